@@ -48,3 +48,13 @@ void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t align, const cha
 }
 
 void InitializeMemory() {}
+
+void MemoryManager::ThreadInitialize(uint32_t) {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::FrameMaintenance(bool) {}
+
+MemoryManager& GetMemoryManager()
+{
+    static MemoryManager manager;
+    return manager;
+}

@@ -24,6 +24,17 @@ void FreeByOwner(void* ptr);
 // Sets up temporary memory for the calling thread (and, on the main thread, the default heaps).
 void InitializeMemory();
 
+// The process-wide memory manager (interim declaration: the labelled heaps fill it out).
+class MemoryManager
+{
+public:
+    // Every thread that uses temporary memory calls this once; 0 picks the default block size.
+    void ThreadInitialize(uint32_t tempSize);
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+};
+MemoryManager& GetMemoryManager();
+
 #define KAVRA_MALLOC(label, size) MallocWithLabel((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define KAVRA_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define KAVRA_MALLOC_NULL(label, size) MallocWithLabel((size), 16, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
