@@ -110,6 +110,17 @@ struct ContainerTraits<std::set<T, Cmp, A>>
 template<class C>
 concept SerializedContainer = ContainerTraits<C>::kIsContainer;
 
+template<class C>
+struct IsSerializedStringType : std::false_type
+{
+};
+template<class Tr, class A>
+struct IsSerializedStringType<std::basic_string<char, Tr, A>> : std::true_type
+{
+};
+template<class C>
+concept SerializedString = IsSerializedStringType<C>::value;
+
 template<class T>
 struct IsStdPair : std::false_type
 {
@@ -202,7 +213,7 @@ inline void TransferFieldValue(T& data, TransferFunction& transfer)
 {
     if constexpr (BasicSerializedType<T>)
         transfer.TransferBasicData(data);
-    else if constexpr (std::is_same_v<T, std::string> || (SerializedContainer<T> && std::is_same_v<typename ContainerTraits<T>::Element, char>))
+    else if constexpr (SerializedString<T>)
     {
         // Strings: an array of chars flagged 0x1, then an alignment to 4.
         transfer.TransferSTLStyleArray(data, 0x1);
