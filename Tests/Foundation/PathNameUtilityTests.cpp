@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "Runtime/Foundation/PathNameUtility.h"
 
@@ -187,4 +188,34 @@ TEST(PathNameUtility, Sanitize)
     std::string e = "My Company 2";
     SanitizePathPart(e);
     EXPECT_EQ(e, "My Company 2");
+}
+
+TEST(PathNameUtility, CacheNamesOfRandomTextsAreSafe)
+{
+    std::mt19937 rng(42);
+    const char alphabet[] = "_0123456789abcdefABCDEF.%/?x \xff";
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string s(rng() % 24, '\0');
+        for (char& c : s)
+            c = (rng() % 8 == 0) ? (char)(rng() & 0xFF) : alphabet[rng() % (sizeof(alphabet) - 1)];
+
+        std::string name = URLToFileName(s);
+        for (char c : name)
+            ASSERT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '-') << s;
+
+        // Decoding never makes a separator, a NUL or a ".." that the text did not hold literally.
+        std::string decoded = UnescapeFileName(name);
+        EXPECT_EQ(decoded.find('/'), std::string::npos) << name;
+        EXPECT_EQ(decoded.find('\0'), std::string::npos) << name;
+        std::string direct = UnescapeFileName(s);
+        if (s.find('/') == std::string::npos)
+        {
+            EXPECT_EQ(direct.find('/'), std::string::npos) << s;
+        }
+        if (s.find("..") == std::string::npos)
+        {
+            EXPECT_EQ(direct.find(".."), std::string::npos) << s;
+        }
+    }
 }
