@@ -206,6 +206,14 @@ TEST(FileSystem, DeleteTreeRemovesLinksButNeverFollowsThem)
     Touch(folder.Path("single"));
     EXPECT_TRUE(DeleteFileOrDirectory(folder.Path("single")));
     EXPECT_FALSE(DeleteFileOrDirectory(folder.Path("single")));
+
+    // Names that would reach out of the given place are refused.
+    ASSERT_TRUE(CreateDirectory(folder.Path("kept")));
+    EXPECT_FALSE(DeleteFileOrDirectory(folder.Path("kept/.")));
+    EXPECT_FALSE(DeleteFileOrDirectory(folder.Path("kept/..")));
+    EXPECT_FALSE(DeleteFileOrDirectory(""));
+    EXPECT_TRUE(IsDirectoryCreated(folder.Path("kept")));
+    EXPECT_TRUE(IsFileCreated(folder.Path("outside/keep/precious")));
 }
 
 TEST(FileSystem, DeleteTreeStopsAtTheFirstFailure)

@@ -248,3 +248,17 @@ TEST(File, PathsWithEmbeddedNulAreRefused)
     EXPECT_FALSE(IsFileCreated(path));
     EXPECT_FALSE(DeleteFileOrDirectory(path));
 }
+
+TEST(File, DestroyingAnOpenFileKeepsItsData)
+{
+    FileTestFolder folder;
+    const std::string path = folder.Path("forgotten.bin");
+    {
+        File file;
+        ASSERT_TRUE(file.Open(path, File::kWritePermission));
+        ASSERT_TRUE(file.Write("kept", 4));
+    }
+    std::string text;
+    EXPECT_TRUE(ReadStringFromFile(text, path));
+    EXPECT_EQ(text, "kept");
+}
