@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/StringFormat.h"
@@ -11,15 +12,17 @@ FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, ui
     , m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
     , m_MaxResidentBlocks(maxResidentBlocks)
 {
-    m_Path = ReadOnlyFile::MakeAbsolutePath(path);
-    m_FileLength = ReadOnlyFile::GetFileLength(m_Path);
-    if (!m_File.Open(m_Path))
+    m_Path = PathToAbsolutePath(path);
+    // Stored offsets are 32-bit: a longer file is read up to 4 GiB.
+    const int64_t length = ::GetFileLength(m_Path);
+    m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
+    if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
     {
         ErrorString(FormatString("Could not open file %s for read", m_Path.c_str()).c_str());
         m_FileLength = 0;
         return;
     }
-    m_File.Lock(true);
+    m_File.Lock(File::kSharedLock, false);
 }
 
 FileCacheReader::~FileCacheReader()
@@ -29,7 +32,7 @@ FileCacheReader::~FileCacheReader()
     m_Blocks.clear();
     if (m_File.IsOpen())
     {
-        m_File.Lock(false);
+        m_File.Lock(File::kUnlock, false);
         m_File.Close();
     }
 }
@@ -82,7 +85,10 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
         const size_t length = BlockLength(block);
         size_t got = 0;
         if (length > 0)
-            got = m_File.ReadAt((uint64_t)block * m_BlockSize, fresh.data, length);
+        {
+            const int64_t read = m_File.ReadAt((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
+            got = read > 0 ? (size_t)read : 0;
+        }
         // A short read leaves no stale bytes behind.
         if (got < m_BlockSize)
             memset(fresh.data + got, 0, m_BlockSize - got);
@@ -113,7 +119,8 @@ void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
 {
     if ((uint64_t)position > m_FileLength || m_FileLength - position < size)
         LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
-    const size_t got = m_File.ReadAt(position, buffer, size);
+    const int64_t read = m_File.IsOpen() ? m_File.ReadAt((int64_t)position, buffer, (int64_t)size) : 0;
+    const size_t got = read > 0 ? (size_t)read : 0;
     if (got < size)
         memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
 }

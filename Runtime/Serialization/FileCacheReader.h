@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/ReadOnlyFile.h"
+#include "Runtime/Foundation/File.h"
 
 class FileCacheReader : public CacheReaderBase
 {
@@ -49,5 +49,5 @@ private:
     uint32_t m_FileLength = 0;
     uint32_t m_UseCounter = 0;
     std::string m_Path;
-    ReadOnlyFile m_File;
+    File m_File;
 };

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Serialization/ReadOnlyFile.h"
 
 ResourceImage::ResourceImage(const std::string& path, bool streamed)
 {
@@ -13,7 +13,13 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed)
         m_Path = path;
         return;
     }
-    m_Size = ReadOnlyFile::GetFileLength(path);
+    const int64_t length = GetFileLength(path);
+    if (length > 0xFFFFFFFFll)
+    {
+        ErrorString("Resource image couldn't be loaded completely");
+        return;
+    }
+    m_Size = length > 0 ? (uint32_t)length : 0;
     m_Data = static_cast<uint8_t*>(KAVRA_MALLOC(kMemResource, m_Size));
     if (m_Data == nullptr)
     {
@@ -21,7 +27,7 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed)
         ErrorString("Resource image couldn't be loaded completely");
         return;
     }
-    if (!ReadOnlyFile::ReadFromFile(path, m_Data, 0, m_Size))
+    if (!ReadFromFile(path, m_Data, m_Size))
     {
         // Keep the buffer so offsets stay checkable, but never hand out stale bytes.
         memset(m_Data, 0, m_Size);

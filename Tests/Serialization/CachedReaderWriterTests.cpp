@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/CachedReader.h"
 #include "Runtime/Serialization/CachedWriter.h"
@@ -292,9 +293,14 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         EXPECT_EQ(memcmp(out, data.data(), 100), 0);
         EXPECT_EQ(out[120], 0);
     }
-    // Relative paths are made absolute.
-    FileCacheReader relative("kavra-relative-missing", kBlock, 2);
-    EXPECT_EQ(relative.GetPathName()[0], '/');
+    // Relative paths are taken against the engine's current directory.
+    SetCurrentDirectory("/tmp/kavra-data");
+    {
+        LogCapture log;
+        FileCacheReader relative("kavra-relative-missing", kBlock, 2);
+        EXPECT_EQ(relative.GetPathName(), "/tmp/kavra-data/kavra-relative-missing");
+    }
+    ClearCurrentDirectory();
 }
 
 TEST(CachedWriter, CrossBlockWritesAndCompletion)
