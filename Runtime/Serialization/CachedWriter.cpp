@@ -73,7 +73,7 @@ void CachedWriter::WriteCrossBlock(const void* data, size_t size)
         memcpy(m_CacheStart + from, in + (from - requestStart), (size_t)(to - from));
 }
 
-void CachedWriter::Align()
+void CachedWriter::AlignSlow()
 {
     static const uint8_t kZero = 0;
     while (((m_CachePosition - m_CacheStart) & 3) != 0)

@@ -38,7 +38,19 @@ public:
     // Size is at most one block.
     void WriteCrossBlock(const void* data, size_t size);
     // Zero bytes up to the next multiple of 4.
-    void Align();
+    inline void Align()
+    {
+        const ptrdiff_t padding = -(m_CachePosition - m_CacheStart) & 3;
+        if (padding == 0)
+            return;
+        if (padding < m_CacheEnd - m_CachePosition)
+        {
+            memset(m_CachePosition, 0, (size_t)padding);
+            m_CachePosition += padding;
+        }
+        else
+            AlignSlow();
+    }
     void SetPosition(size_t position);
     size_t GetPosition() const
     {
@@ -48,6 +60,7 @@ public:
 
 private:
     void WriteSlow(const void* data, size_t size);
+    void AlignSlow();
     void SwitchToBlockOf(size_t position);
 
     uint8_t* m_CachePosition = nullptr;

@@ -54,7 +54,7 @@ size_t FileCacheReader::BlockLength(uint32_t block) const
     return rest < m_BlockSize ? (size_t)rest : m_BlockSize;
 }
 
-void FileCacheReader::EvictOne()
+uint8_t* FileCacheReader::EvictOne(bool keepData)
 {
     int victim = -1;
     for (uint32_t i = 0; i < m_Blocks.size(); ++i)
@@ -65,9 +65,13 @@ void FileCacheReader::EvictOne()
             victim = (int)i;
     }
     if (victim < 0)
-        return;
-    KAVRA_FREE(kMemFile, m_Blocks[victim].data);
+        return nullptr;
+    uint8_t* data = m_Blocks[victim].data;
     m_Blocks.erase(m_Blocks.begin() + victim);
+    if (keepData)
+        return data;
+    KAVRA_FREE(kMemFile, data);
+    return nullptr;
 }
 
 void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** end)
@@ -75,10 +79,10 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
     int index = FindBlock(block);
     if (index < 0)
     {
-        if (m_Blocks.size() >= m_MaxResidentBlocks)
-            EvictOne();
+        // The evicted block's memory is reused for the new one.
+        uint8_t* reused = m_Blocks.size() >= m_MaxResidentBlocks ? EvictOne(true) : nullptr;
         CacheBlock fresh;
-        fresh.data = static_cast<uint8_t*>(KAVRA_MALLOC(kMemFile, m_BlockSize));
+        fresh.data = reused != nullptr ? reused : static_cast<uint8_t*>(KAVRA_MALLOC(kMemFile, m_BlockSize));
         fresh.block = block;
         fresh.lockCount = 0;
         fresh.lastUse = 0;
@@ -112,7 +116,7 @@ void FileCacheReader::UnlockCacheBlock(uint32_t block)
         return;
     m_Blocks[index].lockCount -= 1;
     if (m_Blocks[index].lockCount == 0 && m_Blocks.size() > m_MaxResidentBlocks)
-        EvictOne();
+        EvictOne(false);
 }
 
 void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)

@@ -39,8 +39,8 @@ private:
     };
 
     int FindBlock(uint32_t block) const;
-    // Frees the least recently used unlocked block, if any.
-    void EvictOne();
+    // Removes the least recently used unlocked block, if any; its memory is freed or handed back.
+    uint8_t* EvictOne(bool keepData);
     size_t BlockLength(uint32_t block) const;
 
     dynamic_array<CacheBlock> m_Blocks; // sorted by block index
