@@ -49,8 +49,12 @@ public:
 
     // Writes one offset pointer at the current position and reserves where its target will go.
     void WriteOffsetPtr(bool nonNull, BlobReduceInfo* info, size_t alignment);
-    // Duplicate reduction is never switched on here.
-    void ReduceCopy(const BlobReduceInfo& info, size_t alignment) {}
+    // Duplicate reduction is never switched on here, so nothing is folded.
+    void ReduceCopy(const BlobReduceInfo& info, size_t alignment)
+    {
+        if (!m_Reduce)
+            return;
+    }
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0)

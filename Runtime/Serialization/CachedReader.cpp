@@ -118,6 +118,8 @@ void CachedReader::SwitchToBlockOf(size_t position)
 
 void CachedReader::ReadCrossBlock(void* destination, size_t size)
 {
+    if (size == 0)
+        return;
     uint8_t* out = static_cast<uint8_t*>(destination);
     memset(out, 0, size);
     if (m_Source == nullptr || m_OutOfBounds)
@@ -161,6 +163,8 @@ void CachedReader::ReadDirect(void* destination, size_t size)
         m_CachePosition += size;
         return;
     }
+    if (size == 0)
+        return;
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (m_Source == nullptr)
     {

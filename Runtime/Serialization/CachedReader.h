@@ -23,6 +23,9 @@ public:
     void InitRead(CacheReaderBase& source, size_t start, size_t size);
     // Releases the block; returns the absolute position reached (also when out of bounds).
     size_t End();
+    // The same two steps under the names the object model uses.
+    void StartReading(CacheReaderBase& source, size_t start, size_t size) { InitRead(source, start, size); }
+    size_t FinishReading() { return End(); }
 
     // The fast path of every typed read: a compare and a copy inside the locked block.
     inline void Read(void* destination, size_t size)

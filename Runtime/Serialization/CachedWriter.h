@@ -17,6 +17,9 @@ public:
     void InitWrite(CacheWriterBase& sink);
     // Releases the block and commits the written length; the sink's answer.
     bool CompleteWriting();
+    // The same two steps under the names the object model uses.
+    void StartWriting(CacheWriterBase& sink) { InitWrite(sink); }
+    bool FinishWriting() { return CompleteWriting(); }
 
     // The fast path of every typed write: strictly inside the block, else block by block.
     inline void Write(const void* data, size_t size)

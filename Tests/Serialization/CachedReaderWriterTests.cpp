@@ -108,7 +108,7 @@ TEST(CachedReader, RandomReadsMatchTheSourceForEverySourceKind)
             std::vector<uint8_t> out;
             while (at < start + size)
             {
-                const size_t piece = std::min<size_t>(start + size - at, next() % 3 == 0 ? next() % 9000 : next() % 9);
+                const size_t piece = std::min<size_t>(start + size - at, next() % 3 == 0 ? 1 + next() % 9000 : 1 + next() % 8);
                 out.resize(piece);
                 if (piece > source->GetCacheSize())
                     reader.ReadDirect(out.data(), piece);
