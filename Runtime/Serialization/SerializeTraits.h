@@ -21,6 +21,17 @@ concept TransferableRecord = requires(T& record, TransferFunction& transfer) {
     record.Transfer(transfer);
 };
 
+// Meta flags a record declares for its own node (static constexpr uint32_t kTypeMetaFlags), such as
+// MetaFlag::VectorRecord; 0 when it declares none. Records may also call AddMetaFlag in Transfer.
+template<class T>
+constexpr uint32_t RecordMetaFlags()
+{
+    if constexpr (requires { T::kTypeMetaFlags; })
+        return (uint32_t)T::kTypeMetaFlags;
+    else
+        return 0;
+}
+
 // Records whose stored form equals their memory form (no padding, no pointers, native order) may opt
 // in, so that the direct reader fills arrays of them with one bulk copy:
 //   template<> struct SerializeAsPlainMemory<Vector3f> : std::true_type {};

@@ -17,7 +17,7 @@ public:
     template<class T>
     void Transfer(T& data, const char* name, uint32_t metaFlags = 0)
     {
-        BeginTransfer(name, GetSerializedTypeString<T>(), &data, metaFlags);
+        BeginTransfer(name, GetSerializedTypeString<T>(), &data, metaFlags | RecordMetaFlags<T>());
         TransferFieldValue(data, *this);
         EndTransfer();
     }
@@ -25,7 +25,7 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, uint32_t metaFlags = 0)
     {
-        BeginTransfer(name, typeName, &data, metaFlags);
+        BeginTransfer(name, typeName, &data, metaFlags | RecordMetaFlags<T>());
         TransferFieldValue(data, *this);
         EndTransfer();
     }

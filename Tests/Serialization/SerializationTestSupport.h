@@ -35,15 +35,15 @@ struct Material
     static const char* GetClassStringStatic() { return "Material"; }
 };
 
-// A small vector record, marked as such on its own node.
+// A small vector record, marked as such on its own node by a declared flag.
 struct Vec3
 {
     float x = 0, y = 0, z = 0;
     static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr uint32_t kTypeMetaFlags = MetaFlag::VectorRecord;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.AddMetaFlag(MetaFlag::VectorRecord);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");

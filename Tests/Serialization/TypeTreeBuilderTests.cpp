@@ -70,6 +70,33 @@ struct Empty
     }
 };
 
+// Marks its own node from inside its Transfer.
+struct Quat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TF>
+    void Transfer(TF& transfer)
+    {
+        transfer.AddMetaFlag(MetaFlag::VectorRecord);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
+
+struct Holder
+{
+    Quat rotation;
+    static const char* GetTypeString() { return "Holder"; }
+    template<class TF>
+    void Transfer(TF& transfer)
+    {
+        transfer.Transfer(rotation, "m_Rotation", 0x1);
+    }
+};
+
 struct AlignFirst
 {
     int32_t a = 0;
@@ -187,6 +214,18 @@ TEST(TypeTreeBuilder, EdgeCases)
         TypeTree tree;
         BuildTree(v, tree);
         EXPECT_EQ(tree.m_ByteSize, 12);
+    }
+    {
+        Holder h;
+        TypeTree tree;
+        BuildTree(h, tree);
+        const TypeTree* rotation = Child(tree, "m_Rotation");
+        ASSERT_NE(rotation, nullptr);
+        EXPECT_EQ(rotation->m_MetaFlag, 0x1u | MetaFlag::VectorRecord);
+        EXPECT_EQ(rotation->m_ByteSize, 16);
+        for (const TypeTree& c : rotation->m_Children)
+            EXPECT_EQ(c.m_MetaFlag, 0x1u);
+        EXPECT_EQ(tree.m_MetaFlag, 0u);
     }
     {
         // Align before any child changes nothing.
