@@ -290,13 +290,15 @@ FILE* OpenConsoleLogFile()
         if (path.empty())
             path = folder + "/Player.log";
     }
-    ConsoleLogPath() = path;
+    // Without a path, or when the file can't be opened, the console stays undecided and the next
+    // write asks again. The path is kept only for a log that really exists.
+    ConsoleLogPath().clear();
     if (path.empty())
         return stdout;
-
     FILE* file = fopen(path.c_str(), "w+");
     if (file == nullptr)
         return stdout;
+    ConsoleLogPath() = path;
     SaveStandardOutput();
     RedirectStandardStreams(file, path);
     gConsoleFile.store(file, std::memory_order_release);
