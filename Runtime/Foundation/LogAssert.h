@@ -68,6 +68,8 @@ void ConsolePrintLongText(const char* text, int maxLength = -1);
 FILE* OpenConsoleLogFile();
 // The "logfile" argument: an empty path keeps the console on standard output.
 void ConsoleRedirectToFile(const std::string& path);
+// The shell's name for the same step.
+inline void RedirectStdoutToLogFile(const std::string& path) { ConsoleRedirectToFile(path); }
 // Points standard output back where it was before the console redirected it.
 void RestoreConsole();
 std::string GetConsoleLogPath();

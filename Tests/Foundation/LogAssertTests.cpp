@@ -402,3 +402,19 @@ TEST(LogDebugger, AnswerMatchesTheKernelsTracerRecord)
     EXPECT_EQ(IsDebuggerAttached(), tracer > 0);
     EXPECT_EQ(IsDebuggerAttached(), IsDebuggerAttached()); // cached
 }
+
+TEST_F(LogTest, EntriesFromManyThreadsAreAllWritten)
+{
+    FreeCleanedLogWriters(); // the capturing writer is not thread-safe
+    SetLogCallback(nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                LogMessage("entry", t, "thread.cpp", i, LogMode::Log, 0, 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
+    EXPECT_EQ(gConsole.size(), 800u);
+}
