@@ -297,7 +297,9 @@ TEST(Rays, RayTriangleBoundaryTable)
         EXPECT_EQ(IntersectRayTriangle(ray, a, b, c, &t), k.hit) << k.origin.x << " " << k.origin.y << " " << k.origin.z;
         EXPECT_EQ(IntersectRayTriangle(ray, a, b, c), k.hit);
         if (k.hit)
+        {
             EXPECT_FLOAT_EQ(t, k.t);
+        }
     }
 }
 
