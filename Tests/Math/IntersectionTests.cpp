@@ -275,6 +275,17 @@ TEST(Rays, RayAABBTable)
     }
 }
 
+TEST(Rays, RayAABBUnorderedSlabKeepsRunningValues)
+{
+    // A ray along the box's x = -1 face: the x slab gives 0 * inf = NaN, which must not reject.
+    const AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    float enter = 0, exit = 0;
+    EXPECT_TRUE(IntersectRayAABB(Ray(Vector3f(-1, -5, 0), Vector3f(0, 1, 0)), box, &enter, &exit));
+    EXPECT_FLOAT_EQ(enter, 4.0f);
+    EXPECT_FLOAT_EQ(exit, 6.0f);
+    EXPECT_FALSE(IntersectRayAABB(Ray(Vector3f(-1.5f, -5, 0), Vector3f(0, 1, 0)), box));
+}
+
 TEST(Rays, RayTriangleBoundaryTable)
 {
     const Vector3f a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);

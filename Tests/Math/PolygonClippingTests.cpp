@@ -66,6 +66,17 @@ TEST(ClipPolygonByPlane, CrossingListRespectsCapacity)
     EXPECT_EQ(crossingCount, 1);
 }
 
+TEST(ClipPolygonByPlane, NaNDistanceCountsAsInside)
+{
+    const Vector3f triangle[3] = {Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(1, 1, 0)};
+    Vector3f out[4];
+    Vector3f crossings[8];
+    uint8_t count = 0, crossingCount = 0;
+    EXPECT_TRUE(ClipPolygonByPlane(3, triangle, Plane(Vector3f(1, 0, 0), NAN), count, out, crossingCount, crossings, 8));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(crossingCount, 0);
+}
+
 TEST(ClipPolygonByPlaneWithTolerance, BandAroundThePlane)
 {
     const Vector3f quad[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
