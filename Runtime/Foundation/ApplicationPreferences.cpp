@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/PreferenceStore.h"
 #include "Runtime/Player/PlayerFolders.h"
 
@@ -15,7 +16,7 @@ std::string GetApplicationPreferencesPath()
     std::string folder = GetPlayerConfigFolder();
     if (folder.empty())
         return folder;
-    return folder + "/" + kPlayerApplicationIdentifier + ".prefs";
+    return AppendPathName(folder, std::string(kPlayerApplicationIdentifier) + ".prefs");
 }
 
 void SetPreferenceString(const std::string& key, const std::string& text)

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringUtilities.h"
 
 static int gArgc = 0;
 static const char** gArgv = nullptr;
@@ -18,23 +19,9 @@ static std::vector<std::string>& ArgumentList()
     return list;
 }
 
-// ASCII-only case folding, so the answer does not depend on the locale.
-static bool EqualsIgnoringASCIICase(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        char ca = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-        char cb = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-        if (ca != cb)
-            return false;
-        if (ca == '\0')
-            return true;
-    }
-}
-
 static bool IsSwitchFor(const char* argument, const std::string& name)
 {
-    return argument != nullptr && argument[0] == '-' && EqualsIgnoringASCIICase(argument + 1, name.c_str());
+    return argument != nullptr && argument[0] == '-' && StrICmp(argument + 1, name.c_str()) == 0;
 }
 
 void SetupArguments(int argc, const char** argv)

@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Player/PlayerFolders.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -288,7 +290,7 @@ FILE* OpenConsoleLogFile()
         CreateDirectoryRecursive(folder);
         path = GetLogFileFromEnvironment();
         if (path.empty())
-            path = folder + "/Player.log";
+            path = AppendPathName(folder, "Player.log");
     }
     // Without a path, or when the file can't be opened, the console stays undecided and the next
     // write asks again. The path is kept only for a log that really exists.

@@ -8,9 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/StringFormat.h"
-#include "Runtime/Player/PlayerFolders.h"
 
 // File form: a header line, then one line per entry:
 //   <type> <key length>:<key> <value length>:<value>\n
@@ -204,8 +205,8 @@ static bool WriteAll(int fd, const char* data, size_t size)
 
 bool PreferenceStore::Save() const
 {
-    size_t slash = m_Path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateDirectoryRecursive(m_Path.substr(0, slash)))
+    std::string folder = DeleteLastPathNameComponent(m_Path);
+    if (!folder.empty() && !CreateDirectoryRecursive(folder))
     {
         LogMessage(FormatString("Failed to create the folder of preferences file %s", m_Path.c_str()).c_str(), 0, "",
                    0, LogMode::Error, 0, 0);
