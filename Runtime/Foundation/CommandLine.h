@@ -8,6 +8,7 @@
 // Stores the arguments (not copied: the vector must live for the whole run) and evaluates
 // "batchmode" and "automated".
 void SetupArguments(int argc, const char** argv);
+inline void SetupArguments(int argc, char** argv) { SetupArguments(argc, (const char**)argv); }
 
 bool HasArgument(const std::string& name);
 // Values of the first occurrence of the switch; empty when absent or without values.

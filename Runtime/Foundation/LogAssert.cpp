@@ -106,8 +106,7 @@ void WriteLogEntry(const char* message, const char* handlerStackTrace, const cha
 
     if (ScriptLogHandler* handler = gScriptLogHandler.load(std::memory_order_acquire))
     {
-        if (gScriptLogHandlerAnyThread.load(std::memory_order_relaxed) ||
-            pthread_equal(Thread::GetCurrentThreadID(), MainThreadID))
+        if (gScriptLogHandlerAnyThread.load(std::memory_order_relaxed) || Thread::CurrentThreadIsMainThread())
             handler(message, handlerStackTrace ? handlerStackTrace : "", type);
     }
 
