@@ -17,7 +17,7 @@ protected:
         m_Arguments.assign(arguments.begin(), arguments.end());
         SetupArguments((int)m_Arguments.size(), m_Arguments.data());
     }
-    void TearDown() override { SetupArguments(0, nullptr); }
+    void TearDown() override { SetupArguments(0, (const char**)nullptr); }
     std::vector<const char*> m_Arguments;
 };
 } // namespace
