@@ -183,3 +183,22 @@ TEST(LogConsole, ConsoleHookDecidesWhetherTextIsPrinted)
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, "Shown\n \n(Filename: f Line: 1)\n\n");
 }
+
+TEST(LogConsole, EntriesWrittenBeforeACrashAreInBothLogs)
+{
+    TemporaryFolder folder;
+    std::string log = folder / "player.log";
+    std::string cleaned = folder / "cleaned.log";
+    ChildResult child = RunInChild([&] {
+        ConsoleRedirectToFile(log);
+        SetCleanedLogFile(fopen(cleaned.c_str(), "w"));
+        LogMessage("first", 0, "a.cpp", 1, LogMode::Error, 0, 0);
+        LogMessage("second", 3, "b.cpp", 2, LogMode::Warning, 0, 0);
+        abort(); // no exit handlers, no stream flushing
+        return 0;
+    });
+    EXPECT_EQ(child.exitCode, -1);
+    EXPECT_EQ(ReadWholeFile(log),
+              "first\n \n(Filename: a.cpp Line: 1)\n\nsecond\n \n(Error: 3 Filename: b.cpp Line: 2)\n\n");
+    EXPECT_EQ(ReadWholeFile(cleaned), "first\n\nsecond (Error: 3)\n\n");
+}
