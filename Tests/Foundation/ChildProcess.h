@@ -37,28 +37,6 @@ inline bool PathExists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-// A fresh folder under the system's temporary folder; removed by the destructor.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/kavra-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Path = made ? made : "";
-    }
-    ~TemporaryFolder()
-    {
-        if (!m_Path.empty())
-            system(("rm -rf '" + m_Path + "'").c_str());
-    }
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
-};
-
 inline ChildResult RunInChild(const std::function<int()>& body)
 {
     ChildResult result;

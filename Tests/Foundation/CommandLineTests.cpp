@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "FileTestFolder.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/LogAssert.h"
 
@@ -118,8 +119,8 @@ TEST(CommandLine, BatchModeFailureOnlyLogsOutsideBatchMode)
 
 TEST(CommandLine, BatchModeFailureReachesOriginalStandardOutputAndExits)
 {
-    TemporaryFolder folder;
-    std::string log = folder / "batch.log";
+    FileTestFolder folder;
+    std::string log = folder.Path("batch.log");
     ChildResult child = RunInChild([&] {
         static const char* arguments[] = {"prog", "-batchmode", "-logfile", "x"};
         SetupArguments(4, arguments);

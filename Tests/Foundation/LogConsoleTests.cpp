@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ChildProcess.h"
+#include "FileTestFolder.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -28,8 +29,8 @@ void SetEnvironment(const char* name, const char* value)
 
 TEST(LogConsole, PlayerLogGoesToTheConfigFolderOnceSettingsExist)
 {
-    TemporaryFolder folder;
-    std::string config = folder / "config";
+    FileTestFolder folder;
+    std::string config = folder.Path("config");
     std::string logPath = config + "/kavra/Acme/Space Game/Player.log";
     ChildResult child = RunInChild([&] {
         SetEnvironment("XDG_CONFIG_HOME", config.c_str());
@@ -77,11 +78,11 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
     };
     for (const Case& c : cases)
     {
-        TemporaryFolder folder;
+        FileTestFolder folder;
         ChildResult child = RunInChild([&] {
-            SetEnvironment("HOME", c.setHome ? (folder / "home").c_str() : nullptr);
-            SetEnvironment("XDG_CONFIG_HOME", c.setXdg ? (folder / "xdg").c_str() : nullptr);
-            SetEnvironment("KAVRA_LOG_FILE", c.setLogFileVariable ? (folder / "custom.log").c_str() : nullptr);
+            SetEnvironment("HOME", c.setHome ? (folder.Path("home")).c_str() : nullptr);
+            SetEnvironment("XDG_CONFIG_HOME", c.setXdg ? (folder.Path("xdg")).c_str() : nullptr);
+            SetEnvironment("KAVRA_LOG_FILE", c.setLogFileVariable ? (folder.Path("custom.log")).c_str() : nullptr);
             static PlayerSettings settings;
             settings.usePlayerLog = c.usePlayerLog;
             settings.companyName = "Co";
@@ -89,7 +90,7 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
             SetPlayerSettingsPtr(&settings);
             ConsolePrintf("hello\n");
             ConsolePrintf("again\n");
-            std::string expected = c.expectedFile ? folder / c.expectedFile : std::string();
+            std::string expected = c.expectedFile ? folder.Path(c.expectedFile) : std::string();
             CHILD_CHECK(GetConsoleLogPath() == expected, 2);
             return 0;
         });
@@ -97,44 +98,44 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
         if (c.expectedFile)
         {
             EXPECT_EQ(child.out, "") << c.name;
-            EXPECT_EQ(ReadWholeFile(folder / c.expectedFile), "hello\nagain\n") << c.name;
+            EXPECT_EQ(ReadWholeFile(folder.Path(c.expectedFile)), "hello\nagain\n") << c.name;
         }
         else
         {
             EXPECT_EQ(child.out, "hello\nagain\n") << c.name;
-            EXPECT_FALSE(PathExists(folder / "xdg/kavra")) << c.name;
-            EXPECT_FALSE(PathExists(folder / "home/.config")) << c.name;
-            EXPECT_FALSE(PathExists(folder / "custom.log")) << c.name;
+            EXPECT_FALSE(PathExists(folder.Path("xdg/kavra"))) << c.name;
+            EXPECT_FALSE(PathExists(folder.Path("home/.config"))) << c.name;
+            EXPECT_FALSE(PathExists(folder.Path("custom.log"))) << c.name;
         }
     }
 }
 
 TEST(LogConsole, UnopenableLogFileKeepsStandardOutputAndIsRetried)
 {
-    TemporaryFolder folder;
+    FileTestFolder folder;
     ChildResult child = RunInChild([&] {
         // A regular file where the config folder should be: the log can't be created.
-        FILE* blocker = fopen((folder / "xdg").c_str(), "w");
+        FILE* blocker = fopen((folder.Path("xdg")).c_str(), "w");
         fclose(blocker);
-        SetEnvironment("XDG_CONFIG_HOME", (folder / "xdg").c_str());
+        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         SetEnvironment("KAVRA_LOG_FILE", nullptr);
         static PlayerSettings settings;
         SetPlayerSettingsPtr(&settings);
         ConsolePrintf("one\n");
-        unlink((folder / "xdg").c_str()); // the next console write asks again and succeeds
+        unlink((folder.Path("xdg")).c_str()); // the next console write asks again and succeeds
         ConsolePrintf("two\n");
         return 0;
     });
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, "one\n");
-    EXPECT_EQ(ReadWholeFile(folder / "xdg/kavra/_/_/Player.log"), "two\n");
+    EXPECT_EQ(ReadWholeFile(folder.Path("xdg/kavra/_/_/Player.log")), "two\n");
 }
 
 TEST(LogConsole, LogfileWithoutValueKeepsStandardOutput)
 {
-    TemporaryFolder folder;
+    FileTestFolder folder;
     ChildResult child = RunInChild([&] {
-        SetEnvironment("XDG_CONFIG_HOME", (folder / "xdg").c_str());
+        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile("");
         static PlayerSettings settings;
         SetPlayerSettingsPtr(&settings);
@@ -144,15 +145,15 @@ TEST(LogConsole, LogfileWithoutValueKeepsStandardOutput)
     });
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, "Bad\n \n(Error: 7 Filename:  Line: 3)\n\n");
-    EXPECT_FALSE(PathExists(folder / "xdg"));
+    EXPECT_FALSE(PathExists(folder.Path("xdg")));
 }
 
 TEST(LogConsole, LogfileValueTakesConsoleAndLibraryOutputInOrder)
 {
-    TemporaryFolder folder;
-    std::string path = folder / "run.log";
+    FileTestFolder folder;
+    std::string path = folder.Path("run.log");
     ChildResult child = RunInChild([&] {
-        SetEnvironment("XDG_CONFIG_HOME", (folder / "xdg").c_str());
+        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile(path);
         static PlayerSettings settings;
         SetPlayerSettingsPtr(&settings); // the "logfile" choice wins over the player log
@@ -169,7 +170,7 @@ TEST(LogConsole, LogfileValueTakesConsoleAndLibraryOutputInOrder)
     ASSERT_EQ(child.exitCode, 0);
     EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\nfour\nfive\n");
     EXPECT_EQ(child.out, "restored\n");
-    EXPECT_FALSE(PathExists(folder / "xdg"));
+    EXPECT_FALSE(PathExists(folder.Path("xdg")));
 }
 
 TEST(LogConsole, ConsoleHookDecidesWhetherTextIsPrinted)
@@ -186,9 +187,9 @@ TEST(LogConsole, ConsoleHookDecidesWhetherTextIsPrinted)
 
 TEST(LogConsole, EntriesWrittenBeforeACrashAreInBothLogs)
 {
-    TemporaryFolder folder;
-    std::string log = folder / "player.log";
-    std::string cleaned = folder / "cleaned.log";
+    FileTestFolder folder;
+    std::string log = folder.Path("player.log");
+    std::string cleaned = folder.Path("cleaned.log");
     ChildResult child = RunInChild([&] {
         ConsoleRedirectToFile(log);
         SetCleanedLogFile(fopen(cleaned.c_str(), "w"));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ChildProcess.h"
+#include "FileTestFolder.h"
 #include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PreferenceStore.h"
@@ -43,8 +44,8 @@ struct ErrorCapture
 
 TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 {
-    TemporaryFolder folder;
-    std::string path = folder / "a/b/store.prefs"; // missing folders are created
+    FileTestFolder folder;
+    std::string path = folder.Path("a/b/store.prefs"); // missing folders are created
     const std::string awkwardKey("key with blanks\nand a line break and \0 a NUL", 45);
     const std::string awkwardValue("12:34 5:x\n", 10);
     const float floats[] = {0.0f, -0.0f, 1.5f, -3.25e-41f /* denormal */, 3.4028235e38f,
@@ -84,8 +85,8 @@ TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 
 TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 {
-    TemporaryFolder folder;
-    std::string path = folder / "store.prefs";
+    FileTestFolder folder;
+    std::string path = folder.Path("store.prefs");
     PreferenceStore store(path);
     store.SetInt("a", 1);
     ASSERT_TRUE(store.Save());
@@ -101,8 +102,8 @@ TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 
 TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
 {
-    TemporaryFolder folder;
-    std::string path = folder / "store.prefs";
+    FileTestFolder folder;
+    std::string path = folder.Path("store.prefs");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0); // a folder in the way: the rename must fail
     ErrorCapture capture;
     PreferenceStore store(path);
@@ -114,8 +115,8 @@ TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
 
 TEST(PreferenceStore, MissingFileIsAnEmptyStore)
 {
-    TemporaryFolder folder;
-    PreferenceStore store(folder / "none.prefs");
+    FileTestFolder folder;
+    PreferenceStore store(folder.Path("none.prefs"));
     store.SetInt("stale", 1);
     EXPECT_TRUE(store.Load());
     EXPECT_EQ(store.GetCount(), 0u);
@@ -152,8 +153,8 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
 
 TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)
 {
-    TemporaryFolder folder;
-    std::string path = folder / "bad.prefs";
+    FileTestFolder folder;
+    std::string path = folder.Path("bad.prefs");
     FILE* file = fopen(path.c_str(), "w");
     fputs("garbage", file);
     fclose(file);
@@ -184,7 +185,7 @@ protected:
         else
             unsetenv("XDG_CONFIG_HOME");
     }
-    TemporaryFolder m_Folder;
+    FileTestFolder m_Folder;
     bool m_HadOld = false;
     std::string m_Old;
 };
