@@ -1,0 +1,25 @@
+#pragma once
+// A readable text form of a serialized file: header, metadata, type trees, external references and
+// every object's fields, read through the stored type tree of the object's type. A file that cannot
+// be opened is explained: the header as far as it can be read and the reason for the refusal.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Serialization/TypeTree.h"
+
+struct SerializedFileDumpOptions
+{
+    uint32_t baseOffset = 0;
+    // Array elements printed per array; the rest are counted only.
+    int32_t maxArrayElements = 32;
+    bool printTypeTrees = true;
+    bool printObjects = true;
+};
+
+// False when the file could not be opened (out then says why).
+bool DumpSerializedFile(const std::string& path, std::string& out,
+                        const SerializedFileDumpOptions& options = SerializedFileDumpOptions());
+
+// The fields of one object's bytes through a tree; false when the bytes do not match it.
+bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swapEndian, std::string& out,
+                      int32_t maxArrayElements = 32, int depth = 1);
