@@ -155,7 +155,8 @@ TEST(CachedReader, OutOfBoundsInTheFirstBlock)
     EXPECT_EQ(reader.End(), rangeEnd);
     const std::string expected = "The file '" + file.Path() + "' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! 302 > 300]";
     EXPECT_EQ(log.Count(expected), 1u);
-    EXPECT_EQ(log.Count("is corrupted!"), 1u);
+    ASSERT_EQ(log.Get().size(), 1u);
+    EXPECT_EQ(log.Get()[0].mode, 0x11);
 }
 
 TEST(CachedReader, BoundsMessagesAndEmptyRanges)
@@ -289,7 +290,9 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         uint8_t out[150];
         memset(out, 0xCC, sizeof(out));
         reader.DirectRead(out, 0, sizeof(out));
+        ASSERT_EQ(log.Get().size(), 1u);
         EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
+        EXPECT_EQ(log.Get()[0].mode, 0x8011);
         EXPECT_EQ(memcmp(out, data.data(), 100), 0);
         EXPECT_EQ(out[120], 0);
     }
