@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -295,6 +296,23 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         EXPECT_EQ(log.Get()[0].mode, 0x8011);
         EXPECT_EQ(memcmp(out, data.data(), 100), 0);
         EXPECT_EQ(out[120], 0);
+    }
+    {
+        // The file shrinks after it was opened: blocks and direct reads give zeros and say so.
+        std::vector<uint8_t> data = Pattern(3 * kBlock);
+        TempFile file(data.data(), data.size());
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        ASSERT_EQ(truncate(file.Path().c_str(), kBlock + 10), 0);
+        LogCapture log;
+        CachedReader cached;
+        cached.InitRead(reader, 0, data.size());
+        std::vector<uint8_t> out(data.size(), 0xCC);
+        cached.ReadDirect(out.data(), out.size());
+        EXPECT_EQ(cached.End(), data.size());
+        EXPECT_EQ(memcmp(out.data(), data.data(), kBlock + 10), 0);
+        for (size_t i = kBlock + 10; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0) << i;
+        EXPECT_GE(log.Count("m_FileSize - position < size"), 1u);
     }
     // Relative paths are taken against the engine's current directory.
     SetCurrentDirectory("/tmp/kavra-data");
