@@ -1,5 +1,6 @@
 #include "Platform/Linux/PlatformThread.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sched.h>
@@ -43,6 +44,11 @@ size_t SystemStackSize(uint32_t requested)
 }
 }
 
+bool PlatformThread::HasThread() const
+{
+    return AtomicLoad(&m_HasThread);
+}
+
 bool PlatformThread::Create(Thread* thread, uint32_t stackSize, int32_t processor)
 {
     m_DefaultPriority = 0;
@@ -58,14 +64,13 @@ bool PlatformThread::Create(Thread* thread, uint32_t stackSize, int32_t processo
     }
 
     // Set before the thread starts so that the thread itself sees it (a self-join must be noticed).
-    m_HasThread = true;
+    AtomicStore(&m_HasThread, true);
     int result = pthread_create(&m_Thread, attrPtr, ThreadEntry, thread);
     if (attrPtr)
         pthread_attr_destroy(attrPtr);
     if (result != 0)
     {
-        m_HasThread = false;
-        m_Thread = pthread_t {};
+        AtomicStore(&m_HasThread, false);
         LogThreadError(FormatString("Error creating thread: %d", result).c_str(), __LINE__);
         return false;
     }
@@ -82,16 +87,19 @@ bool PlatformThread::Create(Thread* thread, uint32_t stackSize, int32_t processo
 
 void PlatformThread::Join(const Thread* thread)
 {
-    const bool joiningSelf = m_HasThread && pthread_equal(m_Thread, pthread_self()) != 0;
+    const bool hasThread = HasThread();
+    const bool joiningSelf = hasThread && pthread_equal(m_Thread, pthread_self()) != 0;
     if (joiningSelf)
     {
         const char* name = thread->m_Name ? thread->m_Name : "(null)";
         LogThreadError(FormatString("***Thread '%s' tried to join itself!***", name).c_str(), kSelfJoinLine);
     }
-    if (!m_HasThread)
+    if (!hasThread)
         return;
 
-    int result = pthread_join(m_Thread, nullptr);
+    // A thread cannot join itself: the system's answer is always EDEADLK, so it is given without
+    // asking (the call would also upset thread-checking tools).
+    int result = joiningSelf ? EDEADLK : pthread_join(m_Thread, nullptr);
     if (result != 0)
     {
         LogThreadError(FormatString("Error joining threads: %d", result).c_str(), kJoinErrorLine);
@@ -100,8 +108,8 @@ void PlatformThread::Join(const Thread* thread)
         if (joiningSelf)
             pthread_detach(m_Thread);
     }
-    m_HasThread = false;
-    m_Thread = pthread_t {};
+    // Only the flag is cleared: after a self-join the creator may still be reading the handle.
+    AtomicStore(&m_HasThread, false);
 }
 
 int ThreadPriorityToSchedulingPriority(int32_t priority, int defaultPriority, int minPriority, int maxPriority)
@@ -119,7 +127,7 @@ int ThreadPriorityToSchedulingPriority(int32_t priority, int defaultPriority, in
 
 void PlatformThread::UpdatePriority(const Thread* thread) const
 {
-    if (!m_HasThread)
+    if (!HasThread())
         return;
 
     int policy = 0;

@@ -22,7 +22,9 @@ public:
     // Called on the new thread: records its processor request, if any.
     void ApplyAffinity() const;
 
-    bool HasThread() const { return m_HasThread; }
+    // Whether a handle is held: from Create until Join.
+    bool HasThread() const;
+    // Only meaningful while HasThread().
     pthread_t GetHandle() const { return m_Thread; }
     int32_t GetDefaultPriority() const { return m_DefaultPriority; }
     int32_t GetProcessor() const { return m_Processor; }
