@@ -15,7 +15,7 @@ TEST(Atomic, AddAnswersTheNewValue)
     EXPECT_EQ(value, -2);
 
     int64_t wide = INT64_C(0x100000000);
-    EXPECT_EQ(AtomicAdd(&wide, INT64_C(1)), INT64_C(0x100000001));
+    EXPECT_EQ(AtomicAdd(&wide, 1), INT64_C(0x100000001));
 
     uint32_t wrapping = 0;
     EXPECT_EQ(AtomicDecrement(&wrapping), 0xffffffffu);
@@ -31,9 +31,9 @@ TEST(Atomic, CompareAndSwapAnswersWhetherItSwapped)
 
     int a = 0, b = 0;
     int* pointer = &a;
-    EXPECT_FALSE(AtomicCompareAndSwap<int*>(&b, nullptr, &pointer));
+    EXPECT_FALSE(AtomicCompareAndSwap(&b, nullptr, &pointer));
     EXPECT_EQ(pointer, &a);
-    EXPECT_TRUE(AtomicCompareAndSwap<int*>(&a, &b, &pointer));
+    EXPECT_TRUE(AtomicCompareAndSwap(&a, &b, &pointer));
     EXPECT_EQ(pointer, &b);
 }
 
