@@ -35,6 +35,7 @@ struct Body
 {
     Thread* thread = nullptr;
     int32_t started = 0;
+    int32_t done = 0;
     int32_t sawQuit = 0;
     int32_t wasRunning = 0;
     void* userData = nullptr;
@@ -156,6 +157,7 @@ void* JoinSelf(void* data)
     b.thread->WaitForExit(false);
     AtomicStore(&b.started, 1);
     b.release.Wait(); // stay alive until the log has been read
+    AtomicStore(&b.done, 1);
     return nullptr;
 }
 }
@@ -172,6 +174,8 @@ TEST(Thread, JoiningItselfIsReportedAndFails)
     WaitUntilStarted(body);
     std::string text = log.Take();
     body.release.Signal();
+    while (AtomicLoad(&body.done) == 0) // done with the semaphore: it may be destroyed at exit
+        Thread::Sleep(0.0005);
 
     size_t selfJoin = text.find("***Thread 'SelfJoiner' tried to join itself!***");
     size_t joinError = text.find(std::string("Error joining threads: ") + std::to_string(EDEADLK));
