@@ -8,7 +8,14 @@
 #include "Runtime/Foundation/Atomic.h"
 #include "Runtime/Foundation/LogAssert.h"
 
-ThreadID MainThreadID = pthread_self();
+ThreadID MainThreadID;
+
+// Set ahead of the ordinary static initialisers, so that those which ask about the main thread
+// (the first allocations, for one) already get the right answer.
+__attribute__((constructor(101))) static void SetMainThreadIDAtStartup()
+{
+    MainThreadID = pthread_self();
+}
 
 void InitializeMainThreadID()
 {
