@@ -93,7 +93,9 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
             const int64_t read = m_File.ReadAt((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
             got = read > 0 ? (size_t)read : 0;
         }
-        // A short read leaves no stale bytes behind.
+        // The file shrank since it was opened: report it, and leave no stale bytes behind.
+        if (got < length)
+            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
         if (got < m_BlockSize)
             memset(fresh.data + got, 0, m_BlockSize - got);
         uint32_t at = 0;
@@ -121,10 +123,15 @@ void FileCacheReader::UnlockCacheBlock(uint32_t block)
 
 void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
 {
-    if ((uint64_t)position > m_FileLength || m_FileLength - position < size)
+    const bool pastEnd = (uint64_t)position > m_FileLength || m_FileLength - position < size;
+    if (pastEnd)
         LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
     const int64_t read = m_File.IsOpen() ? m_File.ReadAt((int64_t)position, buffer, (int64_t)size) : 0;
     const size_t got = read > 0 ? (size_t)read : 0;
     if (got < size)
+    {
+        if (!pastEnd)
+            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
         memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+    }
 }

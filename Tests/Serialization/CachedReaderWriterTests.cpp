@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -155,7 +156,8 @@ TEST(CachedReader, OutOfBoundsInTheFirstBlock)
     EXPECT_EQ(reader.End(), rangeEnd);
     const std::string expected = "The file '" + file.Path() + "' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! 302 > 300]";
     EXPECT_EQ(log.Count(expected), 1u);
-    EXPECT_EQ(log.Count("is corrupted!"), 1u);
+    ASSERT_EQ(log.Get().size(), 1u);
+    EXPECT_EQ(log.Get()[0].mode, 0x11);
 }
 
 TEST(CachedReader, BoundsMessagesAndEmptyRanges)
@@ -289,9 +291,28 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         uint8_t out[150];
         memset(out, 0xCC, sizeof(out));
         reader.DirectRead(out, 0, sizeof(out));
+        ASSERT_EQ(log.Get().size(), 1u);
         EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
+        EXPECT_EQ(log.Get()[0].mode, 0x8011);
         EXPECT_EQ(memcmp(out, data.data(), 100), 0);
         EXPECT_EQ(out[120], 0);
+    }
+    {
+        // The file shrinks after it was opened: blocks and direct reads give zeros and say so.
+        std::vector<uint8_t> data = Pattern(3 * kBlock);
+        TempFile file(data.data(), data.size());
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        ASSERT_EQ(truncate(file.Path().c_str(), kBlock + 10), 0);
+        LogCapture log;
+        CachedReader cached;
+        cached.InitRead(reader, 0, data.size());
+        std::vector<uint8_t> out(data.size(), 0xCC);
+        cached.ReadDirect(out.data(), out.size());
+        EXPECT_EQ(cached.End(), data.size());
+        EXPECT_EQ(memcmp(out.data(), data.data(), kBlock + 10), 0);
+        for (size_t i = kBlock + 10; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0) << i;
+        EXPECT_GE(log.Count("m_FileSize - position < size"), 1u);
     }
     // Relative paths are taken against the engine's current directory.
     SetCurrentDirectory("/tmp/kavra-data");

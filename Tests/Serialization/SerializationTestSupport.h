@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/CachedReader.h"
 #include "Runtime/Serialization/CachedWriter.h"
@@ -319,37 +320,55 @@ private:
     CacheReaderBase& m_Inner;
 };
 
-// Collects what the log prints while it lives.
+// Collects the log entries written while it lives and keeps them off the console.
 class LogCapture
 {
 public:
-    LogCapture() { testing::internal::CaptureStdout(); }
+    struct Entry
+    {
+        std::string text;
+        int32_t mode;
+    };
+
+    LogCapture()
+    {
+        Entries().clear();
+        SetLogCallback(&Record);
+        SetConsoleHook(&Silence);
+    }
     ~LogCapture()
     {
-        if (!m_Done)
-            Text();
+        SetLogCallback(nullptr);
+        SetConsoleHook(nullptr);
     }
-    const std::string& Text()
+    std::string Text() const
     {
-        if (!m_Done)
-        {
-            m_Text = testing::internal::GetCapturedStdout();
-            m_Done = true;
-        }
-        return m_Text;
+        std::string all;
+        for (const Entry& e : Entries())
+            all += e.text + "\n";
+        return all;
     }
-    size_t Count(const std::string& needle)
+    size_t Count(const std::string& needle) const
     {
-        const std::string& text = Text();
         size_t count = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-            ++count;
+        for (const Entry& e : Entries())
+            for (size_t at = e.text.find(needle); at != std::string::npos; at = e.text.find(needle, at + needle.size()))
+                ++count;
         return count;
     }
+    const std::vector<Entry>& Get() const { return Entries(); }
 
 private:
-    std::string m_Text;
-    bool m_Done = false;
+    static std::vector<Entry>& Entries()
+    {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+    static void Record(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t, int32_t)
+    {
+        Entries().push_back({text != nullptr ? text : "", mode});
+    }
+    static bool Silence(int, const char*, va_list) { return false; }
 };
 
 // A temporary file removed at the end of the test.
