@@ -44,8 +44,9 @@ void AssertMainThreadChangesInstanceIDMap()
 {
     if (Thread::CurrentThreadIsMainThread())
         return;
-    LogMessage("The instance ID map may only be changed on the main thread", 0, __FILE__, __LINE__, LogMode::Assert,
-               0, 0);
+    const char* message = "The instance ID map may only be changed on the main thread";
+    LogMessage(message, 0, __FILE__, __LINE__, LogMode::Assert, 0, 0);
+    fprintf(stderr, "%s\n", message);
     abort();
 }
 #else
