@@ -197,7 +197,7 @@ const char* Object::ClassIDToString(int32_t classID)
     return record != nullptr ? record->name : s_EmptyClassName;
 }
 
-void Object::FindAllDerivedClasses(int32_t classID, std::vector<int32_t>& result, bool onlyNonAbstract)
+void Object::FindAllDerivedClasses(int32_t classID, dynamic_array<int32_t>& result, bool onlyNonAbstract)
 {
     if (s_Registry == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/EventManager.h"
 
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 
@@ -25,6 +26,9 @@ void EventManager::StaticDestroy()
 {
     KAVRA_DELETE(s_EventManager, kMemManager);
 }
+
+static RegisterRuntimeInitializeAndCleanup s_EventManagerInitializeAndCleanup(EventManager::StaticInitialize,
+                                                                               EventManager::StaticDestroy);
 
 EventManager& GetEventManager()
 {

@@ -30,7 +30,8 @@ bool IsLeafClassForMarking(int32_t classID)
 }
 }
 
-GarbageCollectorState::GarbageCollectorState() : idToIndex(0)
+GarbageCollectorState::GarbageCollectorState()
+    : idToIndex(0), directTable(kMemGarbageCollector), objects(kMemGarbageCollector), pending(kMemGarbageCollector)
 {
     idToIndex.set_empty_key(kInstanceIDMapEmptyKey);
     idToIndex.set_deleted_key(kInstanceIDMapDeletedKey);

@@ -2,8 +2,8 @@
 // The asset collector's view of loaded objects that the liveness marking step works on. The
 // collector owns and fills it; the marking step only looks IDs up, marks and queues.
 #include <cstdint>
-#include <vector>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
 class Object;
@@ -31,10 +31,10 @@ struct GarbageCollectorState
     // Instance ID -> object index. Index -1 means no object.
     InstanceIDToIndexMap idToIndex;
     // Optional: object indices addressed by positive instance IDs themselves; empty when unused.
-    std::vector<int32_t> directTable;
-    std::vector<GarbageCollectorObjectEntry> objects;
+    dynamic_array<int32_t> directTable;
+    dynamic_array<GarbageCollectorObjectEntry> objects;
     // Indices whose references are still to be walked.
-    std::vector<int32_t> pending;
+    dynamic_array<int32_t> pending;
 };
 
 // Marks the object with this ID reachable and queues it for walking, unless it is already marked

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Mutex.h"
@@ -194,6 +195,9 @@ void Object::StaticDestroy()
     DestroyClassRegistry();
 }
 
+static RegisterRuntimeInitializeAndCleanup s_ObjectInitializeAndCleanup(Object::StaticInitialize,
+                                                                         Object::StaticDestroy);
+
 // --- Instance IDs ---
 
 void Object::InsertIntoMap(Object* object)
@@ -337,7 +341,7 @@ void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)
     }
 }
 
-int32_t Object::FindObjectsOfType(int32_t classID, std::vector<Object*>* result, bool sortByAddress)
+int32_t Object::FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress)
 {
     if (s_IDToPointer == nullptr)
         return 0;
@@ -353,11 +357,11 @@ int32_t Object::FindObjectsOfType(int32_t classID, std::vector<Object*>* result,
             result->push_back(object);
     }
     if (result != nullptr && sortByAddress && count > 0)
-        std::sort(result->begin() + (ptrdiff_t)first, result->end());
+        std::sort(result->begin() + first, result->end());
     return count;
 }
 
-int32_t Object::FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* result, bool sortByID)
+int32_t Object::FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID)
 {
     if (s_IDToPointer == nullptr)
         return 0;
@@ -373,7 +377,7 @@ int32_t Object::FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* res
             result->push_back(i->first);
     }
     if (result != nullptr && sortByID && count > 0)
-        std::sort(result->begin() + (ptrdiff_t)first, result->end());
+        std::sort(result->begin() + first, result->end());
     return count;
 }
 

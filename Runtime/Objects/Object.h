@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/MemoryLabels.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EventManager.h"
@@ -175,7 +175,7 @@ public:
     }
     static bool IsClassRegistered(int32_t classID);
     // Appends, in ascending ID order, every registered class derived from (or equal to) classID.
-    static void FindAllDerivedClasses(int32_t classID, std::vector<int32_t>& result, bool onlyNonAbstract);
+    static void FindAllDerivedClasses(int32_t classID, dynamic_array<int32_t>& result, bool onlyNonAbstract);
 
     static void RegisterClassCallbacks(int32_t classID, ClassCallback* registerClass, ClassCallback* initialize,
                                        ClassCallback* postInitialize, ClassCallback* cleanup);
@@ -235,8 +235,8 @@ public:
     // Zeroes every ID of the array that names a live object.
     static void ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count);
     // Every live object whose class derives from classID; with no vector only counts.
-    static int32_t FindObjectsOfType(int32_t classID, std::vector<Object*>* result, bool sortByAddress);
-    static int32_t FindAllDerivedObjects(int32_t classID, std::vector<int32_t>* result, bool sortByID);
+    static int32_t FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress);
+    static int32_t FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID);
     static size_t GetLoadedObjectCount() { return s_IDToPointer != nullptr ? s_IDToPointer->size() : 0; }
     static const InstanceIDMap* GetInstanceIDMap() { return s_IDToPointer; }
 

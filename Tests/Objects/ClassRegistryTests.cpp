@@ -199,27 +199,24 @@ TEST(ClassRegistry, NamesMapToIDsExactlyOrIgnoringCase)
 
 TEST(ClassRegistry, FindAllDerivedClassesInAscendingOrder)
 {
-    std::vector<int32_t> all;
+    dynamic_array<int32_t> all;
     Object::FindAllDerivedClasses(kTestBaseClassID, all, false);
-    EXPECT_EQ((std::vector<int32_t>{kTestBaseClassID, kTestDerivedAClassID, kTestDerivedBClassID, kTestLeafClassID}),
-              all);
+    EXPECT_EQ((std::vector<int32_t>{kTestBaseClassID, kTestDerivedAClassID, kTestDerivedBClassID, kTestLeafClassID}), ToVector(all));
 
-    std::vector<int32_t> concrete;
+    dynamic_array<int32_t> concrete;
     Object::FindAllDerivedClasses(ClassID_EditorExtension, concrete, true);
     EXPECT_EQ((std::vector<int32_t>{kTestBaseClassID, kTestDerivedAClassID, kTestDerivedBClassID, kTestLeafClassID,
-                                    ClassID_EditorExtension}),
-              concrete);
+                                    ClassID_EditorExtension}), ToVector(concrete));
 
-    std::vector<int32_t> withAbstract;
+    dynamic_array<int32_t> withAbstract;
     Object::FindAllDerivedClasses(ClassID_EditorExtension, withAbstract, false);
     EXPECT_EQ((std::vector<int32_t>{kTestBaseClassID, kTestDerivedAClassID, kTestDerivedBClassID, kTestLeafClassID,
-                                    ClassID_EditorExtension, kTestAbstractClassID}),
-              withAbstract);
+                                    ClassID_EditorExtension, kTestAbstractClassID}), ToVector(withAbstract));
 
     // Appends to what is there.
-    std::vector<int32_t> appended = {99};
+    dynamic_array<int32_t> appended = {99};
     Object::FindAllDerivedClasses(kTestLeafClassID, appended, true);
-    EXPECT_EQ((std::vector<int32_t>{99, kTestLeafClassID}), appended);
+    EXPECT_EQ((std::vector<int32_t>{99, kTestLeafClassID}), ToVector(appended));
 }
 
 int s_CallOrder[4][8];
@@ -303,14 +300,14 @@ TEST(ClassRegistry, WholeEngineTableBuildsTheMatrixFromTheBases)
         }
     }
 
-    std::vector<int32_t> behaviours;
+    dynamic_array<int32_t> behaviours;
     Object::FindAllDerivedClasses(ClassID_Behaviour, behaviours, false);
     ASSERT_FALSE(behaviours.empty());
     EXPECT_EQ(ClassID_Behaviour, behaviours.front());
     EXPECT_TRUE(std::find(behaviours.begin(), behaviours.end(), ClassID_MonoBehaviour) != behaviours.end());
     EXPECT_TRUE(std::find(behaviours.begin(), behaviours.end(), ClassID_Transform) == behaviours.end());
 
-    std::vector<int32_t> concrete;
+    dynamic_array<int32_t> concrete;
     Object::FindAllDerivedClasses(0, concrete, true);
     EXPECT_TRUE(std::is_sorted(concrete.begin(), concrete.end()));
     for (int32_t id : concrete)

@@ -223,14 +223,14 @@ TEST(InstanceIDs, FindObjectsOfTypeWalksLiveObjectsByClass)
     EXPECT_EQ(2, Object::FindObjectsOfType(kTestDerivedAClassID, nullptr, false));
     EXPECT_EQ(1, Object::FindObjectsOfType(kTestUnrelatedClassID, nullptr, false));
 
-    std::vector<Object*> found;
+    dynamic_array<Object*> found;
     EXPECT_EQ(4, Object::FindObjectsOfType(kTestBaseClassID, &found, true));
     ASSERT_EQ(4u, found.size());
     EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
 
-    std::vector<int32_t> ids;
+    dynamic_array<int32_t> ids;
     EXPECT_EQ(2, Object::FindAllDerivedObjects(kTestDerivedAClassID, &ids, true));
-    EXPECT_EQ((std::vector<int32_t>{made[2]->GetInstanceID(), made[1]->GetInstanceID()}), ids);
+    EXPECT_EQ((std::vector<int32_t>{made[2]->GetInstanceID(), made[1]->GetInstanceID()}), ToVector(ids));
 
     int32_t clear[] = {made[0]->GetInstanceID(), -999998, made[3]->GetInstanceID(), 12345};
     Object::ClearLoadedInstanceIDs(clear, 4);
@@ -341,7 +341,7 @@ TEST(InstanceIDs, LoadingThreadsFindObjectsUnderTheLockWhileTheMainThreadCreates
     std::vector<Object*> made;
     for (int i = 0; i < 64; ++i)
         made.push_back(NewTestObject<TestBase>());
-    std::vector<int32_t> ids;
+    dynamic_array<int32_t> ids;
     for (Object* o : made)
         ids.push_back(o->GetInstanceID());
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ObjectTestSupport.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GarbageCollectorState.h"
 
@@ -26,7 +27,7 @@ TEST_F(MarkReferencedObjectTest, MarksOnceAndQueuesOnce)
     MarkReferencedObject(state, -20);
     MarkReferencedObject(state, -20);
     EXPECT_TRUE(state.objects[material].IsReachable());
-    EXPECT_EQ(std::vector<int32_t>{material}, state.pending);
+    EXPECT_EQ(std::vector<int32_t>{material}, ToVector(state.pending));
     // The collector's own high bits survive.
     EXPECT_EQ(0xC0000000u, state.objects[material].bits & 0xC0000000u);
     EXPECT_EQ(ClassID_Material, state.objects[material].GetClassID());
@@ -47,7 +48,7 @@ TEST_F(MarkReferencedObjectTest, LeafClassesAreMarkedButNeverQueuedByExactClass)
     // Derived from a leaf class is not a leaf: exact IDs only.
     int32_t movie = Add(id, ClassID_MovieTexture);
     MarkReferencedObject(state, id);
-    EXPECT_EQ(std::vector<int32_t>{movie}, state.pending);
+    EXPECT_EQ(std::vector<int32_t>{movie}, ToVector(state.pending));
 }
 
 TEST_F(MarkReferencedObjectTest, ZeroUnknownAndNoObjectArePassedOver)
@@ -82,6 +83,6 @@ TEST_F(MarkReferencedObjectTest, DirectTableServesPositiveIDsAndIgnoresIDsBeyond
 
     MarkReferencedObject(state, 4);
     MarkReferencedObject(state, -40); // negative IDs always use the map
-    EXPECT_EQ((std::vector<int32_t>{inTable, negative}), state.pending);
+    EXPECT_EQ((std::vector<int32_t>{inTable, negative}), ToVector(state.pending));
 }
 }

@@ -106,8 +106,7 @@ class ObjectEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        EventManager::StaticInitialize();
-        Object::StaticInitialize();
+        // The object model itself was started by the registered initializers.
         Object::RegisterClassCallbacks(kTestBaseClassID, RegisterTestClasses, nullptr, nullptr, nullptr);
         Object::InitializeAllClasses();
 
@@ -128,8 +127,6 @@ public:
     void TearDown() override
     {
         Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        EventManager::StaticDestroy();
     }
 };
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Foundation/DynamicArray.h"
+
 #include "Runtime/Objects/AssetFileManagerInterface.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ManagedObjectHost.h"
@@ -155,6 +157,12 @@ public:
 private:
     ManagedObjectHost* m_Previous;
 };
+
+template<class T>
+std::vector<T> ToVector(const dynamic_array<T>& values)
+{
+    return std::vector<T>(values.begin(), values.end());
+}
 
 // What the environment saw of the run-time ID counter before any test ran.
 struct FirstRuntimeIDs
