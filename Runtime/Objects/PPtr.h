@@ -5,6 +5,7 @@
 // GetClassStringStatic() and, for dereferencing, GetClassIDStatic().
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Objects/Object.h"
 
@@ -33,12 +34,18 @@ public:
     // The live (or freshly loaded) target when it is of class T or derived; null otherwise.
     static T* Deref(int32_t instanceID)
     {
-        if (instanceID == 0)
+        // Name-only stand-ins for classes (serialization tests) never dereference.
+        if constexpr (!std::is_base_of_v<Object, T>)
             return nullptr;
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
-            return nullptr;
-        return static_cast<T*>(object);
+        else
+        {
+            if (instanceID == 0)
+                return nullptr;
+            Object* object = Object::IDToPointer(instanceID);
+            if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
+                return nullptr;
+            return static_cast<T*>(object);
+        }
     }
     T* Get() const { return Deref(m_InstanceID); }
     operator T*() const { return Get(); }
