@@ -20,6 +20,9 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 
+class Object;
+enum ObjectCreationMode : int32_t;
+
 // One entry of the object table.
 struct ObjectInfo
 {
@@ -163,6 +166,13 @@ public:
     ObjectReadResult ReadObjectData(const ObjectInfo& info, Target& object, int32_t classID, const char* className,
                                     int32_t objectSize, bool producedOnLoadingThread);
 
+    // Produces (when object is null) and reads the object with this file ID: its class from the
+    // table, the instance ID given, the persistent flag set, all hide flags for built-in resource
+    // files. A missing or destroyed entry leaves object unchanged; a class that cannot be produced
+    // or a type the file does not describe is an error and leaves it null.
+    void ReadObject(int32_t fileID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent, TypeTree** storedTree,
+                    bool* layoutChanged, Object*& object);
+
     // Parses the header and the metadata (normally called by InitializeRead).
     bool ReadHeader();
 
@@ -205,6 +215,9 @@ void GenerateTypeTree(Target& object, TypeTree& tree, uint32_t flags, int32_t ob
     TypeTreeBuilder builder(tree, flags, &object, objectSize);
     object.TransferEntry(builder);
 }
+
+// The same for an engine object: the instance size comes from the class registry.
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
 
 // The class that scripts' components are stored as.
 constexpr int32_t kMonoBehaviourClassID = 114;

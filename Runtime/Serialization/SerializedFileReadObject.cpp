@@ -1,0 +1,59 @@
+// Reading engine objects out of a serialized file: producing them through the class registry and
+// filling them through their transfer entry points.
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFile.h"
+
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    const Object::ClassRecord* record = Object::ClassIDToClassRecord(object.GetClassID());
+    GenerateTypeTree(object, tree, flags, record != nullptr ? record->size : 0);
+}
+
+void SerializedFile::ReadObject(int32_t fileID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
+                                TypeTree** storedTree, bool* layoutChanged, Object*& object)
+{
+    if (storedTree != nullptr)
+        *storedTree = nullptr;
+    if (layoutChanged != nullptr)
+        *layoutChanged = false;
+    const ObjectInfo* info = FindObjectInfo(fileID);
+    if (info == nullptr || info->isDestroyed)
+        return;
+
+    // A type the file does not describe cannot be read; refuse before anything is produced.
+    if (!m_Types.empty())
+    {
+        auto type = m_Types.find(info->typeID);
+        if (type == m_Types.end() || type->second.GetOldType() == nullptr)
+        {
+            std::string message = FormatString(
+                "The object %d in '%s' has type %d, which the file does not describe; the object is not read.",
+                info->fileID, GetPathName().c_str(), info->typeID);
+            ErrorString(message.c_str());
+            return;
+        }
+    }
+
+    if (object == nullptr)
+    {
+        object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
+        if (object == nullptr)
+        {
+            std::string message = "Could not produce class with ID " + std::to_string(info->classID);
+            ErrorString(message.c_str());
+            return;
+        }
+    }
+
+    const Object::ClassRecord* record = Object::ClassIDToClassRecord(info->classID);
+    object->SetPersistent(isPersistent);
+    const ObjectReadResult result =
+        ReadObjectData(*info, *object, info->classID, Object::ClassIDToString(info->classID), record != nullptr ? record->size : 0,
+                       mode == kCreateObjectFromNonMainThread);
+    if (storedTree != nullptr)
+        *storedTree = result.storedTree;
+    if (layoutChanged != nullptr)
+        *layoutChanged = result.layoutChanged;
+    if (m_Options & SerializedFileOptions::kBuiltinResources)
+        object->SetHideFlags(0xF);
+}
