@@ -231,8 +231,9 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
     SerializedType* type = nullptr;
     if (!m_Types.empty())
     {
-        type = &m_Types[info.typeID];
-        if (type->GetOldType() == nullptr)
+        auto found = m_Types.find(info.typeID);
+        type = found != m_Types.end() ? &found->second : nullptr;
+        if (type == nullptr || type->GetOldType() == nullptr)
         {
             // Nothing to read the bytes through: refuse rather than guess at the layout.
             std::string message = FormatString(

@@ -77,6 +77,21 @@ TEST(SerializedFileDump, PrintsHeaderTablesTreesAndFields)
     std::string plain;
     ASSERT_TRUE(DumpSerializedFile(std::string(KAVRA_SERIALIZED_FILE_FIXTURES) + "/scene-v9-little-plain.serialized", plain));
     EXPECT_NE(plain.find("(no type tree stored)"), std::string::npos);
+
+    // Or through the running class's layout when the dump knows the class.
+    SerializedFileDumpOptions options;
+    options.classLayout = [](int32_t classID, TypeTree& tree) {
+        if (classID != TestTransform::kClassID)
+            return false;
+        TestTransform transform;
+        GenerateTypeTree(transform, tree, 0, sizeof(transform));
+        return true;
+    };
+    std::string withLayout;
+    ASSERT_TRUE(DumpSerializedFile(std::string(KAVRA_SERIALIZED_FILE_FIXTURES) + "/scene-v9-little-plain.serialized", withLayout, options));
+    EXPECT_NE(withLayout.find("(layout of the engine class)"), std::string::npos);
+    EXPECT_NE(withLayout.find("m_LocalScale (Vector3f)"), std::string::npos);
+    EXPECT_EQ(withLayout.find("!"), std::string::npos);
 }
 
 TEST(SerializedFileDump, ExplainsWhyADamagedFileIsRefused)

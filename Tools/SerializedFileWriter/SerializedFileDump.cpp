@@ -254,6 +254,12 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
         if (!bytes.empty())
             file.GetDataSource()->DirectRead(bytes.data(), (size_t)file.GetBaseOffset() + (size_t)info.byteStart, bytes.size());
         const TypeTree* tree = file.GetStoredTypeTree(info.typeID);
+        TypeTree classTree;
+        if (tree == nullptr && file.GetTypes().empty() && options.classLayout && options.classLayout(info.classID, classTree))
+        {
+            out += "    (layout of the engine class)\n";
+            tree = &classTree;
+        }
         if (tree == nullptr)
         {
             if (!file.GetTypes().empty())

@@ -3,6 +3,7 @@
 // every object's fields, read through the stored type tree of the object's type. A file that cannot
 // be opened is explained: the header as far as it can be read and the reason for the refusal.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Runtime/Serialization/TypeTree.h"
@@ -14,6 +15,9 @@ struct SerializedFileDumpOptions
     int32_t maxArrayElements = 32;
     bool printTypeTrees = true;
     bool printObjects = true;
+    // The layout of a class as the running engine stores it, for objects of files without type
+    // trees; false when the class is unknown. The tool asks the class registry.
+    std::function<bool(int32_t classID, TypeTree& tree)> classLayout;
 };
 
 // False when the file could not be opened (out then says why).

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileDump.h"
 
 namespace
@@ -36,8 +41,26 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
+    InitializeMainThreadID();
+    InitializeMemory();
+    ExecuteInitializations();
+    Object::InitializeAllClasses();
+    // Objects of files without type trees are shown through the registered class's own layout.
+    options.classLayout = [](int32_t classID, TypeTree& tree) {
+        const Object::ClassRecord* record = Object::ClassIDToClassRecord(classID);
+        if (record == nullptr || record->factory == nullptr || record->isAbstract)
+            return false;
+        Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (object == nullptr)
+            return false;
+        GenerateTypeTree(*object, tree, 0);
+        DeleteObjectInternal(object);
+        return true;
+    };
     std::string text;
     const bool opened = DumpSerializedFile(argv[2], text, options);
     fwrite(text.data(), 1, text.size(), stdout);
+    Object::CleanupAllClasses();
+    ExecuteCleanup();
     return opened ? 0 : 1;
 }
