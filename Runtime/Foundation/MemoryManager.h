@@ -24,14 +24,74 @@ void FreeByOwner(void* ptr);
 // Sets up temporary memory for the calling thread (and, on the main thread, the default heaps).
 void InitializeMemory();
 
-// The process-wide memory manager (interim declaration: the labelled heaps fill it out).
+class Allocator;
+class DynamicHeapAllocator;
+class DualHeapAllocator;
+class TLSAllocator;
+
+// The process-wide memory manager. It routes each request by its label to one of a few
+// allocators. It exists from the first allocation of the process (in a static bootstrap area,
+// with one locked fallback heap); the labelled heaps are set up by the first ThreadInitialize
+// on the main thread. It is never destroyed, so allocation keeps working until the process ends.
 class MemoryManager
 {
 public:
+    static constexpr int kMaxDualHeaps = 16;
+
+    MemoryManager();
+
+    // align is rounded up to a multiple of 16. options: kAllocateOptionReturnNullIfOutOfMemory.
+    // file and line only name the call site in the out-of-memory report.
+    void* Allocate(size_t size, size_t align, MemoryLabel label, int options = kAllocateOptionNone, const char* file = "", int line = 0);
+    void* Reallocate(void* ptr, size_t size, size_t align, MemoryLabel label, int options = kAllocateOptionNone, const char* file = "", int line = 0);
+    // The block returns to the allocator that holds it, whatever the label.
+    void Deallocate(void* ptr, MemoryLabel label);
+    void Deallocate(void* ptr);
+    void DeallocateByOwner(void* ptr);
+
+    Allocator* FindOwner(const void* ptr);
+    Allocator* GetAllocator(MemoryLabel label);
+
+    void InitializeDefaultAllocators();
     // Every thread that uses temporary memory calls this once; 0 picks the default block size.
     void ThreadInitialize(uint32_t tempSize);
     void ThreadCleanup();
     void FrameMaintenance(bool cleanup);
+
+    // Custom allocators get labels 4096, 4097, ... Register and remove them on the main thread.
+    MemoryLabel AddCustomAllocator(Allocator* allocator);
+    void RemoveCustomAllocator(Allocator* allocator);
+
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    Allocator* GetAllocatorAt(int index);
+    int GetAllocatorIndex(Allocator* allocator) const;
+    const char* GetAllocatorName(int index) const;
+    static const char* GetMemoryLabelName(MemoryLabel label);
+    bool CheckIntegrity(MemoryLabel label);
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+    size_t GetProfilerAllocatedMemory();
+
+    bool IsActive() const { return __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE); }
+    bool AreAllocatorsSetUp() const { return m_AllocatorsSetUp; }
+    DynamicHeapAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    TLSAllocator* GetTempAllocator() const { return m_TempAllocator; }
+    DualHeapAllocator* GetDualHeap(int index) const { return index >= 0 && index < m_NumAllocators ? m_DualHeaps[index] : nullptr; }
+
+private:
+    void TearDown();
+
+    TLSAllocator* m_TempAllocator = nullptr;
+    DynamicHeapAllocator* m_FallbackAllocator = nullptr;
+    DualHeapAllocator* m_DualHeaps[kMaxDualHeaps] = {};
+    DynamicHeapAllocator* m_MainHeaps[kMaxDualHeaps] = {};
+    DynamicHeapAllocator* m_ThreadHeaps[kMaxDualHeaps] = {};
+    int32_t m_NumAllocators = 0;
+    bool m_AllocatorsSetUp = false;
+    bool m_IsActive = false;
+    Allocator* m_AllocatorMap[kMemLabelCount] = {};
 };
 MemoryManager& GetMemoryManager();
 

@@ -1,0 +1,62 @@
+#pragma once
+// Two pooled heaps behind one label: an unlocked heap for the main thread and a locked heap for
+// every other thread. Other threads never free into the main heap: they queue the block, and
+// the main thread frees the queue at its next allocation from this heap or at the next frame.
+#include <atomic>
+
+#include "Runtime/Foundation/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Mutex.h"
+
+struct DeferredFreeQueue
+{
+    DeferredFreeQueue(DynamicHeapAllocator* owner, DynamicHeapAllocator* arrayAllocator)
+        : owner(owner), arrayAllocator(arrayAllocator) {}
+
+    void** entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    std::atomic<int> pending{0};
+    DynamicHeapAllocator* owner;          // frees the entries
+    DynamicHeapAllocator* arrayAllocator; // holds the entries array
+    Mutex mutex;
+};
+
+class DualHeapAllocator : public Allocator
+{
+public:
+    DualHeapAllocator(const char* name, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
+    ~DualHeapAllocator() override;
+
+    void* Allocate(size_t size, size_t align) override;
+    void* Reallocate(void* ptr, size_t size, size_t align) override;
+    void Deallocate(void* ptr) override;
+    // Frees ptr when one of the two heaps holds it.
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) override;
+    bool CheckIntegrity() override;
+    bool ValidatePointer(void* ptr) override;
+    size_t GetPtrSize(const void* ptr) const override { return m_MainHeap->GetPtrSize(ptr); }
+    void* GetHeader(const void* ptr) const override { return m_MainHeap->GetHeader(ptr); }
+
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetAllocatedMemorySizeWithOverhead() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+
+    void ThreadCleanup() override;
+    void FrameMaintenance(bool cleanup) override;
+
+    DynamicHeapAllocator* GetMainHeap() const { return m_MainHeap; }
+    DynamicHeapAllocator* GetThreadHeap() const { return m_ThreadHeap; }
+    // Blocks other threads have queued for the main thread.
+    uint32_t GetPendingFreeCount();
+
+private:
+    DynamicHeapAllocator* CurrentHeap() const;
+    void Enqueue(void* ptr);
+    void Flush(DeferredFreeQueue* queue);
+
+    DynamicHeapAllocator* m_MainHeap;
+    DynamicHeapAllocator* m_ThreadHeap;
+    std::atomic<DeferredFreeQueue*> m_Queue{nullptr};
+};
