@@ -216,7 +216,9 @@ TEST(DynamicHeapAllocator, FullPoolsMakeNewPoolsAndFrontMoves)
     for (size_t i = 0; i < blocks.size(); ++i)
     {
         if (i % 2 == 1)
+        {
             EXPECT_TRUE(Check(blocks[i], 1000, (unsigned char)i));
+        }
         heap.Deallocate(blocks[i]);
     }
     EXPECT_EQ(heap.GetPoolCount(), 0);
