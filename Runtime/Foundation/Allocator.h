@@ -5,6 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <pthread.h>
+
+#include "Runtime/Foundation/Thread.h"
+
+// The allocation paths ask on every request whether they run on the main thread; the calling
+// thread's identity is kept in a thread-local so the answer costs one load and a compare.
+inline thread_local pthread_t t_AllocatorCurrentThread = 0;
+inline bool AllocatorOnMainThread()
+{
+    pthread_t self = t_AllocatorCurrentThread;
+    if (__builtin_expect(self == 0, 0))
+        self = t_AllocatorCurrentThread = pthread_self();
+    return pthread_equal(self, MainThreadID) != 0;
+}
 
 // Requests of this size or more fail cleanly: sizes are 32-bit quantities in the engine's
 // interfaces and must never be truncated.
@@ -36,7 +50,10 @@ public:
     virtual bool ValidatePointer(void* ptr) { return true; }
 
     virtual size_t GetAllocatedMemorySize() const { return Load(m_TotalRequestedBytes); }
-    virtual size_t GetAllocatedMemorySizeWithOverhead() const { return Load(m_TotalRequestedBytes) + Load(m_BookKeepingMemoryUsage); }
+    virtual size_t GetAllocatedMemorySizeWithOverhead() const
+    {
+        return Load(m_TotalRequestedBytes) + Load(m_BookKeepingMemoryUsage) + Load(m_NumAllocations) * m_OverheadPerAllocation;
+    }
     virtual size_t GetReservedMemorySize() const { return Load(m_TotalReservedBytes); }
     virtual size_t GetPeakAllocatedMemorySize() const { return Load(m_PeakRequestedBytes); }
     // counts[min(floor(log2 size), n - 1)] per block.
@@ -51,7 +68,7 @@ public:
     virtual void FrameMaintenance(bool cleanup) {}
 
     int32_t GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
-    size_t GetNumberOfAllocations() const { return Load(m_NumAllocations); }
+    virtual size_t GetNumberOfAllocations() const { return Load(m_NumAllocations); }
 
 protected:
     // Statistics have a single writer at a time (the owning thread or the holder of the
@@ -60,23 +77,24 @@ protected:
     static void Add(std::atomic<size_t>& v, size_t n) { v.store(v.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
     static void Sub(std::atomic<size_t>& v, size_t n) { v.store(v.load(std::memory_order_relaxed) - n, std::memory_order_relaxed); }
 
-    void RegisterAllocation(size_t size, size_t overhead)
+    // Per-block bookkeeping is counted as m_OverheadPerAllocation per live block.
+    void RegisterAllocation(size_t size)
     {
-        Add(m_TotalRequestedBytes, size);
-        Add(m_BookKeepingMemoryUsage, overhead);
+        size_t used = Load(m_TotalRequestedBytes) + size;
+        m_TotalRequestedBytes.store(used, std::memory_order_relaxed);
         Add(m_NumAllocations, 1);
-        if (Load(m_TotalRequestedBytes) > Load(m_PeakRequestedBytes))
-            m_PeakRequestedBytes.store(Load(m_TotalRequestedBytes), std::memory_order_relaxed);
+        if (used > Load(m_PeakRequestedBytes))
+            m_PeakRequestedBytes.store(used, std::memory_order_relaxed);
     }
-    void RegisterDeallocation(size_t size, size_t overhead)
+    void RegisterDeallocation(size_t size)
     {
         Sub(m_TotalRequestedBytes, size);
-        Sub(m_BookKeepingMemoryUsage, overhead);
         Sub(m_NumAllocations, 1);
     }
 
     const char* m_Name;
     int32_t m_AllocatorIdentifier;
+    size_t m_OverheadPerAllocation = 0;
     std::atomic<size_t> m_TotalRequestedBytes{0};
     std::atomic<size_t> m_TotalReservedBytes{0};
     std::atomic<size_t> m_BookKeepingMemoryUsage{0};
@@ -86,8 +104,9 @@ protected:
 
 // The header of the heap allocators. A block is taken as size + align bytes from an 8-aligned
 // source; the user pointer is placed at the first aligned address that leaves room for the
-// 64-bit size word (size * 2, plus 1 when there is padding). With padding, the 32-bit word
-// before the size word holds the padding, so the start of the memory can be found again.
+// 64-bit size word (size * 2, plus 1 when there is padding; the top byte holds the block's
+// reuse class, 0 for none). With padding, the 32-bit word before the size word holds the
+// padding, so the start of the memory can be found again.
 struct AllocationHeader
 {
     static constexpr size_t kSizeWordBytes = 8;
@@ -102,11 +121,14 @@ struct AllocationHeader
     }
 
     // Writes the header into raw and returns the user pointer.
-    static void* Set(void* raw, size_t size, size_t align)
+    static constexpr int kClassShift = 56;
+    static constexpr uint64_t kSizeMask = (uint64_t(1) << kClassShift) - 1;
+
+    static void* Set(void* raw, size_t size, size_t align, uint32_t sizeClass = 0)
     {
         size_t pad = GetPadding(raw, align);
         char* base = static_cast<char*>(raw) + pad;
-        uint64_t word = (uint64_t)size * 2 + (pad != 0 ? 1 : 0);
+        uint64_t word = (uint64_t)size * 2 + (pad != 0 ? 1 : 0) + ((uint64_t)sizeClass << kClassShift);
         memcpy(base, &word, sizeof(word));
         if (pad != 0)
         {
@@ -122,7 +144,8 @@ struct AllocationHeader
         memcpy(&word, static_cast<const char*>(user) - kSizeWordBytes, sizeof(word));
         return word;
     }
-    static size_t GetSize(const void* user) { return (size_t)(GetWord(user) >> 1); }
+    static size_t GetSize(const void* user) { return (size_t)((GetWord(user) & kSizeMask) >> 1); }
+    static uint32_t GetClass(const void* user) { return (uint32_t)(GetWord(user) >> kClassShift); }
     static size_t GetPaddingOf(const void* user)
     {
         if ((GetWord(user) & 1) == 0)

@@ -25,7 +25,7 @@ DualHeapAllocator::~DualHeapAllocator()
 
 DynamicHeapAllocator* DualHeapAllocator::CurrentHeap() const
 {
-    return Thread::CurrentThreadIsMainThread() ? m_MainHeap : m_ThreadHeap;
+    return AllocatorOnMainThread() ? m_MainHeap : m_ThreadHeap;
 }
 
 void DualHeapAllocator::Flush(DeferredFreeQueue* queue)
@@ -72,7 +72,7 @@ void DualHeapAllocator::Enqueue(void* ptr)
 
 void* DualHeapAllocator::Allocate(size_t size, size_t align)
 {
-    if (Thread::CurrentThreadIsMainThread())
+    if (AllocatorOnMainThread())
     {
         DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
         if (queue && queue->pending.load(std::memory_order_acquire))
@@ -84,7 +84,7 @@ void* DualHeapAllocator::Allocate(size_t size, size_t align)
 
 void DualHeapAllocator::Deallocate(void* ptr)
 {
-    if (Thread::CurrentThreadIsMainThread())
+    if (AllocatorOnMainThread())
     {
         if (!m_MainHeap->TryDeallocate(ptr))
             m_ThreadHeap->Deallocate(ptr);
@@ -95,7 +95,7 @@ void DualHeapAllocator::Deallocate(void* ptr)
 
 bool DualHeapAllocator::TryDeallocate(void* ptr)
 {
-    if (Thread::CurrentThreadIsMainThread())
+    if (AllocatorOnMainThread())
         return m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr);
     if (m_ThreadHeap->TryDeallocate(ptr))
         return true;
@@ -123,7 +123,7 @@ void* DualHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
 
 bool DualHeapAllocator::Contains(const void* ptr)
 {
-    bool mainThread = Thread::CurrentThreadIsMainThread();
+    bool mainThread = AllocatorOnMainThread();
     if (mainThread)
         return m_MainHeap->Contains(ptr) || m_ThreadHeap->Contains(ptr);
     return m_ThreadHeap->Contains(ptr) || m_MainHeap->Contains(ptr);
@@ -132,7 +132,7 @@ bool DualHeapAllocator::Contains(const void* ptr)
 bool DualHeapAllocator::CheckIntegrity()
 {
     bool ok = m_ThreadHeap->CheckIntegrity();
-    if (Thread::CurrentThreadIsMainThread())
+    if (AllocatorOnMainThread())
         ok = m_MainHeap->CheckIntegrity() && ok;
     return ok;
 }
@@ -175,7 +175,7 @@ uint32_t DualHeapAllocator::GetPendingFreeCount()
 
 void DualHeapAllocator::ThreadCleanup()
 {
-    if (!Thread::CurrentThreadIsMainThread())
+    if (!AllocatorOnMainThread())
         return;
     DeferredFreeQueue* queue = m_Queue.exchange(nullptr);
     if (queue == nullptr)
@@ -188,6 +188,8 @@ void DualHeapAllocator::ThreadCleanup()
 
 void DualHeapAllocator::FrameMaintenance(bool cleanup)
 {
+    if (cleanup && AllocatorOnMainThread())
+        m_MainHeap->FlushCache();
     DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
     if (queue == nullptr)
         return;

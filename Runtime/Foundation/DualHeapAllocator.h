@@ -21,13 +21,31 @@ struct DeferredFreeQueue
     Mutex mutex;
 };
 
-class DualHeapAllocator : public Allocator
+class DualHeapAllocator final : public Allocator
 {
 public:
     DualHeapAllocator(const char* name, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
     ~DualHeapAllocator() override;
 
     void* Allocate(size_t size, size_t align) override;
+    // The main thread's common case inline, then the full path.
+    void* AllocateFast(size_t size, size_t align)
+    {
+        if (AllocatorOnMainThread())
+        {
+            DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
+            if (queue == nullptr || queue->pending.load(std::memory_order_relaxed) == 0)
+                if (void* p = m_MainHeap->TryAllocateCached(size, align))
+                    return p;
+        }
+        return Allocate(size, align);
+    }
+    bool TryDeallocateFast(void* ptr)
+    {
+        if (AllocatorOnMainThread() && m_MainHeap->TryDeallocateCached(ptr))
+            return true;
+        return TryDeallocate(ptr);
+    }
     void* Reallocate(void* ptr, size_t size, size_t align) override;
     void Deallocate(void* ptr) override;
     // Frees ptr when one of the two heaps holds it.

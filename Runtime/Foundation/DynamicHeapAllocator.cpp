@@ -45,6 +45,7 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
     , m_System(name)
 #endif
 {
+    m_OverheadPerAllocation = AllocationHeader::kOverhead;
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
@@ -97,6 +98,7 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     pool->memory = static_cast<char*>(memory);
     pool->size = amount;
     pool->allocationCount = 0;
+    pool->cachedCount = 0;
     Add(m_TotalReservedBytes, amount);
 
     MutexAutoLock lock(m_Mutex);
@@ -135,14 +137,16 @@ void DynamicHeapAllocator::MoveToFront(HeapPool*& list, HeapPool* pool)
 // A block's user pointer and its start lie in the same pool.
 DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* address, HeapPool**& list)
 {
-    const char* p = static_cast<const char*>(address);
-    for (HeapPool** l : {&m_SmallPools, &m_LargePools})
-        for (HeapPool* pool = *l; pool; pool = pool->next)
-            if (p >= pool->memory && p < pool->memory + pool->size)
-            {
-                list = l;
-                return pool;
-            }
+    if (HeapPool* pool = PoolContaining(m_SmallPools, address))
+    {
+        list = &m_SmallPools;
+        return pool;
+    }
+    if (HeapPool* pool = PoolContaining(m_LargePools, address))
+    {
+        list = &m_LargePools;
+        return pool;
+    }
     return nullptr;
 }
 
@@ -153,14 +157,28 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t align)
 #else
     if (size >= kMaxAllocationSize || align >= kMaxAllocationSize)
         return nullptr;
-    OptionalLock lock(m_Mutex, m_UseLocking);
+    if (m_UseLocking)
+    {
+        MutexAutoLock lock(m_Mutex);
+        return AllocateLocked(size, align);
+    }
+    if (void* p = TryAllocateCached(size, align))
+        return p;
     return AllocateLocked(size, align);
 #endif
 }
 
 void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
 {
-    size_t req = RoundRequest(AllocationHeader::GetRequiredSize(size, align));
+    size_t req = AllocationHeader::GetRequiredSize(size, align);
+    uint32_t cls = 0;
+    if (UsesCache() && req <= kMaxCachedRequest)
+    {
+        // Every block of a class is at least the class size, so any of them serves any request of it.
+        cls = (uint32_t)((req + kCacheGranule - 1) / kCacheGranule);
+        req = cls * kCacheGranule;
+    }
+    req = RoundRequest(req);
     HeapPool*& list = req < m_SplitSize ? m_SmallPools : m_LargePools;
 
     HeapPool* pool = list;
@@ -218,22 +236,45 @@ void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
         record->user = user;
         record->size = size;
         Add(m_TotalReservedBytes, size);
-        RegisterAllocation(size, AllocationHeader::kOverhead);
+        RegisterAllocation(size);
         MutexAutoLock lock(m_Mutex);
         record->next = m_LargeAllocations;
         m_LargeAllocations = record;
         return user;
     }
 
-    void* user = AllocationHeader::Set(raw, size, align);
-    RegisterAllocation(size, AllocationHeader::kOverhead);
+    void* user = AllocationHeader::Set(raw, size, align, cls);
+    RegisterAllocation(size);
     return user;
 }
 
 void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr)
 {
-    RegisterDeallocation(AllocationHeader::GetSize(ptr), AllocationHeader::kOverhead);
-    tlsf_free(pool->tlsf, AllocationHeader::GetStart(ptr));
+    RegisterDeallocation(AllocationHeader::GetSize(ptr));
+    uint32_t cls = AllocationHeader::GetClass(ptr);
+    void* start = AllocationHeader::GetStart(ptr);
+    if (UsesCache())
+    {
+        if (cls != 0 && m_CacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
+        {
+            CachedBlock* block = static_cast<CachedBlock*>(start);
+            block->next = m_Cache[cls];
+            block->pool = pool;
+            m_Cache[cls] = block;
+            ++m_CacheCount[cls];
+            ++pool->cachedCount;
+            return;
+        }
+        // The pool's last block in use: whatever waits in the cache goes back, so the pool empties.
+        if (pool->cachedCount != 0 && pool->allocationCount - pool->cachedCount == 1)
+            EvictCachedBlocks(pool);
+    }
+    ReleaseBlock(list, pool, start);
+}
+
+void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* start)
+{
+    tlsf_free(pool->tlsf, start);
     if (--pool->allocationCount == 0)
     {
         // Empty pools go straight back to the system.
@@ -242,6 +283,47 @@ void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr
         SystemFree(pool->memory);
         Sub(m_TotalReservedBytes, pool->size);
         SystemFree(pool);
+    }
+}
+
+// Leaves the pool's cached blocks free in TLSF; the caller still holds a block, so the pool stays.
+void DynamicHeapAllocator::EvictCachedBlocks(HeapPool* pool)
+{
+    for (int cls = 0; cls < kCacheClasses && pool->cachedCount != 0; ++cls)
+    {
+        for (CachedBlock** link = &m_Cache[cls]; *link;)
+        {
+            CachedBlock* block = *link;
+            if (block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
+            --m_CacheCount[cls];
+            --pool->cachedCount;
+            --pool->allocationCount;
+            tlsf_free(pool->tlsf, block);
+        }
+    }
+}
+
+void DynamicHeapAllocator::FlushCache()
+{
+    if (!UsesCache())
+        return;
+    for (int cls = 0; cls < kCacheClasses; ++cls)
+    {
+        while (CachedBlock* block = m_Cache[cls])
+        {
+            m_Cache[cls] = block->next;
+            --m_CacheCount[cls];
+            HeapPool* pool = block->pool;
+            --pool->cachedCount;
+            HeapPool** list = nullptr;
+            FindPool(block, list);
+            ReleaseBlock(list, pool, block);
+        }
     }
 }
 
@@ -262,7 +344,7 @@ DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocati
 
 void DynamicHeapAllocator::FreeLarge(LargeAllocation* record)
 {
-    RegisterDeallocation(record->size, AllocationHeader::kOverhead);
+    RegisterDeallocation(record->size);
     SystemFree(record->raw);
     Sub(m_TotalReservedBytes, record->size);
     SystemFree(record);
@@ -294,7 +376,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 #else
     if (ptr == nullptr)
         return false;
-    OptionalLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
     HeapPool** list = nullptr;
     if (HeapPool* pool = FindPool(ptr, list))
     {
@@ -342,8 +424,8 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
                 if (newPad != oldPad)
                     memmove(raw + newPad + AllocationHeader::kSizeWordBytes, raw + dataOffset, Min(oldSize, size));
                 void* user = AllocationHeader::Set(raw, size, align);
-                RegisterDeallocation(oldSize, AllocationHeader::kOverhead);
-                RegisterAllocation(size, AllocationHeader::kOverhead);
+                RegisterDeallocation(oldSize);
+                RegisterAllocation(size);
                 return user;
             }
         }
@@ -363,7 +445,7 @@ bool DynamicHeapAllocator::Contains(const void* ptr)
 #if KAVRA_SYSTEM_HEAPS
     return m_System.Contains(ptr);
 #else
-    OptionalLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
     const char* p = static_cast<const char*>(ptr);
     for (HeapPool* pool = m_SmallPools; pool; pool = pool->next)
         if (p >= pool->memory && p < pool->memory + pool->size)
@@ -402,6 +484,8 @@ void VisitBlock(void*, size_t, int, void*) {}
 bool DynamicHeapAllocator::CheckIntegrity()
 {
 #if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
     MutexAutoLock lock(m_Mutex);
     for (HeapPool* list : {m_SmallPools, m_LargePools})
         for (HeapPool* pool = list; pool; pool = pool->next)
@@ -420,6 +504,8 @@ void DynamicHeapAllocator::CountFreeBlocksBySize(uint32_t* counts, int n)
     for (int i = 0; i < n; ++i)
         counts[i] = 0;
 #if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
     BlockCounter counter{counts, n, 0};
     MutexAutoLock lock(m_Mutex);
     for (HeapPool* list : {m_SmallPools, m_LargePools})
@@ -433,6 +519,8 @@ void DynamicHeapAllocator::CountUsedBlocksBySize(uint32_t* counts, int n)
     if (counts == nullptr || n <= 0)
         return;
 #if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
     BlockCounter counter{counts, n, 1};
     MutexAutoLock lock(m_Mutex);
     for (HeapPool* list : {m_SmallPools, m_LargePools})

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/SystemHeapAllocator.h"
 #endif
 
-class DynamicHeapAllocator : public Allocator
+class DynamicHeapAllocator final : public Allocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
@@ -31,7 +31,56 @@ public:
     size_t GetAllocatedMemorySizeWithOverhead() const override { return m_System.GetAllocatedMemorySizeWithOverhead(); }
     size_t GetReservedMemorySize() const override { return m_System.GetReservedMemorySize(); }
     size_t GetPeakAllocatedMemorySize() const override { return m_System.GetPeakAllocatedMemorySize(); }
+    size_t GetNumberOfAllocations() const override { return m_System.GetNumberOfAllocations(); }
 #endif
+    // Gives the blocks kept for reuse back to their pools (main-thread heaps only keep any).
+    void FlushCache();
+
+    // The owning thread's fast paths, for heaps without locking: reuse a block of the request's
+    // class freed a moment ago, and keep a freed small block for reuse. Null or false means
+    // "take the full path"; size and align are below kMaxAllocationSize.
+    void* TryAllocateCached(size_t size, size_t align)
+    {
+#if KAVRA_SYSTEM_HEAPS
+        return nullptr;
+#else
+        size_t req = AllocationHeader::GetRequiredSize(size, align);
+        if (m_UseLocking || req > kMaxCachedRequest)
+            return nullptr;
+        size_t cls = (req + kCacheGranule - 1) / kCacheGranule;
+        CachedBlock* block = m_Cache[cls];
+        if (block == nullptr)
+            return nullptr;
+        m_Cache[cls] = block->next;
+        --m_CacheCount[cls];
+        --block->pool->cachedCount;
+        RegisterAllocation(size);
+        return AllocationHeader::Set(block, size, align, (uint32_t)cls);
+#endif
+    }
+    bool TryDeallocateCached(void* ptr)
+    {
+#if KAVRA_SYSTEM_HEAPS
+        return false;
+#else
+        if (m_UseLocking)
+            return false;
+        HeapPool* pool = PoolContaining(m_SmallPools, ptr);
+        if (pool == nullptr && (pool = PoolContaining(m_LargePools, ptr)) == nullptr)
+            return false;
+        uint32_t cls = AllocationHeader::GetClass(ptr);
+        if (cls == 0 || m_CacheCount[cls] >= kMaxCachedPerClass || pool->allocationCount - pool->cachedCount <= 1)
+            return false;
+        RegisterDeallocation(AllocationHeader::GetSize(ptr));
+        CachedBlock* block = static_cast<CachedBlock*>(AllocationHeader::GetStart(ptr));
+        block->next = m_Cache[cls];
+        block->pool = pool;
+        m_Cache[cls] = block;
+        ++m_CacheCount[cls];
+        ++pool->cachedCount;
+        return true;
+#endif
+    }
 
     // Inspection, for statistics and tests.
     int GetPoolCount() const;
@@ -48,8 +97,19 @@ private:
         void* tlsf;
         char* memory;
         size_t size;
-        size_t allocationCount;
+        size_t allocationCount; // blocks taken from the TLSF instance, cached ones included
+        size_t cachedCount;
     };
+    // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        HeapPool* pool;
+    };
+    static constexpr size_t kCacheGranule = 16;
+    static constexpr size_t kMaxCachedRequest = 512;
+    static constexpr int kCacheClasses = kMaxCachedRequest / kCacheGranule + 1;
+    static constexpr int kMaxCachedPerClass = 64;
     struct LargeAllocation
     {
         LargeAllocation* next;
@@ -59,6 +119,14 @@ private:
     };
 
     static size_t RoundRequest(size_t req);
+    static HeapPool* PoolContaining(HeapPool* list, const void* address)
+    {
+        const char* p = static_cast<const char*>(address);
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            if (p >= pool->memory && p < pool->memory + pool->size)
+                return pool;
+        return nullptr;
+    }
     HeapPool* CreatePool(HeapPool*& list, size_t size);
     void UnlinkPool(HeapPool*& list, HeapPool* pool);
     void MoveToFront(HeapPool*& list, HeapPool* pool);
@@ -67,6 +135,9 @@ private:
     void* AllocateLocked(size_t size, size_t align);
     void FreeInPool(HeapPool** list, HeapPool* pool, void* ptr);
     void FreeLarge(LargeAllocation* record);
+    void ReleaseBlock(HeapPool** list, HeapPool* pool, void* start);
+    void EvictCachedBlocks(HeapPool* pool);
+    bool UsesCache() const { return !m_UseLocking; }
 
     size_t m_SplitSize;
     HeapPool* m_SmallPools = nullptr;
@@ -75,6 +146,10 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;
+    // Heaps without locking belong to one thread: small freed blocks wait here for the next
+    // request of their size class instead of going through TLSF every time.
+    CachedBlock* m_Cache[kCacheClasses] = {};
+    uint16_t m_CacheCount[kCacheClasses] = {};
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: every block is its own system allocation, so the tools see each one.
     SystemHeapAllocator m_System;

@@ -58,7 +58,6 @@ void* BootstrapAllocate(size_t size)
     return p;
 }
 
-std::atomic<MemoryManager*> s_Manager{nullptr};
 std::atomic<int> s_ManagerCreation{0};
 
 using CustomAllocatorMap = std::map<MemoryLabel, Allocator*, std::less<MemoryLabel>,
@@ -76,37 +75,32 @@ inline bool IsTooLarge(size_t size, size_t align)
     return size >= kMaxAllocationSize || align >= kMaxAllocationSize;
 }
 
+}
+
+std::atomic<MemoryManager*> MemoryManagerDetail::g_Instance{nullptr};
+
 // The first allocation of the process may come from any thread: exactly one creates the
 // manager, the others wait for it. Nothing here allocates.
-__attribute__((noinline)) MemoryManager& CreateMemoryManager()
+MemoryManager& MemoryManagerDetail::Create()
 {
     int expected = 0;
     if (s_ManagerCreation.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
     {
         void* storage = BootstrapAllocate(sizeof(MemoryManager));
-        s_Manager.store(new (storage) MemoryManager(), std::memory_order_release);
+        g_Instance.store(new (storage) MemoryManager(), std::memory_order_release);
     }
     MemoryManager* manager;
-    while ((manager = s_Manager.load(std::memory_order_acquire)) == nullptr)
+    while ((manager = g_Instance.load(std::memory_order_acquire)) == nullptr)
         sched_yield();
     return *manager;
-}
-}
-
-MemoryManager& GetMemoryManager()
-{
-    MemoryManager* manager = s_Manager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return CreateMemoryManager();
 }
 
 MemoryManager::MemoryManager()
 {
     void* storage = BootstrapAllocate(sizeof(DynamicHeapAllocator));
     m_FallbackAllocator = new (storage) DynamicHeapAllocator(1 * kMB, 0, true, "ALLOC_FALLBACK");
-    for (Allocator*& entry : m_AllocatorMap)
-        entry = m_FallbackAllocator;
+    for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
+        Route(label, m_FallbackAllocator);
 }
 
 void MemoryManager::InitializeDefaultAllocators()
@@ -149,22 +143,22 @@ void MemoryManager::InitializeDefaultAllocators()
         m_DualHeaps[i] = new (dualStorage) DualHeapAllocator(h.dualName, m_MainHeaps[i], m_ThreadHeaps[i]);
         if (i == 0)
         {
-            for (Allocator*& entry : m_AllocatorMap)
-                entry = m_DualHeaps[0];
-            m_AllocatorMap[kMemTempAlloc] = m_TempAllocator;
-            m_AllocatorMap[kMemStaticString] = m_FallbackAllocator;
+            for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
+                Route(label, m_DualHeaps[0], m_DualHeaps[0]);
+            Route(kMemTempAlloc, m_TempAllocator);
+            Route(kMemStaticString, m_FallbackAllocator);
         }
     }
 
     for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
-        m_AllocatorMap[label] = m_DualHeaps[1];
+        Route(label, m_DualHeaps[1], m_DualHeaps[1]);
     for (MemoryLabel label : {kMemTextureCache, kMemSerialization, kMemFile})
-        m_AllocatorMap[label] = m_DualHeaps[2];
+        Route(label, m_DualHeaps[2], m_DualHeaps[2]);
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-        m_AllocatorMap[label] = m_DualHeaps[4];
-    m_AllocatorMap[kMemTypeTree] = m_DualHeaps[3];
-    m_AllocatorMap[kMemThread] = m_ThreadHeaps[0];
-    m_AllocatorMap[kMemGfxThread] = m_ThreadHeaps[1];
+        Route(label, m_DualHeaps[4], m_DualHeaps[4]);
+    Route(kMemTypeTree, m_DualHeaps[3], m_DualHeaps[3]);
+    Route(kMemThread, m_ThreadHeaps[0]);
+    Route(kMemGfxThread, m_ThreadHeaps[1]);
 
     m_NumAllocators = kDefaultDualHeapCount;
     m_AllocatorsSetUp = true;
@@ -174,7 +168,7 @@ void MemoryManager::InitializeDefaultAllocators()
 Allocator* MemoryManager::GetAllocator(MemoryLabel label)
 {
     if (label >= 0 && label < kMemLabelCount)
-        return m_AllocatorMap[label];
+        return m_AllocatorMap[label].allocator;
     if (label == kMemLabelNone || s_CustomAllocators == nullptr)
         return nullptr;
     CustomAllocatorMap::iterator it = s_CustomAllocators->find(label);
@@ -200,8 +194,17 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemoryLabel label, int 
             return p;
         label = kMemDefault;
     }
-    Allocator* allocator = GetAllocator(label);
-    void* p = allocator ? allocator->Allocate(size, align) : nullptr;
+    void* p;
+    if (label >= 0 && label < kMemLabelCount)
+    {
+        const LabelRoute& route = m_AllocatorMap[label];
+        p = route.dual ? route.dual->AllocateFast(size, align) : route.allocator->Allocate(size, align);
+    }
+    else
+    {
+        Allocator* allocator = GetAllocator(label);
+        p = allocator ? allocator->Allocate(size, align) : nullptr;
+    }
     if (__builtin_expect(p == nullptr, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         ReportOutOfMemory(size, align, label, line, file);
     return p;
@@ -220,6 +223,12 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
     if (label == kMemTempAlloc)
     {
         if (m_TempAllocator->TryDeallocate(ptr))
+            return;
+    }
+    else if (label >= 0 && label < kMemLabelCount)
+    {
+        const LabelRoute& route = m_AllocatorMap[label];
+        if (route.dual ? route.dual->TryDeallocateFast(ptr) : route.allocator->TryDeallocate(ptr))
             return;
     }
     else if (Allocator* allocator = GetAllocator(label))
@@ -349,8 +358,8 @@ void MemoryManager::TearDown()
         return;
     m_TempAllocator = nullptr;
     __atomic_store_n(&m_IsActive, false, __ATOMIC_RELEASE);
-    for (Allocator*& entry : m_AllocatorMap)
-        entry = m_FallbackAllocator;
+    for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
+        Route(label, m_FallbackAllocator);
 
     int count = m_NumAllocators;
     m_NumAllocators = 0;
@@ -468,11 +477,6 @@ size_t MemoryManager::GetProfilerAllocatedMemory()
 
 // Free functions: everything goes through the one manager.
 
-void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
-{
-    return GetMemoryManager().Allocate(size, align, label, options, file, line);
-}
-
 void* CallocWithLabel(size_t count, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
     // An overflowing product asks for an impossible size, which fails cleanly.
@@ -486,11 +490,6 @@ void* CallocWithLabel(size_t count, size_t size, size_t align, MemoryLabel label
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
     return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(ptr, label);
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, bool, size_t align, const char* file, int line)

@@ -1,11 +1,13 @@
 #pragma once
 // The labelled allocation entry points. Every engine allocation goes through these (or the global
 // operator new/delete, which use label NewDelete).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "Runtime/Foundation/MemoryLabels.h"
+#include "Runtime/Foundation/StackTempAllocator.h"
 
 enum AllocateOptions : int
 {
@@ -13,10 +15,10 @@ enum AllocateOptions : int
     kAllocateOptionReturnNullIfOutOfMemory = 1, // the caller accepts null: no out-of-memory report
 };
 
-void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
+inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* CallocWithLabel(size_t count, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
-void FreeWithLabel(void* ptr, MemoryLabel label);
+inline void FreeWithLabel(void* ptr, MemoryLabel label);
 // Storage behind the labelled placement new; flag is ignored.
 void* NewWithLabel(size_t size, MemoryLabel label, bool flag, size_t align, const char* file, int line);
 void FreeByOwner(void* ptr);
@@ -91,9 +93,49 @@ private:
     int32_t m_NumAllocators = 0;
     bool m_AllocatorsSetUp = false;
     bool m_IsActive = false;
-    Allocator* m_AllocatorMap[kMemLabelCount] = {};
+    // One entry per built-in label; dual is set when the allocator is a dual heap, so the common
+    // path calls it directly.
+    struct LabelRoute
+    {
+        Allocator* allocator;
+        DualHeapAllocator* dual;
+    };
+    void Route(MemoryLabel label, Allocator* allocator, DualHeapAllocator* dual = nullptr) { m_AllocatorMap[label] = {allocator, dual}; }
+    LabelRoute m_AllocatorMap[kMemLabelCount] = {};
 };
-MemoryManager& GetMemoryManager();
+namespace MemoryManagerDetail
+{
+extern std::atomic<MemoryManager*> g_Instance;
+MemoryManager& Create();
+}
+
+// The one manager; the first call of the process creates it, from whichever thread it comes.
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManagerDetail::g_Instance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManagerDetail::Create();
+}
+
+// Temporary memory of the calling thread is served inline in the common case.
+inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc)
+        if (StackTempAllocator* temp = t_ThreadTempAllocator)
+            if (void* p = temp->TryAllocateFast(size, align))
+                return p;
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemoryLabel label)
+{
+    if (label == kMemTempAlloc)
+        if (StackTempAllocator* temp = t_ThreadTempAllocator)
+            if (temp->TryDeallocateFast(ptr))
+                return;
+    GetMemoryManager().Deallocate(ptr, label);
+}
 
 #define KAVRA_MALLOC(label, size) MallocWithLabel((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define KAVRA_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)

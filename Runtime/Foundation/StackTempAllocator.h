@@ -4,6 +4,11 @@
 // the top.
 #include "Runtime/Foundation/Allocator.h"
 
+class StackTempAllocator;
+// The calling thread's temp allocator, set by TLSAllocator::ThreadInitialize. A trivial
+// thread-local, usable from a thread's first allocation to its last.
+inline thread_local StackTempAllocator* t_ThreadTempAllocator = nullptr;
+
 class StackTempAllocator final : public Allocator
 {
 public:
@@ -17,6 +22,58 @@ public:
     size_t GetPtrSize(const void* ptr) const override { return (size_t)(HeaderOf(ptr)->sizeWord >> kSizeShift); }
     size_t GetAllocatedMemorySizeWithOverhead() const override;
     size_t GetReservedMemorySize() const override { return m_BlockSize; }
+
+    // The common case inline: alignment up to 16, fitting in the block, nothing overflowed below.
+    // Null means "take the full path", not failure.
+    void* TryAllocateFast(size_t size, size_t align)
+    {
+#if KAVRA_SYSTEM_HEAPS
+        return nullptr;
+#else
+        if (align > 16 || size >= kMaxAllocationSize)
+            return nullptr;
+        size_t start = 0;
+        if (m_Top)
+        {
+            const Header* top = HeaderOf(m_Top);
+            if (top->sizeWord & kOverflowFlag)
+                return nullptr;
+            start = (top->end + 15) & ~size_t(15); // the block itself is 16-byte aligned
+        }
+        size_t total = (sizeof(Header) + size + 15) & ~size_t(15);
+        if (start > m_BlockSize || total >= m_BlockSize - start)
+            return nullptr;
+        char* user = m_Block + start + sizeof(Header);
+        Header* h = HeaderOf(user);
+        h->sizeWord = (uint64_t)size << kSizeShift;
+        h->link = m_Top;
+        h->start = m_Block + start;
+        h->end = start + sizeof(Header) + size;
+        m_Top = user;
+        Add(m_EntryCount, 1);
+        Add(m_TotalRequestedBytes, size);
+        return user;
+#endif
+    }
+    // Frees ptr when it is the top of the block; false means "take the full path".
+    bool TryDeallocateFast(void* ptr)
+    {
+#if KAVRA_SYSTEM_HEAPS
+        return false;
+#else
+        if (ptr != m_Top || ptr == nullptr)
+            return false;
+        Header* h = HeaderOf(ptr);
+        if (h->sizeWord & kOverflowFlag)
+            return false;
+        m_Top = h->link;
+        Sub(m_EntryCount, 1);
+        Sub(m_TotalRequestedBytes, (size_t)(h->sizeWord >> kSizeShift));
+        if (m_Top && (HeaderOf(m_Top)->sizeWord & kFreedFlag))
+            Deallocate(m_Top);
+        return true;
+#endif
+    }
 
     bool IsTop(const void* ptr) const { return ptr == m_Top && ptr != nullptr; }
     // Whether ptr was served from the thread's block rather than from label TempOverflow.
@@ -38,6 +95,7 @@ private:
     static constexpr uint64_t kFreedFlag = 1;
     static constexpr uint64_t kOverflowFlag = 2;
     static constexpr int kSizeShift = 2;
+    static_assert(sizeof(Header) % 16 == 0, "the inline path places users right after a header");
 
     static Header* HeaderOf(const void* ptr) { return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - sizeof(Header)); }
     static size_t HeaderSpace(size_t align) { return (sizeof(Header) + align - 1) & ~(align - 1); }

@@ -5,6 +5,7 @@
 SystemHeapAllocator::SystemHeapAllocator(const char* name)
     : Allocator(name)
 {
+    m_OverheadPerAllocation = AllocationHeader::kOverhead;
 }
 
 // Blocks still live are the owner's to release; only the bitmap nodes go.
@@ -25,7 +26,7 @@ void* SystemHeapAllocator::Allocate(size_t size, size_t align)
         SystemFree(raw);
         return nullptr;
     }
-    RegisterAllocation(size, AllocationHeader::kOverhead);
+    RegisterAllocation(size);
     Add(m_TotalReservedBytes, size + AllocationHeader::kOverhead);
     return user;
 }
@@ -52,9 +53,9 @@ void* SystemHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
             return nullptr;
         }
         m_Bitmap.Clear(ptr);
-        RegisterDeallocation(oldSize, AllocationHeader::kOverhead);
+        RegisterDeallocation(oldSize);
         Sub(m_TotalReservedBytes, oldSize + AllocationHeader::kOverhead);
-        RegisterAllocation(size, AllocationHeader::kOverhead);
+        RegisterAllocation(size);
         Add(m_TotalReservedBytes, size + AllocationHeader::kOverhead);
     }
     memcpy(user, ptr, oldSize < size ? oldSize : size);
@@ -69,7 +70,7 @@ void SystemHeapAllocator::Deallocate(void* ptr)
     size_t size = AllocationHeader::GetSize(ptr);
     {
         MutexAutoLock lock(m_Mutex);
-        RegisterDeallocation(size, AllocationHeader::kOverhead);
+        RegisterDeallocation(size);
         Sub(m_TotalReservedBytes, size + AllocationHeader::kOverhead);
         m_Bitmap.Clear(ptr);
     }

@@ -3,10 +3,6 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 
-// Trivial thread-local: no constructor or destructor, so it is usable from the first allocation
-// of a thread to its last, including while the thread exits.
-thread_local StackTempAllocator* TLSAllocator::t_Allocator = nullptr;
-
 namespace
 {
 std::atomic<int> s_TLSAllocatorCount{0};
@@ -71,7 +67,7 @@ size_t TLSAllocator::GetReservedMemorySize() const
 void TLSAllocator::ThreadInitialize(Allocator* allocator)
 {
     StackTempAllocator* a = static_cast<StackTempAllocator*>(allocator);
-    t_Allocator = a;
+    t_ThreadTempAllocator = a;
     MutexAutoLock lock(m_SlotMutex);
     for (StackTempAllocator*& slot : m_Slots)
     {
@@ -86,10 +82,10 @@ void TLSAllocator::ThreadInitialize(Allocator* allocator)
 
 void TLSAllocator::ThreadCleanup()
 {
-    StackTempAllocator* a = t_Allocator;
+    StackTempAllocator* a = t_ThreadTempAllocator;
     if (a == nullptr)
         return;
-    t_Allocator = nullptr;
+    t_ThreadTempAllocator = nullptr;
     {
         MutexAutoLock lock(m_SlotMutex);
         for (StackTempAllocator*& slot : m_Slots)

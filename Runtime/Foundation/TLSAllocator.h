@@ -46,11 +46,9 @@ public:
     // Releases the calling thread's StackTempAllocator.
     void ThreadCleanup() override;
 
-    static StackTempAllocator* GetCurrentAllocator() { return t_Allocator; }
+    static StackTempAllocator* GetCurrentAllocator() { return t_ThreadTempAllocator; }
 
 private:
-    static thread_local StackTempAllocator* t_Allocator;
-
     mutable Mutex m_SlotMutex;
     StackTempAllocator* m_Slots[kMaxThreads] = {};
 };

@@ -356,3 +356,46 @@ TEST(SystemHeapAllocator, OwnershipFollowsTheBitmap)
     EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
+
+// A heap without locking keeps small freed blocks for reuse; that must not keep pools alive or
+// change what the statistics and ownership say.
+TEST(DynamicHeapAllocator, ReuseOfSmallBlocksOnTheOwningThread)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kMB, 1024, false, "Owned");
+    void* a = heap.Allocate(100, 16);
+    void* b = heap.Allocate(100, 16);
+    heap.Deallocate(a);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 100u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1u);
+    EXPECT_TRUE(heap.Contains(b));
+    void* c = heap.Allocate(98, 16); // same size class: the block just freed
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(heap.GetPtrSize(c), 98u);
+    void* d = heap.Allocate(100, 64);
+    EXPECT_EQ((uintptr_t)d % 64, 0u);
+    heap.Deallocate(d);
+    void* e = heap.Allocate(100, 64); // reused blocks honour their new alignment too
+    EXPECT_EQ((uintptr_t)e % 64, 0u);
+    heap.Deallocate(e);
+    heap.Deallocate(c);
+    heap.Deallocate(b); // the last block in use: the pool goes back with everything cached in it
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(heap.Allocate(16 + (i * 37) % 480, 16));
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+        heap.Deallocate(blocks[i]);
+    uint32_t used[32] = {};
+    heap.CountUsedBlocksBySize(used, 32); // gives cached blocks back first
+    uint32_t total = 0;
+    for (uint32_t n : used)
+        total += n;
+    EXPECT_EQ(total, 1u);
+    heap.Deallocate(blocks.back());
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}

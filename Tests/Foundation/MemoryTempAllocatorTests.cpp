@@ -39,7 +39,9 @@ TEST(StackTempAllocator, StackOrderReusesTheSameSpace)
     EXPECT_GT((char*)b, (char*)a);
     temp.Deallocate(b);
     void* c = temp.Allocate(64, 16);
-    EXPECT_EQ(c, b);
+#if !KAVRA_SYSTEM_HEAPS
+    EXPECT_EQ(c, b); // sanitizer builds give every temp block its own system allocation
+#endif
     EXPECT_EQ(temp.GetPtrSize(c), 64u);
     temp.Deallocate(c);
     temp.Deallocate(a);
@@ -136,7 +138,12 @@ TEST(StackTempAllocator, ReallocGrowsTheTopInPlaceAndMovesOthers)
     EXPECT_NE(movedA, a);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(movedA[i], 'a');
-    EXPECT_EQ(temp.GetAllocatedMemorySize(), 50u + 400u + 300u); // a's old slot is flagged, not popped
+#if KAVRA_SYSTEM_HEAPS
+    const size_t movedB = 100; // b could not grow in place: its old slot waits, flagged
+#else
+    const size_t movedB = 0;
+#endif
+    EXPECT_EQ(temp.GetAllocatedMemorySize(), 50u + 400u + 300u + movedB); // a's old slot is flagged, not popped
     temp.Deallocate(movedA);
     temp.Deallocate(grown);
     EXPECT_TRUE(temp.IsEmpty());
