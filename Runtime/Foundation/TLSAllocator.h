@@ -19,7 +19,11 @@ public:
         return a ? a->Allocate(size, align) : nullptr;
     }
     void* Reallocate(void* ptr, size_t size, size_t align) override;
-    void Deallocate(void* ptr) override { GetCurrentAllocator()->Deallocate(ptr); }
+    void Deallocate(void* ptr) override
+    {
+        if (StackTempAllocator* a = GetCurrentAllocator())
+            a->Deallocate(ptr);
+    }
     // Frees ptr when the calling thread's block holds it.
     bool TryDeallocate(void* ptr) override
     {

@@ -36,11 +36,12 @@ TEST(StackTempAllocator, StackOrderReusesTheSameSpace)
     StackTempAllocator temp(4096, "Temp");
     void* a = temp.Allocate(64, 16);
     void* b = temp.Allocate(64, 16);
-    EXPECT_GT((char*)b, (char*)a);
     temp.Deallocate(b);
     void* c = temp.Allocate(64, 16);
 #if !KAVRA_SYSTEM_HEAPS
-    EXPECT_EQ(c, b); // sanitizer builds give every temp block its own system allocation
+    // Sanitizer builds give every temp block its own system allocation.
+    EXPECT_GT((char*)b, (char*)a);
+    EXPECT_EQ(c, b);
 #endif
     EXPECT_EQ(temp.GetPtrSize(c), 64u);
     temp.Deallocate(c);
