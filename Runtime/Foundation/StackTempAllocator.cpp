@@ -77,14 +77,16 @@ void* StackTempAllocator::Allocate(size_t size, size_t align)
         end = start + hdr + size;
     }
 
+    const Header* below = m_Top ? HeaderOf(m_Top) : nullptr;
     Header* h = HeaderOf(user);
     h->sizeWord = ((uint64_t)size << kSizeShift) | (overflow ? kOverflowFlag : 0);
     h->link = m_Top;
     h->start = memory;
     h->end = end;
+    h->depth = below ? below->depth + 1 : 1;
+    h->cumulative = (below ? below->cumulative : 0) + size;
     m_Top = user;
-    Add(m_EntryCount, 1);
-    Add(m_TotalRequestedBytes, size);
+    Publish(h);
     return user;
 }
 
@@ -92,8 +94,7 @@ void StackTempAllocator::Pop()
 {
     Header* h = HeaderOf(m_Top);
     m_Top = h->link;
-    Sub(m_EntryCount, 1);
-    Sub(m_TotalRequestedBytes, (size_t)(h->sizeWord >> kSizeShift));
+    Publish(m_Top ? HeaderOf(m_Top) : nullptr);
     if (h->sizeWord & kOverflowFlag)
         FreeWithLabel(h->start, kMemTempOverflow);
 #if KAVRA_SYSTEM_HEAPS
@@ -141,8 +142,7 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
             h->sizeWord = ((uint64_t)size << kSizeShift) | (h->sizeWord & (kFreedFlag | kOverflowFlag));
             if (ptr == m_Top)
                 h->end = h->end - oldSize + size;
-            Sub(m_TotalRequestedBytes, oldSize);
-            Add(m_TotalRequestedBytes, size);
+            AdjustCumulative(ptr, (int64_t)size - (int64_t)oldSize);
             return ptr;
         }
     }
@@ -173,12 +173,13 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
     nh->link = saved.link;
     nh->start = memory;
     nh->end = saved.end;
-    Sub(m_TotalRequestedBytes, oldSize);
-    Add(m_TotalRequestedBytes, size);
+    nh->depth = saved.depth;
+    nh->cumulative = saved.cumulative;
 
     if (ptr == m_Top)
     {
         m_Top = user;
+        AdjustCumulative(user, (int64_t)size - (int64_t)oldSize);
         return user;
     }
     for (void* cur = m_Top; cur && !IsInBlock(cur); cur = HeaderOf(cur)->link)
@@ -186,6 +187,7 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
         if (HeaderOf(cur)->link == ptr)
         {
             HeaderOf(cur)->link = user;
+            AdjustCumulative(user, (int64_t)size - (int64_t)oldSize);
             return user;
         }
     }
@@ -213,6 +215,17 @@ bool StackTempAllocator::Contains(const void* ptr)
             return true;
     return false;
 #endif
+}
+
+void StackTempAllocator::AdjustCumulative(void* entry, int64_t delta)
+{
+    for (void* cur = m_Top; cur; cur = HeaderOf(cur)->link)
+    {
+        HeaderOf(cur)->cumulative += (uint64_t)delta;
+        if (cur == entry)
+            break;
+    }
+    Publish(m_Top ? HeaderOf(m_Top) : nullptr);
 }
 
 size_t StackTempAllocator::GetAllocatedMemorySizeWithOverhead() const

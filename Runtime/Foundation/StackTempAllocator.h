@@ -33,12 +33,16 @@ public:
         if (align > 16 || size >= kMaxAllocationSize)
             return nullptr;
         size_t start = 0;
+        uint64_t depth = 0;
+        uint64_t cumulative = 0;
         if (m_Top)
         {
             const Header* top = HeaderOf(m_Top);
             if (top->sizeWord & kOverflowFlag)
                 return nullptr;
             start = (top->end + 15) & ~size_t(15); // the block itself is 16-byte aligned
+            depth = top->depth;
+            cumulative = top->cumulative;
         }
         size_t total = (sizeof(Header) + size + 15) & ~size_t(15);
         if (start > m_BlockSize || total >= m_BlockSize - start)
@@ -49,9 +53,10 @@ public:
         h->link = m_Top;
         h->start = m_Block + start;
         h->end = start + sizeof(Header) + size;
+        h->depth = depth + 1;
+        h->cumulative = cumulative + size;
         m_Top = user;
-        Add(m_EntryCount, 1);
-        Add(m_TotalRequestedBytes, size);
+        Publish(h);
         return user;
 #endif
     }
@@ -67,9 +72,14 @@ public:
         if (h->sizeWord & kOverflowFlag)
             return false;
         m_Top = h->link;
-        Sub(m_EntryCount, 1);
-        Sub(m_TotalRequestedBytes, (size_t)(h->sizeWord >> kSizeShift));
-        if (m_Top && (HeaderOf(m_Top)->sizeWord & kFreedFlag))
+        if (m_Top == nullptr)
+        {
+            Publish(nullptr);
+            return true;
+        }
+        Header* below = HeaderOf(m_Top);
+        Publish(below);
+        if (below->sizeWord & kFreedFlag)
             Deallocate(m_Top);
         return true;
 #endif
@@ -84,13 +94,17 @@ public:
 private:
     // In front of every allocation. start is the memory to give back (the overflow block, or in
     // sanitizer builds the block's own system allocation); end is the block offset where the next
-    // allocation may begin.
+    // allocation may begin. depth and cumulative count the entries and their sizes from the
+    // bottom of the stack up to this one, so the statistics follow the top without arithmetic
+    // on shared counters.
     struct Header
     {
         uint64_t sizeWord; // size << 2 | overflow | freed
         void* link;        // the previous top
         void* start;
         size_t end;
+        uint64_t depth;
+        uint64_t cumulative;
     };
     static constexpr uint64_t kFreedFlag = 1;
     static constexpr uint64_t kOverflowFlag = 2;
@@ -100,6 +114,14 @@ private:
     static Header* HeaderOf(const void* ptr) { return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(ptr)) - sizeof(Header)); }
     static size_t HeaderSpace(size_t align) { return (sizeof(Header) + align - 1) & ~(align - 1); }
     size_t FreeOffset() const { return m_Top ? HeaderOf(m_Top)->end : 0; }
+    // The statistics are stores only, so other threads can read them without a lock.
+    void Publish(const Header* top)
+    {
+        m_TotalRequestedBytes.store(top ? top->cumulative : 0, std::memory_order_relaxed);
+        m_EntryCount.store(top ? top->depth : 0, std::memory_order_relaxed);
+    }
+    // A resized entry changes the running sums of every entry above it.
+    void AdjustCumulative(void* entry, int64_t delta);
     size_t AlignedOffset(size_t offset, size_t align) const;
     void Pop();
 
