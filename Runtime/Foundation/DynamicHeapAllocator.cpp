@@ -460,6 +460,7 @@ bool DynamicHeapAllocator::Contains(const void* ptr)
 #endif
 }
 
+#if !KAVRA_SYSTEM_HEAPS
 namespace
 {
 struct BlockCounter
@@ -480,6 +481,7 @@ void CountBlock(void* ptr, size_t size, int used, void* user)
 
 void VisitBlock(void*, size_t, int, void*) {}
 }
+#endif
 
 bool DynamicHeapAllocator::CheckIntegrity()
 {
