@@ -124,6 +124,31 @@ void BM_StackOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 16);
 }
 
+// Scratch buffers as temporary memory is used: 64 B to 8 KB, nested four deep.
+template<typename A>
+void BM_ScratchBuffers(benchmark::State& state)
+{
+    if (!OnMainThread(state))
+        return;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<size_t> size(64, 8192);
+    std::vector<size_t> sizes(kBlocks);
+    for (size_t& s : sizes)
+        s = size(rng);
+    int base = 0;
+    void* blocks[4];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 4; ++i)
+            blocks[i] = A::Alloc(sizes[base + i]);
+        benchmark::DoNotOptimize(blocks);
+        for (int i = 4; i-- > 0;)
+            A::Free(blocks[i]);
+        base = (base + 4) & (kBlocks - 1);
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+
 // The main thread allocates a batch, a worker frees it, the main thread allocates the next one.
 template<typename A>
 void BM_CrossThreadFrees(benchmark::State& state)
@@ -173,5 +198,7 @@ BENCHMARK_TEMPLATE(BM_SmallRandomOrderFrees, Labelled);
 BENCHMARK_TEMPLATE(BM_StackOrder, System);
 BENCHMARK_TEMPLATE(BM_StackOrder, Labelled);
 BENCHMARK_TEMPLATE(BM_StackOrder, Temp);
+BENCHMARK_TEMPLATE(BM_ScratchBuffers, System);
+BENCHMARK_TEMPLATE(BM_ScratchBuffers, Temp);
 BENCHMARK_TEMPLATE(BM_CrossThreadFrees, System)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_CrossThreadFrees, Labelled)->UseRealTime();

@@ -28,6 +28,21 @@ public:
     ~DualHeapAllocator() override;
 
     void* Allocate(size_t size, size_t align) override;
+    // The main thread's common case, a recently freed block of the right class; null or false
+    // means "take the full path".
+    void* TryAllocateOnMainThread(size_t size)
+    {
+        if (!AllocatorOnMainThread())
+            return nullptr;
+        DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
+        if (queue != nullptr && queue->pending.load(std::memory_order_relaxed) != 0)
+            return nullptr;
+        return m_MainHeap->TryAllocateCached(size, 16);
+    }
+    bool TryDeallocateOnMainThread(void* ptr)
+    {
+        return AllocatorOnMainThread() && m_MainHeap->TryDeallocateCached(ptr);
+    }
     // The main thread's common case inline, then the full path.
     void* AllocateFast(size_t size, size_t align)
     {

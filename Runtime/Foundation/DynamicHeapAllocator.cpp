@@ -99,6 +99,8 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     pool->size = amount;
     pool->allocationCount = 0;
     pool->cachedCount = 0;
+    memset(pool->cache, 0, sizeof(pool->cache));
+    memset(pool->cacheCount, 0, sizeof(pool->cacheCount));
     Add(m_TotalReservedBytes, amount);
 
     MutexAutoLock lock(m_Mutex);
@@ -255,19 +257,18 @@ void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr
     void* start = AllocationHeader::GetStart(ptr);
     if (UsesCache())
     {
-        if (cls != 0 && m_CacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
+        if (cls != 0 && pool->cacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
         {
             CachedBlock* block = static_cast<CachedBlock*>(start);
-            block->next = m_Cache[cls];
-            block->pool = pool;
-            m_Cache[cls] = block;
-            ++m_CacheCount[cls];
+            block->next = pool->cache[cls];
+            pool->cache[cls] = block;
+            ++pool->cacheCount[cls];
             ++pool->cachedCount;
             return;
         }
-        // The pool's last block in use: whatever waits in the cache goes back, so the pool empties.
+        // The pool's last block in use: whatever waits in its cache goes back, so the pool empties.
         if (pool->cachedCount != 0 && pool->allocationCount - pool->cachedCount == 1)
-            EvictCachedBlocks(pool);
+            FlushPoolCache(pool);
     }
     ReleaseBlock(list, pool, start);
 }
@@ -286,21 +287,15 @@ void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* s
     }
 }
 
-// Leaves the pool's cached blocks free in TLSF; the caller still holds a block, so the pool stays.
-void DynamicHeapAllocator::EvictCachedBlocks(HeapPool* pool)
+// Leaves the pool's cached blocks free in TLSF.
+void DynamicHeapAllocator::FlushPoolCache(HeapPool* pool)
 {
     for (int cls = 0; cls < kCacheClasses && pool->cachedCount != 0; ++cls)
     {
-        for (CachedBlock** link = &m_Cache[cls]; *link;)
+        while (CachedBlock* block = pool->cache[cls])
         {
-            CachedBlock* block = *link;
-            if (block->pool != pool)
-            {
-                link = &block->next;
-                continue;
-            }
-            *link = block->next;
-            --m_CacheCount[cls];
+            pool->cache[cls] = block->next;
+            --pool->cacheCount[cls];
             --pool->cachedCount;
             --pool->allocationCount;
             tlsf_free(pool->tlsf, block);
@@ -312,17 +307,24 @@ void DynamicHeapAllocator::FlushCache()
 {
     if (!UsesCache())
         return;
-    for (int cls = 0; cls < kCacheClasses; ++cls)
+    for (HeapPool** list : {&m_SmallPools, &m_LargePools})
     {
-        while (CachedBlock* block = m_Cache[cls])
+        for (HeapPool* pool = *list; pool;)
         {
-            m_Cache[cls] = block->next;
-            --m_CacheCount[cls];
-            HeapPool* pool = block->pool;
-            --pool->cachedCount;
-            HeapPool** list = nullptr;
-            FindPool(block, list);
-            ReleaseBlock(list, pool, block);
+            HeapPool* next = pool->next;
+            if (pool->cachedCount != 0)
+            {
+                FlushPoolCache(pool);
+                if (pool->allocationCount == 0)
+                {
+                    UnlinkPool(*list, pool);
+                    tlsf_destroy(pool->tlsf);
+                    SystemFree(pool->memory);
+                    Sub(m_TotalReservedBytes, pool->size);
+                    SystemFree(pool);
+                }
+            }
+            pool = next;
         }
     }
 }

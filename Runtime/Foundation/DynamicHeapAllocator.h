@@ -48,12 +48,15 @@ public:
         if (m_UseLocking || req > kMaxCachedRequest)
             return nullptr;
         size_t cls = (req + kCacheGranule - 1) / kCacheGranule;
-        CachedBlock* block = m_Cache[cls];
+        HeapPool* pool = cls * kCacheGranule < m_SplitSize ? m_SmallPools : m_LargePools;
+        if (pool == nullptr)
+            return nullptr;
+        CachedBlock* block = pool->cache[cls];
         if (block == nullptr)
             return nullptr;
-        m_Cache[cls] = block->next;
-        --m_CacheCount[cls];
-        --block->pool->cachedCount;
+        pool->cache[cls] = block->next;
+        --pool->cacheCount[cls];
+        --pool->cachedCount;
         RegisterAllocation(size);
         return AllocationHeader::Set(block, size, align, (uint32_t)cls);
 #endif
@@ -69,14 +72,13 @@ public:
         if (pool == nullptr && (pool = PoolContaining(m_LargePools, ptr)) == nullptr)
             return false;
         uint32_t cls = AllocationHeader::GetClass(ptr);
-        if (cls == 0 || m_CacheCount[cls] >= kMaxCachedPerClass || pool->allocationCount - pool->cachedCount <= 1)
+        if (cls == 0 || pool->cacheCount[cls] >= kMaxCachedPerClass || pool->allocationCount - pool->cachedCount <= 1)
             return false;
         RegisterDeallocation(AllocationHeader::GetSize(ptr));
         CachedBlock* block = static_cast<CachedBlock*>(AllocationHeader::GetStart(ptr));
-        block->next = m_Cache[cls];
-        block->pool = pool;
-        m_Cache[cls] = block;
-        ++m_CacheCount[cls];
+        block->next = pool->cache[cls];
+        pool->cache[cls] = block;
+        ++pool->cacheCount[cls];
         ++pool->cachedCount;
         return true;
 #endif
@@ -90,6 +92,15 @@ public:
     bool UsesLocking() const { return m_UseLocking; }
 
 private:
+    static constexpr size_t kCacheGranule = 16;
+    static constexpr size_t kMaxCachedRequest = 512;
+    static constexpr int kCacheClasses = kMaxCachedRequest / kCacheGranule + 1;
+    static constexpr int kMaxCachedPerClass = 64;
+    // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+    };
     struct HeapPool
     {
         HeapPool* prev;
@@ -99,17 +110,11 @@ private:
         size_t size;
         size_t allocationCount; // blocks taken from the TLSF instance, cached ones included
         size_t cachedCount;
+        // Heaps without locking belong to one thread: small freed blocks wait in their pool's
+        // lists for the next request of their size class instead of going through TLSF.
+        CachedBlock* cache[kCacheClasses];
+        uint16_t cacheCount[kCacheClasses];
     };
-    // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
-    struct CachedBlock
-    {
-        CachedBlock* next;
-        HeapPool* pool;
-    };
-    static constexpr size_t kCacheGranule = 16;
-    static constexpr size_t kMaxCachedRequest = 512;
-    static constexpr int kCacheClasses = kMaxCachedRequest / kCacheGranule + 1;
-    static constexpr int kMaxCachedPerClass = 64;
     struct LargeAllocation
     {
         LargeAllocation* next;
@@ -136,7 +141,7 @@ private:
     void FreeInPool(HeapPool** list, HeapPool* pool, void* ptr);
     void FreeLarge(LargeAllocation* record);
     void ReleaseBlock(HeapPool** list, HeapPool* pool, void* start);
-    void EvictCachedBlocks(HeapPool* pool);
+    void FlushPoolCache(HeapPool* pool);
     bool UsesCache() const { return !m_UseLocking; }
 
     size_t m_SplitSize;
@@ -146,10 +151,6 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;
-    // Heaps without locking belong to one thread: small freed blocks wait here for the next
-    // request of their size class instead of going through TLSF every time.
-    CachedBlock* m_Cache[kCacheClasses] = {};
-    uint16_t m_CacheCount[kCacheClasses] = {};
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: every block is its own system allocation, so the tools see each one.
     SystemHeapAllocator m_System;

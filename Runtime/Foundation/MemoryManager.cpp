@@ -175,7 +175,21 @@ Allocator* MemoryManager::GetAllocator(MemoryLabel label)
     return it != s_CustomAllocators->end() ? it->second : nullptr;
 }
 
+// The common case first, in a function small enough to keep its registers to itself: a built-in
+// label served by a dual heap, on the main thread, with a block of the right class at hand.
 void* MemoryManager::Allocate(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
+{
+    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount && align <= 16 && size < kMaxAllocationSize, 1)
+        && __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE))
+    {
+        if (DualHeapAllocator* dual = m_AllocatorMap[label].dual)
+            if (void* p = dual->TryAllocateOnMainThread(size))
+                return p;
+    }
+    return AllocateFull(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateFull(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
     align = RoundAlign(align);
     bool active = __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE);
@@ -211,6 +225,17 @@ void* MemoryManager::Allocate(size_t size, size_t align, MemoryLabel label, int 
 }
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount, 1) && __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE))
+    {
+        if (DualHeapAllocator* dual = m_AllocatorMap[label].dual)
+            if (dual->TryDeallocateOnMainThread(ptr))
+                return;
+    }
+    DeallocateFull(ptr, label);
+}
+
+void MemoryManager::DeallocateFull(void* ptr, MemoryLabel label)
 {
     if (ptr == nullptr)
         return;

@@ -83,6 +83,8 @@ public:
     DualHeapAllocator* GetDualHeap(int index) const { return index >= 0 && index < m_NumAllocators ? m_DualHeaps[index] : nullptr; }
 
 private:
+    __attribute__((noinline)) void* AllocateFull(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateFull(void* ptr, MemoryLabel label);
     void TearDown();
 
     TLSAllocator* m_TempAllocator = nullptr;
