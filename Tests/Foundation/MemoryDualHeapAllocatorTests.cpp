@@ -136,4 +136,15 @@ TEST(DualHeapAllocator, ManagerDefersWorkerFreesOfDefaultBlocks)
     EXPECT_GE(def->GetPendingFreeCount(), 1u);
     GetMemoryManager().FrameMaintenance(false);
     EXPECT_EQ(def->GetPendingFreeCount(), 0u);
+
+    // The next main-thread allocation from the heap flushes as well, also for a size the main
+    // heap has a block at hand for.
+    void* warm = MallocWithLabel(48, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    FreeWithLabel(warm, kMemDefault);
+    void* q = MallocWithLabel(48, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    std::thread([q] { FreeWithLabel(q, kMemNewDelete); }).join();
+    EXPECT_GE(def->GetPendingFreeCount(), 1u); // the thread's own start-up state may be queued too
+    void* next = MallocWithLabel(48, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    EXPECT_EQ(def->GetPendingFreeCount(), 0u);
+    FreeWithLabel(next, kMemDefault);
 }
