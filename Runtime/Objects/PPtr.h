@@ -35,18 +35,12 @@ public:
     static T* Deref(int32_t instanceID)
         requires std::is_base_of_v<Object, T>
     {
-        // Name-only stand-ins for classes (serialization tests) never dereference.
-        if constexpr (!std::is_base_of_v<Object, T>)
+        if (instanceID == 0)
             return nullptr;
-        else
-        {
-            if (instanceID == 0)
-                return nullptr;
-            Object* object = Object::IDToPointer(instanceID);
-            if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
-                return nullptr;
-            return static_cast<T*>(object);
-        }
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
+            return nullptr;
+        return static_cast<T*>(object);
     }
     // Only references to engine classes dereference; plain records may name themselves too.
     T* Get() const
