@@ -3,3 +3,8 @@
 if(TARGET kavra_tlsf)
   target_link_libraries(kavra_runtime PUBLIC kavra_tlsf)
 endif()
+
+# libuuid: fresh GUIDs.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KAVRA_UUID REQUIRED IMPORTED_TARGET uuid)
+target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_UUID)
