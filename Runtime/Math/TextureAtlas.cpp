@@ -118,12 +118,15 @@ void CopyIntoCompressedAtlas(Texture2D& atlas, Texture2D* const* textures, const
         uint8_t* levelBase = atlasBegin;
         for (int m = 0; m < levels; ++m)
         {
-            uint8_t* dst = levelBase + ((size_t)(y / 4) * (size_t)(aw / 4) + (size_t)(x / 4)) * blockSize;
+            // A block row holds ceil(aw / 4) blocks (the same row length the block copy uses),
+            // also for an atlas width that is not a multiple of 4.
+            const size_t atlasRowBlocks = (size_t)(aw + 3) / 4;
+            uint8_t* dst = levelBase + ((size_t)(y / 4) * atlasRowBlocks + (size_t)(x / 4)) * blockSize;
             const size_t srcSize = CalculateImageSize(tw, th, textureFormat);
             const size_t dstSize = CalculateImageSize(aw, ah, atlasFormat);
             // Both walks stay inside their images; a layout bug must not write past the atlas.
             const size_t srcRowBlocks = (size_t)(tw + 3) / 4, srcRows = (size_t)(th + 3) / 4;
-            const size_t lastBlock = ((size_t)(y / 4) + srcRows - 1) * (size_t)((aw + 3) / 4) + (size_t)(x / 4) + srcRowBlocks;
+            const size_t lastBlock = ((size_t)(y / 4) + srcRows - 1) * atlasRowBlocks + (size_t)(x / 4) + srcRowBlocks;
             if (src + srcSize > srcEnd || levelBase + dstSize > atlasEnd || lastBlock * blockSize > dstSize)
                 break;
             if (textureFormat == atlasFormat)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -133,6 +134,37 @@ TEST_F(AtlasTests, DXT1AndDXT5GiveDXT5WithConvertedBlocks)
             }
         }
     }
+}
+
+TEST_F(AtlasTests, CompressedBlocksLandOnRowsOfOddBlockWidth)
+{
+    // A maximum of 102 makes a DXT1 atlas 102 pixels wide: rows of 26 blocks.
+    auto a = Blocks(64, 64, kTexFormatDXT1, 0x0A);
+    auto b = Blocks(36, 36, kTexFormatDXT1, 0x0B);
+    auto c = Blocks(36, 24, kTexFormatDXT1, 0x0C);
+    Texture2D atlas;
+    Texture2D* textures[] = {a.get(), b.get(), c.get()};
+    Rectf rects[3];
+    ASSERT_TRUE(PackTextureAtlas(&atlas, 102, 3, textures, rects, 0, false, false));
+    ASSERT_EQ(atlas.GetTextureFormat(), kTexFormatDXT1);
+    ASSERT_EQ(atlas.GetDataWidth(), 102);
+    const int rowBlocks = 26;
+    bool anyBelowTop = false;
+    for (int t = 0; t < 3; ++t)
+    {
+        const int bx = (int)std::lround(rects[t].x * atlas.GetDataWidth()) / 4;
+        const int by = (int)std::lround(rects[t].y * atlas.GetDataHeight()) / 4;
+        anyBelowTop |= by > 0;
+        const int tw = textures[t]->GetDataWidth() / 4, th = textures[t]->GetDataHeight() / 4;
+        for (int row = 0; row < th; ++row)
+            for (int col = 0; col < tw; ++col)
+            {
+                const uint8_t* block = atlas.GetRawImageData() + ((size_t)(by + row) * rowBlocks + bx + col) * 8;
+                ASSERT_EQ(block[1], 0x0A + t) << t << " " << row << " " << col;
+                ASSERT_EQ(block[0], (uint8_t)(row * tw + col));
+            }
+    }
+    EXPECT_TRUE(anyBelowTop);
 }
 
 TEST_F(AtlasTests, CompressedAtlasNeedsMatchingMipSettings)
