@@ -160,54 +160,6 @@ bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b)
     return true;
 }
 
-static inline bool IsAABBBehindPlane(const AABB& box, const Plane& plane)
-{
-    const Vector3f& n = plane.normal;
-    const Vector3f& e = box.m_Extent;
-    const float distance = Dot(n, box.m_Center) + plane.distance;
-    const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
-    return distance + radius < 0.0f;
-}
-
-bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int planeCount)
-{
-    for (int i = 0; i < planeCount; ++i)
-    {
-        if (IsAABBBehindPlane(box, planes[i]))
-            return false;
-    }
-    return true;
-}
-
-bool IntersectAABBFrustum(const AABB& box, const Plane planes[6])
-{
-    return IntersectAABBPlanes(box, planes, 6);
-}
-
-bool IntersectAABBPlanesMasked(const AABB& box, const Plane* planes, uint32_t mask)
-{
-    for (uint32_t i = 0; i < 32; ++i)
-    {
-        const uint32_t bit = 1u << i;
-        if (bit > mask)
-            break;
-        if ((mask & bit) && IsAABBBehindPlane(box, planes[i]))
-            return false;
-    }
-    return true;
-}
-
-bool TestPlanesAABB(const Plane* planes, int planeCount, const AABB& box)
-{
-    uint32_t mask = 0;
-    if (planeCount == 6)
-        mask = 63;
-    else
-        for (int i = 0; i < planeCount; ++i)
-            mask |= 1u << (i & 31);
-    return IntersectAABBPlanesMasked(box, planes, mask);
-}
-
 float CalculateOutsideDistance(const Vector3f& point, const Plane* planes, int planeCount)
 {
     float best = -std::numeric_limits<float>::infinity();

@@ -1,6 +1,7 @@
 #pragma once
 // Geometric predicates on boxes, planes, rays, segments, spheres and triangles. Pure functions;
 // boundary values count exactly as each comment says. Outputs may alias inputs.
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Math/AABB.h"
@@ -35,11 +36,56 @@ bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b);
 // Planes. A box is rejected by a plane when centre distance + projected radius < 0, so a box
 // touching a plane from behind is kept.
 
-bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int planeCount);
-bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]);
+// Inlined: these run per box in every culling loop.
+inline bool IsAABBBehindPlane(const AABB& box, const Plane& plane)
+{
+    const Vector3f& n = plane.normal;
+    const Vector3f& e = box.m_Extent;
+    const float distance = Dot(n, box.m_Center) + plane.distance;
+    const float radius = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+    return distance + radius < 0.0f;
+}
+
+inline bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int planeCount)
+{
+    for (int i = 0; i < planeCount; ++i)
+    {
+        if (IsAABBBehindPlane(box, planes[i]))
+            return false;
+    }
+    return true;
+}
+
+inline bool IntersectAABBFrustum(const AABB& box, const Plane planes[6])
+{
+    return IntersectAABBPlanes(box, planes, 6);
+}
+
 // Plane i is tested when bit i of mask is set; at most 32 planes.
-bool IntersectAABBPlanesMasked(const AABB& box, const Plane* planes, uint32_t mask);
-bool TestPlanesAABB(const Plane* planes, int planeCount, const AABB& box);
+inline bool IntersectAABBPlanesMasked(const AABB& box, const Plane* planes, uint32_t mask)
+{
+    for (uint32_t i = 0; i < 32; ++i)
+    {
+        const uint32_t bit = 1u << i;
+        if (bit > mask)
+            break;
+        if ((mask & bit) && IsAABBBehindPlane(box, planes[i]))
+            return false;
+    }
+    return true;
+}
+
+inline bool TestPlanesAABB(const Plane* planes, int planeCount, const AABB& box)
+{
+    uint32_t mask = 0;
+    if (planeCount == 6)
+        mask = 63;
+    else
+        for (int i = 0; i < planeCount; ++i)
+            mask |= 1u << (i & 31);
+    return IntersectAABBPlanesMasked(box, planes, mask);
+}
+
 // The smallest distance by which the point lies behind any plane it is behind; 0 when behind none.
 float CalculateOutsideDistance(const Vector3f& point, const Plane* planes, int planeCount);
 // True for a hit at distance > 0; distance is written unless the ray is parallel (|n.d| < 1e-6).

@@ -68,7 +68,6 @@ public:
     // Inverse of a matrix whose bottom row is (0, 0, 0, 1); the input's bottom row is not read.
     // A near-singular 3x3 part (det^2 < 1e-25) makes out all zero and returns false.
     static bool InvertAffine(const Matrix4x4f& in, Matrix4x4f& out);
-    bool Invert_Full() { return InvertFull(*this, *this); }
 
     Vector3f MultiplyPoint3(const Vector3f& v) const
     {

@@ -311,6 +311,14 @@ TEST(Matrix3x3, OperationsAndInvert)
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(transposed[i], inverse[i], 1e-5f);
 
+    // Multiplying a matrix by itself gives its square.
+    Matrix3x3f squared = m, reference;
+    squared *= squared;
+    reference = m;
+    reference *= Matrix3x3f(m);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(squared[i], reference[i]);
+
     Matrix3x3f singular;
     singular.SetScale(Vector3f(1, 0, 1));
     EXPECT_FALSE(singular.Invert());
