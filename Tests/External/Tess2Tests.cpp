@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -180,4 +181,30 @@ TEST(Tess2Tests, RefusesBadInput)
     EXPECT_EQ(tessGetElementCount(tess.t), 2);
     tessAddContour(nullptr, 2, kSquare, 8, 4);
     tessDeleteTess(nullptr);
+}
+
+TEST(Tess2Tests, CustomAllocatorHoldsTheTessellator)
+{
+    struct Counts
+    {
+        int allocs = 0;
+        int frees = 0;
+    } counts;
+    TESSalloc alloc = {};
+    alloc.memalloc = [](void* user, unsigned int size) -> void* {
+        ++static_cast<Counts*>(user)->allocs;
+        return std::malloc(size);
+    };
+    alloc.memfree = [](void* user, void* ptr) {
+        ++static_cast<Counts*>(user)->frees;
+        std::free(ptr);
+    };
+    alloc.userData = &counts;
+    TESStesselator* tess = tessNewTess(&alloc);
+    ASSERT_NE(tess, nullptr);
+    tessAddContour(tess, 2, kSquare, sizeof(float) * 2, 4);
+    EXPECT_EQ(tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 3, 2, nullptr), 1);
+    tessDeleteTess(tess);
+    EXPECT_EQ(counts.allocs, 1);
+    EXPECT_EQ(counts.frees, 1);
 }

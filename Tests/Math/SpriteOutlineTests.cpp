@@ -497,3 +497,44 @@ TEST(SpriteOutlineTests, ClipToBoundsSides)
     ClipOutlineToBounds(other, 3); // not a side: nothing is inside
     EXPECT_TRUE(other.points.empty());
 }
+
+TEST(SpriteOutlineTests, FarthestPointHelpers)
+{
+    OutlineVertexArray points;
+    const float coords[][2] = {{0, 0}, {4, 0}, {8, 0}, {8, 3}, {8, 6}, {4, 6}, {0, 6}, {0, 3}};
+    for (const auto& c : coords)
+        points.push_back(MakeOutlineVertex(c[0], c[1]));
+    EXPECT_EQ(FindFarthestVertex(points, 0), 4);
+    EXPECT_EQ(FindFarthestVertex(points, 2), 6);
+
+    OutlineSpan span;
+    EXPECT_EQ(FindFarthestFromSegment(span, points, 3, 3), -1);
+    EXPECT_EQ(span.steps, 0);
+    // Span 0 -> 4 walks 0, 1, 2, 3; vertex 2 lies farthest from the diagonal (ties go later).
+    EXPECT_EQ(FindFarthestFromSegment(span, points, 0, 4), 2);
+    EXPECT_EQ(span.steps, 4);
+    // Wrapping span 6 -> 1 walks 6, 7, 0.
+    EXPECT_EQ(FindFarthestFromSegment(span, points, 6, 1), 0);
+    EXPECT_EQ(span.steps, 3);
+
+    std::vector<OutlinePath> paths(2);
+    paths[0].kind = kOutlineOuter;
+    paths[0].points = points; // 8 - 2 = 6 units
+    paths[1].kind = kOutlineHole; // 2 units
+    EXPECT_EQ(CountOutlineDetailUnits(paths), 8);
+    EXPECT_FLOAT_EQ(EstimateOutlineDetail(paths, 2.0f, 1.0f), 0.75f);
+    EXPECT_EQ(EstimateOutlineDetail(paths, 100.0f, 1.0f), 0.0f);
+    EXPECT_EQ(EstimateOutlineDetail(std::vector<OutlinePath>(), 1.0f, 1.0f), 0.0f);
+
+    // Farthest-point mode keeps the requested share of vertices, in index order, unclipped.
+    OutlinePath path;
+    path.kind = kOutlineOuter;
+    path.sourcePoints = points;
+    path.xmin = path.ymin = 1;
+    path.xmax = path.ymax = 2;
+    SimplifyOutlinePath(path, 0.5f, 2);
+    ASSERT_EQ(path.points.size(), 4u);
+    EXPECT_EQ(path.points[0].x, 0.0f); // vertex 0 kept (farthest from vertex 4)
+    EXPECT_EQ(path.points[2].x, 8.0f);
+    EXPECT_EQ(path.points[2].y, 6.0f);
+}
