@@ -6,7 +6,6 @@
 
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
-#include "Runtime/Math/TransferQueries.h"
 
 struct GradientColorKey
 {
@@ -74,7 +73,7 @@ public:
         transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kFieldMetaFlags);
         transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kFieldMetaFlags);
         transfer.Align();
-        if (TransferIsReading(transfer))
+        if (transfer.IsReading())
             ValidateAfterRead();
     }
 

@@ -45,6 +45,7 @@ class TypeRecorder
 public:
     void SetVersion(int version) { versions.push_back(version); }
     uint32_t GetFlags() const { return 0; }
+    bool IsReading() const { return false; }
     void Align()
     {
         if (m_LastChild >= 0)
