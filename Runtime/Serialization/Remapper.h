@@ -1,0 +1,84 @@
+#pragma once
+// The one two-way table between stored objects, named by (stream index, file ID), and their
+// instance IDs. Stored objects get positive even IDs counting upwards that are never reused. A file
+// loaded whole in one batch can instead use a reserved range computed from its file IDs.
+// Not locked: every caller holds the asset file manager's main mutex.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "Runtime/Foundation/LabelledStlAllocator.h"
+
+struct SerializedObjectIdentifier
+{
+    int32_t serializedFileIndex = -1;
+    int32_t fileID = 0;
+
+    SerializedObjectIdentifier() {}
+    SerializedObjectIdentifier(int32_t stream, int32_t file) : serializedFileIndex(stream), fileID(file) {}
+
+    bool operator<(const SerializedObjectIdentifier& o) const
+    {
+        if (serializedFileIndex != o.serializedFileIndex)
+            return serializedFileIndex < o.serializedFileIndex;
+        return fileID < o.fileID;
+    }
+    bool operator==(const SerializedObjectIdentifier& o) const
+    {
+        return serializedFileIndex == o.serializedFileIndex && fileID == o.fileID;
+    }
+};
+
+class Remapper
+{
+public:
+    Remapper() {}
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
+
+    // The identifier's instance ID, allocating the next one for a new identifier. 0 when it cannot be
+    // given one without sharing it with another object (a file ID outside the reserved range of a
+    // preallocated stream, or the ID space is spent); the reason is logged.
+    int32_t GetOrCreateInstanceID(int32_t stream, int32_t fileID);
+    bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
+    void Remove(int32_t instanceID);
+    // Removes every pair of the stream; their IDs are appended in ascending file-ID order.
+    void RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int32_t>& removed);
+    // IDs of the stream whose objects are live in the instance-ID map.
+    void GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const;
+    void GetAllInstanceIDs(int32_t stream, std::set<int32_t>& out) const;
+
+    // Reserves start = highest + 2 .. highest + 2 * highestFileID + 2 for the stream. False (nothing
+    // reserved) for a negative file ID or when the range does not fit in the ID space.
+    bool Preallocate(int32_t stream, int32_t highestFileID);
+    void ClearPreallocation();
+    bool IsPreallocatedID(int32_t instanceID) const
+    {
+        return m_PreallocatedStream != -1 && instanceID >= m_PreallocatedStart && instanceID <= m_PreallocatedEnd;
+    }
+    int32_t GetPreallocatedStream() const { return m_PreallocatedStream; }
+    int32_t GetPreallocatedStart() const { return m_PreallocatedStart; }
+    int32_t GetPreallocatedEnd() const { return m_PreallocatedEnd; }
+
+    // Moves the stored-object IDs above 10000 (when not there yet).
+    void RaiseHighestInstanceID();
+    int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
+    size_t GetMappedCount() const { return m_InstanceMap.size(); }
+
+private:
+    using IdentifierMap =
+        std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
+                 LabelledStlAllocator<std::pair<const SerializedObjectIdentifier, int32_t>, kMemPoolAlloc>>;
+    using InstanceMap = std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
+                                 LabelledStlAllocator<std::pair<const int32_t, SerializedObjectIdentifier>, kMemPoolAlloc>>;
+
+    IdentifierMap m_IdentifierMap;
+    InstanceMap m_InstanceMap;
+    int32_t m_HighestInstanceID = 0;
+    int32_t m_PreallocatedStart = 0;
+    int32_t m_PreallocatedEnd = 0;
+    int32_t m_PreallocatedStream = -1;
+    int32_t m_PreallocatedHighestFileID = 0;
+};

@@ -1,0 +1,115 @@
+// The stored-object instance-ID table.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "Runtime/Serialization/Remapper.h"
+
+namespace
+{
+SerializedObjectIdentifier Lookup(const Remapper& remapper, int32_t instanceID, bool& known)
+{
+    SerializedObjectIdentifier identifier;
+    known = remapper.InstanceIDToIdentifier(instanceID, identifier);
+    return identifier;
+}
+} // namespace
+
+TEST(Remapper, NewIdentifiersGetEvenIDsUpwardsAndKeepThem)
+{
+    Remapper remapper;
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(3, 7), 2);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(3, 8), 4);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(3, 7), 2);
+    bool known = false;
+    EXPECT_EQ(Lookup(remapper, 4, known), SerializedObjectIdentifier(3, 8));
+    EXPECT_TRUE(known);
+    Lookup(remapper, 6, known);
+    EXPECT_FALSE(known);
+}
+
+TEST(Remapper, RaisedFloor)
+{
+    Remapper remapper;
+    remapper.RaiseHighestInstanceID();
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(1, 1), 10002);
+    Remapper high;
+    for (int i = 0; i < 6000; ++i)
+        high.GetOrCreateInstanceID(0, i + 1);
+    EXPECT_EQ(high.GetHighestInstanceID(), 12000);
+    high.RaiseHighestInstanceID();
+    EXPECT_EQ(high.GetHighestInstanceID(), 12000);
+}
+
+TEST(Remapper, PreallocatedRange)
+{
+    Remapper remapper;
+    for (int i = 0; i < 50; ++i)
+        remapper.GetOrCreateInstanceID(0, i + 1);
+    ASSERT_EQ(remapper.GetHighestInstanceID(), 100);
+    ASSERT_TRUE(remapper.Preallocate(5, 10));
+    EXPECT_EQ(remapper.GetPreallocatedStart(), 102);
+    EXPECT_EQ(remapper.GetPreallocatedEnd(), 122);
+    EXPECT_EQ(remapper.GetHighestInstanceID(), 122);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(5, 4), 110);
+
+    // instance ID -> expected identifier (stream -1: unknown)
+    struct Case { int32_t id; SerializedObjectIdentifier expected; };
+    const Case cases[] = {{110, {5, 4}}, {111, {5, 4}}, {102, {5, 0}}, {122, {5, 10}}, {124, {-1, 0}}};
+    for (const Case& c : cases)
+    {
+        bool known = false;
+        SerializedObjectIdentifier got = Lookup(remapper, c.id, known);
+        EXPECT_EQ(known, c.expected.serializedFileIndex != -1) << c.id;
+        if (known)
+            EXPECT_EQ(got, c.expected) << c.id;
+    }
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(6, 1), 124);
+    const size_t mapped = remapper.GetMappedCount();
+    remapper.Remove(110);
+    EXPECT_EQ(remapper.GetMappedCount(), mapped);
+
+    remapper.ClearPreallocation();
+    bool known = true;
+    Lookup(remapper, 110, known);
+    EXPECT_FALSE(known);
+}
+
+TEST(Remapper, FileIDsOutsideThePreallocatedRangeAreRefused)
+{
+    Remapper remapper;
+    ASSERT_TRUE(remapper.Preallocate(2, 3)); // 2..8
+    const int32_t inRange = remapper.GetOrCreateInstanceID(2, 3);
+    EXPECT_EQ(inRange, 8);
+    const int32_t next = remapper.GetOrCreateInstanceID(4, 1);
+    EXPECT_EQ(next, 10);
+    // Without the check (2, 4) would be 10 and (2, -1) would be 0 or another stream's ID.
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(2, 4), 0);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(2, -1), 0);
+    EXPECT_FALSE(remapper.Preallocate(2, -5));
+    EXPECT_FALSE(remapper.Preallocate(2, 0x7fffffff));
+}
+
+TEST(Remapper, RemoveCompleteStreamForgetsItsIDs)
+{
+    Remapper remapper;
+    remapper.GetOrCreateInstanceID(3, 8);
+    remapper.GetOrCreateInstanceID(3, 7);
+    remapper.GetOrCreateInstanceID(2, 1);
+    remapper.GetOrCreateInstanceID(4, 1);
+    std::vector<int32_t> removed;
+    remapper.RemoveCompleteSerializedFileIndex(3, removed);
+    EXPECT_EQ(removed, (std::vector<int32_t>{4, 2}));
+    std::set<int32_t> all;
+    remapper.GetAllInstanceIDs(3, all);
+    EXPECT_TRUE(all.empty());
+    remapper.GetAllInstanceIDs(2, all);
+    remapper.GetAllInstanceIDs(4, all);
+    EXPECT_EQ(all, (std::set<int32_t>{6, 8}));
+    EXPECT_EQ(remapper.GetMappedCount(), 2u);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(3, 7), 10);
+    remapper.Remove(10);
+    remapper.Remove(10);
+    EXPECT_EQ(remapper.GetMappedCount(), 2u);
+}
