@@ -1,0 +1,3 @@
+#pragma once
+// Monotonic real time in seconds since the first call in the process.
+double GetTimeSinceStartup();

@@ -1,0 +1,189 @@
+#pragma once
+// The owner of every open serialized file. Each distinct path (ASCII case ignored) gets a stream
+// index that is never reused; a stream's file opens on first use together with its resource
+// images. References stored in files ((file ID, path ID) relative to the file) translate to
+// instance IDs through the one Remapper, so objects load on first dereference. Objects can be read
+// on the main thread or on a loading thread; the latter wait in a pending list until the main
+// thread integrates them.
+//
+// Locks, always in this order: the main mutex (held for every read, so a file's data source is
+// used by one thread at a time), then the integration mutex or the explicit-stream mutex, then the
+// object-creation lock. Object::PostLoad never runs under the integration mutex.
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Mutex.h"
+#include "Runtime/Objects/AssetFileManagerInterface.h"
+#include "Runtime/Serialization/Remapper.h"
+#include "Runtime/Serialization/ResourceImage.h"
+
+class Object;
+class SerializedFile;
+class TypeTree;
+class PostLoadAwakeQueue;
+struct LoadProgress;
+
+// An object read on a loading thread, waiting for the main thread to register and wake it.
+struct ThreadLoadedObject
+{
+    int32_t instanceID = 0;
+    TypeTree* storedTree = nullptr; // not owned
+    Object* object = nullptr;       // null when the read produced nothing
+    bool layoutChanged = false;
+    bool completed = false; // the read and the threaded post-load step are done
+};
+
+class AssetFileManager : public AssetFileManagerInterface
+{
+public:
+    struct StreamEntry
+    {
+        SerializedFile* file = nullptr; // owned; null while closed
+        ResourceImageGroup resourceImages; // owned; freed when the stream closes
+    };
+
+    explicit AssetFileManager(uint32_t cacheBlockCount);
+    ~AssetFileManager() override;
+    AssetFileManager(const AssetFileManager&) = delete;
+    AssetFileManager& operator=(const AssetFileManager&) = delete;
+
+    // --- Path table (the player's form implements it) ---
+    // The path's stream index; -1 when it is unknown and create is false.
+    virtual int32_t InsertPathName(const std::string& path, bool create) = 0;
+    // The path as first inserted; empty for an unknown index.
+    virtual std::string GetPathName(int32_t stream) const = 0;
+
+    // --- The object model's view ---
+    void Lock() override { m_MainMutex.Lock(); }
+    void Unlock() override { m_MainMutex.Unlock(); }
+    Object* LoadObjectOnMainThread(int32_t instanceID) override { return ReadObjectOnMainThread(instanceID); }
+    Object* ReadObject(int32_t instanceID) override;
+    bool IsObjectStored(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
+    void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) override;
+    int32_t LocalToInstanceID(int32_t fileID, int32_t pathID) override { return ReferenceToInstanceID(fileID, pathID); }
+    void InstanceIDToLocal(int32_t instanceID, int32_t& fileID, int32_t& pathID) override
+    {
+        InstanceIDToReference(instanceID, fileID, pathID);
+    }
+
+    // --- Paths ---
+    // An empty target removes the path's remap; an existing remap is kept.
+    void SetPathRemap(const std::string& path, const std::string& target);
+    std::string RemapToAbsolutePath(const std::string& path) const;
+
+    // --- Streams (GetStream and the GetSerializedFile forms need the main mutex held) ---
+    StreamEntry& GetStream(int32_t stream);
+    SerializedFile* GetSerializedFile(const std::string& path);
+    SerializedFile* GetSerializedFileAtIndex(int32_t stream);
+    bool IsStreamLoaded(const std::string& path);
+    bool IsExplicitlyLoadedStream(const std::string& path);
+    bool LoadExternalStream(const std::string& path, const std::string& fileSystemPath);
+    bool LoadExternalStreamAt(const std::string& path, const std::string& fileSystemPath, uint32_t options,
+                              uint32_t byteOffset);
+    // The blocks stay the caller's and must outlive the stream.
+    bool LoadStreamFromMemory(const std::string& path, uint8_t* const* blocks, size_t blockCount, uint32_t byteOffset,
+                              uint32_t totalLength);
+    void UnloadStream(const std::string& path);
+    void UnloadUnusedStreams();
+    void UnloadAllStreams();
+
+    // --- References and instance IDs ---
+    int32_t GetInstanceIDFromPathAndFileID(const std::string& path, int32_t fileID);
+    // Caller holds the main mutex.
+    int32_t ReferenceToInstanceIDInStream(int32_t stream, int32_t fileID, int32_t pathID);
+    int32_t ReferenceToInstanceID(int32_t fileID, int32_t pathID);
+    void InstanceIDToReference(int32_t instanceID, int32_t& fileID, int32_t& pathID);
+    void IdentifierToReference(const SerializedObjectIdentifier& identifier, int32_t& fileID, int32_t& pathID);
+    bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier);
+    bool IsInstanceIDPersistent(int32_t instanceID);
+    bool ClearInstanceIDMapping(const std::string& path);
+    void ReserveInstanceIDRanges();
+
+    // --- Stored objects ---
+    int32_t GetClassIDAtPath(const std::string& path, int32_t fileID);
+    bool IsObjectAvailable(int32_t instanceID);
+    void GetLoadedInstanceIDsAtPath(const std::string& path, std::set<int32_t>& out);
+
+    // --- Loading on a loading thread ---
+    // Objects of one file; count -1 reads every live object. 1 when the file cannot be opened.
+    int LoadFileCompletelyThreaded(const std::string& path, int32_t* fileIDs, int32_t* instanceIDs, int32_t count,
+                                   bool preallocate, LoadProgress* progress);
+    void LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress* progress);
+    bool ReloadFromDisk(Object* object);
+    ThreadLoadedObject* AddThreadLoadedObject(int32_t instanceID);
+    void CompleteThreadLoadedObject(ThreadLoadedObject* entry, TypeTree* storedTree, bool layoutChanged);
+    void FilterLoadedInstanceIDs(int32_t* instanceIDs, int32_t count);
+    bool HasThreadLoadedObjects();
+    bool IsInstanceIDLoadingOnThread(int32_t instanceID);
+    Object* GetThreadLoadedObject(int32_t instanceID);
+
+    // --- Integration on the main thread ---
+    void IntegrateThreadedObjects(float timeBudget);
+    Object* IntegrateThreadedObject(int32_t instanceID);
+    Object* ReadObjectOnMainThread(int32_t instanceID);
+    // Loading thread: allows integration and returns once the main thread has taken every object.
+    void WaitUntilIntegrated();
+    // Moves every completed pending object into the queue; entries still being read stay pending.
+    void ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue);
+    void IntegrateAllThreadedObjects();
+    void AwakeThreadedQueue(PostLoadAwakeQueue& queue);
+    bool IsIntegrationAllowed();
+
+    Remapper& GetRemapper() { return m_Remapper; }
+    int32_t GetStreamCount() const { return (int32_t)m_Streams.size(); }
+
+protected:
+    // A new stream index: no file, empty tables.
+    void AddStream();
+
+private:
+    using ReferenceTable = std::vector<std::pair<int32_t, int32_t>, LabelledStlAllocator<std::pair<int32_t, int32_t>, kMemSerialization>>;
+    using PendingList = std::list<ThreadLoadedObject, LabelledStlAllocator<ThreadLoadedObject, kMemPoolAlloc>>;
+    using PendingMap = std::map<int32_t, PendingList::iterator, std::less<int32_t>,
+                                LabelledStlAllocator<std::pair<const int32_t, PendingList::iterator>, kMemPoolAlloc>>;
+
+    void CloseStream(int32_t stream);
+    void BuildStreamFileTables(int32_t stream);
+    bool OpenExternalStream(const std::string& path, const std::string& fileSystemPath, uint32_t options,
+                            uint32_t byteOffset, bool logWhenOpen);
+    bool FinishExplicitOpen(int32_t stream, SerializedFile* file, const std::string& path, bool explicitlyLoaded);
+    int32_t ActiveStream() const { return m_ActiveFiles.empty() ? -1 : m_ActiveFiles.back(); }
+    // Reads one object into a new pending entry; the caller holds the main mutex and pushed the stream.
+    Object* ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent);
+    void RemovePendingEntry(PendingList::iterator entry);
+
+    static int32_t FindInTable(const ReferenceTable& table, int32_t key);
+    static void SetInTable(ReferenceTable& table, int32_t key, int32_t value);
+
+    std::deque<StreamEntry> m_Streams; // a deque: entries stay put while externals add streams
+    std::deque<ReferenceTable> m_StreamToReference;
+    std::deque<ReferenceTable> m_ReferenceToStream;
+    Remapper m_Remapper;
+    std::vector<std::pair<std::string, std::string>> m_PathRemaps;
+    uint32_t m_CacheBlockCount;
+    std::deque<int32_t> m_ActiveFiles;
+    std::set<std::string> m_ExplicitStreams;
+    Mutex m_MainMutex;
+    Mutex m_IntegrationMutex;
+    Mutex m_ExplicitStreamMutex;
+    bool m_IntegrationAllowed = false;
+    PendingList m_PendingList;
+    PendingMap m_PendingMap;
+    std::set<int32_t> m_LoadingSet;
+};
+
+// The three built-in resource file names, ASCII case ignored.
+bool IsBuiltinResourceFile(const std::string& path);
+
+// The process-wide manager: created at engine start, destroyed at shutdown.
+AssetFileManager* CreateAssetFileManager();
+AssetFileManager& GetAssetFileManager();
+AssetFileManager* GetAssetFileManagerPtr();
+void CleanupAssetFileManager();

@@ -1,0 +1,438 @@
+// Reading stored objects: on the main thread, on a loading thread into the pending list, and the
+// main thread's integration of pending objects.
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Foundation/TimeSinceStartup.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/LoadProgress.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Runtime/Serialization/SerializedFile.h"
+
+namespace
+{
+constexpr int32_t kPostLoadReadOnMainThread = 1;
+constexpr int32_t kPostLoadThreadedIntegration = 3;
+
+void Step(LoadProgress* progress)
+{
+    if (progress != nullptr)
+        progress->Step();
+}
+} // namespace
+
+// --- Pending list ---
+
+ThreadLoadedObject* AssetFileManager::AddThreadLoadedObject(int32_t instanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    ThreadLoadedObject entry;
+    entry.instanceID = instanceID;
+    m_PendingList.push_back(entry);
+    PendingList::iterator node = std::prev(m_PendingList.end());
+    m_PendingMap[instanceID] = node;
+    return &*node;
+}
+
+void AssetFileManager::CompleteThreadLoadedObject(ThreadLoadedObject* entry, TypeTree* storedTree, bool layoutChanged)
+{
+    Object* object;
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        object = entry->object;
+        if (object != nullptr)
+        {
+            entry->storedTree = storedTree;
+            entry->layoutChanged = layoutChanged;
+        }
+    }
+    if (object != nullptr)
+        object->PostLoadThreaded();
+    // Publishes the entry to the main thread: it only touches completed entries.
+    MutexAutoLock lock(m_IntegrationMutex);
+    entry->completed = true;
+}
+
+Object* AssetFileManager::ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent)
+{
+    ThreadLoadedObject* entry = AddThreadLoadedObject(instanceID);
+    Object* object = nullptr;
+    TypeTree* storedTree = nullptr;
+    bool layoutChanged = false;
+    file.ReadObject(fileID, instanceID, kCreateObjectFromNonMainThread, persistent, &storedTree, &layoutChanged, object);
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        entry->object = object;
+    }
+    CompleteThreadLoadedObject(entry, storedTree, layoutChanged);
+    return object;
+}
+
+void AssetFileManager::RemovePendingEntry(PendingList::iterator entry)
+{
+    PendingMap::iterator indexed = m_PendingMap.find(entry->instanceID);
+    if (indexed != m_PendingMap.end() && indexed->second == entry)
+        m_PendingMap.erase(indexed);
+    m_PendingList.erase(entry);
+}
+
+bool AssetFileManager::HasThreadLoadedObjects()
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return !m_PendingList.empty();
+}
+
+bool AssetFileManager::IsInstanceIDLoadingOnThread(int32_t instanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return m_PendingMap.count(instanceID) != 0 || m_LoadingSet.count(instanceID) != 0;
+}
+
+Object* AssetFileManager::GetThreadLoadedObject(int32_t instanceID)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    PendingMap::iterator found = m_PendingMap.find(instanceID);
+    return found != m_PendingMap.end() ? found->second->object : nullptr;
+}
+
+bool AssetFileManager::IsIntegrationAllowed()
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    return m_IntegrationAllowed;
+}
+
+void AssetFileManager::FilterLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)
+{
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (m_PendingMap.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+        }
+    }
+    LockObjectCreation();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (instanceIDs[i] != 0 && Object::IDToPointerNoLoad(instanceIDs[i]) != nullptr)
+            instanceIDs[i] = 0;
+    }
+    UnlockObjectCreation();
+}
+
+// --- Loading thread ---
+
+Object* AssetFileManager::ReadObject(int32_t instanceID)
+{
+    MutexAutoLock lock(m_MainMutex);
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        PendingMap::iterator found = m_PendingMap.find(instanceID);
+        if (found != m_PendingMap.end() && found->second->object != nullptr)
+            return found->second->object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(instanceID, identifier) || identifier.serializedFileIndex == -1)
+        return nullptr;
+    SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+    if (file == nullptr)
+        return nullptr;
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_LoadingSet.insert(instanceID);
+    }
+    const bool persistent = !m_Remapper.IsPreallocatedID(instanceID);
+    m_ActiveFiles.push_back(identifier.serializedFileIndex);
+    Object* object = ReadIntoPendingEntry(*file, identifier.fileID, instanceID, persistent);
+    m_ActiveFiles.pop_back();
+    return object;
+}
+
+void AssetFileManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress* progress)
+{
+    if (count <= 0 || instanceIDs == nullptr)
+        return;
+    MutexAutoLock lock(m_MainMutex);
+    std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
+    FilterLoadedInstanceIDs(ids.data(), count);
+    for (int32_t id : ids)
+    {
+        if (id == 0)
+        {
+            Step(progress);
+            continue;
+        }
+        {
+            MutexAutoLock integration(m_IntegrationMutex);
+            if (m_LoadingSet.count(id) != 0)
+            {
+                Step(progress);
+                continue;
+            }
+        }
+        SerializedObjectIdentifier identifier;
+        SerializedFile* file = nullptr;
+        if (m_Remapper.InstanceIDToIdentifier(id, identifier) && identifier.serializedFileIndex != -1)
+            file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+        if (file == nullptr)
+        {
+            Step(progress);
+            continue;
+        }
+        m_ActiveFiles.push_back(identifier.serializedFileIndex);
+        ReadIntoPendingEntry(*file, identifier.fileID, id, true);
+        m_ActiveFiles.pop_back();
+        Step(progress);
+    }
+    MutexAutoLock integration(m_IntegrationMutex);
+    m_LoadingSet.clear();
+}
+
+int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_t* fileIDs, int32_t* instanceIDs,
+                                                 int32_t count, bool preallocate, LoadProgress* progress)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, true);
+    if (stream == -1)
+        return 1;
+    SerializedFile* file = GetStream(stream).file;
+    if (file == nullptr)
+        return 1;
+
+    std::vector<int32_t> ownFileIDs;
+    std::vector<int32_t> ownInstanceIDs;
+    if (count == -1)
+    {
+        file->GetAllFileIDs(ownFileIDs);
+        count = (int32_t)ownFileIDs.size();
+        ownInstanceIDs.assign(ownFileIDs.size(), 0);
+        fileIDs = ownFileIDs.data();
+        instanceIDs = ownInstanceIDs.data();
+        if (progress != nullptr)
+            progress->total += (float)count;
+    }
+    if (count < 0 || (count > 0 && (fileIDs == nullptr || instanceIDs == nullptr)))
+        return 1;
+
+    bool preallocated = false;
+    if (preallocate)
+    {
+        int32_t highest = 0;
+        for (int32_t k = 0; k < count; ++k)
+            highest = std::max(highest, fileIDs[k]);
+        // A negative file ID cannot be computed from the range: such files are read through the maps.
+        bool anyNegative = false;
+        for (int32_t k = 0; k < count; ++k)
+            anyNegative = anyNegative || fileIDs[k] < 0;
+        preallocated = !anyNegative && m_Remapper.Preallocate(stream, highest);
+    }
+    if (preallocated)
+    {
+        for (int32_t k = 0; k < count; ++k)
+            instanceIDs[k] = m_Remapper.GetPreallocatedStart() + 2 * fileIDs[k];
+    }
+    else
+    {
+        for (int32_t k = 0; k < count; ++k)
+            instanceIDs[k] = m_Remapper.GetOrCreateInstanceID(stream, fileIDs[k]);
+        FilterLoadedInstanceIDs(instanceIDs, count);
+    }
+
+    m_ActiveFiles.push_back(stream);
+    for (int32_t k = 0; k < count; ++k)
+    {
+        if (instanceIDs[k] == 0)
+        {
+            Step(progress);
+            continue;
+        }
+        {
+            MutexAutoLock integration(m_IntegrationMutex);
+            if (m_LoadingSet.count(instanceIDs[k]) != 0)
+            {
+                Step(progress);
+                continue;
+            }
+        }
+        ReadIntoPendingEntry(*file, fileIDs[k], instanceIDs[k], !preallocated);
+        Step(progress);
+    }
+    m_ActiveFiles.pop_back();
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_LoadingSet.clear();
+    }
+    if (preallocated)
+        m_Remapper.ClearPreallocation();
+    return 0;
+}
+
+bool AssetFileManager::ReloadFromDisk(Object* object)
+{
+    if (object == nullptr)
+        return false;
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t instanceID = object->GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
+    {
+        ErrorString("Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    m_ActiveFiles.push_back(identifier.serializedFileIndex);
+    Object* target = object;
+    file->ReadObject(identifier.fileID, instanceID, kCreateObjectDefault, true, nullptr, nullptr, target);
+    m_ActiveFiles.pop_back();
+    if (Object::IDToPointerNoLoad(instanceID) == object)
+        object->PostLoad(kPostLoadReadOnMainThread);
+    return true;
+}
+
+// --- Main thread ---
+
+Object* AssetFileManager::ReadObjectOnMainThread(int32_t instanceID)
+{
+    MutexAutoLock lock(m_MainMutex);
+    if (Object* integrated = IntegrateThreadedObject(instanceID))
+        return integrated;
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
+    if (file == nullptr)
+        return nullptr;
+    Object* object = nullptr;
+    m_ActiveFiles.push_back(identifier.serializedFileIndex);
+    file->ReadObject(identifier.fileID, instanceID, kCreateObjectDefault, true, nullptr, nullptr, object);
+    m_ActiveFiles.pop_back();
+    if (object != nullptr)
+        object->PostLoad(kPostLoadReadOnMainThread);
+    return object;
+}
+
+Object* AssetFileManager::IntegrateThreadedObject(int32_t instanceID)
+{
+    m_IntegrationMutex.Lock();
+    PendingMap::iterator found = m_PendingMap.find(instanceID);
+    if (found == m_PendingMap.end())
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    if (!found->second->completed)
+    {
+        m_IntegrationMutex.Unlock();
+        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        return nullptr;
+    }
+    Object* object = found->second->object;
+    RemovePendingEntry(found->second);
+    if (object != nullptr)
+        Object::RegisterInstanceID(object);
+    m_IntegrationMutex.Unlock();
+    if (object != nullptr)
+        object->PostLoad(kPostLoadThreadedIntegration);
+    return object;
+}
+
+void AssetFileManager::IntegrateThreadedObjects(float timeBudget)
+{
+    // The flag is read under the lock; the main thread never waits for it.
+    if (!m_IntegrationMutex.TryLock())
+        return;
+    if (!m_IntegrationAllowed || m_PendingList.empty())
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+    const double start = GetTimeSinceStartup();
+    for (;;)
+    {
+        PendingList::iterator front = m_PendingList.begin();
+        if (!front->completed)
+        {
+            m_IntegrationMutex.Unlock();
+            ErrorString("Stalling Integration because ThreadAwake for object is not completed");
+            return;
+        }
+        Object* object = front->object;
+        RemovePendingEntry(front);
+        if (object != nullptr)
+        {
+            Object::RegisterInstanceID(object);
+            m_IntegrationMutex.Unlock();
+            object->PostLoad(kPostLoadThreadedIntegration);
+        }
+        else
+            m_IntegrationMutex.Unlock();
+
+        if (!m_IntegrationMutex.TryLock())
+            return;
+        if (!m_IntegrationAllowed || m_PendingList.empty() || GetTimeSinceStartup() - start > (double)timeBudget)
+        {
+            m_IntegrationMutex.Unlock();
+            return;
+        }
+    }
+}
+
+void AssetFileManager::WaitUntilIntegrated()
+{
+    {
+        MutexAutoLock lock(m_IntegrationMutex);
+        m_IntegrationAllowed = true;
+    }
+    for (;;)
+    {
+        {
+            MutexAutoLock lock(m_IntegrationMutex);
+            if (m_PendingList.empty())
+                break;
+        }
+        Thread::Sleep(0.1);
+    }
+    MutexAutoLock lock(m_IntegrationMutex);
+    m_IntegrationAllowed = false;
+}
+
+void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
+{
+    MutexAutoLock lock(m_IntegrationMutex);
+    queue.Reserve(m_PendingList.size());
+    for (PendingList::iterator i = m_PendingList.begin(); i != m_PendingList.end();)
+    {
+        // An entry still being read stays: its object is not finished.
+        if (!i->completed)
+        {
+            ++i;
+            continue;
+        }
+        if (i->object != nullptr)
+            queue.Add(*i->object);
+        PendingList::iterator next = std::next(i);
+        RemovePendingEntry(i);
+        i = next;
+    }
+}
+
+void AssetFileManager::IntegrateAllThreadedObjects()
+{
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    ExtractThreadLoadedObjects(queue);
+    queue.RegisterObjects();
+    queue.AwakeAllSortedByInstanceID(kPostLoadThreadedIntegration);
+}
+
+void AssetFileManager::AwakeThreadedQueue(PostLoadAwakeQueue& queue)
+{
+    queue.AwakeAllSortedByInstanceID(kPostLoadThreadedIntegration);
+}

@@ -1,0 +1,159 @@
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Runtime/Objects/Object.h"
+
+namespace
+{
+std::atomic<PostLoadAwakeQueue::ExecutionOrderFunction> s_ExecutionOrder{nullptr};
+
+enum : int32_t
+{
+    kGameObjectClassID = 1,
+    kComponentClassID = 2,
+    kGameManagerClassID = 9,
+    kRigidbody2DClassID = 50,
+    kRigidbodyClassID = 54,
+    kAnimatorClassID = 95,
+    kMonoBehaviourClassID = 114,
+    kTerrainDataClassID = 156,
+};
+
+int32_t ExecutionOrderOf(int32_t instanceID)
+{
+    PostLoadAwakeQueue::ExecutionOrderFunction function = s_ExecutionOrder.load(std::memory_order_acquire);
+    return function != nullptr ? function(instanceID) : 0;
+}
+} // namespace
+
+void PostLoadAwakeQueue::SetExecutionOrderFunction(ExecutionOrderFunction function)
+{
+    s_ExecutionOrder.store(function, std::memory_order_release);
+}
+
+PostLoadAwakeQueue::PostLoadAwakeQueue(MemoryLabel label)
+{
+    for (dynamic_array<Item>& list : m_Lists)
+        list = dynamic_array<Item>(label);
+}
+
+int PostLoadAwakeQueue::ListForClassID(int32_t classID)
+{
+    if (classID == kAnimatorClassID)
+        return 4;
+    if (classID == kMonoBehaviourClassID)
+        return 6;
+    if (classID == kTerrainDataClassID)
+        return 5;
+    if (classID == kRigidbody2DClassID || classID == kRigidbodyClassID)
+        return 2;
+    if (classID == kGameObjectClassID || Object::IsDerivedFromClassID(classID, kComponentClassID))
+        return 3;
+    if (Object::IsDerivedFromClassID(classID, kGameManagerClassID))
+        return 0;
+    return 1;
+}
+
+void PostLoadAwakeQueue::Reserve(size_t count)
+{
+    for (int list = 1; list < kListCount; ++list)
+        m_Lists[list].reserve(count);
+}
+
+void PostLoadAwakeQueue::Add(Object& object)
+{
+    const int32_t classID = object.GetClassID();
+    m_Lists[ListForClassID(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
+}
+
+size_t PostLoadAwakeQueue::Size() const
+{
+    size_t size = 0;
+    for (const dynamic_array<Item>& list : m_Lists)
+        size += list.size();
+    return size;
+}
+
+void PostLoadAwakeQueue::SortByInstanceID(int list)
+{
+    std::sort(m_Lists[list].begin(), m_Lists[list].end(),
+              [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+}
+
+void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
+{
+    // By ID: an earlier post-load step may have replaced or destroyed the object.
+    for (size_t i = 0; i < m_Lists[list].size(); ++i)
+    {
+        Object* object = Object::IDToPointer(m_Lists[list][i].instanceID);
+        if (object != nullptr)
+            object->PostLoad(mode);
+    }
+}
+
+void PostLoadAwakeQueue::AwakeAll(int32_t mode)
+{
+    dynamic_array<Item>& scripts = m_Lists[kScriptList];
+    if (scripts.size() > 1)
+    {
+        struct Keyed
+        {
+            int32_t order;
+            Item item;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(scripts.size());
+        for (const Item& item : scripts)
+            keyed.push_back(Keyed{ExecutionOrderOf(item.instanceID), item});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.order != b.order)
+                return a.order < b.order;
+            return a.item.instanceID > b.item.instanceID;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            scripts[i] = keyed[i].item;
+    }
+    for (int list = 0; list < kListCount; ++list)
+        AwakeItems(list, mode);
+}
+
+void PostLoadAwakeQueue::AwakeAllSortedByInstanceID(int32_t mode)
+{
+    for (int list = 0; list < kListCount; ++list)
+        SortByInstanceID(list);
+    for (int list = 0; list < kListCount; ++list)
+        AwakeItems(list, mode);
+}
+
+void PostLoadAwakeQueue::AwakeList(int list, int32_t mode)
+{
+    SortByInstanceID(list);
+    AwakeItems(list, mode);
+}
+
+void PostLoadAwakeQueue::ClearList(int list)
+{
+    m_Lists[list].clear(); // frees the storage
+}
+
+void PostLoadAwakeQueue::ClearAll()
+{
+    for (int list = 0; list < kListCount; ++list)
+        ClearList(list);
+}
+
+void PostLoadAwakeQueue::RegisterObjects()
+{
+    LockObjectCreation();
+    for (dynamic_array<Item>& list : m_Lists)
+    {
+        for (Item& item : list)
+        {
+            Object::RegisterInstanceIDNoLock(item.object);
+            item.classID = item.object->GetClassID();
+        }
+    }
+    UnlockObjectCreation();
+}

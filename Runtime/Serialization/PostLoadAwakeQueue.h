@@ -1,0 +1,54 @@
+#pragma once
+// A batch of objects whose post-load step is pending, woken in a fixed order of kinds: game
+// managers, other assets, rigidbodies, game objects and components, animators, terrain data, and
+// script components last by their scripts' execution order.
+#include <cstdint>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/MemoryManager.h"
+
+class Object;
+
+class PostLoadAwakeQueue
+{
+public:
+    enum { kListCount = 7, kScriptList = 6 };
+
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        int32_t classID;
+    };
+
+    // The execution order of a script component's script (0 without one); the script host installs it.
+    using ExecutionOrderFunction = int32_t (*)(int32_t instanceID);
+    static void SetExecutionOrderFunction(ExecutionOrderFunction function);
+
+    explicit PostLoadAwakeQueue(MemoryLabel label);
+    ~PostLoadAwakeQueue() { ClearAll(); }
+    PostLoadAwakeQueue(const PostLoadAwakeQueue&) = delete;
+    PostLoadAwakeQueue& operator=(const PostLoadAwakeQueue&) = delete;
+
+    static int ListForClassID(int32_t classID);
+
+    void Reserve(size_t count);
+    void Add(Object& object);
+    void AwakeAll(int32_t mode);
+    void AwakeAllSortedByInstanceID(int32_t mode);
+    void AwakeList(int list, int32_t mode);
+    void ClearList(int list);
+    void ClearAll();
+    // Registers every queued object in the instance-ID map under the object-creation lock.
+    void RegisterObjects();
+
+    size_t GetListSize(int list) const { return m_Lists[list].size(); }
+    const Item& GetItem(int list, size_t index) const { return m_Lists[list][index]; }
+    size_t Size() const;
+
+private:
+    void AwakeItems(int list, int32_t mode);
+    void SortByInstanceID(int list);
+
+    dynamic_array<Item> m_Lists[kListCount];
+};

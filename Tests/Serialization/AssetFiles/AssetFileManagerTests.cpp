@@ -1,0 +1,270 @@
+// Streams, paths, references and stored objects of the asset file manager.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AssetFileTestSupport.h"
+#include "Runtime/Foundation/LogAssert.h"
+
+using namespace AssetFileTest;
+
+namespace
+{
+class LogCapture
+{
+public:
+    LogCapture() { testing::internal::CaptureStdout(); }
+    ~LogCapture() { Text(); }
+    const std::string& Text()
+    {
+        if (!m_Done)
+        {
+            m_Text = testing::internal::GetCapturedStdout();
+            m_Done = true;
+        }
+        return m_Text;
+    }
+
+private:
+    std::string m_Text;
+    bool m_Done = false;
+};
+
+class AssetFileManagerTest : public ManagerFixture
+{
+protected:
+    // a.assets: 5 -> (1, 3) in b.assets, 7 -> (0, 5); two externals: b.assets and the built-in resources.
+    void WriteTwoFiles()
+    {
+        pathA = folder.Path("a.assets");
+        pathB = folder.Path("b.assets");
+        ASSERT_TRUE(WriteThingFile(pathA, {{5, 1, 1, 3}, {7, 2, 0, 5}}, {pathB, "library/kavra default resources"}));
+        ASSERT_TRUE(WriteThingFile(pathB, {{3, 30, 0, 0}}, {}));
+    }
+    std::string pathA;
+    std::string pathB;
+};
+} // namespace
+
+TEST_F(AssetFileManagerTest, PathsIgnoreCaseAndKeepFirstSpelling)
+{
+    const int32_t first = manager->InsertPathName("Assets/A.asset", true);
+    EXPECT_EQ(manager->InsertPathName("assets/a.ASSET", true), first);
+    EXPECT_EQ(manager->GetPathName(first), "Assets/A.asset");
+    EXPECT_EQ(manager->InsertPathName("Assets/B.asset", false), -1);
+    EXPECT_EQ(manager->InsertPathName("Assets/B.asset", true), first + 1);
+
+    EXPECT_FALSE(manager->IsStreamLoaded("never/seen"));
+    EXPECT_EQ(manager->InsertPathName("never/seen", false), -1);
+    const int32_t id = manager->GetInstanceIDFromPathAndFileID("never/seen", 4);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(id % 2, 0);
+    EXPECT_NE(manager->InsertPathName("NEVER/SEEN", false), -1);
+    EXPECT_EQ(manager->GetInstanceIDFromPathAndFileID("Never/Seen", 4), id);
+}
+
+TEST_F(AssetFileManagerTest, FirstRemapWinsAndAnEmptyRemapRemoves)
+{
+    manager->SetPathRemap("library/kavra default resources", "/data/first");
+    manager->SetPathRemap("Library/Kavra Default Resources", "/data/second");
+    EXPECT_EQ(manager->RemapToAbsolutePath("LIBRARY/kavra default resources"), "/data/first");
+    manager->SetPathRemap("library/KAVRA default resources", "");
+    EXPECT_EQ(manager->RemapToAbsolutePath("/x/library/kavra default resources"), "/x/library/kavra default resources");
+    EXPECT_NE(manager->RemapToAbsolutePath("library/kavra default resources"), "/data/first");
+    EXPECT_TRUE(IsBuiltinResourceFile("Library/Kavra Default Resources"));
+    EXPECT_FALSE(IsBuiltinResourceFile("library/kavra default resources2"));
+}
+
+TEST_F(AssetFileManagerTest, ReferencesResolveAcrossTwoFiles)
+{
+    WriteTwoFiles();
+    manager->Lock();
+    SerializedFile* fileA = manager->GetSerializedFile(pathA);
+    ASSERT_NE(fileA, nullptr);
+    const int32_t streamA = manager->InsertPathName(pathA, false);
+    const int32_t streamB = manager->InsertPathName(pathB, false);
+    ASSERT_NE(streamB, -1); // externals become streams when the file opens
+    Remapper& remapper = manager->GetRemapper();
+
+    struct Case { int32_t fileID, pathID; int32_t stream; int32_t target; };
+    const Case cases[] = {
+        {0, 5, streamA, 5}, // the file itself
+        {1, 0, -1, 0},      // null
+        {3, 5, -1, 0},      // not among two externals
+        {1, 3, streamB, 3}, // first external
+        {-1, 5, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const int32_t id = manager->ReferenceToInstanceIDInStream(streamA, c.fileID, c.pathID);
+        if (c.stream == -1)
+        {
+            EXPECT_EQ(id, 0) << c.fileID << "," << c.pathID;
+            continue;
+        }
+        EXPECT_EQ(id, remapper.GetOrCreateInstanceID(c.stream, c.target)) << c.fileID << "," << c.pathID;
+    }
+    const int32_t builtin = manager->InsertPathName("library/kavra default resources", false);
+    EXPECT_NE(manager->ReferenceToInstanceIDInStream(streamA, 2, 9), 0);
+    EXPECT_EQ(manager->ReferenceToInstanceIDInStream(streamA, 2, 9), remapper.GetOrCreateInstanceID(builtin, 9));
+    manager->Unlock();
+
+    // Dereferencing loads objects of both files on the main thread.
+    const int32_t idA7 = manager->GetInstanceIDFromPathAndFileID(pathA, 7);
+    StoredThing* a7 = dynamic_cast<StoredThing*>(Object::IDToPointer(idA7));
+    ASSERT_NE(a7, nullptr);
+    EXPECT_EQ(a7->m_Value, 2);
+    EXPECT_TRUE(a7->IsPersistent());
+    StoredThing* a5 = a7->m_Other;
+    ASSERT_NE(a5, nullptr);
+    EXPECT_EQ(a5->m_Value, 1);
+    StoredThing* b3 = a5->m_Other;
+    ASSERT_NE(b3, nullptr);
+    EXPECT_EQ(b3->m_Value, 30);
+    EXPECT_EQ(b3->GetInstanceID(), manager->GetInstanceIDFromPathAndFileID(pathB, 3));
+    EXPECT_EQ(GetAwakeLog().Take().size(), 3u);
+}
+
+TEST_F(AssetFileManagerTest, UnloadAndReopenKeepsInstanceIDs)
+{
+    WriteTwoFiles();
+    const int32_t idA5 = manager->GetInstanceIDFromPathAndFileID(pathA, 5);
+    StoredThing* a5 = dynamic_cast<StoredThing*>(Object::IDToPointer(idA5));
+    ASSERT_NE(a5, nullptr);
+    const int32_t idB3 = a5->m_Other.GetInstanceID();
+    EXPECT_TRUE(manager->IsStreamLoaded(pathA));
+
+    manager->UnloadStream(pathA);
+    EXPECT_FALSE(manager->IsStreamLoaded(pathA));
+    UnloadObjectInternal(a5); // only unloaded from memory: the file still holds it
+
+    StoredThing* again = dynamic_cast<StoredThing*>(Object::IDToPointer(idA5));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(manager->IsStreamLoaded(pathA));
+    EXPECT_EQ(again->GetInstanceID(), idA5);
+    EXPECT_EQ(again->m_Other.GetInstanceID(), idB3);
+
+    // Forgetting the mapping gives new IDs.
+    EXPECT_TRUE(manager->ClearInstanceIDMapping(pathB));
+    EXPECT_NE(manager->GetInstanceIDFromPathAndFileID(pathB, 3), idB3);
+    EXPECT_FALSE(manager->ClearInstanceIDMapping(folder.Path("unknown")));
+}
+
+TEST_F(AssetFileManagerTest, ResourceImagesBelongToTheirStream)
+{
+    WriteTwoFiles();
+    {
+        std::ofstream image(pathA + ".resS", std::ios::binary);
+        image << "streamed bytes";
+    }
+    manager->Lock();
+    SerializedFile* fileA = manager->GetSerializedFile(pathA);
+    ASSERT_NE(fileA, nullptr);
+    const ResourceImageGroup& images = manager->GetStream(manager->InsertPathName(pathA, false)).resourceImages;
+    EXPECT_EQ(images.images[0], nullptr);
+    EXPECT_EQ(images.images[1], nullptr);
+    ASSERT_NE(images.images[2], nullptr);
+    EXPECT_EQ(images.images[2]->GetData(), nullptr); // streamed: path only
+    EXPECT_EQ(images.images[2]->GetPath(), pathA + ".resS");
+    // Opening again returns the same file and images; nothing is read twice.
+    ResourceImage* first = images.images[2];
+    EXPECT_EQ(manager->GetSerializedFile(pathA), fileA);
+    EXPECT_EQ(images.images[2], first);
+    SerializedFile* fileB = manager->GetSerializedFile(pathB);
+    ASSERT_NE(fileB, nullptr);
+    EXPECT_EQ(manager->GetStream(manager->InsertPathName(pathB, false)).resourceImages.images[2], nullptr);
+    manager->Unlock();
+    manager->UnloadStream(pathA); // frees the images (the sanitizer build checks the leak)
+    EXPECT_EQ(images.images[2], nullptr);
+}
+
+TEST_F(AssetFileManagerTest, LoadingOverAnOpenStreamReplacesTheOldFile)
+{
+    WriteTwoFiles();
+    const std::string other = folder.Path("other.assets");
+    ASSERT_TRUE(WriteThingFile(other, {{9, 90, 0, 0}}, {}));
+    ASSERT_TRUE(manager->LoadExternalStream("bundle/level", pathB));
+    EXPECT_TRUE(manager->IsExplicitlyLoadedStream("bundle/level"));
+    {
+        LogCapture log;
+        EXPECT_TRUE(manager->LoadExternalStream("bundle/level", other));
+        EXPECT_NE(log.Text().find("Tryng to load a stream which is already loaded."), std::string::npos);
+    }
+    EXPECT_FALSE(manager->LoadExternalStreamAt("bundle/level", pathB, SerializedFileOptions::kSerializedFileRead, 0));
+    manager->Lock();
+    SerializedFile* file = manager->GetSerializedFile("bundle/level");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->IsAvailable(9));
+    EXPECT_FALSE(file->IsAvailable(3));
+    manager->Unlock();
+
+    // Unused streams close; explicit ones stay.
+    manager->Lock();
+    ASSERT_NE(manager->GetSerializedFile(pathA), nullptr);
+    manager->Unlock();
+    {
+        LogCapture log;
+        manager->UnloadUnusedStreams();
+        EXPECT_NE(log.Text().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized "
+                                  "files: 0)"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(manager->IsStreamLoaded("bundle/level"));
+    EXPECT_FALSE(manager->IsStreamLoaded(pathA));
+    manager->UnloadStream("bundle/level");
+    EXPECT_FALSE(manager->IsExplicitlyLoadedStream("bundle/level"));
+    EXPECT_FALSE(manager->IsStreamLoaded("bundle/level"));
+}
+
+TEST_F(AssetFileManagerTest, AvailabilityClassesAndUnpersisting)
+{
+    WriteTwoFiles();
+    const int32_t idB3 = manager->GetInstanceIDFromPathAndFileID(pathB, 3);
+    EXPECT_TRUE(manager->IsObjectAvailable(idB3));
+    EXPECT_TRUE(IsObjectAvailable(idB3));
+    EXPECT_FALSE(manager->IsObjectAvailable(manager->GetInstanceIDFromPathAndFileID(pathB, 4)));
+    EXPECT_EQ(manager->GetClassIDAtPath(pathB, 3), kStoredThingClassID);
+    EXPECT_EQ(manager->GetClassIDAtPath(pathB, 4), -1);
+    EXPECT_EQ(manager->GetClassIDAtPath(folder.Path("missing"), 3), -1);
+
+    StoredThing* b3 = dynamic_cast<StoredThing*>(Object::IDToPointer(idB3));
+    ASSERT_NE(b3, nullptr);
+    std::set<int32_t> loaded;
+    manager->GetLoadedInstanceIDsAtPath(pathB, loaded);
+    EXPECT_EQ(loaded, std::set<int32_t>{idB3});
+
+    // Destroying a persistent object removes it from its file and from the remapper.
+    DeleteObjectInternal(b3);
+    EXPECT_FALSE(manager->IsInstanceIDPersistent(idB3));
+    EXPECT_FALSE(manager->IsObjectAvailable(manager->GetInstanceIDFromPathAndFileID(pathB, 3)));
+
+    // A run-time object is left alone.
+    StoredThing* runtime =
+        static_cast<StoredThing*>(Object::Produce(kStoredThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->MakeObjectUnpersistent(runtime->GetInstanceID(), 1);
+    EXPECT_FALSE(runtime->IsPersistent());
+    LogCapture log;
+    EXPECT_FALSE(manager->ReloadFromDisk(runtime));
+    EXPECT_NE(log.Text().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
+}
+
+TEST_F(AssetFileManagerTest, ReserveInstanceIDRanges)
+{
+    manager->GetInstanceIDFromPathAndFileID("x", 1);
+    manager->ReserveInstanceIDRanges();
+    EXPECT_EQ(manager->GetInstanceIDFromPathAndFileID("x", 2), 10002);
+    EXPECT_LE(Object::GetRuntimeInstanceIDCounter(), -10000);
+}
+
+TEST_F(AssetFileManagerTest, ReloadFromDiskReadsAgainInPlace)
+{
+    WriteTwoFiles();
+    const int32_t idB3 = manager->GetInstanceIDFromPathAndFileID(pathB, 3);
+    StoredThing* b3 = dynamic_cast<StoredThing*>(Object::IDToPointer(idB3));
+    ASSERT_NE(b3, nullptr);
+    b3->m_Value = -5;
+    GetAwakeLog().Take();
+    EXPECT_TRUE(manager->ReloadFromDisk(b3));
+    EXPECT_EQ(b3->m_Value, 30);
+    EXPECT_EQ(GetAwakeLog().Take(), (std::vector<std::pair<int32_t, int32_t>>{{idB3, 1}}));
+}

@@ -1,0 +1,100 @@
+#include "AssetFileTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+void RegisterAwakeProbeClasses();
+
+namespace AssetFileTest
+{
+std::atomic<int> g_ReadDelayMicroseconds{0};
+
+AwakeLog& GetAwakeLog()
+{
+    static AwakeLog log;
+    return log;
+}
+
+TempFolder::TempFolder()
+{
+    char name[] = "/tmp/kavra-asset-files-XXXXXX";
+    const char* made = mkdtemp(name);
+    m_Path = made != nullptr ? made : "/tmp";
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_Path, error);
+}
+
+bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
+                    const std::vector<std::string>& externals)
+{
+    SerializedFileWriter writer;
+    for (const std::string& external : externals)
+    {
+        FileIdentifier identifier;
+        identifier.pathName = external;
+        writer.AddExternal(identifier);
+    }
+    int32_t fakeID = 2000000;
+    for (const ThingSpec& spec : things)
+    {
+        StoredThing* thing = static_cast<StoredThing*>(
+            Object::Produce(kStoredThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        thing->m_Value = spec.value;
+        if (spec.otherPathID != 0)
+        {
+            fakeID += 2;
+            writer.MapReference(fakeID, spec.otherFileID, spec.otherPathID);
+            thing->m_Other = PPtr<StoredThing>(fakeID);
+        }
+        const bool added = writer.AddObject(spec.pathID, kStoredThingClassID, *thing);
+        DeleteObjectInternal(thing);
+        if (!added)
+            return false;
+    }
+    return writer.WriteToFile(path);
+}
+
+ManagerFixture::ManagerFixture()
+{
+    GetAwakeLog().Take();
+    g_ReadDelayMicroseconds = 0;
+    manager = static_cast<PlayerAssetFileManager*>(CreateAssetFileManager());
+}
+
+ManagerFixture::~ManagerFixture()
+{
+    // Every loaded StoredThing goes before the manager.
+    dynamic_array<Object*> objects;
+    Object::FindObjectsOfType(kStoredThingClassID, &objects, false);
+    for (Object* object : objects)
+        DeleteObjectInternal(object);
+    CleanupAssetFileManager();
+}
+
+namespace
+{
+void RegisterTestClasses()
+{
+    Object::RegisterClass();
+    EditorExtension::RegisterClass();
+    StoredThing::RegisterClass();
+}
+
+class ClassEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Object::RegisterClassCallbacks(kStoredThingClassID, RegisterTestClasses, nullptr, nullptr, nullptr);
+        Object::RegisterClassCallbacks(9, RegisterAwakeProbeClasses, nullptr, nullptr, nullptr);
+        Object::InitializeAllClasses();
+    }
+    void TearDown() override { Object::CleanupAllClasses(); }
+};
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ClassEnvironment);
+} // namespace
+} // namespace AssetFileTest

@@ -1,0 +1,141 @@
+#pragma once
+// Classes, temporary folders and file building for the asset file manager and loading tests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectReaderSwapped.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Serialization/PlayerAssetFileManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace AssetFileTest
+{
+constexpr int32_t kStoredThingClassID = 35;
+
+#define KAVRA_ASSET_TEST_TRANSFER_ENTRIES(TYPE) \
+    void TransferEntry(DirectWriter& t) override { Transfer(t); } \
+    void TransferEntry(DirectReader& t) override { Transfer(t); } \
+    void TransferEntry(ReferenceRemapTransfer& t) override { Transfer(t); } \
+    void TransferEntry(TypeTreeBuilder& t) override \
+    { \
+        t.BeginTransfer("Base", #TYPE, this, 0); \
+        Transfer(t); \
+        t.EndTransfer(); \
+    } \
+    void TransferEntry(DirectReaderSwapped& t) override { Transfer(t); } \
+    void TransferEntry(ConvertingReader& t) override \
+    { \
+        if (t.BeginTransfer("Base", #TYPE, this, 0) == kNotFound) \
+            return; \
+        Transfer(t); \
+        t.EndTransfer(); \
+    }
+
+// Post-load steps in the order they ran: (instance ID, mode).
+struct AwakeLog
+{
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    void Add(int32_t id, int32_t mode)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.emplace_back(id, mode);
+    }
+    std::vector<std::pair<int32_t, int32_t>> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::pair<int32_t, int32_t>> out;
+        out.swap(entries);
+        return out;
+    }
+};
+AwakeLog& GetAwakeLog();
+
+// Microseconds every read of a StoredThing sleeps, so that tests can catch reads in progress.
+extern std::atomic<int> g_ReadDelayMicroseconds;
+
+class StoredThing : public EditorExtension
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(StoredThing, EditorExtension, kStoredThingClassID, false)
+public:
+    StoredThing(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    KAVRA_ASSET_TEST_TRANSFER_ENTRIES(StoredThing)
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        readCompleted = false;
+        transfer.Transfer(m_Value, "m_Value");
+        transfer.Transfer(m_Other, "m_Other");
+        transfer.Transfer(m_Loose, "m_Loose");
+        if (transfer.IsReading() && g_ReadDelayMicroseconds.load() > 0)
+            Thread::Sleep(g_ReadDelayMicroseconds.load() * 1e-6);
+        readCompleted = true;
+    }
+    void PostLoadThreaded() override { threadedPostLoads.fetch_add(1); }
+    void PostLoad(int32_t mode) override
+    {
+        // Woken only once its read and threaded step are done.
+        if (!readCompleted || (mode == 3 && threadedPostLoads.load() != 1))
+            wokenEarly = true;
+        GetAwakeLog().Add(GetInstanceID(), mode);
+    }
+
+    int32_t m_Value = 0;
+    PPtr<StoredThing> m_Other;
+    PPtr<StoredThing> m_Loose;
+    bool readCompleted = false;
+    bool wokenEarly = false;
+    std::atomic<int> threadedPostLoads{0};
+};
+
+// A folder under /tmp removed with its files at the end of the test.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    std::string Path(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+struct ThingSpec
+{
+    int32_t pathID;
+    int32_t value;
+    int32_t otherFileID; // the stored reference (file ID, path ID)
+    int32_t otherPathID;
+};
+
+// Writes a file of StoredThings with the given externals.
+bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
+                    const std::vector<std::string>& externals);
+
+// A manager installed for the test; loaded objects are destroyed before it goes.
+class ManagerFixture : public testing::Test
+{
+protected:
+    ManagerFixture();
+    ~ManagerFixture() override;
+
+    TempFolder folder;
+    PlayerAssetFileManager* manager;
+};
+} // namespace AssetFileTest
