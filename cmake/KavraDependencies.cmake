@@ -8,3 +8,6 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KAVRA_UUID REQUIRED IMPORTED_TARGET uuid)
 target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_UUID)
+
+# GLU tessellator behind the libtess2 calls (External/Tess2).
+target_link_libraries(kavra_runtime PUBLIC kavra_tess2)
