@@ -3,3 +3,20 @@
 if(TARGET kavra_tlsf)
   target_link_libraries(kavra_runtime PUBLIC kavra_tlsf)
 endif()
+
+# zlib: CRC-32 (and compression elsewhere).
+find_package(ZLIB REQUIRED)
+target_link_libraries(kavra_runtime PUBLIC ZLIB::ZLIB)
+
+# OpenSSL libcrypto: MD5 and SHA-1 digests.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(kavra_runtime PUBLIC OpenSSL::Crypto)
+
+# sparsehash (headers only): dense hash maps.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
+target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_SPARSEHASH)
+
+# libjpeg: decoding JPEG data held in memory.
+find_package(JPEG REQUIRED)
+target_link_libraries(kavra_runtime PUBLIC JPEG::JPEG)
