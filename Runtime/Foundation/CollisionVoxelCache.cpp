@@ -75,6 +75,8 @@ bool CollisionVoxelCache::Insert(const float position[3], const float direction[
     // The empty-slot key cannot be stored: the table would lose the entry and miscount.
     if (key == m_Map.empty_key())
         return false;
+    // Room for one more entry first, as for a new key, even when the key turns out to be present.
+    m_Map.resize(m_Map.size() + 1);
     Entry& entry = m_Map[key];
     std::memcpy(entry.plane, plane, sizeof(entry.plane));
     entry.value = value;

@@ -122,6 +122,24 @@ TEST(CollisionVoxelCache, SeventeenKeysGrowThirtyTwoBucketsToSixtyFour)
     }
 }
 
+TEST(CollisionVoxelCache, InsertMakesRoomBeforeLookingForTheKey)
+{
+    // At the load limit, even overwriting an entry grows the table.
+    CollisionVoxelCache cache;
+    const float d[3] = {1, 0, 0};
+    const float plane[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i)
+    {
+        const float p[3] = {float(i), 0, 0};
+        cache.Insert(p, d, plane, 0.0f, i, 1.0f);
+    }
+    ASSERT_EQ(cache.GetBucketCount(), 32u);
+    const float p0[3] = {0, 0, 0};
+    cache.Insert(p0, d, plane, 1.0f, 99, 1.0f);
+    EXPECT_EQ(cache.GetEntryCount(), 16u);
+    EXPECT_EQ(cache.GetBucketCount(), 64u);
+}
+
 TEST(CollisionVoxelCache, ManyCellsAllFound)
 {
     CollisionVoxelCache cache;
