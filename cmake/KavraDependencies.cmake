@@ -4,6 +4,11 @@ if(TARGET kavra_tlsf)
   target_link_libraries(kavra_runtime PUBLIC kavra_tlsf)
 endif()
 
+# libuuid: fresh GUIDs.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KAVRA_UUID REQUIRED IMPORTED_TARGET uuid)
+target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_UUID)
+
 # zlib: CRC-32 (and compression elsewhere).
 find_package(ZLIB REQUIRED)
 target_link_libraries(kavra_runtime PUBLIC ZLIB::ZLIB)
@@ -13,7 +18,6 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(kavra_runtime PUBLIC OpenSSL::Crypto)
 
 # sparsehash (headers only): dense hash maps.
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
 target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_SPARSEHASH)
 
