@@ -18,6 +18,7 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(kavra_runtime PUBLIC OpenSSL::Crypto)
 
 # sparsehash (headers only): dense hash maps.
+find_package(PkgConfig REQUIRED)
 pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
 target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_SPARSEHASH)
 
