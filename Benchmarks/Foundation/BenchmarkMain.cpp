@@ -1,4 +1,5 @@
-// The one main of the Foundation benchmarks: memory is set up on the main thread first, as in the player.
+// Benchmarks start the engine the way the player does: record the main thread and set up memory
+// on it before anything is measured.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Foundation/MemoryManager.h"
