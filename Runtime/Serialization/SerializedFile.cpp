@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Foundation/MemoryManager.h"
@@ -390,14 +391,25 @@ int16_t SerializedFile::GetClassIDForFileID(int32_t fileID) const
     return info != nullptr ? info->classID : (int16_t)-1;
 }
 
-void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out, bool (*hasFactory)(int32_t classID)) const
+void SerializedFile::GetAllFileIDsIncludingUnknownClasses(std::vector<int32_t>& out) const
 {
     out.reserve(out.size() + m_Objects.size());
     for (const ObjectInfo& info : m_Objects)
     {
-        if (info.isDestroyed == 0 && (hasFactory == nullptr || hasFactory(info.classID)))
+        if (info.isDestroyed == 0)
             out.push_back(info.fileID);
     }
+}
+
+bool IsTextSerializedFile(const std::string& path)
+{
+    char start[9] = {};
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const size_t read = fread(start, 1, sizeof(start), file);
+    fclose(file);
+    return read == sizeof(start) && memcmp(start, "%YAML 1.1", sizeof(start)) == 0;
 }
 
 bool SerializedFile::IsEmpty() const

@@ -122,8 +122,10 @@ public:
     bool IsAvailable(int32_t fileID) const;
     // The class of an entry that exists (checked with IsAvailable first).
     int16_t GetClassIDForFileID(int32_t fileID) const;
-    // File IDs of entries that are not destroyed and whose class passes the filter (null: all).
-    void GetAllFileIDs(std::vector<int32_t>& out, bool (*hasFactory)(int32_t classID) = nullptr) const;
+    // File IDs of entries that are not destroyed and whose class the registry can produce.
+    void GetAllFileIDs(std::vector<int32_t>& out) const;
+    // File IDs of entries that are not destroyed, whatever their class.
+    void GetAllFileIDsIncludingUnknownClasses(std::vector<int32_t>& out) const;
     bool IsEmpty() const;
     int32_t GetHighestFileID() const;
     // Flags the entry as destroyed, or inserts a destroyed entry at its sorted place (false then).
@@ -203,6 +205,9 @@ private:
     std::string m_VersionText;
     std::string m_OpenError;
 };
+
+// True when the file at path begins with "%YAML 1.1", the text form of serialized files (not read here).
+bool IsTextSerializedFile(const std::string& path);
 
 // Logs the message for an object whose read consumed another byte count than stored.
 void ReportSerializationLayoutMismatch(int64_t bytesRead, int64_t bytesStored, int32_t classID, const char* className);

@@ -57,3 +57,16 @@ void SerializedFile::ReadObject(int32_t fileID, int32_t instanceID, ObjectCreati
     if (m_Options & SerializedFileOptions::kBuiltinResources)
         object->SetHideFlags(0xF);
 }
+
+void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out) const
+{
+    out.reserve(out.size() + m_Objects.size());
+    for (const ObjectInfo& info : m_Objects)
+    {
+        if (info.isDestroyed != 0)
+            continue;
+        const Object::ClassRecord* record = Object::ClassIDToClassRecord(info.classID);
+        if (record != nullptr && record->factory != nullptr)
+            out.push_back(info.fileID);
+    }
+}

@@ -331,8 +331,8 @@ TEST(SerializedFile, ObjectTableQueries)
     EXPECT_FALSE(file.IsEmpty());
 
     std::vector<int32_t> ids;
-    file.GetAllFileIDs(ids, [](int32_t classID) { return classID != 999; });
-    EXPECT_EQ(ids, (std::vector<int32_t>{10, 20, 30}));
+    file.GetAllFileIDsIncludingUnknownClasses(ids);
+    EXPECT_EQ(ids, (std::vector<int32_t>{10, 20, 30, 50}));
 
     // Reading a destroyed or absent entry leaves the object alone.
     EXPECT_FALSE(file.IsDirty());
@@ -342,7 +342,7 @@ TEST(SerializedFile, ObjectTableQueries)
     EXPECT_FALSE(file.IsAvailable(25));
     EXPECT_FALSE(file.IsAvailable(20));
     ids.clear();
-    file.GetAllFileIDs(ids);
+    file.GetAllFileIDsIncludingUnknownClasses(ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{10, 30, 50}));
     ASSERT_EQ(file.GetObjects().size(), 6u);
     EXPECT_EQ(file.GetObjects()[2].fileID, 25);
@@ -635,4 +635,17 @@ TEST(TypeTreeUtility, ComparisonPrintingAndPaths)
     TypeTreeEraseChildren(root, root.m_Children.begin(), std::next(root.m_Children.begin()));
     EXPECT_EQ(root.m_Children.size(), 1u);
     EXPECT_EQ(root.m_Children.front().m_Index, 1);
+}
+
+TEST(SerializedFile, TextFormIsRecognisedByItsFirstLine)
+{
+    const char text[] = "%YAML 1.1\n%TAG !u! tag:kavra:\n";
+    TempFile yaml(text, sizeof(text) - 1);
+    EXPECT_TRUE(IsTextSerializedFile(yaml.Path()));
+    TempFile shortFile("%YAML 1.", 8);
+    EXPECT_FALSE(IsTextSerializedFile(shortFile.Path()));
+    dynamic_array<uint8_t> binary = MakeSceneFile(SerializedFileWriterOptions(), 1);
+    TempFile serialized(binary.data(), binary.size());
+    EXPECT_FALSE(IsTextSerializedFile(serialized.Path()));
+    EXPECT_FALSE(IsTextSerializedFile("/nonexistent/kavra/file"));
 }

@@ -245,5 +245,9 @@ TEST(SerializedFileObjects, ReadObjectProducesAndFillsEngineObjects)
         EXPECT_EQ(log.Count("Could not produce class with ID 999"), 1u);
         memory.file.ReadObject(7, 2006, kCreateObjectDefault, true, nullptr, nullptr, none);
         EXPECT_EQ(none, nullptr);
+        // Only classes the registry can produce are listed.
+        std::vector<int32_t> ids;
+        memory.file.GetAllFileIDs(ids);
+        EXPECT_EQ(ids, (std::vector<int32_t>{5}));
     }
 }
