@@ -1,19 +1,13 @@
 #include "Runtime/Foundation/TimeSinceStartup.h"
 
-#include <time.h>
+#include "Runtime/Foundation/TimeHelper.h"
 
 namespace
 {
-double MonotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+const uint64_t s_Start = GetAbsoluteTime();
 }
-const double s_Start = MonotonicSeconds();
-} // namespace
 
 double GetTimeSinceStartup()
 {
-    return MonotonicSeconds() - s_Start;
+    return (double)AbsoluteTimeToNanoseconds(AbsoluteTimeDifference(GetAbsoluteTime(), s_Start)) * 1e-9;
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Objects/AssetFileManagerInterface.h"
+#include "Runtime/Serialization/NodePoolAllocator.h"
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/ResourceImage.h"
 
@@ -145,9 +146,9 @@ protected:
 
 private:
     using ReferenceTable = std::vector<std::pair<int32_t, int32_t>, LabelledStlAllocator<std::pair<int32_t, int32_t>, kMemSerialization>>;
-    using PendingList = std::list<ThreadLoadedObject, LabelledStlAllocator<ThreadLoadedObject, kMemPoolAlloc>>;
+    using PendingList = std::list<ThreadLoadedObject, NodePoolAllocator<ThreadLoadedObject>>;
     using PendingMap = std::map<int32_t, PendingList::iterator, std::less<int32_t>,
-                                LabelledStlAllocator<std::pair<const int32_t, PendingList::iterator>, kMemPoolAlloc>>;
+                                NodePoolAllocator<std::pair<const int32_t, PendingList::iterator>>>;
 
     void CloseStream(int32_t stream);
     void BuildStreamFileTables(int32_t stream);
@@ -174,8 +175,10 @@ private:
     Mutex m_IntegrationMutex;
     Mutex m_ExplicitStreamMutex;
     bool m_IntegrationAllowed = false;
-    PendingList m_PendingList;
-    PendingMap m_PendingMap;
+    NodePool m_PendingListPool{"Remapper pool"};
+    NodePool m_PendingMapPool{"RemapperMap pool"};
+    PendingList m_PendingList{PendingList::allocator_type(&m_PendingListPool)};
+    PendingMap m_PendingMap{PendingMap::allocator_type(&m_PendingMapPool)};
     std::set<int32_t> m_LoadingSet;
 };
 

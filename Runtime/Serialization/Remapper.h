@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/Foundation/LabelledStlAllocator.h"
+#include "Runtime/Serialization/NodePoolAllocator.h"
 
 struct SerializedObjectIdentifier
 {
@@ -34,7 +34,7 @@ struct SerializedObjectIdentifier
 class Remapper
 {
 public:
-    Remapper() {}
+    Remapper() : m_NodePool("Remapper pool"), m_IdentifierMap(IdentifierMap::allocator_type(&m_NodePool)), m_InstanceMap(InstanceMap::allocator_type(&m_NodePool)) {}
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
@@ -70,10 +70,11 @@ public:
 private:
     using IdentifierMap =
         std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
-                 LabelledStlAllocator<std::pair<const SerializedObjectIdentifier, int32_t>, kMemPoolAlloc>>;
+                 NodePoolAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>>;
     using InstanceMap = std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
-                                 LabelledStlAllocator<std::pair<const int32_t, SerializedObjectIdentifier>, kMemPoolAlloc>>;
+                                 NodePoolAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>>;
 
+    NodePool m_NodePool; // before the maps: their nodes go back to it
     IdentifierMap m_IdentifierMap;
     InstanceMap m_InstanceMap;
     int32_t m_HighestInstanceID = 0;
