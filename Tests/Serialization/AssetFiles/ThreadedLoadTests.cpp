@@ -134,11 +134,17 @@ TEST_F(ThreadedLoadTest, BudgetedIntegration)
     });
     while (!manager->IsIntegrationAllowed())
         std::this_thread::yield();
-    // A budget of 0 integrates exactly one object per call.
-    for (int call = 1; call <= 4; ++call)
+    // A budget of 0 integrates exactly one object per call. A call that meets the mutex held by
+    // the waiting thread integrates nothing and is repeated.
+    for (int object = 1; object <= 4; ++object)
     {
-        manager->IntegrateThreadedObjects(0.0f);
-        EXPECT_EQ(GetAwakeLog().Take().size(), 1u) << call;
+        size_t integrated = 0;
+        for (int call = 0; call < 1000000 && integrated == 0; ++call)
+        {
+            manager->IntegrateThreadedObjects(0.0f);
+            integrated = GetAwakeLog().Take().size();
+        }
+        EXPECT_EQ(integrated, 1u) << object;
     }
     EXPECT_FALSE(manager->HasThreadLoadedObjects());
     waiter.join();
