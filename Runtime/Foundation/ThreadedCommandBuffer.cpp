@@ -343,6 +343,9 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
     MutexAutoLock lock(*m_Lock);
     if (end > m_Size)
     {
+        // Values written so far are complete: publish them while still in this lap, or a reader
+        // waiting for them and this writer waiting for space would wait for each other forever.
+        Publish(w);
         // The bytes left at the end of the ring are skipped; the reader wraps at the same place.
         end -= begin;
         begin = 0;
@@ -362,6 +365,10 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
             w.limit = 0;
         if (end <= w.limit)
             return true;
+        // Same reason; but a writer that has just wrapped two laps ahead of what the reader
+        // published keeps the new lap to itself until the reader catches up.
+        if (w.lap == l || w.lap == l + 1)
+            Publish(w);
         WaitForOtherSide(true, p, l);
     }
 }
@@ -410,6 +417,8 @@ bool ThreadedCommandBuffer::HandleReadOverflow(uint32_t& begin, uint32_t& end)
             r.limit = 0;
         if (end <= r.limit)
             return true;
+        // Hand back the space read so far, or a writer waiting for it would never wake.
+        Publish(r);
         WaitForOtherSide(false, p, l);
     }
 }
