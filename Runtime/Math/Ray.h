@@ -1,0 +1,17 @@
+#pragma once
+// A half line. Most tests do not normalise the direction.
+#include "Runtime/Math/Vector3f.h"
+
+class Ray
+{
+public:
+    Vector3f m_Origin;
+    Vector3f m_Direction;
+
+    Ray() = default;
+    constexpr Ray(const Vector3f& origin, const Vector3f& direction) : m_Origin(origin), m_Direction(direction) {}
+
+    const Vector3f& GetOrigin() const { return m_Origin; }
+    const Vector3f& GetDirection() const { return m_Direction; }
+    Vector3f GetPoint(float t) const { return m_Origin + m_Direction * t; }
+};

@@ -1,0 +1,55 @@
+#pragma once
+// Shared helpers for the math tests: seeded random inputs and tolerant comparisons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Math/Vector3f.h"
+
+class MathRandom
+{
+public:
+    explicit MathRandom(uint32_t seed) : m_Engine(seed) {}
+    float Range(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_Engine); }
+    Vector3f Vector(float lo, float hi) { return Vector3f(Range(lo, hi), Range(lo, hi), Range(lo, hi)); }
+    Quaternionf Rotation()
+    {
+        Quaternionf q(Range(-1, 1), Range(-1, 1), Range(-1, 1), Range(-1, 1));
+        while (SqrMagnitude(q) < 0.01f)
+            q = Quaternionf(Range(-1, 1), Range(-1, 1), Range(-1, 1), Range(-1, 1));
+        return Normalize(q);
+    }
+
+private:
+    std::mt19937 m_Engine;
+};
+
+inline ::testing::AssertionResult VectorsNear(const Vector3f& a, const Vector3f& b, float tolerance)
+{
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
+}
+
+// Equal up to sign, as q and -q are the same rotation.
+inline ::testing::AssertionResult SameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance)
+{
+    const float d = std::fabs(Dot(a, b));
+    if (std::fabs(d - 1.0f) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << "), |dot| " << d;
+}
+
+inline Matrix4x4f MatrixFromRows(const float rows[4][4])
+{
+    Matrix4x4f m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.Get(r, c) = rows[r][c];
+    return m;
+}
