@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/HardwareStats.h"
 #include "Runtime/Foundation/NetStream.h"
-#include "Runtime/Foundation/Preferences.h"
+#include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/TcpListenSocket.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/CPUFeatures.h"
