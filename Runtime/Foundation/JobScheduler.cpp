@@ -11,6 +11,14 @@
 namespace
 {
 constexpr int kJobArrayStep = 256;
+constexpr int kSpinBeforeSleep = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 JobScheduler* gJobScheduler = nullptr;
 }
 
@@ -29,7 +37,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
 
     if (m_GroupCount > 0)
     {
-        m_Groups = (JobGroup*)KAVRA_MALLOC(kMemThread, sizeof(JobGroup) * (size_t)m_GroupCount);
+        m_Groups = (JobGroup*)KAVRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup) * (size_t)m_GroupCount, alignof(JobGroup));
         for (int i = 0; i < m_GroupCount; ++i)
         {
             JobGroup* g = new (&m_Groups[i]) JobGroup;
@@ -277,6 +285,17 @@ Job* JobScheduler::FetchNextJob(int& index, Job& job)
     return nullptr;
 }
 
+bool JobScheduler::AnyUnclaimedJob() const
+{
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        const JobGroup& g = m_Groups[i];
+        if (g.nextJob.load(std::memory_order_relaxed) < g.jobCount.load(std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
 void* JobScheduler::WorkerLoop(void* userData)
 {
     JobScheduler* self = (JobScheduler*)userData;
@@ -290,6 +309,17 @@ void* JobScheduler::WorkerLoop(void* userData)
         }
         else
         {
+            // A short look before sleeping saves a sleep and a wake-up when the next job is
+            // only moments away, as it is while a client submits a batch.
+            bool found = false;
+            for (int spin = 0; spin < kSpinBeforeSleep && !found; ++spin)
+            {
+                found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
+                if (!found)
+                    CpuRelax();
+            }
+            if (found)
+                continue;
             self->m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
             self->m_WakeSemaphore.Wait();
         }

@@ -19,14 +19,15 @@ struct Job
     int32_t* result; // receives the function's return value, or null
 };
 
-struct JobGroup
+// The counters that different threads hammer sit on cache lines of their own.
+struct alignas(64) JobGroup
 {
     // -1 free; 1 owned with no unfinished job; 1 + n with n unfinished jobs.
-    std::atomic<int32_t> refCount;
+    alignas(64) std::atomic<int32_t> refCount;
     // Workers whose last job came from this group; changed only under the table lock.
     int32_t attachedWorkers;
-    std::atomic<int32_t> nextJob;
-    std::atomic<int32_t> jobCount;
+    alignas(64) std::atomic<int32_t> nextJob;
+    alignas(64) std::atomic<int32_t> jobCount;
     Job* jobs;
     int32_t jobsSize;     // jobs the group was opened for
     int32_t jobsCapacity; // reserved slots, a multiple of 256
@@ -63,6 +64,7 @@ private:
     bool ClaimJob(JobGroup& group, Job& job);
     void ExecuteJob(JobGroup& group, const Job& job);
     Job* FetchNextJob(int& index, Job& job);
+    bool AnyUnclaimedJob() const;
     void WakeWorkers(int count);
     void LockTable();
     void UnlockTable();
