@@ -156,23 +156,21 @@ struct StressJob
     std::atomic<int>* executed;
 };
 
+int32_t Expected(int32_t input)
+{
+    uint32_t acc = (uint32_t)input;
+    for (int i = 0; i < (input & 63); ++i)
+        acc = acc * 1103515245u + 12345u;
+    return (int32_t)acc;
+}
+
 int32_t StressWork(void* userData)
 {
     StressJob* job = (StressJob*)userData;
     job->executed->fetch_add(1, std::memory_order_relaxed);
-    int32_t acc = job->input;
-    for (int i = 0; i < (job->input & 63); ++i)
-        acc = acc * 1103515245 + 12345;
-    return acc;
+    return Expected(job->input);
 }
 
-int32_t Expected(int32_t input)
-{
-    int32_t acc = input;
-    for (int i = 0; i < (input & 63); ++i)
-        acc = acc * 1103515245 + 12345;
-    return acc;
-}
 }
 
 // Several clients open, fill and wait for groups of random sizes at once; bounded in time.
