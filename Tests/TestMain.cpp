@@ -1,7 +1,8 @@
 // Test programs start the engine the way the player does: record the main thread,
-// then set up memory on it before any test runs.
+// then set up memory on it and run the registered initializers before any test runs.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Thread.h"
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
 {
     InitializeMainThreadID();
     InitializeMemory();
+    ExecuteInitializations();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    ExecuteCleanup();
+    return result;
 }

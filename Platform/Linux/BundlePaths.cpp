@@ -85,7 +85,9 @@ void SetMainBundleIdentifier(const std::string& identifier)
 
 std::string GetUserTemporaryFolder()
 {
-    return GetEnvironment("TMPDIR");
+    // Unlike on a desktop Mac, TMPDIR is usually unset on Linux: the system folder stands in.
+    std::string folder = GetEnvironment("TMPDIR");
+    return folder.empty() ? std::string("/tmp") : folder;
 }
 
 std::string GetUserCachesFolder()

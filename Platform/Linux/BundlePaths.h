@@ -15,7 +15,7 @@ std::string GetApplicationFolder();
 std::string GetMainBundleIdentifier();
 void SetMainBundleIdentifier(const std::string& identifier);
 
-// The user's temporary folder: TMPDIR, or an empty string when it is unset.
+// The user's temporary folder: TMPDIR, or /tmp when it is unset or empty.
 std::string GetUserTemporaryFolder();
 // The user's cache folder for the engine: $XDG_CACHE_HOME/kavra, else $HOME/.cache/kavra;
 // an empty string when neither is known.

@@ -2,19 +2,11 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Runtime/Foundation/FileSystem.h"
-#include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
-Mutex& NamesMutex()
-{
-    static Mutex mutex;
-    return mutex;
-}
-std::string g_CompanyName;
-std::string g_ProductName;
-
 // The names come from game data: the folder they make must stay below the root.
 bool IsContainedFolderName(const std::string& name)
 {
@@ -54,13 +46,6 @@ std::string ApplicationFolderUnder(const std::string& root)
 }
 }
 
-void SetApplicationFolderNames(const std::string& companyName, const std::string& productName)
-{
-    MutexAutoLock lock(NamesMutex());
-    g_CompanyName = companyName;
-    g_ProductName = productName;
-}
-
 std::string GetAppContentsPath()
 {
     return AppendPathName(GetBundlePath(), "Contents");
@@ -76,10 +61,10 @@ std::string GetApplicationFolderName(bool legacy)
     if (!legacy)
         return GetMainBundleIdentifier();
     std::string company, product;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
     {
-        MutexAutoLock lock(NamesMutex());
-        company = g_CompanyName;
-        product = g_ProductName;
+        company = settings->companyName;
+        product = settings->productName;
     }
     SanitizePathPartShifted(company);
     SanitizePathPartShifted(product);

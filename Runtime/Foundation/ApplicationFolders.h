@@ -13,7 +13,3 @@ std::string GetApplicationFolderName(bool legacy);
 // A folder kept by earlier runs under the company and product names is found again.
 std::string GetTemporaryCachePath();
 std::string GetPersistentDataPath();
-
-// The company and product names of the player settings, handed over by the player core once the
-// settings are loaded.
-void SetApplicationFolderNames(const std::string& companyName, const std::string& productName);

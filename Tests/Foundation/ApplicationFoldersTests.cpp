@@ -5,6 +5,7 @@
 #include "Foundation/FileTestFolder.h"
 #include "Platform/Linux/BundlePaths.h"
 #include "Runtime/Foundation/ApplicationFolders.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Foundation/FileSystem.h"
 
 namespace
@@ -42,14 +43,17 @@ struct NamesScope
 {
     NamesScope(const char* company, const char* product, const char* identifier)
     {
-        SetApplicationFolderNames(company, product);
+        m_Settings.companyName = company;
+        m_Settings.productName = product;
+        SetPlayerSettingsPtr(&m_Settings);
         SetMainBundleIdentifier(identifier);
     }
     ~NamesScope()
     {
-        SetApplicationFolderNames("", "");
+        SetPlayerSettingsPtr(nullptr);
         SetMainBundleIdentifier("");
     }
+    PlayerSettings m_Settings;
 };
 }
 
@@ -88,11 +92,11 @@ TEST(ApplicationFolders, TemporaryCacheUnderTMPDIR)
     }
     {
         EnvironmentScope tmp("TMPDIR", "");
-        EXPECT_EQ(GetTemporaryCachePath(), "");
+        EXPECT_EQ(GetUserTemporaryFolder(), "/tmp");
     }
     {
         EnvironmentScope tmp("TMPDIR", nullptr);
-        EXPECT_EQ(GetTemporaryCachePath(), "");
+        EXPECT_EQ(GetUserTemporaryFolder(), "/tmp");
     }
 }
 

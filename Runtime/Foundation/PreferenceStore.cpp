@@ -1,0 +1,239 @@
+#include "Runtime/Foundation/PreferenceStore.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/StringFormat.h"
+
+// File form: a header line, then one line per entry:
+//   <type> <key length>:<key> <value length>:<value>\n
+// Lengths make keys and values with any bytes (blanks, line breaks, NULs) round-trip.
+static const char kHeader[] = "KavraPreferences 1\n";
+
+PreferenceStore::PreferenceStore(std::string path)
+    : m_Path(std::move(path))
+{
+}
+
+bool PreferenceStore::GetType(const std::string& key, Type& type) const
+{
+    auto it = m_Values.find(key);
+    if (it == m_Values.end())
+        return false;
+    type = it->second.type;
+    return true;
+}
+
+void PreferenceStore::SetString(const std::string& key, const std::string& value)
+{
+    m_Values[key] = Value{Type::String, value};
+}
+
+void PreferenceStore::SetInt(const std::string& key, int32_t value)
+{
+    m_Values[key] = Value{Type::Int, FormatString("%d", (int)value)};
+}
+
+void PreferenceStore::SetFloat(const std::string& key, float value)
+{
+    // Hexadecimal float text is exact, so a value reads back bit for bit (NaN aside).
+    m_Values[key] = Value{Type::Float, FormatString("%a", (double)value)};
+}
+
+std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const
+{
+    auto it = m_Values.find(key);
+    if (it == m_Values.end() || it->second.type != Type::String)
+        return defaultValue;
+    return it->second.text;
+}
+
+int32_t PreferenceStore::GetInt(const std::string& key, int32_t defaultValue) const
+{
+    auto it = m_Values.find(key);
+    if (it == m_Values.end() || it->second.type != Type::Int)
+        return defaultValue;
+    return (int32_t)strtol(it->second.text.c_str(), nullptr, 10);
+}
+
+float PreferenceStore::GetFloat(const std::string& key, float defaultValue) const
+{
+    auto it = m_Values.find(key);
+    if (it == m_Values.end() || it->second.type != Type::Float)
+        return defaultValue;
+    return (float)strtod(it->second.text.c_str(), nullptr);
+}
+
+std::string PreferenceStore::Serialize() const
+{
+    std::string out(kHeader);
+    for (const auto& [key, value] : m_Values)
+    {
+        out += (char)value.type;
+        out += FormatString(" %zu:", key.size());
+        out += key;
+        out += FormatString(" %zu:", value.text.size());
+        out += value.text;
+        out += '\n';
+    }
+    return out;
+}
+
+// Reads "<decimal>:" then that many bytes, checked against what is left.
+static bool ReadCounted(const std::string& data, size_t& pos, std::string& out)
+{
+    uint64_t length = 0;
+    size_t digits = 0;
+    while (pos < data.size() && data[pos] >= '0' && data[pos] <= '9' && digits < 19)
+    {
+        length = length * 10 + uint64_t(data[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    if (digits == 0 || pos >= data.size() || data[pos] != ':')
+        return false;
+    ++pos;
+    if (length > uint64_t(data.size() - pos))
+        return false;
+    out.assign(data, pos, (size_t)length);
+    pos += (size_t)length;
+    return true;
+}
+
+static bool IsValidNumberText(PreferenceStore::Type type, const std::string& text)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    if (type == PreferenceStore::Type::Int)
+    {
+        long v = strtol(text.c_str(), &end, 10);
+        return errno == 0 && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX;
+    }
+    strtod(text.c_str(), &end);
+    return *end == '\0';
+}
+
+bool PreferenceStore::Deserialize(const std::string& data)
+{
+    m_Values.clear();
+    size_t headerLength = sizeof(kHeader) - 1;
+    if (data.compare(0, headerLength, kHeader) != 0)
+        return false;
+    std::map<std::string, Value> values;
+    size_t pos = headerLength;
+    while (pos < data.size())
+    {
+        Type type = (Type)data[pos];
+        if (type != Type::String && type != Type::Int && type != Type::Float)
+            return false;
+        if (++pos >= data.size() || data[pos] != ' ')
+            return false;
+        ++pos;
+        std::string key, text;
+        if (!ReadCounted(data, pos, key))
+            return false;
+        if (pos >= data.size() || data[pos] != ' ')
+            return false;
+        ++pos;
+        if (!ReadCounted(data, pos, text))
+            return false;
+        if (pos >= data.size() || data[pos] != '\n')
+            return false;
+        ++pos;
+        if (type != Type::String && !IsValidNumberText(type, text))
+            return false;
+        values[key] = Value{type, text};
+    }
+    m_Values.swap(values);
+    return true;
+}
+
+bool PreferenceStore::Load()
+{
+    m_Values.clear();
+    FILE* file = fopen(m_Path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        if (errno == ENOENT)
+            return true;
+        LogMessage(FormatString("Failed to read preferences file %s: %s", m_Path.c_str(), strerror(errno)).c_str(),
+                   0, "", 0, LogMode::Error, 0, 0);
+        return false;
+    }
+    std::string data;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        data.append(buffer, n);
+    bool readError = ferror(file) != 0;
+    fclose(file);
+    if (readError || !Deserialize(data))
+    {
+        LogMessage(FormatString("Preferences file %s is damaged and was ignored", m_Path.c_str()).c_str(), 0, "", 0,
+                   LogMode::Error, 0, 0);
+        return false;
+    }
+    return true;
+}
+
+static bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+bool PreferenceStore::Save() const
+{
+    std::string folder = DeleteLastPathNameComponent(m_Path);
+    if (!folder.empty() && !CreateDirectoryRecursive(folder))
+    {
+        LogMessage(FormatString("Failed to create the folder of preferences file %s", m_Path.c_str()).c_str(), 0, "",
+                   0, LogMode::Error, 0, 0);
+        return false;
+    }
+    std::string temporary = m_Path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+    {
+        LogMessage(FormatString("Failed to write preferences file %s: %s", m_Path.c_str(), strerror(errno)).c_str(), 0,
+                   "", 0, LogMode::Error, 0, 0);
+        return false;
+    }
+    std::string data = Serialize();
+    bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    int savedErrno = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temporary.c_str(), m_Path.c_str()) != 0)
+    {
+        savedErrno = errno;
+        ok = false;
+    }
+    if (!ok)
+    {
+        unlink(temporary.c_str());
+        LogMessage(FormatString("Failed to write preferences file %s: %s", m_Path.c_str(), strerror(savedErrno)).c_str(),
+                   0, "", 0, LogMode::Error, 0, 0);
+    }
+    return ok;
+}

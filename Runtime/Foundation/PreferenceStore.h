@@ -1,0 +1,56 @@
+#pragma once
+// A typed key-value store kept in one file: the platform's preference store. Every Save writes
+// a temporary file next to the store and renames it over the old one, so a crash leaves either
+// the old or the new contents, never a torn file.
+#include <cstdint>
+#include <map>
+#include <string>
+
+class PreferenceStore
+{
+public:
+    enum class Type : char
+    {
+        String = 's',
+        Int = 'i',
+        Float = 'f',
+    };
+
+    explicit PreferenceStore(std::string path);
+
+    const std::string& GetPath() const { return m_Path; }
+
+    // Replaces the contents with the file's. A missing file is an empty store; a damaged one is
+    // reported, leaves the store empty and returns false.
+    bool Load();
+    // Writes the whole store atomically, creating missing folders. False (and logged) on failure.
+    bool Save() const;
+
+    bool HasKey(const std::string& key) const { return m_Values.count(key) != 0; }
+    // False when the key is missing.
+    bool GetType(const std::string& key, Type& type) const;
+    void DeleteKey(const std::string& key) { m_Values.erase(key); }
+    void DeleteAll() { m_Values.clear(); }
+    size_t GetCount() const { return m_Values.size(); }
+
+    void SetString(const std::string& key, const std::string& value);
+    void SetInt(const std::string& key, int32_t value);
+    void SetFloat(const std::string& key, float value);
+    // The stored value when the key holds one of that type, else the default.
+    std::string GetString(const std::string& key, const std::string& defaultValue = std::string()) const;
+    int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
+    float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
+
+    // The file form, exposed for the loader's tests.
+    std::string Serialize() const;
+    bool Deserialize(const std::string& data);
+
+private:
+    struct Value
+    {
+        Type type;
+        std::string text; // strings as is; numbers in their exact text form
+    };
+    std::string m_Path;
+    std::map<std::string, Value> m_Values;
+};
