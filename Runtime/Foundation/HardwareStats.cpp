@@ -9,11 +9,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/CPUFeatures.h"
 #include "Runtime/Player/EngineVersion.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/WWW.h"
 
 namespace
 {
-HardwareStatsSources gSources = {nullptr, nullptr, nullptr};
+HardwareStatsSources gSources = {nullptr, nullptr};
 const char* const kStatsDoneKey = "StandaloneStatsDone";
 }
 
@@ -76,10 +77,8 @@ void GatherHardwareStatsFacts(HardwareStatsFacts& facts)
     facts.screenWidth = width;
     facts.screenHeight = height;
 
-    std::string company, product;
-    if (gSources.getPlayerNames != nullptr)
-        gSources.getPlayerNames(company, product);
-    facts.appId = FormatString("%s.%s", company.c_str(), product.c_str());
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    facts.appId = settings ? FormatString("%s.%s", settings->companyName.c_str(), settings->productName.c_str()) : std::string(".");
 
     std::string buildVersion;
     bool buildLoaded = gSources.getBuildVersion != nullptr && gSources.getBuildVersion(buildVersion);

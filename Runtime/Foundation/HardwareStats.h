@@ -11,11 +11,10 @@ class WWW;
 struct CPUFeatures;
 struct GraphicsCaps;
 
-// What the player core and the display layer tell the report. Each entry may be null: the fact is
-// then missing (empty names, no build settings, a 0 x 0 screen).
+// What the player core and the display layer tell the report beyond the player settings. Each
+// entry may be null: the fact is then missing (no build settings, a 0 x 0 screen).
 struct HardwareStatsSources
 {
-    bool (*getPlayerNames)(std::string& companyName, std::string& productName);
     bool (*getBuildVersion)(std::string& version); // false while no build settings are loaded
     bool (*getMainDisplayMode)(int& width, int& height);
 };

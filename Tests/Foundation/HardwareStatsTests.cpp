@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "FileTestFolder.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/HardwareStats.h"
 #include "Runtime/Foundation/NetStream.h"
@@ -13,6 +17,7 @@
 #include "Runtime/Foundation/TcpListenSocket.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/CPUFeatures.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/WWW.h"
 
 namespace
@@ -117,7 +122,9 @@ TEST(HardwareStats, FlagBits)
 TEST(HardwareStats, GatheredFactsFollowTheSources)
 {
     HardwareStatsSources saved = GetHardwareStatsSources();
-    SetHardwareStatsSources({nullptr, nullptr, nullptr});
+    SetHardwareStatsSources({nullptr, nullptr});
+    PlayerSettings* savedPlayer = GetPlayerSettingsPtr();
+    SetPlayerSettingsPtr(nullptr);
     HardwareStatsFacts f;
     GatherHardwareStatsFacts(f);
     EXPECT_EQ(f.screenWidth, 0);
@@ -131,8 +138,11 @@ TEST(HardwareStats, GatheredFactsFollowTheSources)
     EXPECT_FALSE(f.cpu.empty());
     EXPECT_EQ(f.os.rfind("Linux ", 0), 0u);
 
+    PlayerSettings player;
+    player.companyName = "Acme";
+    player.productName = "Game";
+    SetPlayerSettingsPtr(&player);
     SetHardwareStatsSources({
-        [](std::string& company, std::string& product) { company = "Acme"; product = "Game"; return true; },
         [](std::string& version) { version = "2.0"; return true; },
         [](int& w, int& h) { w = 800; h = 600; return true; },
     });
@@ -142,6 +152,7 @@ TEST(HardwareStats, GatheredFactsFollowTheSources)
     EXPECT_EQ(f.flags & 0x2, 0x2);
     EXPECT_EQ(f.screenWidth, 800);
     SetHardwareStatsSources(saved);
+    SetPlayerSettingsPtr(savedPlayer);
 }
 
 TEST(HardwareStatsSettings, DefaultsComeFromTheSettingsTextAndFilesOverrideThem)
@@ -258,18 +269,35 @@ bool WaitForRequest(WWW* request, int ms)
 class HardwareStatsSend : public testing::Test
 {
 protected:
+    // The preference store goes to a fresh folder; requests to the test's server go direct.
     void SetUp() override
     {
         m_SavedSettings = GetHardwareStatsSettings();
-        SetPreferenceBool("StandaloneStatsDone", false);
+        for (const char* name : kEnvironment)
+        {
+            const char* value = getenv(name);
+            m_SavedEnvironment.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
+        for (size_t i = 1; i < std::size(kEnvironment); ++i)
+            unsetenv(kEnvironment[i]);
         SetIsBatchmode(false);
     }
     void TearDown() override
     {
         SetHardwareStatsSettings(m_SavedSettings);
-        SetPreferenceBool("StandaloneStatsDone", false);
         SetIsBatchmode(false);
+        for (size_t i = 0; i < std::size(kEnvironment); ++i)
+        {
+            if (m_SavedEnvironment[i])
+                setenv(kEnvironment[i], m_SavedEnvironment[i]->c_str(), 1);
+            else
+                unsetenv(kEnvironment[i]);
+        }
     }
+    static constexpr const char* kEnvironment[] = {"XDG_CONFIG_HOME", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    FileTestFolder m_Folder;
+    std::vector<std::optional<std::string>> m_SavedEnvironment;
     void PointAt(int port)
     {
         HardwareStatsSettings s = m_SavedSettings;
@@ -312,14 +340,20 @@ TEST_F(HardwareStatsSend, SendsOnceToTheConfiguredEndpoint)
     ReleaseHardwareStatisticsRequest(&holder); // nothing held: nothing happens
 }
 
-TEST_F(HardwareStatsSend, BatchModeSendsNothingAndLeavesTheFlagUnset)
+TEST_F(HardwareStatsSend, BatchOrAutomatedRunsSendNothingAndLeaveTheFlagUnset)
 {
     PointAt(1); // would fail at once if anything were sent
-    SetIsBatchmode(true);
-    WWW* holder = nullptr;
-    SendHardwareStatistics(&holder);
-    EXPECT_EQ(holder, nullptr);
-    EXPECT_FALSE(GetPreferenceBool("StandaloneStatsDone", false));
+    static const char* batch[] = {"player", "-batchmode"};
+    static const char* automated[] = {"player", "-Automated"};
+    for (const char** argv : {batch, automated})
+    {
+        SetupArguments(2, argv);
+        WWW* holder = nullptr;
+        SendHardwareStatistics(&holder);
+        EXPECT_EQ(holder, nullptr);
+        EXPECT_FALSE(GetPreferenceBool("StandaloneStatsDone", false));
+    }
+    SetupArguments(0, (const char**)nullptr);
 }
 
 TEST_F(HardwareStatsSend, FlagIsWrittenEvenWhenTheSendFails)

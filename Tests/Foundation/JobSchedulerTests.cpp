@@ -1,12 +1,61 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Foundation/LogAssert.h"
+
+namespace
+{
+// Collects log entries (any thread) while alive.
+std::mutex gLogMutex;
+std::vector<std::pair<std::string, int32_t>> gLogged;
+
+void CaptureLog(const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t identifier)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogged.push_back({text, identifier});
+}
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gLogged.clear();
+        SetLogCallback(CaptureLog);
+    }
+    ~LogCapture() { SetLogCallback(nullptr); }
+    int Count(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        int n = 0;
+        for (auto& entry : gLogged)
+            n += entry.first.find(part) != std::string::npos;
+        return n;
+    }
+    int32_t IdentifierOf(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        for (auto& entry : gLogged)
+            if (entry.first.find(part) != std::string::npos)
+                return entry.second;
+        return 0;
+    }
+    size_t Total() const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        return gLogged.size();
+    }
+};
+}
+
 
 namespace
 {
@@ -65,7 +114,9 @@ TEST(JobScheduler, SeventeenthOpenGroupIsRefused)
         ASSERT_EQ(g, i);
         groups.push_back(g);
     }
+    LogCapture log;
     EXPECT_EQ(scheduler.BeginGroup(4), -1);
+    EXPECT_EQ(log.Count("JobScheduler: too many job groups"), 1);
     for (JobGroupID g : groups)
         scheduler.WaitForGroup(g);
     // All free again.
@@ -78,6 +129,7 @@ TEST(JobScheduler, InvalidGroupIDsAreRefusedWithoutRunningTheJob)
 {
     JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
     std::atomic<int> calls{0};
+    LogCapture log;
     for (JobGroupID bad : {-1, 16, 1000})
     {
         EXPECT_FALSE(scheduler.SubmitJob(bad, &CountCall, &calls, nullptr));
@@ -85,6 +137,7 @@ TEST(JobScheduler, InvalidGroupIDsAreRefusedWithoutRunningTheJob)
         EXPECT_FALSE(scheduler.IsGroupDone(bad));
     }
     EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(log.Count("Invalid job group ID"), 6);
     // A group that was never opened refuses jobs too.
     EXPECT_FALSE(scheduler.SubmitJob(3, &CountCall, &calls, nullptr));
     EXPECT_EQ(calls.load(), 0);

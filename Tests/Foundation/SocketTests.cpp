@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -8,9 +11,55 @@
 #include <vector>
 
 #include "Runtime/Foundation/Checksum.h"
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/NetSocket.h"
 #include "Runtime/Foundation/TcpListenSocket.h"
 #include "Runtime/Foundation/UdpMulticastSocket.h"
+
+namespace
+{
+// Collects log entries (any thread) while alive.
+std::mutex gLogMutex;
+std::vector<std::pair<std::string, int32_t>> gLogged;
+
+void CaptureLog(const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t identifier)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogged.push_back({text, identifier});
+}
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gLogged.clear();
+        SetLogCallback(CaptureLog);
+    }
+    ~LogCapture() { SetLogCallback(nullptr); }
+    int Count(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        int n = 0;
+        for (auto& entry : gLogged)
+            n += entry.first.find(part) != std::string::npos;
+        return n;
+    }
+    int32_t IdentifierOf(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        for (auto& entry : gLogged)
+            if (entry.first.find(part) != std::string::npos)
+                return entry.second;
+        return 0;
+    }
+    size_t Total() const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        return gLogged.size();
+    }
+};
+}
 
 namespace
 {
@@ -35,14 +84,18 @@ TEST(Socket, ListenerReportsItsPortAndRefusesToListenTwice)
     ASSERT_TRUE(listener.StartListening("127.0.0.1", 0, false));
     EXPECT_TRUE(listener.IsListening());
     EXPECT_GT(listener.GetPort(), 0);
-    EXPECT_FALSE(listener.StartListening("127.0.0.1", 0, false)); // "already listening"
+    LogCapture log;
+    EXPECT_FALSE(listener.StartListening("127.0.0.1", 0, false));
+    EXPECT_EQ(log.Count("already listening"), 1);
 }
 
 TEST(Socket, AcceptWithNothingPendingReturnsMinusOne)
 {
     TcpListenSocket listener;
     ASSERT_TRUE(listener.StartListening("127.0.0.1", 0, false));
+    LogCapture log;
     EXPECT_EQ(listener.Accept(), -1);
+    EXPECT_EQ(log.Total(), 0u);
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
@@ -88,15 +141,22 @@ TEST(Socket, ConnectWithZeroTimeoutToAnUnansweringPeerFailsInProgress)
     uint16_t port = (uint16_t)listener.GetPort();
     std::vector<int> filled;
     bool sawInProgress = false;
+    LogCapture log;
     for (int i = 0; i < 16 && !sawInProgress; ++i)
     {
-        int fd = TcpConnect("127.0.0.1", port, 0, true, false);
+        int fd = TcpConnect("127.0.0.1", port, 0, false, true);
         if (fd >= 0)
             filled.push_back(fd);
         else
             sawInProgress = errno == EINPROGRESS;
     }
-    EXPECT_TRUE(sawInProgress);
+    ASSERT_TRUE(sawInProgress);
+    EXPECT_EQ(log.Count(std::string("Socket: connect failed, error: ") + strerror(EINPROGRESS) + "(" + std::to_string(EINPROGRESS) + ")"), 1);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    address.sin_port = htons(port);
+    EXPECT_EQ(log.IdentifierOf("connect failed"), SocketAddressIdentifier(&address));
     for (int fd : filled)
         close(fd);
 }
