@@ -45,9 +45,6 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
             g->attachedWorkers = 0;
             g->nextJob.store(0);
             g->jobCount.store(0);
-            g->jobs = nullptr;
-            g->jobsSize = 0;
-            g->jobsCapacity = 0;
             g->doneSemaphore.Create();
         }
     }
@@ -83,8 +80,6 @@ JobScheduler::~JobScheduler()
     {
         JobGroup& g = m_Groups[i];
         g.doneSemaphore.Destroy();
-        if (g.jobs != nullptr)
-            KAVRA_FREE(kMemDynamicArray, g.jobs);
         g.~JobGroup();
     }
     if (m_Groups != nullptr)
@@ -146,12 +141,8 @@ JobGroupID JobScheduler::TryBeginGroup(int maxJobs, bool relaxed)
     g.nextJob.store(0, std::memory_order_relaxed);
 
     int64_t wanted = ((int64_t)maxJobs + kJobArrayStep - 1) / kJobArrayStep * kJobArrayStep;
-    if (wanted > g.jobsCapacity)
-    {
-        g.jobs = (Job*)KAVRA_REALLOC(kMemDynamicArray, g.jobs, sizeof(Job) * (size_t)wanted);
-        g.jobsCapacity = (int32_t)wanted;
-    }
-    g.jobsSize = maxJobs;
+    g.jobs.reserve((size_t)wanted);
+    g.jobs.resize_uninitialized((size_t)maxJobs);
     UnlockTable();
     return found;
 }
@@ -179,7 +170,7 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     // Only the owner submits, so the count cannot move under us. Refusing keeps the workers away
     // from memory past the array that BeginGroup reserved.
     int32_t slot = g.jobCount.load(std::memory_order_relaxed);
-    if (slot >= g.jobsSize)
+    if (slot >= (int32_t)g.jobs.size())
     {
         LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
         return false;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/Semaphore.h"
 
 class Thread;
@@ -28,9 +29,8 @@ struct alignas(64) JobGroup
     int32_t attachedWorkers;
     alignas(64) std::atomic<int32_t> nextJob;
     alignas(64) std::atomic<int32_t> jobCount;
-    Job* jobs;
-    int32_t jobsSize;     // jobs the group was opened for
-    int32_t jobsCapacity; // reserved slots, a multiple of 256
+    // Sized to the jobs the group was opened for; reserved in steps of 256.
+    dynamic_array<Job> jobs;
     Semaphore doneSemaphore; // signalled when refCount drops to 0
 };
 
@@ -54,6 +54,8 @@ public:
     // every result slot is written and the group ID must not be used again.
     void WaitForGroup(JobGroupID group);
     bool IsGroupDone(JobGroupID group) const;
+    // Job slots reserved for an open group (a multiple of 256); 0 for an invalid ID.
+    int GetGroupCapacity(JobGroupID group) const { return IsValidGroup(group) ? (int)m_Groups[group].jobs.capacity() : 0; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
     int GetGroupCount() const { return m_GroupCount; }

@@ -80,6 +80,7 @@ TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
         std::vector<int32_t> inputs(300), results(300, -1);
         JobGroupID group = scheduler.BeginGroup(300);
         ASSERT_GE(group, 0);
+        EXPECT_EQ(scheduler.GetGroupCapacity(group), 512);
         for (int i = 0; i < 300; ++i)
         {
             inputs[i] = i;
