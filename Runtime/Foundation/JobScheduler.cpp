@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <sched.h>
 
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -135,6 +136,7 @@ JobGroupID JobScheduler::TryBeginGroup(int maxJobs, bool relaxed)
     while (g.attachedWorkers != 0)
     {
         UnlockTable();
+        sched_yield();
         LockTable();
     }
     g.jobCount.store(0, std::memory_order_relaxed);

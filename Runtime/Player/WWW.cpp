@@ -24,9 +24,10 @@ WWW* WWW::Create(const char* url, const void* postData, size_t postLength, const
         request->Finish("WWW: empty post data", 0);
         return request;
     }
-    request->m_ThreadStarted = true;
     request->m_Thread.SetName("KavraWWW");
-    request->m_Thread.Run(&WWW::TransferThread, request, 0, -1);
+    request->m_ThreadStarted = request->m_Thread.Run(&WWW::TransferThread, request, 0, -1);
+    if (!request->m_ThreadStarted)
+        request->Finish("WWW: unable to start the transfer thread", 0);
     return request;
 }
 
