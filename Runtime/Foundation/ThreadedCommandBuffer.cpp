@@ -13,6 +13,14 @@
 namespace
 {
 constexpr uint32_t kDefaultGrowthStep = 8192;
+constexpr int kSpinBeforeSleep = 4000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 inline bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -276,16 +284,29 @@ void ThreadedCommandBuffer::WakeWriter()
 
 // Called with the lock held; returns with it held. The side about to sleep first wakes the other
 // side (it may be waiting for data or space already published), and wakes itself when the other
-// side moved since it looked, so no wake-up is lost.
+// side moved since it looked, so no wake-up is lost. The caller looks again after every return.
 void ThreadedCommandBuffer::WaitForOtherSide(bool writer, uint32_t seenPosition, uint32_t seenLap)
 {
     std::atomic<int32_t>& ownWaiting = writer ? m_WriterWaiting : m_ReaderWaiting;
     Semaphore* ownSemaphore = writer ? m_WriterSemaphore : m_ReaderSemaphore;
     const BufferState& other = writer ? *m_ReaderState : *m_WriterState;
 
+    m_Lock->Unlock();
+
+    // The other side is usually moments away: look for a while before paying for a sleep.
+    for (int spin = 0; spin < kSpinBeforeSleep; ++spin)
+    {
+        if (other.publishedPosition.load(std::memory_order_acquire) != seenPosition ||
+            other.publishedLap.load(std::memory_order_acquire) != seenLap)
+        {
+            m_Lock->Lock();
+            return;
+        }
+        CpuRelax();
+    }
+
     ownWaiting.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_Lock->Unlock();
 
     if (other.publishedPosition.load(std::memory_order_seq_cst) != seenPosition ||
         other.publishedLap.load(std::memory_order_seq_cst) != seenLap)
