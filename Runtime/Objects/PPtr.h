@@ -1,9 +1,13 @@
 #pragma once
-// A persistent reference: the instance ID of the target object (0 = null). It is transferred as
-// (m_FileID, m_PathID) with type name "PPtr<" + class name + ">". The target class names itself
-// with static GetClassStringStatic().
+// A persistent reference: the instance ID of the target object (0 = null), dereferenced on every
+// use, so the target may be unloaded, reloaded or not yet loaded. Transferred as (m_FileID,
+// m_PathID) with type name "PPtr<" + class name + ">". The target class names itself with static
+// GetClassStringStatic() and, for dereferencing, GetClassIDStatic().
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+#include "Runtime/Objects/Object.h"
 
 template<class T>
 class PPtr
@@ -11,6 +15,7 @@ class PPtr
 public:
     PPtr() {}
     explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
+    PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
 
     int32_t GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
@@ -19,6 +24,45 @@ public:
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
     bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
     bool operator<(const PPtr& other) const { return m_InstanceID < other.m_InstanceID; }
+
+    PPtr& operator=(const T* object)
+    {
+        m_InstanceID = object != nullptr ? object->GetInstanceID() : 0;
+        return *this;
+    }
+
+    // The live (or freshly loaded) target when it is of class T or derived; null otherwise.
+    static T* Deref(int32_t instanceID)
+        requires std::is_base_of_v<Object, T>
+    {
+        if (instanceID == 0)
+            return nullptr;
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
+            return nullptr;
+        return static_cast<T*>(object);
+    }
+    // Only references to engine classes dereference; plain records may name themselves too.
+    T* Get() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Deref(m_InstanceID);
+    }
+    operator T*() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Get();
+    }
+    T* operator->() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Get();
+    }
+    T& operator*() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return *Get();
+    }
 
     // Built once, on first use, and kept for the life of the process.
     static const char* GetTypeString()

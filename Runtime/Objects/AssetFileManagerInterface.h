@@ -1,0 +1,37 @@
+#pragma once
+// What the object model asks of the asset-file manager, the owner of all loaded serialized files
+// and of the instance-ID remapper. The real manager implements this and installs itself; while none
+// is installed, nothing is stored in files: loads give null and no ID is known to any file.
+// Its remapper is the one the transfers use, so installing the manager installs that too.
+#include <cstdint>
+
+#include "Runtime/Serialization/InstanceIDResolver.h"
+
+class Object;
+
+class AssetFileManagerInterface : public InstanceIDResolver
+{
+public:
+    virtual ~AssetFileManagerInterface() {}
+
+    // The manager's own mutex.
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    // Reads the object with this (positive) ID from its file on the main thread, registers it and
+    // runs its load hooks; an object already being handled is returned as is; null when no file holds it.
+    virtual Object* LoadObjectOnMainThread(int32_t instanceID) = 0;
+    // The off-main-thread read: the object is produced unregistered; the loader registers it later.
+    virtual Object* ReadObject(int32_t instanceID) = 0;
+    // Whether a loaded file holds the ID with a registered, non-abstract class.
+    virtual bool IsObjectStored(int32_t instanceID) = 0;
+    // Forgets the ID's file mapping and clears the object's persistent flag; mode 1 also removes it
+    // from its file's object table, mode 0 leaves the file untouched.
+    virtual void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) = 0;
+    // The remapper (LocalToInstanceID, InstanceIDToLocal) comes from InstanceIDResolver: an unknown
+    // (file ID, path ID) pair gets the next persistent ID.
+};
+
+// Installs the manager and its remapper (null uninstalls both); returns the previous manager.
+AssetFileManagerInterface* SetInstalledAssetFileManager(AssetFileManagerInterface* manager);
+// The installed manager or null.
+AssetFileManagerInterface* GetInstalledAssetFileManager();

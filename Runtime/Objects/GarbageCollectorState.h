@@ -1,0 +1,42 @@
+#pragma once
+// The asset collector's view of loaded objects that the liveness marking step works on. The
+// collector owns and fills it; the marking step only looks IDs up, marks and queues.
+#include <cstdint>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+
+class Object;
+
+struct GarbageCollectorObjectEntry
+{
+    enum : uint32_t
+    {
+        kClassIDMask = (1u << 29) - 1,
+        kReachableBit = 1u << 29,
+        // Bits 30 and 31 are the collector's own.
+    };
+
+    Object* object;
+    uint32_t bits; // class ID in the low 29 bits, the reachable mark in bit 29
+
+    int32_t GetClassID() const { return (int32_t)(bits & kClassIDMask); }
+    bool IsReachable() const { return (bits & kReachableBit) != 0; }
+};
+
+struct GarbageCollectorState
+{
+    GarbageCollectorState();
+
+    // Instance ID -> object index. Index -1 means no object.
+    InstanceIDToIndexMap idToIndex;
+    // Optional: object indices addressed by positive instance IDs themselves; empty when unused.
+    dynamic_array<int32_t> directTable;
+    dynamic_array<GarbageCollectorObjectEntry> objects;
+    // Indices whose references are still to be walked.
+    dynamic_array<int32_t> pending;
+};
+
+// Marks the object with this ID reachable and queues it for walking, unless it is already marked
+// or its class holds no references worth following. Unknown IDs and 0 are passed over.
+void MarkReferencedObject(GarbageCollectorState& state, int32_t instanceID);

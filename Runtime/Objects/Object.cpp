@@ -1,0 +1,468 @@
+#include "Runtime/Objects/Object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "Runtime/Foundation/Allocator.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Mutex.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Objects/AssetFileManagerInterface.h"
+
+void CreateClassRegistry();
+void DestroyClassRegistry();
+
+InstanceIDMap* Object::s_IDToPointer = nullptr;
+
+namespace
+{
+// Run-time IDs: decremented by 2 before each use, so the first is -12.
+int32_t s_LowestInstanceID = -10;
+constexpr int32_t kRuntimeInstanceIDFloor = -10000;
+
+std::atomic<bool> s_DisableImmediateDestruction{false};
+
+Mutex& GetObjectCreationMutex()
+{
+    static Mutex s_Mutex;
+    return s_Mutex;
+}
+
+class ObjectCreationLock
+{
+public:
+    ObjectCreationLock() { GetObjectCreationMutex().Lock(); }
+    ~ObjectCreationLock() { GetObjectCreationMutex().Unlock(); }
+};
+
+#if !defined(NDEBUG)
+// Only the main thread changes the map: main-thread lookups read it without the lock.
+void AssertMainThreadChangesInstanceIDMap()
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return;
+    const char* message = "The instance ID map may only be changed on the main thread";
+    LogMessage(message, 0, __FILE__, __LINE__, LogMode::Assert, 0, 0);
+    fprintf(stderr, "%s\n", message);
+    abort();
+}
+#else
+inline void AssertMainThreadChangesInstanceIDMap() {}
+#endif
+
+int32_t NextRuntimeInstanceID()
+{
+    s_LowestInstanceID -= 2;
+    return s_LowestInstanceID;
+}
+
+// Whether the allocator that serves the label holds the address.
+bool MemoryLabelAllocatorOwns(MemoryLabel label, const void* address)
+{
+    Allocator* allocator = GetMemoryManager().GetAllocator(label);
+    return allocator != nullptr && allocator->Contains(address);
+}
+
+void FreeObjectMemory(Object* object, MemoryLabel label)
+{
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+}
+
+// --- Lifetime and flag word ---
+
+Object::Object(MemoryLabel label, ObjectCreationMode mode)
+    : m_InstanceID(0), m_EventIndex(nullptr), m_ManagedHandle(0), m_CachedScriptingObject(nullptr)
+{
+    // The class-ID bits stay 0 until the ID is assigned.
+    m_Bits = (uint32_t)label & kMemoryLabelMask;
+    if (MemoryLabelAllocatorOwns(label, this))
+        m_Bits |= kOwnedByLabelAllocatorBit;
+}
+
+Object::~Object()
+{
+    UnlinkManagedWrapper();
+}
+
+void Object::SetHideFlags(int32_t flags)
+{
+    m_Bits = (m_Bits & ~kHideFlagsMask) | (((uint32_t)flags & 0xFu) << kHideFlagsShift);
+}
+
+void Object::SetPersistent(bool persistent)
+{
+    if (persistent)
+        m_Bits |= kPersistentBit;
+    else
+        m_Bits &= ~kPersistentBit;
+}
+
+void Object::AssignClassIDFromVirtual()
+{
+    m_Bits = (m_Bits & kLowBitsMask) | ((uint32_t)GetClassIDVirtual() << kClassIDShift);
+}
+
+// --- Managed wrapper link ---
+
+void Object::UnlinkManagedWrapper()
+{
+    if (m_CachedScriptingObject == nullptr)
+        return;
+    SetCachedPtrOnManagedWrapper(m_CachedScriptingObject, nullptr);
+    ScriptingObjectHandleFree(m_ManagedHandle);
+    m_ManagedHandle = 0;
+    m_CachedScriptingObject = nullptr;
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+    {
+        UnlinkManagedWrapper();
+        return;
+    }
+    m_ManagedHandle = ScriptingObjectHandleNew(object);
+    m_CachedScriptingObject = object;
+}
+
+void Object::MakeManagedHandleWeak()
+{
+    if (m_ManagedHandle == 0)
+        return;
+    ScriptingObjectPtr target = ScriptingObjectHandleGetTarget(m_ManagedHandle);
+    ScriptingObjectHandle weak = ScriptingObjectHandleNewWeak(target);
+    UnlinkManagedWrapper();
+    m_ManagedHandle = weak;
+}
+
+bool Object::MakeManagedHandleStrong()
+{
+    if (m_ManagedHandle == 0)
+        return false;
+    ScriptingObjectPtr target = ScriptingObjectHandleGetTarget(m_ManagedHandle);
+    ScriptingObjectHandleFree(m_ManagedHandle);
+    m_ManagedHandle = 0;
+    if (target == nullptr)
+        return false;
+    m_ManagedHandle = ScriptingObjectHandleNew(target);
+    m_CachedScriptingObject = target;
+    return true;
+}
+
+// --- Events ---
+
+bool Object::AddEvent(EventManager::EventCallback* callback, void* userData)
+{
+    EventManager::EventIndex head = GetEventManager().AddEvent(callback, userData, m_EventIndex);
+    if (head == m_EventIndex)
+        return false;
+    m_EventIndex = head;
+    return true;
+}
+
+void Object::RemoveEvent(EventManager::EventCallback* callback, void* userData)
+{
+    GetEventManager().RemoveEvent(callback, userData, m_EventIndex);
+}
+
+bool Object::HasEvent(EventManager::EventCallback* callback, void* userData) const
+{
+    return GetEventManager().HasEvent(callback, userData, m_EventIndex);
+}
+
+void Object::InvokeEvent(int32_t eventType)
+{
+    GetEventManager().InvokeEvent(m_EventIndex, this, eventType);
+}
+
+// --- Start and shutdown ---
+
+void Object::StaticInitialize()
+{
+    CreateClassRegistry();
+    if (s_IDToPointer == nullptr)
+        s_IDToPointer = KAVRA_NEW(InstanceIDMap, kMemSTL)(kInstanceIDMapInitialBuckets);
+}
+
+void Object::StaticDestroy()
+{
+    KAVRA_DELETE(s_IDToPointer, kMemSTL);
+    DestroyClassRegistry();
+}
+
+static RegisterRuntimeInitializeAndCleanup s_ObjectInitializeAndCleanup(Object::StaticInitialize,
+                                                                         Object::StaticDestroy);
+
+// --- Instance IDs ---
+
+void Object::InsertIntoMap(Object* object)
+{
+    AssertMainThreadChangesInstanceIDMap();
+    if (s_IDToPointer == nullptr)
+    {
+        ErrorString("Objects cannot be registered before the object model is initialized");
+        return;
+    }
+    // -1 and -2 mark empty and deleted slots; every real ID is even and nonzero.
+    const int32_t id = object->m_InstanceID;
+    if (id == 0 || (id & 1) != 0 || id == kInstanceIDMapDeletedKey)
+    {
+        char message[96];
+        snprintf(message, sizeof(message), "Invalid instance ID %d cannot be registered", (int)id);
+        ErrorString(message);
+        return;
+    }
+    // An ID already present keeps its first object.
+    s_IDToPointer->insert(InstanceIDMap::value_type(object->m_InstanceID, object));
+}
+
+Object* Object::AllocateAndAssignInstanceID(Object* object)
+{
+    ObjectCreationLock lock;
+    object->m_InstanceID = NextRuntimeInstanceID();
+    object->AssignClassIDFromVirtual();
+    InsertIntoMap(object);
+    return object;
+}
+
+Object* Object::Produce(int32_t classID, int32_t instanceID, MemoryLabel label, ObjectCreationMode mode)
+{
+    const ClassRecord* record = ClassIDToClassRecord(classID);
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(label, mode);
+    if (object == nullptr)
+        return nullptr; // abstract: no ID consumed, nothing registered
+
+    if (mode == kCreateObjectDefault || (mode == kCreateObjectFromNonMainThread && instanceID == 0))
+    {
+        ObjectCreationLock lock;
+        object->m_InstanceID = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
+        object->AssignClassIDFromVirtual();
+        InsertIntoMap(object);
+    }
+    else
+    {
+        // Mode 2: the caller holds the lock. Mode 1 with a given ID: the loader registers it later.
+        object->m_InstanceID = instanceID != 0 ? instanceID : NextRuntimeInstanceID();
+        object->AssignClassIDFromVirtual();
+        if (mode == kCreateObjectDefaultNoLock)
+            InsertIntoMap(object);
+    }
+    return object;
+}
+
+void Object::RegisterInstanceID(Object* object)
+{
+    ObjectCreationLock lock;
+    InsertIntoMap(object);
+}
+
+void Object::RegisterInstanceIDNoLock(Object* object)
+{
+    object->AssignClassIDFromVirtual();
+    InsertIntoMap(object);
+}
+
+void Object::UnregisterInstance(Object* object)
+{
+    AssertMainThreadChangesInstanceIDMap();
+    if (object->m_EventIndex != nullptr)
+    {
+        object->InvokeEvent(kWillDestroyEvent);
+        GetEventManager().RemoveEventList(object->m_EventIndex);
+        object->m_EventIndex = nullptr;
+    }
+    if (s_IDToPointer != nullptr)
+        s_IDToPointer->erase(object->m_InstanceID);
+    object->m_InstanceID = 0;
+}
+
+void Object::DestroyAndFree(Object* object)
+{
+    FreeObjectMemory(object, object->GetMemoryLabel());
+}
+
+void Object::DeleteUnlocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    UnregisterInstance(object);
+    DestroyAndFree(object);
+}
+
+Object* Object::ReadObjectFromAssetFilesOutOfLine(int32_t instanceID)
+{
+    return ReadObjectFromAssetFiles(instanceID);
+}
+
+Object* Object::LockedIDToPointer(int32_t instanceID)
+{
+    ObjectCreationLock lock;
+    return IDToPointerNoLoad(instanceID);
+}
+
+Object* Object::IDToPointerThreadSafe(int32_t instanceID)
+{
+    if (Thread::CurrentThreadIsMainThread())
+    {
+        if (instanceID == 0)
+            return nullptr;
+        Object* object = IDToPointerNoLoad(instanceID);
+        if (object != nullptr)
+            return object;
+        AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+        if (instanceID > 0 && manager != nullptr)
+            return manager->LoadObjectOnMainThread(instanceID);
+        return nullptr;
+    }
+
+    Object* object = LockedIDToPointer(instanceID);
+    // Run-time objects cannot be read from files.
+    if (object != nullptr || instanceID <= 0)
+        return object;
+    AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+    return manager != nullptr ? manager->ReadObject(instanceID) : nullptr;
+}
+
+void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)
+{
+    if (instanceIDs == nullptr || s_IDToPointer == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (s_IDToPointer->find(instanceIDs[i]) != s_IDToPointer->end())
+            instanceIDs[i] = 0;
+    }
+}
+
+int32_t Object::FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress)
+{
+    if (s_IDToPointer == nullptr)
+        return 0;
+    size_t first = result != nullptr ? result->size() : 0;
+    int32_t count = 0;
+    for (InstanceIDMap::const_iterator i = s_IDToPointer->begin(); i != s_IDToPointer->end(); ++i)
+    {
+        Object* object = i->second;
+        if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), classID))
+            continue;
+        ++count;
+        if (result != nullptr)
+            result->push_back(object);
+    }
+    if (result != nullptr && sortByAddress && count > 0)
+        std::sort(result->begin() + first, result->end());
+    return count;
+}
+
+int32_t Object::FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID)
+{
+    if (s_IDToPointer == nullptr)
+        return 0;
+    size_t first = result != nullptr ? result->size() : 0;
+    int32_t count = 0;
+    for (InstanceIDMap::const_iterator i = s_IDToPointer->begin(); i != s_IDToPointer->end(); ++i)
+    {
+        Object* object = i->second;
+        if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), classID))
+            continue;
+        ++count;
+        if (result != nullptr)
+            result->push_back(i->first);
+    }
+    if (result != nullptr && sortByID && count > 0)
+        std::sort(result->begin() + first, result->end());
+    return count;
+}
+
+void Object::AdvanceRuntimeInstanceIDCounter()
+{
+    ObjectCreationLock lock;
+    if (s_LowestInstanceID > kRuntimeInstanceIDFloor)
+        s_LowestInstanceID = kRuntimeInstanceIDFloor;
+}
+
+int32_t Object::GetRuntimeInstanceIDCounter()
+{
+    ObjectCreationLock lock;
+    return s_LowestInstanceID;
+}
+
+// --- Free functions ---
+
+void LockObjectCreation()
+{
+    GetObjectCreationMutex().Lock();
+}
+
+void UnlockObjectCreation()
+{
+    GetObjectCreationMutex().Unlock();
+}
+
+Object* ReadObjectFromAssetFiles(int32_t instanceID)
+{
+    // Run-time objects cannot be reloaded.
+    if (instanceID <= 0)
+        return nullptr;
+    AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+    return manager != nullptr ? manager->LoadObjectOnMainThread(instanceID) : nullptr;
+}
+
+bool IsObjectAvailable(int32_t instanceID)
+{
+    if (Object::IDToPointerNoLoad(instanceID) != nullptr)
+        return true;
+    AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+    return manager != nullptr && instanceID != 0 && manager->IsObjectStored(instanceID);
+}
+
+void UnloadObjectInternal(Object* object)
+{
+    if (object == nullptr)
+        return;
+    ObjectCreationLock lock;
+    // Destroy events run with the (recursive) lock held; they may create or delete objects.
+    Object::UnregisterInstance(object);
+    Object::DestroyAndFree(object);
+}
+
+void DeleteObjectInternal(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+    {
+        AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+        if (manager != nullptr)
+            manager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+        object->SetPersistent(false);
+    }
+    UnloadObjectInternal(object);
+}
+
+void DeleteLoadedObjectByID(int32_t instanceID)
+{
+    AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+    if (manager != nullptr)
+        manager->MakeObjectUnpersistent(instanceID, 0);
+    UnloadObjectInternal(Object::IDToPointerNoLoad(instanceID));
+}
+
+void SetDisableImmediateDestruction(bool disable)
+{
+    s_DisableImmediateDestruction.store(disable, std::memory_order_relaxed);
+}
+
+bool GetDisableImmediateDestruction()
+{
+    return s_DisableImmediateDestruction.load(std::memory_order_relaxed);
+}
