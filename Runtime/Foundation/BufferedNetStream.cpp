@@ -1,8 +1,9 @@
 #include "Runtime/Foundation/BufferedNetStream.h"
 
+#include "Runtime/Foundation/TimeHelper.h"
+
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 BufferedNetStream::BufferedNetStream(int descriptor, int32_t sendBufferSize, int32_t receiveBufferSize, bool blocking)
     : NetStream(descriptor, blocking)
@@ -151,19 +152,12 @@ bool BufferedNetStream::PumpSend(bool waitForData)
     return true;
 }
 
-static uint64_t MonotonicNanoseconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
-}
-
 bool BufferedNetStream::Poll(int64_t timeoutMs)
 {
     if (!m_Connected.load(std::memory_order_acquire))
         return false;
     MutexAutoLock lock(m_PumpMutex);
-    uint64_t start = MonotonicNanoseconds();
+    uint64_t start = GetAbsoluteTime();
     uint64_t limit = timeoutMs > 0 ? (uint64_t)timeoutMs * 1000000ull : 0;
     // At least one pass, so a zero timeout still moves what can move without waiting.
     for (;;)
@@ -172,7 +166,7 @@ bool BufferedNetStream::Poll(int64_t timeoutMs)
         bool received = PumpReceive(m_Blocking);
         if (!m_Connected.load(std::memory_order_acquire) || !(sent || received))
             break;
-        if (MonotonicNanoseconds() - start >= limit)
+        if (AbsoluteTimeToNanoseconds(AbsoluteTimeDifference(GetAbsoluteTime(), start)) >= limit)
             break;
     }
     return m_Connected.load(std::memory_order_acquire);
