@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/StringUtilities.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Player/CPUFeatures.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/PlayerSettings.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/NetStream.h"
 #include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/TcpListenSocket.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Player/CPUFeatures.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/WWW.h"
