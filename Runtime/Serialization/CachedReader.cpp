@@ -1,0 +1,262 @@
+#include "Runtime/Serialization/CachedReader.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
+
+namespace
+{
+constexpr int32_t kOutOfBoundsLogMode = 0x11;
+}
+
+CachedReader::~CachedReader()
+{
+    if (m_Source != nullptr && m_Block != kNoBlock)
+        m_Source->UnlockCacheBlock(m_Block);
+}
+
+void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
+{
+    if (m_Source != nullptr && m_Block != kNoBlock)
+        m_Source->UnlockCacheBlock(m_Block);
+    m_Source = &source;
+    m_BlockSize = source.GetCacheSize();
+    m_Block = (uint32_t)(start / m_BlockSize);
+    m_RangeStart = start;
+    m_RangeEnd = start + size;
+    m_Source->LockCacheBlock(m_Block, &m_CacheStart, &m_CacheEnd);
+    const size_t blockBase = (size_t)m_Block * m_BlockSize;
+    // The first block never reaches past the range.
+    if ((size_t)(m_CacheEnd - m_CacheStart) > m_RangeEnd - blockBase)
+        m_CacheEnd = m_CacheStart + (m_RangeEnd - blockBase);
+    if (CheckBounds(start, 0))
+        m_CachePosition = m_CacheStart + (start - blockBase);
+    else
+        m_CachePosition = m_CacheEnd; // every read then takes the checked slow path
+}
+
+size_t CachedReader::End()
+{
+    if (m_Source == nullptr)
+        return 0;
+    const size_t position = GetAbsolutePosition();
+    CheckBounds(position, 0);
+    if (m_Block != kNoBlock)
+        m_Source->UnlockCacheBlock(m_Block);
+    m_Block = kNoBlock;
+    m_CachePosition = m_CacheStart = m_CacheEnd = nullptr;
+    return position;
+}
+
+void CachedReader::LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit)
+{
+    std::string message = FormatString(
+        "The file '%s' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! %zu %s %zu]",
+        m_Source->GetPathName().c_str(), (size_t)end, relation, (size_t)limit);
+    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kOutOfBoundsLogMode, 0, 0);
+}
+
+bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
+{
+    if (m_OutOfBounds)
+        return false;
+    if (m_Source == nullptr)
+    {
+        m_OutOfBounds = true;
+        return false;
+    }
+    const uint64_t end = position + size;
+    const uint64_t fileLength = m_Source->GetFileLength();
+    if (end > fileLength)
+    {
+        LogOutOfBounds(end, ">", fileLength);
+        m_OutOfBounds = true;
+    }
+    if (end > m_RangeEnd)
+    {
+        LogOutOfBounds(end, ">", m_RangeEnd);
+        m_OutOfBounds = true;
+    }
+    if (m_RangeStart > position)
+    {
+        LogOutOfBounds(end, "<", m_RangeStart);
+        m_OutOfBounds = true;
+    }
+    return !m_OutOfBounds;
+}
+
+bool CachedReader::CheckElementCount(int64_t count, size_t minimumElementSize)
+{
+    if (m_OutOfBounds)
+        return false;
+    if (count < 0)
+    {
+        std::string message = FormatString(
+            "The file '%s' is corrupted! Remove it and launch kavra again!\n[Invalid element count %lld]",
+            m_Source != nullptr ? m_Source->GetPathName().c_str() : "", (long long)count);
+        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kOutOfBoundsLogMode, 0, 0);
+        m_OutOfBounds = true;
+        return false;
+    }
+    const uint64_t elementSize = minimumElementSize == 0 ? 1 : minimumElementSize;
+    return CheckBounds(GetAbsolutePosition(), (uint64_t)count * elementSize);
+}
+
+void CachedReader::SwitchToBlockOf(size_t position)
+{
+    const uint32_t block = (uint32_t)(position / m_BlockSize);
+    if (block != m_Block)
+    {
+        if (m_Block != kNoBlock)
+            m_Source->UnlockCacheBlock(m_Block);
+        m_Block = block;
+        m_Source->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    }
+    m_CachePosition = m_CacheStart + (position - (size_t)block * m_BlockSize);
+}
+
+void CachedReader::ReadCrossBlock(void* destination, size_t size)
+{
+    if (size == 0)
+        return;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    memset(out, 0, size);
+    if (m_Source == nullptr || m_OutOfBounds)
+        return;
+    const size_t position = GetAbsolutePosition();
+    if (!CheckBounds(position, size))
+        return;
+    SwitchToBlockOf(position);
+
+    // The part inside the current block.
+    const ptrdiff_t blockLength = m_CacheEnd - m_CacheStart;
+    const ptrdiff_t first = m_CachePosition - m_CacheStart;
+    const ptrdiff_t firstEnd = std::min<ptrdiff_t>(first + (ptrdiff_t)size, blockLength);
+    if (first < firstEnd)
+        memcpy(out, m_CacheStart + first, (size_t)(firstEnd - first));
+    if (first + (ptrdiff_t)size <= blockLength)
+    {
+        m_CachePosition += size;
+        return;
+    }
+
+    // The rest from the block of the end position.
+    const size_t end = position + size;
+    CheckBounds(end, 0);
+    SwitchToBlockOf(end);
+    const int64_t base = (int64_t)m_Block * m_BlockSize;
+    const int64_t requestStart = (int64_t)position - base;
+    const int64_t requestEnd = (int64_t)end - base;
+    const int64_t from = std::max<int64_t>(requestStart, 0);
+    const int64_t to = std::min<int64_t>(requestEnd, m_CacheEnd - m_CacheStart);
+    if (from < to)
+        memcpy(out + (from - requestStart), m_CacheStart + from, (size_t)(to - from));
+}
+
+void CachedReader::ReadDirect(void* destination, size_t size)
+{
+    if ((ptrdiff_t)size <= m_CacheEnd - m_CachePosition)
+    {
+        if (size)
+            memcpy(destination, m_CachePosition, size);
+        m_CachePosition += size;
+        return;
+    }
+    if (size == 0)
+        return;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    if (m_Source == nullptr)
+    {
+        memset(out, 0, size);
+        return;
+    }
+    size_t position = GetAbsolutePosition();
+    if (!CheckBounds(position, size))
+    {
+        memset(out, 0, size);
+        return;
+    }
+    if (position % m_BlockSize != 0)
+    {
+        const size_t piece = std::min<size_t>(m_BlockSize - position % m_BlockSize, size);
+        ReadCrossBlock(out, piece);
+        out += piece;
+        position += piece;
+        size -= piece;
+    }
+    // Whole blocks straight from the source, bypassing the cache.
+    const size_t available = std::min<size_t>(m_Source->GetFileLength(), position + size) - position;
+    const size_t whole = available / m_BlockSize * m_BlockSize;
+    if (whole > 0)
+    {
+        m_Source->DirectRead(out, position, whole);
+        m_CachePosition += whole;
+        out += whole;
+        position += whole;
+        size -= whole;
+    }
+    while (size > 0)
+    {
+        const size_t piece = std::min<size_t>(m_BlockSize, size);
+        ReadCrossBlock(out, piece);
+        out += piece;
+        size -= piece;
+    }
+}
+
+void CachedReader::Skip(size_t size)
+{
+    if ((ptrdiff_t)size <= m_CacheEnd - m_CachePosition)
+    {
+        m_CachePosition += size;
+        return;
+    }
+    if (m_Source == nullptr)
+        return;
+    const size_t target = GetAbsolutePosition() + size;
+    if (!CheckBounds(target, 0))
+        return;
+    SwitchToBlockOf(target);
+}
+
+void CachedReader::SetAbsolutePosition(size_t position)
+{
+    if (m_Source == nullptr || !CheckBounds(position, 0))
+        return;
+    SwitchToBlockOf(position);
+}
+
+bool CachedReader::ActivateResourceImage(int kind)
+{
+    if (kind < 0 || kind >= kResourceImageKindCount)
+        return false;
+    m_ActiveResourceImage = m_ResourceImages.images[kind];
+    return m_ActiveResourceImage != nullptr;
+}
+
+void* CachedReader::FetchResourceImageData(uint64_t offset, uint64_t size)
+{
+    std::string path = m_Source != nullptr ? m_Source->GetPathName() : std::string();
+    if (m_ActiveResourceImage == nullptr)
+    {
+        ErrorString(("Resource image for '" + path + "' couldn't be loaded!").c_str());
+        return nullptr;
+    }
+    const uint64_t imageSize = m_ActiveResourceImage->GetSize();
+    if (m_ActiveResourceImage->GetData() == nullptr || offset > imageSize || size > imageSize - offset)
+    {
+        std::string message = FormatString("Resource image for '%s' couldn't be loaded! [Range %llu + %llu outside the image of %llu bytes]",
+                                           path.c_str(), (unsigned long long)offset, (unsigned long long)size, (unsigned long long)imageSize);
+        ErrorString(message.c_str());
+        return nullptr;
+    }
+    return m_ActiveResourceImage->GetData() + offset;
+}
+
+void CachedReader::GetStreamedResourceInfo(uint32_t offset, uint32_t size, StreamedResourceInfo& info) const
+{
+    info.offset = offset;
+    info.size = size;
+    info.path = m_ActiveResourceImage != nullptr ? m_ActiveResourceImage->GetPath() : std::string();
+}

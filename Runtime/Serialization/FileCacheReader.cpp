@@ -1,0 +1,137 @@
+#include "Runtime/Serialization/FileCacheReader.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/StringFormat.h"
+
+FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks)
+    : m_Blocks(kMemFile)
+    , m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
+    , m_MaxResidentBlocks(maxResidentBlocks)
+{
+    m_Path = PathToAbsolutePath(path);
+    // Stored offsets are 32-bit: a longer file is read up to 4 GiB.
+    const int64_t length = ::GetFileLength(m_Path);
+    m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
+    if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
+    {
+        ErrorString(FormatString("Could not open file %s for read", m_Path.c_str()).c_str());
+        m_FileLength = 0;
+        return;
+    }
+    m_File.Lock(File::kSharedLock, false);
+}
+
+FileCacheReader::~FileCacheReader()
+{
+    for (const CacheBlock& block : m_Blocks)
+        KAVRA_FREE(kMemFile, block.data);
+    m_Blocks.clear();
+    if (m_File.IsOpen())
+    {
+        m_File.Lock(File::kUnlock, false);
+        m_File.Close();
+    }
+}
+
+int FileCacheReader::FindBlock(uint32_t block) const
+{
+    for (uint32_t i = 0; i < m_Blocks.size(); ++i)
+        if (m_Blocks[i].block == block)
+            return (int)i;
+    return -1;
+}
+
+size_t FileCacheReader::BlockLength(uint32_t block) const
+{
+    const uint64_t base = (uint64_t)block * m_BlockSize;
+    if (base >= m_FileLength)
+        return 0;
+    const uint64_t rest = m_FileLength - base;
+    return rest < m_BlockSize ? (size_t)rest : m_BlockSize;
+}
+
+uint8_t* FileCacheReader::EvictOne(bool keepData)
+{
+    int victim = -1;
+    for (uint32_t i = 0; i < m_Blocks.size(); ++i)
+    {
+        if (m_Blocks[i].lockCount != 0)
+            continue;
+        if (victim < 0 || m_Blocks[i].lastUse < m_Blocks[victim].lastUse)
+            victim = (int)i;
+    }
+    if (victim < 0)
+        return nullptr;
+    uint8_t* data = m_Blocks[victim].data;
+    m_Blocks.erase(m_Blocks.begin() + victim);
+    if (keepData)
+        return data;
+    KAVRA_FREE(kMemFile, data);
+    return nullptr;
+}
+
+void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** end)
+{
+    int index = FindBlock(block);
+    if (index < 0)
+    {
+        // The evicted block's memory is reused for the new one.
+        uint8_t* reused = m_Blocks.size() >= m_MaxResidentBlocks ? EvictOne(true) : nullptr;
+        CacheBlock fresh;
+        fresh.data = reused != nullptr ? reused : static_cast<uint8_t*>(KAVRA_MALLOC(kMemFile, m_BlockSize));
+        fresh.block = block;
+        fresh.lockCount = 0;
+        fresh.lastUse = 0;
+        const size_t length = BlockLength(block);
+        size_t got = 0;
+        if (length > 0)
+        {
+            const int64_t read = m_File.ReadAt((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
+            got = read > 0 ? (size_t)read : 0;
+        }
+        // The file shrank since it was opened: report it, and leave no stale bytes behind.
+        if (got < length)
+            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+        if (got < m_BlockSize)
+            memset(fresh.data + got, 0, m_BlockSize - got);
+        uint32_t at = 0;
+        while (at < m_Blocks.size() && m_Blocks[at].block < block)
+            ++at;
+        m_Blocks.insert(m_Blocks.begin() + at, fresh);
+        index = (int)at;
+    }
+    CacheBlock& entry = m_Blocks[index];
+    entry.lastUse = ++m_UseCounter;
+    entry.lockCount += 1;
+    *start = entry.data;
+    *end = entry.data + BlockLength(block);
+}
+
+void FileCacheReader::UnlockCacheBlock(uint32_t block)
+{
+    const int index = FindBlock(block);
+    if (index < 0)
+        return;
+    m_Blocks[index].lockCount -= 1;
+    if (m_Blocks[index].lockCount == 0 && m_Blocks.size() > m_MaxResidentBlocks)
+        EvictOne(false);
+}
+
+void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
+{
+    const bool pastEnd = (uint64_t)position > m_FileLength || m_FileLength - position < size;
+    if (pastEnd)
+        LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+    const int64_t read = m_File.IsOpen() ? m_File.ReadAt((int64_t)position, buffer, (int64_t)size) : 0;
+    const size_t got = read > 0 ? (size_t)read : 0;
+    if (got < size)
+    {
+        if (!pastEnd)
+            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+        memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+    }
+}

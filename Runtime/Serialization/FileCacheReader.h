@@ -1,0 +1,53 @@
+#pragma once
+// A file read in fixed-size blocks through a small least-recently-used cache. Only the given number
+// of unlocked blocks stay resident; locked blocks are never evicted.
+#include <string>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Foundation/File.h"
+
+class FileCacheReader : public CacheReaderBase
+{
+public:
+    // Serialized files use 7168-byte blocks with at most 2 resident.
+    static constexpr uint32_t kSerializedFileBlockSize = 7168;
+    static constexpr uint32_t kSerializedFileMaxResidentBlocks = 2;
+
+    // A file that cannot be opened is reported and reads as empty.
+    FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks);
+    ~FileCacheReader() override;
+
+    void DirectRead(void* buffer, size_t position, size_t size) override;
+    void LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** end) override;
+    void UnlockCacheBlock(uint32_t block) override;
+    uint32_t GetCacheSize() const override { return m_BlockSize; }
+    std::string GetPathName() const override { return m_Path; }
+    uint32_t GetFileLength() const override { return m_FileLength; }
+
+    // For tests and statistics: the blocks resident now, in ascending index order.
+    size_t GetResidentBlockCount() const { return m_Blocks.size(); }
+    bool IsBlockResident(uint32_t block) const { return FindBlock(block) >= 0; }
+
+private:
+    struct CacheBlock
+    {
+        uint8_t* data;
+        uint32_t block;
+        int32_t lockCount;
+        uint32_t lastUse;
+    };
+
+    int FindBlock(uint32_t block) const;
+    // Removes the least recently used unlocked block, if any; its memory is freed or handed back.
+    uint8_t* EvictOne(bool keepData);
+    size_t BlockLength(uint32_t block) const;
+
+    dynamic_array<CacheBlock> m_Blocks; // sorted by block index
+    uint32_t m_BlockSize;
+    uint32_t m_MaxResidentBlocks;
+    uint32_t m_FileLength = 0;
+    uint32_t m_UseCounter = 0;
+    std::string m_Path;
+    File m_File;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// A growable byte array written in 256-byte blocks. The array is not owned; the writer grows it
+// and sets its final size.
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Serialization/CacheWriterBase.h"
+
+class MemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static constexpr uint32_t kBlockSize = 256;
+
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& memory) : m_Memory(&memory) {}
+
+    bool CompleteWriting(size_t size) override;
+    void LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** end) override;
+    void UnlockCacheBlock(uint32_t block) override { m_LockCount -= 1; }
+    uint32_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    uint32_t GetFileLength() const override { return m_Memory->size(); }
+
+private:
+    dynamic_array<uint8_t>* m_Memory;
+    int32_t m_LockCount = 0;
+};

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Serialization/BlockMemoryCacheReader.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/CachedWriter.h"
+#include "Runtime/Serialization/FileCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "SerializationTestSupport.h"
+
+using namespace SerializationTest;
+
+namespace
+{
+constexpr uint32_t kBlock = FileCacheReader::kSerializedFileBlockSize;
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (uint8_t)((i * 131u + (i >> 8)) & 0xFF);
+    return bytes;
+}
+} // namespace
+
+TEST(CachedReader, CrossBlockReadsAtFileBlockBoundaries)
+{
+    std::vector<uint8_t> data = Pattern(4 * kBlock + 100);
+    TempFile file(data.data(), data.size());
+    FileCacheReader fileReader(file.Path(), kBlock, 2);
+    EXPECT_EQ(fileReader.GetFileLength(), data.size());
+    CountingSource source(fileReader);
+
+    CachedReader reader;
+    reader.InitRead(source, 0, data.size());
+    // A read that ends exactly at the block end stays in the block.
+    std::vector<uint8_t> out(kBlock);
+    reader.Read(out.data(), kBlock);
+    EXPECT_EQ(memcmp(out.data(), data.data(), kBlock), 0);
+    EXPECT_EQ(source.locks.size(), 1u);
+    EXPECT_EQ(reader.GetAbsolutePosition(), kBlock);
+    // The next read of any size switches blocks.
+    uint8_t one;
+    reader.Read(&one, 1);
+    EXPECT_EQ(one, data[kBlock]);
+    EXPECT_EQ(source.locks.size(), 2u);
+    EXPECT_EQ(source.locks.back(), 1u);
+
+    // A 4-byte read starting 2 bytes before a block end takes 2 bytes from each block.
+    reader.SetAbsolutePosition(2 * kBlock - 2);
+    uint8_t four[4];
+    reader.Read(four, 4);
+    EXPECT_EQ(memcmp(four, data.data() + 2 * kBlock - 2, 4), 0);
+    EXPECT_EQ(reader.GetAbsolutePosition(), 2 * kBlock + 2);
+    EXPECT_EQ(source.locks.back(), 2u);
+
+    // ReadDirect of 20000 bytes from 100: 7068 through the cache, one whole block read directly,
+    // the remaining 5764 through the cache.
+    reader.SetAbsolutePosition(100);
+    source.directReads.clear();
+    std::vector<uint8_t> bulk(20000);
+    reader.ReadDirect(bulk.data(), bulk.size());
+    EXPECT_EQ(memcmp(bulk.data(), data.data() + 100, bulk.size()), 0);
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0].first, (size_t)kBlock);
+    EXPECT_EQ(source.directReads[0].second, (size_t)kBlock);
+    EXPECT_EQ(reader.GetAbsolutePosition(), 20100u);
+    uint8_t next;
+    reader.Read(&next, 1);
+    EXPECT_EQ(next, data[20100]);
+    EXPECT_EQ(reader.End(), 20101u);
+    EXPECT_LE(fileReader.GetResidentBlockCount(), 2u);
+}
+
+TEST(CachedReader, RandomReadsMatchTheSourceForEverySourceKind)
+{
+    std::vector<uint8_t> data = Pattern(3 * kBlock + 777);
+    TempFile file(data.data(), data.size());
+    FileCacheReader fileReader(file.Path(), kBlock, 2);
+    const uint32_t smallBlock = 100;
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < data.size(); at += smallBlock)
+        blocks.push_back(data.data() + at);
+    BlockMemoryCacheReader blockReader(blocks.data(), data.size(), smallBlock);
+    dynamic_array<uint8_t> array(kMemSerialization);
+    array.assign(data.data(), data.data() + data.size());
+    MemoryCacheReader memoryReader(array);
+
+    CacheReaderBase* sources[] = {&fileReader, &blockReader, &memoryReader};
+    for (CacheReaderBase* source : sources)
+    {
+        uint32_t seed = 12345;
+        auto next = [&seed]() {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 200; ++round)
+        {
+            const size_t start = next() % data.size();
+            const size_t size = next() % (data.size() - start + 1);
+            CachedReader reader;
+            reader.InitRead(*source, start, size);
+            size_t at = start;
+            std::vector<uint8_t> out;
+            while (at < start + size)
+            {
+                const size_t piece = std::min<size_t>(start + size - at, next() % 3 == 0 ? 1 + next() % 9000 : 1 + next() % 8);
+                out.resize(piece);
+                if (piece > source->GetCacheSize())
+                    reader.ReadDirect(out.data(), piece);
+                else
+                    reader.Read(out.data(), piece);
+                ASSERT_EQ(memcmp(out.data(), data.data() + at, piece), 0) << source->GetPathName() << " at " << at;
+                at += piece;
+                if (next() % 5 == 0)
+                {
+                    const size_t skip = std::min<size_t>(start + size - at, next() % 300);
+                    reader.Skip(skip);
+                    at += skip;
+                }
+            }
+            EXPECT_FALSE(reader.IsOutOfBounds());
+            EXPECT_EQ(reader.End(), start + size);
+        }
+    }
+}
+
+TEST(CachedReader, OutOfBoundsInTheFirstBlock)
+{
+    std::vector<uint8_t> data = Pattern(1000);
+    TempFile file(data.data(), data.size());
+    FileCacheReader fileReader(file.Path(), kBlock, 2);
+    const size_t rangeStart = 100, rangeEnd = 300;
+    CachedReader reader;
+    reader.InitRead(fileReader, rangeStart, rangeEnd - rangeStart);
+    reader.SetAbsolutePosition(rangeEnd - 2);
+    LogCapture log;
+    uint8_t four[4] = {1, 1, 1, 1};
+    reader.Read(four, 4);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(four[0] | four[1] | four[2] | four[3], 0);
+    EXPECT_EQ(reader.GetAbsolutePosition(), rangeEnd - 2);
+    // Fits before the clamped block end: the file's bytes through the fast path.
+    uint8_t two[2];
+    reader.Read(two, 2);
+    EXPECT_EQ(two[0], data[rangeEnd - 2]);
+    EXPECT_EQ(two[1], data[rangeEnd - 1]);
+    four[0] = 7;
+    reader.Read(four, 4);
+    EXPECT_EQ(four[0], 0);
+    EXPECT_EQ(reader.End(), rangeEnd);
+    const std::string expected = "The file '" + file.Path() + "' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! 302 > 300]";
+    EXPECT_EQ(log.Count(expected), 1u);
+    ASSERT_EQ(log.Get().size(), 1u);
+    EXPECT_EQ(log.Get()[0].mode, 0x11);
+}
+
+TEST(CachedReader, BoundsMessagesAndEmptyRanges)
+{
+    std::vector<uint8_t> data = Pattern(512);
+    std::vector<uint8_t*> blocks = {data.data(), data.data() + 256};
+    BlockMemoryCacheReader source(blocks.data(), data.size(), 256);
+    {
+        // An empty range reads nothing and logs nothing, also at the very end of the data
+        // (a block past the end of the list).
+        LogCapture log;
+        CachedReader a;
+        a.InitRead(source, 100, 0);
+        EXPECT_EQ(a.End(), 100u);
+        CachedReader b;
+        b.InitRead(source, 512, 0);
+        EXPECT_EQ(b.End(), 512u);
+        EXPECT_EQ(log.Text(), "");
+    }
+    {
+        // Past the source, and before the range start.
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 500, 100);
+        uint8_t out[20];
+        reader.Read(out, 20);
+        EXPECT_EQ(log.Count("[Position out of bounds! 520 > 512]"), 1u);
+        EXPECT_EQ(out[19], 0);
+        reader.End();
+    }
+    {
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 300, 10);
+        reader.SetAbsolutePosition(10); // before the range: refused
+        EXPECT_EQ(log.Count("[Position out of bounds! 10 < 300]"), 1u);
+        EXPECT_EQ(reader.End(), 300u);
+    }
+    {
+        // A range starting past the data: every read is zeros.
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 4096, 16);
+        uint32_t value = 1;
+        reader.Read(value);
+        EXPECT_EQ(value, 0u);
+        reader.End();
+        EXPECT_GE(log.Count("is corrupted!"), 1u);
+    }
+    {
+        // Block-memory direct reads past the list give zeros, never bytes beyond the buffers.
+        uint8_t out[64];
+        memset(out, 0xCC, sizeof(out));
+        source.DirectRead(out, 480, sizeof(out));
+        EXPECT_EQ(memcmp(out, data.data() + 480, 32), 0);
+        for (int i = 32; i < 64; ++i)
+            EXPECT_EQ(out[i], 0);
+    }
+    {
+        dynamic_array<uint8_t> empty(kMemSerialization);
+        MemoryCacheReader memory(empty);
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(memory, 0, 0);
+        uint8_t b = 5;
+        reader.Read(b);
+        EXPECT_EQ(b, 0);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        reader.End();
+        EXPECT_EQ(log.Count("[Position out of bounds! 1 > 0]"), 2u); // past the source and past the range
+    }
+}
+
+TEST(FileCacheReader, ResidentBlockLimit)
+{
+    std::vector<uint8_t> data = Pattern(5 * kBlock);
+    TempFile file(data.data(), data.size());
+    FileCacheReader reader(file.Path(), kBlock, 2);
+    uint8_t* start;
+    uint8_t* end;
+    for (uint32_t b = 0; b < 3; ++b)
+    {
+        reader.LockCacheBlock(b, &start, &end);
+        EXPECT_EQ(end - start, (ptrdiff_t)kBlock);
+        EXPECT_EQ(memcmp(start, data.data() + b * kBlock, kBlock), 0);
+        reader.UnlockCacheBlock(b);
+    }
+    EXPECT_EQ(reader.GetResidentBlockCount(), 2u);
+    EXPECT_FALSE(reader.IsBlockResident(0));
+    EXPECT_TRUE(reader.IsBlockResident(1));
+    EXPECT_TRUE(reader.IsBlockResident(2));
+
+    // Locked blocks are never evicted: the cache grows past its maximum, then shrinks back.
+    FileCacheReader locked(file.Path(), kBlock, 2);
+    for (uint32_t b = 0; b < 3; ++b)
+        locked.LockCacheBlock(b, &start, &end);
+    EXPECT_EQ(locked.GetResidentBlockCount(), 3u);
+    locked.UnlockCacheBlock(0);
+    EXPECT_EQ(locked.GetResidentBlockCount(), 2u);
+    EXPECT_FALSE(locked.IsBlockResident(0));
+    locked.UnlockCacheBlock(1);
+    locked.UnlockCacheBlock(2);
+    EXPECT_EQ(locked.GetResidentBlockCount(), 2u);
+
+    // A block at the file length is empty.
+    reader.LockCacheBlock(5, &start, &end);
+    EXPECT_EQ(start, end);
+    reader.UnlockCacheBlock(5);
+}
+
+TEST(FileCacheReader, MissingFileAndShortFile)
+{
+    {
+        LogCapture log;
+        FileCacheReader missing("/nonexistent/kavra/file.assets", kBlock, 2);
+        EXPECT_EQ(missing.GetFileLength(), 0u);
+        EXPECT_EQ(log.Count("Could not open file /nonexistent/kavra/file.assets for read"), 1u);
+        CachedReader reader;
+        reader.InitRead(missing, 0, 4);
+        uint32_t value = 3;
+        reader.Read(value);
+        EXPECT_EQ(value, 0u);
+        reader.End();
+    }
+    {
+        // Direct reads past the end are reported, and what the file lacks reads as zeros.
+        std::vector<uint8_t> data = Pattern(100);
+        TempFile file(data.data(), data.size());
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        LogCapture log;
+        uint8_t out[150];
+        memset(out, 0xCC, sizeof(out));
+        reader.DirectRead(out, 0, sizeof(out));
+        ASSERT_EQ(log.Get().size(), 1u);
+        EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
+        EXPECT_EQ(log.Get()[0].mode, 0x8011);
+        EXPECT_EQ(memcmp(out, data.data(), 100), 0);
+        EXPECT_EQ(out[120], 0);
+    }
+    {
+        // The file shrinks after it was opened: blocks and direct reads give zeros and say so.
+        std::vector<uint8_t> data = Pattern(3 * kBlock);
+        TempFile file(data.data(), data.size());
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        ASSERT_EQ(truncate(file.Path().c_str(), kBlock + 10), 0);
+        LogCapture log;
+        CachedReader cached;
+        cached.InitRead(reader, 0, data.size());
+        std::vector<uint8_t> out(data.size(), 0xCC);
+        cached.ReadDirect(out.data(), out.size());
+        EXPECT_EQ(cached.End(), data.size());
+        EXPECT_EQ(memcmp(out.data(), data.data(), kBlock + 10), 0);
+        for (size_t i = kBlock + 10; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0) << i;
+        EXPECT_GE(log.Count("m_FileSize - position < size"), 1u);
+    }
+    // Relative paths are taken against the engine's current directory.
+    SetCurrentDirectory("/tmp/kavra-data");
+    {
+        LogCapture log;
+        FileCacheReader relative("kavra-relative-missing", kBlock, 2);
+        EXPECT_EQ(relative.GetPathName(), "/tmp/kavra-data/kavra-relative-missing");
+    }
+    ClearCurrentDirectory();
+}
+
+TEST(CachedWriter, CrossBlockWritesAndCompletion)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    CachedWriter writer;
+    writer.InitWrite(sink);
+    std::vector<uint8_t> data = Pattern(1000);
+    // A write that ends exactly at the block end moves the writer to the next block.
+    writer.Write(data.data(), 256);
+    EXPECT_EQ(writer.GetPosition(), 256u);
+    EXPECT_EQ(bytes.size(), 512u);
+    writer.Write(data.data() + 256, 254);
+    writer.Write(data.data() + 510, 4); // straddles 512
+    writer.Write(data.data() + 514, 486);
+    EXPECT_EQ(writer.GetPosition(), 1000u);
+    EXPECT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(bytes.size(), 1000u);
+    EXPECT_EQ(bytes.capacity(), 1000u);
+    EXPECT_EQ(memcmp(bytes.data(), data.data(), 1000), 0);
+
+    // Alignment pads with zeros from the start of the stream; SetPosition moves anywhere.
+    dynamic_array<uint8_t> aligned(kMemSerialization);
+    MemoryCacheWriter alignedSink(aligned);
+    writer.InitWrite(alignedSink);
+    for (int i = 0; i < 255; ++i)
+        writer.Write((uint8_t)0xFF);
+    writer.Align();
+    EXPECT_EQ(writer.GetPosition(), 256u);
+    writer.Write((uint8_t)1);
+    writer.SetPosition(600);
+    writer.Write((uint32_t)0xABCDEF01);
+    EXPECT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(aligned.size(), 604u);
+    EXPECT_EQ(aligned[255], 0);
+    EXPECT_EQ(aligned[256], 1);
+
+    // Writing into an array that borrows storage copies it out first.
+    uint8_t foreign[4] = {9, 9, 9, 9};
+    dynamic_array<uint8_t> borrowed(kMemSerialization);
+    borrowed.borrow(foreign, 4);
+    MemoryCacheWriter borrowedSink(borrowed);
+    writer.InitWrite(borrowedSink);
+    writer.Write((uint8_t)7);
+    EXPECT_TRUE(writer.CompleteWriting());
+    EXPECT_TRUE(borrowed.owns_data());
+    EXPECT_EQ(borrowed.size(), 1u);
+    EXPECT_EQ(borrowed[0], 7);
+    EXPECT_EQ(foreign[0], 9);
+}
