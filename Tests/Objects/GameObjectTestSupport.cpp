@@ -185,13 +185,16 @@ int LogCapture::Count(const std::string& text) const
     int count = 0;
     for (const Entry& e : entries)
         count += e.text.find(text) != std::string::npos ? 1 : 0;
-    for (const std::string& line : console)
-        count += line.find(text) != std::string::npos ? 1 : 0;
     return count;
 }
 
 bool LogCapture::Contains(const std::string& text) const
 {
+    for (const std::string& line : console)
+    {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
     return Count(text) > 0;
 }
 

@@ -152,7 +152,9 @@ class LogCapture
 public:
     LogCapture();
     ~LogCapture();
+    // In a log entry or a console line.
     bool Contains(const std::string& text) const;
+    // Log entries only.
     int Count(const std::string& text) const;
     struct Entry
     {
