@@ -98,6 +98,7 @@ void RegisterTestComponentClasses()
     TestMismatchComponent::RegisterClass();
     TestBehaviour::RegisterClass();
     TestScriptLike::RegisterClass();
+    TestLevelManager::RegisterClass();
 }
 
 void InitializeTestComponentClasses()

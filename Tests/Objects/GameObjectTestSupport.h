@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/TransformHierarchyInterface.h"
@@ -22,6 +23,7 @@ enum GameObjectTestClassID : int32_t
     kTestMismatchComponentClassID = 37,
     kTestBehaviourClassID = 38,
     kTestScriptLikeClassID = 39,
+    kTestLevelManagerClassID = 42,
 };
 
 // Stands in for the transform: parent and children, class ID 4.
@@ -132,6 +134,16 @@ public:
     TestScriptLike(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     std::vector<int32_t> received;
     bool wantsMessages = true;
+};
+
+// A level manager that can be produced.
+class TestLevelManager : public LevelGameManager
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestLevelManager, LevelGameManager, kTestLevelManagerClassID, false)
+public:
+    TestLevelManager(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    void PostLoad(int32_t mode) override { postLoadModes.push_back(mode); }
+    std::vector<int32_t> postLoadModes;
 };
 
 template<class T>
