@@ -513,15 +513,20 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
     const int32_t messageID = descriptor.messageID;
     if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
         return;
+    MessageHandlerFunction* const* row = handler->GetDispatchRow(messageID);
+    const uint32_t classCount = (uint32_t)handler->classCount;
     // The size is re-read each step: a handler may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        const int32_t classID = m_Component[i].classID;
-        if ((uint32_t)classID >= (uint32_t)handler->classCount || !handler->IsSupported(classID, messageID))
+        const uint32_t classID = (uint32_t)m_Component[i].classID;
+        if (classID >= classCount)
+            continue;
+        MessageHandlerFunction* function = row[classID];
+        if (function == nullptr)
             continue;
         Component* component = m_Component[i].component.Get();
         if (component != nullptr)
-            handler->forwarders[classID].Dispatch(component, messageID, data);
+            function(component, messageID, data);
     }
 }
 
@@ -585,6 +590,6 @@ void SendMessageToObject(Object& object, const MessageDescriptor& descriptor, Me
     if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount ||
         (uint32_t)classID >= (uint32_t)handler->classCount)
         return;
-    if (handler->IsSupported(classID, messageID))
-        handler->forwarders[classID].Dispatch(&object, messageID, data);
+    if (MessageHandlerFunction* function = handler->GetDispatchFunction(classID, messageID))
+        function(&object, messageID, data);
 }

@@ -88,6 +88,8 @@ void MessageHandler::BuildSupportTable(const std::vector<MessageForwarder>& tabl
     const size_t bits = (size_t)classCount * (size_t)messageCount;
     supportTable.clear();
     supportTable.resize_initialized((bits + 31) / 32, 0u);
+    dispatchTable.clear();
+    dispatchTable.resize_initialized(bits, nullptr);
 
     for (int32_t c = 0; c < classCount; ++c)
     {
@@ -115,6 +117,8 @@ void MessageHandler::BuildSupportTable(const std::vector<MessageForwarder>& tabl
             {
                 const uint32_t bit = (uint32_t)(m * classCount + c);
                 supportTable[bit >> 5] |= 1u << (bit & 31);
+                MessageHandlerFunction* specific = f.GetHandler(d.messageID);
+                dispatchTable[bit] = specific != nullptr ? specific : f.GetGeneralHandler();
             }
         }
     }

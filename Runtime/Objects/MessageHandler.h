@@ -29,6 +29,17 @@ public:
         const uint32_t bit = (uint32_t)(messageID * classCount + classID);
         return ((supportTable[bit >> 5] >> (bit & 31)) & 1u) != 0;
     }
+    // The function a sender calls for (class, message): null exactly where the support bit is clear.
+    // Resolved once when the table is built, so delivery is one load per receiver.
+    MessageHandlerFunction* GetDispatchFunction(int32_t classID, int32_t messageID) const
+    {
+        return dispatchTable[(size_t)messageID * (size_t)classCount + (size_t)classID];
+    }
+    // The row of one message, indexed by class ID.
+    MessageHandlerFunction* const* GetDispatchRow(int32_t messageID) const
+    {
+        return dispatchTable.data() + (size_t)messageID * (size_t)classCount;
+    }
     // Whether the class's handler will really act on this receiver (the general handler is asked).
     bool HasHandler(Object* receiver, int32_t classID, int32_t messageIndex) const;
 
@@ -41,6 +52,8 @@ public:
     const MessageForwarder& GetForwarder(int32_t classID) const { return forwarders[classID]; }
 
     dynamic_array<uint32_t> supportTable;
+    // classCount x messageCount resolved handlers, laid out like the support bits.
+    dynamic_array<MessageHandlerFunction*> dispatchTable;
     std::vector<MessageForwarder> forwarders;
     int32_t classCount = 0;
     int32_t messageCount = 0;
