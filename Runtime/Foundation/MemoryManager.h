@@ -1,11 +1,13 @@
 #pragma once
 // The labelled allocation entry points. Every engine allocation goes through these (or the global
 // operator new/delete, which use label NewDelete).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "Runtime/Foundation/MemoryLabels.h"
+#include "Runtime/Foundation/StackTempAllocator.h"
 
 enum AllocateOptions : int
 {
@@ -13,10 +15,10 @@ enum AllocateOptions : int
     kAllocateOptionReturnNullIfOutOfMemory = 1, // the caller accepts null: no out-of-memory report
 };
 
-void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
+inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* CallocWithLabel(size_t count, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
 void* ReallocWithLabel(void* ptr, size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
-void FreeWithLabel(void* ptr, MemoryLabel label);
+inline void FreeWithLabel(void* ptr, MemoryLabel label);
 // Storage behind the labelled placement new; flag is ignored.
 void* NewWithLabel(size_t size, MemoryLabel label, bool flag, size_t align, const char* file, int line);
 void FreeByOwner(void* ptr);
@@ -24,16 +26,118 @@ void FreeByOwner(void* ptr);
 // Sets up temporary memory for the calling thread (and, on the main thread, the default heaps).
 void InitializeMemory();
 
-// The process-wide memory manager (interim declaration: the labelled heaps fill it out).
+class Allocator;
+class DynamicHeapAllocator;
+class DualHeapAllocator;
+class TLSAllocator;
+
+// The process-wide memory manager. It routes each request by its label to one of a few
+// allocators. It exists from the first allocation of the process (in a static bootstrap area,
+// with one locked fallback heap); the labelled heaps are set up by the first ThreadInitialize
+// on the main thread. It is never destroyed, so allocation keeps working until the process ends.
 class MemoryManager
 {
 public:
+    static constexpr int kMaxDualHeaps = 16;
+
+    MemoryManager();
+
+    // align is rounded up to a multiple of 16. options: kAllocateOptionReturnNullIfOutOfMemory.
+    // file and line only name the call site in the out-of-memory report.
+    void* Allocate(size_t size, size_t align, MemoryLabel label, int options = kAllocateOptionNone, const char* file = "", int line = 0);
+    void* Reallocate(void* ptr, size_t size, size_t align, MemoryLabel label, int options = kAllocateOptionNone, const char* file = "", int line = 0);
+    // The block returns to the allocator that holds it, whatever the label.
+    void Deallocate(void* ptr, MemoryLabel label);
+    void Deallocate(void* ptr);
+    void DeallocateByOwner(void* ptr);
+
+    Allocator* FindOwner(const void* ptr);
+    Allocator* GetAllocator(MemoryLabel label);
+
+    void InitializeDefaultAllocators();
     // Every thread that uses temporary memory calls this once; 0 picks the default block size.
     void ThreadInitialize(uint32_t tempSize);
     void ThreadCleanup();
     void FrameMaintenance(bool cleanup);
+
+    // Custom allocators get labels 4096, 4097, ... Register and remove them on the main thread.
+    MemoryLabel AddCustomAllocator(Allocator* allocator);
+    void RemoveCustomAllocator(Allocator* allocator);
+
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    Allocator* GetAllocatorAt(int index);
+    int GetAllocatorIndex(Allocator* allocator) const;
+    const char* GetAllocatorName(int index) const;
+    static const char* GetMemoryLabelName(MemoryLabel label);
+    bool CheckIntegrity(MemoryLabel label);
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+    size_t GetProfilerAllocatedMemory();
+
+    bool IsActive() const { return __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE); }
+    bool AreAllocatorsSetUp() const { return m_AllocatorsSetUp; }
+    DynamicHeapAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    TLSAllocator* GetTempAllocator() const { return m_TempAllocator; }
+    DualHeapAllocator* GetDualHeap(int index) const { return index >= 0 && index < m_NumAllocators ? m_DualHeaps[index] : nullptr; }
+
+private:
+    __attribute__((noinline)) void* AllocateFull(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line);
+    __attribute__((noinline)) void DeallocateFull(void* ptr, MemoryLabel label);
+    void TearDown();
+
+    TLSAllocator* m_TempAllocator = nullptr;
+    DynamicHeapAllocator* m_FallbackAllocator = nullptr;
+    DualHeapAllocator* m_DualHeaps[kMaxDualHeaps] = {};
+    DynamicHeapAllocator* m_MainHeaps[kMaxDualHeaps] = {};
+    DynamicHeapAllocator* m_ThreadHeaps[kMaxDualHeaps] = {};
+    int32_t m_NumAllocators = 0;
+    bool m_AllocatorsSetUp = false;
+    bool m_IsActive = false;
+    // One entry per built-in label; dual is set when the allocator is a dual heap, so the common
+    // path calls it directly.
+    struct LabelRoute
+    {
+        Allocator* allocator;
+        DualHeapAllocator* dual;
+    };
+    void Route(MemoryLabel label, Allocator* allocator, DualHeapAllocator* dual = nullptr) { m_AllocatorMap[label] = {allocator, dual}; }
+    LabelRoute m_AllocatorMap[kMemLabelCount] = {};
 };
-MemoryManager& GetMemoryManager();
+namespace MemoryManagerDetail
+{
+extern std::atomic<MemoryManager*> g_Instance;
+MemoryManager& Create();
+}
+
+// The one manager; the first call of the process creates it, from whichever thread it comes.
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManagerDetail::g_Instance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManagerDetail::Create();
+}
+
+// Temporary memory of the calling thread is served inline in the common case.
+inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc)
+        if (StackTempAllocator* temp = t_ThreadTempAllocator)
+            if (void* p = temp->TryAllocateFast(size, align))
+                return p;
+    return GetMemoryManager().Allocate(size, align, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemoryLabel label)
+{
+    if (label == kMemTempAlloc)
+        if (StackTempAllocator* temp = t_ThreadTempAllocator)
+            if (temp->TryDeallocateFast(ptr))
+                return;
+    GetMemoryManager().Deallocate(ptr, label);
+}
 
 #define KAVRA_MALLOC(label, size) MallocWithLabel((size), 16, (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define KAVRA_MALLOC_ALIGNED(label, size, align) MallocWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)

@@ -1,53 +1,70 @@
 // The global allocation operators. Linked into every executable, so they also serve every C++
-// library loaded into the process, from the first static initialiser to the last destructor.
+// library loaded into the process, from the first static initialiser to the last destructor,
+// on any thread. Everything goes to label NewDelete.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/MemoryReports.h"
 
-static void* NewOrAbort(std::size_t size, const char* file)
+namespace
 {
-    void* p = MallocWithLabel(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
-    if (p == nullptr)
-        abort(); // the out-of-memory report has been written; callers of the throwing form never see null
+// Callers of the throwing forms never see null: after the out-of-memory report the process ends.
+[[noreturn]] __attribute__((noinline, cold)) void OutOfMemoryAbort(std::size_t size, std::size_t align, const char* file)
+{
+    // Before set-up and after teardown the manager reports nothing itself.
+    if (!GetMemoryManager().IsActive())
+        ReportOutOfMemory(size, align, kMemNewDelete, 0, file);
+    fflush(stdout);
+    abort();
+}
+
+inline void* NewOrAbort(std::size_t size, std::size_t align, const char* file)
+{
+    if (size == 0)
+        size = 4;
+    void* p = GetMemoryManager().Allocate(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
+    if (__builtin_expect(p == nullptr, 0))
+        OutOfMemoryAbort(size, align, file);
     return p;
 }
 
-void* operator new(std::size_t size) { return NewOrAbort(size, "Overloaded New"); }
-void* operator new[](std::size_t size) { return NewOrAbort(size, "Overloaded New[]"); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+inline void* NewOrNull(std::size_t size, std::size_t align, const char* file)
 {
-    return MallocWithLabel(size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    return GetMemoryManager().Allocate(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+
+inline void Delete(void* p)
 {
-    return MallocWithLabel(size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
 }
-void* operator new(std::size_t size, std::align_val_t align)
-{
-    void* p = MallocWithLabel(size == 0 ? 4 : size, (size_t)align, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
-    if (p == nullptr)
-        abort();
-    return p;
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+
+void* operator new(std::size_t size) { return NewOrAbort(size, 16, "Overloaded New"); }
+void* operator new[](std::size_t size) { return NewOrAbort(size, 16, "Overloaded New[]"); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NewOrNull(size, 16, "Overloaded New"); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return NewOrNull(size, 16, "Overloaded New[]"); }
+void* operator new(std::size_t size, std::align_val_t align) { return NewOrAbort(size, (std::size_t)align, "Overloaded New"); }
+void* operator new[](std::size_t size, std::align_val_t align) { return NewOrAbort(size, (std::size_t)align, "Overloaded New[]"); }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return MallocWithLabel(size, (size_t)align, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    return NewOrNull(size, (std::size_t)align, "Overloaded New");
 }
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& t) noexcept
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
 {
-    return operator new(size, align, t);
+    return NewOrNull(size, (std::size_t)align, "Overloaded New[]");
 }
 
-void operator delete(void* p) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::size_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::size_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { FreeWithLabel(p, kMemNewDelete); }
+void operator delete(void* p) noexcept { Delete(p); }
+void operator delete[](void* p) noexcept { Delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Delete(p); }
+void operator delete(void* p, std::size_t) noexcept { Delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { Delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Delete(p); }
+void operator delete(void* p, const std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }
+void operator delete[](void* p, const std::align_val_t, const std::nothrow_t&) noexcept { Delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Delete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Delete(p); }

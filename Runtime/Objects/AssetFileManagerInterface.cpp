@@ -9,6 +9,7 @@ std::atomic<AssetFileManagerInterface*> s_Manager{nullptr};
 
 AssetFileManagerInterface* SetInstalledAssetFileManager(AssetFileManagerInterface* manager)
 {
+    SetInstanceIDResolver(manager);
     return s_Manager.exchange(manager);
 }
 

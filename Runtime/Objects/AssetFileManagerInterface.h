@@ -2,11 +2,14 @@
 // What the object model asks of the asset-file manager, the owner of all loaded serialized files
 // and of the instance-ID remapper. The real manager implements this and installs itself; while none
 // is installed, nothing is stored in files: loads give null and no ID is known to any file.
+// Its remapper is the one the transfers use, so installing the manager installs that too.
 #include <cstdint>
+
+#include "Runtime/Serialization/InstanceIDResolver.h"
 
 class Object;
 
-class AssetFileManagerInterface
+class AssetFileManagerInterface : public InstanceIDResolver
 {
 public:
     virtual ~AssetFileManagerInterface() {}
@@ -24,13 +27,11 @@ public:
     // Forgets the ID's file mapping and clears the object's persistent flag; mode 1 also removes it
     // from its file's object table, mode 0 leaves the file untouched.
     virtual void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) = 0;
-    // The remapper: (file ID, path ID) of the file being read <-> instance ID. An unknown pair gets
-    // the next persistent ID.
-    virtual int32_t LocalToInstanceID(int32_t fileID, int32_t pathID) = 0;
-    virtual void InstanceIDToLocal(int32_t instanceID, int32_t& fileID, int32_t& pathID) = 0;
+    // The remapper (LocalToInstanceID, InstanceIDToLocal) comes from InstanceIDResolver: an unknown
+    // (file ID, path ID) pair gets the next persistent ID.
 };
 
-// Installs the manager (null uninstalls); returns the previous one.
+// Installs the manager and its remapper (null uninstalls both); returns the previous manager.
 AssetFileManagerInterface* SetInstalledAssetFileManager(AssetFileManagerInterface* manager);
 // The installed manager or null.
 AssetFileManagerInterface* GetInstalledAssetFileManager();

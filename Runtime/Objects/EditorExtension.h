@@ -5,6 +5,7 @@
 class EditorExtension : public Object
 {
     KAVRA_DECLARE_OBJECT_CLASS(EditorExtension, Object)
+    KAVRA_DECLARE_SERIALIZE(EditorExtension)
 
 public:
     EditorExtension(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
@@ -12,3 +13,9 @@ public:
     // Prefab parents exist only at authoring time.
     virtual bool IsPrefabParent() const { return false; }
 };
+
+template<class TransferFunction>
+void EditorExtension::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Runtime/Foundation/Allocator.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -63,7 +64,8 @@ int32_t NextRuntimeInstanceID()
 // Whether the allocator that serves the label holds the address.
 bool MemoryLabelAllocatorOwns(MemoryLabel label, const void* address)
 {
-    return false;
+    Allocator* allocator = GetMemoryManager().GetAllocator(label);
+    return allocator != nullptr && allocator->Contains(address);
 }
 
 void FreeObjectMemory(Object* object, MemoryLabel label)

@@ -50,3 +50,18 @@ private:
 #define KAVRA_DECLARE_OBJECT_CLASS(TYPE, BASE) \
     static_assert(GetEngineBaseClassID(ClassID_##TYPE) == ClassID_##BASE, "base differs from the class table"); \
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TYPE, BASE, ClassID_##TYPE, IsAbstractEngineClass(ClassID_##TYPE))
+
+// Declares the class's Transfer and its overrides of the transfer entry points. The converting
+// reader's entry point keeps Object's until that transfer kind exists.
+#define KAVRA_DECLARE_SERIALIZE(TYPE) \
+public: \
+    template<class TransferFunction> \
+    void Transfer(TransferFunction& transfer); \
+    using Super::TransferEntry; \
+    void TransferEntry(DirectWriter& transfer) override; \
+    void TransferEntry(DirectReader& transfer) override; \
+    void TransferEntry(ReferenceRemapTransfer& transfer) override; \
+    void TransferEntry(TypeTreeBuilder& transfer) override; \
+    void TransferEntry(DirectReaderSwapped& transfer) override; \
+\
+private:

@@ -5,6 +5,7 @@
 // GetClassStringStatic() and, for dereferencing, GetClassIDStatic().
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Objects/Object.h"
 
@@ -32,6 +33,7 @@ public:
 
     // The live (or freshly loaded) target when it is of class T or derived; null otherwise.
     static T* Deref(int32_t instanceID)
+        requires std::is_base_of_v<Object, T>
     {
         if (instanceID == 0)
             return nullptr;
@@ -40,10 +42,27 @@ public:
             return nullptr;
         return static_cast<T*>(object);
     }
-    T* Get() const { return Deref(m_InstanceID); }
-    operator T*() const { return Get(); }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Only references to engine classes dereference; plain records may name themselves too.
+    T* Get() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Deref(m_InstanceID);
+    }
+    operator T*() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Get();
+    }
+    T* operator->() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return Get();
+    }
+    T& operator*() const
+        requires std::is_base_of_v<Object, T>
+    {
+        return *Get();
+    }
 
     // Built once, on first use, and kept for the life of the process.
     static const char* GetTypeString()

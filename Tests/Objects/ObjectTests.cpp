@@ -34,7 +34,10 @@ TEST(Object, FlagWordFieldsAreIndependent)
     EXPECT_FALSE(object->IsPersistent());
     EXPECT_EQ(0x5, object->GetHideFlags());
     EXPECT_EQ(kTestLeafClassID, object->GetClassID());
-    EXPECT_EQ((uint32_t)kTestLeafClassID << 20 | 0x5u << 15 | (uint32_t)kMemAnimation, object->GetFlagWord());
+    // Bit 13 says whether the label's allocator holds the object; the rest is fixed.
+    EXPECT_EQ((uint32_t)kTestLeafClassID << 20 | 0x5u << 15 | (uint32_t)kMemAnimation,
+              object->GetFlagWord() & ~Object::kOwnedByLabelAllocatorBit);
+    EXPECT_EQ(object->IsOwnedByLabelAllocator(), (object->GetFlagWord() & 0x2000u) != 0);
 
     object->AssignClassIDFromVirtual();
     EXPECT_EQ(kTestLeafClassID, object->GetClassID());

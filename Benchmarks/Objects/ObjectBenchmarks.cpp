@@ -1,0 +1,181 @@
+// Object creation and destruction, and instance-ID lookups of live and missing IDs next to a
+// std::unordered_map<int, void*> reference doing the same lookups on the same IDs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Objects/EditorExtension.h"
+
+namespace
+{
+constexpr int32_t kBenchClassID = 7; // a free class ID
+
+class BenchObject : public EditorExtension
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(BenchObject, EditorExtension, kBenchClassID, false)
+public:
+    BenchObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+};
+
+void BM_ProduceAndDestroy(benchmark::State& state)
+{
+    const size_t count = (size_t)state.range(0);
+    std::vector<Object*> objects(count);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < count; ++i)
+            objects[i] = Object::Produce(kBenchClassID, 0, kMemBaseObject, kCreateObjectDefault);
+        for (size_t i = 0; i < count; ++i)
+            DeleteObjectInternal(objects[i]);
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * count));
+}
+BENCHMARK(BM_ProduceAndDestroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Live objects registered in the instance-ID map and, with the same IDs, in the reference map.
+struct LookupFixture
+{
+    std::vector<Object*> objects;
+    std::unordered_map<int, void*> reference;
+    std::vector<int32_t> liveIDs;    // shuffled
+    std::vector<int32_t> missingIDs; // even IDs that name nothing, shuffled
+
+    void Build(size_t count)
+    {
+        Clear();
+        std::mt19937 random(12345);
+        for (size_t i = 0; i < count; ++i)
+        {
+            Object* object = Object::Produce(kBenchClassID, 0, kMemBaseObject, kCreateObjectDefault);
+            objects.push_back(object);
+            reference.emplace(object->GetInstanceID(), object);
+            liveIDs.push_back(object->GetInstanceID());
+        }
+        // Both further-down run-time IDs and persistent IDs that no object has.
+        int32_t lowest = objects.back()->GetInstanceID();
+        for (size_t i = 0; i < count; ++i)
+            missingIDs.push_back(i % 2 == 0 ? lowest - 2 * (int32_t)(i + 1) : 2 * (int32_t)(i + 1));
+        std::shuffle(liveIDs.begin(), liveIDs.end(), random);
+        std::shuffle(missingIDs.begin(), missingIDs.end(), random);
+    }
+    void Clear()
+    {
+        for (Object* object : objects)
+            DeleteObjectInternal(object);
+        objects.clear();
+        reference.clear();
+        liveIDs.clear();
+        missingIDs.clear();
+    }
+};
+
+LookupFixture s_Fixture;
+size_t s_FixtureSize = 0;
+
+const LookupFixture& FixtureOfSize(size_t count)
+{
+    if (s_FixtureSize != count)
+    {
+        s_Fixture.Build(count);
+        s_FixtureSize = count;
+    }
+    return s_Fixture;
+}
+
+void BM_InstanceIDLookupLive(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.liveIDs)
+            benchmark::DoNotOptimize(Object::IDToPointer(id));
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.liveIDs.size()));
+}
+
+void BM_UnorderedMapLookupLive(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.liveIDs)
+        {
+            auto i = f.reference.find(id);
+            benchmark::DoNotOptimize(i != f.reference.end() ? i->second : nullptr);
+        }
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.liveIDs.size()));
+}
+
+// Missing IDs through the lookup that may load: negative IDs stop at once, positive ones would ask
+// the asset files (none are installed here).
+void BM_InstanceIDLookupMissing(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.missingIDs)
+            benchmark::DoNotOptimize(Object::IDToPointer(id));
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
+}
+
+void BM_InstanceIDLookupMissingNoLoad(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.missingIDs)
+            benchmark::DoNotOptimize(Object::IDToPointerNoLoad(id));
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
+}
+
+void BM_UnorderedMapLookupMissing(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.missingIDs)
+        {
+            auto i = f.reference.find(id);
+            benchmark::DoNotOptimize(i != f.reference.end() ? i->second : nullptr);
+        }
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
+}
+
+// Same sizes in the same order for each pair, so both sides see the same fixture.
+#define KAVRA_LOOKUP_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_InstanceIDLookupLive) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_UnorderedMapLookupLive) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_InstanceIDLookupMissing) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_InstanceIDLookupMissingNoLoad) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_UnorderedMapLookupMissing) KAVRA_LOOKUP_SIZES;
+}
+
+int main(int argc, char** argv)
+{
+    InitializeMainThreadID();
+    InitializeMemory();
+    ExecuteInitializations();
+    BenchObject::RegisterClass();
+    Object::InitializeAllClasses();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    s_Fixture.Clear();
+    ExecuteCleanup();
+    return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Two pooled heaps behind one label: an unlocked heap for the main thread and a locked heap for
+// every other thread. Other threads never free into the main heap: they queue the block, and
+// the main thread frees the queue at its next allocation from this heap or at the next frame.
+#include <atomic>
+
+#include "Runtime/Foundation/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Mutex.h"
+
+struct DeferredFreeQueue
+{
+    DeferredFreeQueue(DynamicHeapAllocator* owner, DynamicHeapAllocator* arrayAllocator)
+        : owner(owner), arrayAllocator(arrayAllocator) {}
+
+    void** entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    std::atomic<int> pending{0};
+    DynamicHeapAllocator* owner;          // frees the entries
+    DynamicHeapAllocator* arrayAllocator; // holds the entries array
+    Mutex mutex;
+};
+
+class DualHeapAllocator final : public Allocator
+{
+public:
+    DualHeapAllocator(const char* name, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* threadHeap);
+    ~DualHeapAllocator() override;
+
+    void* Allocate(size_t size, size_t align) override;
+    // The main thread's common case, a recently freed block of the right class; null or false
+    // means "take the full path".
+    void* TryAllocateOnMainThread(size_t size)
+    {
+        if (!AllocatorOnMainThread())
+            return nullptr;
+        DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
+        if (queue != nullptr && queue->pending.load(std::memory_order_relaxed) != 0)
+            return nullptr;
+        return m_MainHeap->TryAllocateCached(size, 16);
+    }
+    bool TryDeallocateOnMainThread(void* ptr)
+    {
+        return AllocatorOnMainThread() && m_MainHeap->TryDeallocateCached(ptr);
+    }
+    // The main thread's common case inline, then the full path.
+    void* AllocateFast(size_t size, size_t align)
+    {
+        if (AllocatorOnMainThread())
+        {
+            DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
+            if (queue == nullptr || queue->pending.load(std::memory_order_relaxed) == 0)
+                if (void* p = m_MainHeap->TryAllocateCached(size, align))
+                    return p;
+        }
+        return Allocate(size, align);
+    }
+    bool TryDeallocateFast(void* ptr)
+    {
+        if (AllocatorOnMainThread() && m_MainHeap->TryDeallocateCached(ptr))
+            return true;
+        return TryDeallocate(ptr);
+    }
+    void* Reallocate(void* ptr, size_t size, size_t align) override;
+    void Deallocate(void* ptr) override;
+    // Frees ptr when one of the two heaps holds it.
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) override;
+    bool CheckIntegrity() override;
+    bool ValidatePointer(void* ptr) override;
+    size_t GetPtrSize(const void* ptr) const override { return m_MainHeap->GetPtrSize(ptr); }
+    void* GetHeader(const void* ptr) const override { return m_MainHeap->GetHeader(ptr); }
+
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetAllocatedMemorySizeWithOverhead() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+
+    void ThreadCleanup() override;
+    void FrameMaintenance(bool cleanup) override;
+
+    DynamicHeapAllocator* GetMainHeap() const { return m_MainHeap; }
+    DynamicHeapAllocator* GetThreadHeap() const { return m_ThreadHeap; }
+    // Blocks other threads have queued for the main thread.
+    uint32_t GetPendingFreeCount();
+
+private:
+    DynamicHeapAllocator* CurrentHeap() const;
+    void Enqueue(void* ptr);
+    void Flush(DeferredFreeQueue* queue);
+
+    DynamicHeapAllocator* m_MainHeap;
+    DynamicHeapAllocator* m_ThreadHeap;
+    std::atomic<DeferredFreeQueue*> m_Queue{nullptr};
+};

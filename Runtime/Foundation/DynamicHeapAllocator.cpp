@@ -1,0 +1,553 @@
+#include "Runtime/Foundation/DynamicHeapAllocator.h"
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/SystemMalloc.h"
+#include "Runtime/Foundation/Thread.h"
+#include "TLSF/tlsf.h"
+
+namespace
+{
+// Locks only when the heap is shared between threads.
+class OptionalLock
+{
+public:
+    OptionalLock(Mutex& m, bool lock) : m_Mutex(lock ? &m : nullptr)
+    {
+        if (m_Mutex)
+            m_Mutex->Lock();
+    }
+    ~OptionalLock() { Release(); }
+    void Release()
+    {
+        if (m_Mutex)
+            m_Mutex->Unlock();
+        m_Mutex = nullptr;
+    }
+
+private:
+    Mutex* m_Mutex;
+};
+
+inline size_t Min(size_t a, size_t b) { return a < b ? a : b; }
+
+int FloorLog2(size_t v)
+{
+    return 63 - __builtin_clzll((unsigned long long)v);
+}
+}
+
+DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
+    : Allocator(name)
+    , m_SplitSize(splitSize)
+    , m_UseLocking(useLocking)
+    , m_PoolSize(poolSize)
+#if KAVRA_SYSTEM_HEAPS
+    , m_System(name)
+#endif
+{
+    m_OverheadPerAllocation = AllocationHeader::kOverhead;
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    MutexAutoLock lock(m_Mutex);
+    for (HeapPool** list : {&m_SmallPools, &m_LargePools})
+    {
+        HeapPool* pool = *list;
+        while (pool)
+        {
+            HeapPool* next = pool->next;
+            tlsf_destroy(pool->tlsf);
+            SystemFree(pool->memory);
+            SystemFree(pool);
+            pool = next;
+        }
+        *list = nullptr;
+    }
+}
+
+// Rounds to the size class: a multiple of one thirty-second of the request's highest power of two.
+size_t DynamicHeapAllocator::RoundRequest(size_t req)
+{
+    if (req <= 32)
+        return req;
+    size_t mask = (size_t(1) << (FloorLog2(req) - 5)) - 1;
+    return (req + mask) & ~mask;
+}
+
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list, size_t size)
+{
+    size_t amount = m_PoolSize;
+    void* memory = SystemMalloc(amount);
+    while (memory == nullptr)
+    {
+        amount /= 2;
+        if (amount <= 2 * size)
+            return nullptr;
+        memory = SystemMalloc(amount);
+    }
+    void* tlsf = amount >= TLSF_MIN_POOL_BYTES && amount <= TLSF_MAX_POOL_BYTES ? tlsf_create(memory, amount) : nullptr;
+    HeapPool* pool = tlsf ? static_cast<HeapPool*>(SystemMalloc(sizeof(HeapPool))) : nullptr;
+    if (pool == nullptr)
+    {
+        SystemFree(memory);
+        return nullptr;
+    }
+    pool->prev = nullptr;
+    pool->tlsf = tlsf;
+    pool->memory = static_cast<char*>(memory);
+    pool->size = amount;
+    pool->allocationCount = 0;
+    pool->cachedCount = 0;
+    memset(pool->cache, 0, sizeof(pool->cache));
+    memset(pool->cacheCount, 0, sizeof(pool->cacheCount));
+    Add(m_TotalReservedBytes, amount);
+
+    MutexAutoLock lock(m_Mutex);
+    pool->next = list;
+    if (list)
+        list->prev = pool;
+    list = pool;
+    return pool;
+}
+
+void DynamicHeapAllocator::UnlinkPool(HeapPool*& list, HeapPool* pool)
+{
+    MutexAutoLock lock(m_Mutex);
+    if (pool->prev)
+        pool->prev->next = pool->next;
+    else
+        list = pool->next;
+    if (pool->next)
+        pool->next->prev = pool->prev;
+}
+
+void DynamicHeapAllocator::MoveToFront(HeapPool*& list, HeapPool* pool)
+{
+    if (list == pool)
+        return;
+    MutexAutoLock lock(m_Mutex);
+    pool->prev->next = pool->next;
+    if (pool->next)
+        pool->next->prev = pool->prev;
+    pool->prev = nullptr;
+    pool->next = list;
+    list->prev = pool;
+    list = pool;
+}
+
+// A block's user pointer and its start lie in the same pool.
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* address, HeapPool**& list)
+{
+    if (HeapPool* pool = PoolContaining(m_SmallPools, address))
+    {
+        list = &m_SmallPools;
+        return pool;
+    }
+    if (HeapPool* pool = PoolContaining(m_LargePools, address))
+    {
+        list = &m_LargePools;
+        return pool;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, size_t align)
+{
+#if KAVRA_SYSTEM_HEAPS
+    return m_System.Allocate(size, align);
+#else
+    if (size >= kMaxAllocationSize || align >= kMaxAllocationSize)
+        return nullptr;
+    if (m_UseLocking)
+    {
+        MutexAutoLock lock(m_Mutex);
+        return AllocateLocked(size, align);
+    }
+    if (void* p = TryAllocateCached(size, align))
+        return p;
+    return AllocateLocked(size, align);
+#endif
+}
+
+void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
+{
+    size_t req = AllocationHeader::GetRequiredSize(size, align);
+    uint32_t cls = 0;
+    if (UsesCache() && req <= kMaxCachedRequest)
+    {
+        // Every block of a class is at least the class size, so any of them serves any request of it.
+        cls = (uint32_t)((req + kCacheGranule - 1) / kCacheGranule);
+        req = cls * kCacheGranule;
+    }
+    req = RoundRequest(req);
+    HeapPool*& list = req < m_SplitSize ? m_SmallPools : m_LargePools;
+
+    HeapPool* pool = list;
+    void* raw = pool ? tlsf_malloc(pool->tlsf, req) : nullptr;
+    if (raw == nullptr && size < m_PoolSize / 4)
+    {
+        HeapPool* last = list;
+        while (last && last->next)
+            last = last->next;
+        for (HeapPool* p = last; p && p != list; p = p->prev)
+        {
+            raw = tlsf_malloc(p->tlsf, req);
+            if (raw)
+            {
+                pool = p;
+                MoveToFront(list, p);
+                break;
+            }
+        }
+        if (raw == nullptr)
+        {
+            pool = CreatePool(list, size);
+            if (pool)
+            {
+                raw = tlsf_malloc(pool->tlsf, req);
+                if (raw == nullptr)
+                {
+                    // A shrunken pool too small for its first request is no use to anyone.
+                    UnlinkPool(list, pool);
+                    Sub(m_TotalReservedBytes, pool->size);
+                    tlsf_destroy(pool->tlsf);
+                    SystemFree(pool->memory);
+                    SystemFree(pool);
+                }
+            }
+        }
+    }
+
+    if (raw)
+    {
+        ++pool->allocationCount;
+    }
+    else
+    {
+        raw = SystemMalloc(req);
+        LargeAllocation* record = raw ? static_cast<LargeAllocation*>(SystemMalloc(sizeof(LargeAllocation))) : nullptr;
+        if (record == nullptr)
+        {
+            SystemFree(raw);
+            ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
+            return nullptr;
+        }
+        void* user = AllocationHeader::Set(raw, size, align);
+        record->raw = raw;
+        record->user = user;
+        record->size = size;
+        Add(m_TotalReservedBytes, size);
+        RegisterAllocation(size);
+        MutexAutoLock lock(m_Mutex);
+        record->next = m_LargeAllocations;
+        m_LargeAllocations = record;
+        return user;
+    }
+
+    void* user = AllocationHeader::Set(raw, size, align, cls);
+    RegisterAllocation(size);
+    return user;
+}
+
+void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr)
+{
+    RegisterDeallocation(AllocationHeader::GetSize(ptr));
+    uint32_t cls = AllocationHeader::GetClass(ptr);
+    void* start = AllocationHeader::GetStart(ptr);
+    if (UsesCache())
+    {
+        if (cls != 0 && pool->cacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
+        {
+            CachedBlock* block = static_cast<CachedBlock*>(start);
+            block->next = pool->cache[cls];
+            pool->cache[cls] = block;
+            ++pool->cacheCount[cls];
+            ++pool->cachedCount;
+            return;
+        }
+        // The pool's last block in use: whatever waits in its cache goes back, so the pool empties.
+        if (pool->cachedCount != 0 && pool->allocationCount - pool->cachedCount == 1)
+            FlushPoolCache(pool);
+    }
+    ReleaseBlock(list, pool, start);
+}
+
+void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* start)
+{
+    tlsf_free(pool->tlsf, start);
+    if (--pool->allocationCount == 0)
+    {
+        // Empty pools go straight back to the system.
+        UnlinkPool(*list, pool);
+        tlsf_destroy(pool->tlsf);
+        SystemFree(pool->memory);
+        Sub(m_TotalReservedBytes, pool->size);
+        SystemFree(pool);
+    }
+}
+
+// Leaves the pool's cached blocks free in TLSF.
+void DynamicHeapAllocator::FlushPoolCache(HeapPool* pool)
+{
+    for (int cls = 0; cls < kCacheClasses && pool->cachedCount != 0; ++cls)
+    {
+        while (CachedBlock* block = pool->cache[cls])
+        {
+            pool->cache[cls] = block->next;
+            --pool->cacheCount[cls];
+            --pool->cachedCount;
+            --pool->allocationCount;
+            tlsf_free(pool->tlsf, block);
+        }
+    }
+}
+
+void DynamicHeapAllocator::FlushCache()
+{
+    if (!UsesCache())
+        return;
+    for (HeapPool** list : {&m_SmallPools, &m_LargePools})
+    {
+        for (HeapPool* pool = *list; pool;)
+        {
+            HeapPool* next = pool->next;
+            if (pool->cachedCount != 0)
+            {
+                FlushPoolCache(pool);
+                if (pool->allocationCount == 0)
+                {
+                    UnlinkPool(*list, pool);
+                    tlsf_destroy(pool->tlsf);
+                    SystemFree(pool->memory);
+                    Sub(m_TotalReservedBytes, pool->size);
+                    SystemFree(pool);
+                }
+            }
+            pool = next;
+        }
+    }
+}
+
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocation(const void* user)
+{
+    MutexAutoLock lock(m_Mutex);
+    for (LargeAllocation** link = &m_LargeAllocations; *link; link = &(*link)->next)
+    {
+        if ((*link)->user == user)
+        {
+            LargeAllocation* found = *link;
+            *link = found->next;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void DynamicHeapAllocator::FreeLarge(LargeAllocation* record)
+{
+    RegisterDeallocation(record->size);
+    SystemFree(record->raw);
+    Sub(m_TotalReservedBytes, record->size);
+    SystemFree(record);
+}
+
+void DynamicHeapAllocator::Deallocate(void* ptr)
+{
+#if KAVRA_SYSTEM_HEAPS
+    m_System.Deallocate(ptr);
+#else
+    if (ptr == nullptr)
+        return;
+    OptionalLock lock(m_Mutex, m_UseLocking);
+    HeapPool** list = nullptr;
+    if (HeapPool* pool = FindPool(ptr, list))
+        FreeInPool(list, pool, ptr);
+    else if (LargeAllocation* record = UnlinkLargeAllocation(ptr))
+        FreeLarge(record);
+    else
+        // Not ours: report it and leave the statistics alone, they never counted it.
+        LogMessage("Could not find reallocpointer in LargeAllocationlist", 0, "", 307, LogMode::Error, 0, 0);
+#endif
+}
+
+bool DynamicHeapAllocator::TryDeallocate(void* ptr)
+{
+#if KAVRA_SYSTEM_HEAPS
+    return m_System.TryDeallocate(ptr);
+#else
+    if (ptr == nullptr)
+        return false;
+    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    HeapPool** list = nullptr;
+    if (HeapPool* pool = FindPool(ptr, list))
+    {
+        FreeInPool(list, pool, ptr);
+        return true;
+    }
+    if (LargeAllocation* record = UnlinkLargeAllocation(ptr))
+    {
+        FreeLarge(record);
+        return true;
+    }
+    return false;
+#endif
+}
+
+void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
+{
+#if KAVRA_SYSTEM_HEAPS
+    return m_System.Reallocate(ptr, size, align);
+#else
+    if (ptr == nullptr)
+        return Allocate(size, align);
+    if (size >= kMaxAllocationSize || align >= kMaxAllocationSize)
+        return nullptr;
+
+    size_t oldSize = AllocationHeader::GetSize(ptr);
+    {
+        OptionalLock lock(m_Mutex, m_UseLocking);
+        size_t oldPad = AllocationHeader::GetPaddingOf(ptr);
+        char* start = static_cast<char*>(AllocationHeader::GetStart(ptr));
+        HeapPool** list = nullptr;
+        if (HeapPool* pool = FindPool(ptr, list))
+        {
+            // The request also covers the old data's offset, so the bytes TLSF carries over
+            // include everything that must move when the padding changes.
+            size_t dataOffset = oldPad + AllocationHeader::kSizeWordBytes;
+            size_t req = AllocationHeader::GetRequiredSize(size, align);
+            if (req < dataOffset + size)
+                req = dataOffset + size;
+            req = RoundRequest(req);
+            char* raw = static_cast<char*>(tlsf_realloc(pool->tlsf, start, req));
+            if (raw)
+            {
+                size_t newPad = AllocationHeader::GetPadding(raw, align);
+                if (newPad != oldPad)
+                    memmove(raw + newPad + AllocationHeader::kSizeWordBytes, raw + dataOffset, Min(oldSize, size));
+                void* user = AllocationHeader::Set(raw, size, align);
+                RegisterDeallocation(oldSize);
+                RegisterAllocation(size);
+                return user;
+            }
+        }
+    }
+
+    void* block = Allocate(size, align);
+    if (block == nullptr)
+        return nullptr;
+    memcpy(block, ptr, Min(oldSize, size));
+    Deallocate(ptr);
+    return block;
+#endif
+}
+
+bool DynamicHeapAllocator::Contains(const void* ptr)
+{
+#if KAVRA_SYSTEM_HEAPS
+    return m_System.Contains(ptr);
+#else
+    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    const char* p = static_cast<const char*>(ptr);
+    for (HeapPool* pool = m_SmallPools; pool; pool = pool->next)
+        if (p >= pool->memory && p < pool->memory + pool->size)
+            return true;
+    for (HeapPool* pool = m_LargePools; pool; pool = pool->next)
+        if (p >= pool->memory && p < pool->memory + pool->size)
+            return true;
+    for (LargeAllocation* a = m_LargeAllocations; a; a = a->next)
+        if (a->user == ptr)
+            return true;
+    return false;
+#endif
+}
+
+#if !KAVRA_SYSTEM_HEAPS
+namespace
+{
+struct BlockCounter
+{
+    uint32_t* counts;
+    int n;
+    int used;
+};
+
+void CountBlock(void* ptr, size_t size, int used, void* user)
+{
+    BlockCounter* c = static_cast<BlockCounter*>(user);
+    if ((used != 0) != (c->used != 0) || size == 0)
+        return;
+    int bucket = FloorLog2(size);
+    c->counts[bucket < c->n - 1 ? bucket : c->n - 1]++;
+}
+
+void VisitBlock(void*, size_t, int, void*) {}
+}
+#endif
+
+bool DynamicHeapAllocator::CheckIntegrity()
+{
+#if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
+    MutexAutoLock lock(m_Mutex);
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+        {
+            tlsf_check(pool->tlsf);
+            tlsf_walk_pool(pool->tlsf, VisitBlock, nullptr);
+        }
+#endif
+    return true;
+}
+
+void DynamicHeapAllocator::CountFreeBlocksBySize(uint32_t* counts, int n)
+{
+    if (counts == nullptr || n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        counts[i] = 0;
+#if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
+    BlockCounter counter{counts, n, 0};
+    MutexAutoLock lock(m_Mutex);
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            tlsf_walk_pool(pool->tlsf, CountBlock, &counter);
+#endif
+}
+
+void DynamicHeapAllocator::CountUsedBlocksBySize(uint32_t* counts, int n)
+{
+    if (counts == nullptr || n <= 0)
+        return;
+#if !KAVRA_SYSTEM_HEAPS
+    if (UsesCache() && AllocatorOnMainThread())
+        FlushCache();
+    BlockCounter counter{counts, n, 1};
+    MutexAutoLock lock(m_Mutex);
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            tlsf_walk_pool(pool->tlsf, CountBlock, &counter);
+#endif
+}
+
+int DynamicHeapAllocator::GetPoolCount() const
+{
+    MutexAutoLock lock(m_Mutex);
+    int n = 0;
+    for (HeapPool* list : {m_SmallPools, m_LargePools})
+        for (HeapPool* pool = list; pool; pool = pool->next)
+            ++n;
+    return n;
+}
+
+int DynamicHeapAllocator::GetLargeAllocationCount() const
+{
+    MutexAutoLock lock(m_Mutex);
+    int n = 0;
+    for (LargeAllocation* a = m_LargeAllocations; a; a = a->next)
+        ++n;
+    return n;
+}

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/PointerBitmap.h"
+#include "Runtime/Foundation/SystemHeapAllocator.h"
+#include "Runtime/Foundation/SystemMalloc.h"
+
+namespace
+{
+constexpr size_t kMB = 1024 * 1024;
+
+#if KAVRA_SYSTEM_HEAPS
+#define SKIP_WITH_SYSTEM_HEAPS() GTEST_SKIP() << "pools are bypassed when every block goes to the system"
+#else
+#define SKIP_WITH_SYSTEM_HEAPS() (void)0
+#endif
+
+struct FailureThreshold
+{
+    explicit FailureThreshold(size_t bytes) { SetSystemMallocFailureThreshold(bytes); }
+    ~FailureThreshold() { SetSystemMallocFailureThreshold(0); }
+};
+
+void Fill(void* p, size_t n, unsigned char seed)
+{
+    for (size_t i = 0; i < n; ++i)
+        static_cast<unsigned char*>(p)[i] = (unsigned char)(seed ^ (i * 13));
+}
+
+bool Check(const void* p, size_t n, unsigned char seed)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<const unsigned char*>(p)[i] != (unsigned char)(seed ^ (i * 13)))
+            return false;
+    return true;
+}
+}
+
+// Both heap allocators share the header and the contract.
+template<typename T>
+class HeapAllocatorContract : public testing::Test
+{
+protected:
+    static T* Make();
+};
+template<>
+DynamicHeapAllocator* HeapAllocatorContract<DynamicHeapAllocator>::Make() { return new DynamicHeapAllocator(kMB, 0, true, "TestHeap"); }
+template<>
+SystemHeapAllocator* HeapAllocatorContract<SystemHeapAllocator>::Make() { return new SystemHeapAllocator("TestSystemHeap"); }
+using HeapTypes = testing::Types<DynamicHeapAllocator, SystemHeapAllocator>;
+TYPED_TEST_SUITE(HeapAllocatorContract, HeapTypes);
+
+TYPED_TEST(HeapAllocatorContract, AlignmentSizeAndStatistics)
+{
+    TypeParam* heap = this->Make();
+    struct Case
+    {
+        size_t size;
+        size_t align;
+    };
+    const Case cases[] = {{0, 16}, {1, 16}, {100, 16}, {100, 32}, {100, 64}, {1000, 64}, {300000, 16}, {70000, 256}};
+    std::vector<void*> blocks;
+    size_t total = 0;
+    for (const Case& c : cases)
+    {
+        void* p = heap->Allocate(c.size, c.align);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((uintptr_t)p % c.align, 0u) << c.size << "/" << c.align;
+        EXPECT_EQ(heap->GetPtrSize(p), c.size);
+        EXPECT_EQ(heap->GetHeader(p), p);
+        EXPECT_TRUE(heap->Contains(p));
+        Fill(p, c.size, (unsigned char)c.align);
+        blocks.push_back(p);
+        total += c.size;
+    }
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), total);
+    EXPECT_EQ(heap->GetPeakAllocatedMemorySize(), total);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), std::size(cases));
+    EXPECT_GT(heap->GetAllocatedMemorySizeWithOverhead(), total);
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        EXPECT_TRUE(Check(blocks[i], cases[i].size, (unsigned char)cases[i].align));
+        heap->Deallocate(blocks[i]);
+    }
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap->GetNumberOfAllocations(), 0u);
+    EXPECT_EQ(heap->GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap->GetPeakAllocatedMemorySize(), total);
+    int local = 0;
+    EXPECT_FALSE(heap->Contains(&local));
+    delete heap;
+}
+
+TYPED_TEST(HeapAllocatorContract, ReallocKeepsDataWhenPaddingChanges)
+{
+    TypeParam* heap = this->Make();
+    const size_t aligns[] = {16, 64, 16, 128, 32, 256, 16, 64};
+    const size_t sizes[] = {40, 90, 20, 500, 5000, 300, 280000, 64};
+    void* keep = heap->Allocate(10, 16); // keeps the pool alive across the moves
+    void* p = heap->Allocate(24, 16);
+    size_t size = 24;
+    Fill(p, size, 5);
+    for (size_t i = 0; i < std::size(aligns); ++i)
+    {
+        p = heap->Reallocate(p, sizes[i], aligns[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((uintptr_t)p % aligns[i], 0u);
+        ASSERT_TRUE(Check(p, size < sizes[i] ? size : sizes[i], 5)) << "step " << i;
+        EXPECT_EQ(heap->GetPtrSize(p), sizes[i]);
+        size = sizes[i];
+        Fill(p, size, 5);
+    }
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), size + 10);
+    heap->Deallocate(p);
+    heap->Deallocate(keep);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
+    void* fresh = heap->Reallocate(nullptr, 0, 16);
+    EXPECT_NE(fresh, nullptr);
+    heap->Deallocate(fresh);
+    delete heap;
+}
+
+TYPED_TEST(HeapAllocatorContract, RefusesFourGigabytesAndMore)
+{
+    TypeParam* heap = this->Make();
+    EXPECT_EQ(heap->Allocate(size_t(1) << 32, 16), nullptr);
+    EXPECT_EQ(heap->Allocate(SIZE_MAX - 8, 16), nullptr);
+    void* p = heap->Allocate(32, 16);
+    EXPECT_EQ(heap->Reallocate(p, size_t(1) << 32, 16), nullptr);
+    EXPECT_EQ(heap->GetPtrSize(p), 32u);
+    heap->Deallocate(p);
+    EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
+    delete heap;
+}
+
+TEST(DynamicHeapAllocator, OneSmallBlockMakesOnePoolThatGoesBackWhenEmpty)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kMB, 0, true, "Pools");
+    void* p = heap.Allocate(100, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kMB);
+    void* q = heap.Allocate(200, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    heap.Deallocate(p);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    heap.Deallocate(q);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST(DynamicHeapAllocator, LargeRequestsTakeTheLargeAllocationPath)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kMB, 0, true, "Large");
+    void* big = heap.Allocate(300000, 16); // no front pool, and a quarter of the pool or more: never a new pool
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(heap.GetLargeAllocationCount(), 1);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 300000u);
+    EXPECT_TRUE(heap.Contains(big));
+    EXPECT_FALSE(heap.Contains(static_cast<char*>(big) + 16)); // only the user pointer of a large block
+    void* small = heap.Allocate(100, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    heap.Deallocate(big);
+    EXPECT_EQ(heap.GetLargeAllocationCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kMB);
+    heap.Deallocate(small);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST(DynamicHeapAllocator, SplitSizeSeparatesSmallAndLargeRequests)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kMB, 1024, false, "Split");
+    void* a = heap.Allocate(100, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    void* b = heap.Allocate(2000, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 2);
+    void* c = heap.Allocate(500, 16);
+    EXPECT_EQ(heap.GetPoolCount(), 2);
+    heap.Deallocate(b);
+    EXPECT_EQ(heap.GetPoolCount(), 1);
+    heap.Deallocate(a);
+    heap.Deallocate(c);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+}
+
+TEST(DynamicHeapAllocator, FullPoolsMakeNewPoolsAndFrontMoves)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(64 * 1024, 0, false, "Fill");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 200; ++i)
+    {
+        void* p = heap.Allocate(1000, 16);
+        ASSERT_NE(p, nullptr);
+        Fill(p, 1000, (unsigned char)i);
+        blocks.push_back(p);
+    }
+    EXPECT_GE(heap.GetPoolCount(), 3);
+    EXPECT_EQ(heap.GetLargeAllocationCount(), 0);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        heap.Deallocate(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i] = heap.Allocate(1000, 16);
+    uint32_t used[32] = {};
+    heap.CountUsedBlocksBySize(used, 32);
+    EXPECT_EQ(used[10], 200u); // 1000 + 16 rounds to 1024: log2 is 10
+    uint32_t free[32];
+    heap.CountFreeBlocksBySize(free, 32);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (i % 2 == 1)
+        {
+            EXPECT_TRUE(Check(blocks[i], 1000, (unsigned char)i));
+        }
+        heap.Deallocate(blocks[i]);
+    }
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST(DynamicHeapAllocator, PoolSizeHalvesWhileTheSystemRefuses)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    struct Case
+    {
+        size_t threshold;
+        size_t request;
+        size_t expectedReserved;
+        int expectedPools;
+    };
+    const Case cases[] = {
+        {600000, 100, 512 * 1024, 1},
+        {100000, 100, 64 * 1024, 1},
+        {70000, 40000, 40000, 0}, // 64 KB is not more than twice the request: large allocation
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.threshold);
+        DynamicHeapAllocator heap(kMB, 0, true, "Halving");
+        void* p;
+        {
+            FailureThreshold refuse(c.threshold);
+            p = heap.Allocate(c.request, 16);
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(heap.GetReservedMemorySize(), c.expectedReserved);
+        EXPECT_EQ(heap.GetPoolCount(), c.expectedPools);
+        heap.Deallocate(p);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    }
+}
+
+TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
+{
+    DynamicHeapAllocator heap(kMB, 0, true, "Refused");
+    FailureThreshold refuse(100000);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(heap.Allocate(500000, 16), nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+#if !KAVRA_SYSTEM_HEAPS
+    EXPECT_NE(out.find("DynamicHeapAllocator out of memory - Could not get memory for large allocation"), std::string::npos);
+#endif
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+}
+
+TEST(DynamicHeapAllocator, FreeingAForeignBlockLogsAndChangesNothing)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator owner(kMB, 0, true, "Owner");
+    DynamicHeapAllocator other(kMB, 0, true, "Other");
+    void* mine = other.Allocate(64, 16);
+    void* foreign = owner.Allocate(128, 16);
+    testing::internal::CaptureStdout();
+    other.Deallocate(foreign);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not find reallocpointer in LargeAllocationlist"), std::string::npos);
+    EXPECT_EQ(other.GetAllocatedMemorySize(), 64u);
+    EXPECT_EQ(other.GetNumberOfAllocations(), 1u);
+    EXPECT_EQ(owner.GetAllocatedMemorySize(), 128u);
+    EXPECT_FALSE(other.TryDeallocate(foreign));
+    EXPECT_TRUE(owner.TryDeallocate(foreign));
+    other.Deallocate(mine);
+}
+
+TEST(PointerBitmap, CoversTheWholeSixtyFourBitAddressSpace)
+{
+    // Addresses that agree in their low 32 bits (and in the bits of a 32-bit-style root) must
+    // still be told apart.
+    const uintptr_t addresses[] = {
+        0x10,
+        0x7f0000001230,
+        0x7e0000001230,
+        0x000100001230,
+        0x000000001230,
+        0x7fffffffffe0,
+        0xffff800000001230,
+        0x00ff000000001230,
+    };
+    PointerBitmap bitmap;
+    for (uintptr_t a : addresses)
+        EXPECT_FALSE(bitmap.Test((void*)a));
+    for (size_t i = 0; i < std::size(addresses); ++i)
+    {
+        ASSERT_TRUE(bitmap.Set((void*)addresses[i]));
+        for (size_t j = 0; j < std::size(addresses); ++j)
+            EXPECT_EQ(bitmap.Test((void*)addresses[j]), j <= i) << std::hex << addresses[j];
+        EXPECT_FALSE(bitmap.Test((void*)(addresses[i] + 16)));
+    }
+    EXPECT_EQ(bitmap.GetCount(), std::size(addresses));
+    EXPECT_GT(bitmap.GetOverhead(), 0u);
+    for (size_t i = 0; i < std::size(addresses); ++i)
+    {
+        bitmap.Clear((void*)addresses[i]);
+        for (size_t j = 0; j < std::size(addresses); ++j)
+            EXPECT_EQ(bitmap.Test((void*)addresses[j]), j > i) << std::hex << addresses[j];
+    }
+    EXPECT_EQ(bitmap.GetCount(), 0u);
+    EXPECT_EQ(bitmap.GetOverhead(), 64 * sizeof(void*)); // only the emptied table remains
+}
+
+TEST(PointerBitmap, ManyRegionsGrowAndShrinkTheTable)
+{
+    PointerBitmap bitmap;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t i = 0; i < 5000; ++i)
+        addresses.push_back(0x550000000000 + i * 0x10010); // a new 64 KB region almost every time
+    for (uintptr_t a : addresses)
+        ASSERT_TRUE(bitmap.Set((void*)a));
+    for (size_t i = 0; i < addresses.size(); i += 2)
+        bitmap.Clear((void*)addresses[i]);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        ASSERT_EQ(bitmap.Test((void*)addresses[i]), i % 2 == 1) << i;
+}
+
+TEST(SystemHeapAllocator, OwnershipFollowsTheBitmap)
+{
+    SystemHeapAllocator heap("System");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks.push_back(heap.Allocate(16 + i % 300, i % 3 == 0 ? 64 : 16));
+    for (size_t i = 0; i < blocks.size(); i += 3)
+        heap.Deallocate(blocks[i]);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (i % 3 != 0)
+        {
+            EXPECT_TRUE(heap.Contains(blocks[i]));
+            heap.Deallocate(blocks[i]);
+        }
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+// A heap without locking keeps small freed blocks for reuse; that must not keep pools alive or
+// change what the statistics and ownership say.
+TEST(DynamicHeapAllocator, ReuseOfSmallBlocksOnTheOwningThread)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(kMB, 1024, false, "Owned");
+    void* a = heap.Allocate(100, 16);
+    void* b = heap.Allocate(100, 16);
+    heap.Deallocate(a);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 100u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1u);
+    EXPECT_TRUE(heap.Contains(b));
+    void* c = heap.Allocate(98, 16); // same size class: the block just freed
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(heap.GetPtrSize(c), 98u);
+    void* d = heap.Allocate(100, 64);
+    EXPECT_EQ((uintptr_t)d % 64, 0u);
+    heap.Deallocate(d);
+    void* e = heap.Allocate(100, 64); // reused blocks honour their new alignment too
+    EXPECT_EQ((uintptr_t)e % 64, 0u);
+    heap.Deallocate(e);
+    heap.Deallocate(c);
+    heap.Deallocate(b); // the last block in use: the pool goes back with everything cached in it
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back(heap.Allocate(16 + (i * 37) % 480, 16));
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+        heap.Deallocate(blocks[i]);
+    uint32_t used[32] = {};
+    heap.CountUsedBlocksBySize(used, 32); // gives cached blocks back first
+    uint32_t total = 0;
+    for (uint32_t n : used)
+        total += n;
+    EXPECT_EQ(total, 1u);
+    heap.Deallocate(blocks.back());
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/StackTempAllocator.h"
+#include "Runtime/Foundation/TLSAllocator.h"
+
+namespace
+{
+size_t OverflowUsed() { return GetMemoryManager().GetAllocator(kMemTempOverflow)->GetAllocatedMemorySize(); }
+}
+
+TEST(StackTempAllocator, FreesInAllocationOrderOnlyFlagUntilTheTopGoes)
+{
+    StackTempAllocator temp(4096, "Temp");
+    void* a = temp.Allocate(100, 16);
+    void* b = temp.Allocate(200, 16);
+    void* c = temp.Allocate(300, 16);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(temp.IsTop(c));
+    EXPECT_EQ(temp.GetAllocatedMemorySize(), 600u);
+    temp.Deallocate(a);
+    temp.Deallocate(b);
+    EXPECT_EQ(temp.GetAllocatedMemorySize(), 600u); // only flagged
+    EXPECT_FALSE(temp.IsEmpty());
+    temp.Deallocate(c);
+    EXPECT_TRUE(temp.IsEmpty());
+    EXPECT_EQ(temp.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(temp.GetReservedMemorySize(), 4096u);
+}
+
+TEST(StackTempAllocator, StackOrderReusesTheSameSpace)
+{
+    StackTempAllocator temp(4096, "Temp");
+    void* a = temp.Allocate(64, 16);
+    void* b = temp.Allocate(64, 16);
+    temp.Deallocate(b);
+    void* c = temp.Allocate(64, 16);
+#if !KAVRA_SYSTEM_HEAPS
+    // Sanitizer builds give every temp block its own system allocation.
+    EXPECT_GT((char*)b, (char*)a);
+    EXPECT_EQ(c, b);
+#endif
+    EXPECT_EQ(temp.GetPtrSize(c), 64u);
+    temp.Deallocate(c);
+    temp.Deallocate(a);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(StackTempAllocator, OutOfOrderFreesUnwindWhenTheTopIsFreed)
+{
+    StackTempAllocator temp(8192, "Temp");
+    void* blocks[6];
+    for (int i = 0; i < 6; ++i)
+        blocks[i] = temp.Allocate(50 + i, 16);
+    const int order[] = {2, 4, 1, 5, 0, 3};
+    const size_t usedAfter[] = {315, 315, 315, 50 + 51 + 52 + 53, 50 + 51 + 52 + 53, 0};
+    for (int i = 0; i < 6; ++i)
+    {
+        temp.Deallocate(blocks[order[i]]);
+        EXPECT_EQ(temp.GetAllocatedMemorySize(), usedAfter[i]) << "after freeing " << order[i];
+    }
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(StackTempAllocator, AlignmentIsHonoured)
+{
+    StackTempAllocator temp(8192, "Temp");
+    const size_t aligns[] = {16, 32, 64, 128, 16, 256};
+    void* blocks[std::size(aligns)];
+    for (size_t i = 0; i < std::size(aligns); ++i)
+    {
+        blocks[i] = temp.Allocate(24, aligns[i]);
+        EXPECT_EQ((uintptr_t)blocks[i] % aligns[i], 0u);
+        EXPECT_TRUE(temp.IsInBlock(blocks[i]));
+        memset(blocks[i], 0x5A, 24);
+    }
+    for (size_t i = std::size(aligns); i-- > 0;)
+        temp.Deallocate(blocks[i]);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(StackTempAllocator, OverflowGoesToTempOverflowUntilFreed)
+{
+    StackTempAllocator temp(4096, "Temp");
+    size_t overflowBefore = OverflowUsed();
+    void* inBlock = temp.Allocate(100, 16);
+    void* big = temp.Allocate(5000, 16);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(temp.IsInBlock(inBlock));
+    EXPECT_FALSE(temp.IsInBlock(big));
+    EXPECT_GE(OverflowUsed(), overflowBefore + 5000);
+    void* small = temp.Allocate(16, 16); // above an overflowed block everything overflows
+    EXPECT_FALSE(temp.IsInBlock(small));
+    EXPECT_TRUE(temp.Contains(big));
+    EXPECT_TRUE(temp.Contains(small));
+    temp.Deallocate(small);
+    temp.Deallocate(big);
+    EXPECT_EQ(OverflowUsed(), overflowBefore);
+    void* again = temp.Allocate(16, 16);
+    EXPECT_TRUE(temp.IsInBlock(again));
+    temp.Deallocate(again);
+    temp.Deallocate(inBlock);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(StackTempAllocator, DestructionReleasesOverflowBlocks)
+{
+    size_t overflowBefore = OverflowUsed();
+    {
+        StackTempAllocator temp(1024, "Temp");
+        temp.Allocate(100, 16);
+        temp.Allocate(3000, 16);
+        temp.Allocate(10, 16);
+        EXPECT_GT(OverflowUsed(), overflowBefore);
+    }
+    EXPECT_EQ(OverflowUsed(), overflowBefore);
+}
+
+TEST(StackTempAllocator, ReallocGrowsTheTopInPlaceAndMovesOthers)
+{
+    StackTempAllocator temp(4096, "Temp");
+    char* a = static_cast<char*>(temp.Allocate(100, 16));
+    memset(a, 'a', 100);
+    char* b = static_cast<char*>(temp.Allocate(100, 16));
+    memset(b, 'b', 100);
+    char* grown = static_cast<char*>(temp.Reallocate(b, 400, 16));
+#if !KAVRA_SYSTEM_HEAPS
+    EXPECT_EQ(grown, b); // the top grows where it is while it fits
+#endif
+    EXPECT_EQ(temp.GetPtrSize(grown), 400u);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(grown[i], 'b');
+    char* shrunk = static_cast<char*>(temp.Reallocate(a, 50, 16));
+    EXPECT_EQ(shrunk, a); // shrinking below the top stays in place
+    char* movedA = static_cast<char*>(temp.Reallocate(a, 300, 16));
+    EXPECT_NE(movedA, a);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(movedA[i], 'a');
+#if KAVRA_SYSTEM_HEAPS
+    const size_t movedB = 100; // b could not grow in place: its old slot waits, flagged
+#else
+    const size_t movedB = 0;
+#endif
+    EXPECT_EQ(temp.GetAllocatedMemorySize(), 50u + 400u + 300u + movedB); // a's old slot is flagged, not popped
+    temp.Deallocate(movedA);
+    temp.Deallocate(grown);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(StackTempAllocator, ReallocOfOverflowBlocksRepairsTheChain)
+{
+    StackTempAllocator temp(1024, "Temp");
+    char* inBlock = static_cast<char*>(temp.Allocate(16, 16));
+    char* a = static_cast<char*>(temp.Allocate(2000, 16));
+    memset(a, 'x', 2000);
+    char* b = static_cast<char*>(temp.Allocate(10, 16));
+    char* a2 = static_cast<char*>(temp.Reallocate(a, 9000, 64));
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ((uintptr_t)a2 % 64, 0u);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(a2[i], 'x');
+    EXPECT_TRUE(temp.Contains(a2));
+    char* b2 = static_cast<char*>(temp.Reallocate(b, 5000, 16)); // the top overflow block
+    EXPECT_TRUE(temp.IsTop(b2));
+    temp.Deallocate(b2);
+    EXPECT_TRUE(temp.IsTop(a2));
+    temp.Deallocate(a2);
+    EXPECT_TRUE(temp.IsTop(inBlock));
+    temp.Deallocate(inBlock);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+TEST(TLSAllocator, ServesTheCallingThreadsBlock)
+{
+    TLSAllocator* tls = GetMemoryManager().GetTempAllocator();
+    ASSERT_TRUE(tls->IsAssigned());
+    void* p = MallocWithLabel(128, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    EXPECT_TRUE(tls->Contains(p));
+    EXPECT_EQ(GetMemoryManager().FindOwner(p), tls);
+    EXPECT_GE(tls->GetAllocatedMemorySize(), 128u);
+    EXPECT_GE(tls->GetReservedMemorySize(), 524288u);
+    EXPECT_EQ(tls->GetPeakAllocatedMemorySize(), 0u);
+    void* q = ReallocWithLabel(p, 256, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    EXPECT_TRUE(tls->Contains(q));
+    FreeWithLabel(q, kMemDefault); // wrong label: still found
+    EXPECT_FALSE(tls->TryDeallocate(&q));
+}
+
+TEST(TLSAllocator, ASecondInstanceLogsButWorks)
+{
+    testing::internal::CaptureStdout();
+    TLSAllocator second("Second");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Only one instance of the TLS allocator is allowed because of TLS implementation"), std::string::npos);
+    void* p = second.Allocate(32, 16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(second.TryDeallocate(p));
+}
+
+TEST(TLSAllocator, WorkerTempBlocksAreSeparateAndReleasedAtCleanup)
+{
+    std::thread workers[3];
+    for (std::thread& t : workers)
+        t = std::thread([] {
+            GetMemoryManager().ThreadInitialize(8192);
+            StackTempAllocator* own = TLSAllocator::GetCurrentAllocator();
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->GetBlockSize(), 8192u);
+            void* blocks[50];
+            for (int i = 0; i < 50; ++i)
+            {
+                blocks[i] = MallocWithLabel(100 + i * 10, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+                memset(blocks[i], i, 100 + i * 10);
+            }
+            for (int i = 0; i < 50; ++i)
+                FreeWithLabel(blocks[(i * 7) % 50], kMemTempAlloc);
+            EXPECT_TRUE(own->IsEmpty());
+            GetMemoryManager().ThreadCleanup();
+        });
+    for (std::thread& t : workers)
+        t.join();
+}
