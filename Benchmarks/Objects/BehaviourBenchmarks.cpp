@@ -4,9 +4,6 @@
 
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -99,9 +96,25 @@ struct Scene
     }
 };
 
+// The engine's class start-up (this program's main belongs to the object benchmarks), once.
+void StartGameObjectClasses()
+{
+    RegisterCoreClassCallbacks();
+    Object::RegisterClassCallbacks(35, RegisterBenchClasses, InitializeBenchClasses, nullptr, nullptr);
+    Object::InitializeAllClasses();
+    CreateMessageHandler();
+    GetManagerContext().InitializeClassIDs();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    FinishMessageRegistration();
+}
+
 Scene& GetScene()
 {
-    static Scene* scene = new Scene();
+    static Scene* scene = [] {
+        StartGameObjectClasses();
+        return new Scene();
+    }();
     return *scene;
 }
 
@@ -167,24 +180,4 @@ void BM_MessageVirtualCallLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_MessageVirtualCallLoop);
-}
-
-int main(int argc, char** argv)
-{
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    RegisterCoreClassCallbacks();
-    Object::RegisterClassCallbacks(35, RegisterBenchClasses, InitializeBenchClasses, nullptr, nullptr);
-    Object::InitializeAllClasses();
-    CreateMessageHandler();
-    GetManagerContext().InitializeClassIDs();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    FinishMessageRegistration();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
