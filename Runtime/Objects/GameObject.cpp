@@ -184,6 +184,15 @@ void GameObject::MakeComponentListExact()
     m_Component.swap(exact);
 }
 
+void GameObject::ValidateLoadedLayer()
+{
+    if (m_Layer < 32)
+        return;
+    LogGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                       GetInstanceID());
+    m_Layer = 0;
+}
+
 // --- Object overrides ---
 
 void GameObject::Reset()

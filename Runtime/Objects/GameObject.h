@@ -164,6 +164,8 @@ private:
     void SetActiveRecursivelyFlags(bool active);
     Component* FirstTransform();
     void EraseComponentPair(int32_t index);
+    // Data may hold a layer outside 0..31: reported and reset to 0.
+    void ValidateLoadedLayer();
     // After reading: capacity equals size.
     void MakeComponentListExact();
 
@@ -191,6 +193,8 @@ void GameObject::Transfer(TransferFunction& transfer)
             MakeComponentListExact();
     }
     transfer.Transfer(m_Layer, "m_Layer");
+    if (transfer.IsReading())
+        ValidateLoadedLayer();
     if (transfer.IsRemapPPtrTransfer())
         return; // no further references
     std::string name(m_Name.c_str());

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -449,4 +453,76 @@ TEST(GameObjectSerialization, DirectRoundTripKeepsFieldsAndSizesTheListExactly)
 
     DeleteObjectInternal(copy);
     DeleteGameObjectTree(source);
+}
+
+TEST(GameObjectSerialization, AStoredLayerOutOfRangeIsReportedAndReset)
+{
+    // count 0, layer 40, name "", tag, active
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter memory(bytes);
+    DirectWriter writer(0);
+    writer.GetCachedWriter().StartWriting(memory);
+    int32_t count = 0;
+    uint32_t layer = 40;
+    std::string name;
+    uint16_t tag = 0;
+    bool active = true;
+    writer.Transfer(count, "count");
+    writer.Transfer(layer, "m_Layer");
+    writer.Transfer(name, "m_Name");
+    writer.Transfer(tag, "m_Tag");
+    writer.Transfer(active, "m_IsActive");
+    writer.GetCachedWriter().FinishWriting();
+
+    GameObject* go = NewObject<GameObject>();
+    LogCapture log;
+    MemoryCacheReader source(bytes);
+    DirectReader reader(0);
+    reader.GetCachedReader().StartReading(source, 0, bytes.size());
+    go->TransferEntry(reader);
+    reader.GetCachedReader().FinishReading();
+    EXPECT_TRUE(log.Contains("The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(go->GetLayer(), 0u);
+    EXPECT_EQ(go->GetComponentCount(), 0);
+    DeleteObjectInternal(go);
+}
+
+TEST(GameObjectSerialization, RandomBytesNeverCrashTheReaders)
+{
+    std::mt19937 engine(1234);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 200);
+    TagManager* tags = NewObject<TagManager>();
+    SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    LogCapture quiet;
+    for (int round = 0; round < 300; ++round)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.resize_initialized((size_t)length(engine), 0);
+        for (uint8_t& b : bytes)
+            b = (uint8_t)byte(engine);
+        // Small counts now and then, so the readers get past the first field.
+        if (bytes.size() >= 4 && round % 2 == 0)
+            bytes[1] = bytes[2] = bytes[3] = 0;
+
+        GameObject* go = NewObject<GameObject>();
+        {
+            MemoryCacheReader source(bytes);
+            DirectReader reader(0);
+            reader.GetCachedReader().StartReading(source, 0, bytes.size());
+            go->TransferEntry(reader);
+            reader.GetCachedReader().FinishReading();
+        }
+        EXPECT_LT(go->GetLayer(), 32u);
+        DeleteObjectInternal(go);
+
+        MemoryCacheReader source(bytes);
+        DirectReader reader(0);
+        reader.GetCachedReader().StartReading(source, 0, bytes.size());
+        tags->TransferEntry(reader);
+        reader.GetCachedReader().FinishReading();
+        EXPECT_GE(SortingLayerCount(), 1);
+        EXPECT_EQ(SortingLayerValueByUserID(0), 0);
+    }
+    DeleteObjectInternal(tags);
 }
