@@ -1,0 +1,190 @@
+#include "Runtime/Textures/Texture2D.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Textures/DXTBlocks.h"
+
+Texture2D::Texture2D() = default;
+
+Texture2D::~Texture2D()
+{
+    ReleaseImageData();
+}
+
+bool Texture2D::InitTexture(int width, int height, int format, int flags, int imageCount)
+{
+    // A negative width is as unusable as a negative height.
+    if (width < 0 || width > 10000 || height < 0 || height > 10000)
+    {
+        ErrorString("Texture has out of range width / height");
+        return false;
+    }
+    if (!IsSupportedTextureFormat(format))
+    {
+        ErrorString("TextureFormat is invalid!");
+        return false;
+    }
+    if (imageCount < 1)
+        imageCount = 1;
+
+    const bool mipMap = (flags & kMipmapMask) != 0;
+    const int levels = mipMap ? CalculateMipMapCount(width, height) : 1;
+    const size_t imageSize = CalculateMipChainSize(width, height, format, levels);
+    const size_t total = imageSize * (size_t)imageCount;
+    uint8_t* data = nullptr;
+    if (total > 0)
+    {
+        data = static_cast<uint8_t*>(KAVRA_MALLOC_NULL(kMemTexture, total));
+        if (data == nullptr)
+        {
+            ErrorString("Could not allocate memory for the texture's pixels");
+            return false;
+        }
+        std::memset(data, 0, total);
+    }
+
+    ReleaseImageData();
+    if (!(flags & kKeepDeviceTextureFlag))
+        m_HasDeviceTexture = false;
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    m_MipMap = mipMap;
+    m_ImageCount = imageCount;
+    m_Data = data;
+    m_DataSize = total;
+    return true;
+}
+
+int Texture2D::CountDataMipmaps() const
+{
+    return m_MipMap ? CalculateMipMapCount(m_Width, m_Height) : 1;
+}
+
+size_t Texture2D::ImageByteSize() const
+{
+    return CalculateMipChainSize(m_Width, m_Height, m_Format, CountDataMipmaps());
+}
+
+uint8_t* Texture2D::GetRawImageData(int image)
+{
+    if (m_Data == nullptr || image < 0 || image >= m_ImageCount)
+        return nullptr;
+    return m_Data + (size_t)image * ImageByteSize();
+}
+
+const uint8_t* Texture2D::GetRawImageData(int image) const
+{
+    return const_cast<Texture2D*>(this)->GetRawImageData(image);
+}
+
+size_t Texture2D::GetMipLevelOffset(int mip) const
+{
+    return CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
+}
+
+void Texture2D::ReleaseImageData()
+{
+    if (m_Data != nullptr)
+        KAVRA_FREE(kMemTexture, m_Data);
+    m_Data = nullptr;
+    m_DataSize = 0;
+}
+
+bool Texture2D::GetWriteImageView(ImageView& view, int face, int mip)
+{
+    const int bpp = GetBytesPerPixel(m_Format);
+    uint8_t* image = GetRawImageData(face);
+    if (bpp == 0 || image == nullptr || mip < 0 || mip >= CountDataMipmaps())
+        return false;
+    const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
+    const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
+    view = ImageView(w, h, w * bpp, m_Format, image + GetMipLevelOffset(mip));
+    return true;
+}
+
+bool Texture2D::ExtractImage(Image& image, int face) const
+{
+    const uint8_t* data = GetRawImageData(face);
+    if (data == nullptr)
+    {
+        ErrorString("Texture is not accessible.");
+        return false;
+    }
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        return true;
+
+    // The smallest level still at least as large as the image (or the last level).
+    int mip = 0;
+    const int levels = CountDataMipmaps();
+    while (mip + 1 < levels && (m_Width >> (mip + 1)) >= image.GetWidth() && (m_Height >> (mip + 1)) >= image.GetHeight())
+        ++mip;
+    const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
+    const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
+    const uint8_t* level = data + GetMipLevelOffset(mip);
+
+    if (GetDXTBlockSize(m_Format) != 0)
+    {
+        Image decoded(w, h, kTexFormatRGBA32);
+        if (!DecompressDXTImage(m_Format, level, w, h, decoded.GetData()))
+            return false;
+        image.BlitImage(decoded, kBlitScale);
+        return true;
+    }
+    const ImageView source(w, h, w * GetBytesPerPixel(m_Format), m_Format, const_cast<uint8_t*>(level));
+    image.BlitImage(source, kBlitScale);
+    return true;
+}
+
+void Texture2D::RebuildMipMap()
+{
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        ErrorString("Rebuilding mipmaps of compressed textures is not supported");
+        return;
+    }
+    const int bpp = GetBytesPerPixel(m_Format);
+    if (m_Data == nullptr || !m_MipMap || bpp == 0)
+        return;
+    const int levels = CountDataMipmaps();
+    for (int face = 0; face < m_ImageCount; ++face)
+    {
+        uint8_t* image = GetRawImageData(face);
+        int sw = m_Width, sh = m_Height;
+        for (int m = 1; m < levels; ++m)
+        {
+            const uint8_t* src = image + GetMipLevelOffset(m - 1);
+            uint8_t* dst = image + GetMipLevelOffset(m);
+            const int dw = sw > 1 ? sw / 2 : 1, dh = sh > 1 ? sh / 2 : 1;
+            for (int y = 0; y < dh; ++y)
+            {
+                const int y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
+                for (int x = 0; x < dw; ++x)
+                {
+                    const int x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
+                    for (int c = 0; c < bpp; ++c)
+                    {
+                        const int sum = src[((size_t)y0 * sw + x0) * bpp + c] + src[((size_t)y0 * sw + x1) * bpp + c] +
+                                        src[((size_t)y1 * sw + x0) * bpp + c] + src[((size_t)y1 * sw + x1) * bpp + c];
+                        dst[((size_t)y * dw + x) * bpp + c] = (uint8_t)((sum + 2) / 4);
+                    }
+                }
+            }
+            sw = dw;
+            sh = dh;
+        }
+    }
+}
+
+void Texture2D::PostLoad(int mode)
+{
+    if (m_Data == nullptr && (mode == 0 || mode == 4))
+    {
+        ErrorString("No Texture memory available to upload");
+        return;
+    }
+    m_HasDeviceTexture = true;
+    ++m_UploadCount;
+}
