@@ -263,11 +263,23 @@ TEST(GameObjectActivation, SetActiveRecursivelyAndRefresh)
     EXPECT_TRUE(parent->IsActive());
     EXPECT_TRUE(child->IsActive());
 
-    // Never computed: a refresh does nothing.
+    // Never computed: a refresh does nothing, not even computing the state.
     GameObject* fresh = NewObject<GameObject>();
     fresh->Reset();
-    fresh->AttachComponent(*NewObject<FakeTransform>());
-    EXPECT_EQ(fresh->GetActiveCache(), 0); // attaching asked once
+    TestComponentA* component = NewObject<TestComponentA>();
+    fresh->AddComponentPairNoNotify(*component);
+    fresh->SetActive(false);
+    EXPECT_EQ(fresh->GetActiveCache(), 0);
+    GameObject* neverAsked = NewObject<GameObject>();
+    neverAsked->RefreshActivation();
+    EXPECT_EQ(neverAsked->GetActiveCache(), 255);
+    DeleteObjectInternal(neverAsked);
+
+    // Stored by ID: the class is read from the object, the entry stays unresolved until used.
+    fresh->SetComponentAtIndexByID(component->GetInstanceID(), 0);
+    EXPECT_FALSE(fresh->GetComponentContainerInternal()[0].component.IsResolved());
+    EXPECT_EQ(fresh->GetComponentClassIDAtIndex(0), kTestComponentAClassID);
+    EXPECT_EQ(fresh->QueryComponent(kTestComponentAClassID), component);
     DeleteGameObjectTree(fresh);
     DeleteGameObjectTree(parent);
 }
