@@ -2,9 +2,9 @@
 
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(Behaviour)
+KAVRA_IMPLEMENT_SERIALIZE(Behaviour)
 
 void Behaviour::InitializeClass()
 {

@@ -5,12 +5,11 @@
 #include <cstdint>
 
 #include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/ObjectTransferEntries.h"
 
 class Behaviour : public Component
 {
     KAVRA_DECLARE_OBJECT_CLASS(Behaviour, Component)
-    KAVRA_DECLARE_TRANSFER_ENTRIES()
+    KAVRA_DECLARE_SERIALIZE(Behaviour)
 
 public:
     Behaviour(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
@@ -34,17 +33,17 @@ public:
     bool GetEnabled() const { return m_Enabled != 0; }
     bool IsAddedToManager() const { return m_AddedToManager != 0; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
-        transfer.Align();
-    }
-
 private:
     void UpdateManagerState();
 
     uint8_t m_Enabled = 1;
     uint8_t m_AddedToManager = 0;
 };
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
+    transfer.Align();
+}

@@ -4,9 +4,9 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(Component)
+KAVRA_IMPLEMENT_SERIALIZE(Component)
 
 GameObject* Component::GetGameObjectPtr()
 {

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/ObjectTransferEntries.h"
 #include "Runtime/Objects/TaggedObjectPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -15,7 +14,7 @@ struct MessageData;
 class Component : public EditorExtension
 {
     KAVRA_DECLARE_OBJECT_CLASS(Component, EditorExtension)
-    KAVRA_DECLARE_TRANSFER_ENTRIES()
+    KAVRA_DECLARE_SERIALIZE(Component)
 
 public:
     Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
@@ -48,15 +47,15 @@ public:
     // To the components of its game object; nothing without one.
     void SendMessageToComponents(const MessageDescriptor& descriptor, MessageData& data);
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.SetVersion(1);
-        if ((transfer.GetFlags() & TransferInstructionFlags::kIsCloningObject) == 0)
-            transfer.Transfer(m_GameObject, "m_GameObject", 0x10041);
-    }
-
 private:
     TaggedObjectPtr<GameObject> m_GameObject;
 };
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    if ((transfer.GetFlags() & TransferInstructionFlags::kIsCloningObject) == 0)
+        transfer.Transfer(m_GameObject, "m_GameObject", 0x10041);
+}

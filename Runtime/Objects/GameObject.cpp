@@ -7,11 +7,11 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TransformHierarchyInterface.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(GameObject)
+KAVRA_IMPLEMENT_SERIALIZE(GameObject)
 
 namespace
 {

@@ -10,7 +10,6 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageForwarder.h"
-#include "Runtime/Objects/ObjectTransferEntries.h"
 #include "Runtime/Objects/TaggedObjectPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -62,7 +61,7 @@ struct ComponentPair
 class GameObject : public EditorExtension
 {
     KAVRA_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
-    KAVRA_DECLARE_TRANSFER_ENTRIES()
+    KAVRA_DECLARE_SERIALIZE(GameObject)
 
 public:
     typedef dynamic_array<ComponentPair> Container;
@@ -154,9 +153,6 @@ public:
                                        MessageHandlerFunction* handler, int32_t parameterClassID);
     static void RegisterGeneralMessageHandler(int32_t classID, MessageHandlerFunction* handler,
                                               MessageCheckFunction* check);
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
 private:
     // Unlinks, then pushes at the front of the tagged or untagged list while active.

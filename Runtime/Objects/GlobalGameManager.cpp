@@ -1,5 +1,5 @@
 #include "Runtime/Objects/GlobalGameManager.h"
 
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(GlobalGameManager)
+KAVRA_IMPLEMENT_SERIALIZE(GlobalGameManager)

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/LevelGameManager.h"
 
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(LevelGameManager)
+KAVRA_IMPLEMENT_SERIALIZE(LevelGameManager)

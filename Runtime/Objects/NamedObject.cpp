@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(NamedObject)
+KAVRA_IMPLEMENT_SERIALIZE(NamedObject)
 
 void NamedObject::SetName(const char* name)
 {

@@ -4,12 +4,11 @@
 
 #include "Runtime/Foundation/ConstantString.h"
 #include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/ObjectTransferEntries.h"
 
 class NamedObject : public EditorExtension
 {
     KAVRA_DECLARE_OBJECT_CLASS(NamedObject, EditorExtension)
-    KAVRA_DECLARE_TRANSFER_ENTRIES()
+    KAVRA_DECLARE_SERIALIZE(NamedObject)
 
 public:
     NamedObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) { m_Name.SetEmpty(); }
@@ -19,18 +18,18 @@ public:
     // Nothing when the text is unchanged.
     void SetName(const char* name) override;
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        if (transfer.IsRemapPPtrTransfer())
-            return;
-        std::string name(m_Name.c_str());
-        transfer.Transfer(name, "m_Name", 1);
-        if (transfer.IsReading())
-            m_Name.Assign(name.c_str(), GetMemoryLabel());
-    }
-
 private:
     ConstantString m_Name;
 };
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    std::string name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name", 1);
+    if (transfer.IsReading())
+        m_Name.Assign(name.c_str(), GetMemoryLabel());
+}

@@ -6,9 +6,9 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectTransferEntriesImpl.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 
-KAVRA_IMPLEMENT_TRANSFER_ENTRIES(TagManager)
+KAVRA_IMPLEMENT_SERIALIZE(TagManager)
 
 namespace
 {

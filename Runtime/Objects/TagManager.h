@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Runtime/Objects/GlobalGameManager.h"
-#include "Runtime/Objects/ObjectTransferEntries.h"
 
 struct SortingLayerEntry
 {
@@ -39,7 +38,7 @@ enum
 class TagManager : public GlobalGameManager
 {
     KAVRA_DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
-    KAVRA_DECLARE_TRANSFER_ENTRIES()
+    KAVRA_DECLARE_SERIALIZE(TagManager)
 
 public:
     TagManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
@@ -55,9 +54,6 @@ public:
 
     std::vector<SortingLayerEntry>& GetSortingLayers() { return m_SortingLayers; }
     int32_t GetDefaultSortingLayer() const { return m_DefaultSortingLayer; }
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
 private:
     std::vector<SortingLayerEntry> m_SortingLayers;
