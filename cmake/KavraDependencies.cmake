@@ -27,3 +27,7 @@ target_link_libraries(kavra_runtime PUBLIC PkgConfig::KAVRA_SPARSEHASH)
 # libjpeg: decoding JPEG data held in memory.
 find_package(JPEG REQUIRED)
 target_link_libraries(kavra_runtime PUBLIC JPEG::JPEG)
+
+# libcurl (OpenSSL flavour): background web requests, peer verification on.
+find_package(CURL REQUIRED)
+target_link_libraries(kavra_runtime PUBLIC CURL::libcurl)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/SpriteOutline.h"

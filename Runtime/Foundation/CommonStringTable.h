@@ -4,6 +4,8 @@
 // no lock.
 #include <cstddef>
 
+#include "Runtime/Foundation/DynamicArray.h"
+
 class CommonStringTable
 {
 public:
@@ -19,15 +21,11 @@ public:
     // Makes room for exactly count more entries, then adds each text.
     void AddMany(const char* const* texts, size_t count);
 
-    size_t GetCount() const { return m_Size; }
+    size_t GetCount() const { return m_Strings.size(); }
     const char* GetString(size_t index) const { return m_Strings[index]; }
 
 private:
-    void Reserve(size_t capacity);
-
-    const char** m_Strings = nullptr;
-    size_t m_Size = 0;
-    size_t m_Capacity = 0;
+    dynamic_array<const char*> m_Strings{kMemDynamicArray};
 };
 
 // Null before the engine's initialisation and after its cleanup. Holds "" and "TextMesh" first.

@@ -1,14 +1,13 @@
 #include "Runtime/Foundation/File.h"
 
 #include <cerrno>
-#include <chrono>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/Thread.h"
 
 static void FileError(const std::string& message)
 {
@@ -42,7 +41,7 @@ bool File::Open(const std::string& path, int permission, int behavior)
         if (m_File != nullptr)
             break;
         if (attempt + 1 < attempts)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Thread::Sleep(0.2);
     }
 
     if (m_File == nullptr)

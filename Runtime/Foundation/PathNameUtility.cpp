@@ -153,25 +153,19 @@ void ConvertBackslashesToSlashes(std::string& text)
     }
 }
 
-static const char kHexDigits[] = "0123456789abcdef";
-
 static void AppendEscapedByte(std::string& out, unsigned char byte)
 {
+    char digits[2];
+    BytesToHexBuffer(&byte, 1, digits);
     out.push_back('_');
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 15]);
+    out.append(digits, 2);
 }
 
 // Hex digit value; anything else counts as 0.
 static int LenientHexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    int value = HexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 static bool IsAsciiAlnumOrBlank(unsigned char c)
@@ -221,17 +215,6 @@ std::string URLToFileName(std::string_view url)
     return out;
 }
 
-static int StrictHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string UnescapeFileName(std::string_view name)
 {
     std::string out;
@@ -250,7 +233,7 @@ std::string UnescapeFileName(std::string_view name)
         int value = -1;
         for (size_t k = i + 1; k < end; ++k)
         {
-            int digit = StrictHexValue(name[k]);
+            int digit = HexDigitValue(name[k]);
             if (digit < 0)
                 break;
             value = (value < 0 ? 0 : value * 16) + digit;

@@ -315,7 +315,7 @@ std::string BytesToHex16(const uint8_t bytes[16])
     return BytesToHexString(bytes, 16);
 }
 
-static int HexValue(char c, bool acceptUpper)
+int HexDigitValue(char c, bool acceptUpper)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -332,8 +332,8 @@ bool HexStringToBytes(std::string_view text, size_t count, void* out)
     bool valid = true;
     for (size_t i = 0; i < count; ++i)
     {
-        int hi = 2 * i < text.size() ? HexValue(text[2 * i], false) : -1;
-        int lo = 2 * i + 1 < text.size() ? HexValue(text[2 * i + 1], false) : -1;
+        int hi = 2 * i < text.size() ? HexDigitValue(text[2 * i], false) : -1;
+        int lo = 2 * i + 1 < text.size() ? HexDigitValue(text[2 * i + 1], false) : -1;
         if (hi < 0 || lo < 0)
             valid = false;
         bytes[i] = (uint8_t)(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
@@ -347,8 +347,8 @@ Hex16Bytes HexToBytes16(std::string_view text)
     size_t count = text.size() > 32 ? 16 : text.size() / 2;
     for (size_t i = 0; i < count; ++i)
     {
-        int hi = HexValue(text[2 * i], true);
-        int lo = HexValue(text[2 * i + 1], true);
+        int hi = HexDigitValue(text[2 * i], true);
+        int lo = HexDigitValue(text[2 * i + 1], true);
         result.bytes[i] = (uint8_t)(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
     }
     return result;

@@ -54,6 +54,8 @@ std::string FormatBytes(int64_t count);
 // Packs a version text such as 2.6.1f3 into 0x02618003 so versions compare as numbers.
 uint32_t GetNumericVersion(std::string_view version);
 
+// Value of one hex digit, or -1; upper-case digits count only with acceptUpper.
+int HexDigitValue(char c, bool acceptUpper = true);
 // Hexadecimal, lowercase, high nibble first.
 std::string BytesToHexString(const void* bytes, size_t count);
 void BytesToHexBuffer(const void* bytes, size_t count, char* out);

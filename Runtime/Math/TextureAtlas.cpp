@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/StringFormat.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Textures/DXTBlocks.h"
 #include "Runtime/Textures/Texture2D.h"
 

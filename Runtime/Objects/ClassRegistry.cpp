@@ -77,11 +77,6 @@ inline void SetBit(uint32_t* words, uint32_t bit, bool value)
         words[bit >> 5] &= ~(1u << (bit & 31));
 }
 
-inline bool TestBit(const uint32_t* words, uint32_t bit)
-{
-    return ((words[bit >> 5] >> (bit & 31)) & 1u) != 0;
-}
-
 char ToLowerASCII(char c)
 {
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;

@@ -7,13 +7,6 @@
 namespace
 {
 EventManager* s_EventManager = nullptr;
-
-// A bubble starts with the link to the previous bubble, padded to 16 bytes; nodes follow.
-constexpr size_t kBubbleHeader = 16;
-constexpr size_t kNodeStride = (EventManager::kNodeSize + alignof(void*) - 1) & ~(alignof(void*) - 1);
-constexpr size_t kNodesPerBubble = (EventManager::kBubbleSize - kBubbleHeader) / kNodeStride;
-static_assert(kNodesPerBubble > 0, "a bubble must hold at least one node");
-static_assert(sizeof(void*) <= EventManager::kNodeSize, "a free node must hold its free-list link");
 }
 
 void EventManager::StaticInitialize()
@@ -40,57 +33,26 @@ EventManager* GetEventManagerPtr()
     return s_EventManager;
 }
 
-EventManager::EventManager() = default;
-
-EventManager::~EventManager()
+EventManager::EventManager()
+    : m_Pool(false, "EventManager", int(kNodeSize), uint32_t(kBubbleSize), kMemPoolAlloc)
 {
-    void* bubble = m_Bubbles;
-    while (bubble != nullptr)
-    {
-        void* previous = *static_cast<void**>(bubble);
-        FreeWithLabel(bubble, kMemPoolAlloc);
-        bubble = previous;
-    }
-    m_Bubbles = nullptr;
-    m_FreeList = nullptr;
 }
 
-bool EventManager::AllocNewBubble()
-{
-    char* bubble = static_cast<char*>(MallocWithLabel(kBubbleSize, 16, kMemPoolAlloc,
-                                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    if (bubble == nullptr)
-    {
-        ErrorString("out of memory!");
-        return false;
-    }
-    *reinterpret_cast<void**>(bubble) = m_Bubbles;
-    m_Bubbles = bubble;
-    ++m_BubbleCount;
-
-    // Link the nodes in address order in front of whatever is still free.
-    char* first = bubble + kBubbleHeader;
-    for (size_t i = 0; i + 1 < kNodesPerBubble; ++i)
-        *reinterpret_cast<void**>(first + i * kNodeStride) = first + (i + 1) * kNodeStride;
-    *reinterpret_cast<void**>(first + (kNodesPerBubble - 1) * kNodeStride) = m_FreeList;
-    m_FreeList = first;
-    return true;
-}
+// The pool frees every bubble with it.
+EventManager::~EventManager() = default;
 
 EventManager::EventEntry* EventManager::AllocateNode()
 {
-    if (m_FreeList == nullptr && !AllocNewBubble())
+    void* node = m_Pool.Allocate();
+    if (node == nullptr)
         return nullptr;
-    void* node = m_FreeList;
-    m_FreeList = *static_cast<void**>(node);
     ++m_LiveNodes;
     return static_cast<EventEntry*>(node);
 }
 
 void EventManager::FreeNode(EventEntry* node)
 {
-    *reinterpret_cast<void**>(node) = m_FreeList;
-    m_FreeList = node;
+    m_Pool.Deallocate(node);
     --m_LiveNodes;
 }
 

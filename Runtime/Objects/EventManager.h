@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/FixedSizeMemoryPool.h"
+
 class Object;
 
 enum ObjectEventType : int32_t
@@ -55,19 +57,14 @@ public:
     void RemoveEventList(EventIndex head);
 
     // Bubbles allocated so far and nodes currently handed out (for tests and reports).
-    size_t GetBubbleCount() const { return m_BubbleCount; }
+    size_t GetBubbleCount() const { return m_Pool.GetBubbleCount(); }
     size_t GetLiveNodeCount() const { return m_LiveNodes; }
 
 private:
     EventEntry* AllocateNode();
     void FreeNode(EventEntry* node);
-    bool AllocNewBubble();
 
-    // Pool of equal-size nodes: bubbles chained through their first word, free nodes chained
-    // through their first word.
-    void* m_Bubbles = nullptr;
-    void* m_FreeList = nullptr;
-    size_t m_BubbleCount = 0;
+    FixedSizeMemoryPool m_Pool;
     size_t m_LiveNodes = 0;
 };
 

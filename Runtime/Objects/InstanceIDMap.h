@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <sparsehash/dense_hash_map>
 
-#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/SparseHashAllocator.h"
 
 class Object;
 
@@ -29,52 +28,14 @@ struct InstanceIDHash
     size_t operator()(int32_t id) const { return JenkinsIntegerHash((uint32_t)id); }
 };
 
-// Bucket arrays of the object maps carry a label like every engine allocation, 16-byte aligned.
-template<typename T, MemoryLabel Label>
-class ObjectMapAllocator
-{
-public:
-    typedef T value_type;
-    typedef size_t size_type;
-    typedef ptrdiff_t difference_type;
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    template<typename U>
-    struct rebind
-    {
-        typedef ObjectMapAllocator<U, Label> other;
-    };
-
-    ObjectMapAllocator() = default;
-    template<typename U>
-    ObjectMapAllocator(const ObjectMapAllocator<U, Label>&) {}
-
-    pointer address(reference x) const { return &x; }
-    const_pointer address(const_reference x) const { return &x; }
-    pointer allocate(size_type n, const void* = nullptr)
-    {
-        return static_cast<pointer>(MallocWithLabel(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), Label,
-                                                    kAllocateOptionNone, __FILE__, __LINE__));
-    }
-    void deallocate(pointer p, size_type) { FreeWithLabel(p, Label); }
-    size_type max_size() const { return size_t(-1) / sizeof(T); }
-    void construct(pointer p, const T& value) { new (p) T(value); }
-    void destroy(pointer p) { p->~T(); }
-    template<typename U>
-    bool operator==(const ObjectMapAllocator<U, Label>&) const { return true; }
-    template<typename U>
-    bool operator!=(const ObjectMapAllocator<U, Label>&) const { return false; }
-};
-
 constexpr int32_t kInstanceIDMapEmptyKey = -1;
 constexpr int32_t kInstanceIDMapDeletedKey = -2;
 // Created this large so that loading an ordinary scene never rehashes.
 constexpr size_t kInstanceIDMapInitialBuckets = 131072;
 
+// Bucket arrays carry label STL, 16-byte aligned.
 typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
-                               ObjectMapAllocator<std::pair<const int32_t, Object*>, kMemSTL>>
+                               SparseHashAllocator<std::pair<const int32_t, Object*>, kMemSTL>>
     InstanceIDMapBase;
 
 class InstanceIDMap : public InstanceIDMapBase
@@ -86,5 +47,5 @@ public:
 
 // Also used by other ID-keyed tables (the asset collector's ID-to-index map).
 typedef google::dense_hash_map<int32_t, int32_t, InstanceIDHash, std::equal_to<int32_t>,
-                               ObjectMapAllocator<std::pair<const int32_t, int32_t>, kMemSTL>>
+                               SparseHashAllocator<std::pair<const int32_t, int32_t>, kMemSTL>>
     InstanceIDToIndexMap;

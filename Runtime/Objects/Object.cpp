@@ -343,44 +343,40 @@ void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)
     }
 }
 
-int32_t Object::FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress)
+namespace
 {
-    if (s_IDToPointer == nullptr)
+// Appends what take(ID, object) gives for every live object derived from classID (when result is
+// given), optionally sorting the appended part; returns how many objects matched.
+template<typename T, typename Take>
+int32_t CollectDerivedObjects(const InstanceIDMap* map, int32_t classID, dynamic_array<T>* result, bool sort, Take take)
+{
+    if (map == nullptr)
         return 0;
     size_t first = result != nullptr ? result->size() : 0;
     int32_t count = 0;
-    for (InstanceIDMap::const_iterator i = s_IDToPointer->begin(); i != s_IDToPointer->end(); ++i)
+    for (InstanceIDMap::const_iterator i = map->begin(); i != map->end(); ++i)
     {
         Object* object = i->second;
-        if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), classID))
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), classID))
             continue;
         ++count;
         if (result != nullptr)
-            result->push_back(object);
+            result->push_back(take(i->first, object));
     }
-    if (result != nullptr && sortByAddress && count > 0)
+    if (result != nullptr && sort && count > 0)
         std::sort(result->begin() + first, result->end());
     return count;
+}
+}
+
+int32_t Object::FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress)
+{
+    return CollectDerivedObjects(s_IDToPointer, classID, result, sortByAddress, [](int32_t, Object* object) { return object; });
 }
 
 int32_t Object::FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID)
 {
-    if (s_IDToPointer == nullptr)
-        return 0;
-    size_t first = result != nullptr ? result->size() : 0;
-    int32_t count = 0;
-    for (InstanceIDMap::const_iterator i = s_IDToPointer->begin(); i != s_IDToPointer->end(); ++i)
-    {
-        Object* object = i->second;
-        if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), classID))
-            continue;
-        ++count;
-        if (result != nullptr)
-            result->push_back(i->first);
-    }
-    if (result != nullptr && sortByID && count > 0)
-        std::sort(result->begin() + first, result->end());
-    return count;
+    return CollectDerivedObjects(s_IDToPointer, classID, result, sortByID, [](int32_t id, Object*) { return id; });
 }
 
 void Object::AdvanceRuntimeInstanceIDCounter()

@@ -51,8 +51,7 @@ private:
     static_assert(GetEngineBaseClassID(ClassID_##TYPE) == ClassID_##BASE, "base differs from the class table"); \
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TYPE, BASE, ClassID_##TYPE, IsAbstractEngineClass(ClassID_##TYPE))
 
-// Declares the class's Transfer and its overrides of the transfer entry points. The converting
-// reader's entry point keeps Object's until that transfer kind exists.
+// Declares the class's Transfer and its overrides of the transfer entry points.
 #define KAVRA_DECLARE_SERIALIZE(TYPE) \
 public: \
     template<class TransferFunction> \
@@ -63,5 +62,6 @@ public: \
     void TransferEntry(ReferenceRemapTransfer& transfer) override; \
     void TransferEntry(TypeTreeBuilder& transfer) override; \
     void TransferEntry(DirectReaderSwapped& transfer) override; \
+    void TransferEntry(ConvertingReader& transfer) override; \
 \
 private:

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Thread.h"
-#include "Runtime/Foundation/TimeSinceStartup.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/LoadProgress.h"

@@ -12,7 +12,7 @@ class Object;
 class PostLoadAwakeQueue
 {
 public:
-    enum { kListCount = 7, kScriptList = 6 };
+    enum { kListCount = 7, kGroupCount = kListCount, kScriptList = 6 };
 
     struct Item
     {
@@ -43,6 +43,7 @@ public:
     void RegisterObjects();
 
     size_t GetListSize(int list) const { return m_Lists[list].size(); }
+    const dynamic_array<Item>& GetList(int list) const { return m_Lists[list]; }
     const Item& GetItem(int list, size_t index) const { return m_Lists[list][index]; }
     size_t Size() const;
 

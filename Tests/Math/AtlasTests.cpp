@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Math/TextureAtlas.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -251,3 +251,32 @@ TEST(SerializedFileObjects, ReadObjectProducesAndFillsEngineObjects)
         EXPECT_EQ(ids, (std::vector<int32_t>{5}));
     }
 }
+
+TEST(SerializedFileObjects, ChangedLayoutReadsThroughTheConvertingReader)
+{
+    SerializedFileWriter writer;
+    StoredThing* source = Make<StoredThing>();
+    source->m_Value = 23;
+    source->m_Name = "older";
+    source->m_Extra = 99;
+    source->extraField = true; // stored layout has a field the current class does not
+    writer.AddObject(5, kStoredThingClassID, *source);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    writer.Write(bytes);
+    DeleteObjectInternal(source);
+
+    MemoryFile memory(bytes, 0u);
+    ASSERT_TRUE(memory.opened);
+    Object* object = nullptr;
+    TypeTree* stored = nullptr;
+    bool changed = false;
+    memory.file.ReadObject(5, 2008, kCreateObjectDefault, true, &stored, &changed, object);
+    ASSERT_NE(object, nullptr);
+    StoredThing* thing = static_cast<StoredThing*>(object);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(thing->m_Value, 23);
+    EXPECT_EQ(thing->m_Name, "older");
+    EXPECT_EQ(thing->m_Extra, 0);
+    thing->SetPersistent(false);
+    DeleteObjectInternal(thing);
+}

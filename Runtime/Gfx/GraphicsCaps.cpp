@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 
 GraphicsCaps& GetGraphicsCaps()
 {

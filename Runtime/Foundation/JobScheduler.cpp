@@ -1,0 +1,341 @@
+#include "Runtime/Foundation/JobScheduler.h"
+
+#include <algorithm>
+#include <new>
+#include <sched.h>
+
+#include "Platform/Linux/SystemInfo.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Thread.h"
+
+namespace
+{
+constexpr int kJobArrayStep = 256;
+constexpr int kSpinBeforeSleep = 2000;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+JobScheduler* gJobScheduler = nullptr;
+}
+
+JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
+    : m_Groups(nullptr)
+    , m_GroupCount(std::max(groupCount, 0))
+    , m_WorkerCount(std::clamp(workerCount, 0, kMaxWorkers))
+    , m_Threads(nullptr)
+    , m_Quit(false)
+    , m_TableLockCount(0)
+    , m_SleepingWorkers(0)
+    , m_CurrentGroup(0)
+{
+    m_TableLockSemaphore.Create();
+    m_WakeSemaphore.Create();
+
+    if (m_GroupCount > 0)
+    {
+        m_Groups = (JobGroup*)KAVRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup) * (size_t)m_GroupCount, alignof(JobGroup));
+        for (int i = 0; i < m_GroupCount; ++i)
+        {
+            JobGroup* g = new (&m_Groups[i]) JobGroup;
+            g->refCount.store(-1);
+            g->attachedWorkers = 0;
+            g->nextJob.store(0);
+            g->jobCount.store(0);
+            g->doneSemaphore.Create();
+        }
+    }
+
+    if (m_WorkerCount > 0)
+    {
+        m_Threads = (Thread**)KAVRA_MALLOC(kMemThread, sizeof(Thread*) * (size_t)m_WorkerCount);
+        for (int i = 0; i < m_WorkerCount; ++i)
+        {
+            m_Threads[i] = KAVRA_NEW(Thread, kMemThread)();
+            m_Threads[i]->SetName("KavraWorker");
+            m_Threads[i]->Run(&JobScheduler::WorkerLoop, this, 0, firstProcessor < 0 ? -1 : firstProcessor + i);
+        }
+    }
+}
+
+JobScheduler::~JobScheduler()
+{
+    if (m_WorkerCount > 0)
+    {
+        m_Quit.store(true, std::memory_order_seq_cst);
+        for (int i = 0; i < m_WorkerCount; ++i)
+            m_WakeSemaphore.Signal();
+        for (int i = 0; i < m_WorkerCount; ++i)
+        {
+            m_Threads[i]->WaitForExit(true);
+            KAVRA_DELETE(m_Threads[i], kMemThread);
+        }
+        KAVRA_FREE(kMemThread, m_Threads);
+        m_Threads = nullptr;
+    }
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        JobGroup& g = m_Groups[i];
+        g.doneSemaphore.Destroy();
+        g.~JobGroup();
+    }
+    if (m_Groups != nullptr)
+        KAVRA_FREE(kMemThread, m_Groups);
+    m_WakeSemaphore.Destroy();
+    m_TableLockSemaphore.Destroy();
+}
+
+void JobScheduler::LockTable()
+{
+    if (m_TableLockCount.fetch_add(1, std::memory_order_acq_rel) != 0)
+        m_TableLockSemaphore.Wait();
+}
+
+void JobScheduler::UnlockTable()
+{
+    if (m_TableLockCount.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0)
+        m_TableLockSemaphore.Signal();
+}
+
+JobGroupID JobScheduler::BeginGroup(int maxJobs)
+{
+    JobGroupID id = TryBeginGroup(maxJobs, false);
+    if (id == -1)
+        id = TryBeginGroup(maxJobs, true);
+    if (id == -1)
+        LogMessage("JobScheduler: too many job groups", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+    return id;
+}
+
+JobGroupID JobScheduler::TryBeginGroup(int maxJobs, bool relaxed)
+{
+    if (maxJobs < 0)
+        maxJobs = 0;
+    LockTable();
+    int found = -1;
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        if (m_Groups[i].refCount.load(std::memory_order_acquire) == -1 && (relaxed || m_Groups[i].attachedWorkers == 0))
+        {
+            found = i;
+            break;
+        }
+    }
+    if (found == -1)
+    {
+        UnlockTable();
+        return -1;
+    }
+    JobGroup& g = m_Groups[found];
+    g.refCount.store(1, std::memory_order_release);
+    // Workers that still point at the group detach from it in their next slow path.
+    while (g.attachedWorkers != 0)
+    {
+        UnlockTable();
+        sched_yield();
+        LockTable();
+    }
+    g.jobCount.store(0, std::memory_order_relaxed);
+    g.nextJob.store(0, std::memory_order_relaxed);
+
+    int64_t wanted = ((int64_t)maxJobs + kJobArrayStep - 1) / kJobArrayStep * kJobArrayStep;
+    g.jobs.reserve((size_t)wanted);
+    g.jobs.resize_uninitialized((size_t)maxJobs);
+    UnlockTable();
+    return found;
+}
+
+bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userData, int32_t* result)
+{
+    if (m_WorkerCount == 0)
+    {
+        int32_t value = function(userData);
+        if (result != nullptr)
+            *result = value;
+        return true;
+    }
+    if (!IsValidGroup(group))
+    {
+        LogMessage("Invalid job group ID", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    JobGroup& g = m_Groups[group];
+    if (g.refCount.load(std::memory_order_relaxed) < 1)
+    {
+        LogMessage("JobScheduler: job submitted to a group that is not open", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    // Only the owner submits, so the count cannot move under us. Refusing keeps the workers away
+    // from memory past the array that BeginGroup reserved.
+    int32_t slot = g.jobCount.load(std::memory_order_relaxed);
+    if (slot >= (int32_t)g.jobs.size())
+    {
+        LogMessage("JobScheduler: more jobs submitted than the group was opened for", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return false;
+    }
+    g.refCount.fetch_add(1, std::memory_order_acq_rel);
+    g.jobs[slot] = Job{function, userData, result};
+    int32_t count = g.jobCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+    WakeWorkers(count - g.nextJob.load(std::memory_order_acquire));
+    return true;
+}
+
+void JobScheduler::WakeWorkers(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_SleepingWorkers.load(std::memory_order_acquire) <= 0)
+            break;
+        if (m_SleepingWorkers.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0)
+        {
+            m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            break;
+        }
+        m_WakeSemaphore.Signal();
+    }
+}
+
+bool JobScheduler::ClaimJob(JobGroup& group, Job& job)
+{
+    int32_t next = group.nextJob.load(std::memory_order_acquire);
+    while (next < group.jobCount.load(std::memory_order_acquire))
+    {
+        if (group.nextJob.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+            job = group.jobs[next];
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobScheduler::ExecuteJob(JobGroup& group, const Job& job)
+{
+    int32_t value = job.function(job.userData);
+    if (job.result != nullptr)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        *job.result = value;
+    }
+    if (group.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0)
+        group.doneSemaphore.Signal();
+}
+
+void JobScheduler::WaitForGroup(JobGroupID group)
+{
+    if (!IsValidGroup(group))
+    {
+        LogMessage("Invalid job group ID", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        return;
+    }
+    JobGroup& g = m_Groups[group];
+    if (g.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0)
+    {
+        m_CurrentGroup.store(group, std::memory_order_release);
+        Job job;
+        while (ClaimJob(g, job))
+            ExecuteJob(g, job);
+        g.doneSemaphore.Wait();
+    }
+    g.refCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool JobScheduler::IsGroupDone(JobGroupID group) const
+{
+    if (!IsValidGroup(group))
+        return false;
+    return m_Groups[group].refCount.load(std::memory_order_acquire) == 1;
+}
+
+Job* JobScheduler::FetchNextJob(int& index, Job& job)
+{
+    int current = m_CurrentGroup.load(std::memory_order_acquire);
+    if (index != -1 && index == current && ClaimJob(m_Groups[index], job))
+        return &job;
+
+    LockTable();
+    if (index != -1)
+        m_Groups[index].attachedWorkers--;
+    current = m_CurrentGroup.load(std::memory_order_acquire);
+    for (int n = 0; n < m_GroupCount; ++n)
+    {
+        int i = (current + n) % m_GroupCount;
+        if (ClaimJob(m_Groups[i], job))
+        {
+            m_Groups[i].attachedWorkers++;
+            m_CurrentGroup.store(i, std::memory_order_release);
+            index = i;
+            UnlockTable();
+            return &job;
+        }
+    }
+    index = -1;
+    UnlockTable();
+    return nullptr;
+}
+
+bool JobScheduler::AnyUnclaimedJob() const
+{
+    for (int i = 0; i < m_GroupCount; ++i)
+    {
+        const JobGroup& g = m_Groups[i];
+        if (g.nextJob.load(std::memory_order_relaxed) < g.jobCount.load(std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+void* JobScheduler::WorkerLoop(void* userData)
+{
+    JobScheduler* self = (JobScheduler*)userData;
+    int index = -1;
+    Job job;
+    while (!self->m_Quit.load(std::memory_order_acquire))
+    {
+        if (self->FetchNextJob(index, job) != nullptr)
+        {
+            self->ExecuteJob(self->m_Groups[index], job);
+        }
+        else
+        {
+            // A short look before sleeping saves a sleep and a wake-up when the next job is
+            // only moments away, as it is while a client submits a batch.
+            bool found = false;
+            for (int spin = 0; spin < kSpinBeforeSleep && !found; ++spin)
+            {
+                found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
+                if (!found)
+                    CpuRelax();
+            }
+            if (found)
+                continue;
+            self->m_SleepingWorkers.fetch_add(1, std::memory_order_acq_rel);
+            self->m_WakeSemaphore.Wait();
+        }
+    }
+    return nullptr;
+}
+
+void CreateJobScheduler()
+{
+    if (gJobScheduler != nullptr)
+        return;
+    int cores = GetPhysicalProcessorCount();
+    SetCurrentThreadAffinity(0);
+    int workers = std::min(cores - 1, (int)JobScheduler::kMaxWorkers);
+    gJobScheduler = KAVRA_NEW(JobScheduler, kMemThread)(workers, JobScheduler::kGroupCount, 1);
+}
+
+void DestroyJobScheduler()
+{
+    KAVRA_DELETE(gJobScheduler, kMemThread);
+}
+
+JobScheduler* GetJobScheduler()
+{
+    return gJobScheduler;
+}

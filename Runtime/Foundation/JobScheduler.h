@@ -1,0 +1,91 @@
+#pragma once
+// Runs short jobs on a pool of "KavraWorker" threads. A client opens a group for a known number of
+// jobs, submits them and waits for the group; while it waits it runs unclaimed jobs of its group
+// itself, so a group always finishes even when no worker is free. One scheduler per process.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/Semaphore.h"
+
+class Thread;
+
+typedef int32_t (*JobFunction)(void* userData);
+typedef int32_t JobGroupID;
+
+struct Job
+{
+    JobFunction function;
+    void* userData;
+    int32_t* result; // receives the function's return value, or null
+};
+
+// The counters that different threads hammer sit on cache lines of their own.
+struct alignas(64) JobGroup
+{
+    // -1 free; 1 owned with no unfinished job; 1 + n with n unfinished jobs.
+    alignas(64) std::atomic<int32_t> refCount;
+    // Workers whose last job came from this group; changed only under the table lock.
+    int32_t attachedWorkers;
+    alignas(64) std::atomic<int32_t> nextJob;
+    alignas(64) std::atomic<int32_t> jobCount;
+    // Sized to the jobs the group was opened for; reserved in steps of 256.
+    dynamic_array<Job> jobs;
+    Semaphore doneSemaphore; // signalled when refCount drops to 0
+};
+
+class JobScheduler
+{
+public:
+    static constexpr int kMaxWorkers = 128;
+    static constexpr int kGroupCount = 16;
+
+    // firstProcessor < 0 gives every worker no processor preference.
+    JobScheduler(int workerCount, int groupCount, int firstProcessor);
+    ~JobScheduler();
+    JobScheduler(const JobScheduler&) = delete;
+    JobScheduler& operator=(const JobScheduler&) = delete;
+
+    // Opens a group for at most maxJobs submissions; -1 (logged) when every group is in use.
+    JobGroupID BeginGroup(int maxJobs);
+    // False (logged) for an invalid or unopened group or when the group is already full.
+    bool SubmitJob(JobGroupID group, JobFunction function, void* userData, int32_t* result);
+    // Runs the group's unclaimed jobs on the calling thread, then waits for the rest. Afterwards
+    // every result slot is written and the group ID must not be used again.
+    void WaitForGroup(JobGroupID group);
+    bool IsGroupDone(JobGroupID group) const;
+    // Job slots reserved for an open group (a multiple of 256); 0 for an invalid ID.
+    int GetGroupCapacity(JobGroupID group) const { return IsValidGroup(group) ? (int)m_Groups[group].jobs.capacity() : 0; }
+
+    int GetWorkerCount() const { return m_WorkerCount; }
+    int GetGroupCount() const { return m_GroupCount; }
+
+private:
+    static void* WorkerLoop(void* userData);
+    JobGroupID TryBeginGroup(int maxJobs, bool relaxed);
+    bool ClaimJob(JobGroup& group, Job& job);
+    void ExecuteJob(JobGroup& group, const Job& job);
+    Job* FetchNextJob(int& index, Job& job);
+    bool AnyUnclaimedJob() const;
+    void WakeWorkers(int count);
+    void LockTable();
+    void UnlockTable();
+    bool IsValidGroup(JobGroupID group) const { return group >= 0 && group < m_GroupCount; }
+
+    JobGroup* m_Groups;
+    int m_GroupCount;
+    int m_WorkerCount;
+    Thread** m_Threads;
+    std::atomic<bool> m_Quit;
+    // The table lock: an atomic counter with a semaphore, taken without a system call when free.
+    std::atomic<int32_t> m_TableLockCount;
+    Semaphore m_TableLockSemaphore;
+    Semaphore m_WakeSemaphore;
+    std::atomic<int32_t> m_SleepingWorkers;
+    std::atomic<int32_t> m_CurrentGroup;
+};
+
+// The process-wide scheduler: one fewer worker than the physical cores (at most 128).
+void CreateJobScheduler();
+void DestroyJobScheduler();
+JobScheduler* GetJobScheduler();

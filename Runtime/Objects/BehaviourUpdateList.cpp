@@ -1,0 +1,189 @@
+#include "Runtime/Objects/BehaviourUpdateList.h"
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Objects/Behaviour.h"
+
+namespace
+{
+BehaviourUpdateList* s_Update = nullptr;
+BehaviourUpdateList* s_Fixed = nullptr;
+BehaviourUpdateList* s_Late = nullptr;
+BehaviourUpdateList* s_PreRender = nullptr;
+
+BehaviourListNode* NewHead()
+{
+    BehaviourListNode* head = KAVRA_NEW(BehaviourListNode, kMemBaseObject)();
+    head->prev = head;
+    head->next = head;
+    return head;
+}
+
+void LinkAtTail(BehaviourListNode& head, BehaviourListNode& node)
+{
+    node.prev = head.prev;
+    node.next = &head;
+    head.prev->next = &node;
+    head.prev = &node;
+}
+
+void Unlink(BehaviourListNode& node)
+{
+    node.prev->next = node.next;
+    node.next->prev = node.prev;
+    node.prev = nullptr;
+    node.next = nullptr;
+}
+
+bool IsEmpty(const BehaviourListNode& head)
+{
+    return head.next == &head;
+}
+
+// Moves every node of source, in order, to the tail of target.
+void SpliceToTail(BehaviourListNode& target, BehaviourListNode& source)
+{
+    if (IsEmpty(source))
+        return;
+    BehaviourListNode* first = source.next;
+    BehaviourListNode* last = source.prev;
+    first->prev = target.prev;
+    target.prev->next = first;
+    last->next = &target;
+    target.prev = last;
+    source.next = source.prev = &source;
+}
+
+void ClearAll(BehaviourListNode& head)
+{
+    BehaviourListNode* node = head.next;
+    while (node != &head)
+    {
+        BehaviourListNode* next = node->next;
+        node->prev = nullptr;
+        node->next = nullptr;
+        node = next;
+    }
+    head.next = head.prev = &head;
+}
+}
+
+BehaviourUpdateList::~BehaviourUpdateList()
+{
+    for (auto& entry : m_Groups)
+    {
+        Group& group = entry.second;
+        if (group.active == nullptr)
+            continue;
+        ClearAll(*group.active);
+        ClearAll(*group.pending);
+        KAVRA_DELETE(group.active, kMemBaseObject);
+        KAVRA_DELETE(group.pending, kMemBaseObject);
+    }
+}
+
+void BehaviourUpdateList::AddBehaviour(BehaviourListNode& node, int32_t key)
+{
+    Group& group = m_Groups[key];
+    if (group.active == nullptr)
+    {
+        group.active = NewHead();
+        group.pending = NewHead();
+    }
+    if (node.prev != nullptr)
+        Unlink(node);
+    LinkAtTail(*group.pending, node);
+}
+
+void BehaviourUpdateList::RemoveBehaviour(BehaviourListNode& node)
+{
+    if (node.prev != nullptr)
+        Unlink(node);
+}
+
+template<class Call>
+void BehaviourUpdateList::TickWith(Call call)
+{
+    for (auto& entry : m_Groups)
+    {
+        if (entry.second.active != nullptr)
+            SpliceToTail(*entry.second.active, *entry.second.pending);
+    }
+    // Walked in place: a key inserted during the tick is visited when greater, but has no active nodes.
+    for (auto it = m_Groups.begin(); it != m_Groups.end(); ++it)
+    {
+        BehaviourListNode* active = it->second.active;
+        if (active == nullptr || IsEmpty(*active))
+            continue;
+        BehaviourListNode running;
+        running.prev = running.next = &running;
+        SpliceToTail(running, *active);
+        while (!IsEmpty(running))
+        {
+            BehaviourListNode* node = running.next;
+            Unlink(*node);
+            LinkAtTail(*active, *node);
+            // The walk chases pointers: start fetching three nodes ahead (the head's links point at
+            // itself, so the chase stays inside the list).
+            __builtin_prefetch(running.next->next->next->next, 1);
+            call(*node->behaviour);
+        }
+        ClearAll(running);
+    }
+}
+
+void UpdateBehaviourList::Tick()
+{
+    TickWith([](Behaviour& b) { b.Update(); });
+}
+
+void FixedUpdateBehaviourList::Tick()
+{
+    TickWith([](Behaviour& b) { b.FixedUpdate(); });
+}
+
+void LateUpdateBehaviourList::Tick()
+{
+    TickWith([](Behaviour& b) { b.LateUpdate(); });
+}
+
+void PreRenderBehaviourList::Tick()
+{
+    TickWith([](Behaviour& b) { b.Update(); });
+}
+
+BehaviourUpdateList* GetBehaviourManager()
+{
+    return s_Update;
+}
+BehaviourUpdateList* GetFixedBehaviourManager()
+{
+    return s_Fixed;
+}
+BehaviourUpdateList* GetLateBehaviourManager()
+{
+    return s_Late;
+}
+BehaviourUpdateList* GetPreRenderBehaviourManager()
+{
+    return s_PreRender;
+}
+
+void CreateBehaviourUpdateLists()
+{
+    if (s_Update != nullptr)
+        return;
+    s_Update = KAVRA_NEW(UpdateBehaviourList, kMemBaseObject)();
+    s_Fixed = KAVRA_NEW(FixedUpdateBehaviourList, kMemBaseObject)();
+    s_Late = KAVRA_NEW(LateUpdateBehaviourList, kMemBaseObject)();
+    s_PreRender = KAVRA_NEW(PreRenderBehaviourList, kMemBaseObject)();
+}
+
+void DestroyBehaviourUpdateLists()
+{
+    if (s_Update == nullptr)
+        return;
+    KAVRA_DELETE(s_Update, kMemBaseObject);
+    KAVRA_DELETE(s_Fixed, kMemBaseObject);
+    KAVRA_DELETE(s_Late, kMemBaseObject);
+    KAVRA_DELETE(s_PreRender, kMemBaseObject);
+}

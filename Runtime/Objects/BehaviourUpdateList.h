@@ -1,0 +1,79 @@
+#pragma once
+// The per-frame call lists of behaviours (Update, FixedUpdate, LateUpdate, pre-render). Behaviours
+// run in ascending execution-order key, then in the order they were added; a tick is safe against
+// behaviours adding or removing themselves or others while it runs.
+#include <cstdint>
+#include <map>
+
+class Behaviour;
+
+// A behaviour's link into one list; a node is in at most one list at a time.
+struct BehaviourListNode
+{
+    BehaviourListNode* prev = nullptr;
+    BehaviourListNode* next = nullptr;
+    Behaviour* behaviour = nullptr;
+
+    bool IsInList() const { return prev != nullptr; }
+};
+
+class BehaviourUpdateList
+{
+public:
+    BehaviourUpdateList() {}
+    BehaviourUpdateList(const BehaviourUpdateList&) = delete;
+    BehaviourUpdateList& operator=(const BehaviourUpdateList&) = delete;
+    // Leaves every node unlinked, so owners see themselves out of the list.
+    virtual ~BehaviourUpdateList();
+    // Calls the list's operation on every behaviour in order.
+    virtual void Tick() = 0;
+
+    // Moves the node to the end of the key's pending list (from wherever it was).
+    void AddBehaviour(BehaviourListNode& node, int32_t key);
+    // Unlinks the node from whatever list holds it.
+    static void RemoveBehaviour(BehaviourListNode& node);
+
+protected:
+    // One heads pair per key ever used; heads hold no behaviour.
+    struct Group
+    {
+        BehaviourListNode* active = nullptr;
+        BehaviourListNode* pending = nullptr;
+    };
+
+    template<class Call>
+    void TickWith(Call call);
+
+private:
+    std::map<int32_t, Group> m_Groups;
+};
+
+class UpdateBehaviourList : public BehaviourUpdateList
+{
+public:
+    void Tick() override;
+};
+class FixedUpdateBehaviourList : public BehaviourUpdateList
+{
+public:
+    void Tick() override;
+};
+class LateUpdateBehaviourList : public BehaviourUpdateList
+{
+public:
+    void Tick() override;
+};
+// Ticked just before the cameras render; calls Update.
+class PreRenderBehaviourList : public BehaviourUpdateList
+{
+public:
+    void Tick() override;
+};
+
+// The four process-wide lists; null before the behaviour class is initialised and after cleanup.
+BehaviourUpdateList* GetBehaviourManager();
+BehaviourUpdateList* GetFixedBehaviourManager();
+BehaviourUpdateList* GetLateBehaviourManager();
+BehaviourUpdateList* GetPreRenderBehaviourManager();
+void CreateBehaviourUpdateLists();
+void DestroyBehaviourUpdateLists();

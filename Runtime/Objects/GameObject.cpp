@@ -1,0 +1,604 @@
+#include "Runtime/Objects/GameObject.h"
+
+#include <string>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/ActiveGameObjectLists.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/TransformHierarchyInterface.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(GameObject)
+
+namespace
+{
+void LogGameObjectError(const std::string& text, int32_t instanceID)
+{
+    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, instanceID, 0);
+}
+
+int32_t StoredInstanceID(ComponentPair& pair)
+{
+    return pair.component.GetInstanceID();
+}
+}
+
+GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
+    : EditorExtension(label, mode), m_Component(kMemBaseObject)
+{
+    m_Name.SetEmpty();
+    m_ActiveListNode.owner = this;
+}
+
+GameObject::~GameObject()
+{
+    m_ActiveListNode.Unlink();
+    m_Name.Release();
+}
+
+void GameObject::InitializeClass()
+{
+    CreateActiveGameObjectLists();
+}
+
+void GameObject::CleanupClass()
+{
+    DestroyActiveGameObjectLists();
+    DestroyMessageHandler();
+}
+
+// --- Component list ---
+
+Component* GameObject::QueryComponent(int32_t classID)
+{
+    for (ComponentPair& pair : m_Component)
+    {
+        if (Object::IsDerivedFromClassID(pair.classID, classID))
+            return pair.component.Get();
+    }
+    return nullptr;
+}
+
+Component* GameObject::QueryComponentExactType(int32_t classID)
+{
+    for (ComponentPair& pair : m_Component)
+    {
+        if (pair.classID == classID)
+            return pair.component.Get();
+    }
+    return nullptr;
+}
+
+int32_t GameObject::CountDerivedComponents(int32_t classID) const
+{
+    int32_t count = 0;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (Object::IsDerivedFromClassID(pair.classID, classID))
+            ++count;
+    }
+    return count;
+}
+
+int32_t GameObject::GetComponentIndex(const Component* component)
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (m_Component[i].component.Get() == component)
+            return (int32_t)i;
+    }
+    return -1;
+}
+
+void GameObject::AttachComponent(Component& component)
+{
+    ComponentPair pair;
+    pair.classID = component.GetClassID();
+    pair.component = &component;
+    m_Component.push_back(pair);
+    component.Object::SetHideFlags(GetHideFlags());
+    component.SetGameObjectInternal(this);
+    component.PostLoad(IsActive() ? 8 : 0);
+
+    MessageData data;
+    data.SetObject(&component, ClassID_Component);
+    SendMessageToComponents(kOnDidAddComponent, data);
+    RecomputeSupportedMessages();
+}
+
+void GameObject::AddComponentPairNoNotify(Component& component)
+{
+    ComponentPair pair;
+    pair.classID = component.GetClassID();
+    pair.component = &component;
+    m_Component.push_back(pair);
+    component.SetGameObjectInternal(this);
+}
+
+void GameObject::EraseComponentPair(int32_t index)
+{
+    m_Component.erase(m_Component.begin() + index);
+}
+
+void GameObject::RemoveComponentAtIndex(int32_t index)
+{
+    if (index < 0 || index >= (int32_t)m_Component.size())
+        return;
+    Component* component = m_Component[index].component.Get();
+    EraseComponentPair(index);
+    if (component != nullptr)
+        component->SetGameObjectInternal(nullptr);
+    RecomputeSupportedMessages();
+}
+
+void GameObject::SwapComponents(int32_t indexA, int32_t indexB)
+{
+    const int32_t count = (int32_t)m_Component.size();
+    if (indexA < 0 || indexB < 0 || indexA >= count || indexB >= count)
+        return;
+    std::swap(m_Component[indexA], m_Component[indexB]);
+    const int32_t indices[2] = {indexA, indexB};
+    for (int32_t index : indices)
+    {
+        if (!Object::IsDerivedFromClassID(m_Component[index].classID, ClassID_Behaviour))
+            continue;
+        Behaviour* behaviour = static_cast<Behaviour*>(m_Component[index].component.Get());
+        if (behaviour != nullptr && behaviour->GetEnabled())
+        {
+            behaviour->SetEnabled(false);
+            behaviour->SetEnabled(true);
+        }
+    }
+}
+
+void GameObject::SetComponentAtIndexByID(int32_t instanceID, int32_t index)
+{
+    if (index < 0 || index >= (int32_t)m_Component.size())
+        return;
+    Object* object = Object::IDToPointer(instanceID);
+    m_Component[index].classID = object != nullptr ? object->GetClassID() : 0;
+    m_Component[index].component.SetInstanceID(instanceID);
+}
+
+void GameObject::WillDestroyGameObject()
+{
+    m_IsDestroying = true;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = m_Component[i].component.Get();
+        if (component != nullptr)
+            component->WillDestroyComponent();
+    }
+}
+
+void GameObject::MakeComponentListExact()
+{
+    if (m_Component.capacity() == m_Component.size())
+        return;
+    Container exact(kMemBaseObject);
+    exact.reserve(m_Component.size());
+    exact.assign(m_Component.begin(), m_Component.end());
+    m_Component.swap(exact);
+}
+
+void GameObject::ValidateLoadedLayer()
+{
+    if (m_Layer < 32)
+        return;
+    LogGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                       GetInstanceID());
+    m_Layer = 0;
+}
+
+// --- Object overrides ---
+
+void GameObject::Reset()
+{
+    Super::Reset();
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.Assign(name != nullptr ? name : "", GetMemoryLabel());
+}
+
+void GameObject::SetHideFlags(int32_t flags)
+{
+    Object::SetHideFlags(flags);
+    for (ComponentPair& pair : m_Component)
+    {
+        Component* component = pair.component.Get();
+        if (component != nullptr)
+            component->Object::SetHideFlags(flags);
+    }
+}
+
+void GameObject::PostLoad(int32_t mode)
+{
+    RecomputeSupportedMessages();
+    RelinkActiveList();
+}
+
+Component* GameObject::FirstTransform()
+{
+    return QueryComponentExactType(ClassID_Transform);
+}
+
+void GameObject::CheckConsistency()
+{
+    const int32_t id = GetInstanceID();
+
+    // Pairs naming objects that no file holds.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        const int32_t componentID = StoredInstanceID(m_Component[i]);
+        if (!IsObjectAvailable(componentID))
+        {
+            char text[512];
+            snprintf(text, sizeof(text), "Component %s could not be loaded when loading game object. Cleaning up!",
+                     Object::ClassIDToString(m_Component[i].classID));
+            LogGameObjectError(text, id);
+            EraseComponentPair((int32_t)i);
+            continue;
+        }
+        ++i;
+    }
+
+    for (ComponentPair& pair : m_Component)
+        pair.component.Get();
+
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        const std::string className = Object::ClassIDToString(m_Component[i].classID);
+        Component* component = m_Component[i].component.Get();
+        if (component == nullptr)
+        {
+            LogGameObjectError("Failed to load component (" + className + ")! Removing it!", id);
+            EraseComponentPair((int32_t)i);
+            continue;
+        }
+        GameObject* owner = component->GetGameObjectPtr();
+        if (owner == nullptr)
+        {
+            component->SetGameObjectInternal(this);
+            LogGameObjectError("Component (" + className + ") has a broken GameObject reference. Fixing!", id);
+        }
+        else if (owner != this)
+        {
+            LogGameObjectError("Failed to load component (" + className + ")! Removing it!", id);
+            component->Object::SetHideFlags(13);
+            EraseComponentPair((int32_t)i);
+            continue;
+        }
+        ++i;
+    }
+
+    // Extra transforms.
+    bool seenTransform = false;
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (m_Component[i].classID != ClassID_Transform)
+        {
+            ++i;
+            continue;
+        }
+        if (!seenTransform)
+        {
+            seenTransform = true;
+            ++i;
+            continue;
+        }
+        if (IsPersistent())
+        {
+            LogGameObjectError("Object has multiple transform components!", id);
+            ++i;
+            continue;
+        }
+        Component* transform = m_Component[i].component.Get();
+        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+            hierarchy->DetachFromParentKeepWorldPose(*transform);
+        EraseComponentPair((int32_t)i);
+        transform->SetGameObjectInternal(nullptr);
+        RecomputeSupportedMessages();
+
+        GameObject* orphan = static_cast<GameObject*>(
+            Object::AllocateAndAssignInstanceID(GameObject::Factory(kMemBaseObject, kCreateObjectDefault)));
+        orphan->Reset();
+        orphan->PostLoad(4);
+        orphan->SetName("!! ORPHAN TRANSFORM !!");
+        orphan->AttachComponent(*transform);
+        LogGameObjectError("Object has multiple transform components. Created dummy GameObject and added transform to it!", id);
+    }
+
+    if (!seenTransform)
+    {
+        LogGameObjectError("Transform component could not be found on game object. Adding one!", id);
+        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+            hierarchy->ProduceAndAttachTransform(*this);
+    }
+
+    RecomputeSupportedMessages();
+}
+
+// --- Activation ---
+
+bool GameObject::IsActive()
+{
+    if (m_ActiveCache != 255)
+        return m_ActiveCache != 0;
+    bool active = m_IsActive && !IsPersistent() && !IsPrefabParent();
+    m_ActiveCache = active ? 1 : 0;
+    Component* transform = FirstTransform();
+    if (transform == nullptr || !active)
+        return active;
+    if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+    {
+        GameObject* parent = hierarchy->GetParentGameObject(*transform);
+        if (parent != nullptr)
+        {
+            active = parent->IsActive();
+            m_ActiveCache = active ? 1 : 0;
+        }
+    }
+    return active;
+}
+
+void GameObject::UpdateActivationRecursive(int32_t mode, PostLoadAwakeQueue& queue)
+{
+    if (m_ActivationBusy)
+    {
+        LogGameObjectError("GameObject is already being activated or deactivated.", GetInstanceID());
+        return;
+    }
+    m_ActivationBusy = true;
+
+    const uint8_t oldCache = m_ActiveCache;
+    m_ActiveCache = 255;
+    const bool active = IsActive();
+    const bool changed = oldCache == 255 || (oldCache != 0) != active;
+
+    if (Component* transform = FirstTransform())
+    {
+        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+        {
+            // The count is re-read: a child's update may change the hierarchy.
+            for (int32_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
+            {
+                GameObject* child = hierarchy->GetChildGameObject(*transform, i);
+                if (child != nullptr)
+                    child->UpdateActivationRecursive(mode, queue);
+            }
+        }
+    }
+
+    if (changed)
+    {
+        if (active)
+        {
+            for (size_t i = 0; i < m_Component.size(); ++i)
+            {
+                Component* component = m_Component[i].component.Get();
+                if (component == nullptr)
+                    continue;
+                component->SetGameObjectInternal(this);
+                queue.Add(*component);
+            }
+            RelinkActiveList();
+        }
+        else
+        {
+            for (size_t i = 0; i < m_Component.size(); ++i)
+            {
+                Component* component = m_Component[i].component.Get();
+                if (component != nullptr)
+                    component->Deactivate(mode);
+            }
+            m_ActiveListNode.Unlink();
+        }
+    }
+
+    m_ActivationBusy = false;
+}
+
+void GameObject::Activate()
+{
+    if (IsActive())
+        return;
+    m_IsActive = true;
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    UpdateActivationRecursive(0, queue);
+    queue.AwakeAll(8);
+}
+
+void GameObject::Deactivate(int32_t mode)
+{
+    if (!IsActive())
+    {
+        m_IsActive = false;
+        return;
+    }
+    m_IsActive = false;
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    UpdateActivationRecursive(mode, queue);
+    queue.AwakeAll(8);
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(0);
+}
+
+void GameObject::SetActiveRecursivelyFlags(bool active)
+{
+    if (Component* transform = FirstTransform())
+    {
+        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+        {
+            for (int32_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
+            {
+                GameObject* child = hierarchy->GetChildGameObject(*transform, i);
+                if (child != nullptr)
+                    child->SetActiveRecursivelyFlags(active);
+            }
+        }
+    }
+    m_IsActive = active;
+}
+
+void GameObject::SetActiveRecursively(bool active)
+{
+    if (IsPrefabParent())
+    {
+        char text[512];
+        snprintf(text, sizeof(text), "Prefab GameObject's can not be made active! (%s)", GetName());
+        LogGameObjectError(text, GetInstanceID());
+        return;
+    }
+    SetActiveRecursivelyFlags(active);
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    UpdateActivationRecursive(0, queue);
+    queue.AwakeAll(8);
+}
+
+void GameObject::RefreshActivation()
+{
+    if (m_ActiveCache == 255)
+        return;
+    UpdateActivation(0);
+}
+
+void GameObject::UpdateActivation(int32_t mode)
+{
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    UpdateActivationRecursive(mode, queue);
+    queue.AwakeAll(8);
+}
+
+void GameObject::RelinkActiveList()
+{
+    m_ActiveListNode.Unlink();
+    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
+    if (lists == nullptr || !IsActive())
+        return;
+    m_ActiveListNode.InsertAfter(m_Tag != 0 ? lists->tagged : lists->untagged);
+}
+
+// --- Layers and tags ---
+
+void GameObject::SetLayer(int32_t layer)
+{
+    if ((uint32_t)layer >= 32)
+    {
+        LogGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                           GetInstanceID());
+        return;
+    }
+    m_Layer = (uint32_t)layer;
+    MessageData data;
+    SendMessageToComponents(kOnLayersChanged, data);
+}
+
+void GameObject::SetTag(uint32_t tag)
+{
+    m_Tag = (uint16_t)tag;
+    RelinkActiveList();
+    MessageData data;
+    SendMessageToComponents(kOnLayersChanged, data);
+}
+
+// --- Messages ---
+
+void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, MessageData& data)
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
+        return;
+    MessageHandlerFunction* const* row = handler->GetDispatchRow(messageID);
+    const uint32_t classCount = (uint32_t)handler->classCount;
+    // The size is re-read each step: a handler may add components, which are reached too.
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const uint32_t classID = (uint32_t)m_Component[i].classID;
+        if (classID >= classCount)
+            continue;
+        MessageHandlerFunction* function = row[classID];
+        if (function == nullptr)
+            continue;
+        Component* component = m_Component[i].component.Get();
+        if (component != nullptr)
+            function(component, messageID, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageDescriptor& descriptor)
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
+        return false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const int32_t classID = m_Component[i].classID;
+        if ((uint32_t)classID >= (uint32_t)handler->classCount || !handler->IsSupported(classID, messageID))
+            continue;
+        Component* component = m_Component[i].component.Get();
+        if (component != nullptr && handler->HasHandler(component, classID, messageID))
+            return true;
+    }
+    return false;
+}
+
+void GameObject::RecomputeSupportedMessages()
+{
+    const uint32_t oldMask = m_SupportedMessages;
+    m_SupportedMessages = 0;
+    if (m_IsDestroying)
+        return;
+    for (ComponentPair& pair : m_Component)
+    {
+        Component* component = pair.component.Get();
+        if (component != nullptr)
+            m_SupportedMessages |= component->CalculateSupportedMessages();
+    }
+    if (m_SupportedMessages == oldMask)
+        return;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        Component* component = m_Component[i].component.Get();
+        if (component != nullptr)
+            component->SupportedMessagesDidChange(m_SupportedMessages);
+    }
+}
+
+void GameObject::RegisterMessageHandler(int32_t classID, const MessageDescriptor& descriptor,
+                                        MessageHandlerFunction* handler, int32_t parameterClassID)
+{
+    RegisterClassMessageHandler(classID, descriptor, handler, parameterClassID);
+}
+
+void GameObject::RegisterGeneralMessageHandler(int32_t classID, MessageHandlerFunction* handler,
+                                               MessageCheckFunction* check)
+{
+    RegisterClassGeneralMessageHandler(classID, handler, check);
+}
+
+void SendMessageToObject(Object& object, const MessageDescriptor& descriptor, MessageData& data)
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    const int32_t classID = object.GetClassID();
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount ||
+        (uint32_t)classID >= (uint32_t)handler->classCount)
+        return;
+    if (MessageHandlerFunction* function = handler->GetDispatchFunction(classID, messageID))
+        function(&object, messageID, data);
+}

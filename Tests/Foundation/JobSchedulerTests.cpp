@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Foundation/LogAssert.h"
+
+namespace
+{
+// Collects log entries (any thread) while alive.
+std::mutex gLogMutex;
+std::vector<std::pair<std::string, int32_t>> gLogged;
+
+void CaptureLog(const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t identifier)
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogged.push_back({text, identifier});
+}
+
+struct LogCapture
+{
+    LogCapture()
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gLogged.clear();
+        SetLogCallback(CaptureLog);
+    }
+    ~LogCapture() { SetLogCallback(nullptr); }
+    int Count(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        int n = 0;
+        for (auto& entry : gLogged)
+            n += entry.first.find(part) != std::string::npos;
+        return n;
+    }
+    int32_t IdentifierOf(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        for (auto& entry : gLogged)
+            if (entry.first.find(part) != std::string::npos)
+                return entry.second;
+        return 0;
+    }
+    size_t Total() const
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        return gLogged.size();
+    }
+};
+}
+
+
+namespace
+{
+int32_t Square(void* userData)
+{
+    int32_t v = *(int32_t*)userData;
+    return v * v;
+}
+
+int32_t CountCall(void* userData)
+{
+    ((std::atomic<int>*)userData)->fetch_add(1);
+    return 7;
+}
+}
+
+TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
+{
+    for (int workers : {0, 1, 3})
+    {
+        JobScheduler scheduler(workers, JobScheduler::kGroupCount, -1);
+        std::vector<int32_t> inputs(300), results(300, -1);
+        JobGroupID group = scheduler.BeginGroup(300);
+        ASSERT_GE(group, 0);
+        EXPECT_EQ(scheduler.GetGroupCapacity(group), 512);
+        for (int i = 0; i < 300; ++i)
+        {
+            inputs[i] = i;
+            ASSERT_TRUE(scheduler.SubmitJob(group, &Square, &inputs[i], &results[i]));
+        }
+        scheduler.WaitForGroup(group);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(results[i], i * i) << "workers " << workers << " job " << i;
+    }
+}
+
+TEST(JobScheduler, WithoutWorkersJobsRunInsideSubmit)
+{
+    JobScheduler scheduler(0, JobScheduler::kGroupCount, -1);
+    EXPECT_EQ(scheduler.GetWorkerCount(), 0);
+    std::atomic<int> calls{0};
+    int32_t result = 0;
+    JobGroupID group = scheduler.BeginGroup(1);
+    ASSERT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, &result));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(result, 7);
+    scheduler.WaitForGroup(group);
+}
+
+TEST(JobScheduler, SeventeenthOpenGroupIsRefused)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    std::vector<JobGroupID> groups;
+    for (int i = 0; i < 16; ++i)
+    {
+        JobGroupID g = scheduler.BeginGroup(4);
+        ASSERT_EQ(g, i);
+        groups.push_back(g);
+    }
+    LogCapture log;
+    EXPECT_EQ(scheduler.BeginGroup(4), -1);
+    EXPECT_EQ(log.Count("JobScheduler: too many job groups"), 1);
+    for (JobGroupID g : groups)
+        scheduler.WaitForGroup(g);
+    // All free again.
+    JobGroupID again = scheduler.BeginGroup(4);
+    EXPECT_GE(again, 0);
+    scheduler.WaitForGroup(again);
+}
+
+TEST(JobScheduler, InvalidGroupIDsAreRefusedWithoutRunningTheJob)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    std::atomic<int> calls{0};
+    LogCapture log;
+    for (JobGroupID bad : {-1, 16, 1000})
+    {
+        EXPECT_FALSE(scheduler.SubmitJob(bad, &CountCall, &calls, nullptr));
+        scheduler.WaitForGroup(bad); // logs and returns
+        EXPECT_FALSE(scheduler.IsGroupDone(bad));
+    }
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(log.Count("Invalid job group ID"), 6);
+    // A group that was never opened refuses jobs too.
+    EXPECT_FALSE(scheduler.SubmitJob(3, &CountCall, &calls, nullptr));
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(JobScheduler, SubmittingPastTheOpenedCountIsRefused)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    std::atomic<int> calls{0};
+    JobGroupID group = scheduler.BeginGroup(2);
+    EXPECT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+    EXPECT_TRUE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+    EXPECT_FALSE(scheduler.SubmitJob(group, &CountCall, &calls, nullptr));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(calls.load(), 2);
+}
+
+TEST(JobScheduler, GroupFinishedBeforeWaitIsFreedAtOnce)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    std::atomic<int> calls{0};
+    JobGroupID group = scheduler.BeginGroup(3);
+    EXPECT_TRUE(scheduler.IsGroupDone(group));
+    for (int i = 0; i < 3; ++i)
+        scheduler.SubmitJob(group, &CountCall, &calls, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!scheduler.IsGroupDone(group) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(scheduler.IsGroupDone(group));
+    scheduler.WaitForGroup(group);
+    EXPECT_EQ(calls.load(), 3);
+    // Every group can be opened again.
+    std::vector<JobGroupID> groups;
+    for (int i = 0; i < 16; ++i)
+        groups.push_back(scheduler.BeginGroup(1));
+    for (JobGroupID g : groups)
+    {
+        EXPECT_GE(g, 0);
+        scheduler.WaitForGroup(g);
+    }
+}
+
+TEST(JobScheduler, ProcessWideSchedulerHasOneFewerWorkerThanCores)
+{
+    CreateJobScheduler();
+    JobScheduler* scheduler = GetJobScheduler();
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_LE(scheduler->GetWorkerCount(), JobScheduler::kMaxWorkers);
+    EXPECT_GE(scheduler->GetWorkerCount(), 0);
+    std::vector<int32_t> inputs(64), results(64, -1);
+    JobGroupID group = scheduler->BeginGroup(64);
+    for (int i = 0; i < 64; ++i)
+    {
+        inputs[i] = i + 1;
+        scheduler->SubmitJob(group, &Square, &inputs[i], &results[i]);
+    }
+    scheduler->WaitForGroup(group);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(results[i], (i + 1) * (i + 1));
+    DestroyJobScheduler();
+    EXPECT_EQ(GetJobScheduler(), nullptr);
+}
+
+namespace
+{
+struct StressJob
+{
+    int32_t input;
+    std::atomic<int>* executed;
+};
+
+int32_t Expected(int32_t input)
+{
+    uint32_t acc = (uint32_t)input;
+    for (int i = 0; i < (input & 63); ++i)
+        acc = acc * 1103515245u + 12345u;
+    return (int32_t)acc;
+}
+
+int32_t StressWork(void* userData)
+{
+    StressJob* job = (StressJob*)userData;
+    job->executed->fetch_add(1, std::memory_order_relaxed);
+    return Expected(job->input);
+}
+
+}
+
+// Several clients open, fill and wait for groups of random sizes at once; bounded in time.
+TEST(JobScheduler, RandomisedStressFromSeveralClients)
+{
+    JobScheduler scheduler(3, JobScheduler::kGroupCount, -1);
+    std::atomic<int> executed{0};
+    std::atomic<int> submitted{0};
+    std::atomic<bool> failed{false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+
+    auto client = [&](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::vector<StressJob> jobs;
+        std::vector<int32_t> results;
+        for (int round = 0; round < 400 && std::chrono::steady_clock::now() < deadline; ++round)
+        {
+            int count = (int)(rng() % 300);
+            JobGroupID group = scheduler.BeginGroup(count);
+            if (group < 0)
+            {
+                failed = true;
+                return;
+            }
+            jobs.assign(count, StressJob{0, &executed});
+            results.assign(count, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                jobs[i].input = (int32_t)rng();
+                if (!scheduler.SubmitJob(group, &StressWork, &jobs[i], (rng() & 7) ? &results[i] : nullptr))
+                    failed = true;
+                submitted.fetch_add(1);
+            }
+            if (rng() & 1)
+                std::this_thread::yield();
+            scheduler.WaitForGroup(group);
+            for (int i = 0; i < count; ++i)
+            {
+                if (results[i] != 0 && results[i] != Expected(jobs[i].input))
+                    failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> clients;
+    for (unsigned c = 0; c < 4; ++c)
+        clients.emplace_back(client, 1234u + c);
+    for (auto& t : clients)
+        t.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_EQ(executed.load(), submitted.load());
+}

@@ -1,0 +1,238 @@
+#include "GameObjectTestSupport.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+
+std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
+std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;
+
+// A second declaration of a built-in message with another parameter class: reported at start-up.
+MessageDescriptor kConflictingJointBreak("OnJointBreak", nullptr, ParamInt, kMessageAlsoToScripts);
+// The same declaration again: no report.
+MessageDescriptor kRepeatedLayersChanged("OnLayersChanged", nullptr, ParamNone, 0);
+
+void FakeTransform::SetParent(FakeTransform* newParent)
+{
+    if (parent != nullptr)
+        parent->children.erase(std::find(parent->children.begin(), parent->children.end(), this));
+    parent = newParent;
+    if (newParent != nullptr)
+        newParent->children.push_back(this);
+}
+
+namespace
+{
+class FakeHierarchy : public TransformHierarchyInterface
+{
+public:
+    GameObject* GetParentGameObject(Component& transform) override
+    {
+        FakeTransform* parent = static_cast<FakeTransform&>(transform).parent;
+        return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+    }
+    int32_t GetChildCount(Component& transform) override
+    {
+        return (int32_t) static_cast<FakeTransform&>(transform).children.size();
+    }
+    GameObject* GetChildGameObject(Component& transform, int32_t index) override
+    {
+        return static_cast<FakeTransform&>(transform).children[index]->GetGameObjectPtr();
+    }
+    void DetachFromParentKeepWorldPose(Component& transform) override
+    {
+        FakeTransform& t = static_cast<FakeTransform&>(transform);
+        ++t.detachCalls;
+        t.SetParent(nullptr);
+    }
+    Component* ProduceAndAttachTransform(GameObject& gameObject) override
+    {
+        FakeTransform* transform = NewObject<FakeTransform>();
+        gameObject.AttachComponent(*transform);
+        return transform;
+    }
+};
+FakeHierarchy s_Hierarchy;
+
+std::string Describe(Object* receiver, int32_t messageID)
+{
+    return std::string(receiver->GetClassName()) + ":" + GetMessageHandler().GetMessageName(messageID);
+}
+
+void RecordMessage(Object* receiver, int32_t messageID, MessageData& data)
+{
+    TestComponentA* component = static_cast<TestComponentA*>(receiver);
+    component->received.push_back(Describe(receiver, messageID));
+    component->receivedData.push_back(data.data);
+    if (component->onMessage)
+        component->onMessage();
+}
+
+void RecordMessageFromB(Object* receiver, int32_t messageID, MessageData& data)
+{
+    TestComponentA* component = static_cast<TestComponentA*>(receiver);
+    component->received.push_back("B-handler:" + std::string(GetMessageHandler().GetMessageName(messageID)));
+    if (component->onMessage)
+        component->onMessage();
+}
+
+void GeneralHandler(Object* receiver, int32_t messageID, MessageData&)
+{
+    static_cast<TestScriptLike*>(receiver)->received.push_back(messageID);
+}
+
+bool GeneralCheck(Object* receiver, int32_t, MessageData&)
+{
+    return static_cast<TestScriptLike*>(receiver)->wantsMessages;
+}
+
+void RegisterTestComponentClasses()
+{
+    TestComponentB::RegisterClass();
+    TestMismatchComponent::RegisterClass();
+    TestBehaviour::RegisterClass();
+    TestScriptLike::RegisterClass();
+    TestLevelManager::RegisterClass();
+}
+
+void InitializeTestComponentClasses()
+{
+    GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnLayersChanged, RecordMessage, 0);
+    GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnDidAddComponent, RecordMessage, ClassID_Component);
+    GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnTransformChanged, RecordMessage, ParamInt);
+    GameObject::RegisterMessageHandler(kTestComponentBClassID, kOnLayersChanged, RecordMessageFromB, 0);
+    GameObject::RegisterMessageHandler(kTestMismatchComponentClassID, kOnDidAddComponent, RecordMessage,
+                                       ClassID_GameObject);
+    GameObject::RegisterGeneralMessageHandler(kTestScriptLikeClassID, GeneralHandler, GeneralCheck);
+}
+
+std::vector<std::string> s_StartupLog;
+
+void CaptureStartup(const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t)
+{
+    s_StartupLog.push_back(text);
+}
+
+LogCapture* s_ActiveCapture = nullptr;
+
+void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)
+{
+    if (s_ActiveCapture != nullptr)
+        s_ActiveCapture->entries.push_back(LogCapture::Entry{text, mode, instanceID});
+}
+
+bool CaptureConsole(int, const char* format, va_list args)
+{
+    if (s_ActiveCapture == nullptr)
+        return true;
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    s_ActiveCapture->console.push_back(text);
+    return false;
+}
+
+class GameObjectEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The engine's start-up order, without graphics, then the post-graphics steps.
+        RegisterCoreClassCallbacks();
+        Object::RegisterClassCallbacks(kTestComponentAClassID, RegisterTestComponentClasses,
+                                       InitializeTestComponentClasses, nullptr, nullptr);
+        Object::InitializeAllClasses();
+        SetLogCallback(CaptureStartup);
+        CreateMessageHandler();
+        GetManagerContext().InitializeClassIDs();
+        Object::CallInitializeClass();
+        Object::CallPostInitializeClass();
+        FinishMessageRegistration();
+        SetLogCallback(nullptr);
+        SetTransformHierarchyInterface(&s_Hierarchy);
+    }
+    void TearDown() override { SetTransformHierarchyInterface(nullptr); }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GameObjectEnvironment);
+}
+
+const std::vector<std::string>& GetStartupLog()
+{
+    return s_StartupLog;
+}
+
+LogCapture::LogCapture()
+{
+    s_ActiveCapture = this;
+    SetLogCallback(CaptureEntry);
+    SetConsoleHook(CaptureConsole);
+}
+
+LogCapture::~LogCapture()
+{
+    SetConsoleHook(nullptr);
+    SetLogCallback(nullptr);
+    s_ActiveCapture = nullptr;
+}
+
+int LogCapture::Count(const std::string& text) const
+{
+    int count = 0;
+    for (const Entry& e : entries)
+        count += e.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+bool LogCapture::Contains(const std::string& text) const
+{
+    for (const std::string& line : console)
+    {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return Count(text) > 0;
+}
+
+GameObject* NewGameObject(const char* name, bool active)
+{
+    GameObject* gameObject = NewObject<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->AttachComponent(*NewObject<FakeTransform>());
+    gameObject->PostLoad(0);
+    if (active)
+        gameObject->Activate();
+    return gameObject;
+}
+
+FakeTransform* GetFakeTransform(GameObject& gameObject)
+{
+    return static_cast<FakeTransform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+void DeleteGameObjectTree(GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return;
+    if (FakeTransform* transform = GetFakeTransform(*gameObject))
+    {
+        std::vector<FakeTransform*> children = transform->children;
+        for (FakeTransform* child : children)
+            DeleteGameObjectTree(child->GetGameObjectPtr());
+        transform->SetParent(nullptr);
+    }
+    gameObject->WillDestroyGameObject();
+    while (gameObject->GetComponentCount() > 0)
+    {
+        Component* component = gameObject->GetComponentPtrAtIndex(gameObject->GetComponentCount() - 1);
+        gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+        DeleteObjectInternal(component);
+    }
+    DeleteObjectInternal(gameObject);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// Components, a transform hierarchy and log capture for the game-object, message, behaviour and
+// manager tests; the environment starts the object model the way the engine does.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/LevelGameManager.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Objects/TransformHierarchyInterface.h"
+
+enum GameObjectTestClassID : int32_t
+{
+    kTestComponentAClassID = 35,
+    kTestComponentBClassID = 36,
+    kTestMismatchComponentClassID = 37,
+    kTestBehaviourClassID = 38,
+    kTestScriptLikeClassID = 39,
+    kTestLevelManagerClassID = 42,
+};
+
+// Stands in for the transform: parent and children, class ID 4.
+class FakeTransform : public Component
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(FakeTransform, Component, ClassID_Transform, false)
+public:
+    FakeTransform(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    FakeTransform* parent = nullptr;
+    std::vector<FakeTransform*> children;
+    int detachCalls = 0;
+
+    void SetParent(FakeTransform* newParent);
+};
+
+// Records what it is told; handles "OnLayersChanged" and "OnDidAddComponent".
+class TestComponentA : public Component
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestComponentA, Component, kTestComponentAClassID, false)
+public:
+    TestComponentA(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    void PostLoad(int32_t mode) override
+    {
+        Component::PostLoad(mode);
+        postLoadModes.push_back(mode);
+        if (s_PostLoadLog != nullptr)
+            s_PostLoadLog->push_back(GetInstanceID());
+    }
+    uint32_t CalculateSupportedMessages() override { return supportedMask; }
+    void SupportedMessagesDidChange(uint32_t mask) override { maskChanges.push_back(mask); }
+    void WillDestroyComponent() override { ++willDestroyCalls; }
+    void Deactivate(int32_t mode) override
+    {
+        deactivateModes.push_back(mode);
+        if (onDeactivate)
+            onDeactivate();
+    }
+
+    std::vector<int32_t> postLoadModes;
+    std::vector<int32_t> deactivateModes;
+    std::vector<uint32_t> maskChanges;
+    std::vector<std::string> received; // "<class>:<message>"
+    std::vector<intptr_t> receivedData;
+    std::function<void()> onMessage;
+    std::function<void()> onDeactivate;
+    uint32_t supportedMask = 0;
+    int willDestroyCalls = 0;
+
+    // Shared log of post-load calls (instance IDs), when set.
+    static std::vector<int32_t>* s_PostLoadLog;
+};
+
+// Derives from A and overrides its "OnLayersChanged" handler.
+class TestComponentB : public TestComponentA
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestComponentB, TestComponentA, kTestComponentBClassID, false)
+public:
+    TestComponentB(MemoryLabel label, ObjectCreationMode mode) : TestComponentA(label, mode) {}
+};
+
+// Registers "OnDidAddComponent" with a parameter class other than the message's.
+class TestMismatchComponent : public TestComponentA
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestMismatchComponent, TestComponentA, kTestMismatchComponentClassID, false)
+public:
+    TestMismatchComponent(MemoryLabel label, ObjectCreationMode mode) : TestComponentA(label, mode) {}
+};
+
+// A behaviour that joins the Update list under its key and records its calls.
+class TestBehaviour : public Behaviour
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestBehaviour, Behaviour, kTestBehaviourClassID, false)
+public:
+    TestBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) { node.behaviour = this; }
+    ~TestBehaviour() override { BehaviourUpdateList::RemoveBehaviour(node); }
+    void AddToManager() override
+    {
+        ++addCalls;
+        GetBehaviourManager()->AddBehaviour(node, key);
+    }
+    void RemoveFromManager() override
+    {
+        ++removeCalls;
+        BehaviourUpdateList::RemoveBehaviour(node);
+    }
+    void Update() override
+    {
+        if (s_CallLog != nullptr)
+            s_CallLog->push_back(name);
+        if (onUpdate)
+            onUpdate();
+    }
+
+    BehaviourListNode node;
+    int32_t key = 0;
+    std::string name;
+    int addCalls = 0;
+    int removeCalls = 0;
+    std::function<void()> onUpdate;
+    static std::vector<std::string>* s_CallLog;
+};
+
+// Only a general handler, like script behaviours.
+class TestScriptLike : public Component
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestScriptLike, Component, kTestScriptLikeClassID, false)
+public:
+    TestScriptLike(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    std::vector<int32_t> received;
+    bool wantsMessages = true;
+};
+
+// A level manager that can be produced.
+class TestLevelManager : public LevelGameManager
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestLevelManager, LevelGameManager, kTestLevelManagerClassID, false)
+public:
+    TestLevelManager(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    void PostLoad(int32_t mode) override { postLoadModes.push_back(mode); }
+    std::vector<int32_t> postLoadModes;
+};
+
+template<class T>
+T* NewObject(MemoryLabel label = kMemBaseObject)
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(label, kCreateObjectDefault)));
+}
+
+// A reset, post-loaded game object with a transform; active unless asked otherwise.
+GameObject* NewGameObject(const char* name, bool active = true);
+FakeTransform* GetFakeTransform(GameObject& gameObject);
+// Deletes the game object, its components and (recursively) its children.
+void DeleteGameObjectTree(GameObject* gameObject);
+
+// Every log entry while alive.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    // In a log entry or a console line.
+    bool Contains(const std::string& text) const;
+    // Log entries only.
+    int Count(const std::string& text) const;
+    struct Entry
+    {
+        std::string text;
+        int32_t mode;
+        int32_t instanceID;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> console;
+};
+
+// What the environment logged while the registry was built.
+const std::vector<std::string>& GetStartupLog();
