@@ -70,8 +70,9 @@ public:
     ~SceneResolver() override { SetInstanceIDResolver(m_Previous); }
     int32_t LocalToInstanceID(int32_t fileID, int32_t pathID) override
     {
+        // Path IDs come from the file, so keep the sum in range.
         if (fileID == 0)
-            return kInstanceIDBase + pathID;
+            return pathID >= 0 && pathID <= INT32_MAX - kInstanceIDBase ? kInstanceIDBase + pathID : 0;
         if (fileID == 1 && pathID == kExternalPathID)
             return kExternalInstanceID;
         return 0;
