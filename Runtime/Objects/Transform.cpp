@@ -11,6 +11,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/ResourceImage.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(Transform)
 
@@ -754,6 +756,33 @@ void Transform::MakeChildListExact()
     exact.reserve(m_Children.size());
     exact.assign(m_Children.begin(), m_Children.end());
     m_Children.swap(exact);
+}
+
+bool Transform::ReadChildrenFromResourceImage(DirectReader& transfer)
+{
+    CachedReader& cache = transfer.GetCachedReader();
+    if (cache.GetActiveResourceImage() == nullptr)
+        return false;
+    uint32_t count = 0;
+    uint32_t offset = 0;
+    cache.Read(count);
+    cache.Read(offset);
+    // The image holds the stored 32-bit link words; the in-memory links are wider here, so they are
+    // copied out. Only tagged instance IDs are taken: any other word from a file is no valid link.
+    const uint8_t* words = static_cast<const uint8_t*>(cache.FetchResourceImageData(offset, (uint64_t)count * 4));
+    cache.ClearActiveResourceImage();
+    m_Children.clear();
+    if (words == nullptr)
+        return true;
+    m_Children.resize_initialized(count, TaggedObjectPtr<Transform>());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t word;
+        memcpy(&word, words + (size_t)i * 4, 4);
+        if ((word & 1u) != 0 && (word & ~1u) != 0)
+            m_Children[i].SetInstanceID((int32_t)(word & ~1u));
+    }
+    return true;
 }
 
 void Transform::RepairParentCycle()
