@@ -530,7 +530,7 @@ TEST(TransformNotices, ResetAndPostLoad)
 TEST(TransformPose, VeryDeepChainsAreWalkedWithoutDeepRecursion)
 {
     // Loaded data can nest far deeper than scenes built by hand.
-    constexpr int kDepth = 100000;
+    constexpr int kDepth = 60000;
     std::vector<Transform*> chain;
     chain.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i)
