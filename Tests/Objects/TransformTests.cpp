@@ -73,7 +73,9 @@ void BuildRandomTree(TransformTree& tree, int count, bool chain, std::mt19937& e
         else if (i > 0)
             parentIndex = std::uniform_int_distribution<int>(-1, i - 1)(engine);
         if (parentIndex >= 0)
+        {
             EXPECT_TRUE(t->SetParent(tree.nodes[parentIndex], 0));
+        }
         tree.nodes.push_back(t);
         tree.parent.push_back(parentIndex);
     }
