@@ -226,7 +226,7 @@ void GameObject::PostLoad(int32_t mode)
 
 Transform* GameObject::FirstTransform()
 {
-    return static_cast<Transform*>(QueryComponentExactType(ClassID_Transform));
+    return AsTransform(QueryComponentExactType(ClassID_Transform));
 }
 
 void GameObject::CheckConsistency()
@@ -299,8 +299,9 @@ void GameObject::CheckConsistency()
             ++i;
             continue;
         }
-        Transform* transform = static_cast<Transform*>(m_Component[i].component.Get());
-        transform->SetParent(nullptr, kKeepWorldPose);
+        Component* transform = m_Component[i].component.Get();
+        if (Transform* extra = AsTransform(transform))
+            extra->SetParent(nullptr, kKeepWorldPose);
         EraseComponentPair((int32_t)i);
         transform->SetGameObjectInternal(nullptr);
         RecomputeSupportedMessages();
@@ -321,7 +322,7 @@ void GameObject::CheckConsistency()
         if (transform != nullptr)
         {
             transform->Reset();
-            AttachComponent(*static_cast<Transform*>(transform));
+            AttachComponent(*static_cast<Component*>(transform));
         }
     }
 

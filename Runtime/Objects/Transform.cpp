@@ -1089,7 +1089,7 @@ Transform* MatchGameObjectPath(GameObject& gameObject, const char* path, bool ro
     if (strncmp(path, name, length) != 0 || (path[length] != '/' && path[length] != '\0'))
         return nullptr;
     const char* rest = path[length] == '/' ? path + length + 1 : path + length;
-    Transform* transform = static_cast<Transform*>(gameObject.QueryComponentExactTypeImplementation(ClassID_Transform));
+    Transform* transform = AsTransform(gameObject.QueryComponentExactTypeImplementation(ClassID_Transform));
     if (transform == nullptr || (rootOnly && transform->GetParent() != nullptr))
         return nullptr;
     if (rest[0] == '\0')

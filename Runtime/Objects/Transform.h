@@ -229,6 +229,14 @@ private:
     TaggedObjectPtr<Transform> m_Father;
 };
 
+// The object as a transform, or null when it is none (a stored component pair may name its class wrongly).
+inline Transform* AsTransform(Object* object)
+{
+    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Transform))
+        return nullptr;
+    return static_cast<Transform*>(object);
+}
+
 // Scale kind of (x, y, z).
 ScaleKind ClassifyScale(const Vector3f& scale);
 // Combines a child's kind with an ancestor's: bits 1 and 2 accumulate, bit 4 is the mirror parity.

@@ -172,7 +172,7 @@ GameObject* NewGameObject(const char* name, bool active)
 
 Transform* GetTransform(GameObject& gameObject)
 {
-    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    return AsTransform(gameObject.QueryComponentExactType(ClassID_Transform));
 }
 
 Transform* NewTransform()

@@ -390,3 +390,26 @@ TEST(TransformSearch, SendMessageToHierarchyVisitsDepthFirst)
     DeleteGameObjectTree(underLoose);
     DeleteGameObjectTree(root);
 }
+
+TEST(TransformSearch, APairMislabelledAsTransformIsNoTransform)
+{
+    // Stored pairs carry their own class ID; one naming class 4 for another component is not used as one.
+    GameObject* go = NewObject<GameObject>();
+    go->Reset();
+    go->SetName("Mislabelled");
+    TestComponentA* component = NewObject<TestComponentA>();
+    ComponentPair pair;
+    pair.classID = ClassID_Transform;
+    pair.component = component;
+    go->GetComponentContainerInternal().push_back(pair);
+    component->GetGameObjectLink() = go;
+    go->PostLoad(0);
+    go->Activate();
+    EXPECT_TRUE(go->IsActive());
+    EXPECT_EQ(GetTransform(*go), nullptr);
+    EXPECT_EQ(FindTransformByScenePath("/Mislabelled"), nullptr);
+    go->Deactivate(0);
+    go->GetComponentContainerInternal().clear();
+    DeleteObjectInternal(component);
+    DeleteObjectInternal(go);
+}
