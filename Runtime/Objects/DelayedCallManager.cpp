@@ -1,6 +1,8 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "Runtime/Foundation/FixedSizeMemoryPool.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -50,6 +52,13 @@ int32_t CurrentFrame()
     return time != nullptr ? time->GetFrameCount() : 0;
 }
 
+// The first frame after the current one.
+int32_t NextFrameGuard()
+{
+    const int32_t frame = CurrentFrame();
+    return frame < INT32_MAX ? frame + 1 : frame;
+}
+
 // A NaN would break the ordering of the pending calls; an infinity never comes due (or is always
 // due) and turns into NaN once a rate is added to it.
 bool IsUsableSeconds(float seconds)
@@ -57,14 +66,19 @@ bool IsUsableSeconds(float seconds)
     return std::isfinite(seconds);
 }
 
-void RefuseCall(const char* what, float value, PPtr<Object> object, CleanupDelayedCallData* cleanup, void* userData)
+// A refused call still hands its data back: the caller gave it away with the call.
+void RefuseCall(const char* message, PPtr<Object> object, CleanupDelayedCallData* cleanup, void* userData)
 {
-    ErrorStringObject(FormatTempString("Delayed call refused: %s (%g) is not a finite number of seconds.", what,
-                                       (double)value)
-                          .c_str(),
-                      object.GetInstanceID());
+    ErrorStringObject(message, object.GetInstanceID());
     if (cleanup != nullptr && userData != nullptr)
         cleanup(userData);
+}
+
+void RefuseSeconds(const char* what, float value, PPtr<Object> object, CleanupDelayedCallData* cleanup, void* userData)
+{
+    RefuseCall(FormatTempString("Delayed call refused: %s (%g) is not a finite number of seconds.", what, (double)value)
+                   .c_str(),
+               object, cleanup, userData);
 }
 }
 
@@ -114,19 +128,17 @@ bool DelayedCallManager::CallDelayed(DelayedCallback* callback, PPtr<Object> obj
 {
     if (callback == nullptr)
     {
-        ErrorStringObject("Delayed call refused: no function to call.", object.GetInstanceID());
-        if (cleanup != nullptr && userData != nullptr)
-            cleanup(userData);
+        RefuseCall("Delayed call refused: no function to call.", object, cleanup, userData);
         return false;
     }
     if (!IsUsableSeconds(delay))
     {
-        RefuseCall("the delay", delay, object, cleanup, userData);
+        RefuseSeconds("the delay", delay, object, cleanup, userData);
         return false;
     }
     if (!IsUsableSeconds(repeatRate))
     {
-        RefuseCall("the repeat rate", repeatRate, object, cleanup, userData);
+        RefuseSeconds("the repeat rate", repeatRate, object, cleanup, userData);
         return false;
     }
 
@@ -134,7 +146,12 @@ bool DelayedCallManager::CallDelayed(DelayedCallback* callback, PPtr<Object> obj
     const double d = delay == 0.0f ? -1.0 : (double)delay;
     Callback record;
     record.dueTime = (float)(d + CurrentTime());
-    record.frameGuard = (mode & NotThisFrame) != 0 ? CurrentFrame() + 1 : -1;
+    if (std::isnan(record.dueTime))
+    {
+        RefuseCall("Delayed call refused: the game clock does not read a number.", object, cleanup, userData);
+        return false;
+    }
+    record.frameGuard = (mode & NotThisFrame) != 0 ? NextFrameGuard() : -1;
     record.repeatRate = repeatRate;
     record.repeat = repeatRate != 0.0f;
     record.userData = userData;
@@ -189,7 +206,7 @@ void DelayedCallManager::Update(int32_t passMask)
             Callback copy = record;
             copy.dueTime += copy.repeatRate;
             if ((copy.mode & NotThisFrame) != 0)
-                copy.frameGuard = CurrentFrame() + 1;
+                copy.frameGuard = NextFrameGuard();
             m_Calls.insert(copy);
             CleanupDelayedCallData* unusedCleanup;
             void* unusedData;
@@ -310,9 +327,7 @@ bool CallDelayed(DelayedCallback* callback, PPtr<Object> object, float delay, vo
     DelayedCallManager* manager = GetDelayedCallManagerPtr();
     if (manager == nullptr)
     {
-        ErrorStringObject("Delayed call refused: there is no DelayedCallManager.", object.GetInstanceID());
-        if (cleanup != nullptr && userData != nullptr)
-            cleanup(userData);
+        RefuseCall("Delayed call refused: there is no DelayedCallManager.", object, cleanup, userData);
         return false;
     }
     return manager->CallDelayed(callback, object, delay, userData, repeatRate, cleanup, mode);

@@ -367,6 +367,11 @@ TEST_F(DelayedCallFixture, UnusableTimesAreRefusedWithAnErrorAndTheDataIsRelease
     LogCapture log;
     EXPECT_FALSE(m_Calls->CallDelayed(nullptr, m_Target, 1.0f));
     EXPECT_TRUE(log.Contains("Delayed call refused: no function to call."));
+    m_Time->SetCurrentTime(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(Schedule("broken clock", 1.0f));
+    EXPECT_TRUE(log.Contains("Delayed call refused: the game clock does not read a number."));
+    EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);
+    m_Time->SetCurrentTime(10.0);
     // Huge but finite values are kept and stay ordered.
     EXPECT_TRUE(Schedule("far", std::numeric_limits<float>::max()));
     EXPECT_TRUE(Schedule("near", 1.0f));
