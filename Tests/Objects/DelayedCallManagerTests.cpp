@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -12,10 +11,6 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/TimeManager.h"
-
-#ifndef KAVRA_SYSTEM_HEAPS
-#define KAVRA_SYSTEM_HEAPS 0
-#endif
 
 namespace
 {
