@@ -1,0 +1,502 @@
+#include "Runtime/Objects/CloneObject.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/BlockMemoryCacheReader.h"
+#include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Runtime/Serialization/TransferFlags.h"
+
+namespace
+{
+constexpr int32_t kPostLoadCloned = 4;
+constexpr uint32_t kCloneTransferFlags = TransferInstructionFlags::kIsCloningObject;
+
+CloneScriptBinder s_ScriptBinder = nullptr;
+
+bool SourceLess(const CloneRemapPair& a, const CloneRemapPair& b)
+{
+    return a.source < b.source;
+}
+
+const CloneRemapPair* LowerBound(const CloneRemapPair* first, const CloneRemapPair* last, int32_t source)
+{
+    return std::lower_bound(first, last, CloneRemapPair{source, 0}, SourceLess);
+}
+
+bool IsDerived(const Object& object, int32_t classID)
+{
+    return Object::IsDerivedFromClassID(object.GetClassID(), classID);
+}
+
+void LogRefusal(const Object& source, const std::string& reason)
+{
+    const std::string text = FormatString("Cannot clone '%s' (%s): %s", source.GetName(), source.GetClassName(),
+                                          reason.c_str());
+    ErrorStringObject(text.c_str(), source.GetInstanceID());
+}
+
+// A new, empty object of the source's class, registered under a fresh ID; null when the class has
+// no factory (logged).
+Object* ProduceShell(Object& source, Object& subject)
+{
+    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (clone == nullptr)
+        LogRefusal(subject, FormatString("objects of class %s cannot be created.", source.GetClassName()));
+    return clone;
+}
+
+bool IsScriptComponent(const Object& object)
+{
+    return IsDerived(object, ClassID_MonoBehaviour);
+}
+
+// A new script component gets its source's script before any data is copied into it; the binding
+// runs script code, which may destroy objects, so everything is checked again by ID afterwards.
+bool BindScript(Object& source, Object& clone, Object& subject)
+{
+    if (s_ScriptBinder == nullptr)
+    {
+        LogRefusal(subject, "no script host can bind the copy of a script component.");
+        return false;
+    }
+    const int32_t sourceID = source.GetInstanceID();
+    const int32_t cloneID = clone.GetInstanceID();
+    const bool bound = s_ScriptBinder(source, clone);
+    if (!bound || Object::IDToPointerNoLoad(sourceID) != &source || Object::IDToPointerNoLoad(cloneID) != &clone)
+    {
+        if (Object::IDToPointerNoLoad(subject.GetInstanceID()) == &subject)
+            LogRefusal(subject, "a script component could not be bound to its script.");
+        else
+            ErrorString("Cannot clone: the object was destroyed while its script components were bound.");
+        return false;
+    }
+    return true;
+}
+
+bool BindScripts(CloneRemapTable& table, size_t first, Object& subject)
+{
+    const int32_t subjectID = subject.GetInstanceID();
+    for (size_t i = first; i < table.Size(); ++i)
+    {
+        Object* clone = Object::IDToPointerNoLoad(table[i].clone);
+        if (clone == nullptr || !IsScriptComponent(*clone))
+            continue;
+        Object* source = Object::IDToPointerNoLoad(table[i].source);
+        Object* liveSubject = Object::IDToPointerNoLoad(subjectID);
+        if (source == nullptr || liveSubject == nullptr)
+        {
+            ErrorString("Cannot clone: the object was destroyed while its script components were bound.");
+            return false;
+        }
+        if (!BindScript(*source, *clone, *liveSubject))
+            return false;
+    }
+    return true;
+}
+
+// Copies the data of every pair's source into its clone and redirects the clone's references. The
+// stream is reused: each object is written from block 0 again.
+bool CopyIntoClones(const CloneRemapPair* first, const CloneRemapPair* last, const CloneRemapTable& table)
+{
+    BlockMemoryCacheWriter blocks(kMemTempAlloc);
+    CloneIDRemapper remapper(table);
+    ReferenceRemapTransfer remap(kCloneTransferFlags, true, &remapper);
+    for (const CloneRemapPair* pair = first; pair != last; ++pair)
+    {
+        Object* source = Object::IDToPointer(pair->source);
+        Object* clone = Object::IDToPointer(pair->clone);
+        if (source == nullptr || clone == nullptr)
+        {
+            ErrorString(FormatString("Cannot clone: object %d (or its copy) no longer exists.", (int)pair->source)
+                            .c_str());
+            return false;
+        }
+
+        DirectWriter writer(kCloneTransferFlags);
+        writer.GetCachedWriter().StartWriting(blocks);
+        source->TransferEntry(writer);
+        if (!writer.GetCachedWriter().FinishWriting())
+        {
+            LogRefusal(*source, "its serialized data is too large to be copied.");
+            return false;
+        }
+
+        const uint32_t size = blocks.GetFileLength();
+        BlockListCacheReader stream(blocks.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize);
+        DirectReader reader(kCloneTransferFlags);
+        reader.GetCachedReader().StartReading(stream, 0, size);
+        clone->TransferEntry(reader);
+        const bool overrun = reader.GetCachedReader().IsOutOfBounds();
+        reader.GetCachedReader().FinishReading();
+        if (overrun)
+        {
+            LogRefusal(*source, "its copy read more data than was written.");
+            return false;
+        }
+
+        clone->TransferEntry(remap);
+    }
+    return true;
+}
+
+// The hierarchy step of the game-object walk; see ProduceClonedGameObjectHierarchy.
+struct PendingGameObject
+{
+    GameObject* source;
+    Transform* transform;
+};
+} // namespace
+
+// --- CloneRemapTable ---
+
+void CloneRemapTable::Insert(int32_t source, int32_t clone)
+{
+    const CloneRemapPair* position = LowerBound(m_Pairs.begin(), m_Pairs.end(), source);
+    if (position != m_Pairs.end() && position->source == source)
+        return;
+    m_Pairs.insert(position, CloneRemapPair{source, clone});
+}
+
+int32_t CloneRemapTable::FindClone(int32_t source) const
+{
+    const CloneRemapPair* position = LowerBound(m_Pairs.begin(), m_Pairs.end(), source);
+    if (position != m_Pairs.end() && position->source == source)
+        return position->clone;
+    return 0;
+}
+
+bool CloneRemapTable::Contains(int32_t source) const
+{
+    const CloneRemapPair* position = LowerBound(m_Pairs.begin(), m_Pairs.end(), source);
+    return position != m_Pairs.end() && position->source == source;
+}
+
+bool CloneRemapTable::SortAppended(size_t first)
+{
+    CloneRemapPair* begin = m_Pairs.begin() + first;
+    CloneRemapPair* end = m_Pairs.end();
+    std::sort(begin, end, SourceLess);
+    for (CloneRemapPair* pair = begin; pair != end; ++pair)
+    {
+        if (pair + 1 != end && pair[1].source == pair->source)
+            return false;
+        if (first != 0)
+        {
+            const CloneRemapPair* old = LowerBound(m_Pairs.begin(), begin, pair->source);
+            if (old != begin && old->source == pair->source)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CloneRemapTable::MergeAppended(size_t first)
+{
+    if (first == 0 || first == m_Pairs.size())
+        return;
+    dynamic_array<CloneRemapPair> merged(m_Pairs.get_memory_label());
+    merged.resize_uninitialized(m_Pairs.size());
+    std::merge(m_Pairs.begin(), m_Pairs.begin() + first, m_Pairs.begin() + first, m_Pairs.end(), merged.begin(),
+               SourceLess);
+    m_Pairs.swap(merged);
+}
+
+int32_t CloneIDRemapper::Remap(int32_t instanceID, uint32_t)
+{
+    const CloneRemapPair* begin = m_Table->begin();
+    const CloneRemapPair* end = m_Table->end();
+    const CloneRemapPair* position = LowerBound(begin, end, instanceID);
+    if (position != end && position->source == instanceID)
+        return position->clone;
+    return instanceID;
+}
+
+CloneScriptBinder SetCloneScriptBinder(CloneScriptBinder binder)
+{
+    CloneScriptBinder previous = s_ScriptBinder;
+    s_ScriptBinder = binder;
+    return previous;
+}
+
+// --- Production ---
+
+Object* ProduceEmptyClone(Object& source)
+{
+    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (clone == nullptr)
+    {
+        LogRefusal(source, FormatString("objects of class %s cannot be created.", source.GetClassName()));
+        return nullptr;
+    }
+    if (IsScriptComponent(*clone))
+    {
+        const int32_t cloneID = clone->GetInstanceID();
+        if (!BindScript(source, *clone, source))
+        {
+            if (Object* stillThere = Object::IDToPointerNoLoad(cloneID))
+                DeleteObjectInternal(stillThere);
+            return nullptr;
+        }
+    }
+    return clone;
+}
+
+bool ProduceClonedObject(Object& source, CloneRemapTable& table)
+{
+    Object* clone = ProduceShell(source, source);
+    if (clone == nullptr)
+        return false;
+    table.Append(source.GetInstanceID(), clone->GetInstanceID());
+    return true;
+}
+
+bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transform, CloneRemapTable& table,
+                                      Transform** clonedTransform)
+{
+    if (clonedTransform != nullptr)
+        *clonedTransform = nullptr;
+
+    GameObject& source = gameObject;
+    Object* produced = Object::Produce(ClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault);
+    if (produced == nullptr)
+    {
+        LogRefusal(gameObject, "game objects cannot be created.");
+        return false;
+    }
+    GameObject& clone = *static_cast<GameObject*>(produced);
+    table.Append(source.GetInstanceID(), clone.GetInstanceID());
+
+    GameObject::Container& sourceComponents = source.GetComponentContainerInternal();
+    GameObject::Container& cloneComponents = clone.GetComponentContainerInternal();
+    const size_t componentCount = sourceComponents.size();
+    cloneComponents.resize_initialized(componentCount, ComponentPair());
+    for (size_t i = 0; i < componentCount; ++i)
+    {
+        Component* component = sourceComponents[i].component.Get();
+        if (component == nullptr)
+        {
+            LogRefusal(gameObject, FormatString("component %d of game object '%s' is missing.", (int)i,
+                                                source.GetName()));
+            return false;
+        }
+        if (component->GetGameObjectPtr() != &source)
+        {
+            LogRefusal(gameObject, FormatString("component %s of game object '%s' belongs to another game object.",
+                                                component->GetClassName(), source.GetName()));
+            return false;
+        }
+        Object* copy = ProduceShell(*component, gameObject);
+        if (copy == nullptr)
+            return false;
+        Component& componentClone = *static_cast<Component*>(copy);
+        table.Append(component->GetInstanceID(), componentClone.GetInstanceID());
+        cloneComponents[i].classID = sourceComponents[i].classID;
+        cloneComponents[i].component = &componentClone;
+        componentClone.SetGameObjectInternal(&clone);
+    }
+    (void)transform;
+    return true;
+}
+
+bool CollectAndProduceClones(Object& source, CloneRemapTable& table)
+{
+    const size_t first = table.Size();
+    table.Reserve(first + CloneRemapTable::kReservedPairs);
+
+    GameObject* subject = nullptr;
+    if (IsDerived(source, ClassID_Component))
+    {
+        subject = static_cast<Component&>(source).GetGameObjectPtr();
+        if (subject != nullptr && subject->GetComponentIndex(static_cast<Component*>(&source)) == -1)
+        {
+            LogRefusal(source, FormatString("the component is not in the component list of its game object '%s'.",
+                                            subject->GetName()));
+            return false;
+        }
+    }
+    else if (IsDerived(source, ClassID_GameObject))
+        subject = static_cast<GameObject*>(&source);
+
+    bool produced;
+    if (subject != nullptr)
+    {
+        Transform* transform =
+            reinterpret_cast<Transform*>(subject->QueryComponentExactType(ClassID_Transform));
+        produced = ProduceClonedGameObjectHierarchy(*subject, transform, table);
+    }
+    else
+        produced = ProduceClonedObject(source, table);
+
+    if (produced && !table.SortAppended(first))
+    {
+        LogRefusal(source, "the hierarchy links an object more than once.");
+        produced = false;
+    }
+    if (produced)
+        produced = BindScripts(table, first, source);
+    if (!produced)
+    {
+        DestroyClonesFrom(table, first);
+        return false;
+    }
+    table.MergeAppended(first);
+    return true;
+}
+
+void DestroyClonesFrom(CloneRemapTable& table, size_t first)
+{
+    // Shells point at each other; every link is cut before the first one is deleted.
+    for (size_t i = first; i < table.Size(); ++i)
+    {
+        Object* clone = Object::IDToPointerNoLoad(table[i].clone);
+        if (clone == nullptr)
+            continue;
+        if (IsDerived(*clone, ClassID_GameObject))
+            static_cast<GameObject*>(clone)->GetComponentContainerInternal().clear();
+        else if (IsDerived(*clone, ClassID_Component))
+            static_cast<Component*>(clone)->SetGameObjectInternal(nullptr);
+    }
+    for (size_t i = first; i < table.Size(); ++i)
+    {
+        if (Object* clone = Object::IDToPointerNoLoad(table[i].clone))
+            DeleteObjectInternal(clone);
+    }
+    table.Truncate(first);
+}
+
+// --- Copy, awake and the entry points ---
+
+Object* CloneObjectImpl(Object* source, CloneRemapTable& table)
+{
+    if (source == nullptr)
+    {
+        ErrorString("Cannot clone a null object.");
+        return nullptr;
+    }
+    const int32_t sourceID = source->GetInstanceID();
+    if (sourceID == 0 || Object::IDToPointerNoLoad(sourceID) != source)
+    {
+        ErrorString("Cannot clone an object that is not registered.");
+        return nullptr;
+    }
+
+    // A table that already holds the clones of an earlier operation keeps them as they are: only the
+    // pairs added now are copied.
+    const size_t first = table.Size();
+    dynamic_array<CloneRemapPair> earlier(kMemTempAlloc);
+    if (first != 0)
+        earlier.assign(table.begin(), table.end());
+
+    if (!CollectAndProduceClones(*source, table))
+        return nullptr;
+
+    dynamic_array<CloneRemapPair> added(kMemTempAlloc);
+    const CloneRemapPair* copyBegin = table.begin();
+    const CloneRemapPair* copyEnd = table.end();
+    if (first != 0)
+    {
+        added.reserve(table.Size() - first);
+        for (const CloneRemapPair& pair : table)
+        {
+            const CloneRemapPair* old = LowerBound(earlier.begin(), earlier.end(), pair.source);
+            if (old == earlier.end() || old->source != pair.source)
+                added.push_back(pair);
+        }
+        copyBegin = added.begin();
+        copyEnd = added.end();
+    }
+
+    if (!CopyIntoClones(copyBegin, copyEnd, table))
+    {
+        // Keep the earlier pairs, destroy this operation's copies.
+        dynamic_array<CloneRemapPair> doomed(kMemTempAlloc);
+        doomed.assign(copyBegin, copyEnd);
+        table.Clear();
+        for (const CloneRemapPair& pair : earlier)
+            table.Append(pair.source, pair.clone);
+        const size_t doomedFirst = table.Size();
+        for (const CloneRemapPair& pair : doomed)
+            table.Append(pair.source, pair.clone);
+        DestroyClonesFrom(table, doomedFirst);
+        return nullptr;
+    }
+
+    const int32_t cloneID = table.FindClone(sourceID);
+    return cloneID != 0 ? Object::IDToPointer(cloneID) : nullptr;
+}
+
+void AwakeClonedObjects(const CloneRemapTable& table)
+{
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    queue.Reserve(table.Size());
+    for (const CloneRemapPair& pair : table)
+    {
+        Object* clone = Object::IDToPointer(pair.clone);
+        if (clone == nullptr)
+            continue;
+        clone->SetHideFlags(0);
+        queue.Add(*clone);
+    }
+    queue.AwakeAll(kPostLoadCloned);
+}
+
+namespace
+{
+void AppendCloneSuffix(Object& clone)
+{
+    std::string name(clone.GetName());
+    name += "(Clone)";
+    clone.SetName(name.c_str());
+}
+
+void PlaceClone(Object& clone, const Vector3f& position, const Quaternionf& rotation)
+{
+    (void)clone;
+    (void)position;
+    (void)rotation;
+}
+} // namespace
+
+Object* CloneAndPlaceObject(Object* source, const Vector3f& position, const Quaternionf& rotation,
+                            CloneRemapTable& table)
+{
+    Object* clone = CloneObjectImpl(source, table);
+    if (clone == nullptr)
+        return nullptr;
+    AppendCloneSuffix(*clone);
+    PlaceClone(*clone, position, rotation);
+    return clone;
+}
+
+Object* CloneObject(Object* source)
+{
+    CloneRemapTable table(kMemTempAlloc);
+    Object* clone = CloneObjectImpl(source, table);
+    if (clone == nullptr)
+        return nullptr;
+    AppendCloneSuffix(*clone);
+    const int32_t cloneID = clone->GetInstanceID();
+    AwakeClonedObjects(table);
+    // Script code run by the awakening may have destroyed the copy already.
+    return Object::IDToPointerNoLoad(cloneID);
+}
+
+Object* InstantiateObject(Object* source, const Vector3f& position, const Quaternionf& rotation)
+{
+    CloneRemapTable table(kMemTempAlloc);
+    Object* clone = CloneAndPlaceObject(source, position, rotation, table);
+    if (clone == nullptr)
+        return nullptr;
+    const int32_t cloneID = clone->GetInstanceID();
+    AwakeClonedObjects(table);
+    return Object::IDToPointerNoLoad(cloneID);
+}
