@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialization/DirectReader.h"
@@ -147,13 +148,6 @@ bool CopyIntoClones(const CloneRemapPair* first, const CloneRemapPair* last, con
     }
     return true;
 }
-
-// The hierarchy step of the game-object walk; see ProduceClonedGameObjectHierarchy.
-struct PendingGameObject
-{
-    GameObject* source;
-    Transform* transform;
-};
 } // namespace
 
 // --- CloneRemapTable ---
@@ -259,18 +253,16 @@ bool ProduceClonedObject(Object& source, CloneRemapTable& table)
     return true;
 }
 
-bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transform, CloneRemapTable& table,
-                                      Transform** clonedTransform)
+namespace
 {
-    if (clonedTransform != nullptr)
-        *clonedTransform = nullptr;
-
-    GameObject& source = gameObject;
+// The empty copy of one game object and its components, linked to each other and recorded.
+GameObject* ProduceGameObjectShell(GameObject& source, CloneRemapTable& table, Object& subject)
+{
     Object* produced = Object::Produce(ClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault);
     if (produced == nullptr)
     {
-        LogRefusal(gameObject, "game objects cannot be created.");
-        return false;
+        LogRefusal(subject, "game objects cannot be created.");
+        return nullptr;
     }
     GameObject& clone = *static_cast<GameObject*>(produced);
     table.Append(source.GetInstanceID(), clone.GetInstanceID());
@@ -284,26 +276,121 @@ bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transfo
         Component* component = sourceComponents[i].component.Get();
         if (component == nullptr)
         {
-            LogRefusal(gameObject, FormatString("component %d of game object '%s' is missing.", (int)i,
-                                                source.GetName()));
-            return false;
+            LogRefusal(subject, FormatString("component %d of game object '%s' is missing.", (int)i, source.GetName()));
+            return nullptr;
         }
         if (component->GetGameObjectPtr() != &source)
         {
-            LogRefusal(gameObject, FormatString("component %s of game object '%s' belongs to another game object.",
-                                                component->GetClassName(), source.GetName()));
-            return false;
+            LogRefusal(subject, FormatString("component %s of game object '%s' belongs to another game object.",
+                                             component->GetClassName(), source.GetName()));
+            return nullptr;
         }
-        Object* copy = ProduceShell(*component, gameObject);
+        Object* copy = ProduceShell(*component, subject);
         if (copy == nullptr)
-            return false;
+            return nullptr;
         Component& componentClone = *static_cast<Component*>(copy);
         table.Append(component->GetInstanceID(), componentClone.GetInstanceID());
         cloneComponents[i].classID = sourceComponents[i].classID;
         cloneComponents[i].component = &componentClone;
         componentClone.SetGameObjectInternal(&clone);
     }
-    (void)transform;
+    return &clone;
+}
+
+Transform* TransformOf(GameObject& gameObject)
+{
+    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+// A child slot that the walk may descend into: it resolves, names its parent as father, is not the
+// walk's own root (a loop) and is the transform of its game object.
+GameObject* CheckedChildGameObject(Transform& parent, int32_t index, Transform& root, Object& subject)
+{
+    Transform* child = parent.GetChildPtr(index);
+    GameObject* parentObject = parent.GetGameObjectPtr();
+    const char* parentName = parentObject != nullptr ? parentObject->GetName() : "";
+    if (child == nullptr)
+    {
+        LogRefusal(subject, FormatString("child %d of '%s' cannot be loaded.", (int)index, parentName));
+        return nullptr;
+    }
+    GameObject* childObject = child->GetGameObjectPtr();
+    const char* childName = childObject != nullptr ? childObject->GetName() : "";
+    if (child == &root)
+    {
+        LogRefusal(subject, FormatString("the hierarchy loops back to '%s' below '%s'.", childName, parentName));
+        return nullptr;
+    }
+    if (child->GetParent() != &parent)
+    {
+        LogRefusal(subject, FormatString("child '%s' of '%s' has another parent.", childName, parentName));
+        return nullptr;
+    }
+    if (childObject == nullptr || TransformOf(*childObject) != child)
+    {
+        LogRefusal(subject, FormatString("child %d of '%s' is not the transform of a game object.", (int)index,
+                                         parentName));
+        return nullptr;
+    }
+    return childObject;
+}
+} // namespace
+
+bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transform, CloneRemapTable& table,
+                                      Transform** clonedTransform)
+{
+    if (clonedTransform != nullptr)
+        *clonedTransform = nullptr;
+
+    // Depth first in child order, like a recursion would go, but on an explicit stack so that deep
+    // hierarchies cannot exhaust the thread's stack.
+    struct Pending
+    {
+        GameObject* source;
+        Transform* transform;
+        Transform* cloneParent;
+        int32_t childIndex;
+    };
+    dynamic_array<Pending> pending(kMemTempAlloc);
+    pending.push_back(Pending{&gameObject, transform, nullptr, 0});
+    while (!pending.empty())
+    {
+        const Pending item = pending.back();
+        pending.pop_back();
+        GameObject* clone = ProduceGameObjectShell(*item.source, table, gameObject);
+        if (clone == nullptr)
+            return false;
+        if (item.transform == nullptr)
+            continue;
+
+        Transform* cloneTransform = TransformOf(*clone);
+        if (cloneTransform == nullptr)
+        {
+            LogRefusal(gameObject, FormatString("the transform of '%s' is not one of its components.",
+                                                item.source->GetName()));
+            return false;
+        }
+        if (item.cloneParent != nullptr)
+        {
+            item.cloneParent->GetChildrenInternal()[item.childIndex] = cloneTransform;
+            cloneTransform->SetFatherInternal(item.cloneParent);
+        }
+        else if (clonedTransform != nullptr)
+            *clonedTransform = cloneTransform;
+
+        const int32_t childCount = item.transform->GetChildrenCount();
+        Transform::TransformComList& children = cloneTransform->GetChildrenInternal();
+        children.clear();
+        children.reserve(childCount);
+        children.resize_initialized(childCount, TaggedObjectPtr<Transform>());
+        for (int32_t i = childCount - 1; i >= 0; --i)
+        {
+            GameObject* childObject = CheckedChildGameObject(*item.transform, i, *transform, gameObject);
+            if (childObject == nullptr)
+                return false;
+            pending.push_back(Pending{childObject, item.transform->GetChildPtr(i), cloneTransform, i});
+        }
+    }
     return true;
 }
 
@@ -329,8 +416,7 @@ bool CollectAndProduceClones(Object& source, CloneRemapTable& table)
     bool produced;
     if (subject != nullptr)
     {
-        Transform* transform =
-            reinterpret_cast<Transform*>(subject->QueryComponentExactType(ClassID_Transform));
+        Transform* transform = TransformOf(*subject);
         produced = ProduceClonedGameObjectHierarchy(*subject, transform, table);
     }
     else
@@ -362,7 +448,13 @@ void DestroyClonesFrom(CloneRemapTable& table, size_t first)
             continue;
         if (IsDerived(*clone, ClassID_GameObject))
             static_cast<GameObject*>(clone)->GetComponentContainerInternal().clear();
-        else if (IsDerived(*clone, ClassID_Component))
+        if (IsDerived(*clone, ClassID_Transform))
+        {
+            Transform* transform = static_cast<Transform*>(clone);
+            transform->GetChildrenInternal().clear();
+            transform->SetFatherInternal(nullptr);
+        }
+        if (IsDerived(*clone, ClassID_Component))
             static_cast<Component*>(clone)->SetGameObjectInternal(nullptr);
     }
     for (size_t i = first; i < table.Size(); ++i)
@@ -458,11 +550,19 @@ void AppendCloneSuffix(Object& clone)
     clone.SetName(name.c_str());
 }
 
+// A game object's own transform, or the transform of a component's game object.
 void PlaceClone(Object& clone, const Vector3f& position, const Quaternionf& rotation)
 {
-    (void)clone;
-    (void)position;
-    (void)rotation;
+    GameObject* gameObject = nullptr;
+    if (IsDerived(clone, ClassID_GameObject))
+        gameObject = static_cast<GameObject*>(&clone);
+    else if (IsDerived(clone, ClassID_Component))
+        gameObject = static_cast<Component&>(clone).GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? TransformOf(*gameObject) : nullptr;
+    if (transform == nullptr)
+        return;
+    transform->SetPosition(position);
+    transform->SetRotationNormalized(rotation);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // classes below, started the way the engine starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 
@@ -273,7 +275,13 @@ private:
             return;
         if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
             static_cast<GameObject*>(object)->GetComponentContainerInternal().clear();
-        else if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Component))
+        if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Transform))
+        {
+            Transform* transform = static_cast<Transform*>(object);
+            transform->GetChildrenInternal().clear();
+            transform->SetFatherInternal(nullptr);
+        }
+        if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Component))
             static_cast<Component*>(object)->SetGameObjectInternal(nullptr);
         DeleteObjectInternal(object);
     }
@@ -712,4 +720,281 @@ TEST_F(CloneTest, ScriptComponentsAreBoundToTheirScriptBeforeTheirDataIsCopied)
               1);
     EXPECT_EQ(Object::GetLoadedObjectCount(), beforeDestroying - 1);
     gBinderDestroysSource = false;
+}
+
+// --- Hierarchies ---
+
+namespace
+{
+Transform* TransformOf(GameObject& gameObject)
+{
+    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+}
+
+bool NearRotation(const Quaternionf& a, const Quaternionf& b)
+{
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    return std::fabs(std::fabs(dot) - 1.0f) < 1e-4f;
+}
+} // namespace
+
+class CloneHierarchyTest : public CloneTest
+{
+public:
+    // A game object with a transform at the local pose, under parent (or a root).
+    GameObject* MakeNode(const char* name, GameObject* parent, const Vector3f& position,
+                         const Quaternionf& rotation = Quaternionf::identity(), const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        Transform* transform = AddComponent<Transform>(*gameObject);
+        transform->Reset();
+        if (parent != nullptr)
+        {
+            EXPECT_TRUE(transform->SetParent(TransformOf(*parent), 0));
+        }
+        transform->SetLocalTRS(position, rotation, scale);
+        return gameObject;
+    }
+    // Owns every game object and component of the clone's hierarchy.
+    void OwnHierarchyOf(Object* clone)
+    {
+        if (clone == nullptr)
+            return;
+        GameObject* gameObject = Object::IsDerivedFromClassID(clone->GetClassID(), ClassID_GameObject)
+                                     ? static_cast<GameObject*>(clone)
+                                     : static_cast<Component*>(clone)->GetGameObjectPtr();
+        std::vector<GameObject*> pending{gameObject};
+        while (!pending.empty())
+        {
+            GameObject* next = pending.back();
+            pending.pop_back();
+            OwnGameObjectOf(next);
+            if (Transform* transform = TransformOf(*next))
+            {
+                for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+                    pending.push_back(transform->GetChild(i).GetGameObjectPtr());
+            }
+        }
+    }
+};
+
+TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
+{
+    const Quaternionf turn(0.0f, 0.38268343f, 0.0f, 0.92387953f); // 45 degrees about y
+    GameObject* parent = MakeNode("Parent", nullptr, Vector3f(100, 0, 0));
+    GameObject* sibling = MakeNode("Sibling", parent, Vector3f(0, 5, 0));
+    GameObject* subject = MakeNode("Subject", parent, Vector3f(1, 2, 3), turn, Vector3f(2, 2, 2));
+    GameObject* childA = MakeNode("A", subject, Vector3f(0, 1, 0));
+    GameObject* childB = MakeNode("B", subject, Vector3f(0, 0, 4), turn);
+    GameObject* grandchild = MakeNode("A1", childA, Vector3f(7, 0, 0));
+    subject->SetHideFlags(2);
+    grandchild->SetHideFlags(1);
+
+    CloneProbe* probe = AddComponent<CloneProbe>(*grandchild);
+    probe->value = 11;
+    probe->first = TransformOf(*childB); // inside: to the copy
+    probe->second = TransformOf(*parent); // outside: kept
+    CloneProbe* outward = AddComponent<CloneProbe>(*subject);
+    outward->first = sibling; // outside: kept
+    outward->second = grandchild; // inside
+
+    Object* clone = CloneObject(subject);
+    OwnHierarchyOf(clone);
+    ASSERT_NE(clone, nullptr);
+    GameObject* root = static_cast<GameObject*>(clone);
+    EXPECT_STREQ(root->GetName(), "Subject(Clone)");
+    Transform* rootTransform = TransformOf(*root);
+    ASSERT_NE(rootTransform, nullptr);
+    EXPECT_EQ(rootTransform->GetParent(), nullptr);
+    EXPECT_EQ(TransformOf(*subject)->GetParent(), TransformOf(*parent));
+    EXPECT_EQ(TransformOf(*parent)->GetChildrenCount(), 2);
+    // Local values as in the source; as a root its world pose is the local one.
+    EXPECT_TRUE(Near(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3)));
+    EXPECT_TRUE(NearRotation(rootTransform->GetLocalRotation(), turn));
+    EXPECT_TRUE(Near(rootTransform->GetLocalScale(), Vector3f(2, 2, 2)));
+    EXPECT_TRUE(Near(rootTransform->GetPosition(), Vector3f(1, 2, 3)));
+
+    ASSERT_EQ(rootTransform->GetChildrenCount(), 2);
+    Transform& a2 = rootTransform->GetChild(0);
+    Transform& b2 = rootTransform->GetChild(1);
+    EXPECT_STREQ(a2.GetGameObjectPtr()->GetName(), "A");
+    EXPECT_STREQ(b2.GetGameObjectPtr()->GetName(), "B");
+    EXPECT_EQ(a2.GetParent(), rootTransform);
+    EXPECT_EQ(b2.GetParent(), rootTransform);
+    EXPECT_NE(&a2, TransformOf(*childA));
+    EXPECT_TRUE(NearRotation(b2.GetLocalRotation(), turn));
+    ASSERT_EQ(a2.GetChildrenCount(), 1);
+    Transform& a12 = a2.GetChild(0);
+    EXPECT_EQ(a12.GetParent(), &a2);
+    EXPECT_EQ(a12.GetChildrenCount(), 0);
+    EXPECT_TRUE(Near(a12.GetLocalPosition(), Vector3f(7, 0, 0)));
+    EXPECT_TRUE(Near(a12.GetPosition(), TransformOf(*grandchild)->GetPosition() - TransformOf(*subject)->GetPosition() +
+                                            rootTransform->GetPosition()));
+    EXPECT_EQ(a12.GetChildrenInternal().capacity(), 0u);
+    EXPECT_EQ(rootTransform->GetChildrenInternal().capacity(), 2u);
+
+    GameObject* grandchild2 = a12.GetGameObjectPtr();
+    ASSERT_EQ(grandchild2->GetComponentCount(), 2);
+    CloneProbe* probe2 = static_cast<CloneProbe*>(grandchild2->GetComponentPtrAtIndex(1));
+    EXPECT_EQ(probe2->value, 11);
+    EXPECT_EQ(probe2->first.GetInstanceID(), b2.GetInstanceID());
+    EXPECT_EQ(probe2->second.GetInstanceID(), TransformOf(*parent)->GetInstanceID());
+    CloneProbe* outward2 = static_cast<CloneProbe*>(root->GetComponentPtrAtIndex(1));
+    EXPECT_EQ(outward2->first.GetInstanceID(), sibling->GetInstanceID());
+    EXPECT_EQ(outward2->second.GetInstanceID(), grandchild2->GetInstanceID());
+
+    EXPECT_EQ(root->GetHideFlags(), 0);
+    EXPECT_EQ(grandchild2->GetHideFlags(), 0);
+    EXPECT_EQ(a12.GetHideFlags(), 0);
+    EXPECT_EQ(PostLoadsOf(probe2->GetInstanceID(), 4), 1);
+    EXPECT_EQ(PostLoadsOf(outward2->GetInstanceID(), 4), 1);
+    EXPECT_EQ(gPostLoads.size(), 2u);
+    EXPECT_TRUE(gLogged.empty());
+}
+
+TEST_F(CloneHierarchyTest, AComponentOfAChildClonesThatChildsSubtreeOnly)
+{
+    GameObject* top = MakeNode("Top", nullptr, Vector3f(0, 0, 0));
+    GameObject* middle = MakeNode("Middle", top, Vector3f(1, 0, 0));
+    GameObject* leaf = MakeNode("Leaf", middle, Vector3f(0, 1, 0));
+    CloneProbe* probe = AddComponent<CloneProbe>(*middle);
+    probe->first = top; // the parent is outside the copy
+    probe->second = leaf;
+
+    const size_t before = Object::GetLoadedObjectCount();
+    Object* clone = CloneObject(probe);
+    OwnHierarchyOf(clone);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before + 5); // middle and leaf with their components
+    CloneProbe* probe2 = static_cast<CloneProbe*>(clone);
+    GameObject* middle2 = probe2->GetGameObjectPtr();
+    EXPECT_STREQ(middle2->GetName(), "Middle(Clone)");
+    EXPECT_EQ(probe2->first.GetInstanceID(), top->GetInstanceID());
+    Transform* middleTransform2 = TransformOf(*middle2);
+    EXPECT_EQ(middleTransform2->GetParent(), nullptr);
+    ASSERT_EQ(middleTransform2->GetChildrenCount(), 1);
+    EXPECT_EQ(probe2->second.GetInstanceID(), middleTransform2->GetChild(0).GetGameObjectPtr()->GetInstanceID());
+    EXPECT_STREQ(middleTransform2->GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
+}
+
+TEST_F(CloneHierarchyTest, InstantiatePlacesTheCopyAtTheWorldPoseBeforeAwakening)
+{
+    GameObject* parent = MakeNode("Parent", nullptr, Vector3f(10, 0, 0));
+    GameObject* subject = MakeNode("Subject", parent, Vector3f(1, 1, 1));
+    GameObject* child = MakeNode("Child", subject, Vector3f(0, 2, 0));
+    CloneProbe* probe = AddComponent<CloneProbe>(*child);
+    (void)probe;
+    const Quaternionf rotation(0.0f, 0.0f, 0.70710677f, 0.70710677f); // 90 degrees about z
+    Vector3f positionAtAwake(0, 0, 0);
+    gOnPostLoad = [&](Object& object) {
+        positionAtAwake = TransformOf(*static_cast<Component&>(object).GetGameObjectPtr())->GetPosition();
+    };
+    Object* clone = InstantiateObject(subject, Vector3f(5, 6, 7), rotation);
+    gOnPostLoad = nullptr;
+    OwnHierarchyOf(clone);
+    ASSERT_NE(clone, nullptr);
+    Transform* root = TransformOf(*static_cast<GameObject*>(clone));
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_TRUE(Near(root->GetPosition(), Vector3f(5, 6, 7)));
+    EXPECT_TRUE(NearRotation(root->GetRotation(), rotation));
+    // The child's local (0, 2, 0) turned by 90 degrees about z is (-2, 0, 0).
+    EXPECT_TRUE(Near(root->GetChild(0).GetPosition(), Vector3f(3, 6, 7)));
+    EXPECT_TRUE(Near(positionAtAwake, Vector3f(3, 6, 7)));
+    EXPECT_STREQ(static_cast<GameObject*>(clone)->GetName(), "Subject(Clone)");
+    // Instantiating a component places its game object's transform.
+    Object* componentClone = InstantiateObject(probe, Vector3f(-1, 0, 0), Quaternionf::identity());
+    OwnHierarchyOf(componentClone);
+    ASSERT_NE(componentClone, nullptr);
+    EXPECT_TRUE(Near(TransformOf(*static_cast<Component*>(componentClone)->GetGameObjectPtr())->GetPosition(),
+                     Vector3f(-1, 0, 0)));
+}
+
+TEST_F(CloneHierarchyTest, ADeepChainIsClonedLinkByLink)
+{
+    constexpr int kDepth = 1000;
+    GameObject* top = MakeNode("Chain", nullptr, Vector3f(0, 0, 0));
+    GameObject* last = top;
+    for (int i = 1; i < kDepth; ++i)
+        last = MakeNode("Link", last, Vector3f(0, 1, 0));
+    Object* clone = CloneObject(top);
+    OwnHierarchyOf(clone);
+    ASSERT_NE(clone, nullptr);
+    int depth = 1;
+    Transform* walk = TransformOf(*static_cast<GameObject*>(clone));
+    while (walk->GetChildrenCount() == 1)
+    {
+        Transform* next = &walk->GetChild(0);
+        ASSERT_EQ(next->GetParent(), walk);
+        walk = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+}
+
+TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* name;
+        const char* message;
+        std::function<void(Transform& root, Transform& child, Transform& other)> corrupt;
+        std::function<void(Transform& root, Transform& child, Transform& other)> repair;
+    };
+    const Case cases[] = {
+        {"cycle", "the hierarchy loops back to",
+         [](Transform& root, Transform& child, Transform&) {
+             child.GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(&root));
+             root.SetFatherInternal(&child);
+         },
+         [](Transform& root, Transform& child, Transform&) {
+             child.GetChildrenInternal().pop_back();
+             root.SetFatherInternal(nullptr);
+         }},
+        {"foreign child", "has another parent",
+         [](Transform& root, Transform&, Transform& other) {
+             root.GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(&other));
+         },
+         [](Transform& root, Transform&, Transform&) { root.GetChildrenInternal().pop_back(); }},
+        {"missing child", "cannot be loaded",
+         [](Transform& root, Transform&, Transform&) {
+             TaggedObjectPtr<Transform> missing;
+             missing.SetInstanceID(-999998);
+             root.GetChildrenInternal().push_back(missing);
+         },
+         [](Transform& root, Transform&, Transform&) { root.GetChildrenInternal().pop_back(); }},
+        {"child listed twice", "links an object more than once",
+         [](Transform& root, Transform& child, Transform&) {
+             root.GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(&child));
+         },
+         [](Transform& root, Transform&, Transform&) { root.GetChildrenInternal().pop_back(); }},
+    };
+    GameObject* rootObject = MakeNode("Root", nullptr, Vector3f(0, 0, 0));
+    GameObject* childObject = MakeNode("Child", rootObject, Vector3f(0, 1, 0));
+    MakeNode("Grandchild", childObject, Vector3f(0, 1, 0));
+    GameObject* otherObject = MakeNode("Other", nullptr, Vector3f(0, 0, 0));
+    Transform& root = *TransformOf(*rootObject);
+    Transform& child = *TransformOf(*childObject);
+    Transform& other = *TransformOf(*otherObject);
+    for (const Case& c : cases)
+    {
+        gLogged.clear();
+        c.corrupt(root, child, other);
+        const size_t before = Object::GetLoadedObjectCount();
+        EXPECT_EQ(CloneObject(rootObject), nullptr) << c.name;
+        EXPECT_EQ(Logged(c.message), 1) << c.name;
+        EXPECT_EQ(Object::GetLoadedObjectCount(), before) << c.name;
+        c.repair(root, child, other);
+    }
+    EXPECT_TRUE(gPostLoads.empty());
+    // Repaired, the same hierarchy clones.
+    gLogged.clear();
+    Object* clone = CloneObject(rootObject);
+    OwnHierarchyOf(clone);
+    EXPECT_NE(clone, nullptr);
+    EXPECT_TRUE(gLogged.empty());
 }
