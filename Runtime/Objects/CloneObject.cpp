@@ -71,10 +71,11 @@ bool BindScript(Object& source, Object& clone, Object& subject)
     }
     const int32_t sourceID = source.GetInstanceID();
     const int32_t cloneID = clone.GetInstanceID();
+    const int32_t subjectID = subject.GetInstanceID();
     const bool bound = s_ScriptBinder(source, clone);
     if (!bound || Object::IDToPointerNoLoad(sourceID) != &source || Object::IDToPointerNoLoad(cloneID) != &clone)
     {
-        if (Object::IDToPointerNoLoad(subject.GetInstanceID()) == &subject)
+        if (Object::IDToPointerNoLoad(subjectID) == &subject)
             LogRefusal(subject, "a script component could not be bound to its script.");
         else
             ErrorString("Cannot clone: the object was destroyed while its script components were bound.");
@@ -341,6 +342,11 @@ bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transfo
 {
     if (clonedTransform != nullptr)
         *clonedTransform = nullptr;
+    if (transform != nullptr && TransformOf(gameObject) != transform)
+    {
+        LogRefusal(gameObject, "the given transform is not the transform of the game object.");
+        return false;
+    }
 
     // Depth first in child order, like a recursion would go, but on an explicit stack so that deep
     // hierarchies cannot exhaust the thread's stack.

@@ -719,6 +719,14 @@ TEST_F(CloneTest, ScriptComponentsAreBoundToTheirScriptBeforeTheirDataIsCopied)
                   + Logged("could not be bound to its script"),
               1);
     EXPECT_EQ(Object::GetLoadedObjectCount(), beforeDestroying - 1);
+
+    // The same when the object being cloned is the one destroyed.
+    ProbeScript* alone = Make<ProbeScript>();
+    gLogged.clear();
+    const size_t beforeAlone = Object::GetLoadedObjectCount();
+    EXPECT_EQ(CloneObject(alone), nullptr);
+    EXPECT_EQ(Logged("the object was destroyed while its script components were bound"), 1);
+    EXPECT_EQ(Object::GetLoadedObjectCount(), beforeAlone - 1);
     gBinderDestroysSource = false;
 }
 
@@ -997,4 +1005,59 @@ TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
     OwnHierarchyOf(clone);
     EXPECT_NE(clone, nullptr);
     EXPECT_TRUE(gLogged.empty());
+}
+
+TEST_F(CloneHierarchyTest, ProductionMakesLinkedEmptyShellsRecordedInSourceOrder)
+{
+    GameObject* root = MakeNode("Root", nullptr, Vector3f(1, 2, 3));
+    GameObject* child = MakeNode("Child", root, Vector3f(0, 1, 0));
+    CloneProbe* probe = AddComponent<CloneProbe>(*child);
+    probe->value = 9;
+
+    const size_t before = Object::GetLoadedObjectCount();
+    CloneRemapTable table;
+    ASSERT_TRUE(CollectAndProduceClones(*root, table));
+    EXPECT_EQ(table.Size(), 5u);
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before + 5);
+    for (size_t i = 1; i < table.Size(); ++i)
+        EXPECT_LT(table[i - 1].source, table[i].source);
+
+    // Links are in place, data is not copied yet.
+    GameObject* root2 = static_cast<GameObject*>(Object::IDToPointer(table.FindClone(root->GetInstanceID())));
+    ASSERT_NE(root2, nullptr);
+    EXPECT_STREQ(root2->GetName(), "");
+    Transform* rootTransform2 = TransformOf(*root2);
+    ASSERT_NE(rootTransform2, nullptr);
+    EXPECT_EQ(rootTransform2->GetGameObjectPtr(), root2);
+    ASSERT_EQ(rootTransform2->GetChildrenCount(), 1);
+    Transform& childTransform2 = rootTransform2->GetChild(0);
+    EXPECT_EQ(childTransform2.GetParent(), rootTransform2);
+    EXPECT_EQ(childTransform2.GetInstanceID(), table.FindClone(TransformOf(*child)->GetInstanceID()));
+    CloneProbe* probe2 = static_cast<CloneProbe*>(Object::IDToPointer(table.FindClone(probe->GetInstanceID())));
+    ASSERT_NE(probe2, nullptr);
+    EXPECT_EQ(probe2->value, 0);
+    EXPECT_EQ(probe2->GetGameObjectPtr(), childTransform2.GetGameObjectPtr());
+
+    DestroyClonesFrom(table, 0);
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before);
+    EXPECT_TRUE(gPostLoads.empty());
+
+    // A transform that is not the game object's own.
+    Transform* copyTransform = reinterpret_cast<Transform*>(1);
+    EXPECT_FALSE(ProduceClonedGameObjectHierarchy(*root, TransformOf(*child), table, &copyTransform));
+    EXPECT_EQ(copyTransform, nullptr);
+    EXPECT_EQ(Logged("is not the transform of the game object"), 1);
+    EXPECT_TRUE(table.IsEmpty());
+    Transform* rootCopy = nullptr;
+    ASSERT_TRUE(ProduceClonedGameObjectHierarchy(*root, TransformOf(*root), table, &rootCopy));
+    ASSERT_NE(rootCopy, nullptr);
+    // Appended in production order: the game object first, then its transform.
+    ASSERT_GE(table.Size(), 2u);
+    EXPECT_EQ(table[0].source, root->GetInstanceID());
+    EXPECT_EQ(table[1].clone, rootCopy->GetInstanceID());
+    EXPECT_EQ(rootCopy->GetParent(), nullptr);
+    EXPECT_EQ(rootCopy->GetChildrenCount(), 1);
+    DestroyClonesFrom(table, 0);
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before);
 }
