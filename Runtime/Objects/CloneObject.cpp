@@ -23,10 +23,11 @@ constexpr uint32_t kCloneTransferFlags = TransferInstructionFlags::kIsCloningObj
 
 CloneScriptBinder s_ScriptBinder = nullptr;
 
-bool SourceLess(const CloneRemapPair& a, const CloneRemapPair& b)
+struct SourceLessType
 {
-    return a.source < b.source;
-}
+    bool operator()(const CloneRemapPair& a, const CloneRemapPair& b) const { return a.source < b.source; }
+};
+constexpr SourceLessType SourceLess;
 
 const CloneRemapPair* LowerBound(const CloneRemapPair* first, const CloneRemapPair* last, int32_t source)
 {
@@ -45,19 +46,34 @@ void LogRefusal(const Object& source, const std::string& reason)
     ErrorStringObject(text.c_str(), source.GetInstanceID());
 }
 
-// A new, empty object of the source's class, registered under a fresh ID; null when the class has
-// no factory (logged).
-Object* ProduceShell(Object& source, Object& subject)
-{
-    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
-    if (clone == nullptr)
-        LogRefusal(subject, FormatString("objects of class %s cannot be created.", source.GetClassName()));
-    return clone;
-}
-
 bool IsScriptComponent(const Object& object)
 {
     return IsDerived(object, ClassID_MonoBehaviour);
+}
+
+// What one production pass needs besides the table: the object being cloned (named in refusals)
+// and how many script components were produced (they are bound to their scripts afterwards).
+struct Production
+{
+    CloneRemapTable& table;
+    Object& subject;
+    int32_t scriptShells = 0;
+};
+
+// A new, empty object of the source's class, registered under a fresh ID and recorded; null when
+// the class has no factory (logged).
+Object* ProduceShell(Object& source, Production& production)
+{
+    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (clone == nullptr)
+    {
+        LogRefusal(production.subject, FormatString("objects of class %s cannot be created.", source.GetClassName()));
+        return nullptr;
+    }
+    production.table.Append(source.GetInstanceID(), clone->GetInstanceID());
+    if (IsScriptComponent(*clone))
+        ++production.scriptShells;
+    return clone;
 }
 
 // A new script component gets its source's script before any data is copied into it; the binding
@@ -245,28 +261,20 @@ Object* ProduceEmptyClone(Object& source)
     return clone;
 }
 
-bool ProduceClonedObject(Object& source, CloneRemapTable& table)
-{
-    Object* clone = ProduceShell(source, source);
-    if (clone == nullptr)
-        return false;
-    table.Append(source.GetInstanceID(), clone->GetInstanceID());
-    return true;
-}
-
 namespace
 {
-// The empty copy of one game object and its components, linked to each other and recorded.
-GameObject* ProduceGameObjectShell(GameObject& source, CloneRemapTable& table, Object& subject)
+Transform* TransformOf(GameObject& gameObject)
 {
-    Object* produced = Object::Produce(ClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault);
+    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+// The empty copy of one game object and its components, linked to each other and recorded.
+GameObject* ProduceGameObjectShell(GameObject& source, Production& production)
+{
+    Object* produced = ProduceShell(source, production);
     if (produced == nullptr)
-    {
-        LogRefusal(subject, "game objects cannot be created.");
         return nullptr;
-    }
     GameObject& clone = *static_cast<GameObject*>(produced);
-    table.Append(source.GetInstanceID(), clone.GetInstanceID());
 
     GameObject::Container& sourceComponents = source.GetComponentContainerInternal();
     GameObject::Container& cloneComponents = clone.GetComponentContainerInternal();
@@ -277,30 +285,25 @@ GameObject* ProduceGameObjectShell(GameObject& source, CloneRemapTable& table, O
         Component* component = sourceComponents[i].component.Get();
         if (component == nullptr)
         {
-            LogRefusal(subject, FormatString("component %d of game object '%s' is missing.", (int)i, source.GetName()));
+            LogRefusal(production.subject,
+                       FormatString("component %d of game object '%s' is missing.", (int)i, source.GetName()));
             return nullptr;
         }
         if (component->GetGameObjectPtr() != &source)
         {
-            LogRefusal(subject, FormatString("component %s of game object '%s' belongs to another game object.",
-                                             component->GetClassName(), source.GetName()));
+            LogRefusal(production.subject, FormatString("component %s of game object '%s' belongs to another game object.",
+                                                        component->GetClassName(), source.GetName()));
             return nullptr;
         }
-        Object* copy = ProduceShell(*component, subject);
+        Object* copy = ProduceShell(*component, production);
         if (copy == nullptr)
             return nullptr;
         Component& componentClone = *static_cast<Component*>(copy);
-        table.Append(component->GetInstanceID(), componentClone.GetInstanceID());
         cloneComponents[i].classID = sourceComponents[i].classID;
         cloneComponents[i].component = &componentClone;
         componentClone.SetGameObjectInternal(&clone);
     }
     return &clone;
-}
-
-Transform* TransformOf(GameObject& gameObject)
-{
-    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
 }
 
 // A child slot that the walk may descend into: it resolves, names its parent as father, is not the
@@ -335,16 +338,15 @@ GameObject* CheckedChildGameObject(Transform& parent, int32_t index, Transform& 
     }
     return childObject;
 }
-} // namespace
 
-bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transform, CloneRemapTable& table,
-                                      Transform** clonedTransform)
+bool ProduceHierarchy(GameObject& gameObject, Transform* transform, Production& production,
+                      Transform** clonedTransform)
 {
     if (clonedTransform != nullptr)
         *clonedTransform = nullptr;
     if (transform != nullptr && TransformOf(gameObject) != transform)
     {
-        LogRefusal(gameObject, "the given transform is not the transform of the game object.");
+        LogRefusal(production.subject, "the given transform is not the transform of the game object.");
         return false;
     }
 
@@ -363,7 +365,7 @@ bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transfo
     {
         const Pending item = pending.back();
         pending.pop_back();
-        GameObject* clone = ProduceGameObjectShell(*item.source, table, gameObject);
+        GameObject* clone = ProduceGameObjectShell(*item.source, production);
         if (clone == nullptr)
             return false;
         if (item.transform == nullptr)
@@ -372,8 +374,8 @@ bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transfo
         Transform* cloneTransform = TransformOf(*clone);
         if (cloneTransform == nullptr)
         {
-            LogRefusal(gameObject, FormatString("the transform of '%s' is not one of its components.",
-                                                item.source->GetName()));
+            LogRefusal(production.subject, FormatString("the transform of '%s' is not one of its components.",
+                                                        item.source->GetName()));
             return false;
         }
         if (item.cloneParent != nullptr)
@@ -391,13 +393,27 @@ bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transfo
         children.resize_initialized(childCount, TaggedObjectPtr<Transform>());
         for (int32_t i = childCount - 1; i >= 0; --i)
         {
-            GameObject* childObject = CheckedChildGameObject(*item.transform, i, *transform, gameObject);
+            GameObject* childObject = CheckedChildGameObject(*item.transform, i, *transform, production.subject);
             if (childObject == nullptr)
                 return false;
             pending.push_back(Pending{childObject, item.transform->GetChildPtr(i), cloneTransform, i});
         }
     }
     return true;
+}
+} // namespace
+
+bool ProduceClonedObject(Object& source, CloneRemapTable& table)
+{
+    Production production{table, source};
+    return ProduceShell(source, production) != nullptr;
+}
+
+bool ProduceClonedGameObjectHierarchy(GameObject& gameObject, Transform* transform, CloneRemapTable& table,
+                                      Transform** clonedTransform)
+{
+    Production production{table, gameObject};
+    return ProduceHierarchy(gameObject, transform, production, clonedTransform);
 }
 
 bool CollectAndProduceClones(Object& source, CloneRemapTable& table)
@@ -419,21 +435,19 @@ bool CollectAndProduceClones(Object& source, CloneRemapTable& table)
     else if (IsDerived(source, ClassID_GameObject))
         subject = static_cast<GameObject*>(&source);
 
+    Production production{table, source};
     bool produced;
     if (subject != nullptr)
-    {
-        Transform* transform = TransformOf(*subject);
-        produced = ProduceClonedGameObjectHierarchy(*subject, transform, table);
-    }
+        produced = ProduceHierarchy(*subject, TransformOf(*subject), production, nullptr);
     else
-        produced = ProduceClonedObject(source, table);
+        produced = ProduceShell(source, production) != nullptr;
 
     if (produced && !table.SortAppended(first))
     {
         LogRefusal(source, "the hierarchy links an object more than once.");
         produced = false;
     }
-    if (produced)
+    if (produced && production.scriptShells != 0)
         produced = BindScripts(table, first, source);
     if (!produced)
     {
