@@ -506,8 +506,6 @@ TEST_F(CloneTest, EveryCopyIsAwakenedOnceWithMode4AfterAllCopiesHoldTheirData)
     }
     for (int i = 0; i < 5; ++i)
         probes[i]->first = probes[(i + 1) % 5];
-    ProbeScript* script = nullptr;
-    (void)script;
 
     std::vector<CloneProbe*> copies;
     int checkedCalls = 0;
@@ -896,7 +894,6 @@ TEST_F(CloneHierarchyTest, InstantiatePlacesTheCopyAtTheWorldPoseBeforeAwakening
     GameObject* subject = MakeNode("Subject", parent, Vector3f(1, 1, 1));
     GameObject* child = MakeNode("Child", subject, Vector3f(0, 2, 0));
     CloneProbe* probe = AddComponent<CloneProbe>(*child);
-    (void)probe;
     const Quaternionf rotation(0.0f, 0.0f, 0.70710677f, 0.70710677f); // 90 degrees about z
     Vector3f positionAtAwake(0, 0, 0);
     gOnPostLoad = [&](Object& object) {
