@@ -30,9 +30,11 @@ void RegisterTestClasses()
                      ClassID_AudioSource, ClassID_TextMesh, ClassID_Light, ClassID_FlareLayer,
                      ClassID_SphereCollider, ClassID_FixedJoint, ClassID_AudioLowPassFilter,
                      ClassID_AudioEchoFilter, ClassID_SpriteRenderer, ClassID_HingeJoint2D,
-                     ClassID_SpringJoint2D>();
+                     ClassID_SpringJoint2D, ClassID_GUILayer>();
     RegisterStandInClass(ClassID_MonoBehaviour, &TestMonoBehaviour::Factory);
     RegisterStandInClass(ClassID_MonoScript, &TestMonoScript::Factory);
+    RegisterStandInClass(ClassID_AssetBundle, &StandInAsset<ClassID_AssetBundle>::Factory);
+    RegisterStandInClass(ClassID_Font, &StandInAsset<ClassID_Font>::Factory);
 }
 
 void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)

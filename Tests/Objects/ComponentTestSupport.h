@@ -186,6 +186,19 @@ public:
     int32_t GetClassIDVirtual() const override { return ClassID_MonoScript; }
 };
 
+// A plain named asset on an engine class ID (AssetBundle, for instance).
+template<int32_t kClassID>
+class StandInAsset : public NamedObject
+{
+public:
+    StandInAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
+    {
+        return ObjectFactory<StandInAsset, false>::Produce(label, mode);
+    }
+    int32_t GetClassIDVirtual() const override { return kClassID; }
+};
+
 FakeScriptHost* GetFakeScriptHost();
 
 // --- Logs ---
