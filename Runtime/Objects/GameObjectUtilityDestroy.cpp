@@ -10,38 +10,52 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagedObjectHost.h"
-#include "Runtime/Objects/TransformHierarchyInterface.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
-// --- What destruction needs of the transform hierarchy ---
-
-Component* GetTransformComponent(GameObject& gameObject)
+Transform* GetTransformComponent(GameObject& gameObject)
 {
-    return gameObject.QueryComponentExactType(ClassID_Transform);
+    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
 }
 
-int32_t GetTransformChildCount(Component& transform)
+GameObject* GetChildGameObject(Transform& transform, int32_t index)
 {
-    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
-    return hierarchy != nullptr ? hierarchy->GetChildCount(transform) : 0;
+    Transform* child = transform.GetChildPtr(index);
+    return child != nullptr ? child->GetGameObjectPtr() : nullptr;
 }
 
-GameObject* GetTransformChildGameObject(Component& transform, int32_t index)
+// Out of the father's child list and without a father: nothing points between them any more.
+void DetachFromFather(Transform& transform)
 {
-    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
-    return hierarchy != nullptr ? hierarchy->GetChildGameObject(transform, index) : nullptr;
+    transform.UnlinkFromFather();
+    transform.SetFatherInternal(nullptr);
 }
 
-GameObject* GetTransformFatherGameObject(Component& transform)
+// A transform deleted on its own leaves its father and its children without links to it. The
+// children become roots, keeping their world pose where the hierarchy allows the change.
+void DetachTransformForDestroy(Transform& transform)
 {
-    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
-    return hierarchy != nullptr ? hierarchy->GetParentGameObject(transform) : nullptr;
+    DetachFromFather(transform);
+    dynamic_array<Transform*> children(kMemTempAlloc);
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        if (Transform* child = transform.GetChildPtr(i))
+            children.push_back(child);
+    }
+    for (Transform* child : children)
+    {
+        if (child->GetParent() == &transform)
+            child->SetParent(nullptr, kKeepWorldPose);
+    }
+    transform.ReleaseChildren();
+    transform.GetChildrenInternal().clear();
+    for (Transform* child : children)
+    {
+        if (GameObject* childGameObject = child->GetGameObjectPtr())
+            childGameObject->RefreshActivation();
+    }
 }
-
-void UnlinkTransformFromFather(Component& transform) {}
-void DetachTransformFromFather(Component& transform) {}
-void DetachTransformForDestroy(Component& transform) {}
 
 const char kDestroyMultipleTimes[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -83,13 +97,12 @@ void MakeUnpersistent(Object& object)
 // The game objects of a transform's children, in child-list order.
 void GetChildGameObjects(GameObject& gameObject, dynamic_array<GameObject*>& children)
 {
-    Component* transform = GetTransformComponent(gameObject);
+    Transform* transform = GetTransformComponent(gameObject);
     if (transform == nullptr)
         return;
-    const int32_t count = GetTransformChildCount(*transform);
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
     {
-        if (GameObject* child = GetTransformChildGameObject(*transform, i))
+        if (GameObject* child = GetChildGameObject(*transform, i))
             children.push_back(child);
     }
 }
@@ -104,12 +117,12 @@ void NotifyHierarchy(GameObject& gameObject, size_t& count)
     gameObject.WillDestroyGameObject();
     count += (size_t)gameObject.GetComponentCount() + 1;
     // Components' notices may change the hierarchy: the children are read afterwards, one by one.
-    Component* transform = GetTransformComponent(gameObject);
+    Transform* transform = GetTransformComponent(gameObject);
     if (transform == nullptr)
         return;
-    for (int32_t i = 0; i < GetTransformChildCount(*transform); ++i)
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
     {
-        if (GameObject* child = GetTransformChildGameObject(*transform, i))
+        if (GameObject* child = GetChildGameObject(*transform, i))
             NotifyHierarchy(*child, count);
     }
 }
@@ -119,8 +132,8 @@ void CollectHierarchy(GameObject& gameObject, DeletionList& objects)
     if (gameObject.IsActivationBusy())
     {
         // Left alive with its subtree: it must not keep pointing at a father that is deleted now.
-        if (Component* transform = GetTransformComponent(gameObject))
-            DetachTransformFromFather(*transform);
+        if (Transform* transform = GetTransformComponent(gameObject))
+            DetachFromFather(*transform);
         LogDestroyError(kGameObjectBusy, gameObject.GetInstanceID());
         return;
     }
@@ -143,11 +156,10 @@ void CollectHierarchy(GameObject& gameObject, DeletionList& objects)
 
 bool IsFatherBusy(GameObject& gameObject)
 {
-    Component* transform = GetTransformComponent(gameObject);
-    if (transform == nullptr)
-        return false;
-    GameObject* father = GetTransformFatherGameObject(*transform);
-    return father != nullptr && father->IsActivationBusy();
+    Transform* transform = GetTransformComponent(gameObject);
+    Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+    GameObject* fatherGameObject = father != nullptr ? father->GetGameObjectPtr() : nullptr;
+    return fatherGameObject != nullptr && fatherGameObject->IsActivationBusy();
 }
 
 void DestroyComponentHighLevel(Component& component, bool force)
@@ -204,8 +216,9 @@ void DestroyComponentHighLevel(Component& component, bool force)
     if (!IsAlive(&component, instanceID))
         return;
 
+    // Only a forced destroy gets here with a Transform.
     if (component.GetClassID() == ClassID_Transform)
-        DetachTransformForDestroy(component);
+        DetachTransformForDestroy(static_cast<Transform&>(component));
 
     gameObject = component.GetGameObjectPtr();
     const int32_t index = gameObject != nullptr ? gameObject->GetComponentIndex(&component) : -1;
@@ -370,8 +383,9 @@ void DestroyGameObjectHierarchy(GameObject& root)
     size_t count = 0;
     NotifyHierarchy(root, count);
 
-    if (Component* transform = GetTransformComponent(root))
-        UnlinkTransformFromFather(*transform);
+    // The father reference is left: the root is deleted below.
+    if (Transform* transform = GetTransformComponent(root))
+        transform->UnlinkFromFather();
 
     DeletionList objects(kMemGarbageCollector);
     objects.reserve(count);

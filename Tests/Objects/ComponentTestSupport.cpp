@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 
@@ -24,7 +26,7 @@ void RegisterTestClasses()
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
     // The engine classes the rules name, concrete ones only (abstract ones come from the class table).
-    RegisterStandIns<ClassID_Transform, ClassID_Camera, ClassID_MeshRenderer, ClassID_MeshFilter,
+    RegisterStandIns<ClassID_Camera, ClassID_MeshRenderer, ClassID_MeshFilter,
                      ClassID_Rigidbody2D, ClassID_Rigidbody, ClassID_CircleCollider2D, ClassID_HingeJoint,
                      ClassID_BoxCollider2D, ClassID_BoxCollider, ClassID_ConstantForce, ClassID_AudioListener,
                      ClassID_AudioSource, ClassID_TextMesh, ClassID_Light, ClassID_FlareLayer,
@@ -370,13 +372,10 @@ void DeleteGameObjectForTest(GameObject* gameObject)
 {
     if (gameObject == nullptr)
         return;
-    gameObject->WillDestroyGameObject();
-    while (gameObject->GetComponentCount() > 0)
+    if (Transform* transform = static_cast<Transform*>(gameObject->QueryComponentExactType(ClassID_Transform)))
     {
-        const int32_t last = gameObject->GetComponentCount() - 1;
-        Component* component = gameObject->GetComponentPtrAtIndex(last);
-        gameObject->RemoveComponentAtIndex(last);
-        DeleteObjectInternal(component);
+        transform->UnlinkFromFather();
+        transform->SetFatherInternal(nullptr);
     }
-    DeleteObjectInternal(gameObject);
+    DeleteGameObjectHierarchyImmediate(*gameObject);
 }
