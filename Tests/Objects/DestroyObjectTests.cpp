@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -16,6 +17,16 @@ const char kGameObjectBusy[] = "Cannot destroy GameObject while it is being acti
 bool IsLive(int32_t instanceID)
 {
     return Object::IDToPointerNoLoad(instanceID) != nullptr;
+}
+
+Transform& TransformOf(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+void Parent(GameObject& child, GameObject& parent)
+{
+    ASSERT_TRUE(TransformOf(child).SetParent(&TransformOf(parent)));
 }
 
 class DestroyTest : public testing::Test
@@ -324,5 +335,173 @@ TEST_F(DestroyTest, DeleteObjectsByInstanceIDSkipsDeadIDs)
     EXPECT_FALSE(IsLive(aID));
     DeleteObjectsByInstanceID(nullptr, 3);
     DeleteObjectsByInstanceID(ids, -1);
+}
+
+// --- Hierarchies ---
+
+TEST_F(DestroyTest, HierarchyIsNotifiedTopDownAndDeletedBottomUp)
+{
+    GameObject* holder = Make("Holder");
+    GameObject* root = Make("Root", "Light");
+    GameObject* child1 = Make("Child1", "Light");
+    GameObject* child2 = Make("Child2", "Light");
+    Parent(*root, *holder);
+    Parent(*child1, *root);
+    Parent(*child2, *root);
+
+    std::vector<std::string> notices;
+    DeletionLog deletions;
+    std::vector<Object*> expected;
+    for (GameObject* go : {child1, child2, root})
+    {
+        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Component* component = go->GetComponentPtrAtIndex(i);
+            deletions.Watch(*component);
+            expected.push_back(component);
+            if (StandInRecord* record = GetStandInRecord(*component))
+            {
+                record->onWillDestroy = [&notices](Component& c) {
+                    notices.push_back(c.GetGameObject().GetName());
+                    EXPECT_TRUE(c.GetGameObject().IsDestroying());
+                };
+            }
+        }
+        deletions.Watch(*go);
+        expected.push_back(go);
+    }
+
+    DestroyObjectHighLevel(root);
+    EXPECT_EQ(notices, (std::vector<std::string>{"Root", "Child1", "Child2"}));
+    // Deepest first; within a game object its components in list order, then the game object.
+    EXPECT_EQ(deletions.order, expected);
+    EXPECT_EQ(TransformOf(*holder).GetChildrenCount(), 0);
+    EXPECT_TRUE(IsLive(holder->GetInstanceID()));
+}
+
+TEST_F(DestroyTest, GameObjectWithBusyParentIsNotDestroyed)
+{
+    GameObject* parent = Make("Parent", "Light");
+    GameObject* child = Make("Child");
+    Parent(*child, *parent);
+    ComponentLogCapture log;
+    GetStandInRecord(*parent->QueryComponent(ClassID_Light))->onDeactivate = [&](Component&) {
+        DestroyObjectHighLevel(child);
+    };
+    parent->Deactivate(0);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].text, kGameObjectBusy);
+    EXPECT_EQ(log.entries[0].instanceID, child->GetInstanceID());
+    EXPECT_EQ(TransformOf(*child).GetParent(), &TransformOf(*parent));
+    GetStandInRecord(*parent->QueryComponent(ClassID_Light))->onDeactivate = nullptr;
+}
+
+TEST_F(DestroyTest, BusySubtreeIsLeftAliveWithoutItsFather)
+{
+    GameObject* root = Make("Root");
+    GameObject* busy = Make("Busy", "Light");
+    GameObject* grandchild = Make("Grandchild");
+    Parent(*busy, *root);
+    Parent(*grandchild, *busy);
+    const int32_t rootID = root->GetInstanceID();
+
+    ComponentLogCapture log;
+    GetStandInRecord(*busy->QueryComponent(ClassID_Light))->onDeactivate = [&](Component&) {
+        DestroyGameObjectHierarchy(*root);
+    };
+    busy->Deactivate(0);
+    EXPECT_FALSE(IsLive(rootID));
+    EXPECT_TRUE(IsLive(busy->GetInstanceID()));
+    EXPECT_TRUE(IsLive(grandchild->GetInstanceID()));
+    EXPECT_EQ(TransformOf(*busy).GetParent(), nullptr);
+    EXPECT_EQ(TransformOf(*grandchild).GetParent(), &TransformOf(*busy));
+    EXPECT_FALSE(busy->IsDestroying());
+    EXPECT_FALSE(grandchild->IsDestroying());
+    EXPECT_GE(log.Count(kGameObjectBusy), 2);
+    for (const ComponentLogCapture::Entry& entry : log.entries)
+    {
+        if (entry.text == kGameObjectBusy)
+            EXPECT_EQ(entry.instanceID, busy->GetInstanceID());
+    }
+    GetStandInRecord(*busy->QueryComponent(ClassID_Light))->onDeactivate = nullptr;
+    // The survivor is a sound root: it can be destroyed later.
+    DestroyObjectHighLevel(busy);
+    EXPECT_FALSE(IsLive(grandchild->GetInstanceID()));
+}
+
+TEST_F(DestroyTest, ForcedTransformDestroyLeavesNoLinksToIt)
+{
+    GameObject* top = Make("Top");
+    GameObject* middle = Make("Middle", "Light");
+    GameObject* bottom = Make("Bottom");
+    GameObject* sibling = Make("Sibling");
+    Parent(*middle, *top);
+    Parent(*sibling, *top);
+    Parent(*bottom, *middle);
+    TransformOf(*middle).SetLocalPosition(Vector3f(1, 2, 3));
+    TransformOf(*bottom).SetLocalPosition(Vector3f(10, 0, 0));
+    middle->Deactivate(0);
+    EXPECT_FALSE(bottom->IsActive());
+
+    Transform* middleTransform = &TransformOf(*middle);
+    {
+        ComponentLogCapture log;
+        DestroyObjectHighLevel(middleTransform);
+        EXPECT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(middle->QueryComponentExactType(ClassID_Transform), middleTransform);
+    }
+    DestroyObjectHighLevel(middleTransform, true);
+    EXPECT_EQ(middle->QueryComponentExactType(ClassID_Transform), nullptr);
+    ASSERT_EQ(TransformOf(*top).GetChildrenCount(), 1);
+    EXPECT_EQ(TransformOf(*top).GetChildPtr(0), &TransformOf(*sibling));
+    EXPECT_EQ(TransformOf(*bottom).GetParent(), nullptr);
+    EXPECT_EQ(TransformOf(*bottom).GetPosition(), Vector3f(11, 2, 3));
+    // No longer below an inactive game object.
+    EXPECT_TRUE(bottom->IsActive());
+
+    // Walking the remaining hierarchies touches only live transforms.
+    DestroyObjectHighLevel(top);
+    DestroyObjectHighLevel(middle);
+    DestroyObjectHighLevel(bottom);
+    EXPECT_FALSE(IsLive(sibling->GetInstanceID()));
+}
+
+TEST_F(DestroyTest, ImmediateDeletionsWithoutNotices)
+{
+    GameObject* root = Make("Root", "Light");
+    GameObject* child = Make("Child", "Light");
+    Parent(*child, *root);
+    DeletionLog deletions;
+    std::vector<Object*> expected;
+    int notices = 0;
+    for (GameObject* go : {child, root})
+    {
+        for (int32_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            deletions.Watch(*go->GetComponentPtrAtIndex(i));
+            expected.push_back(go->GetComponentPtrAtIndex(i));
+            if (StandInRecord* record = GetStandInRecord(*go->GetComponentPtrAtIndex(i)))
+                record->onWillDestroy = [&](Component&) { ++notices; };
+        }
+        deletions.Watch(*go);
+        expected.push_back(go);
+    }
+    EXPECT_TRUE(DeleteGameObjectHierarchyImmediate(*root));
+    EXPECT_EQ(deletions.order, expected);
+    EXPECT_EQ(notices, 0);
+
+    // A component reference that names no live object is left alone.
+    GameObject* partial = Make("Partial", "Light");
+    const int32_t lightID = partial->QueryComponent(ClassID_Light)->GetInstanceID();
+    const int32_t transformID = TransformOf(*partial).GetInstanceID();
+    const int32_t partialID = partial->GetInstanceID();
+    ComponentPair unloaded;
+    unloaded.classID = ClassID_Camera;
+    unloaded.component.SetInstanceID(-999999);
+    partial->GetComponentContainerInternal().push_back(unloaded);
+    DeleteGameObjectAndLoadedComponents(*partial);
+    EXPECT_FALSE(IsLive(partialID));
+    EXPECT_FALSE(IsLive(lightID));
+    EXPECT_FALSE(IsLive(transformID));
 }
 }
