@@ -119,7 +119,7 @@ TEST_F(ManagerContextFixture, ManagersAreLoadedFromTheFileAndFailuresReported)
 
     // The floor of persistent IDs rises only after a load without error.
     EXPECT_EQ(files.manager.floorRaises, 0);
-    UseSlot(ManagerContext::kTimeManager, -1);
+    UseSlot(ManagerContext::kScriptMapper, -1);
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     EXPECT_EQ(files.manager.floorRaises, 1);
 
