@@ -51,10 +51,19 @@ void DetachTransformForDestroy(Transform& transform)
     }
     transform.ReleaseChildren();
     transform.GetChildrenInternal().clear();
+
+    // Activation may run script code that destroys some of them: look each one up again.
+    dynamic_array<int32_t> childGameObjects(kMemTempAlloc);
     for (Transform* child : children)
     {
         if (GameObject* childGameObject = child->GetGameObjectPtr())
-            childGameObject->RefreshActivation();
+            childGameObjects.push_back(childGameObject->GetInstanceID());
+    }
+    for (int32_t instanceID : childGameObjects)
+    {
+        Object* object = Object::IDToPointerNoLoad(instanceID);
+        if (object != nullptr && object->GetClassID() == ClassID_GameObject)
+            static_cast<GameObject*>(object)->RefreshActivation();
     }
 }
 
