@@ -428,8 +428,9 @@ TEST_F(DestroyTest, BusySubtreeIsLeftAliveWithoutItsFather)
     }
     GetStandInRecord(*busy->QueryComponent(ClassID_Light))->onDeactivate = nullptr;
     // The survivor is a sound root: it can be destroyed later.
+    const int32_t grandchildID = grandchild->GetInstanceID();
     DestroyObjectHighLevel(busy);
-    EXPECT_FALSE(IsLive(grandchild->GetInstanceID()));
+    EXPECT_FALSE(IsLive(grandchildID));
 }
 
 TEST_F(DestroyTest, ForcedTransformDestroyLeavesNoLinksToIt)
@@ -463,10 +464,11 @@ TEST_F(DestroyTest, ForcedTransformDestroyLeavesNoLinksToIt)
     EXPECT_TRUE(bottom->IsActive());
 
     // Walking the remaining hierarchies touches only live transforms.
+    const int32_t siblingID = sibling->GetInstanceID();
     DestroyObjectHighLevel(top);
     DestroyObjectHighLevel(middle);
     DestroyObjectHighLevel(bottom);
-    EXPECT_FALSE(IsLive(sibling->GetInstanceID()));
+    EXPECT_FALSE(IsLive(siblingID));
 }
 
 TEST_F(DestroyTest, ImmediateDeletionsWithoutNotices)
