@@ -1,12 +1,10 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <functional>
+#include <map>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Mutex.h"
@@ -14,75 +12,76 @@
 namespace
 {
 typedef std::basic_string<char, std::char_traits<char>, LabelledStlAllocator<char, kMemShader>> NameString;
-struct NameHash
+typedef std::map<NameString, int32_t, std::less<NameString>,
+                 LabelledStlAllocator<std::pair<const NameString, int32_t>, kMemShader>>
+    NameToIDMap;
+
+// Shaders are parsed on loading threads too, so the registry is locked.
+struct PropertyNameRegistry
 {
-    size_t operator()(const NameString& s) const noexcept { return std::hash<std::string_view>()(std::string_view(s.data(), s.size())); }
+    Mutex mutex;
+    NameToIDMap nameToID;
+    dynamic_array<const char*> idToName{kMemShader}; // points into the map's keys, which never move
 };
 
-struct PropertyNameMap
+PropertyNameRegistry& GetRegistry()
 {
-    std::unordered_map<NameString, int32_t, NameHash, std::equal_to<NameString>,
-                       LabelledStlAllocator<std::pair<const NameString, int32_t>, kMemShader>>
-        byName;
-    // Stable texts by ID: the map's keys never move, so these point into it.
-    std::vector<const NameString*, LabelledStlAllocator<const NameString*, kMemShader>> byIndex;
-};
-
-// Shaders are parsed on loading threads, so the map takes a lock.
-Mutex s_Lock;
-PropertyNameMap* s_Map = nullptr;
-
-PropertyNameMap& GetMap()
-{
-    if (s_Map == nullptr)
-        s_Map = KAVRA_NEW(PropertyNameMap, kMemShader)();
-    return *s_Map;
+    // Never destroyed: names may be asked for during static teardown.
+    static PropertyNameRegistry* registry = KAVRA_NEW(PropertyNameRegistry, kMemShader)();
+    return *registry;
 }
-
-RegisterRuntimeInitializeAndCleanup s_RegisterPropertyNames(nullptr, CleanupFastPropertyNameMap);
 }
 
 void FastPropertyName::Init(const char* name)
 {
     if (name == nullptr)
+        name = "";
+    PropertyNameRegistry& registry = GetRegistry();
+    MutexAutoLock lock(registry.mutex);
+    NameToIDMap::iterator i = registry.nameToID.find(NameString(name));
+    if (i != registry.nameToID.end())
     {
-        index = -1;
+        index = i->second;
         return;
     }
-    MutexAutoLock lock(s_Lock);
-    PropertyNameMap& map = GetMap();
-    auto result = map.byName.emplace(NameString(name), (int32_t)map.byIndex.size());
-    if (result.second)
-        map.byIndex.push_back(&result.first->first);
-    index = result.first->second;
+    const int32_t id = (int32_t)registry.idToName.size();
+    i = registry.nameToID.emplace(NameString(name), id).first;
+    registry.idToName.push_back(i->first.c_str());
+    index = id;
 }
 
 const char* FastPropertyName::GetName() const
 {
-    MutexAutoLock lock(s_Lock);
-    if (s_Map == nullptr || index < 0 || (size_t)index >= s_Map->byIndex.size())
+    PropertyNameRegistry& registry = GetRegistry();
+    MutexAutoLock lock(registry.mutex);
+    if (index < 0 || (size_t)index >= registry.idToName.size())
         return "";
-    return s_Map->byIndex[(size_t)index]->c_str();
+    return registry.idToName[index];
 }
 
-void ForEachFastPropertyName(PropertyNameVisitor* visitor, void* userData)
+void FastPropertyName::VisitRegisteredNames(Visitor* visit, void* userData)
 {
-    MutexAutoLock lock(s_Lock);
-    if (s_Map == nullptr)
-        return;
-    for (size_t i = 0; i < s_Map->byIndex.size(); ++i)
-        visitor(s_Map->byIndex[i]->c_str(), (int32_t)i, userData);
+    PropertyNameRegistry& registry = GetRegistry();
+    int32_t count;
+    {
+        MutexAutoLock lock(registry.mutex);
+        count = (int32_t)registry.idToName.size();
+    }
+    // Unlocked while visiting so the visitor may use the registry; the first count entries never change.
+    for (int32_t id = 0; id < count; ++id)
+    {
+        const char* name;
+        {
+            MutexAutoLock lock(registry.mutex);
+            name = registry.idToName[id];
+        }
+        visit(name, id, userData);
+    }
 }
 
-int32_t GetFastPropertyNameCount()
+int32_t FastPropertyName::GetRegisteredNameCount()
 {
-    MutexAutoLock lock(s_Lock);
-    return s_Map != nullptr ? (int32_t)s_Map->byIndex.size() : 0;
-}
-
-void CleanupFastPropertyNameMap()
-{
-    MutexAutoLock lock(s_Lock);
-    if (s_Map != nullptr)
-        KAVRA_DELETE(s_Map, kMemShader);
+    PropertyNameRegistry& registry = GetRegistry();
+    MutexAutoLock lock(registry.mutex);
+    return (int32_t)registry.idToName.size();
 }
