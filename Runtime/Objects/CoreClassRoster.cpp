@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleClassRegistration.h"
 
 namespace
@@ -34,7 +35,7 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {1, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass}, // GameObject
     {2, &Component::RegisterClass, nullptr, nullptr, nullptr}, // Component
     {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr}, // LevelGameManager
-    {4, &RegisterEngineClassRecord<4>, nullptr, nullptr, nullptr}, // Transform
+    {4, &Transform::RegisterClass, nullptr, nullptr, nullptr}, // Transform
     {5, &RegisterEngineClassRecord<5>, nullptr, nullptr, nullptr}, // TimeManager
     {6, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr}, // GlobalGameManager
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass}, // Behaviour

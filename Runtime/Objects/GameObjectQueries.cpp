@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/TransformHierarchyInterface.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Platform/Linux/OpenWithDefaultApplication.h"
 
@@ -28,25 +28,18 @@ void ForEachTagged(uint32_t tag, Visitor visitor)
     }
 }
 
-GameObject* ParentGameObject(Component& transform)
-{
-    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
-    return hierarchy != nullptr ? hierarchy->GetParentGameObject(transform) : nullptr;
-}
-
 template<bool kExact>
 Component* FindInParents(GameObject& gameObject, int32_t classID)
 {
-    GameObject* step = &gameObject;
-    while (step != nullptr)
+    Transform* step = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    for (; step != nullptr; step = step->GetParent())
     {
-        Component* transform = step->QueryComponentExactType(ClassID_Transform);
-        if (transform == nullptr)
-            return nullptr;
-        Component* found = kExact ? step->QueryComponentExactType(classID) : step->QueryComponent(classID);
+        GameObject* stepObject = step->GetGameObjectPtr();
+        if (stepObject == nullptr)
+            continue;
+        Component* found = kExact ? stepObject->QueryComponentExactType(classID) : stepObject->QueryComponent(classID);
         if (found != nullptr)
             return found;
-        step = ParentGameObject(*transform);
     }
     return nullptr;
 }
@@ -96,14 +89,15 @@ void GetComponentsInChildrenRecursive(GameObject& gameObject, bool includeInacti
                 result.push_back(component);
         }
     }
-    Component* transform = gameObject.QueryComponentExactType(ClassID_Transform);
-    TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface();
-    if (transform == nullptr || hierarchy == nullptr)
+    Transform* transform = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    if (transform == nullptr)
         return;
-    for (int32_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
     {
-        if (GameObject* child = hierarchy->GetChildGameObject(*transform, i))
-            GetComponentsInChildrenRecursive(*child, includeInactive, classID, result);
+        Transform* child = transform->GetChildPtr(i);
+        GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+        if (childObject != nullptr)
+            GetComponentsInChildrenRecursive(*childObject, includeInactive, classID, result);
     }
 }
 

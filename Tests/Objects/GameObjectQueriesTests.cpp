@@ -88,7 +88,7 @@ GameObject* NewLoadedGameObject(int32_t instanceID, const char* name)
         static_cast<GameObject*>(Object::Produce(ClassID_GameObject, instanceID, kMemBaseObject, kCreateObjectDefault));
     gameObject->Reset();
     gameObject->SetName(name);
-    gameObject->AttachComponent(*NewObject<FakeTransform>());
+    gameObject->AttachComponent(*NewTransform());
     gameObject->PostLoad(0);
     gameObject->Activate();
     return gameObject;
@@ -174,9 +174,9 @@ TEST(GameObjectQueries, ComponentsInChildrenArePreOrderAndHonourActivity)
     GameObject* left = NewGameObject("Left");
     GameObject* leaf = NewGameObject("Leaf");
     GameObject* right = NewGameObject("Right");
-    GetFakeTransform(*left)->SetParent(GetFakeTransform(*root));
-    GetFakeTransform(*leaf)->SetParent(GetFakeTransform(*left));
-    GetFakeTransform(*right)->SetParent(GetFakeTransform(*root));
+    GetTransform(*left)->SetParent(GetTransform(*root));
+    GetTransform(*leaf)->SetParent(GetTransform(*left));
+    GetTransform(*right)->SetParent(GetTransform(*root));
     TestComponentA* rootA = Attach<TestComponentA>(*root);
     TestComponentB* rootB = Attach<TestComponentB>(*root);
     TestComponentB* leftB = Attach<TestComponentB>(*left);
@@ -212,8 +212,8 @@ TEST(GameObjectQueries, ComponentInParentsWalksUpFromTheGameObjectItself)
     GameObject* root = NewGameObject("Root");
     GameObject* middle = NewGameObject("Middle");
     GameObject* leaf = NewGameObject("Leaf");
-    GetFakeTransform(*middle)->SetParent(GetFakeTransform(*root));
-    GetFakeTransform(*leaf)->SetParent(GetFakeTransform(*middle));
+    GetTransform(*middle)->SetParent(GetTransform(*root));
+    GetTransform(*leaf)->SetParent(GetTransform(*middle));
     TestComponentA* rootA = Attach<TestComponentA>(*root);
     TestComponentB* middleB = Attach<TestComponentB>(*middle);
     TestBehaviour* leafBehaviour = Attach<TestBehaviour>(*leaf);
@@ -256,7 +256,11 @@ TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrde
     std::vector<std::string> visits;
     auto attachRecorder = [&](GameObject* gameObject) {
         TestComponentA* a = Attach<TestComponentA>(*gameObject);
-        a->onMessage = [&visits, gameObject]() { visits.push_back(gameObject->GetName()); };
+        // Only the message sent to everyone; activation sends others.
+        a->onMessage = [&visits, gameObject, a]() {
+            if (a->received.back() == "TestComponentA:OnLayersChanged")
+                visits.push_back(gameObject->GetName());
+        };
         return a;
     };
     GameObject* loadedHigh = NewLoadedGameObject(900004, "LoadedHigh");
@@ -281,7 +285,10 @@ TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrde
     // those changes is seen by this walk.
     GameObject* created = nullptr;
     bool changed = false;
-    toDestroy->QueryComponent<TestComponentA>()->onMessage = [&]() {
+    TestComponentA* first = toDestroy->QueryComponent<TestComponentA>();
+    first->onMessage = [&]() {
+        if (first->received.back() != "TestComponentA:OnLayersChanged")
+            return;
         visits.push_back("ToDestroy");
         if (changed)
             return;
