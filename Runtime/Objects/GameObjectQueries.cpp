@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -130,6 +131,49 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
         if (gameObject != nullptr && gameObject->IsActive())
             gameObject->SendMessageToComponents(message, data);
     }
+}
+
+Component* QueryComponentWithScriptClass(GameObject& gameObject, int32_t classID, Object* script)
+{
+    if (classID != ClassID_MonoBehaviour)
+        return gameObject.QueryComponent(classID);
+    if (script == nullptr)
+        return nullptr;
+    ScriptingClassPtr scriptClass = GetMonoScriptClass(*script);
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID_MonoBehaviour))
+            continue;
+        Component* behaviour = gameObject.GetComponentPtrAtIndex(i);
+        if (behaviour == nullptr)
+            continue;
+        // A behaviour owns its managed instance; without one it matches nothing.
+        ScriptingObjectPtr instance = behaviour->GetCachedScriptingObject();
+        if (instance != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(instance), scriptClass))
+            return behaviour;
+    }
+    return nullptr;
+}
+
+std::string GetObjectDescription(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    std::string type;
+    if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_MonoBehaviour))
+    {
+        if (ScriptingClassPtr klass = GetMonoBehaviourClass(static_cast<Component&>(*object)))
+        {
+            const char* space = GetScriptingClassNamespace(klass);
+            type = (space != nullptr && space[0] != '\0') ? std::string(space) + "." : std::string();
+            type += GetScriptingClassName(klass);
+        }
+    }
+    else
+        type = std::string("KavraEngine.") + object->GetClassName();
+    return FormatString("%s (%s)", object->GetName(), type.c_str());
 }
 
 int32_t ScriptingStringToTag(ScriptingStringPtr name)

@@ -35,6 +35,11 @@ void GetComponentsInChildrenRecursive(GameObject& gameObject, bool includeInacti
 Component* FindComponentInParents(GameObject& gameObject, int32_t classID);
 Component* FindComponentInParentsExactType(GameObject& gameObject, int32_t classID);
 
+// For MonoBehaviour: the first script behaviour whose managed instance exists and is of the script's
+// class or one derived from it; null without a script or script class. Any other class:
+// GameObject::QueryComponent.
+Component* QueryComponentWithScriptClass(GameObject& gameObject, int32_t classID, Object* script);
+
 // Delivers the message to the components of every game object active when the call starts, in
 // ascending instance-ID order; ones destroyed or deactivated meanwhile are skipped.
 void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data);
@@ -44,6 +49,10 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data);
 int32_t ScriptingStringToTag(ScriptingStringPtr name);
 // The shader property ID of the name (registered when new); invalid (-1) for a null string.
 FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr name);
+
+// "null", or "<name> (<type>)" where the type is the script's full class name for a script
+// behaviour (empty without a script) and "KavraEngine." + the engine class name otherwise.
+std::string GetObjectDescription(Object* object);
 
 // Opens the player log file in the desktop's default application for it.
 void OpenConsoleFile();
