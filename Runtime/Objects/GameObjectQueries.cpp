@@ -127,8 +127,11 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
     // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
     for (int32_t instanceID : activeIDs)
     {
-        GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointerNoLoad(instanceID));
-        if (gameObject != nullptr && gameObject->IsActive())
+        Object* object = Object::IDToPointerNoLoad(instanceID);
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
+            continue;
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        if (gameObject->IsActive())
             gameObject->SendMessageToComponents(message, data);
     }
 }
