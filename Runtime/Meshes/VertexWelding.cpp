@@ -63,7 +63,8 @@ bool WeldVerticesImpl(dynamic_array<Vector3f>& vertices, dynamic_array<BoneInflu
     {
         if ((size_t)indices[k] >= n)
         {
-            ErrorString(FormatString("WeldVertices: index %zu names vertex %u of %zu", k, (unsigned)indices[k], n)
+            ErrorString(FormatString("WeldVertices: index %u at %zu names no vertex (there are %zu)",
+                                     (unsigned)indices[k], k, n)
                             .c_str());
             remap.clear();
             return false;

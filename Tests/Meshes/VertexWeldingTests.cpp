@@ -216,7 +216,7 @@ TEST(VertexWelding, RefusedInputChangesNothing)
         const char* error;
     };
     const Case cases[] = {
-        {"index past the last vertex", 4, 0, 4, "names vertex 4 of 4"},
+        {"index past the last vertex", 4, 0, 4, "index 4 at 4 names no vertex (there are 4)"},
         {"skin shorter than the vertices", 4, 3, 0, "3 skin records for 4 vertices"},
     };
     for (const Case& c : cases)
