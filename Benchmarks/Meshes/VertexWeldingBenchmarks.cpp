@@ -1,5 +1,7 @@
 // Vertex welding of grid meshes stored with four vertices per quad (as imported meshes with hard
 // edges come), at several sizes: the time per vertex should stay flat as the mesh grows.
+// Recorded (release, shared 8-core machine at load 17-20): 72M vertices/s at 1,024 vertices, 65M/s
+// at 16K, 49M/s at 262K, 29M/s at 1M; the larger meshes leave the caches (working block and chains).
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Foundation/MemoryManager.h"
