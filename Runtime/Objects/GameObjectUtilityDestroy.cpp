@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/AssetFileManagerInterface.h"
 #include "Runtime/Objects/ComponentRequirement.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagedObjectHost.h"
@@ -251,6 +252,11 @@ void DestroyGameObjectHighLevel(GameObject& gameObject)
     DestroyGameObjectHierarchy(gameObject);
 }
 
+void DestroyObjectDelayedCallback(Object* object, void*)
+{
+    DestroyObjectHighLevel(object, false);
+}
+
 // Whether another component than the removed one and the asking one matches the class.
 bool IsRequirementMetElsewhere(GameObject& gameObject, Component& removed, Component& asking, ScriptingClassPtr klass)
 {
@@ -289,6 +295,12 @@ void DestroyObjectHighLevel(Object* object, bool force)
         return;
     }
     DeleteObjectInternal(object);
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    CallDelayed(DestroyObjectDelayedCallback, PPtr<Object>(object), delay, nullptr, 0.0f, nullptr,
+                FixedStepPass | FramePass);
 }
 
 std::string GetComponentDisplayName(Component& component)

@@ -18,6 +18,10 @@ bool CanRemoveComponent(Component& component, std::string* error);
 // A script behaviour's script name followed by " (Script)", else the class name.
 std::string GetComponentDisplayName(Component& component);
 
+// DestroyObjectHighLevel (not forced) at the first fixed-step or frame pass once delay seconds have
+// passed; nothing happens when the object is gone by then.
+void DestroyObjectDelayed(Object* object, float delay = 0.0f);
+
 // The hierarchy destruction without the refusals of DestroyObjectHighLevel.
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 

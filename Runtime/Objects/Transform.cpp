@@ -11,6 +11,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/ResourceImage.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(Transform)
 
@@ -75,6 +77,31 @@ void LogTransformError(const char* text, int32_t instanceID)
 
 // Nested path searches; main thread only.
 int32_t s_PathSearchDepth = 0;
+
+// A transform and its ancestors, this transform first; deep chains spill to temporary memory.
+class AncestorChain
+{
+public:
+    explicit AncestorChain(const Transform& transform) : m_Spill(kMemTempAlloc)
+    {
+        for (const Transform* t = &transform; t != nullptr; t = t->GetParent())
+        {
+            if (m_Count < kInline)
+                m_Inline[m_Count] = t;
+            else
+                m_Spill.push_back(t);
+            ++m_Count;
+        }
+    }
+    size_t size() const { return m_Count; }
+    const Transform* operator[](size_t i) const { return i < kInline ? m_Inline[i] : m_Spill[i - kInline]; }
+
+private:
+    static constexpr size_t kInline = 32;
+    const Transform* m_Inline[kInline];
+    dynamic_array<const Transform*> m_Spill;
+    size_t m_Count = 0;
+};
 }
 
 ScaleKind ClassifyScale(const Vector3f& s)
@@ -307,11 +334,16 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    const Transform* parent = GetParent();
-    Vector3f q = parent != nullptr ? parent->InverseTransformPoint(point) : point;
-    q = RotateVectorByQuat(Conjugate(m_LocalRotation), q - m_LocalPosition);
-    if (m_LocalScaleKind != kNoScale)
-        q = InverseScaleSafe(q, m_LocalScale);
+    // From the root down; a loop instead of recursion so deep hierarchies cannot exhaust the stack.
+    AncestorChain chain(*this);
+    Vector3f q = point;
+    for (size_t i = chain.size(); i > 0; --i)
+    {
+        const Transform* t = chain[i - 1];
+        q = RotateVectorByQuat(Conjugate(t->m_LocalRotation), q - t->m_LocalPosition);
+        if (t->m_LocalScaleKind != kNoScale)
+            q = InverseScaleSafe(q, t->m_LocalScale);
+    }
     return q;
 }
 
@@ -441,21 +473,23 @@ Matrix4x4f Transform::GetLocalToWorldMatrix()
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
-    Matrix4x4f m;
-    m.SetTRInverse(m_LocalPosition, m_LocalRotation);
-    if (m_LocalScaleKind != kNoScale)
+    // M(this) = own inverse x M(parent): built from the root down.
+    AncestorChain chain(*this);
+    Matrix4x4f m, own, product;
+    m.SetIdentity();
+    for (size_t i = chain.size(); i > 0; --i)
     {
-        Matrix4x4f scale, scaled;
-        scale.SetScale(Vector3f(ReciprocalSafe(m_LocalScale.x), ReciprocalSafe(m_LocalScale.y),
-                                ReciprocalSafe(m_LocalScale.z)));
-        MultiplyMatrices4x4(scale, m, scaled);
-        m = scaled;
-    }
-    if (const Transform* parent = GetParent())
-    {
-        const Matrix4x4f parentMatrix = parent->GetWorldToLocalMatrix();
-        Matrix4x4f product;
-        MultiplyMatrices4x4(m, parentMatrix, product);
+        const Transform* t = chain[i - 1];
+        own.SetTRInverse(t->m_LocalPosition, t->m_LocalRotation);
+        if (t->m_LocalScaleKind != kNoScale)
+        {
+            Matrix4x4f scale, scaled;
+            scale.SetScale(Vector3f(ReciprocalSafe(t->m_LocalScale.x), ReciprocalSafe(t->m_LocalScale.y),
+                                    ReciprocalSafe(t->m_LocalScale.z)));
+            MultiplyMatrices4x4(scale, own, scaled);
+            own = scaled;
+        }
+        MultiplyMatrices4x4(own, m, product);
         m = product;
     }
     return m;
@@ -563,16 +597,17 @@ ScaleKind Transform::CalculateWorldMatrixSplitScale(Matrix4x4f& matrix, Matrix4x
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    Matrix3x3f local;
-    QuaternionToMatrix3x3(m_LocalRotation, local);
-    local.Scale(m_LocalScale);
-    if (const Transform* parent = GetParent())
+    AncestorChain chain(*this);
+    Matrix3x3f m, local;
+    m.SetIdentity();
+    for (size_t i = chain.size(); i > 0; --i)
     {
-        Matrix3x3f m = parent->GetWorldRotationAndScale();
+        const Transform* t = chain[i - 1];
+        QuaternionToMatrix3x3(t->m_LocalRotation, local);
+        local.Scale(t->m_LocalScale);
         m *= local;
-        return m;
     }
-    return local;
+    return m;
 }
 
 Matrix3x3f Transform::GetWorldScale() const
@@ -754,6 +789,33 @@ void Transform::MakeChildListExact()
     exact.reserve(m_Children.size());
     exact.assign(m_Children.begin(), m_Children.end());
     m_Children.swap(exact);
+}
+
+bool Transform::ReadChildrenFromResourceImage(DirectReader& transfer)
+{
+    CachedReader& cache = transfer.GetCachedReader();
+    if (cache.GetActiveResourceImage() == nullptr)
+        return false;
+    uint32_t count = 0;
+    uint32_t offset = 0;
+    cache.Read(count);
+    cache.Read(offset);
+    // The image holds the stored 32-bit link words; the in-memory links are wider here, so they are
+    // copied out. Only tagged instance IDs are taken: any other word from a file is no valid link.
+    const uint8_t* words = static_cast<const uint8_t*>(cache.FetchResourceImageData(offset, (uint64_t)count * 4));
+    cache.ClearActiveResourceImage();
+    m_Children.clear();
+    if (words == nullptr)
+        return true;
+    m_Children.resize_initialized(count, TaggedObjectPtr<Transform>());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t word;
+        memcpy(&word, words + (size_t)i * 4, 4);
+        if ((word & 1u) != 0 && (word & ~1u) != 0)
+            m_Children[i].SetInstanceID((int32_t)(word & ~1u));
+    }
+    return true;
 }
 
 void Transform::RepairParentCycle()

@@ -5,6 +5,7 @@
 // invalidated by change notices, which also tell interested components that the pose changed.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Matrix3x3f.h"
@@ -208,6 +209,9 @@ private:
     Vector3f WorldToParentPosition(const Vector3f& position) const;
     Quaternionf WorldToParentRotation(const Quaternionf& rotation) const;
     Transform* FindChildByPathImpl(const char* path);
+    // Under the reader's one-shot resource-image option the child list is stored as a count and an
+    // offset into the image; false when the option is not set.
+    bool ReadChildrenFromResourceImage(DirectReader& transfer);
     // Breaks a parent chain that loops back to this transform (bad data).
     void RepairParentCycle();
     void MakeChildListExact();
@@ -251,7 +255,11 @@ void Transform::Transfer(TransferFunction& transfer)
         ClassifyLocalScale();
     if ((transfer.GetFlags() & TransferInstructionFlags::kIsCloningObject) != 0)
         return;
-    transfer.Transfer(m_Children, "m_Children", 0x10041);
+    bool fromImage = false;
+    if constexpr (std::is_same_v<TransferFunction, DirectReader>)
+        fromImage = ReadChildrenFromResourceImage(transfer);
+    if (!fromImage)
+        transfer.Transfer(m_Children, "m_Children", 0x10041);
     if (transfer.IsReading())
         MakeChildListExact();
     transfer.Transfer(m_Father, "m_Father", 0x10001);

@@ -2,9 +2,12 @@
 
 #include "ComponentTestSupport.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -503,5 +506,80 @@ TEST_F(DestroyTest, ImmediateDeletionsWithoutNotices)
     EXPECT_FALSE(IsLive(partialID));
     EXPECT_FALSE(IsLive(lightID));
     EXPECT_FALSE(IsLive(transformID));
+}
+}
+
+namespace
+{
+class DelayedDestroyTest : public DestroyTest
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_SavedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID_TimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Calls = static_cast<DelayedCallManager*>(
+            Object::Produce(ClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Calls);
+        m_Time->SetCurrentTime(10.0);
+        m_Time->SetFrameCount(100);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);
+        DeleteObjectInternal(m_Calls);
+        DeleteObjectInternal(m_Time);
+        DestroyTest::TearDown();
+    }
+    Object* m_SavedTime = nullptr;
+    Object* m_SavedCalls = nullptr;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+};
+
+TEST_F(DelayedDestroyTest, DestroysAtTheFirstFixedStepOrFramePassAfterTheDelay)
+{
+    GameObject* now = Make("Now");
+    GameObject* later = Make("Later");
+    GameObject* gone = Make("Gone");
+    DestroyObjectDelayed(now);
+    DestroyObjectDelayed(later, 1.5f);
+    DestroyObjectDelayed(gone, 0.5f);
+    DestroyObjectDelayed(nullptr);
+    EXPECT_TRUE(IsLive(now->GetInstanceID()));
+
+    // Destroyed meanwhile: its call is dropped.
+    const int32_t goneID = gone->GetInstanceID();
+    DestroyObjectHighLevel(gone);
+
+    const int32_t nowID = now->GetInstanceID();
+    m_Calls->Update(FrameStartPass);
+    EXPECT_TRUE(IsLive(nowID));
+    m_Calls->Update(FramePass);
+    EXPECT_FALSE(IsLive(nowID));
+    EXPECT_FALSE(IsLive(goneID));
+
+    const int32_t laterID = later->GetInstanceID();
+    m_Time->SetCurrentTime(11.0);
+    m_Calls->Update(FixedStepPass);
+    EXPECT_TRUE(IsLive(laterID));
+    m_Time->SetCurrentTime(11.6);
+    m_Calls->Update(FixedStepPass);
+    EXPECT_FALSE(IsLive(laterID));
+    EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);
+}
+
+TEST_F(DelayedDestroyTest, DelayedDestroyKeepsTheRefusals)
+{
+    GameObject* go = Make("Hinged");
+    AddComponent(*go, ClassID_HingeJoint);
+    DestroyObjectDelayed(go->QueryComponent(ClassID_Rigidbody));
+    ComponentLogCapture log;
+    m_Calls->Update(FramePass);
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Can't remove Rigidbody because HingeJoint depends on it"}));
+    EXPECT_NE(go->QueryComponent(ClassID_Rigidbody), nullptr);
 }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include "GameObjectTestSupport.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
@@ -491,5 +493,67 @@ TEST(TransformConsistency, AParentChainThatLoopsIsBroken)
     {
         t->GetChildrenInternal().clear();
         DeleteObjectInternal(t);
+    }
+}
+
+TEST(TransformSerialization, ChildListFromAResourceImage)
+{
+    Scene scene;
+    const uint32_t a = (uint32_t)GetTransform(*scene.childA)->GetInstanceID();
+    const uint32_t b = (uint32_t)GetTransform(*scene.childB)->GetInstanceID();
+    // Stored link words at offset 4: two tagged IDs, a null word and an untagged word (no valid link).
+    const uint32_t image[] = {0xDEADBEEFu, a | 1u, 0u, b | 1u, 8u};
+    char path[] = "/tmp/KavraTransformImageXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, image, sizeof(image)), (ssize_t)sizeof(image));
+    close(fd);
+    ResourceImage loaded(path, false);
+    unlink(path);
+    ResourceImageGroup group;
+    group.images[kResourceImageDefault] = &loaded;
+
+    struct Case
+    {
+        uint32_t count, offset;
+        size_t children;
+    } cases[] = {{4, 4, 4}, {0, 20, 0}, {5, 4, 0}, {1, 0xFFFFFFFCu, 0}};
+    for (const Case& c : cases)
+    {
+        // Everything before the list as written, then count and offset, then the father.
+        dynamic_array<uint8_t> bytes = Write(scene.Subject(), TransferInstructionFlags::kIsCloningObject);
+        std::vector<uint32_t> words = {(uint32_t)scene.subject->GetInstanceID(), 0};
+        const std::vector<uint32_t> pose = Words(bytes);
+        words.insert(words.end(), pose.begin(), pose.end());
+        words.insert(words.end(), {c.count, c.offset, (uint32_t)GetTransform(*scene.parent)->GetInstanceID(), 0});
+        dynamic_array<uint8_t> stream;
+        stream.resize_initialized(words.size() * 4, 0);
+        memcpy(stream.data(), words.data(), stream.size());
+
+        Transform* copy = NewObject<Transform>();
+        MemoryCacheReader memory(stream);
+        DirectReader reader(0);
+        CachedReader& cache = reader.GetCachedReader();
+        cache.InitRead(memory, 0, stream.size());
+        cache.SetResourceImageGroup(group);
+        ASSERT_TRUE(cache.ActivateResourceImage(kResourceImageDefault));
+        LogCapture log;
+        copy->TransferEntry(reader);
+        EXPECT_EQ(cache.GetActiveResourceImage(), nullptr);
+        EXPECT_EQ(cache.End(), stream.size());
+        EXPECT_EQ(copy->GetLocalScale(), Vector3f(4, 5, 6));
+        EXPECT_EQ(copy->GetParent(), GetTransform(*scene.parent));
+        ASSERT_EQ((size_t)copy->GetChildrenCount(), c.children);
+        EXPECT_EQ(log.Count("couldn't be loaded"), c.children == 0 && c.count != 0 ? 1 : 0);
+        if (c.children == 4)
+        {
+            EXPECT_EQ(copy->GetChildPtr(0), GetTransform(*scene.childA));
+            EXPECT_EQ(copy->GetChildPtr(1), nullptr);
+            EXPECT_EQ(copy->GetChildPtr(2), GetTransform(*scene.childB));
+            EXPECT_EQ(copy->GetChildPtr(3), nullptr);
+            EXPECT_EQ(copy->GetChildrenInternal().capacity(), 4u);
+        }
+        copy->GetChildrenInternal().clear();
+        DeleteObjectInternal(copy);
     }
 }

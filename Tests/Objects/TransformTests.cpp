@@ -526,3 +526,36 @@ TEST(TransformNotices, ResetAndPostLoad)
     EXPECT_TRUE(GetTransform(*go)->GetHasChanged());
     DeleteGameObjectTree(go);
 }
+
+TEST(TransformPose, VeryDeepChainsAreWalkedWithoutDeepRecursion)
+{
+    // Loaded data can nest far deeper than scenes built by hand.
+    constexpr int kDepth = 60000;
+    std::vector<Transform*> chain;
+    chain.reserve(kDepth);
+    for (int i = 0; i < kDepth; ++i)
+    {
+        Transform* t = NewTransform();
+        t->SetLocalPosition(Vector3f(0, 0, 1));
+        if (i > 0)
+        {
+            t->SetFatherInternal(chain.back());
+            chain.back()->GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(t));
+        }
+        chain.push_back(t);
+    }
+    Transform* leaf = chain.back();
+    EXPECT_EQ(leaf->GetPosition(), Vector3f(0, 0, (float)kDepth));
+    EXPECT_EQ(leaf->InverseTransformPoint(Vector3f::zero), Vector3f(0, 0, -(float)kDepth));
+    EXPECT_EQ(leaf->GetWorldToLocalMatrix()[14], -(float)kDepth);
+    EXPECT_TRUE(leaf->GetWorldRotationAndScale().IsIdentity());
+    EXPECT_EQ(leaf->GetLocalToWorldMatrix()[14], (float)kDepth);
+    leaf->SetPosition(Vector3f(0, 0, 5));
+    EXPECT_EQ(leaf->GetLocalPosition(), Vector3f(0, 0, 5.0f - (float)(kDepth - 1)));
+    EXPECT_EQ(leaf->GetDepth(), kDepth - 1);
+    for (Transform* t : chain)
+    {
+        t->GetChildrenInternal().clear();
+        DeleteObjectInternal(t);
+    }
+}
