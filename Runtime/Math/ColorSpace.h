@@ -25,3 +25,8 @@ inline int32_t ValidateColorSpace(int32_t requested, bool deviceSupportsSRGB)
 {
     return deviceSupportsSRGB ? requested : kGammaColorSpace;
 }
+
+// The sRGB transfer curve for one channel. Values above 1 (HDR colours) follow the plain power
+// curve instead of the piecewise one, so they convert back without a jump.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

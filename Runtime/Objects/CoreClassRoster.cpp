@@ -10,6 +10,14 @@
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleClassRegistration.h"
 #include "Runtime/Player/TimeManager.h"
@@ -35,19 +43,19 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass}, // Behaviour
     {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr}, // GameManager
     {12, &RegisterEngineClassRecord<12>, nullptr, nullptr, nullptr}, // ParticleAnimator
-    {13, &RegisterEngineClassRecord<13>, nullptr, nullptr, nullptr}, // InputManager
+    {13, &InputManager::RegisterClass, nullptr, nullptr, nullptr}, // InputManager
     {15, &RegisterEngineClassRecord<15>, nullptr, nullptr, nullptr}, // EllipsoidParticleEmitter
     {17, &RegisterEngineClassRecord<17>, nullptr, nullptr, nullptr}, // Pipeline
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr}, // EditorExtension
-    {20, &RegisterEngineClassRecord<20>, nullptr, nullptr, nullptr}, // Camera
-    {21, &RegisterEngineClassRecord<21>, nullptr, nullptr, nullptr}, // Material
-    {43, &RegisterEngineClassRecord<43>, nullptr, nullptr, nullptr}, // Mesh
-    {23, &RegisterEngineClassRecord<23>, nullptr, nullptr, nullptr}, // MeshRenderer
-    {33, &RegisterEngineClassRecord<33>, nullptr, nullptr, nullptr}, // MeshFilter
-    {25, &RegisterEngineClassRecord<25>, nullptr, nullptr, nullptr}, // Renderer
+    {20, &Camera::RegisterClass, nullptr, nullptr, nullptr}, // Camera
+    {21, &Material::RegisterClass, nullptr, nullptr, nullptr}, // Material
+    {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr}, // Mesh
+    {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr}, // MeshRenderer
+    {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr}, // MeshFilter
+    {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr}, // Renderer
     {26, &RegisterEngineClassRecord<26>, nullptr, nullptr, nullptr}, // ParticleRenderer
-    {27, &RegisterEngineClassRecord<27>, nullptr, nullptr, nullptr}, // Texture
-    {28, &RegisterEngineClassRecord<28>, nullptr, nullptr, nullptr}, // Texture2D
+    {27, &Texture::RegisterClass, nullptr, nullptr, nullptr}, // Texture
+    {28, &Texture2D::RegisterClass, nullptr, nullptr, nullptr}, // Texture2D
     {29, &RegisterEngineClassRecord<29>, nullptr, nullptr, nullptr}, // SceneSettings
     {41, &RegisterEngineClassRecord<41>, nullptr, nullptr, nullptr}, // OcclusionPortal
     {45, &RegisterEngineClassRecord<45>, nullptr, nullptr, nullptr}, // Skybox

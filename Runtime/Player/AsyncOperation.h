@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+class Object;
+
 class AsyncOperation
 {
 public:
@@ -21,10 +23,26 @@ public:
     virtual bool GetAllowSceneActivation() const { return true; }
     virtual void SetAllowSceneActivation(bool allow) {}
 
+    // Installed by the script host for a coroutine waiting on the operation: the callback gets the
+    // object of the stored instance ID (null for 0) and the user data; cleanup frees the user data.
+    typedef void CompletionCallback(Object* object, void* userData);
+    typedef void CompletionCleanup(void* userData);
+    void SetCompletionCallback(CompletionCallback* callback, CompletionCleanup* cleanup, void* userData);
+    void SetCompletionObjectInstanceID(int32_t instanceID) { m_CompletionObjectInstanceID = instanceID; }
+    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
+    // Runs the callback once, then its cleanup, and forgets both; nothing when none is installed.
+    void InvokeCompletionCallback();
+
 protected:
-    virtual ~AsyncOperation() {}
+    // An installed callback that never ran still gets its cleanup.
+    virtual ~AsyncOperation();
 
 private:
+    CompletionCallback* m_CompletionCallback = nullptr;
+    CompletionCleanup* m_CompletionCleanup = nullptr;
+    void* m_CompletionUserData = nullptr;
+    int32_t m_CompletionObjectInstanceID = 0;
+
     std::atomic<int32_t> m_RefCount{1};
     std::atomic<int32_t> m_Priority{0};
 };

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Textures/DXTBlocks.h"
 
-Texture2D::Texture2D() = default;
+Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 Texture2D::~Texture2D()
 {
@@ -178,7 +178,7 @@ void Texture2D::RebuildMipMap()
     }
 }
 
-void Texture2D::PostLoad(int mode)
+void Texture2D::PostLoad(int32_t mode)
 {
     if (m_Data == nullptr && (mode == 0 || mode == 4))
     {

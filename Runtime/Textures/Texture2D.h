@@ -1,15 +1,17 @@
 #pragma once
 // The 2D texture: size, format, mip chain and (when readable) a copy of its pixels. This is the
-// part the atlas packer relies on; the device upload is recorded, not performed, until the
-// graphics device layer exists.
+// part the atlas packer and the software cursor rely on; the device upload is recorded, not
+// performed, until the graphics device layer exists.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Texture.h"
 
-class Texture2D
+class Texture2D : public Texture
 {
+    KAVRA_DECLARE_OBJECT_CLASS(Texture2D, Texture)
+
 public:
     enum InitFlags
     {
@@ -17,8 +19,9 @@ public:
         kKeepDeviceTextureFlag = 1 << 2, // keep the existing device texture while re-initialising
     };
 
-    Texture2D();
-    ~Texture2D();
+    // Also usable as a plain value (no instance ID) by code that only needs the pixels.
+    explicit Texture2D(MemoryLabel label = kMemTexture, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Texture2D() override;
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;
 
@@ -29,8 +32,8 @@ public:
 
     int GetDataWidth() const { return m_Width; }
     int GetDataHeight() const { return m_Height; }
-    int GetWidth() const { return m_Width; }
-    int GetHeight() const { return m_Height; }
+    int GetWidth() const override { return m_Width; }
+    int GetHeight() const override { return m_Height; }
     int GetTextureFormat() const { return m_Format; }
     bool HasMipMap() const { return m_MipMap; }
     // Stored mip levels: the full chain with mipmaps, else 1.
@@ -53,7 +56,7 @@ public:
     // Recomputes every level from level 0 (2 x 2 box filter).
     void RebuildMipMap();
     // Uploads the pixels to the device (mode 0 and 4 need pixel data).
-    void PostLoad(int mode);
+    void PostLoad(int32_t mode) override;
 
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
@@ -63,13 +66,9 @@ public:
     int GetUploadCount() const { return m_UploadCount; }
     bool HasDeviceTexture() const { return m_HasDeviceTexture; }
 
-    const char* GetName() const { return m_Name.c_str(); }
-    void SetName(const char* name) { m_Name = name ? name : ""; }
-
 private:
     size_t ImageByteSize() const;
 
-    std::string m_Name;
     int m_Width = 0;
     int m_Height = 0;
     int m_Format = kTexFormatARGB32;

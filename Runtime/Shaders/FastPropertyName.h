@@ -1,0 +1,27 @@
+#pragma once
+// Shader property names as run-time integer IDs. One process-wide registry maps every name text to
+// the ID it got when first seen; IDs count up from 0 and never change during a run.
+#include <cstdint>
+
+class FastPropertyName
+{
+public:
+    FastPropertyName() {}
+    // Looks the name up, registering it when new.
+    explicit FastPropertyName(const char* name) { Init(name); }
+    void Init(const char* name);
+
+    // The registered text, "" for an ID that names nothing.
+    const char* GetName() const;
+    bool IsValid() const { return index >= 0; }
+    bool operator==(const FastPropertyName& other) const { return index == other.index; }
+    bool operator!=(const FastPropertyName& other) const { return index != other.index; }
+    bool operator<(const FastPropertyName& other) const { return index < other.index; }
+
+    // Calls visit once per registered name, in ID order; names registered by visit are not seen.
+    typedef void Visitor(const char* name, int32_t id, void* userData);
+    static void VisitRegisteredNames(Visitor* visit, void* userData);
+    static int32_t GetRegisteredNameCount();
+
+    int32_t index = -1;
+};

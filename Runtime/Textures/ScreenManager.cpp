@@ -1,0 +1,17 @@
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace
+{
+ScreenManager* s_InstalledScreenManager = nullptr;
+}
+
+ScreenManager& GetScreenManager()
+{
+    static ScreenManager s_DefaultScreenManager;
+    return s_InstalledScreenManager != nullptr ? *s_InstalledScreenManager : s_DefaultScreenManager;
+}
+
+void SetScreenManager(ScreenManager* manager)
+{
+    s_InstalledScreenManager = manager;
+}
