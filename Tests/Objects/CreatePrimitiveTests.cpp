@@ -145,6 +145,8 @@ TEST(CreatePrimitive, EachShapeGetsItsMeshColliderAndDefaultMaterial)
         }
         DeleteGameObjectTree(primitive);
     }
+    // The shared material lives as long as the engine; this test program ends before that.
+    DeleteObjectInternal(material);
 }
 
 TEST(CreatePrimitive, ValuesOutsideTheTableCreateNothing)
@@ -166,6 +168,7 @@ TEST(CreatePrimitive, DestroyedDefaultMaterialIsMadeAgain)
     ASSERT_NE(nullptr, second);
     EXPECT_NE(firstID, second->GetInstanceID());
     EXPECT_EQ(13, second->GetHideFlags());
+    DeleteObjectInternal(second);
 }
 
 TEST(CreatePrimitive, MeshFilterHandsItsMeshToTheRenderer)
