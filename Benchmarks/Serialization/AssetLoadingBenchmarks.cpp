@@ -151,7 +151,7 @@ void BM_LoadLevelOnMainThread(benchmark::State& state)
     {
         state.PauseTiming();
         AssetFileManager* manager = CreateAssetFileManager();
-        manager->ReserveInstanceIDRanges();
+        manager->RaisePersistentIDFloor();
         std::vector<int32_t> ids;
         for (const std::string& path : {files.level, files.shared})
             for (int32_t i = 1; i <= kObjectsPerFile; ++i)
@@ -176,7 +176,7 @@ void BM_LoadLevelThreaded(benchmark::State& state)
     {
         state.PauseTiming();
         AssetFileManager* manager = CreateAssetFileManager();
-        manager->ReserveInstanceIDRanges();
+        manager->RaisePersistentIDFloor();
         PreloadManager& preload = GetPreloadManager();
         preload.SetThreadPriority(4);
         state.ResumeTiming();

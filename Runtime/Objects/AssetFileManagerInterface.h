@@ -27,6 +27,9 @@ public:
     // Forgets the ID's file mapping and clears the object's persistent flag; mode 1 also removes it
     // from its file's object table, mode 0 leaves the file untouched.
     virtual void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) = 0;
+    // Lifts the highest persistent ID to at least 10000 and moves run-time IDs below it; called
+    // once the global managers have loaded.
+    virtual void RaisePersistentIDFloor() = 0;
     // The remapper (LocalToInstanceID, InstanceIDToLocal) comes from InstanceIDResolver: an unknown
     // (file ID, path ID) pair gets the next persistent ID.
 };

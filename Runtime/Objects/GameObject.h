@@ -199,6 +199,9 @@ void GameObject::Transfer(TransferFunction& transfer)
         m_Name.Assign(name.c_str(), GetMemoryLabel());
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
+    // Data stored before version 4 kept no usable active switch for assets.
+    if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+        m_IsActive = true;
 }
 
 // Single receiver: dispatched only when the object's class handles the message.

@@ -154,7 +154,10 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
     if (errors.empty())
     {
         // Run-time IDs move below every persistent ID the files may hand out.
-        Object::AdvanceRuntimeInstanceIDCounter();
+        if (AssetFileManagerInterface* files = GetInstalledAssetFileManager())
+            files->RaisePersistentIDFloor();
+        else
+            Object::AdvanceRuntimeInstanceIDCounter();
         return std::string();
     }
     return "PlayerLoadGlobalManagers: " + errors + "\n";

@@ -28,7 +28,10 @@ void NamedObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     if (transfer.IsRemapPPtrTransfer())
         return;
-    std::string name(m_Name.c_str());
+    // Readers start from an empty name, so stored data without one ends unnamed.
+    std::string name;
+    if (!transfer.IsReading())
+        name = m_Name.c_str();
     transfer.Transfer(name, "m_Name", 1);
     if (transfer.IsReading())
         m_Name.Assign(name.c_str(), GetMemoryLabel());

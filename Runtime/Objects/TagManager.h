@@ -104,6 +104,11 @@ void TagManager::Transfer(TransferFunction& transfer)
     std::vector<std::string> tags;
     std::string layers[kLayerCount];
     std::vector<SortingLayerEntry> sortingLayers;
+    // Which fields the stored data held; only the converting reader can find one absent.
+    bool tagsRead = true, sortingLayersRead = true;
+    bool layerRead[kLayerCount];
+    for (bool& read : layerRead)
+        read = true;
     if (!transfer.IsReading())
     {
         tags = GetUserTagNamesForWriting();
@@ -113,22 +118,32 @@ void TagManager::Transfer(TransferFunction& transfer)
     }
 
     transfer.Transfer(tags, "tags", 0x800);
+    tagsRead = transfer.DidReadLastProperty();
     for (int32_t i = 0; i < kLayerCount; ++i)
     {
         char name[32];
         snprintf(name, sizeof(name), i < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", (int)i);
         transfer.Transfer(layers[i], name, i < kFirstUserLayer ? 0x10 : 0);
+        layerRead[i] = transfer.DidReadLastProperty();
     }
     transfer.Transfer(sortingLayers, "m_SortingLayers");
+    sortingLayersRead = transfer.DidReadLastProperty();
 
     if (transfer.IsReading())
     {
         RegisterDefaultTagsAndLayers();
-        for (size_t i = 0; i < tags.size(); ++i)
-            RegisterTag(kFirstUserTag + (int32_t)i, tags[i]);
+        if (tagsRead)
+        {
+            for (size_t i = 0; i < tags.size(); ++i)
+                RegisterTag(kFirstUserTag + (int32_t)i, tags[i]);
+        }
         for (int32_t i = kFirstUserLayer; i < kLayerCount; ++i)
-            RegisterLayer(i, layers[i]);
-        m_SortingLayers.swap(sortingLayers);
+        {
+            if (layerRead[i])
+                RegisterLayer(i, layers[i]);
+        }
+        if (sortingLayersRead)
+            m_SortingLayers.swap(sortingLayers);
         EnsureDefaultSortingLayer();
         UpdateDefaultSortingLayerIndex();
     }

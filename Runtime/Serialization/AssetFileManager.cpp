@@ -451,7 +451,7 @@ bool AssetFileManager::ClearInstanceIDMapping(const std::string& path)
     return true;
 }
 
-void AssetFileManager::ReserveInstanceIDRanges()
+void AssetFileManager::RaisePersistentIDFloor()
 {
     m_Remapper.RaiseHighestInstanceID();
     Object::AdvanceRuntimeInstanceIDCounter();

@@ -105,7 +105,7 @@ public:
     bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier);
     bool IsInstanceIDPersistent(int32_t instanceID);
     bool ClearInstanceIDMapping(const std::string& path);
-    void ReserveInstanceIDRanges();
+    void RaisePersistentIDFloor() override;
 
     // --- Stored objects ---
     int32_t GetClassIDAtPath(const std::string& path, int32_t fileID);

@@ -32,6 +32,8 @@ public:
     bool IsCurrentVersion() const { return true; }
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }
+    // A direct stream holds every field; only the converting reader can find one absent.
+    bool DidReadLastProperty() const { return true; }
 
     // Adds meta flags to the node of the record being transferred (type trees only).
     void AddMetaFlag(uint32_t) {}

@@ -117,6 +117,12 @@ TEST_F(ManagerContextFixture, ManagersAreLoadedFromTheFileAndFailuresReported)
     EXPECT_FALSE(log.Contains("creating from code 78"));
     EXPECT_TRUE(log.Contains("Loading manager failed, creating from code 5\n"));
 
+    // The floor of persistent IDs rises only after a load without error.
+    EXPECT_EQ(files.manager.floorRaises, 0);
+    UseSlot(ManagerContext::kTimeManager, -1);
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+    EXPECT_EQ(files.manager.floorRaises, 1);
+
     // Preloading stops at the first settings manager it cannot load.
     EXPECT_EQ(PreloadGlobalManagersForSettings("mainData"), "Could..... not preload global game manager #0   i=0");
     manager->SetPersistent(false);

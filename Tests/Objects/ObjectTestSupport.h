@@ -101,6 +101,11 @@ public:
     Object* ReadObject(int32_t instanceID) override;
     bool IsObjectStored(int32_t instanceID) override;
     void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) override;
+    void RaisePersistentIDFloor() override
+    {
+        ++floorRaises;
+        Object::AdvanceRuntimeInstanceIDCounter();
+    }
     int32_t LocalToInstanceID(int32_t fileID, int32_t pathID) override;
     void InstanceIDToLocal(int32_t instanceID, int32_t& fileID, int32_t& pathID) override;
 
@@ -110,6 +115,7 @@ public:
     std::vector<int32_t> readRequests;
     std::vector<std::pair<int32_t, int32_t>> unpersistCalls;
     int lockCalls = 0;
+    int floorRaises = 0;
 };
 
 // Installs a fake for the lifetime of a scope.

@@ -248,10 +248,10 @@ TEST_F(AssetFileManagerTest, AvailabilityClassesAndUnpersisting)
     EXPECT_NE(log.Text().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
 }
 
-TEST_F(AssetFileManagerTest, ReserveInstanceIDRanges)
+TEST_F(AssetFileManagerTest, RaisePersistentIDFloor)
 {
     manager->GetInstanceIDFromPathAndFileID("x", 1);
-    manager->ReserveInstanceIDRanges();
+    manager->RaisePersistentIDFloor();
     EXPECT_EQ(manager->GetInstanceIDFromPathAndFileID("x", 2), 10002);
     EXPECT_LE(Object::GetRuntimeInstanceIDCounter(), -10000);
 }

@@ -32,7 +32,7 @@ TEST_F(PreloadTest, LevelAndObjectLoadsFinishThroughFrames)
     ASSERT_TRUE(WriteThingFile(level, things, {}));
     const std::string shared = folder.Path("shared.assets");
     ASSERT_TRUE(WriteThingFile(shared, {{3, 33, 0, 0}, {4, 44, 0, 3}}, {}));
-    manager->ReserveInstanceIDRanges();
+    manager->RaisePersistentIDFloor();
     const int32_t shared4 = manager->GetInstanceIDFromPathAndFileID(shared, 4);
 
     PreloadManager& preload = GetPreloadManager();

@@ -57,7 +57,7 @@ TEST(LoadProgress, Steps)
 TEST_F(ThreadedLoadTest, WholeFileWithPreallocatedIDs)
 {
     WriteLevel({1, 2, 7});
-    manager->ReserveInstanceIDRanges();
+    manager->RaisePersistentIDFloor();
     float out = 0.0f;
     LoadProgress progress(&out, 1.0f, 0.0f);
     EXPECT_EQ(manager->LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true, &progress), 0);
