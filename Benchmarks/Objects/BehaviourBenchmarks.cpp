@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "GameObjectBenchmarkStartup.h"
 
 namespace
 {
@@ -96,9 +97,16 @@ struct Scene
     }
 };
 
-// The engine's class start-up (this program's main belongs to the object benchmarks), once.
+}
+
+// The engine's class start-up (this program's main belongs to the object benchmarks), once for
+// every benchmark of this program that needs game objects.
 void StartGameObjectClasses()
 {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     RegisterCoreClassCallbacks();
     Object::RegisterClassCallbacks(35, RegisterBenchClasses, InitializeBenchClasses, nullptr, nullptr);
     Object::InitializeAllClasses();
@@ -109,6 +117,8 @@ void StartGameObjectClasses()
     FinishMessageRegistration();
 }
 
+namespace
+{
 Scene& GetScene()
 {
     static Scene* scene = [] {

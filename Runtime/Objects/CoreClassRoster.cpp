@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -9,11 +10,13 @@
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Player/ModuleClassRegistration.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -30,8 +33,8 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {1, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass}, // GameObject
     {2, &Component::RegisterClass, nullptr, nullptr, nullptr}, // Component
     {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr}, // LevelGameManager
-    {4, &RegisterEngineClassRecord<4>, nullptr, nullptr, nullptr}, // Transform
-    {5, &RegisterEngineClassRecord<5>, nullptr, nullptr, nullptr}, // TimeManager
+    {4, &Transform::RegisterClass, nullptr, nullptr, nullptr}, // Transform
+    {5, &TimeManager::RegisterClass, nullptr, nullptr, nullptr}, // TimeManager
     {6, &GlobalGameManager::RegisterClass, nullptr, nullptr, nullptr}, // GlobalGameManager
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass}, // Behaviour
     {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr}, // GameManager
@@ -65,7 +68,7 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {92, &RegisterEngineClassRecord<92>, nullptr, nullptr, nullptr}, // GUILayer
     {94, &RegisterEngineClassRecord<94>, nullptr, nullptr, nullptr}, // ScriptMapper
     {96, &RegisterEngineClassRecord<96>, nullptr, nullptr, nullptr}, // TrailRenderer
-    {98, &RegisterEngineClassRecord<98>, nullptr, nullptr, nullptr}, // DelayedCallManager
+    {98, &DelayedCallManager::RegisterClass, nullptr, nullptr, nullptr}, // DelayedCallManager
     {102, &RegisterEngineClassRecord<102>, nullptr, nullptr, nullptr}, // TextMesh
     {108, &RegisterEngineClassRecord<108>, nullptr, nullptr, nullptr}, // Light
     {109, &RegisterEngineClassRecord<109>, nullptr, nullptr, nullptr}, // CGProgram

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
-#include "Runtime/Objects/TransformHierarchyInterface.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(GameObject)
@@ -224,9 +224,9 @@ void GameObject::PostLoad(int32_t mode)
     RelinkActiveList();
 }
 
-Component* GameObject::FirstTransform()
+Transform* GameObject::FirstTransform()
 {
-    return QueryComponentExactType(ClassID_Transform);
+    return AsTransform(QueryComponentExactType(ClassID_Transform));
 }
 
 void GameObject::CheckConsistency()
@@ -300,8 +300,8 @@ void GameObject::CheckConsistency()
             continue;
         }
         Component* transform = m_Component[i].component.Get();
-        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
-            hierarchy->DetachFromParentKeepWorldPose(*transform);
+        if (Transform* extra = AsTransform(transform))
+            extra->SetParent(nullptr, kKeepWorldPose);
         EraseComponentPair((int32_t)i);
         transform->SetGameObjectInternal(nullptr);
         RecomputeSupportedMessages();
@@ -318,8 +318,12 @@ void GameObject::CheckConsistency()
     if (!seenTransform)
     {
         LogGameObjectError("Transform component could not be found on game object. Adding one!", id);
-        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
-            hierarchy->ProduceAndAttachTransform(*this);
+        Object* transform = Object::Produce(ClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault);
+        if (transform != nullptr)
+        {
+            transform->Reset();
+            AttachComponent(*static_cast<Component*>(transform));
+        }
     }
 
     RecomputeSupportedMessages();
@@ -333,17 +337,14 @@ bool GameObject::IsActive()
         return m_ActiveCache != 0;
     bool active = m_IsActive && !IsPersistent() && !IsPrefabParent();
     m_ActiveCache = active ? 1 : 0;
-    Component* transform = FirstTransform();
+    Transform* transform = FirstTransform();
     if (transform == nullptr || !active)
         return active;
-    if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+    if (Transform* parent = transform->GetParent())
     {
-        GameObject* parent = hierarchy->GetParentGameObject(*transform);
-        if (parent != nullptr)
-        {
-            active = parent->IsActive();
-            m_ActiveCache = active ? 1 : 0;
-        }
+        GameObject* parentObject = parent->GetGameObjectPtr();
+        active = parentObject != nullptr && parentObject->IsActive();
+        m_ActiveCache = active ? 1 : 0;
     }
     return active;
 }
@@ -362,17 +363,15 @@ void GameObject::UpdateActivationRecursive(int32_t mode, PostLoadAwakeQueue& que
     const bool active = IsActive();
     const bool changed = oldCache == 255 || (oldCache != 0) != active;
 
-    if (Component* transform = FirstTransform())
+    if (Transform* transform = FirstTransform())
     {
-        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+        // The count is re-read: a child's update may change the hierarchy.
+        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
-            // The count is re-read: a child's update may change the hierarchy.
-            for (int32_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
-            {
-                GameObject* child = hierarchy->GetChildGameObject(*transform, i);
-                if (child != nullptr)
-                    child->UpdateActivationRecursive(mode, queue);
-            }
+            Transform* child = transform->GetChildPtr(i);
+            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (childObject != nullptr)
+                childObject->UpdateActivationRecursive(mode, queue);
         }
     }
 
@@ -438,16 +437,14 @@ void GameObject::SetActive(bool active)
 
 void GameObject::SetActiveRecursivelyFlags(bool active)
 {
-    if (Component* transform = FirstTransform())
+    if (Transform* transform = FirstTransform())
     {
-        if (TransformHierarchyInterface* hierarchy = GetTransformHierarchyInterface())
+        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
-            for (int32_t i = 0; i < hierarchy->GetChildCount(*transform); ++i)
-            {
-                GameObject* child = hierarchy->GetChildGameObject(*transform, i);
-                if (child != nullptr)
-                    child->SetActiveRecursivelyFlags(active);
-            }
+            Transform* child = transform->GetChildPtr(i);
+            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (childObject != nullptr)
+                childObject->SetActiveRecursivelyFlags(active);
         }
     }
     m_IsActive = active;

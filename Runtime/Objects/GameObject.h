@@ -15,6 +15,7 @@
 
 class GameObject;
 class PostLoadAwakeQueue;
+class Transform;
 
 // A link of the intrusive list of active game objects.
 struct GameObjectListNode
@@ -158,7 +159,7 @@ private:
     // Unlinks, then pushes at the front of the tagged or untagged list while active.
     void RelinkActiveList();
     void SetActiveRecursivelyFlags(bool active);
-    Component* FirstTransform();
+    Transform* FirstTransform();
     void EraseComponentPair(int32_t index);
     // Data may hold a layer outside 0..31: reported and reset to 0.
     void ValidateLoadedLayer();

@@ -18,47 +18,8 @@ MessageDescriptor kConflictingJointBreak("OnJointBreak", nullptr, ParamInt, kMes
 // The same declaration again: no report.
 MessageDescriptor kRepeatedLayersChanged("OnLayersChanged", nullptr, ParamNone, 0);
 
-void FakeTransform::SetParent(FakeTransform* newParent)
-{
-    if (parent != nullptr)
-        parent->children.erase(std::find(parent->children.begin(), parent->children.end(), this));
-    parent = newParent;
-    if (newParent != nullptr)
-        newParent->children.push_back(this);
-}
-
 namespace
 {
-class FakeHierarchy : public TransformHierarchyInterface
-{
-public:
-    GameObject* GetParentGameObject(Component& transform) override
-    {
-        FakeTransform* parent = static_cast<FakeTransform&>(transform).parent;
-        return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-    }
-    int32_t GetChildCount(Component& transform) override
-    {
-        return (int32_t) static_cast<FakeTransform&>(transform).children.size();
-    }
-    GameObject* GetChildGameObject(Component& transform, int32_t index) override
-    {
-        return static_cast<FakeTransform&>(transform).children[index]->GetGameObjectPtr();
-    }
-    void DetachFromParentKeepWorldPose(Component& transform) override
-    {
-        FakeTransform& t = static_cast<FakeTransform&>(transform);
-        ++t.detachCalls;
-        t.SetParent(nullptr);
-    }
-    Component* ProduceAndAttachTransform(GameObject& gameObject) override
-    {
-        FakeTransform* transform = NewObject<FakeTransform>();
-        gameObject.AttachComponent(*transform);
-        return transform;
-    }
-};
-FakeHierarchy s_Hierarchy;
 
 std::string Describe(Object* receiver, int32_t messageID)
 {
@@ -154,9 +115,7 @@ public:
         Object::CallPostInitializeClass();
         FinishMessageRegistration();
         SetLogCallback(nullptr);
-        SetTransformHierarchyInterface(&s_Hierarchy);
     }
-    void TearDown() override { SetTransformHierarchyInterface(nullptr); }
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GameObjectEnvironment);
@@ -204,28 +163,49 @@ GameObject* NewGameObject(const char* name, bool active)
     GameObject* gameObject = NewObject<GameObject>();
     gameObject->Reset();
     gameObject->SetName(name);
-    gameObject->AttachComponent(*NewObject<FakeTransform>());
+    gameObject->AttachComponent(*NewTransform());
     gameObject->PostLoad(0);
     if (active)
         gameObject->Activate();
     return gameObject;
 }
 
-FakeTransform* GetFakeTransform(GameObject& gameObject)
+Transform* GetTransform(GameObject& gameObject)
 {
-    return static_cast<FakeTransform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    return AsTransform(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+Transform* NewTransform()
+{
+    Transform* transform = NewObject<Transform>();
+    transform->Reset();
+    return transform;
 }
 
 void DeleteGameObjectTree(GameObject* gameObject)
 {
     if (gameObject == nullptr)
         return;
-    if (FakeTransform* transform = GetFakeTransform(*gameObject))
+    if (Transform* transform = GetTransform(*gameObject))
     {
-        std::vector<FakeTransform*> children = transform->children;
-        for (FakeTransform* child : children)
-            DeleteGameObjectTree(child->GetGameObjectPtr());
-        transform->SetParent(nullptr);
+        std::vector<Transform*> children;
+        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+            children.push_back(transform->GetChildPtr(i));
+        for (Transform* child : children)
+        {
+            if (child == nullptr)
+                continue;
+            if (GameObject* childObject = child->GetGameObjectPtr())
+                DeleteGameObjectTree(childObject);
+            else
+            {
+                child->UnlinkFromFather();
+                child->ReleaseChildren();
+                DeleteObjectInternal(child);
+            }
+        }
+        transform->UnlinkFromFather();
+        transform->ReleaseChildren();
     }
     gameObject->WillDestroyGameObject();
     while (gameObject->GetComponentCount() > 0)

@@ -1,5 +1,5 @@
 #pragma once
-// Components, a transform hierarchy and log capture for the game-object, message, behaviour and
+// Test components and log capture for the game-object, message, behaviour and
 // manager tests; the environment starts the object model the way the engine does.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectDefines.h"
-#include "Runtime/Objects/TransformHierarchyInterface.h"
+#include "Runtime/Objects/Transform.h"
 
 enum GameObjectTestClassID : int32_t
 {
@@ -24,19 +24,6 @@ enum GameObjectTestClassID : int32_t
     kTestBehaviourClassID = 38,
     kTestScriptLikeClassID = 39,
     kTestLevelManagerClassID = 42,
-};
-
-// Stands in for the transform: parent and children, class ID 4.
-class FakeTransform : public Component
-{
-    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(FakeTransform, Component, ClassID_Transform, false)
-public:
-    FakeTransform(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
-    FakeTransform* parent = nullptr;
-    std::vector<FakeTransform*> children;
-    int detachCalls = 0;
-
-    void SetParent(FakeTransform* newParent);
 };
 
 // Records what it is told; handles "OnLayersChanged" and "OnDidAddComponent".
@@ -154,7 +141,9 @@ T* NewObject(MemoryLabel label = kMemBaseObject)
 
 // A reset, post-loaded game object with a transform; active unless asked otherwise.
 GameObject* NewGameObject(const char* name, bool active = true);
-FakeTransform* GetFakeTransform(GameObject& gameObject);
+Transform* GetTransform(GameObject& gameObject);
+// A reset transform without a game object.
+Transform* NewTransform();
 // Deletes the game object, its components and (recursively) its children.
 void DeleteGameObjectTree(GameObject* gameObject);
 

@@ -38,7 +38,7 @@ TEST(GameObject, ComponentQueriesWalkTheListInOrder)
     go->AttachComponent(*behaviour);
     go->AttachComponent(*b);
 
-    EXPECT_EQ(go->QueryComponent(ClassID_Component), GetFakeTransform(*go));
+    EXPECT_EQ(go->QueryComponent(ClassID_Component), GetTransform(*go));
     EXPECT_EQ(go->QueryComponent(ClassID_Behaviour), behaviour);
     EXPECT_EQ(go->QueryComponent(kTestComponentAClassID), a);
     EXPECT_EQ(go->QueryComponentExactType(kTestComponentBClassID), b);
@@ -103,8 +103,9 @@ TEST(GameObject, SupportedMessageMaskIsRecomputedAndNotified)
     TestComponentA* a = NewObject<TestComponentA>();
     a->supportedMask = 0x4;
     go->AttachComponent(*a);
-    EXPECT_EQ(go->GetSupportedMessages(), 0x4u);
-    EXPECT_EQ(a->maskChanges, std::vector<uint32_t>{0x4});
+    // The transform adds its bit 8: the test component handles "OnTransformChanged".
+    EXPECT_EQ(go->GetSupportedMessages(), 0x4u | Transform::kSupportsTransformChanged);
+    EXPECT_EQ(a->maskChanges, std::vector<uint32_t>{0x4u | Transform::kSupportsTransformChanged});
     TestComponentA* b = NewObject<TestComponentA>();
     b->supportedMask = 0x4;
     go->AttachComponent(*b);
@@ -186,7 +187,7 @@ TEST(GameObjectActivation, ChildrenAreQueuedBeforeTheParentsComponents)
     GameObject* parent = NewGameObject("Parent", false);
     GameObject* child = NewGameObject("Child", false);
     child->SetActive(true); // own switch on, but under an inactive parent once parented
-    GetFakeTransform(*child)->SetParent(GetFakeTransform(*parent));
+    GetTransform(*child)->SetParent(GetTransform(*parent));
     child->UpdateActivation(0);
     EXPECT_FALSE(child->IsActive());
     EXPECT_TRUE(child->IsSelfActive());
@@ -216,7 +217,7 @@ TEST(GameObjectActivation, DeactivatingAnInactiveGameObjectOnlyClearsItsSwitch)
 {
     GameObject* parent = NewGameObject("Parent", false);
     GameObject* child = NewGameObject("Child", false);
-    GetFakeTransform(*child)->SetParent(GetFakeTransform(*parent));
+    GetTransform(*child)->SetParent(GetTransform(*parent));
     TestComponentA* component = NewObject<TestComponentA>();
     child->AttachComponent(*component);
     child->SetActive(true);
@@ -258,7 +259,7 @@ TEST(GameObjectActivation, SetActiveRecursivelyAndRefresh)
 {
     GameObject* parent = NewGameObject("Parent", false);
     GameObject* child = NewGameObject("Child", false);
-    GetFakeTransform(*child)->SetParent(GetFakeTransform(*parent));
+    GetTransform(*child)->SetParent(GetTransform(*parent));
     parent->SetActiveRecursively(true);
     EXPECT_TRUE(parent->IsActive());
     EXPECT_TRUE(child->IsActive());
@@ -330,7 +331,11 @@ TEST(GameObjectConsistency, RepairsLoadedComponentLists)
 TEST(GameObjectConsistency, ExtraTransformMovesToAnOrphanGameObject)
 {
     GameObject* go = NewGameObject("Twice", false);
-    FakeTransform* extra = NewObject<FakeTransform>();
+    GameObject* holder = NewGameObject("Holder", false);
+    Transform* extra = NewTransform();
+    extra->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    GetTransform(*holder)->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    extra->SetParent(GetTransform(*holder), 0);
     go->AddComponentPairNoNotify(*extra);
     LogCapture log;
     go->CheckConsistency();
@@ -340,11 +345,15 @@ TEST(GameObjectConsistency, ExtraTransformMovesToAnOrphanGameObject)
     ASSERT_NE(orphan, nullptr);
     EXPECT_NE(orphan, go);
     EXPECT_STREQ(orphan->GetName(), "!! ORPHAN TRANSFORM !!");
-    EXPECT_EQ(extra->detachCalls, 1);
+    // Detached from its parent with its world pose kept.
+    EXPECT_EQ(extra->GetParent(), nullptr);
+    EXPECT_EQ(GetTransform(*holder)->GetChildrenCount(), 0);
+    EXPECT_EQ(extra->GetLocalPosition(), Vector3f(11.0f, 2.0f, 3.0f));
     DeleteGameObjectTree(orphan);
+    DeleteGameObjectTree(holder);
 
     // A persistent game object keeps both, with a message.
-    FakeTransform* second = NewObject<FakeTransform>();
+    Transform* second = NewTransform();
     go->AddComponentPairNoNotify(*second);
     go->SetPersistent(true);
     LogCapture log2;
@@ -400,7 +409,7 @@ TEST(GameObjectSerialization, TypeTreeMatchesTheStoredLayout)
 
     TypeTree componentTree;
     TypeTreeBuilder componentBuilder(componentTree, 0);
-    GetFakeTransform(*go)->Component::TransferEntry(componentBuilder);
+    GetTransform(*go)->Component::TransferEntry(componentBuilder);
     ASSERT_EQ(componentTree.m_Children.size(), 1u);
     EXPECT_EQ(componentTree.m_Children.front().m_Name, "m_GameObject");
     EXPECT_EQ(componentTree.m_Children.front().m_Type, "PPtr<GameObject>");

@@ -107,19 +107,19 @@ TEST_F(ManagerContextFixture, ManagersAreLoadedFromTheFileAndFailuresReported)
     EXPECT_TRUE(listed.empty());
 
     UseSlot(ManagerContext::kTagManager, ClassID_TagManager);
-    UseSlot(ManagerContext::kTimeManager, ClassID_TimeManager); // cannot be made here
+    UseSlot(ManagerContext::kScriptMapper, ClassID_ScriptMapper); // cannot be made here
     LogCapture log;
-    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "PlayerLoadGlobalManagers:  Missing TimeManager\n");
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "PlayerLoadGlobalManagers:  Missing ScriptMapper\n");
     Object* manager = GetManagerFromContext(ManagerContext::kTagManager);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetInstanceID(), 2002);
     Keep(manager);
     EXPECT_FALSE(log.Contains("creating from code 78"));
-    EXPECT_TRUE(log.Contains("Loading manager failed, creating from code 5\n"));
+    EXPECT_TRUE(log.Contains("Loading manager failed, creating from code 94\n"));
 
     // The floor of persistent IDs rises only after a load without error.
     EXPECT_EQ(files.manager.floorRaises, 0);
-    UseSlot(ManagerContext::kTimeManager, -1);
+    UseSlot(ManagerContext::kScriptMapper, -1);
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     EXPECT_EQ(files.manager.floorRaises, 1);
 
