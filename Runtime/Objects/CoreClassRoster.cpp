@@ -10,11 +10,15 @@
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleClassRegistration.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -43,11 +47,11 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {15, &RegisterEngineClassRecord<15>, nullptr, nullptr, nullptr}, // EllipsoidParticleEmitter
     {17, &RegisterEngineClassRecord<17>, nullptr, nullptr, nullptr}, // Pipeline
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr}, // EditorExtension
-    {20, &RegisterEngineClassRecord<20>, nullptr, nullptr, nullptr}, // Camera
+    {20, &Camera::RegisterClass, nullptr, nullptr, nullptr}, // Camera
     {21, &Material::RegisterClass, nullptr, nullptr, nullptr}, // Material
-    {43, &RegisterEngineClassRecord<43>, nullptr, nullptr, nullptr}, // Mesh
-    {23, &RegisterEngineClassRecord<23>, nullptr, nullptr, nullptr}, // MeshRenderer
-    {33, &RegisterEngineClassRecord<33>, nullptr, nullptr, nullptr}, // MeshFilter
+    {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr}, // Mesh
+    {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr}, // MeshRenderer
+    {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr}, // MeshFilter
     {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr}, // Renderer
     {26, &RegisterEngineClassRecord<26>, nullptr, nullptr, nullptr}, // ParticleRenderer
     {27, &Texture::RegisterClass, nullptr, nullptr, nullptr}, // Texture

@@ -1,5 +1,7 @@
 #include "Runtime/Player/ModuleClassRegistration.h"
 
+#include "Runtime/Player/StaticEngineModules.h"
+
 namespace
 {
 enum { kMaxModules = 64 };
@@ -22,6 +24,7 @@ void AddModuleClassRegistration(ModuleClassRegistrationFunction* function)
 
 void RegisterModuleClasses()
 {
+    RegisterStaticEngineModules();
     for (int i = 0; i < s_ModuleCount; ++i)
         s_Modules[i]();
 }

@@ -365,10 +365,12 @@ TEST_F(ScriptComponentTest, ScriptRequirementsOnEngineClasses)
     // The abstract Collider cannot be met: logged, and the script is still added.
     EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform, ClassID_Rigidbody, ClassID_MonoBehaviour}));
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text.rfind("Adding component failed. Add required component of type 'BoxCollider' or "
-                                        "'SphereCollider' to the game object 'Walker' first.",
+    EXPECT_EQ(log.entries[0].text.rfind("Adding component failed. Add required component of type 'MeshCollider' or "
+                                        "'BoxCollider' or 'SphereCollider' or 'CapsuleCollider' to the game object "
+                                        "'Walker' first.",
                                         0),
-              0u);
+              0u)
+        << log.entries[0].text;
 
     // A requirement already met by a derived engine component is skipped.
     host.EngineClass(ClassID_BoxCollider)->base = host.EngineClass(ClassID_Collider);

@@ -1,0 +1,11 @@
+#pragma once
+// The per-vertex skin record of a mesh: four weights, then the four bones they apply to.
+#include <cstdint>
+
+struct BoneInfluence
+{
+    float weight[4];
+    int32_t boneIndex[4];
+};
+
+static_assert(sizeof(BoneInfluence) == 32, "BoneInfluence is a stored 32-byte record");

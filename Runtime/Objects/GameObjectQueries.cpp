@@ -1,0 +1,232 @@
+#include "Runtime/Objects/GameObjectQueries.h"
+
+#include <set>
+
+#include "Runtime/Foundation/LabelledStlAllocator.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Objects/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Platform/Linux/OpenWithDefaultApplication.h"
+
+namespace
+{
+enum { kMainCameraTag = 5 };
+
+template<class Visitor>
+void ForEachTagged(uint32_t tag, Visitor visitor)
+{
+    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
+    if (lists == nullptr || tag == 0)
+        return;
+    for (GameObjectListNode* node = lists->tagged.next; node != &lists->tagged; node = node->next)
+    {
+        if (node->owner->GetTag() == tag && !visitor(*node->owner))
+            return;
+    }
+}
+
+template<bool kExact>
+Component* FindInParents(GameObject& gameObject, int32_t classID)
+{
+    Transform* step = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    for (; step != nullptr; step = step->GetParent())
+    {
+        GameObject* stepObject = step->GetGameObjectPtr();
+        if (stepObject == nullptr)
+            continue;
+        Component* found = kExact ? stepObject->QueryComponentExactType(classID) : stepObject->QueryComponent(classID);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+}
+
+GameObject* FindGameObjectWithTag(uint32_t tag)
+{
+    GameObject* found = nullptr;
+    ForEachTagged(tag, [&](GameObject& gameObject) {
+        found = &gameObject;
+        return false;
+    });
+    return found;
+}
+
+void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result)
+{
+    ForEachTagged(tag, [&](GameObject& gameObject) {
+        result.push_back(&gameObject);
+        return true;
+    });
+}
+
+Camera* FindMainCamera()
+{
+    dynamic_array<GameObject*> candidates(kMemTempAlloc);
+    FindGameObjectsWithTag(kMainCameraTag, candidates);
+    for (GameObject* gameObject : candidates)
+    {
+        Camera* camera = static_cast<Camera*>(gameObject->QueryComponentExactType(ClassID_Camera));
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
+}
+
+void GetComponentsInChildrenRecursive(GameObject& gameObject, bool includeInactive, int32_t classID,
+                                      dynamic_array<Component*>& result)
+{
+    if (includeInactive || gameObject.IsActive())
+    {
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), classID))
+                continue;
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                result.push_back(component);
+        }
+    }
+    Transform* transform = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    if (transform == nullptr)
+        return;
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        Transform* child = transform->GetChildPtr(i);
+        GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+        if (childObject != nullptr)
+            GetComponentsInChildrenRecursive(*childObject, includeInactive, classID, result);
+    }
+}
+
+Component* FindComponentInParents(GameObject& gameObject, int32_t classID)
+{
+    return FindInParents<false>(gameObject, classID);
+}
+
+Component* FindComponentInParentsExactType(GameObject& gameObject, int32_t classID)
+{
+    return FindInParents<true>(gameObject, classID);
+}
+
+void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
+{
+    std::set<int32_t, std::less<int32_t>, LabelledStlAllocator<int32_t, kMemTempAlloc>> activeIDs;
+    {
+        dynamic_array<Object*> gameObjects(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_GameObject, &gameObjects, false);
+        for (Object* object : gameObjects)
+        {
+            if (static_cast<GameObject*>(object)->IsActive())
+                activeIDs.insert(object->GetInstanceID());
+        }
+    }
+    // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
+    for (int32_t instanceID : activeIDs)
+    {
+        Object* object = Object::IDToPointerNoLoad(instanceID);
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
+            continue;
+        GameObject* gameObject = static_cast<GameObject*>(object);
+        if (gameObject->IsActive())
+            gameObject->SendMessageToComponents(message, data);
+    }
+}
+
+Component* QueryComponentWithScriptClass(GameObject& gameObject, int32_t classID, Object* script)
+{
+    if (classID != ClassID_MonoBehaviour)
+        return gameObject.QueryComponent(classID);
+    if (script == nullptr)
+        return nullptr;
+    ScriptingClassPtr scriptClass = GetMonoScriptClass(*script);
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID_MonoBehaviour))
+            continue;
+        Component* behaviour = gameObject.GetComponentPtrAtIndex(i);
+        if (behaviour == nullptr)
+            continue;
+        // A behaviour owns its managed instance; without one it matches nothing.
+        ScriptingObjectPtr instance = behaviour->GetCachedScriptingObject();
+        if (instance != nullptr && ScriptingClassIsSubclassOf(GetScriptingObjectClass(instance), scriptClass))
+            return behaviour;
+    }
+    return nullptr;
+}
+
+std::string GetObjectDescription(Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    std::string type;
+    if (Object::IsDerivedFromClassID(object->GetClassID(), ClassID_MonoBehaviour))
+    {
+        if (ScriptingClassPtr klass = GetMonoBehaviourClass(static_cast<Component&>(*object)))
+        {
+            const char* space = GetScriptingClassNamespace(klass);
+            type = (space != nullptr && space[0] != '\0') ? std::string(space) + "." : std::string();
+            type += GetScriptingClassName(klass);
+        }
+    }
+    else
+        type = std::string("KavraEngine.") + object->GetClassName();
+    return FormatString("%s (%s)", object->GetName(), type.c_str());
+}
+
+int32_t ScriptingStringToTag(ScriptingStringPtr name)
+{
+    const std::string text = ScriptingStringRefToStdString(name);
+    const int32_t tag = TagFromName(text);
+    if (tag == -1)
+        RaiseKavraException("Tag: %s is not defined!", text.c_str());
+    return tag;
+}
+
+FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr name)
+{
+    FastPropertyName property;
+    ScriptingCallHost* host = GetScriptingCallHost();
+    if (name == nullptr || host == nullptr)
+        return property;
+
+    // Short ASCII names, the usual case, skip the runtime's UTF-8 conversion.
+    enum { kBufferSize = 256 };
+    const int32_t length = host->GetStringLength(name);
+    if (length >= 0 && length < kBufferSize)
+    {
+        const uint16_t* units = host->GetStringChars(name);
+        char buffer[kBufferSize];
+        int32_t i = 0;
+        for (; i < length && units[i] < 128; ++i)
+            buffer[i] = (char)units[i];
+        if (i == length)
+        {
+            buffer[length] = '\0';
+            property.Init(buffer);
+            return property;
+        }
+    }
+    char* utf8 = host->StringToUTF8(name);
+    if (utf8 == nullptr)
+        return property;
+    property.Init(utf8);
+    host->FreeUTF8(utf8);
+    return property;
+}
+
+void OpenConsoleFile()
+{
+    const std::string path = GetConsoleLogPath();
+    if (path.empty())
+    {
+        ErrorString("There is no player log file to open");
+        return;
+    }
+    OpenWithDefaultApplication(path);
+}
