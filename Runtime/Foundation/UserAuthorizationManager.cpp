@@ -1,6 +1,9 @@
 #include "Runtime/Foundation/UserAuthorizationManager.h"
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/AsyncOperation.h"
 
 namespace
@@ -71,6 +74,28 @@ void UserAuthorizationManager::ReplyToUserAuthorizationRequest(bool granted)
     static_cast<UserAuthorizationRequestOperation*>(operation)->MarkFinished();
     operation->InvokeCompletionCallback();
     operation->Release();
+}
+
+Component* UserAuthorizationManager::Update()
+{
+    // 0 or a destroyed dialog resolves to none.
+    Object* object = m_DialogInstanceID != 0 ? Object::IDToPointer(m_DialogInstanceID) : nullptr;
+    GameObject* dialog = object != nullptr && object->GetClassID() == ClassID_GameObject ? static_cast<GameObject*>(object) : nullptr;
+    if (m_RequestedModes == 0)
+    {
+        if (dialog != nullptr)
+            DestroyObjectHighLevel(dialog, true);
+        return nullptr;
+    }
+    if (dialog == nullptr)
+    {
+        dialog = CreateGameObject("", "Transform", "UserAuthorizationDialog", nullptr);
+        if (dialog == nullptr)
+            return nullptr;
+        m_DialogInstanceID = dialog->GetInstanceID();
+        dialog->SetHideFlags(1);
+    }
+    return dialog->QueryComponentExactType(ClassID_MonoBehaviour);
 }
 
 void UserAuthorizationManager::Reset()

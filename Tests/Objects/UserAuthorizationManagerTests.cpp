@@ -1,9 +1,12 @@
 // User authorization: what is granted, the request operation's life, and the dialog game object.
-// The manager lives in Foundation; its dialog needs the object model, hence this program.
+// The manager lives in Foundation; its dialog is a game object with a script component, so these
+// tests run with the add-component tests' stand-in script host.
 #include <gtest/gtest.h>
 
-#include "Objects/GameObjectTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Runtime/Foundation/UserAuthorizationManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AsyncOperation.h"
 
 namespace
@@ -78,7 +81,7 @@ TEST(UserAuthorizationManagerTest, GrantedModesAndSecondRequestsGiveFinishedOper
     UserAuthorizationManager manager;
     AsyncOperation* first = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
     {
-        LogCapture log;
+        ComponentLogCapture log;
         AsyncOperation* second = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
         EXPECT_EQ(log.Count("A RequestUserAuthorization is already pending."), 1);
         EXPECT_TRUE(second->IsDone());
@@ -114,5 +117,93 @@ TEST(UserAuthorizationManagerTest, ResetForgetsGrantsAndTheOpenRequest)
     EXPECT_FALSE(manager.HasPendingRequest());
     EXPECT_TRUE(open->IsDone());
     open->Release();
+}
+
+GameObject* ResolveDialog(const UserAuthorizationManager& manager)
+{
+    Object* object = Object::IDToPointerNoLoad(manager.GetDialogInstanceID());
+    return object != nullptr && object->GetClassID() == ClassID_GameObject ? static_cast<GameObject*>(object) : nullptr;
+}
+
+TEST(UserAuthorizationManagerTest, UpdateShowsTheDialogWhileARequestIsOpen)
+{
+    FakeScriptHost host;
+    host.AddScriptClass("UserAuthorizationDialog");
+    UserAuthorizationManager manager;
+
+    // Nothing requested, nothing shown; an already granted request creates no dialog either.
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(manager.GetDialogInstanceID(), 0);
+
+    AsyncOperation* operation = manager.RequestUserAuthorization(4);
+    EXPECT_FALSE(operation->IsDone());
+    Component* dialogScript = manager.Update();
+    ASSERT_NE(dialogScript, nullptr);
+    EXPECT_EQ(dialogScript->GetClassID(), ClassID_MonoBehaviour);
+    GameObject* dialog = ResolveDialog(manager);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(&dialogScript->GetGameObject(), dialog);
+    EXPECT_STREQ(dialog->GetName(), "");
+    EXPECT_EQ(dialog->GetHideFlags(), 1);
+    EXPECT_EQ(dialogScript->GetHideFlags(), 1);
+    EXPECT_NE(dialog->QueryComponent(ClassID_Transform), nullptr);
+    EXPECT_TRUE(dialog->IsActive());
+
+    // The same dialog on later passes.
+    const int32_t dialogID = manager.GetDialogInstanceID();
+    EXPECT_EQ(manager.Update(), dialogScript);
+    EXPECT_EQ(manager.GetDialogInstanceID(), dialogID);
+
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_TRUE(manager.HasUserAuthorization(4));
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLoad(dialogID), nullptr);
+    EXPECT_EQ(manager.Update(), nullptr);
+    operation->Release();
+
+    // Granted modes need no dialog.
+    AsyncOperation* granted = manager.RequestUserAuthorization(4);
+    EXPECT_TRUE(granted->IsDone());
+    EXPECT_EQ(manager.Update(), nullptr);
+    granted->Release();
+}
+
+TEST(UserAuthorizationManagerTest, ADialogDestroyedBehindTheManagersBackIsMadeAgain)
+{
+    FakeScriptHost host;
+    host.AddScriptClass("UserAuthorizationDialog");
+    UserAuthorizationManager manager;
+    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    ASSERT_NE(manager.Update(), nullptr);
+    const int32_t firstID = manager.GetDialogInstanceID();
+    DeleteGameObjectForTest(ResolveDialog(manager));
+
+    ASSERT_NE(manager.Update(), nullptr);
+    EXPECT_NE(manager.GetDialogInstanceID(), firstID);
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(ResolveDialog(manager), nullptr);
+    operation->Release();
+}
+
+TEST(UserAuthorizationManagerTest, WithoutTheDialogScriptTheRequestStillCompletes)
+{
+    UserAuthorizationManager manager;
+    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    {
+        ComponentLogCapture log;
+        EXPECT_EQ(manager.Update(), nullptr);
+        EXPECT_EQ(log.Count("Can't add component because class 'UserAuthorizationDialog' doesn't exist!"), 1);
+        // The bare dialog object is kept, so the failure is reported once.
+        EXPECT_EQ(manager.Update(), nullptr);
+        EXPECT_EQ(log.Count("Can't add component because class 'UserAuthorizationDialog' doesn't exist!"), 1);
+    }
+    EXPECT_NE(ResolveDialog(manager), nullptr);
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(ResolveDialog(manager), nullptr);
+    operation->Release();
 }
 }
