@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
@@ -318,12 +319,7 @@ void GameObject::CheckConsistency()
     if (!seenTransform)
     {
         LogGameObjectError("Transform component could not be found on game object. Adding one!", id);
-        Object* transform = Object::Produce(ClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault);
-        if (transform != nullptr)
-        {
-            transform->Reset();
-            AttachComponent(*static_cast<Component*>(transform));
-        }
+        ProduceAndAttachComponent(*this, ClassID_Transform, nullptr, nullptr);
     }
 
     RecomputeSupportedMessages();
