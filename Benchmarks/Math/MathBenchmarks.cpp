@@ -321,4 +321,3 @@ static void BM_FrustumCullReference(benchmark::State& state)
 }
 BENCHMARK(BM_FrustumCullReference);
 
-BENCHMARK_MAIN();

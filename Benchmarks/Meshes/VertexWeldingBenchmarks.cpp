@@ -4,8 +4,6 @@
 // at 16K, 49M/s at 262K, 29M/s at 1M; the larger meshes leave the caches (working block and chains).
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Meshes/VertexWelding.h"
 
 namespace
@@ -51,16 +49,4 @@ void BM_WeldQuadGrid(benchmark::State& state)
     state.counters["unique"] = (double)vertices.size();
 }
 BENCHMARK(BM_WeldQuadGrid)->Arg(16)->Arg(64)->Arg(256)->Arg(512);
-}
-
-int main(int argc, char** argv)
-{
-    InitializeMainThreadID();
-    InitializeMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "GameObjectBenchmarkStartup.h"
 
 namespace
@@ -107,14 +108,9 @@ void StartGameObjectClasses()
     if (started)
         return;
     started = true;
-    RegisterCoreClassCallbacks();
     Object::RegisterClassCallbacks(35, RegisterBenchClasses, InitializeBenchClasses, nullptr, nullptr);
-    Object::InitializeAllClasses();
-    CreateMessageHandler();
-    GetManagerContext().InitializeClassIDs();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    FinishMessageRegistration();
+    InitializeEngineNoGraphics();
+    InitializeEngineGraphics();
 }
 
 namespace

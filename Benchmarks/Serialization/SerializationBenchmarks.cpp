@@ -242,4 +242,3 @@ BENCHMARK(BM_DirectReader_Memory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectReaderSwapped_BlockMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectWriter_Memory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectWriter_MemoryWithCompletion)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

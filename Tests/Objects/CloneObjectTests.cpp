@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
+#include "Runtime/Player/EngineInitialization.h"
 
 namespace
 {
@@ -148,14 +149,9 @@ class CloneEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterCoreClassCallbacks();
         Object::RegisterClassCallbacks(kProbeClassID, RegisterProbeClasses, nullptr, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        CreateMessageHandler();
-        GetManagerContext().InitializeClassIDs();
-        Object::CallInitializeClass();
-        Object::CallPostInitializeClass();
-        FinishMessageRegistration();
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
     }
 };
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new CloneEnvironment);

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Player/EngineInitialization.h"
 
 namespace
 {
@@ -67,13 +68,8 @@ public:
     void SetUp() override
     {
         RegisterTestClasses();
-        RegisterCoreClassCallbacks();
-        Object::InitializeAllClasses();
-        CreateMessageHandler();
-        GetManagerContext().InitializeClassIDs();
-        Object::CallInitializeClass();
-        Object::CallPostInitializeClass();
-        FinishMessageRegistration();
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Player/EngineInitialization.h"
 
 std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
 std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;
@@ -104,16 +105,11 @@ public:
     void SetUp() override
     {
         // The engine's start-up order, without graphics, then the post-graphics steps.
-        RegisterCoreClassCallbacks();
         Object::RegisterClassCallbacks(kTestComponentAClassID, RegisterTestComponentClasses,
                                        InitializeTestComponentClasses, nullptr, nullptr);
-        Object::InitializeAllClasses();
         SetLogCallback(CaptureStartup);
-        CreateMessageHandler();
-        GetManagerContext().InitializeClassIDs();
-        Object::CallInitializeClass();
-        Object::CallPostInitializeClass();
-        FinishMessageRegistration();
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
         SetLogCallback(nullptr);
     }
 };
