@@ -19,7 +19,10 @@ __attribute__((constructor(101))) static void SetMainThreadIDAtStartup()
 
 void InitializeMainThreadID()
 {
-    MainThreadID = pthread_self();
+    // Start-up may run this more than once; only a change is written, so threads already
+    // reading the ID never see a store.
+    if (!pthread_equal(MainThreadID, pthread_self()))
+        MainThreadID = pthread_self();
 }
 
 bool Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_t processor)
