@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "SerializedFileTestScene.h"
 #include "SerializedFileTestSupport.h"
+#include "Tests/TestTransferEntries.h"
 
 using namespace SerializedFileTest;
 
@@ -19,25 +20,6 @@ namespace
 {
 constexpr int32_t kStoredThingClassID = 35;
 constexpr int32_t kOtherThingClassID = 36;
-
-#define KAVRA_TEST_TRANSFER_ENTRIES(TYPE) \
-    void TransferEntry(DirectWriter& t) override { Transfer(t); } \
-    void TransferEntry(DirectReader& t) override { Transfer(t); } \
-    void TransferEntry(ReferenceRemapTransfer& t) override { Transfer(t); } \
-    void TransferEntry(TypeTreeBuilder& t) override \
-    { \
-        t.BeginTransfer("Base", #TYPE, this, 0); \
-        Transfer(t); \
-        t.EndTransfer(); \
-    } \
-    void TransferEntry(DirectReaderSwapped& t) override { Transfer(t); } \
-    void TransferEntry(ConvertingReader& t) override \
-    { \
-        if (t.BeginTransfer("Base", #TYPE, this, 0) == kNotFound) \
-            return; \
-        Transfer(t); \
-        t.EndTransfer(); \
-    }
 
 class StoredThing : public EditorExtension
 {

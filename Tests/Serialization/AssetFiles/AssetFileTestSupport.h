@@ -22,29 +22,11 @@
 #include "Runtime/Serialization/PlayerAssetFileManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/TestTransferEntries.h"
 
 namespace AssetFileTest
 {
 constexpr int32_t kStoredThingClassID = 35;
-
-#define KAVRA_ASSET_TEST_TRANSFER_ENTRIES(TYPE) \
-    void TransferEntry(DirectWriter& t) override { Transfer(t); } \
-    void TransferEntry(DirectReader& t) override { Transfer(t); } \
-    void TransferEntry(ReferenceRemapTransfer& t) override { Transfer(t); } \
-    void TransferEntry(TypeTreeBuilder& t) override \
-    { \
-        t.BeginTransfer("Base", #TYPE, this, 0); \
-        Transfer(t); \
-        t.EndTransfer(); \
-    } \
-    void TransferEntry(DirectReaderSwapped& t) override { Transfer(t); } \
-    void TransferEntry(ConvertingReader& t) override \
-    { \
-        if (t.BeginTransfer("Base", #TYPE, this, 0) == kNotFound) \
-            return; \
-        Transfer(t); \
-        t.EndTransfer(); \
-    }
 
 // Post-load steps in the order they ran: (instance ID, mode).
 struct AwakeLog
@@ -74,7 +56,7 @@ class StoredThing : public EditorExtension
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(StoredThing, EditorExtension, kStoredThingClassID, false)
 public:
     StoredThing(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    KAVRA_ASSET_TEST_TRANSFER_ENTRIES(StoredThing)
+    KAVRA_TEST_TRANSFER_ENTRIES(StoredThing)
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
