@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectDefines.h"
-#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Objects/EngineInitialization.h"
 #include "GameObjectBenchmarkStartup.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDefines.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Platform/Linux/BundlePaths.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Foundation/ProductInfo.h"
 
 namespace
 {
@@ -61,7 +61,7 @@ std::string GetApplicationFolderName(bool legacy)
     if (!legacy)
         return GetMainBundleIdentifier();
     std::string company, product;
-    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    if (const ProductInfo* settings = GetProductInfoPtr())
     {
         company = settings->companyName;
         product = settings->productName;

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/PreferenceStore.h"
-#include "Runtime/Player/PlayerFolders.h"
+#include "Runtime/Foundation/PlayerFolders.h"
 
 const char* const kPlayerApplicationIdentifier = "com.kavra.player";
 

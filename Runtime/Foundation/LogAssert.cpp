@@ -12,8 +12,8 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/Thread.h"
-#include "Runtime/Player/PlayerFolders.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Foundation/PlayerFolders.h"
+#include "Runtime/Foundation/ProductInfo.h"
 
 // Everything here is constant-initialised so that static initialisers may log before main.
 static std::atomic<PreLogHook*> gPreLogHook{nullptr};
@@ -273,7 +273,7 @@ FILE* OpenConsoleLogFile()
         return console;
 
     // Early start-up output goes to standard output; the settings decide later.
-    PlayerSettings* settings = GetPlayerSettingsPtr();
+    ProductInfo* settings = GetProductInfoPtr();
     if (settings == nullptr)
         return stdout;
     if (!settings->usePlayerLog)

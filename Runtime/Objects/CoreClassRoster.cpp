@@ -1,5 +1,8 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
+
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -10,22 +13,14 @@
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ModuleClassRegistration.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {
-// Classes whose own code is not linked in yet keep their name, base and abstractness from the class
-// table (no factory); their own RegisterClass takes this entry's place once they exist.
+// Classes whose module is not linked in keep their name, base and abstractness from the class table
+// (no factory); a linked module puts its own callbacks in their place (SetCoreClassCallbacks).
 template<int32_t kClassID>
 void RegisterEngineClassRecord()
 {
@@ -33,7 +28,7 @@ void RegisterEngineClassRecord()
         RegisterEngineClassChain(*info);
 }
 
-const CoreClassRosterEntry kCoreClassRoster[] = {
+CoreClassRosterEntry kCoreClassRoster[] = {
     {1, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass}, // GameObject
     {2, &Component::RegisterClass, nullptr, nullptr, nullptr}, // Component
     {3, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr}, // LevelGameManager
@@ -43,19 +38,19 @@ const CoreClassRosterEntry kCoreClassRoster[] = {
     {8, &Behaviour::RegisterClass, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass}, // Behaviour
     {9, &GameManager::RegisterClass, nullptr, nullptr, nullptr}, // GameManager
     {12, &RegisterEngineClassRecord<12>, nullptr, nullptr, nullptr}, // ParticleAnimator
-    {13, &InputManager::RegisterClass, nullptr, nullptr, nullptr}, // InputManager
+    {13, &RegisterEngineClassRecord<13>, nullptr, nullptr, nullptr}, // InputManager
     {15, &RegisterEngineClassRecord<15>, nullptr, nullptr, nullptr}, // EllipsoidParticleEmitter
     {17, &RegisterEngineClassRecord<17>, nullptr, nullptr, nullptr}, // Pipeline
     {18, &EditorExtension::RegisterClass, nullptr, nullptr, nullptr}, // EditorExtension
-    {20, &Camera::RegisterClass, nullptr, nullptr, nullptr}, // Camera
-    {21, &Material::RegisterClass, nullptr, nullptr, nullptr}, // Material
-    {43, &Mesh::RegisterClass, nullptr, nullptr, nullptr}, // Mesh
-    {23, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr}, // MeshRenderer
-    {33, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr}, // MeshFilter
-    {25, &Renderer::RegisterClass, nullptr, nullptr, nullptr}, // Renderer
+    {20, &RegisterEngineClassRecord<20>, nullptr, nullptr, nullptr}, // Camera
+    {21, &RegisterEngineClassRecord<21>, nullptr, nullptr, nullptr}, // Material
+    {43, &RegisterEngineClassRecord<43>, nullptr, nullptr, nullptr}, // Mesh
+    {23, &RegisterEngineClassRecord<23>, nullptr, nullptr, nullptr}, // MeshRenderer
+    {33, &RegisterEngineClassRecord<33>, nullptr, nullptr, nullptr}, // MeshFilter
+    {25, &RegisterEngineClassRecord<25>, nullptr, nullptr, nullptr}, // Renderer
     {26, &RegisterEngineClassRecord<26>, nullptr, nullptr, nullptr}, // ParticleRenderer
-    {27, &Texture::RegisterClass, nullptr, nullptr, nullptr}, // Texture
-    {28, &Texture2D::RegisterClass, nullptr, nullptr, nullptr}, // Texture2D
+    {27, &RegisterEngineClassRecord<27>, nullptr, nullptr, nullptr}, // Texture
+    {28, &RegisterEngineClassRecord<28>, nullptr, nullptr, nullptr}, // Texture2D
     {29, &RegisterEngineClassRecord<29>, nullptr, nullptr, nullptr}, // SceneSettings
     {41, &RegisterEngineClassRecord<41>, nullptr, nullptr, nullptr}, // OcclusionPortal
     {45, &RegisterEngineClassRecord<45>, nullptr, nullptr, nullptr}, // Skybox
@@ -138,8 +133,27 @@ const CoreClassRosterEntry* GetCoreClassRoster(int32_t& count)
     return kCoreClassRoster;
 }
 
+bool SetCoreClassCallbacks(int32_t classID, Object::ClassCallback* registerClass, Object::ClassCallback* initialize,
+                           Object::ClassCallback* postInitialize, Object::ClassCallback* cleanup)
+{
+    for (CoreClassRosterEntry& e : kCoreClassRoster)
+    {
+        if (e.classID != classID)
+            continue;
+        e.registerClass = registerClass;
+        e.initialize = initialize;
+        e.postInitialize = postInitialize;
+        e.cleanup = cleanup;
+        return true;
+    }
+    ErrorString(FormatString("Class %d is not on the core class roster", (int)classID).c_str());
+    return false;
+}
+
 void RegisterCoreClassCallbacks()
 {
+    // The modules fill their roster slots when they are registered.
+    EnsureStaticModulesRegistered();
     int32_t count = 0;
     const CoreClassRosterEntry* roster = GetCoreClassRoster(count);
     for (int32_t i = 0; i < count; ++i)

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/TempString.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 #ifndef KAVRA_SYSTEM_HEAPS
 #define KAVRA_SYSTEM_HEAPS 0

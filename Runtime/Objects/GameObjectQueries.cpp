@@ -9,12 +9,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
 #include "Platform/Linux/OpenWithDefaultApplication.h"
 
 namespace
 {
-enum { kMainCameraTag = 5 };
 
 template<class Visitor>
 void ForEachTagged(uint32_t tag, Visitor visitor)
@@ -62,19 +60,6 @@ void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result)
         result.push_back(&gameObject);
         return true;
     });
-}
-
-Camera* FindMainCamera()
-{
-    dynamic_array<GameObject*> candidates(kMemTempAlloc);
-    FindGameObjectsWithTag(kMainCameraTag, candidates);
-    for (GameObject* gameObject : candidates)
-    {
-        Camera* camera = static_cast<Camera*>(gameObject->QueryComponentExactType(ClassID_Camera));
-        if (camera != nullptr && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
 }
 
 void GetComponentsInChildrenRecursive(GameObject& gameObject, bool includeInactive, int32_t classID,
@@ -186,38 +171,6 @@ int32_t ScriptingStringToTag(ScriptingStringPtr name)
     if (tag == -1)
         RaiseKavraException("Tag: %s is not defined!", text.c_str());
     return tag;
-}
-
-FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr name)
-{
-    FastPropertyName property;
-    ScriptingCallHost* host = GetScriptingCallHost();
-    if (name == nullptr || host == nullptr)
-        return property;
-
-    // Short ASCII names, the usual case, skip the runtime's UTF-8 conversion.
-    enum { kBufferSize = 256 };
-    const int32_t length = host->GetStringLength(name);
-    if (length >= 0 && length < kBufferSize)
-    {
-        const uint16_t* units = host->GetStringChars(name);
-        char buffer[kBufferSize];
-        int32_t i = 0;
-        for (; i < length && units[i] < 128; ++i)
-            buffer[i] = (char)units[i];
-        if (i == length)
-        {
-            buffer[length] = '\0';
-            property.Init(buffer);
-            return property;
-        }
-    }
-    char* utf8 = host->StringToUTF8(name);
-    if (utf8 == nullptr)
-        return property;
-    property.Init(utf8);
-    host->FreeUTF8(utf8);
-    return property;
 }
 
 void OpenConsoleFile()

@@ -1,15 +1,14 @@
 #pragma once
 // Small services over game objects for scripts, animation, 2D joints and the player loop: tag
-// searches, the main camera, component collection down and up the transform hierarchy, a message
-// to every active game object, and conversions of script strings to tags and property IDs.
+// searches, component collection down and up the transform hierarchy, a message to every active
+// game object, and the conversion of script strings to tags. (The main camera lives with the
+// cameras, the script string to property ID conversion with the shader properties.)
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Foundation/DynamicArray.h"
-#include "Runtime/Mono/ScriptingCallHost.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Objects/ScriptingCallHost.h"
 
-class Camera;
 class Component;
 class GameObject;
 class Object;
@@ -21,9 +20,6 @@ struct MessageDescriptor;
 GameObject* FindGameObjectWithTag(uint32_t tag);
 // Appends every active game object with the tag, in list order.
 void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result);
-
-// The first enabled camera on an active game object tagged "MainCamera"; null when none.
-Camera* FindMainCamera();
 
 // Pre-order over the game object and its transform's children: appends each component derived from
 // classID of every game object that is active (or of all when includeInactive).
@@ -47,8 +43,6 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data);
 // The tag named by the string; an undefined name raises "Tag: %s is not defined!" into the calling
 // script and does not return.
 int32_t ScriptingStringToTag(ScriptingStringPtr name);
-// The shader property ID of the name (registered when new); invalid (-1) for a null string.
-FastPropertyName ScriptingStringToPropertyName(ScriptingStringPtr name);
 
 // "null", or "<name> (<type>)" where the type is the script's full class name for a script
 // behaviour (empty without a script) and "KavraEngine." + the engine class name otherwise.

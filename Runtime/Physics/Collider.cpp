@@ -1,7 +1,7 @@
 #include "Runtime/Physics/Collider.h"
 
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Objects/GameObject.h"
 
 Mesh* Collider::GetMeshFromFilter()

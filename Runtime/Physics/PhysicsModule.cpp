@@ -5,9 +5,9 @@
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Physics/PhysicsModuleInterface.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/ModuleClassRegistration.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
@@ -16,7 +16,10 @@ class PhysicsModule : public PhysicsModuleInterface
 {
 public:
     // There is no physics scene yet whose shape would follow.
-    void SetCapsuleHeight(CapsuleCollider& collider, float height) override { collider.SetHeight(height); }
+    void SetCapsuleHeight(Component& capsuleCollider, float height) override
+    {
+        static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
+    }
 };
 
 PhysicsModule* s_Module = nullptr;

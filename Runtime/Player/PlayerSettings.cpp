@@ -17,4 +17,5 @@ PlayerSettings& GetPlayerSettings()
 void SetPlayerSettingsPtr(PlayerSettings* settings)
 {
     gPlayerSettings.store(settings, std::memory_order_release);
+    SetProductInfoPtr(settings);
 }

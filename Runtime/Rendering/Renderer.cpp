@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Objects/MaterialPropertyBinding.h"
+#include "Runtime/Rendering/MaterialPropertyBinding.h"
 
 PPtr<Material> Renderer::GetMaterial(int32_t index) const
 {

@@ -5,7 +5,7 @@
 #include "Foundation/FileTestFolder.h"
 #include "Platform/Linux/BundlePaths.h"
 #include "Runtime/Foundation/ApplicationFolders.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Foundation/ProductInfo.h"
 #include "Runtime/Foundation/FileSystem.h"
 
 namespace
@@ -45,15 +45,15 @@ struct NamesScope
     {
         m_Settings.companyName = company;
         m_Settings.productName = product;
-        SetPlayerSettingsPtr(&m_Settings);
+        SetProductInfoPtr(&m_Settings);
         SetMainBundleIdentifier(identifier);
     }
     ~NamesScope()
     {
-        SetPlayerSettingsPtr(nullptr);
+        SetProductInfoPtr(nullptr);
         SetMainBundleIdentifier("");
     }
-    PlayerSettings m_Settings;
+    ProductInfo m_Settings;
 };
 }
 

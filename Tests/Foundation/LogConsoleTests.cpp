@@ -7,7 +7,7 @@
 #include "ChildProcess.h"
 #include "FileTestFolder.h"
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Foundation/ProductInfo.h"
 
 namespace
 {
@@ -37,10 +37,10 @@ TEST(LogConsole, PlayerLogGoesToTheConfigFolderOnceSettingsExist)
         SetEnvironment("KAVRA_LOG_FILE", nullptr);
         LogMessage("early", 0, "", 1, LogMode::Log, 0, 0); // no settings yet: standard output
         CHILD_CHECK(GetConsoleLogPath().empty(), 2);
-        static PlayerSettings settings;
+        static ProductInfo settings;
         settings.companyName = "Acme";
         settings.productName = "Space Game";
-        SetPlayerSettingsPtr(&settings);
+        SetProductInfoPtr(&settings);
         LogMessage("Foo", 0, "", 117, LogMode::Error, 0, 0);
         printf("library line\n"); // output of linked code lands in the same file
         fflush(stdout);
@@ -83,11 +83,11 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
             SetEnvironment("HOME", c.setHome ? (folder.Path("home")).c_str() : nullptr);
             SetEnvironment("XDG_CONFIG_HOME", c.setXdg ? (folder.Path("xdg")).c_str() : nullptr);
             SetEnvironment("KAVRA_LOG_FILE", c.setLogFileVariable ? (folder.Path("custom.log")).c_str() : nullptr);
-            static PlayerSettings settings;
+            static ProductInfo settings;
             settings.usePlayerLog = c.usePlayerLog;
             settings.companyName = "Co";
             settings.productName = "Prod";
-            SetPlayerSettingsPtr(&settings);
+            SetProductInfoPtr(&settings);
             ConsolePrintf("hello\n");
             ConsolePrintf("again\n");
             std::string expected = c.expectedFile ? folder.Path(c.expectedFile) : std::string();
@@ -119,8 +119,8 @@ TEST(LogConsole, UnopenableLogFileKeepsStandardOutputAndIsRetried)
         fclose(blocker);
         SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         SetEnvironment("KAVRA_LOG_FILE", nullptr);
-        static PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        static ProductInfo settings;
+        SetProductInfoPtr(&settings);
         ConsolePrintf("one\n");
         unlink((folder.Path("xdg")).c_str()); // the next console write asks again and succeeds
         ConsolePrintf("two\n");
@@ -137,8 +137,8 @@ TEST(LogConsole, LogfileWithoutValueKeepsStandardOutput)
     ChildResult child = RunInChild([&] {
         SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile("");
-        static PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        static ProductInfo settings;
+        SetProductInfoPtr(&settings);
         LogMessage("Bad", 7, "", 3, LogMode::Error, 0, 0);
         CHILD_CHECK(GetConsoleLogPath().empty(), 2);
         return 0;
@@ -155,8 +155,8 @@ TEST(LogConsole, LogfileValueTakesConsoleAndLibraryOutputInOrder)
     ChildResult child = RunInChild([&] {
         SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile(path);
-        static PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings); // the "logfile" choice wins over the player log
+        static ProductInfo settings;
+        SetProductInfoPtr(&settings); // the "logfile" choice wins over the player log
         ConsolePrintf("one\n");
         printf("two\n");
         fflush(stdout);

@@ -20,7 +20,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
-#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Objects/EngineInitialization.h"
 
 namespace
 {

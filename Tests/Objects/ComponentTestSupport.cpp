@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Objects/EngineInitialization.h"
 
 namespace
 {
@@ -33,7 +33,7 @@ void RegisterTestClasses()
                      ClassID_AudioSource, ClassID_TextMesh, ClassID_Light, ClassID_FlareLayer,
                      ClassID_SphereCollider, ClassID_FixedJoint, ClassID_AudioLowPassFilter,
                      ClassID_AudioEchoFilter, ClassID_SpriteRenderer, ClassID_HingeJoint2D,
-                     ClassID_SpringJoint2D, ClassID_GUILayer>();
+                     ClassID_SpringJoint2D, ClassID_GUILayer, ClassID_MeshCollider, ClassID_CapsuleCollider>();
     RegisterStandInClass(ClassID_MonoBehaviour, &TestMonoBehaviour::Factory);
     RegisterStandInClass(ClassID_MonoScript, &TestMonoScript::Factory);
     RegisterStandInClass(ClassID_AssetBundle, &StandInAsset<ClassID_AssetBundle>::Factory);

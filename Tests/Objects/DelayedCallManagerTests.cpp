@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/FixedSizeMemoryPool.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

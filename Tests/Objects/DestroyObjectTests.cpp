@@ -7,7 +7,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Objects/TimeManager.h"
 
 namespace
 {

@@ -6,73 +6,14 @@
 
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
+#include "Support/FakeScriptingCallHost.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectQueries.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Rendering/Camera.h"
 
 namespace
 {
-// Managed strings are std::u16string objects; an exception raised into the script is a C++ throw.
-struct ScriptException
-{
-    std::string message;
-};
-
-class FakeScriptingCallHost : public ScriptingCallHost
-{
-public:
-    FakeScriptingCallHost() { m_Previous = SetScriptingCallHost(this); }
-    ~FakeScriptingCallHost() override { SetScriptingCallHost(m_Previous); }
-
-    static ScriptingStringPtr Wrap(std::u16string& text) { return reinterpret_cast<ScriptingStringPtr>(&text); }
-
-    int32_t GetStringLength(ScriptingStringPtr string) override { return (int32_t)Text(string).size(); }
-    const uint16_t* GetStringChars(ScriptingStringPtr string) override
-    {
-        return reinterpret_cast<const uint16_t*>(Text(string).data());
-    }
-    char* StringToUTF8(ScriptingStringPtr string) override
-    {
-        ++utf8Conversions;
-        std::string out;
-        const std::u16string& s = Text(string);
-        for (size_t i = 0; i < s.size(); ++i)
-        {
-            uint32_t c = s[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size())
-                c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-            if (c < 0x80)
-                out += (char)c;
-            else if (c < 0x800)
-                out += {(char)(0xC0 | (c >> 6)), (char)(0x80 | (c & 0x3F))};
-            else if (c < 0x10000)
-                out += {(char)(0xE0 | (c >> 12)), (char)(0x80 | ((c >> 6) & 0x3F)), (char)(0x80 | (c & 0x3F))};
-            else
-                out += {(char)(0xF0 | (c >> 18)), (char)(0x80 | ((c >> 12) & 0x3F)),
-                        (char)(0x80 | ((c >> 6) & 0x3F)), (char)(0x80 | (c & 0x3F))};
-        }
-        char* copy = new char[out.size() + 1];
-        memcpy(copy, out.c_str(), out.size() + 1);
-        ++liveCopies;
-        return copy;
-    }
-    void FreeUTF8(char* text) override
-    {
-        --liveCopies;
-        delete[] text;
-    }
-    [[noreturn]] void RaiseException(const char* message) override { throw ScriptException{message}; }
-
-    int utf8Conversions = 0;
-    int liveCopies = 0;
-
-private:
-    static const std::u16string& Text(ScriptingStringPtr string) { return *reinterpret_cast<std::u16string*>(string); }
-    ScriptingCallHost* m_Previous;
-};
-
 template<class T>
 T* Attach(GameObject& gameObject)
 {
@@ -134,36 +75,6 @@ TEST(GameObjectQueries, FindWithTagSearchesOnlyActiveTaggedObjectsInListOrder)
     EXPECT_EQ(inactive, FindGameObjectWithTag(3));
 
     for (GameObject* gameObject : {untagged, first, second, inactive, other})
-        DeleteGameObjectTree(gameObject);
-}
-
-TEST(GameObjectQueries, MainCameraIsTheFirstEnabledCameraTaggedMainCamera)
-{
-    RegisterDefaultTagsAndLayers();
-    ASSERT_EQ(5, TagFromName("MainCamera"));
-    GameObject* untaggedCamera = NewGameObject("UntaggedCamera");
-    Attach<Camera>(*untaggedCamera);
-    GameObject* enabledCamera = NewGameObject("Enabled");
-    Camera* enabled = Attach<Camera>(*enabledCamera);
-    GameObject* noCamera = NewGameObject("NoCamera");
-    GameObject* disabledCamera = NewGameObject("Disabled");
-    Camera* disabled = Attach<Camera>(*disabledCamera);
-    disabled->SetEnabled(false);
-    EXPECT_EQ(nullptr, FindMainCamera());
-
-    // List order after tagging: Disabled, NoCamera, Enabled.
-    enabledCamera->SetTag(5);
-    noCamera->SetTag(5);
-    disabledCamera->SetTag(5);
-    EXPECT_EQ(enabled, FindMainCamera());
-    disabled->SetEnabled(true);
-    EXPECT_EQ(disabled, FindMainCamera());
-    disabledCamera->Deactivate(0);
-    EXPECT_EQ(enabled, FindMainCamera());
-    enabled->SetEnabled(false);
-    EXPECT_EQ(nullptr, FindMainCamera());
-
-    for (GameObject* gameObject : {untaggedCamera, enabledCamera, noCamera, disabledCamera})
         DeleteGameObjectTree(gameObject);
 }
 
@@ -324,41 +235,6 @@ TEST(GameObjectQueries, ScriptStringToTagRaisesForAnUndefinedName)
     catch (const ScriptException& e)
     {
         EXPECT_EQ("Tag: NoSuchTag is not defined!", e.message);
-    }
-    EXPECT_EQ(0, host.liveCopies);
-}
-
-TEST(GameObjectQueries, ScriptStringToPropertyNameMatchesTheUTF8Text)
-{
-    FakeScriptingCallHost host;
-    EXPECT_EQ(-1, ScriptingStringToPropertyName(nullptr).index);
-
-    struct Case
-    {
-        const char* what;
-        std::u16string managed;
-        std::string utf8;
-        bool converted; // went through the runtime's UTF-8 conversion
-    };
-    const std::u16string ascii255(255, u'p');
-    const std::u16string ascii256(256, u'q');
-    const Case cases[] = {
-        {"short ASCII", u"_MainTex", "_MainTex", false},
-        {"255 ASCII units", ascii255, std::string(255, 'p'), false},
-        {"256 ASCII units", ascii256, std::string(256, 'q'), true},
-        {"one non-ASCII unit", u"_Farb\u00e9", "_Farb\xc3\xa9", true},
-        {"a surrogate pair", u"_Glyph\U0001F600", "_Glyph\xf0\x9f\x98\x80", true},
-        {"empty", u"", "", false},
-    };
-    for (const Case& c : cases)
-    {
-        std::u16string managed = c.managed;
-        const int conversionsBefore = host.utf8Conversions;
-        const FastPropertyName fromScript = ScriptingStringToPropertyName(FakeScriptingCallHost::Wrap(managed));
-        EXPECT_EQ(c.converted ? 1 : 0, host.utf8Conversions - conversionsBefore) << c.what;
-        EXPECT_TRUE(fromScript.IsValid()) << c.what;
-        EXPECT_EQ(FastPropertyName(c.utf8.c_str()), fromScript) << c.what;
-        EXPECT_EQ(c.utf8, fromScript.GetName()) << c.what;
     }
     EXPECT_EQ(0, host.liveCopies);
 }

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Objects/EngineInitialization.h"
 
 std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
 std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;

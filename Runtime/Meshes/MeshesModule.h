@@ -1,0 +1,3 @@
+#pragma once
+// The meshes module's entry: puts its classes' callbacks on the core class roster.
+void RegisterModule_Meshes();

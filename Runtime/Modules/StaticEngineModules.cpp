@@ -1,0 +1,28 @@
+#include "Runtime/Modules/StaticEngineModules.h"
+
+#include "Runtime/Gfx/GfxModule.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Textures/TexturesModule.h"
+
+void RegisterStaticEngineModules()
+{
+    // Layer order: a module may rely on those below it being registered.
+    RegisterModule_Gfx();
+    RegisterModule_Shaders();
+    RegisterModule_Textures();
+    RegisterModule_Meshes();
+    RegisterModule_Rendering();
+    RegisterModule_Physics();
+    RegisterModule_Input();
+}
+
+namespace
+{
+// Installed before main, so the first engine start-up of the program finds the list.
+const bool s_Installed = (SetStaticEngineModules(&RegisterStaticEngineModules), true);
+}

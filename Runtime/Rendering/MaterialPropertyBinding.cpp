@@ -1,0 +1,179 @@
+#include "Runtime/Rendering/MaterialPropertyBinding.h"
+
+#include <cstring>
+
+#include "Runtime/Objects/AnimationBindingTable.h"
+#include "Runtime/Objects/BoundCurve.h"
+#include "Runtime/Objects/GenericBinding.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+
+namespace
+{
+const char kMaterialPrefix[] = "material.";
+const size_t kMaterialPrefixLength = sizeof(kMaterialPrefix) - 1;
+
+// r/x -> 0, g/y -> 1, b/z -> 2, a/w -> 3; -1 for anything else.
+int32_t ComponentFromLetter(char c, bool& isColor)
+{
+    switch (c)
+    {
+        case 'r': isColor = true; return 0;
+        case 'g': isColor = true; return 1;
+        case 'b': isColor = true; return 2;
+        case 'a': isColor = true; return 3;
+        case 'x': isColor = false; return 0;
+        case 'y': isColor = false; return 1;
+        case 'z': isColor = false; return 2;
+        case 'w': isColor = false; return 3;
+        default: return -1;
+    }
+}
+
+Renderer* TargetRenderer(const BoundCurve& bind)
+{
+    Object* target = bind.targetObject;
+    if (target == nullptr || !Object::IsDerivedFromClassID(target->GetClassID(), ClassID_Renderer))
+        return nullptr;
+    return static_cast<Renderer*>(target);
+}
+
+struct KeyMatch
+{
+    uint32_t key;
+    int32_t id;
+};
+
+void MatchPropertyKey(const char* name, int32_t id, void* userData)
+{
+    KeyMatch& match = *static_cast<KeyMatch*>(userData);
+    if ((BindingHash(name, strlen(name)) & MaterialPropertyBinding::kKeyMask) == match.key)
+        match.id = id;
+}
+
+MaterialPropertyBinding* s_Binding = nullptr;
+}
+
+bool MaterialPropertyBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const
+{
+    if (isPPtrCurve)
+        return false;
+    if (attribute.compare(0, kMaterialPrefixLength, kMaterialPrefix) != 0)
+        return false;
+    const std::string rest = attribute.substr(kMaterialPrefixLength);
+    const size_t dot = rest.find('.');
+    if (dot == std::string::npos)
+    {
+        binding.attribute = MakeAttribute(kFloat, 0, BindingHash(rest));
+        return true;
+    }
+    if (dot + 2 != rest.size())
+        return false;
+    bool isColor = false;
+    const int32_t component = ComponentFromLetter(rest[dot + 1], isColor);
+    if (component < 0)
+        return false;
+    binding.attribute = MakeAttribute(isColor ? kColorComponent : kVectorComponent, (uint32_t)component,
+                                      BindingHash(rest.data(), dot));
+    return true;
+}
+
+int32_t MaterialPropertyBinding::BindValue(Object& target, const GenericBinding& binding, uint32_t& boundAttribute) const
+{
+    // Hashes are not reversible: walk every known property name and keep the last that matches.
+    KeyMatch match{GetKey(binding.attribute), -1};
+    FastPropertyName::VisitRegisteredNames(MatchPropertyKey, &match);
+    boundAttribute = (binding.attribute & ~kKeyMask) + ((uint32_t)match.id & kKeyMask);
+    return ParamFloat;
+}
+
+float MaterialPropertyBinding::GetFloatValue(const BoundCurve& bind) const
+{
+    Renderer* renderer = TargetRenderer(bind);
+    if (renderer == nullptr)
+        return 0.0f;
+    FastPropertyName name;
+    name.index = (int32_t)GetKey(bind.attribute);
+    const Kind kind = GetKind(bind.attribute);
+    const uint32_t component = GetComponent(bind.attribute);
+    if (kind > kFloat)
+        return 0.0f;
+
+    if (const MaterialPropertyBlock* block = renderer->GetCustomProperties())
+    {
+        if (kind == kFloat)
+        {
+            if (const float* value = block->FindFloat(name))
+                return *value;
+        }
+        else if (kind == kVectorComponent)
+        {
+            if (const Vector4f* value = block->FindVector(name))
+                return (*value)[(int)component];
+        }
+        else if (kind == kColorComponent)
+        {
+            ColorRGBAf color;
+            if (block->FindColor(name, color))
+                return color.GetPtr()[component];
+        }
+    }
+
+    const int32_t count = renderer->GetMaterialCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Material* material = renderer->GetMaterial(i);
+        if (material == nullptr || !material->HasProperty(name))
+            continue;
+        if (kind == kFloat)
+            return material->GetFloat(name);
+        return material->GetColor(name).GetPtr()[component];
+    }
+    return 0.0f;
+}
+
+void MaterialPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
+{
+    Renderer* renderer = TargetRenderer(bind);
+    if (renderer == nullptr)
+        return;
+    FastPropertyName name;
+    name.index = (int32_t)GetKey(bind.attribute);
+    const Kind kind = GetKind(bind.attribute);
+    const uint32_t component = GetComponent(bind.attribute);
+    MaterialPropertyBlock& block = renderer->GetOrCreateCustomProperties();
+
+    if (kind == kFloat)
+        block.SetPropertyComponent(name, 1, 0, value);
+    else if (kind == kVectorComponent)
+        block.SetPropertyComponent(name, 4, (int32_t)component, value);
+    else if (kind == kColorComponent)
+    {
+        // Colours are stored as the shader reads them: linear when rendering in linear space.
+        if (component < 3 && GetActiveColorSpace() == kLinearColorSpace)
+            value = GammaToLinearSpace(value);
+        block.SetPropertyComponent(name, 4, (int32_t)component, value);
+    }
+    renderer->ComputeCustomPropertiesHash();
+}
+
+void InitializeMaterialPropertyAnimationBinding()
+{
+    if (s_Binding != nullptr)
+        return;
+    s_Binding = KAVRA_NEW(MaterialPropertyBinding, kMemAnimation)();
+    AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialPropertyBinding::kCustomType, s_Binding);
+}
+
+void CleanupMaterialPropertyAnimationBinding()
+{
+    if (s_Binding == nullptr)
+        return;
+    AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialPropertyBinding::kCustomType, nullptr);
+    KAVRA_DELETE(s_Binding, kMemAnimation);
+}

@@ -1,0 +1,9 @@
+#include "Runtime/Shaders/ShadersModule.h"
+
+#include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Shaders/Material.h"
+
+void RegisterModule_Shaders()
+{
+    SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
+}

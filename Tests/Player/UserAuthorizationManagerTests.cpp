@@ -1,0 +1,209 @@
+// User authorization: what is granted, the request operation's life, and the dialog game object.
+// The manager lives in Foundation; its dialog is a game object with a script component, so these
+// tests run with the add-component tests' stand-in script host.
+#include <gtest/gtest.h>
+
+#include "Objects/ComponentTestSupport.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/AsyncOperation.h"
+
+namespace
+{
+struct CallbackLog
+{
+    int calls = 0;
+    int cleanups = 0;
+    Object* object = nullptr;
+};
+
+void RecordCompletion(Object* object, void* userData)
+{
+    CallbackLog& log = *static_cast<CallbackLog*>(userData);
+    ++log.calls;
+    log.object = object;
+}
+
+void RecordCleanup(void* userData)
+{
+    ++static_cast<CallbackLog*>(userData)->cleanups;
+}
+
+TEST(UserAuthorizationManagerTest, NothingIsAuthorizedBeforeTheUserGrantsIt)
+{
+    UserAuthorizationManager manager;
+    EXPECT_TRUE(manager.HasUserAuthorization(0));
+    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationWebCam));
+    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationMicrophone));
+    EXPECT_FALSE(manager.HasUserAuthorization(3));
+    EXPECT_EQ(GetUserAuthorizationManager().GetAuthorizedModes(), 0u);
+
+    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(operation->GetProgress(), 0.0f);
+    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), (uint32_t)kUserAuthorizationMicrophone);
+    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationMicrophone));
+    operation->Release();
+}
+
+TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGranted)
+{
+    for (bool granted : {true, false})
+    {
+        UserAuthorizationManager manager;
+        AsyncOperation* operation = manager.RequestUserAuthorization(4 | kUserAuthorizationWebCam);
+        CallbackLog log;
+        operation->SetCompletionCallback(RecordCompletion, RecordCleanup, &log);
+        ASSERT_TRUE(manager.HasPendingRequest());
+
+        manager.ReplyToUserAuthorizationRequest(granted);
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(log.calls, 1);
+        EXPECT_EQ(log.cleanups, 1);
+        EXPECT_EQ(log.object, nullptr);
+        EXPECT_FALSE(manager.HasPendingRequest());
+        EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 0u);
+        EXPECT_EQ(manager.HasUserAuthorization(4), granted);
+        EXPECT_EQ(manager.HasUserAuthorization(5), granted);
+        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 5u : 0u);
+
+        // A second reply changes nothing and calls nothing.
+        manager.ReplyToUserAuthorizationRequest(true);
+        EXPECT_EQ(log.calls, 1);
+        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 5u : 0u);
+        operation->Release();
+    }
+}
+
+TEST(UserAuthorizationManagerTest, GrantedModesAndSecondRequestsGiveFinishedOperations)
+{
+    UserAuthorizationManager manager;
+    AsyncOperation* first = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    {
+        ComponentLogCapture log;
+        AsyncOperation* second = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+        EXPECT_EQ(log.Count("A RequestUserAuthorization is already pending."), 1);
+        EXPECT_TRUE(second->IsDone());
+        second->Release();
+    }
+    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), (uint32_t)kUserAuthorizationMicrophone);
+    EXPECT_FALSE(first->IsDone());
+    manager.ReplyToUserAuthorizationRequest(true);
+
+    AsyncOperation* again = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_FALSE(manager.HasPendingRequest());
+    again->Release();
+
+    // The answered operation stays done while a later request is open.
+    AsyncOperation* later = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    EXPECT_FALSE(later->IsDone());
+    EXPECT_TRUE(first->IsDone());
+    first->Release();
+    later->Release(); // the manager still holds its reference
+    EXPECT_TRUE(manager.HasPendingRequest());
+    manager.ReplyToUserAuthorizationRequest(false);
+}
+
+TEST(UserAuthorizationManagerTest, ResetForgetsGrantsAndTheOpenRequest)
+{
+    UserAuthorizationManager manager;
+    manager.RequestUserAuthorization(1)->Release();
+    manager.ReplyToUserAuthorizationRequest(true);
+    AsyncOperation* open = manager.RequestUserAuthorization(2);
+    manager.Reset();
+    EXPECT_EQ(manager.GetAuthorizedModes(), 0u);
+    EXPECT_FALSE(manager.HasPendingRequest());
+    EXPECT_TRUE(open->IsDone());
+    open->Release();
+}
+
+GameObject* ResolveDialog(const UserAuthorizationManager& manager)
+{
+    Object* object = Object::IDToPointerNoLoad(manager.GetDialogInstanceID());
+    return object != nullptr && object->GetClassID() == ClassID_GameObject ? static_cast<GameObject*>(object) : nullptr;
+}
+
+TEST(UserAuthorizationManagerTest, UpdateShowsTheDialogWhileARequestIsOpen)
+{
+    FakeScriptHost host;
+    host.AddScriptClass("UserAuthorizationDialog");
+    UserAuthorizationManager manager;
+
+    // Nothing requested, nothing shown; an already granted request creates no dialog either.
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(manager.GetDialogInstanceID(), 0);
+
+    AsyncOperation* operation = manager.RequestUserAuthorization(4);
+    EXPECT_FALSE(operation->IsDone());
+    Component* dialogScript = manager.Update();
+    ASSERT_NE(dialogScript, nullptr);
+    EXPECT_EQ(dialogScript->GetClassID(), ClassID_MonoBehaviour);
+    GameObject* dialog = ResolveDialog(manager);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(&dialogScript->GetGameObject(), dialog);
+    EXPECT_STREQ(dialog->GetName(), "");
+    EXPECT_EQ(dialog->GetHideFlags(), 1);
+    EXPECT_EQ(dialogScript->GetHideFlags(), 1);
+    EXPECT_NE(dialog->QueryComponent(ClassID_Transform), nullptr);
+    EXPECT_TRUE(dialog->IsActive());
+
+    // The same dialog on later passes.
+    const int32_t dialogID = manager.GetDialogInstanceID();
+    EXPECT_EQ(manager.Update(), dialogScript);
+    EXPECT_EQ(manager.GetDialogInstanceID(), dialogID);
+
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_TRUE(manager.HasUserAuthorization(4));
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLoad(dialogID), nullptr);
+    EXPECT_EQ(manager.Update(), nullptr);
+    operation->Release();
+
+    // Granted modes need no dialog.
+    AsyncOperation* granted = manager.RequestUserAuthorization(4);
+    EXPECT_TRUE(granted->IsDone());
+    EXPECT_EQ(manager.Update(), nullptr);
+    granted->Release();
+}
+
+TEST(UserAuthorizationManagerTest, ADialogDestroyedBehindTheManagersBackIsMadeAgain)
+{
+    FakeScriptHost host;
+    host.AddScriptClass("UserAuthorizationDialog");
+    UserAuthorizationManager manager;
+    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    ASSERT_NE(manager.Update(), nullptr);
+    const int32_t firstID = manager.GetDialogInstanceID();
+    DeleteGameObjectForTest(ResolveDialog(manager));
+
+    ASSERT_NE(manager.Update(), nullptr);
+    EXPECT_NE(manager.GetDialogInstanceID(), firstID);
+    manager.ReplyToUserAuthorizationRequest(false);
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(ResolveDialog(manager), nullptr);
+    operation->Release();
+}
+
+TEST(UserAuthorizationManagerTest, WithoutTheDialogScriptTheRequestStillCompletes)
+{
+    UserAuthorizationManager manager;
+    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    {
+        ComponentLogCapture log;
+        EXPECT_EQ(manager.Update(), nullptr);
+        EXPECT_EQ(log.Count("Can't add component because class 'UserAuthorizationDialog' doesn't exist!"), 1);
+        // The bare dialog object is kept, so the failure is reported once.
+        EXPECT_EQ(manager.Update(), nullptr);
+        EXPECT_EQ(log.Count("Can't add component because class 'UserAuthorizationDialog' doesn't exist!"), 1);
+    }
+    EXPECT_NE(ResolveDialog(manager), nullptr);
+    manager.ReplyToUserAuthorizationRequest(true);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(ResolveDialog(manager), nullptr);
+    operation->Release();
+}
+}
