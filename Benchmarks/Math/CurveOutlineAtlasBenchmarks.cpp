@@ -11,6 +11,7 @@
 #include "Runtime/Math/SpriteOutline.h"
 #include "Runtime/Math/SpriteOutlineSimplify.h"
 #include "Runtime/Math/TextureAtlas.h"
+#include "Runtime/Textures/PackTextureAtlas.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
