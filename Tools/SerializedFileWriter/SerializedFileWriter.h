@@ -25,7 +25,8 @@ struct SerializedFileWriterOptions
     bool longPathIDs = false;
     std::string versionText = kSerializedFileVersionText;
     int32_t targetPlatform = 2;
-    // Objects go into the table in path-ID order; false keeps the order they were added in.
+    // Objects go into the table in path-ID order; false keeps the order they were added in, repeated
+    // path IDs included (for tests of tables stored out of order).
     bool sortObjects = true;
 };
 

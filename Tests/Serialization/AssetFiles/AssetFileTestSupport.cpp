@@ -29,9 +29,9 @@ TempFolder::~TempFolder()
 }
 
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
-                    const std::vector<std::string>& externals)
+                    const std::vector<std::string>& externals, const SerializedFileWriterOptions& options)
 {
-    SerializedFileWriter writer;
+    SerializedFileWriter writer(options);
     for (const std::string& external : externals)
     {
         FileIdentifier identifier;

@@ -108,7 +108,8 @@ struct ThingSpec
 
 // Writes a file of StoredThings with the given externals.
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
-                    const std::vector<std::string>& externals);
+                    const std::vector<std::string>& externals,
+                    const SerializedFileWriterOptions& options = SerializedFileWriterOptions());
 
 // A manager installed for the test; loaded objects are destroyed before it goes.
 class ManagerFixture : public testing::Test
