@@ -34,6 +34,11 @@ struct SerializedFileWriterOptions
 // value and every array count. False when the bytes do not match the tree.
 bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size);
 
+// Turns an object's bytes as DirectWriter wrote them (native order, aligned) and its tree into what
+// the file stores: without alignment padding and flags for version 3 with type trees (whose trees
+// cannot record alignment), then in the file's byte order. False when the bytes do not match the tree.
+bool PrepareObjectBytes(const SerializedFileWriterOptions& options, TypeTree& tree, dynamic_array<uint8_t>& bytes);
+
 class SerializedFileWriter
 {
 public:
@@ -49,7 +54,7 @@ public:
     template<class Target>
     bool AddObject(int32_t pathID, int32_t classID, Target& object, int32_t typeID = -1);
 
-    // An object given as bytes already in the file's byte order.
+    // An object given as bytes already laid out as the file stores them (PrepareObjectBytes).
     void AddObjectData(int32_t pathID, int32_t classID, int32_t typeID, const uint8_t* bytes, size_t size,
                        bool destroyed = false);
     // The stored tree of a type ID (kept only when the options ask for type trees).
@@ -116,7 +121,7 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
         TypeTreeBuilder builder(tree, 0, &object, (int32_t)sizeof(Target));
         object.TransferEntry(builder);
     }
-    if (m_Options.bigEndian && !SwapObjectBytesByTypeTree(tree, bytes.data(), bytes.size()))
+    if (!PrepareObjectBytes(m_Options, tree, bytes))
         return false;
     AddObjectData(pathID, classID, typeID, bytes.data(), bytes.size());
     if (m_Options.typeTrees && m_Types.find(typeID) == m_Types.end())

@@ -316,3 +316,41 @@ TEST_F(AssetFileManagerTest, ObjectTableOutOfOrderOpensWithEveryObject)
         << text;
     EXPECT_EQ(text.find("corrupted"), std::string::npos) << text;
 }
+
+TEST_F(AssetFileManagerTest, EveryWrittenFormatVersionReadsBackAlignedFields)
+{
+    // Labels of every length modulo 4, behind a byte that is padded to 4.
+    const char* labels[] = {"", "a", "ab", "abc", "abcd", "abcdefg"};
+    struct Case { uint32_t version; bool bigEndian; };
+    const Case cases[] = {{3, false}, {3, true}, {2, false}, {4, true}, {9, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.bigEndian ? " big" : " little"));
+        const std::string path = folder.Path("labels-v" + std::to_string(c.version) + (c.bigEndian ? "b" : "l"));
+        SerializedFileWriterOptions options;
+        options.formatVersion = c.version;
+        options.bigEndian = c.bigEndian;
+        SerializedFileWriter writer(options);
+        for (int32_t i = 0; i < (int32_t)std::size(labels); ++i)
+        {
+            LabelledThing* thing = static_cast<LabelledThing*>(
+                Object::Produce(kLabelledThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            thing->m_Flag = (uint8_t)(0xA0 + i);
+            thing->m_Label = labels[i];
+            thing->m_Value = -1000 * (i + 1);
+            EXPECT_TRUE(writer.AddObject(i + 1, kLabelledThingClassID, *thing));
+            DeleteObjectInternal(thing);
+        }
+        ASSERT_TRUE(writer.WriteToFile(path));
+
+        for (int32_t i = 0; i < (int32_t)std::size(labels); ++i)
+        {
+            LabelledThing* thing = dynamic_cast<LabelledThing*>(
+                Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, i + 1)));
+            ASSERT_NE(thing, nullptr) << i;
+            EXPECT_EQ(thing->m_Flag, 0xA0 + i) << i;
+            EXPECT_EQ(thing->m_Label, labels[i]) << i;
+            EXPECT_EQ(thing->m_Value, -1000 * (i + 1)) << i;
+        }
+    }
+}

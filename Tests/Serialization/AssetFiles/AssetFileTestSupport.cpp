@@ -67,11 +67,14 @@ ManagerFixture::ManagerFixture()
 
 ManagerFixture::~ManagerFixture()
 {
-    // Every loaded StoredThing goes before the manager.
-    dynamic_array<Object*> objects;
-    Object::FindObjectsOfType(kStoredThingClassID, &objects, false);
-    for (Object* object : objects)
-        DeleteObjectInternal(object);
+    // Every loaded test object goes before the manager.
+    for (int32_t classID : {kStoredThingClassID, kLabelledThingClassID})
+    {
+        dynamic_array<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects, false);
+        for (Object* object : objects)
+            DeleteObjectInternal(object);
+    }
     CleanupAssetFileManager();
 }
 
@@ -82,6 +85,7 @@ void RegisterTestClasses()
     Object::RegisterClass();
     EditorExtension::RegisterClass();
     StoredThing::RegisterClass();
+    LabelledThing::RegisterClass();
 }
 
 class ClassEnvironment : public testing::Environment

@@ -86,6 +86,30 @@ public:
     std::atomic<int> threadedPostLoads{0};
 };
 
+constexpr int32_t kLabelledThingClassID = 36;
+
+// A stored class whose layout aligns: a byte, padding, then a string (itself padded).
+class LabelledThing : public EditorExtension
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(LabelledThing, EditorExtension, kLabelledThingClassID, false)
+public:
+    LabelledThing(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    KAVRA_TEST_TRANSFER_ENTRIES(LabelledThing)
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(m_Label, "m_Label");
+        transfer.Transfer(m_Value, "m_Value");
+    }
+
+    uint8_t m_Flag = 0;
+    std::string m_Label;
+    int32_t m_Value = 0;
+};
+
 // A folder under /tmp removed with its files at the end of the test.
 class TempFolder
 {
