@@ -3,11 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/Linux/SystemInfo.h"
+
 void RegisterAwakeProbeClasses();
 
 namespace AssetFileTest
 {
 std::atomic<int> g_ReadDelayMicroseconds{0};
+ReadPause g_ReadPause;
+
+void ReadPause::HoldIfArmed()
+{
+    if (!armed.exchange(false, std::memory_order_relaxed))
+        return;
+    begun.store(true, std::memory_order_relaxed);
+    const double end = GetTimeSinceStartup() + timeoutSeconds;
+    while (!released.load(std::memory_order_relaxed) && GetTimeSinceStartup() < end)
+        Thread::Sleep(0.001);
+}
 
 AwakeLog& GetAwakeLog()
 {

@@ -51,6 +51,28 @@ AwakeLog& GetAwakeLog();
 // Microseconds every read of a StoredThing sleeps, so that tests can catch reads in progress.
 extern std::atomic<int> g_ReadDelayMicroseconds;
 
+// Holds the next StoredThing read open in the middle of its fields: the read reports that it has
+// begun, then waits until released or until the timeout has passed. The flags are relaxed so that
+// the pause itself orders nothing between the threads and the thread sanitizer sees any race.
+struct ReadPause
+{
+    std::atomic<bool> armed{false};
+    std::atomic<bool> begun{false};
+    std::atomic<bool> released{false};
+    double timeoutSeconds = 0.25;
+
+    void Arm()
+    {
+        begun.store(false, std::memory_order_relaxed);
+        released.store(false, std::memory_order_relaxed);
+        armed.store(true, std::memory_order_relaxed);
+    }
+    bool HasBegun() const { return begun.load(std::memory_order_relaxed); }
+    void Release() { released.store(true, std::memory_order_relaxed); }
+    void HoldIfArmed();
+};
+extern ReadPause g_ReadPause;
+
 class StoredThing : public EditorExtension
 {
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(StoredThing, EditorExtension, kStoredThingClassID, false)
@@ -67,6 +89,8 @@ public:
         transfer.Transfer(m_Loose, "m_Loose");
         if (transfer.IsReading() && g_ReadDelayMicroseconds.load() > 0)
             Thread::Sleep(g_ReadDelayMicroseconds.load() * 1e-6);
+        if (transfer.IsReading())
+            g_ReadPause.HoldIfArmed();
         readCompleted = true;
     }
     void PostLoadThreaded() override { threadedPostLoads.fetch_add(1); }
