@@ -9,6 +9,7 @@
 
 #include "Fuzz/SerializedFileFuzzBody.h"
 #include "SerializedFileFixtureList.h"
+#include "SerializedFileTestScene.h"
 #include "SerializedFileTestSupport.h"
 #include "Tools/SerializedFileWriter/SerializedFileDump.h"
 
@@ -115,6 +116,48 @@ TEST(SerializedFileDump, ExplainsWhyADamagedFileIsRefused)
     EXPECT_TRUE(DumpSerializedFile(cut.Path(), text));
     EXPECT_NE(text.find("runs past the object's 8 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("Some objects do not match their stored layout"), std::string::npos);
+}
+
+TEST(SerializedFileDump, FieldsAlignFromTheStartOfTheDataSource)
+{
+    // A file that lies 2 bytes into its source, as inside a bundle: every object starts 2 bytes past a
+    // multiple of 4, and the writer lays its padding out for that position.
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        SerializedFileWriterOptions options;
+        options.bigEndian = bigEndian;
+        options.baseOffset = 2;
+        const dynamic_array<uint8_t> file = MakeSceneFile(options, 3);
+        dynamic_array<uint8_t> source(kMemSerialization);
+        source.push_back(0xEE);
+        source.push_back(0xEE);
+        source.insert(source.end(), file.begin(), file.end());
+
+        // The player reads it back object for object...
+        {
+            MemoryFile memory(source, 0, 2);
+            ASSERT_TRUE(memory.opened) << memory.file.GetOpenError();
+            SceneResolver resolver;
+            TestGameObject go;
+            ReadStored(memory.file, GameObjectPathID(1), go);
+            EXPECT_TRUE(go == MakeGameObject(1));
+            for (const ObjectInfo& info : memory.file.GetObjects())
+                EXPECT_EQ((2 + info.byteStart) % 4, 2) << "path ID " << info.fileID;
+        }
+
+        // ...and the dump shows the same fields.
+        TempFile onDisk(source.data(), source.size());
+        SerializedFileDumpOptions dump;
+        dump.baseOffset = 2;
+        std::string text;
+        ASSERT_TRUE(DumpSerializedFile(onDisk.Path(), text, dump));
+        for (const char* expected : {"m_Name (string): \"Object 1\"", "m_Name (string): \"Object 2\"",
+                                     "m_IsActive (bool): 0", "m_LocalScale (Vector3f)", "m_Count (int): -123456",
+                                     "m_Precise (double): 3.1415926535897931", "m_PathID (int): 100000"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        EXPECT_EQ(text.find("!"), std::string::npos) << text;
+    }
 }
 
 TEST(SerializedFileFuzzCorpus, SeedsReplayWithoutFailure)

@@ -18,6 +18,7 @@ struct FieldWalker
 {
     const uint8_t* bytes;
     size_t size;
+    size_t origin; // the position of bytes[0] in the data source, which alignment counts from
     bool swap;
     int32_t maxArrayElements;
     std::string& out;
@@ -33,6 +34,9 @@ struct FieldWalker
             SwapEndianBytes(value);
         return true;
     }
+
+    // Up to a multiple of 4 counted from the start of the data source, as the readers align.
+    void Align(size_t& position) const { position = ((origin + position + 3) & ~(size_t)3) - origin; }
 
     void Line(int depth, const std::string& text, bool print)
     {
@@ -106,7 +110,7 @@ struct FieldWalker
             Line(depth, head + ": \"" + shown + "\"", print);
             position += 4 + (size_t)count;
             if ((node.m_Children.front().m_MetaFlag | node.m_MetaFlag) & MetaFlag::AlignAfter)
-                position = (position + 3) & ~(size_t)3;
+                Align(position);
             return true;
         }
         if (node.m_IsArray)
@@ -151,7 +155,7 @@ struct FieldWalker
                     return false;
         }
         if (node.m_MetaFlag & MetaFlag::AlignAfter)
-            position = (position + 3) & ~(size_t)3;
+            Align(position);
         if (position > size)
         {
             error = FormatString("the fields of %s run past the object's %zu bytes", node.m_Name.c_str(), size);
@@ -167,10 +171,10 @@ uint32_t BigEndian32(const uint8_t* b)
 }
 } // namespace
 
-bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swapEndian, std::string& out,
-                      int32_t maxArrayElements, int depth)
+bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, size_t sourcePosition, bool swapEndian,
+                      std::string& out, int32_t maxArrayElements, int depth)
 {
-    FieldWalker walker{bytes, size, swapEndian, maxArrayElements, out, std::string()};
+    FieldWalker walker{bytes, size, sourcePosition, swapEndian, maxArrayElements, out, std::string()};
     size_t position = 0;
     if (!walker.Walk(tree, position, depth, true))
     {
@@ -251,8 +255,9 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
         if (!options.printObjects || info.isDestroyed)
             continue;
         bytes.resize((size_t)info.byteSize);
+        const size_t sourcePosition = (size_t)file.GetBaseOffset() + (size_t)info.byteStart;
         if (!bytes.empty())
-            file.GetDataSource()->DirectRead(bytes.data(), (size_t)file.GetBaseOffset() + (size_t)info.byteStart, bytes.size());
+            file.GetDataSource()->DirectRead(bytes.data(), sourcePosition, bytes.size());
         const TypeTree* tree = file.GetStoredTypeTree(info.typeID);
         TypeTree classTree;
         if (tree == nullptr && file.GetTypes().empty() && options.classLayout && options.classLayout(info.classID, classTree))
@@ -275,7 +280,8 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
             out += "    " + hex + (bytes.size() > 256 ? " ...\n" : "\n");
             continue;
         }
-        if (!DumpObjectFields(*tree, bytes.data(), bytes.size(), file.IsBigEndian(), out, options.maxArrayElements, 2))
+        if (!DumpObjectFields(*tree, bytes.data(), bytes.size(), sourcePosition, file.IsBigEndian(), out,
+                              options.maxArrayElements, 2))
             allMatch = false;
     }
     if (!allMatch)

@@ -25,5 +25,6 @@ bool DumpSerializedFile(const std::string& path, std::string& out,
                         const SerializedFileDumpOptions& options = SerializedFileDumpOptions());
 
 // The fields of one object's bytes through a tree; false when the bytes do not match it.
-bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swapEndian, std::string& out,
-                      int32_t maxArrayElements = 32, int depth = 1);
+// sourcePosition is where the bytes lie in their data source: fields align to 4 counted from there.
+bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, size_t sourcePosition, bool swapEndian,
+                      std::string& out, int32_t maxArrayElements = 32, int depth = 1);

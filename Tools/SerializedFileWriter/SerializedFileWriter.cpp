@@ -11,7 +11,7 @@
 namespace
 {
 constexpr uint32_t kDataOffsetAlignment = 16;
-constexpr uint32_t kObjectAlignment = 8;
+constexpr uint32_t kObjectAlignment = kSerializedFileWriterObjectAlignment;
 
 size_t AlignUp(size_t value, size_t alignment)
 {
@@ -124,23 +124,25 @@ void ClearAlignment(TypeTree& node)
 }
 
 // Version 3 trees carry no meta flags, so the reader walks them without alignment: the bytes must
-// hold no padding either. Takes the padding out and the flags off the tree.
-bool RemoveAlignment(TypeTree& tree, dynamic_array<uint8_t>& bytes)
+// hold no padding either. Takes the padding out (the object's bytes begin at start) and the flags
+// off the tree; the bytes before start stay.
+bool RemoveAlignment(TypeTree& tree, dynamic_array<uint8_t>& bytes, size_t start)
 {
     dynamic_array<uint8_t> packed(kMemSerialization);
     packed.reserve(bytes.size());
     const uint8_t* data = bytes.data();
+    packed.insert(packed.end(), data, data + start);
     auto copy = [&](size_t position, size_t size) { packed.insert(packed.end(), data + position, data + position + size); };
-    size_t position = 0;
+    size_t position = start;
     if (!WalkNode(tree, data, bytes.size(), position, 0, copy) || position != bytes.size())
         return false;
     bytes.swap(packed);
     ClearAlignment(tree);
     return true;
 }
-} // namespace
 
-bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size)
+// The byte order reversal of SwapObjectBytesByTypeTree for an object that begins at start.
+bool SwapFrom(const TypeTree& tree, uint8_t* bytes, size_t size, size_t start)
 {
     auto swap = [bytes](size_t position, size_t size) {
         uint8_t* at = bytes + position;
@@ -152,15 +154,28 @@ bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size
         default: break;
         }
     };
-    size_t position = 0;
+    size_t position = start;
     return WalkNode(tree, bytes, size, position, 0, swap) && position == size;
+}
+} // namespace
+
+bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size)
+{
+    return SwapFrom(tree, bytes, size, 0);
 }
 
 bool PrepareObjectBytes(const SerializedFileWriterOptions& options, TypeTree& tree, dynamic_array<uint8_t>& bytes)
 {
-    if (options.formatVersion == 3 && options.typeTrees && !RemoveAlignment(tree, bytes))
+    // Alignment padding is found from the object's position in its source: walk behind the lead-in.
+    const size_t leadIn = options.baseOffset % 4;
+    if (bytes.size() < leadIn)
         return false;
-    return !options.bigEndian || SwapObjectBytesByTypeTree(tree, bytes.data(), bytes.size());
+    if (options.formatVersion == 3 && options.typeTrees && !RemoveAlignment(tree, bytes, leadIn))
+        return false;
+    if (options.bigEndian && !SwapFrom(tree, bytes.data(), bytes.size(), leadIn))
+        return false;
+    bytes.erase(bytes.begin(), bytes.begin() + leadIn);
+    return true;
 }
 
 SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options)

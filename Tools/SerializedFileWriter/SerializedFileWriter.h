@@ -25,6 +25,10 @@ struct SerializedFileWriterOptions
     bool longPathIDs = false;
     std::string versionText = kSerializedFileVersionText;
     int32_t targetPlatform = 2;
+    // Where the file will lie inside its data source (a block of an asset bundle, say). Readers align
+    // fields to the source, so objects' bytes are laid out for their positions there; the written
+    // bytes are the file alone.
+    uint32_t baseOffset = 0;
     // Objects go into the table in path-ID order; false keeps the order they were added in, repeated
     // path IDs included (for tests of tables stored out of order).
     bool sortObjects = true;
@@ -34,9 +38,14 @@ struct SerializedFileWriterOptions
 // value and every array count. False when the bytes do not match the tree.
 bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size);
 
-// Turns an object's bytes as DirectWriter wrote them (native order, aligned) and its tree into what
-// the file stores: without alignment padding and flags for version 3 with type trees (whose trees
-// cannot record alignment), then in the file's byte order. False when the bytes do not match the tree.
+// Objects start at multiples of this inside the data; with the base offset it fixes where each
+// object lies relative to 4-byte alignment.
+constexpr uint32_t kSerializedFileWriterObjectAlignment = 8;
+
+// Turns an object's bytes as DirectWriter wrote them (native order, aligned, behind
+// options.baseOffset % 4 lead-in bytes) and its tree into what the file stores: the lead-in dropped,
+// without alignment padding and flags for version 3 with type trees (whose trees cannot record
+// alignment), in the file's byte order. False when the bytes do not match the tree.
 bool PrepareObjectBytes(const SerializedFileWriterOptions& options, TypeTree& tree, dynamic_array<uint8_t>& bytes);
 
 class SerializedFileWriter
@@ -110,6 +119,9 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
         MemoryCacheWriter sink(bytes);
         DirectWriter writer(TransferInstructionFlags::kReadWriteFromSerializedFile, m_Options.targetPlatform);
         writer.GetCachedWriter().InitWrite(sink);
+        // The lead-in puts the object where it will lie relative to 4-byte alignment in its source.
+        const uint8_t leadIn[4] = {};
+        writer.GetCachedWriter().Write(leadIn, m_Options.baseOffset % 4);
         object.TransferEntry(writer);
         const bool completed = writer.GetCachedWriter().CompleteWriting();
         SetInstanceIDResolver(previous);
