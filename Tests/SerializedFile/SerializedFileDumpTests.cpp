@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +161,39 @@ TEST(SerializedFileDump, FieldsAlignFromTheStartOfTheDataSource)
             EXPECT_NE(text.find(expected), std::string::npos) << expected;
         EXPECT_EQ(text.find("!"), std::string::npos) << text;
     }
+}
+
+TEST(SerializedFileDump, TheToolShowsObjectsWithoutTypeTreesThroughTheEngineClasses)
+{
+    const std::string fixture = std::string(KAVRA_SERIALIZED_FILE_FIXTURES) + "/scene-v9-little-plain.serialized";
+    TempFile output(nullptr, 0);
+    // The tool starts the engine's classes, which must not meet this program's own test classes: it
+    // runs in a child process and leaves its text in a file.
+    auto runTool = [&] {
+        FILE* out = fopen(output.Path().c_str(), "wb");
+        const char* argv[] = {"kavra-serialized-file", "dump", fixture.c_str(), "--no-trees"};
+        const int code = out != nullptr ? RunSerializedFileTool(4, const_cast<char**>(argv), out) : 3;
+        if (out != nullptr)
+            fclose(out);
+        _exit(code);
+    };
+    EXPECT_EXIT(runTool(), testing::ExitedWithCode(0), "");
+    const std::vector<uint8_t> bytes = ReadWholeFile(output.Path());
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* expected : {"Types: 0", "Path ID 1: class 1, type 1", "m_Name (string): \"Object 0\"",
+                                 "m_Layer (unsigned int): 5", "m_Name (string): \"Object 11\"",
+                                 "m_LocalScale (Vector3f)\n        x (float): 1\n        y (float): 2\n        z (float): 3"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The 12 game objects and 12 transforms through their classes; only the two script components,
+    // whose class needs the scripting runtime, stay bytes.
+    auto count = [&text](const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("(layout of the engine class)"), 24u) << text;
+    EXPECT_EQ(count("(no type tree stored)"), 2u) << text;
 }
 
 TEST(SerializedFileFuzzCorpus, SeedsReplayWithoutFailure)

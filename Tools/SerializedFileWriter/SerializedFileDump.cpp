@@ -2,10 +2,13 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Serialization/FileCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SwapEndian.h"
@@ -287,4 +290,58 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
     if (!allMatch)
         out += "Some objects do not match their stored layout (marked with !).\n";
     return true;
+}
+
+namespace
+{
+int Usage()
+{
+    fprintf(stderr,
+            "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
+            "Prints the header, metadata, type trees, external references and each object's fields.\n"
+            "Objects of files without type trees are shown through the engine class's own layout.\n");
+    return 2;
+}
+
+// The layout the running engine stores a class with; false for unknown and abstract classes.
+bool EngineClassLayout(int32_t classID, TypeTree& tree)
+{
+    const Object::ClassRecord* record = Object::ClassIDToClassRecord(classID);
+    if (record == nullptr || record->factory == nullptr || record->isAbstract)
+        return false;
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    GenerateTypeTree(*object, tree, 0);
+    DeleteObjectInternal(object);
+    return true;
+}
+} // namespace
+
+int RunSerializedFileTool(int argc, char** argv, FILE* out)
+{
+    if (argc < 3 || strcmp(argv[1], "dump") != 0)
+        return Usage();
+    SerializedFileDumpOptions options;
+    for (int i = 3; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--offset") == 0 && i + 1 < argc)
+            options.baseOffset = (uint32_t)strtoul(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--elements") == 0 && i + 1 < argc)
+            options.maxArrayElements = (int32_t)strtol(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--no-trees") == 0)
+            options.printTypeTrees = false;
+        else if (strcmp(argv[i], "--no-objects") == 0)
+            options.printObjects = false;
+        else
+            return Usage();
+    }
+    // The engine's classes, as the player registers them at start-up.
+    InitializeEngineNoGraphics();
+    options.classLayout = EngineClassLayout;
+    std::string text;
+    const bool opened = DumpSerializedFile(argv[2], text, options);
+    fwrite(text.data(), 1, text.size(), out);
+    Object::CleanupAllClasses();
+    return opened ? 0 : 1;
 }
