@@ -22,6 +22,9 @@ public:
     virtual Object* LoadObjectOnMainThread(int32_t instanceID) = 0;
     // The off-main-thread read: the object is produced unregistered; the loader registers it later.
     virtual Object* ReadObject(int32_t instanceID) = 0;
+    // For threads other than the reading one: returns once no main-thread read of the ID is in
+    // progress (such reads register the object before its data is read). True when it waited.
+    virtual bool WaitForMainThreadRead(int32_t instanceID) { return false; }
     // Whether a loaded file holds the ID with a registered, non-abstract class.
     virtual bool IsObjectStored(int32_t instanceID) = 0;
     // Forgets the ID's file mapping and clears the object's persistent flag; mode 1 also removes it

@@ -325,11 +325,14 @@ Object* Object::IDToPointerThreadSafe(int32_t instanceID)
     }
 
     Object* object = LockedIDToPointer(instanceID);
-    // Run-time objects cannot be read from files.
-    if (object != nullptr || instanceID <= 0)
-        return object;
     AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
-    return manager != nullptr ? manager->ReadObject(instanceID) : nullptr;
+    // Run-time objects cannot be read from files.
+    if (instanceID <= 0 || manager == nullptr)
+        return object;
+    // An object read on the main thread is in the map before its data: hand it out once read.
+    if (object != nullptr && manager->WaitForMainThreadRead(instanceID))
+        object = LockedIDToPointer(instanceID);
+    return object != nullptr ? object : manager->ReadObject(instanceID);
 }
 
 void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)

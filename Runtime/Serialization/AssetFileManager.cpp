@@ -189,7 +189,7 @@ AssetFileManager::StreamEntry& AssetFileManager::GetStream(int32_t stream)
     SerializedFile* file = KAVRA_NEW(SerializedFile, kMemSerialization)();
     entry.file = file;
     if (!file->InitializeRead(resolved, entry.resourceImages, kFileCacheBlockSize, m_CacheBlockCount,
-                              builtin ? SerializedFileOptions::kBuiltinResources : 0, 0))
+                              builtin ? (uint32_t)SerializedFileOptions::kBuiltinResources : 0u, 0))
     {
         KAVRA_DELETE(file, kMemSerialization);
         entry.file = nullptr;

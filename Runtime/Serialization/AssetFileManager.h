@@ -9,6 +9,10 @@
 // Locks, always in this order: the main mutex (held for every read, so a file's data source is
 // used by one thread at a time), then the integration mutex or the explicit-stream mutex, then the
 // object-creation lock. Object::PostLoad never runs under the integration mutex.
+//
+// A main-thread read registers its object before reading the data, as references back to it must
+// resolve during the read; other threads that find the object by ID wait (on the main mutex) until
+// the read and its post-load step are over.
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -20,6 +24,7 @@
 
 #include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Mutex.h"
+#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/AssetFileManagerInterface.h"
 #include "Runtime/Serialization/NodePoolAllocator.h"
 #include "Runtime/Serialization/Remapper.h"
@@ -66,6 +71,7 @@ public:
     void Unlock() override { m_MainMutex.Unlock(); }
     Object* LoadObjectOnMainThread(int32_t instanceID) override { return ReadObjectOnMainThread(instanceID); }
     Object* ReadObject(int32_t instanceID) override;
+    bool WaitForMainThreadRead(int32_t instanceID) override;
     bool IsObjectStored(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
     void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) override;
     int32_t LocalToInstanceID(int32_t fileID, int32_t pathID) override { return ReferenceToInstanceID(fileID, pathID); }
@@ -149,6 +155,8 @@ private:
     using PendingList = std::list<ThreadLoadedObject, NodePoolAllocator<ThreadLoadedObject>>;
     using PendingMap = std::map<int32_t, PendingList::iterator, std::less<int32_t>,
                                 NodePoolAllocator<std::pair<const int32_t, PendingList::iterator>>>;
+    using MainThreadReads =
+        std::vector<std::pair<int32_t, ThreadID>, LabelledStlAllocator<std::pair<int32_t, ThreadID>, kMemSerialization>>;
 
     void CloseStream(int32_t stream);
     void BuildStreamFileTables(int32_t stream);
@@ -159,6 +167,8 @@ private:
     // Reads one object into a new pending entry; the caller holds the main mutex and pushed the stream.
     Object* ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent);
     void RemovePendingEntry(PendingList::iterator entry);
+    // The caller holds the integration mutex.
+    MainThreadReads::iterator FindMainThreadRead(int32_t instanceID);
 
     static int32_t FindInTable(const ReferenceTable& table, int32_t key);
     static void SetInTable(ReferenceTable& table, int32_t key, int32_t value);
@@ -180,6 +190,9 @@ private:
     PendingList m_PendingList{PendingList::allocator_type(&m_PendingListPool)};
     PendingMap m_PendingMap{PendingMap::allocator_type(&m_PendingMapPool)};
     std::set<int32_t> m_LoadingSet;
+    // IDs being read by ReadObjectOnMainThread with the reading thread, guarded by the integration
+    // mutex. Such reads nest (a read loads what it references), so this is a short stack.
+    MainThreadReads m_MainThreadReads;
 };
 
 // The three built-in resource file names, ASCII case ignored.

@@ -310,13 +310,52 @@ Object* AssetFileManager::ReadObjectOnMainThread(int32_t instanceID)
     SerializedFile* file = GetSerializedFileAtIndex(identifier.serializedFileIndex);
     if (file == nullptr)
         return nullptr;
+    // Marked before the object is produced (and registered), cleared once it is read and woken.
+    bool marked = false;
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        if (FindMainThreadRead(instanceID) == m_MainThreadReads.end())
+        {
+            m_MainThreadReads.emplace_back(instanceID, Thread::GetCurrentThreadID());
+            marked = true;
+        }
+    }
     Object* object = nullptr;
     m_ActiveFiles.push_back(identifier.serializedFileIndex);
     file->ReadObject(identifier.fileID, instanceID, kCreateObjectDefault, true, nullptr, nullptr, object);
     m_ActiveFiles.pop_back();
     if (object != nullptr)
         object->PostLoad(kPostLoadReadOnMainThread);
+    if (marked)
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_MainThreadReads.erase(FindMainThreadRead(instanceID));
+    }
     return object;
+}
+
+AssetFileManager::MainThreadReads::iterator AssetFileManager::FindMainThreadRead(int32_t instanceID)
+{
+    return std::find_if(m_MainThreadReads.begin(), m_MainThreadReads.end(),
+                        [instanceID](const std::pair<int32_t, ThreadID>& read) { return read.first == instanceID; });
+}
+
+bool AssetFileManager::WaitForMainThreadRead(int32_t instanceID)
+{
+    bool waited = false;
+    for (;;)
+    {
+        {
+            MutexAutoLock integration(m_IntegrationMutex);
+            auto reading = FindMainThreadRead(instanceID);
+            // The reading thread itself sees its object while the read resolves references to it.
+            if (reading == m_MainThreadReads.end() || Thread::EqualsCurrentThreadID(reading->second))
+                return waited;
+        }
+        // The read holds the main mutex from before the mark until after it is cleared.
+        MutexAutoLock wait(m_MainMutex);
+        waited = true;
+    }
 }
 
 Object* AssetFileManager::IntegrateThreadedObject(int32_t instanceID)

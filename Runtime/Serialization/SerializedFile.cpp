@@ -288,6 +288,7 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
     if (objectCount < 0 || (uint64_t)objectCount * entrySize > cursor.Remaining())
         return Fail(FormatString("the object count %d cannot fit the %zu bytes left", objectCount, cursor.Remaining()));
     m_Objects.reserve((size_t)objectCount);
+    bool sorted = true;
     for (int32_t i = 0; i < objectCount; ++i)
     {
         ObjectInfo info;
@@ -309,20 +310,21 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
         if (start < 0 || info.byteSize < 0 || (uint64_t)start + (uint64_t)info.byteSize > endOfData || start > INT32_MAX)
             return Fail(FormatString("object %d (path ID %d) lies at %lld + %d bytes, outside the %u bytes of data", i,
                                      info.fileID, (long long)start, info.byteSize, endOfData));
-        if (!m_Objects.empty() && info.fileID <= m_Objects.back().fileID)
+        if (sorted && !m_Objects.empty() && info.fileID <= m_Objects.back().fileID)
         {
+            sorted = false;
             std::string message = FormatString(
                 "The object table of '%s' is not sorted by path ID: entry %d has path ID %d after %d.",
                 GetPathName().c_str(), i, info.fileID, m_Objects.back().fileID);
-            ErrorString(message.c_str());
-            return Fail(FormatString("the object table is not strictly sorted (entry %d: path ID %d after %d)", i,
-                                     info.fileID, m_Objects.back().fileID));
+            WarningString(message.c_str());
         }
         info.byteStart = (int32_t)start;
         info.typeID = MapRenamedClassID(info.typeID);
         info.classID = (int16_t)MapRenamedClassID(info.classID);
         m_Objects.push_back(info);
     }
+    if (!sorted)
+        SortObjectTable();
 
     if (!m_Objects.empty() && typeCount == 0 && (m_Options & SerializedFileOptions::kBuiltinResources) == 0 &&
         !PassesVersionGate(m_VersionText))
@@ -369,6 +371,33 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
 }
 
 // --- Object table ---
+
+void SerializedFile::SortObjectTable()
+{
+    // Stable, so that of a repeated path ID the entry that comes first in the file is kept.
+    std::stable_sort(m_Objects.begin(), m_Objects.end(),
+                     [](const ObjectInfo& a, const ObjectInfo& b) { return a.fileID < b.fileID; });
+    size_t kept = 0;
+    bool reported = false;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        if (kept == 0 || m_Objects[i].fileID != m_Objects[kept - 1].fileID)
+        {
+            m_Objects[kept++] = m_Objects[i];
+            reported = false;
+            continue;
+        }
+        if (!reported)
+        {
+            std::string message = FormatString(
+                "The object table of '%s' holds path ID %d more than once; the first entry is kept.",
+                GetPathName().c_str(), m_Objects[i].fileID);
+            WarningString(message.c_str());
+            reported = true;
+        }
+    }
+    m_Objects.resize(kept);
+}
 
 const ObjectInfo* SerializedFile::FindObjectInfo(int32_t fileID) const
 {

@@ -2,7 +2,8 @@
 // One open serialized file: its data source, the tables its metadata yields (stored types, objects,
 // external references) and the reading of single objects with the direct, byte-swapping or
 // converting reader. Every size, count and offset from the file is checked in 64-bit arithmetic
-// against the block that holds it before use; the object table must be strictly sorted by path ID.
+// against the block that holds it before use. The object table is kept sorted by path ID; a table
+// stored out of order is sorted once on load.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -181,6 +182,8 @@ public:
 private:
     template<bool kSwap>
     bool ReadMetadata(const uint8_t* data, size_t size, uint32_t endOfData);
+    // Sorts a table stored out of order by path ID, keeping the first entry of a repeated ID.
+    void SortObjectTable();
     bool Fail(std::string reason);
 
     uint32_t m_BaseOffset = 0;

@@ -248,30 +248,52 @@ TEST(SerializedFileDamage, ObjectEntriesOutsideTheData)
     }
 }
 
-TEST(SerializedFileDamage, UnsortedOrDuplicateObjectTablesAreRefused)
+TEST(SerializedFileDamage, UnsortedOrDuplicateObjectTablesAreSortedOnLoad)
 {
-    // Written in insertion order: 3 after 5.
+    // Written in insertion order: 3 after 5. Each object's value tells which entry was kept.
     SerializedFileWriterOptions options;
     options.sortObjects = false;
     SerializedFileWriter writer(options);
-    TestGameObject go = MakeGameObject(0);
     for (int32_t id : {1, 5, 3})
+    {
+        TestGameObject go = MakeGameObject(id);
         writer.AddObject(id, 1, go);
+    }
     dynamic_array<uint8_t> bytes(kMemSerialization);
     writer.Write(bytes);
     Opened result = Open(bytes);
-    EXPECT_FALSE(result.opened);
+    EXPECT_TRUE(result.opened) << result.reason;
     EXPECT_NE(result.log.find("The object table of 'none' is not sorted by path ID: entry 2 has path ID 3 after 5."),
               std::string::npos)
         << result.log;
-    EXPECT_NE(result.log.find("Failed to read file 'none' because it is corrupted."), std::string::npos);
+    EXPECT_EQ(result.log.find("corrupted"), std::string::npos) << result.log;
+    {
+        MemoryFile memory(bytes);
+        ASSERT_TRUE(memory.opened);
+        ASSERT_EQ(memory.file.GetObjects().size(), 3u);
+        for (int32_t id : {1, 3, 5})
+        {
+            TestGameObject go;
+            ReadStored(memory.file, id, go);
+            EXPECT_EQ(go.m_Name, MakeGameObject(id).m_Name) << id;
+        }
+        EXPECT_EQ(memory.file.GetHighestFileID(), 5);
+    }
 
-    // A duplicate path ID.
+    // A repeated path ID in a sorted table: the first entry is kept.
     dynamic_array<uint8_t> sorted = SmallScene();
     PatchObjectEntry(sorted, 1, kObjectEntryPathID, 1);
     result = Open(sorted);
-    EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.reason.find("not strictly sorted"), std::string::npos);
+    EXPECT_TRUE(result.opened) << result.reason;
+    EXPECT_NE(result.log.find("The object table of 'none' holds path ID 1 more than once; the first entry is kept."),
+              std::string::npos)
+        << result.log;
+    MemoryFile memory(sorted);
+    ASSERT_TRUE(memory.opened);
+    const ObjectInfo* kept = memory.file.FindObjectInfo(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->classID, TestGameObject::kClassID);
+    EXPECT_EQ(memory.file.FindObjectInfo(TransformPathID(0)), nullptr); // its entry now named 1 was dropped
 }
 
 TEST(SerializedFileDamage, DeepAndWideTypeTrees)

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "Fuzz/SerializedFileFuzzBody.h"
 #include "SerializedFileFixtureList.h"
+#include "SerializedFileTestScene.h"
 #include "SerializedFileTestSupport.h"
 #include "Tools/SerializedFileWriter/SerializedFileDump.h"
 
@@ -115,6 +119,81 @@ TEST(SerializedFileDump, ExplainsWhyADamagedFileIsRefused)
     EXPECT_TRUE(DumpSerializedFile(cut.Path(), text));
     EXPECT_NE(text.find("runs past the object's 8 bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("Some objects do not match their stored layout"), std::string::npos);
+}
+
+TEST(SerializedFileDump, FieldsAlignFromTheStartOfTheDataSource)
+{
+    // A file that lies 2 bytes into its source, as inside a bundle: every object starts 2 bytes past a
+    // multiple of 4, and the writer lays its padding out for that position.
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        SerializedFileWriterOptions options;
+        options.bigEndian = bigEndian;
+        options.baseOffset = 2;
+        const dynamic_array<uint8_t> file = MakeSceneFile(options, 3);
+        dynamic_array<uint8_t> source(kMemSerialization);
+        source.push_back(0xEE);
+        source.push_back(0xEE);
+        source.insert(source.end(), file.begin(), file.end());
+
+        // The player reads it back object for object...
+        {
+            MemoryFile memory(source, 0, 2);
+            ASSERT_TRUE(memory.opened) << memory.file.GetOpenError();
+            SceneResolver resolver;
+            TestGameObject go;
+            ReadStored(memory.file, GameObjectPathID(1), go);
+            EXPECT_TRUE(go == MakeGameObject(1));
+            for (const ObjectInfo& info : memory.file.GetObjects())
+                EXPECT_EQ((2 + info.byteStart) % 4, 2) << "path ID " << info.fileID;
+        }
+
+        // ...and the dump shows the same fields.
+        TempFile onDisk(source.data(), source.size());
+        SerializedFileDumpOptions dump;
+        dump.baseOffset = 2;
+        std::string text;
+        ASSERT_TRUE(DumpSerializedFile(onDisk.Path(), text, dump));
+        for (const char* expected : {"m_Name (string): \"Object 1\"", "m_Name (string): \"Object 2\"",
+                                     "m_IsActive (bool): 0", "m_LocalScale (Vector3f)", "m_Count (int): -123456",
+                                     "m_Precise (double): 3.1415926535897931", "m_PathID (int): 100000"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        EXPECT_EQ(text.find("!"), std::string::npos) << text;
+    }
+}
+
+TEST(SerializedFileDump, TheToolShowsObjectsWithoutTypeTreesThroughTheEngineClasses)
+{
+    const std::string fixture = std::string(KAVRA_SERIALIZED_FILE_FIXTURES) + "/scene-v9-little-plain.serialized";
+    TempFile output(nullptr, 0);
+    // The tool starts the engine's classes, which must not meet this program's own test classes: it
+    // runs in a child process and leaves its text in a file.
+    auto runTool = [&] {
+        FILE* out = fopen(output.Path().c_str(), "wb");
+        const char* argv[] = {"kavra-serialized-file", "dump", fixture.c_str(), "--no-trees"};
+        const int code = out != nullptr ? RunSerializedFileTool(4, const_cast<char**>(argv), out) : 3;
+        if (out != nullptr)
+            fclose(out);
+        _exit(code);
+    };
+    EXPECT_EXIT(runTool(), testing::ExitedWithCode(0), "");
+    const std::vector<uint8_t> bytes = ReadWholeFile(output.Path());
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* expected : {"Types: 0", "Path ID 1: class 1, type 1", "m_Name (string): \"Object 0\"",
+                                 "m_Layer (unsigned int): 5", "m_Name (string): \"Object 11\"",
+                                 "m_LocalScale (Vector3f)\n        x (float): 1\n        y (float): 2\n        z (float): 3"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The 12 game objects and 12 transforms through their classes; only the two script components,
+    // whose class needs the scripting runtime, stay bytes.
+    auto count = [&text](const std::string& needle) {
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("(layout of the engine class)"), 24u) << text;
+    EXPECT_EQ(count("(no type tree stored)"), 2u) << text;
 }
 
 TEST(SerializedFileFuzzCorpus, SeedsReplayWithoutFailure)

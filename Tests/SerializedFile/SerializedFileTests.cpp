@@ -128,19 +128,16 @@ TEST(SerializedFile, EveryFormatVersionReadsItsObjects)
             EXPECT_EQ(file.GetExternals()[0].pathName, "library/kavra default resources");
             EXPECT_EQ(file.GetExternals()[0].type, version >= 5 ? 3 : 0);
             SceneResolver resolver;
-            // Version 3 trees carry no meta flags, so a layout that aligns compares unequal and is
-            // read through the converting reader (the names here need no padding).
+            // Version 3 trees carry no meta flags, so the writer stores those objects without padding
+            // and a layout that aligns compares unequal and is read through the converting reader.
             for (int k = 0; k < 3; ++k)
             {
                 ExpectReadsBack(file, GameObjectPathID(k), MakeGameObject(k), true, version == 3);
                 ExpectReadsBack(file, TransformPathID(k), MakeTransform(k), true);
             }
-            if (version != 3)
-            {
-                TestMixedComponent expected = MakeMixed(0);
-                expected.m_Materials.push_back(PPtr<MaterialRef>(kExternalInstanceID));
-                ExpectReadsBack(file, MixedPathID(0), expected, true);
-            }
+            TestMixedComponent expected = MakeMixed(0);
+            expected.m_Materials.push_back(PPtr<MaterialRef>(kExternalInstanceID));
+            ExpectReadsBack(file, MixedPathID(0), expected, true, version == 3);
             const TypeTree* tree = file.GetStoredTypeTree(TestMixedComponent::kClassID);
             ASSERT_NE(tree, nullptr);
             EXPECT_EQ(tree->m_Index, version == 3 ? -1 : 0);

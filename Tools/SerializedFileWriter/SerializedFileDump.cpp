@@ -2,10 +2,13 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Serialization/FileCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SwapEndian.h"
@@ -18,6 +21,7 @@ struct FieldWalker
 {
     const uint8_t* bytes;
     size_t size;
+    size_t origin; // the position of bytes[0] in the data source, which alignment counts from
     bool swap;
     int32_t maxArrayElements;
     std::string& out;
@@ -33,6 +37,9 @@ struct FieldWalker
             SwapEndianBytes(value);
         return true;
     }
+
+    // Up to a multiple of 4 counted from the start of the data source, as the readers align.
+    void Align(size_t& position) const { position = ((origin + position + 3) & ~(size_t)3) - origin; }
 
     void Line(int depth, const std::string& text, bool print)
     {
@@ -106,7 +113,7 @@ struct FieldWalker
             Line(depth, head + ": \"" + shown + "\"", print);
             position += 4 + (size_t)count;
             if ((node.m_Children.front().m_MetaFlag | node.m_MetaFlag) & MetaFlag::AlignAfter)
-                position = (position + 3) & ~(size_t)3;
+                Align(position);
             return true;
         }
         if (node.m_IsArray)
@@ -151,7 +158,7 @@ struct FieldWalker
                     return false;
         }
         if (node.m_MetaFlag & MetaFlag::AlignAfter)
-            position = (position + 3) & ~(size_t)3;
+            Align(position);
         if (position > size)
         {
             error = FormatString("the fields of %s run past the object's %zu bytes", node.m_Name.c_str(), size);
@@ -167,10 +174,10 @@ uint32_t BigEndian32(const uint8_t* b)
 }
 } // namespace
 
-bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swapEndian, std::string& out,
-                      int32_t maxArrayElements, int depth)
+bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, size_t sourcePosition, bool swapEndian,
+                      std::string& out, int32_t maxArrayElements, int depth)
 {
-    FieldWalker walker{bytes, size, swapEndian, maxArrayElements, out, std::string()};
+    FieldWalker walker{bytes, size, sourcePosition, swapEndian, maxArrayElements, out, std::string()};
     size_t position = 0;
     if (!walker.Walk(tree, position, depth, true))
     {
@@ -251,8 +258,9 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
         if (!options.printObjects || info.isDestroyed)
             continue;
         bytes.resize((size_t)info.byteSize);
+        const size_t sourcePosition = (size_t)file.GetBaseOffset() + (size_t)info.byteStart;
         if (!bytes.empty())
-            file.GetDataSource()->DirectRead(bytes.data(), (size_t)file.GetBaseOffset() + (size_t)info.byteStart, bytes.size());
+            file.GetDataSource()->DirectRead(bytes.data(), sourcePosition, bytes.size());
         const TypeTree* tree = file.GetStoredTypeTree(info.typeID);
         TypeTree classTree;
         if (tree == nullptr && file.GetTypes().empty() && options.classLayout && options.classLayout(info.classID, classTree))
@@ -275,10 +283,65 @@ bool DumpSerializedFile(const std::string& path, std::string& out, const Seriali
             out += "    " + hex + (bytes.size() > 256 ? " ...\n" : "\n");
             continue;
         }
-        if (!DumpObjectFields(*tree, bytes.data(), bytes.size(), file.IsBigEndian(), out, options.maxArrayElements, 2))
+        if (!DumpObjectFields(*tree, bytes.data(), bytes.size(), sourcePosition, file.IsBigEndian(), out,
+                              options.maxArrayElements, 2))
             allMatch = false;
     }
     if (!allMatch)
         out += "Some objects do not match their stored layout (marked with !).\n";
     return true;
+}
+
+namespace
+{
+int Usage()
+{
+    fprintf(stderr,
+            "usage: kavra-serialized-file dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]\n"
+            "Prints the header, metadata, type trees, external references and each object's fields.\n"
+            "Objects of files without type trees are shown through the engine class's own layout.\n");
+    return 2;
+}
+
+// The layout the running engine stores a class with; false for unknown and abstract classes.
+bool EngineClassLayout(int32_t classID, TypeTree& tree)
+{
+    const Object::ClassRecord* record = Object::ClassIDToClassRecord(classID);
+    if (record == nullptr || record->factory == nullptr || record->isAbstract)
+        return false;
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    GenerateTypeTree(*object, tree, 0);
+    DeleteObjectInternal(object);
+    return true;
+}
+} // namespace
+
+int RunSerializedFileTool(int argc, char** argv, FILE* out)
+{
+    if (argc < 3 || strcmp(argv[1], "dump") != 0)
+        return Usage();
+    SerializedFileDumpOptions options;
+    for (int i = 3; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--offset") == 0 && i + 1 < argc)
+            options.baseOffset = (uint32_t)strtoul(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--elements") == 0 && i + 1 < argc)
+            options.maxArrayElements = (int32_t)strtol(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--no-trees") == 0)
+            options.printTypeTrees = false;
+        else if (strcmp(argv[i], "--no-objects") == 0)
+            options.printObjects = false;
+        else
+            return Usage();
+    }
+    // The engine's classes, as the player registers them at start-up.
+    InitializeEngineNoGraphics();
+    options.classLayout = EngineClassLayout;
+    std::string text;
+    const bool opened = DumpSerializedFile(argv[2], text, options);
+    fwrite(text.data(), 1, text.size(), out);
+    Object::CleanupAllClasses();
+    return opened ? 0 : 1;
 }

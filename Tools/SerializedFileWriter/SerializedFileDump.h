@@ -3,6 +3,7 @@
 // every object's fields, read through the stored type tree of the object's type. A file that cannot
 // be opened is explained: the header as far as it can be read and the reason for the refusal.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -25,5 +26,13 @@ bool DumpSerializedFile(const std::string& path, std::string& out,
                         const SerializedFileDumpOptions& options = SerializedFileDumpOptions());
 
 // The fields of one object's bytes through a tree; false when the bytes do not match it.
-bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, bool swapEndian, std::string& out,
-                      int32_t maxArrayElements = 32, int depth = 1);
+// sourcePosition is where the bytes lie in their data source: fields align to 4 counted from there.
+bool DumpObjectFields(const TypeTree& tree, const uint8_t* bytes, size_t size, size_t sourcePosition, bool swapEndian,
+                      std::string& out, int32_t maxArrayElements = 32, int depth = 1);
+
+// The command line of kavra-serialized-file, after the process's memory and initialisers are set up:
+//   dump <file> [--offset N] [--no-trees] [--no-objects] [--elements N]
+// Starts the engine's classes, so that objects of files without type trees show through their
+// class's layout, and writes the text to out. Returns the exit code: 0, 1 when the file cannot be
+// opened, 2 for a bad command line (the usage goes to stderr).
+int RunSerializedFileTool(int argc, char** argv, FILE* out);

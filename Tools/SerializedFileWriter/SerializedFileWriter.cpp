@@ -11,7 +11,7 @@
 namespace
 {
 constexpr uint32_t kDataOffsetAlignment = 16;
-constexpr uint32_t kObjectAlignment = 8;
+constexpr uint32_t kObjectAlignment = kSerializedFileWriterObjectAlignment;
 
 size_t AlignUp(size_t value, size_t alignment)
 {
@@ -70,7 +70,11 @@ void PutBigEndian32(uint8_t* at, uint32_t value)
     at[3] = (uint8_t)value;
 }
 
-bool SwapNode(const TypeTree& node, uint8_t* bytes, size_t size, size_t& position, int depth)
+// Walks one object's native-order bytes along its type tree, calling value(position, byteSize) for
+// every basic value and every array count and stepping over alignment padding. False when the bytes
+// do not match the tree.
+template<class Value>
+bool WalkNode(const TypeTree& node, const uint8_t* bytes, size_t size, size_t& position, int depth, Value& value)
 {
     if (depth > 64)
         return false;
@@ -80,8 +84,7 @@ bool SwapNode(const TypeTree& node, uint8_t* bytes, size_t size, size_t& positio
             return false;
         int32_t count;
         memcpy(&count, bytes + position, 4);
-        uint32_t swapped = SwapEndianBytes32((uint32_t)count);
-        memcpy(bytes + position, &swapped, 4);
+        value(position, 4);
         position += 4;
         if (count < 0)
             return false;
@@ -89,42 +92,90 @@ bool SwapNode(const TypeTree& node, uint8_t* bytes, size_t size, size_t& positio
         for (int32_t i = 0; i < count; ++i)
         {
             const size_t before = position;
-            if (!SwapNode(element, bytes, size, position, depth + 1))
+            if (!WalkNode(element, bytes, size, position, depth + 1, value))
                 return false;
             if (position == before)
-                break; // elements without bytes have nothing to swap
+                break; // elements without bytes have nothing to visit
         }
     }
     else if (node.m_Children.empty())
     {
         if (node.m_ByteSize < 0 || position + (size_t)node.m_ByteSize > size)
             return false;
-        uint8_t* at = bytes + position;
-        switch (node.m_ByteSize)
-        {
-        case 2: { uint16_t v; memcpy(&v, at, 2); v = SwapEndianBytes16(v); memcpy(at, &v, 2); break; }
-        case 4: { uint32_t v; memcpy(&v, at, 4); v = SwapEndianBytes32(v); memcpy(at, &v, 4); break; }
-        case 8: { uint64_t v; memcpy(&v, at, 8); v = SwapEndianBytes64(v); memcpy(at, &v, 8); break; }
-        default: break;
-        }
+        value(position, (size_t)node.m_ByteSize);
         position += (size_t)node.m_ByteSize;
     }
     else
     {
         for (const TypeTree& child : node.m_Children)
-            if (!SwapNode(child, bytes, size, position, depth + 1))
+            if (!WalkNode(child, bytes, size, position, depth + 1, value))
                 return false;
     }
     if (node.m_MetaFlag & MetaFlag::AlignAfter)
         position = AlignUp(position, 4);
     return position <= size;
 }
+
+void ClearAlignment(TypeTree& node)
+{
+    node.m_MetaFlag &= ~(uint32_t)(MetaFlag::AlignAfter | MetaFlag::ChildAligns);
+    for (TypeTree& child : node.m_Children)
+        ClearAlignment(child);
+}
+
+// Version 3 trees carry no meta flags, so the reader walks them without alignment: the bytes must
+// hold no padding either. Takes the padding out (the object's bytes begin at start) and the flags
+// off the tree; the bytes before start stay.
+bool RemoveAlignment(TypeTree& tree, dynamic_array<uint8_t>& bytes, size_t start)
+{
+    dynamic_array<uint8_t> packed(kMemSerialization);
+    packed.reserve(bytes.size());
+    const uint8_t* data = bytes.data();
+    packed.insert(packed.end(), data, data + start);
+    auto copy = [&](size_t position, size_t size) { packed.insert(packed.end(), data + position, data + position + size); };
+    size_t position = start;
+    if (!WalkNode(tree, data, bytes.size(), position, 0, copy) || position != bytes.size())
+        return false;
+    bytes.swap(packed);
+    ClearAlignment(tree);
+    return true;
+}
+
+// The byte order reversal of SwapObjectBytesByTypeTree for an object that begins at start.
+bool SwapFrom(const TypeTree& tree, uint8_t* bytes, size_t size, size_t start)
+{
+    auto swap = [bytes](size_t position, size_t size) {
+        uint8_t* at = bytes + position;
+        switch (size)
+        {
+        case 2: { uint16_t v; memcpy(&v, at, 2); v = SwapEndianBytes16(v); memcpy(at, &v, 2); break; }
+        case 4: { uint32_t v; memcpy(&v, at, 4); v = SwapEndianBytes32(v); memcpy(at, &v, 4); break; }
+        case 8: { uint64_t v; memcpy(&v, at, 8); v = SwapEndianBytes64(v); memcpy(at, &v, 8); break; }
+        default: break;
+        }
+    };
+    size_t position = start;
+    return WalkNode(tree, bytes, size, position, 0, swap) && position == size;
+}
 } // namespace
 
 bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size)
 {
-    size_t position = 0;
-    return SwapNode(tree, bytes, size, position, 0) && position == size;
+    return SwapFrom(tree, bytes, size, 0);
+}
+
+bool PrepareObjectBytes(const SerializedFileWriterOptions& options, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    // Alignment padding is found from the object's position in its source: walk behind the lead-in.
+    const size_t leadIn = options.baseOffset % 4;
+    if (bytes.size() < leadIn)
+        return false;
+    if (options.formatVersion == 3 && options.typeTrees && !RemoveAlignment(tree, bytes, leadIn))
+        return false;
+    if (options.bigEndian && !SwapFrom(tree, bytes.data(), bytes.size(), leadIn))
+        return false;
+    bytes.erase(bytes.begin(), bytes.begin() + leadIn);
+    return true;
 }
 
 SerializedFileWriter::SerializedFileWriter(const SerializedFileWriterOptions& options) : m_Options(options)

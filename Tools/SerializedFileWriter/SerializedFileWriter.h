@@ -25,13 +25,28 @@ struct SerializedFileWriterOptions
     bool longPathIDs = false;
     std::string versionText = kSerializedFileVersionText;
     int32_t targetPlatform = 2;
-    // Objects go into the table in path-ID order; false keeps the order they were added in.
+    // Where the file will lie inside its data source (a block of an asset bundle, say). Readers align
+    // fields to the source, so objects' bytes are laid out for their positions there; the written
+    // bytes are the file alone.
+    uint32_t baseOffset = 0;
+    // Objects go into the table in path-ID order; false keeps the order they were added in, repeated
+    // path IDs included (for tests of tables stored out of order).
     bool sortObjects = true;
 };
 
 // Reverses the byte order of one object's native-order bytes, guided by its type tree: every basic
 // value and every array count. False when the bytes do not match the tree.
 bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size);
+
+// Objects start at multiples of this inside the data; with the base offset it fixes where each
+// object lies relative to 4-byte alignment.
+constexpr uint32_t kSerializedFileWriterObjectAlignment = 8;
+
+// Turns an object's bytes as DirectWriter wrote them (native order, aligned, behind
+// options.baseOffset % 4 lead-in bytes) and its tree into what the file stores: the lead-in dropped,
+// without alignment padding and flags for version 3 with type trees (whose trees cannot record
+// alignment), in the file's byte order. False when the bytes do not match the tree.
+bool PrepareObjectBytes(const SerializedFileWriterOptions& options, TypeTree& tree, dynamic_array<uint8_t>& bytes);
 
 class SerializedFileWriter
 {
@@ -48,7 +63,7 @@ public:
     template<class Target>
     bool AddObject(int32_t pathID, int32_t classID, Target& object, int32_t typeID = -1);
 
-    // An object given as bytes already in the file's byte order.
+    // An object given as bytes already laid out as the file stores them (PrepareObjectBytes).
     void AddObjectData(int32_t pathID, int32_t classID, int32_t typeID, const uint8_t* bytes, size_t size,
                        bool destroyed = false);
     // The stored tree of a type ID (kept only when the options ask for type trees).
@@ -104,6 +119,9 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
         MemoryCacheWriter sink(bytes);
         DirectWriter writer(TransferInstructionFlags::kReadWriteFromSerializedFile, m_Options.targetPlatform);
         writer.GetCachedWriter().InitWrite(sink);
+        // The lead-in puts the object where it will lie relative to 4-byte alignment in its source.
+        const uint8_t leadIn[4] = {};
+        writer.GetCachedWriter().Write(leadIn, m_Options.baseOffset % 4);
         object.TransferEntry(writer);
         const bool completed = writer.GetCachedWriter().CompleteWriting();
         SetInstanceIDResolver(previous);
@@ -115,7 +133,7 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
         TypeTreeBuilder builder(tree, 0, &object, (int32_t)sizeof(Target));
         object.TransferEntry(builder);
     }
-    if (m_Options.bigEndian && !SwapObjectBytesByTypeTree(tree, bytes.data(), bytes.size()))
+    if (!PrepareObjectBytes(m_Options, tree, bytes))
         return false;
     AddObjectData(pathID, classID, typeID, bytes.data(), bytes.size());
     if (m_Options.typeTrees && m_Types.find(typeID) == m_Types.end())

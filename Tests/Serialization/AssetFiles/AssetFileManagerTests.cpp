@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "AssetFileTestSupport.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -267,4 +268,89 @@ TEST_F(AssetFileManagerTest, ReloadFromDiskReadsAgainInPlace)
     EXPECT_TRUE(manager->ReloadFromDisk(b3));
     EXPECT_EQ(b3->m_Value, 30);
     EXPECT_EQ(GetAwakeLog().Take(), (std::vector<std::pair<int32_t, int32_t>>{{idB3, 1}}));
+}
+
+TEST_F(AssetFileManagerTest, ObjectTableOutOfOrderOpensWithEveryObject)
+{
+    // File order 9, 2, 5, 2, -4: sorted on load; of the repeated path ID 2 the first entry counts.
+    const std::string path = folder.Path("unsorted.assets");
+    SerializedFileWriterOptions options;
+    options.sortObjects = false;
+    ASSERT_TRUE(WriteThingFile(path, {{9, 90, 0, 2}, {2, 20, 0, 0}, {5, 50, 0, -4}, {2, 21, 0, 0}, {-4, -40, 0, 0}}, {},
+                               options));
+    std::map<int32_t, StoredThing*> loaded;
+    std::string text;
+    {
+        LogCapture log;
+        for (int32_t pathID : {9, 2, 5, -4})
+            loaded[pathID] = dynamic_cast<StoredThing*>(Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, pathID)));
+        text = log.Text();
+    }
+    struct Case { int32_t pathID, value, otherValue; };
+    for (const Case& c : {Case{9, 90, 20}, Case{2, 20, 0}, Case{5, 50, -40}, Case{-4, -40, 0}})
+    {
+        StoredThing* thing = loaded[c.pathID];
+        ASSERT_NE(thing, nullptr) << c.pathID;
+        EXPECT_EQ(thing->m_Value, c.value) << c.pathID;
+        // References inside the file find their targets too.
+        StoredThing* other = thing->m_Other;
+        EXPECT_EQ(other != nullptr ? other->m_Value : 0, c.otherValue) << c.pathID;
+    }
+
+    manager->Lock();
+    SerializedFile* file = manager->GetSerializedFile(path);
+    std::vector<int32_t> fileIDs;
+    if (file != nullptr)
+    {
+        for (const ObjectInfo& info : file->GetObjects())
+            fileIDs.push_back(info.fileID);
+    }
+    manager->Unlock();
+    EXPECT_EQ(fileIDs, (std::vector<int32_t>{-4, 2, 5, 9}));
+
+    EXPECT_NE(text.find("The object table of '" + path + "' is not sorted by path ID: entry 1 has path ID 2 after 9."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The object table of '" + path + "' holds path ID 2 more than once; the first entry is kept."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("corrupted"), std::string::npos) << text;
+}
+
+TEST_F(AssetFileManagerTest, EveryWrittenFormatVersionReadsBackAlignedFields)
+{
+    // Labels of every length modulo 4, behind a byte that is padded to 4.
+    const char* labels[] = {"", "a", "ab", "abc", "abcd", "abcdefg"};
+    struct Case { uint32_t version; bool bigEndian; };
+    const Case cases[] = {{3, false}, {3, true}, {2, false}, {4, true}, {9, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << (c.bigEndian ? " big" : " little"));
+        const std::string path = folder.Path("labels-v" + std::to_string(c.version) + (c.bigEndian ? "b" : "l"));
+        SerializedFileWriterOptions options;
+        options.formatVersion = c.version;
+        options.bigEndian = c.bigEndian;
+        SerializedFileWriter writer(options);
+        for (int32_t i = 0; i < (int32_t)std::size(labels); ++i)
+        {
+            LabelledThing* thing = static_cast<LabelledThing*>(
+                Object::Produce(kLabelledThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            thing->m_Flag = (uint8_t)(0xA0 + i);
+            thing->m_Label = labels[i];
+            thing->m_Value = -1000 * (i + 1);
+            EXPECT_TRUE(writer.AddObject(i + 1, kLabelledThingClassID, *thing));
+            DeleteObjectInternal(thing);
+        }
+        ASSERT_TRUE(writer.WriteToFile(path));
+
+        for (int32_t i = 0; i < (int32_t)std::size(labels); ++i)
+        {
+            LabelledThing* thing = dynamic_cast<LabelledThing*>(
+                Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, i + 1)));
+            ASSERT_NE(thing, nullptr) << i;
+            EXPECT_EQ(thing->m_Flag, 0xA0 + i) << i;
+            EXPECT_EQ(thing->m_Label, labels[i]) << i;
+            EXPECT_EQ(thing->m_Value, -1000 * (i + 1)) << i;
+        }
+    }
 }

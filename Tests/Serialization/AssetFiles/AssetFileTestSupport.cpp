@@ -3,11 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/Linux/SystemInfo.h"
+
 void RegisterAwakeProbeClasses();
 
 namespace AssetFileTest
 {
 std::atomic<int> g_ReadDelayMicroseconds{0};
+ReadPause g_ReadPause;
+
+void ReadPause::HoldIfArmed()
+{
+    if (!armed.exchange(false, std::memory_order_relaxed))
+        return;
+    begun.store(true, std::memory_order_relaxed);
+    const double end = GetTimeSinceStartup() + timeoutSeconds;
+    while (!released.load(std::memory_order_relaxed) && GetTimeSinceStartup() < end)
+        Thread::Sleep(0.001);
+}
 
 AwakeLog& GetAwakeLog()
 {
@@ -29,9 +42,9 @@ TempFolder::~TempFolder()
 }
 
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
-                    const std::vector<std::string>& externals)
+                    const std::vector<std::string>& externals, const SerializedFileWriterOptions& options)
 {
-    SerializedFileWriter writer;
+    SerializedFileWriter writer(options);
     for (const std::string& external : externals)
     {
         FileIdentifier identifier;
@@ -67,11 +80,14 @@ ManagerFixture::ManagerFixture()
 
 ManagerFixture::~ManagerFixture()
 {
-    // Every loaded StoredThing goes before the manager.
-    dynamic_array<Object*> objects;
-    Object::FindObjectsOfType(kStoredThingClassID, &objects, false);
-    for (Object* object : objects)
-        DeleteObjectInternal(object);
+    // Every loaded test object goes before the manager.
+    for (int32_t classID : {kStoredThingClassID, kLabelledThingClassID})
+    {
+        dynamic_array<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects, false);
+        for (Object* object : objects)
+            DeleteObjectInternal(object);
+    }
     CleanupAssetFileManager();
 }
 
@@ -82,6 +98,7 @@ void RegisterTestClasses()
     Object::RegisterClass();
     EditorExtension::RegisterClass();
     StoredThing::RegisterClass();
+    LabelledThing::RegisterClass();
 }
 
 class ClassEnvironment : public testing::Environment

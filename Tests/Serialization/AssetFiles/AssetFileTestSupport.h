@@ -51,6 +51,28 @@ AwakeLog& GetAwakeLog();
 // Microseconds every read of a StoredThing sleeps, so that tests can catch reads in progress.
 extern std::atomic<int> g_ReadDelayMicroseconds;
 
+// Holds the next StoredThing read open in the middle of its fields: the read reports that it has
+// begun, then waits until released or until the timeout has passed. The flags are relaxed so that
+// the pause itself orders nothing between the threads and the thread sanitizer sees any race.
+struct ReadPause
+{
+    std::atomic<bool> armed{false};
+    std::atomic<bool> begun{false};
+    std::atomic<bool> released{false};
+    double timeoutSeconds = 0.25;
+
+    void Arm()
+    {
+        begun.store(false, std::memory_order_relaxed);
+        released.store(false, std::memory_order_relaxed);
+        armed.store(true, std::memory_order_relaxed);
+    }
+    bool HasBegun() const { return begun.load(std::memory_order_relaxed); }
+    void Release() { released.store(true, std::memory_order_relaxed); }
+    void HoldIfArmed();
+};
+extern ReadPause g_ReadPause;
+
 class StoredThing : public EditorExtension
 {
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(StoredThing, EditorExtension, kStoredThingClassID, false)
@@ -67,6 +89,8 @@ public:
         transfer.Transfer(m_Loose, "m_Loose");
         if (transfer.IsReading() && g_ReadDelayMicroseconds.load() > 0)
             Thread::Sleep(g_ReadDelayMicroseconds.load() * 1e-6);
+        if (transfer.IsReading())
+            g_ReadPause.HoldIfArmed();
         readCompleted = true;
     }
     void PostLoadThreaded() override { threadedPostLoads.fetch_add(1); }
@@ -84,6 +108,30 @@ public:
     bool readCompleted = false;
     bool wokenEarly = false;
     std::atomic<int> threadedPostLoads{0};
+};
+
+constexpr int32_t kLabelledThingClassID = 36;
+
+// A stored class whose layout aligns: a byte, padding, then a string (itself padded).
+class LabelledThing : public EditorExtension
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(LabelledThing, EditorExtension, kLabelledThingClassID, false)
+public:
+    LabelledThing(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    KAVRA_TEST_TRANSFER_ENTRIES(LabelledThing)
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(m_Label, "m_Label");
+        transfer.Transfer(m_Value, "m_Value");
+    }
+
+    uint8_t m_Flag = 0;
+    std::string m_Label;
+    int32_t m_Value = 0;
 };
 
 // A folder under /tmp removed with its files at the end of the test.
@@ -108,7 +156,8 @@ struct ThingSpec
 
 // Writes a file of StoredThings with the given externals.
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
-                    const std::vector<std::string>& externals);
+                    const std::vector<std::string>& externals,
+                    const SerializedFileWriterOptions& options = SerializedFileWriterOptions());
 
 // A manager installed for the test; loaded objects are destroyed before it goes.
 class ManagerFixture : public testing::Test

@@ -173,7 +173,9 @@ TEST_F(ThreadedLoadTest, ReadsFromALoadingThreadAreNeverWokenEarly)
     {
         manager->IntegrateThreadedObjects(0.0f);
         if (Object* object = Object::IDToPointerNoLoad(ids[ids.size() / 2]))
+        {
             EXPECT_FALSE(static_cast<StoredThing*>(object)->wokenEarly);
+        }
         woken = 0;
         for (int32_t id : ids)
             woken += Object::IDToPointerNoLoad(id) != nullptr;
@@ -189,6 +191,48 @@ TEST_F(ThreadedLoadTest, ReadsFromALoadingThreadAreNeverWokenEarly)
         EXPECT_TRUE(thing->IsPersistent());
     }
     EXPECT_EQ(GetAwakeLog().Take().size(), ids.size());
+}
+
+TEST_F(ThreadedLoadTest, ObjectBeingReadOnTheMainThreadIsNotHandedOutHalfRead)
+{
+    // The main thread's read registers the object before its fields are read. The read pauses in
+    // the middle of the fields until the loading thread has its answer, or for at most the pause's
+    // timeout: a loading thread that waits for the read does not answer before the read is over.
+    WriteLevel({1, 2});
+    const int32_t id = manager->GetInstanceIDFromPathAndFileID(path, 2);
+    struct Seen
+    {
+        StoredThing* object = nullptr;
+        bool readCompleted = false;
+        int32_t value = 0;
+    } seen;
+    g_ReadPause.Arm();
+    std::thread loader([&] {
+        while (!g_ReadPause.HasBegun())
+            std::this_thread::yield();
+        seen.object = static_cast<StoredThing*>(Object::IDToPointerThreadSafe(id));
+        if (seen.object != nullptr)
+        {
+            seen.readCompleted = seen.object->readCompleted;
+            seen.value = seen.object->m_Value;
+        }
+        g_ReadPause.Release();
+    });
+    Object* read = Object::IDToPointer(id);
+    loader.join();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(seen.object, read);
+    EXPECT_TRUE(seen.readCompleted);
+    EXPECT_EQ(seen.value, 20);
+    EXPECT_EQ(GetAwakeLog().Take(), (std::vector<std::pair<int32_t, int32_t>>{{id, 1}}));
+
+    // Objects that are not being read are answered at once, and IDs no file holds give null.
+    EXPECT_EQ(Object::IDToPointerThreadSafe(id), read);
+    std::thread other([&] {
+        EXPECT_EQ(Object::IDToPointerThreadSafe(id), read);
+        EXPECT_EQ(Object::IDToPointerThreadSafe(manager->GetInstanceIDFromPathAndFileID(path, 99)), nullptr);
+    });
+    other.join();
 }
 
 TEST_F(ThreadedLoadTest, ExtractionTakesOnlyCompletedEntries)
