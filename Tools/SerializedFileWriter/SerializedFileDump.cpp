@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Serialization/FileCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/SwapEndian.h"
