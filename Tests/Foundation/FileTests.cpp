@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Foundation/FileTestFolder.h"
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ std::string Bytes(size_t n, char first = 'a')
 
 TEST(File, OpenMissingSilentWithRetryWaitsAndLogsNothing)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     File file;
     CapturedOutput output;
     auto start = std::chrono::steady_clock::now();
@@ -54,7 +54,7 @@ TEST(File, OpenMissingSilentWithRetryWaitsAndLogsNothing)
 
 TEST(File, FailedOpenLogsAndLaterCallsReportNotOpened)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     File file;
     CapturedOutput output;
     EXPECT_FALSE(file.Open(folder.Path("missing"), File::kReadPermission));
@@ -71,7 +71,7 @@ TEST(File, FailedOpenLogsAndLaterCallsReportNotOpened)
 
 TEST(File, AppendStartsAtTheEnd)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("append.bin");
     ASSERT_TRUE(WriteBytesToFile(Bytes(100).data(), 100, path));
     File file;
@@ -88,7 +88,7 @@ TEST(File, AppendStartsAtTheEnd)
 
 TEST(File, ReadWriteAndPositions)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("rw.bin");
     File file;
     ASSERT_TRUE(file.Open(path, File::kWritePermission));
@@ -122,7 +122,7 @@ TEST(File, ReadWriteAndPositions)
 TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
 {
     // A pipe cannot seek: reads at the remembered position work, any other position fails once.
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string fifo = folder.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -147,7 +147,7 @@ TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
 
 TEST(File, FailedWritesForgetThePosition)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("ro.bin");
     ASSERT_TRUE(WriteBytesToFile("abcdefgh", 8, path));
     File file;
@@ -177,7 +177,7 @@ TEST(File, FailedWritesForgetThePosition)
 
 TEST(File, OffsetsBeyondFourGigabytes)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("sparse.bin");
     const int64_t far = (int64_t)5 << 30;
     File file;
@@ -199,7 +199,7 @@ TEST(File, OffsetsBeyondFourGigabytes)
 
 TEST(File, SetFileLengthOnOpenFile)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("len.bin");
     File file;
     ASSERT_TRUE(file.Open(path, File::kWritePermission));
@@ -215,7 +215,7 @@ TEST(File, SetFileLengthOnOpenFile)
 
 TEST(File, LocksConflictAcrossDescriptors)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("lock.bin");
     ASSERT_TRUE(WriteBytesToFile("x", 1, path));
     File a, b;
@@ -237,7 +237,7 @@ TEST(File, LocksConflictAcrossDescriptors)
 
 TEST(File, PathsWithEmbeddedNulAreRefused)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("a");
     path.push_back('\0');
     path += "b";
@@ -251,7 +251,7 @@ TEST(File, PathsWithEmbeddedNulAreRefused)
 
 TEST(File, DestroyingAnOpenFileKeepsItsData)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("forgotten.bin");
     {
         File file;

@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "ChildProcess.h"
-#include "FileTestFolder.h"
 #include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PreferenceStore.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ struct ErrorCapture
 
 TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("a/b/store.prefs"); // missing folders are created
     const std::string awkwardKey("key with blanks\nand a line break and \0 a NUL", 45);
     const std::string awkwardValue("12:34 5:x\n", 10);
@@ -85,7 +86,7 @@ TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 
 TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("store.prefs");
     PreferenceStore store(path);
     store.SetInt("a", 1);
@@ -102,7 +103,7 @@ TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 
 TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("store.prefs");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0); // a folder in the way: the rename must fail
     ErrorCapture capture;
@@ -115,7 +116,7 @@ TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
 
 TEST(PreferenceStore, MissingFileIsAnEmptyStore)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     PreferenceStore store(folder.Path("none.prefs"));
     store.SetInt("stale", 1);
     EXPECT_TRUE(store.Load());
@@ -153,7 +154,7 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
 
 TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("bad.prefs");
     FILE* file = fopen(path.c_str(), "w");
     fputs("garbage", file);
@@ -171,23 +172,8 @@ namespace
 class ApplicationPreferencesTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("XDG_CONFIG_HOME");
-        m_HadOld = old != nullptr;
-        m_Old = old ? old : "";
-        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_HadOld)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-    FileTestFolder m_Folder;
-    bool m_HadOld = false;
-    std::string m_Old;
+    TempFolder m_Folder;
+    EnvironmentOverride m_Environment{"XDG_CONFIG_HOME", m_Folder.Path().c_str()};
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Meshes/VertexWelding.h"
+#include "Support/ToVector.h"
 
 namespace
 {
@@ -25,12 +26,6 @@ struct ErrorCapture
     }
     ~ErrorCapture() { SetLogCallback(nullptr); }
 };
-
-template<class T>
-std::vector<T> ToVector(const dynamic_array<T>& a)
-{
-    return std::vector<T>(a.begin(), a.end());
-}
 
 // A cube as meshes store it: 6 faces of 4 vertices each (corners repeated per face), 2 triangles
 // per face.

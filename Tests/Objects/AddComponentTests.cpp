@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityScripting.h"
+#include "Support/ToVector.h"
 
 namespace
 {

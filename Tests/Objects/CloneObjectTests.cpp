@@ -2,7 +2,6 @@
 // classes below, started the way the engine starts.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Support/MathNear.h"
 
 namespace
 {
@@ -732,17 +732,6 @@ Transform* TransformOf(GameObject& gameObject)
 {
     return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
 }
-
-bool Near(const Vector3f& a, const Vector3f& b)
-{
-    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
-}
-
-bool NearRotation(const Quaternionf& a, const Quaternionf& b)
-{
-    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    return std::fabs(std::fabs(dot) - 1.0f) < 1e-4f;
-}
 } // namespace
 
 class CloneHierarchyTest : public CloneTest
@@ -816,10 +805,10 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(TransformOf(*subject)->GetParent(), TransformOf(*parent));
     EXPECT_EQ(TransformOf(*parent)->GetChildrenCount(), 2);
     // Local values as in the source; as a root its world pose is the local one.
-    EXPECT_TRUE(Near(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3)));
-    EXPECT_TRUE(NearRotation(rootTransform->GetLocalRotation(), turn));
-    EXPECT_TRUE(Near(rootTransform->GetLocalScale(), Vector3f(2, 2, 2)));
-    EXPECT_TRUE(Near(rootTransform->GetPosition(), Vector3f(1, 2, 3)));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3), 1e-4f));
+    EXPECT_TRUE(SameRotation(rootTransform->GetLocalRotation(), turn, 1e-4f));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetLocalScale(), Vector3f(2, 2, 2), 1e-4f));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetPosition(), Vector3f(1, 2, 3), 1e-4f));
 
     ASSERT_EQ(rootTransform->GetChildrenCount(), 2);
     Transform& a2 = rootTransform->GetChild(0);
@@ -829,14 +818,16 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(a2.GetParent(), rootTransform);
     EXPECT_EQ(b2.GetParent(), rootTransform);
     EXPECT_NE(&a2, TransformOf(*childA));
-    EXPECT_TRUE(NearRotation(b2.GetLocalRotation(), turn));
+    EXPECT_TRUE(SameRotation(b2.GetLocalRotation(), turn, 1e-4f));
     ASSERT_EQ(a2.GetChildrenCount(), 1);
     Transform& a12 = a2.GetChild(0);
     EXPECT_EQ(a12.GetParent(), &a2);
     EXPECT_EQ(a12.GetChildrenCount(), 0);
-    EXPECT_TRUE(Near(a12.GetLocalPosition(), Vector3f(7, 0, 0)));
-    EXPECT_TRUE(Near(a12.GetPosition(), TransformOf(*grandchild)->GetPosition() - TransformOf(*subject)->GetPosition() +
-                                            rootTransform->GetPosition()));
+    EXPECT_TRUE(VectorsNear(a12.GetLocalPosition(), Vector3f(7, 0, 0), 1e-4f));
+    EXPECT_TRUE(VectorsNear(a12.GetPosition(),
+                            TransformOf(*grandchild)->GetPosition() - TransformOf(*subject)->GetPosition() +
+                                rootTransform->GetPosition(),
+                            1e-4f));
     EXPECT_EQ(a12.GetChildrenInternal().capacity(), 0u);
     EXPECT_EQ(rootTransform->GetChildrenInternal().capacity(), 2u);
 
@@ -901,18 +892,18 @@ TEST_F(CloneHierarchyTest, InstantiatePlacesTheCopyAtTheWorldPoseBeforeAwakening
     ASSERT_NE(clone, nullptr);
     Transform* root = TransformOf(*static_cast<GameObject*>(clone));
     EXPECT_EQ(root->GetParent(), nullptr);
-    EXPECT_TRUE(Near(root->GetPosition(), Vector3f(5, 6, 7)));
-    EXPECT_TRUE(NearRotation(root->GetRotation(), rotation));
+    EXPECT_TRUE(VectorsNear(root->GetPosition(), Vector3f(5, 6, 7), 1e-4f));
+    EXPECT_TRUE(SameRotation(root->GetRotation(), rotation, 1e-4f));
     // The child's local (0, 2, 0) turned by 90 degrees about z is (-2, 0, 0).
-    EXPECT_TRUE(Near(root->GetChild(0).GetPosition(), Vector3f(3, 6, 7)));
-    EXPECT_TRUE(Near(positionAtAwake, Vector3f(3, 6, 7)));
+    EXPECT_TRUE(VectorsNear(root->GetChild(0).GetPosition(), Vector3f(3, 6, 7), 1e-4f));
+    EXPECT_TRUE(VectorsNear(positionAtAwake, Vector3f(3, 6, 7), 1e-4f));
     EXPECT_STREQ(static_cast<GameObject*>(clone)->GetName(), "Subject(Clone)");
     // Instantiating a component places its game object's transform.
     Object* componentClone = InstantiateObject(probe, Vector3f(-1, 0, 0), Quaternionf::identity());
     OwnHierarchyOf(componentClone);
     ASSERT_NE(componentClone, nullptr);
-    EXPECT_TRUE(Near(TransformOf(*static_cast<Component*>(componentClone)->GetGameObjectPtr())->GetPosition(),
-                     Vector3f(-1, 0, 0)));
+    EXPECT_TRUE(VectorsNear(TransformOf(*static_cast<Component*>(componentClone)->GetGameObjectPtr())->GetPosition(),
+                            Vector3f(-1, 0, 0), 1e-4f));
 }
 
 TEST_F(CloneHierarchyTest, ADeepChainIsClonedLinkByLink)

@@ -230,9 +230,3 @@ public:
 // Deletes whatever the test left over: a game object with its components and its whole hierarchy.
 void DeleteGameObjectForTest(GameObject* gameObject);
 std::vector<int32_t> ComponentClassIDs(GameObject& gameObject);
-
-template<class T>
-std::vector<T> ToVector(const dynamic_array<T>& values)
-{
-    return std::vector<T>(values.begin(), values.end());
-}

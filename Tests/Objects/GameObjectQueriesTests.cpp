@@ -7,6 +7,7 @@
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
 #include "Support/FakeScriptingCallHost.h"
+#include "Support/ToVector.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectQueries.h"

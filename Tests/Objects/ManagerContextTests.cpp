@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Support/ToVector.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/MathNear.h"
 
 namespace
 {
@@ -39,13 +40,6 @@ std::vector<intptr_t> ChangeMasks(TestComponentA& component)
             masks.push_back(component.receivedData[i]);
     }
     return masks;
-}
-
-void ExpectVectorNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 }
 
@@ -113,16 +107,16 @@ TEST(TransformParenting, KeepWorldPoseAndNotNotifying)
     const Vector3f lossy = T(child)->GetWorldScaleLossy();
 
     EXPECT_TRUE(T(child)->SetParent(nullptr, kKeepWorldPose));
-    ExpectVectorNear(T(child)->GetPosition(), position);
-    EXPECT_TRUE(CompareApproximately(T(child)->GetRotation(), rotation, 1e-4f));
-    ExpectVectorNear(T(child)->GetLocalScale(), lossy);
-    ExpectVectorNear(T(child)->GetLocalScale(), Vector3f(2, 1, 2));
+    EXPECT_TRUE(VectorsNear(T(child)->GetPosition(), position, 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(T(child)->GetRotation(), rotation, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), lossy, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), Vector3f(2, 1, 2), 1e-4f));
 
     // Back under the parent, keeping the pose again.
     EXPECT_TRUE(T(child)->SetParent(T(parent), kKeepWorldPose));
-    ExpectVectorNear(T(child)->GetPosition(), position);
-    EXPECT_TRUE(CompareApproximately(T(child)->GetRotation(), rotation, 1e-4f));
-    ExpectVectorNear(T(child)->GetLocalScale(), Vector3f(1, 0.5f, 1));
+    EXPECT_TRUE(VectorsNear(T(child)->GetPosition(), position, 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(T(child)->GetRotation(), rotation, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), Vector3f(1, 0.5f, 1), 1e-4f));
 
     // Without notification: local values stay, the subtree is still invalidated, nobody is told.
     GameObject* grandchild = NewChild("Grandchild", child);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 #include "GameObjectTestSupport.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -503,13 +503,8 @@ TEST(TransformSerialization, ChildListFromAResourceImage)
     const uint32_t b = (uint32_t)GetTransform(*scene.childB)->GetInstanceID();
     // Stored link words at offset 4: two tagged IDs, a null word and an untagged word (no valid link).
     const uint32_t image[] = {0xDEADBEEFu, a | 1u, 0u, b | 1u, 8u};
-    char path[] = "/tmp/KavraTransformImageXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, image, sizeof(image)), (ssize_t)sizeof(image));
-    close(fd);
-    ResourceImage loaded(path, false);
-    unlink(path);
+    const TempFile file(image, sizeof(image));
+    ResourceImage loaded(file.Path(), false);
     ResourceImageGroup group;
     group.images[kResourceImageDefault] = &loaded;
 

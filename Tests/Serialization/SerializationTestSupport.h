@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include "Runtime/Serialization/SwapEndian.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TransferFlags.h"
+#include "Support/TempFiles.h"
 
 namespace SerializationTest
 {
@@ -371,34 +371,6 @@ private:
     static bool Silence(int, const char*, va_list) { return false; }
 };
 
-// A temporary file removed at the end of the test.
-class TempFile
-{
-public:
-    explicit TempFile(const void* data, size_t size)
-    {
-        char name[] = "/tmp/kavra-serialization-XXXXXX";
-        int fd = mkstemp(name);
-        m_Path = name;
-        if (fd >= 0)
-        {
-            size_t done = 0;
-            while (done < size)
-            {
-                ssize_t n = write(fd, (const char*)data + done, size - done);
-                if (n <= 0)
-                    break;
-                done += (size_t)n;
-            }
-            close(fd);
-        }
-    }
-    ~TempFile() { remove(m_Path.c_str()); }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
 } // namespace SerializationTest
 
 template<>

@@ -1,16 +1,16 @@
 #pragma once
-// Log capture, temporary files and byte patches of written files for the serialized-file tests.
+// Log capture and byte patches of written files for the serialized-file tests.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBinary.h"
+#include "Support/TempFiles.h"
 
 namespace SerializedFileTest
 {
@@ -41,34 +41,6 @@ public:
 private:
     std::string m_Text;
     bool m_Done = false;
-};
-
-class TempFile
-{
-public:
-    TempFile(const void* data, size_t size)
-    {
-        char name[] = "/tmp/kavra-serialized-file-XXXXXX";
-        const int fd = mkstemp(name);
-        m_Path = name;
-        if (fd >= 0)
-        {
-            size_t done = 0;
-            while (done < size)
-            {
-                const ssize_t n = write(fd, (const char*)data + done, size - done);
-                if (n <= 0)
-                    break;
-                done += (size_t)n;
-            }
-            close(fd);
-        }
-    }
-    ~TempFile() { remove(m_Path.c_str()); }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
 };
 
 inline TypeTree MakeNode(const char* name, const char* type, int32_t byteSize)
