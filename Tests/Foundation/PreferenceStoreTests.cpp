@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PreferenceStore.h"
 #include "Support/EnvironmentOverride.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace
@@ -27,20 +28,6 @@ std::vector<std::string> ListFolder(const std::string& path)
     return names;
 }
 
-int gErrors = 0;
-bool CountErrors(int type, const char*, va_list)
-{
-    if (type == 0)
-        ++gErrors;
-    return false;
-}
-
-// Keeps expected error reports off the real console and counts them.
-struct ErrorCapture
-{
-    ErrorCapture() { gErrors = 0; SetConsoleHook(CountErrors); }
-    ~ErrorCapture() { SetConsoleHook(nullptr); }
-};
 } // namespace
 
 TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
@@ -106,11 +93,11 @@ TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
     TempFolder folder;
     std::string path = folder.Path("store.prefs");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0); // a folder in the way: the rename must fail
-    ErrorCapture capture;
+    LogCapture log(LogCapture::kQuietConsole); // the expected error stays off the console
     PreferenceStore store(path);
     store.SetString("k", "v");
     EXPECT_FALSE(store.Save());
-    EXPECT_EQ(gErrors, 1);
+    EXPECT_EQ(log.Count(LogType::Error), 1);
     EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"store.prefs"});
 }
 
@@ -159,10 +146,10 @@ TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)
     FILE* file = fopen(path.c_str(), "w");
     fputs("garbage", file);
     fclose(file);
-    ErrorCapture capture;
+    LogCapture log(LogCapture::kQuietConsole); // the expected error stays off the console
     PreferenceStore store(path);
     EXPECT_FALSE(store.Load());
-    EXPECT_EQ(gErrors, 1);
+    EXPECT_EQ(log.Count(LogType::Error), 1);
     EXPECT_EQ(store.GetCount(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Support/LogCapture.h"
 #include "Support/MathNear.h"
 
 namespace
@@ -156,23 +158,8 @@ public:
 };
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new CloneEnvironment);
 
-struct LoggedEntry
-{
-    std::string text;
-    int32_t mode;
-    int32_t instanceID;
-};
-std::vector<LoggedEntry> gLogged;
-
-void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)
-{
-    gLogged.push_back(LoggedEntry{text, mode, instanceID});
-}
-
-bool QuietConsole(int, const char*, va_list)
-{
-    return false;
-}
+// What the running test logged, kept off the console.
+std::unique_ptr<LogCapture> gLog;
 
 class CloneTest : public testing::Test
 {
@@ -181,9 +168,7 @@ protected:
     {
         gPostLoads.clear();
         gOnPostLoad = nullptr;
-        gLogged.clear();
-        SetLogCallback(CaptureEntry);
-        SetConsoleHook(QuietConsole);
+        gLog = std::make_unique<LogCapture>(LogCapture::kQuietConsole);
         SetCloneScriptBinder(nullptr);
     }
     void TearDown() override
@@ -191,8 +176,7 @@ protected:
         for (auto it = m_Owned.rbegin(); it != m_Owned.rend(); ++it)
             DeleteOwned(*it);
         SetCloneScriptBinder(nullptr);
-        SetConsoleHook(nullptr);
-        SetLogCallback(nullptr);
+        gLog.reset();
         gOnPostLoad = nullptr;
     }
 
@@ -248,13 +232,7 @@ public:
         for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
             Own(gameObject->GetComponentPtrAtIndex(i));
     }
-    static int Logged(const std::string& part)
-    {
-        int count = 0;
-        for (const LoggedEntry& entry : gLogged)
-            count += entry.text.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    static int Logged(const std::string& part) { return gLog->Count(part); }
     static int PostLoadsOf(int32_t instanceID, int32_t mode)
     {
         int count = 0;
@@ -406,7 +384,7 @@ TEST_F(CloneTest, AssetCopiesItsDataKeepsOutsideReferencesAndRedirectsItself)
     Own(third);
     ASSERT_NE(third, nullptr);
     EXPECT_STREQ(third->GetName(), "Material(Clone)(Clone)");
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneTest, BadInputsAreRefusedWithAMessageAndLeaveNothingBehind)
@@ -487,7 +465,7 @@ TEST_F(CloneTest, ComponentCloneCopiesItsGameObjectAndRedirectsInternalReference
     EXPECT_EQ(a2->GetHideFlags(), 0);
     EXPECT_EQ(b2->GetHideFlags(), 0);
     EXPECT_EQ(source->GetHideFlags(), 3);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneTest, EveryCopyIsAwakenedOnceWithMode4AfterAllCopiesHoldTheirData)
@@ -595,7 +573,7 @@ TEST_F(CloneTest, InconsistentComponentListsAreRefused)
     };
     for (const Case& c : cases)
     {
-        gLogged.clear();
+        gLog->Clear();
         Object* source = c.build(*this);
         const size_t before = Object::GetLoadedObjectCount();
         EXPECT_EQ(CloneObject(source), nullptr) << c.name;
@@ -716,7 +694,7 @@ TEST_F(CloneTest, ScriptComponentsAreBoundToTheirScriptBeforeTheirDataIsCopied)
 
     // The same when the object being cloned is the one destroyed.
     ProbeScript* alone = Make<ProbeScript>();
-    gLogged.clear();
+    gLog->Clear();
     const size_t beforeAlone = Object::GetLoadedObjectCount();
     EXPECT_EQ(CloneObject(alone), nullptr);
     EXPECT_EQ(Logged("the object was destroyed while its script components were bound"), 1);
@@ -847,7 +825,7 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(PostLoadsOf(probe2->GetInstanceID(), 4), 1);
     EXPECT_EQ(PostLoadsOf(outward2->GetInstanceID(), 4), 1);
     EXPECT_EQ(gPostLoads.size(), 2u);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneHierarchyTest, AComponentOfAChildClonesThatChildsSubtreeOnly)
@@ -974,7 +952,7 @@ TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
     Transform& other = *TransformOf(*otherObject);
     for (const Case& c : cases)
     {
-        gLogged.clear();
+        gLog->Clear();
         c.corrupt(root, child, other);
         const size_t before = Object::GetLoadedObjectCount();
         EXPECT_EQ(CloneObject(rootObject), nullptr) << c.name;
@@ -984,11 +962,11 @@ TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
     }
     EXPECT_TRUE(gPostLoads.empty());
     // Repaired, the same hierarchy clones.
-    gLogged.clear();
+    gLog->Clear();
     Object* clone = CloneObject(rootObject);
     OwnHierarchyOf(clone);
     EXPECT_NE(clone, nullptr);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneHierarchyTest, ProductionMakesLinkedEmptyShellsRecordedInSourceOrder)

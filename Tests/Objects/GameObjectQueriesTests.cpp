@@ -242,7 +242,7 @@ TEST(GameObjectQueries, ScriptStringToTagRaisesForAnUndefinedName)
 
 TEST(GameObjectQueries, OpenConsoleFileWithoutAPlayerLogReportsIt)
 {
-    LogCapture capture;
+    LogCapture capture(LogCapture::kQuietConsole);
     ASSERT_EQ("", GetConsoleLogPath());
     OpenConsoleFile();
     EXPECT_EQ(1, capture.Count("There is no player log file to open"));

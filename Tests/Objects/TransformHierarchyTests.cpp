@@ -48,11 +48,11 @@ TEST(TransformParenting, CyclesAreRefusedSilently)
     GameObject* a = NewGameObject("A");
     GameObject* b = NewChild("B", a);
     GameObject* c = NewChild("C", b);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(T(a)->SetParent(T(a)));
     EXPECT_FALSE(T(a)->SetParent(T(c)));
     EXPECT_FALSE(T(b)->SetParent(T(c), kNoNotification));
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(T(a)->GetParent(), nullptr);
     EXPECT_EQ(Children(T(a)), std::vector<Transform*>{T(b)});
     EXPECT_EQ(T(c)->GetParent(), T(b));
@@ -150,11 +150,11 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     bool result = true;
     hook->onDeactivate = [&] { result = T(child)->SetParent(T(other)); };
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         parent->SetActive(false);
         EXPECT_FALSE(result);
         ASSERT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1);
-        EXPECT_EQ(log.entries[0].instanceID, T(child)->GetInstanceID());
+        EXPECT_EQ(log.Entries()[0].instanceID, T(child)->GetInstanceID());
     }
     EXPECT_EQ(T(child)->GetParent(), T(parent));
     EXPECT_EQ(T(other)->GetChildrenCount(), 0);
@@ -163,7 +163,7 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     hook->onDeactivate = [&] { result = T(other)->SetParent(T(parent)); };
     parent->SetActive(true);
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         parent->SetActive(false);
         EXPECT_FALSE(result);
         EXPECT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1);
@@ -174,10 +174,10 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     // Being destroyed: refused silently.
     other->WillDestroyGameObject();
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_FALSE(T(other)->SetParent(T(parent)));
         EXPECT_FALSE(T(child)->SetParent(T(other)));
-        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(log.Entries().empty());
     }
     EXPECT_EQ(T(child)->GetParent(), T(parent));
     DeleteGameObjectTree(other);
