@@ -9,25 +9,11 @@
 
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace
 {
-// Collects what the engine printed (the console log goes to the standard streams).
-struct CapturedOutput
-{
-    CapturedOutput()
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-    }
-    std::string Finish()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        return out + testing::internal::GetCapturedStderr();
-    }
-};
-
 std::string Bytes(size_t n, char first = 'a')
 {
     std::string s(n, '\0');
@@ -41,11 +27,11 @@ TEST(File, OpenMissingSilentWithRetryWaitsAndLogsNothing)
 {
     TempFolder folder;
     File file;
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(folder.Path("missing"), File::kReadPermission, File::kSilentReturnOnOpenFail | File::kRetryOnOpenFail));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(output.Finish(), "");
+    EXPECT_EQ(output.Text(), "");
     EXPECT_GE(seconds, 0.75);
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(file.IsOpen());
@@ -56,13 +42,13 @@ TEST(File, FailedOpenLogsAndLaterCallsReportNotOpened)
 {
     TempFolder folder;
     File file;
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_FALSE(file.Open(folder.Path("missing"), File::kReadPermission));
     char buffer[4];
     EXPECT_EQ(file.Read(buffer, 4), 0);
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_FALSE(file.Open(folder.Path("bad"), 7)); // not a permission
-    std::string log = output.Finish();
+    std::string log = output.Text();
     EXPECT_NE(log.find("Failed to open file at path: " + folder.Path("missing")), std::string::npos);
     EXPECT_NE(log.find("Reading failed because the file was not opened"), std::string::npos);
     EXPECT_NE(log.find("Writing failed because the file was not opened"), std::string::npos);
@@ -137,10 +123,10 @@ TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
     EXPECT_EQ(file.ReadAt(4, buffer, 3), 3);
     EXPECT_EQ(std::string(buffer, 3), "456");
 
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_EQ(file.ReadAt(2, buffer, 2), 0);
     EXPECT_EQ(file.GetPosition(), -1);
-    EXPECT_NE(output.Finish().find("Seeking in file " + fifo), std::string::npos);
+    EXPECT_NE(output.Text().find("Seeking in file " + fifo), std::string::npos);
     file.Close();
     close(writer);
 }
@@ -155,7 +141,7 @@ TEST(File, FailedWritesForgetThePosition)
     char buffer[8];
     EXPECT_EQ(file.Read(buffer, 2), 2);
 
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_FALSE(file.WriteAt(2, "xy", 2));
     EXPECT_EQ(file.GetPosition(), -1);
     // The next positioned read seeks, whatever position it asks for.
@@ -169,7 +155,7 @@ TEST(File, FailedWritesForgetThePosition)
     EXPECT_EQ(std::string(buffer, 2), "ab");
     EXPECT_EQ(file.ReadAt(-4, buffer, 2), 0);
     EXPECT_EQ(file.GetPosition(), -1);
-    std::string log = output.Finish();
+    std::string log = output.Text();
     EXPECT_NE(log.find("Writing to file " + path), std::string::npos);
     EXPECT_NE(log.find("Seeking in file " + path), std::string::npos);
     file.Close();

@@ -1,5 +1,6 @@
 #pragma once
-// Log capture and byte patches of written files for the serialized-file tests.
+// Byte patches of written files for the serialized-file tests, with the shared log capture and
+// temporary files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,39 +11,11 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBinary.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace SerializedFileTest
 {
-// Collects what the log prints while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture() { Text(); }
-    const std::string& Text()
-    {
-        if (!m_Done)
-        {
-            m_Text = testing::internal::GetCapturedStdout();
-            m_Done = true;
-        }
-        return m_Text;
-    }
-    size_t Count(const std::string& needle)
-    {
-        const std::string& text = Text();
-        size_t count = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-            ++count;
-        return count;
-    }
-
-private:
-    std::string m_Text;
-    bool m_Done = false;
-};
-
 inline TypeTree MakeNode(const char* name, const char* type, int32_t byteSize)
 {
     TypeTree node;
