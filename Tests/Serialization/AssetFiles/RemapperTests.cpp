@@ -63,7 +63,9 @@ TEST(Remapper, PreallocatedRange)
         SerializedObjectIdentifier got = Lookup(remapper, c.id, known);
         EXPECT_EQ(known, c.expected.serializedFileIndex != -1) << c.id;
         if (known)
+        {
             EXPECT_EQ(got, c.expected) << c.id;
+        }
     }
     EXPECT_EQ(remapper.GetOrCreateInstanceID(6, 1), 124);
     const size_t mapped = remapper.GetMappedCount();

@@ -173,7 +173,9 @@ TEST_F(ThreadedLoadTest, ReadsFromALoadingThreadAreNeverWokenEarly)
     {
         manager->IntegrateThreadedObjects(0.0f);
         if (Object* object = Object::IDToPointerNoLoad(ids[ids.size() / 2]))
+        {
             EXPECT_FALSE(static_cast<StoredThing*>(object)->wokenEarly);
+        }
         woken = 0;
         for (int32_t id : ids)
             woken += Object::IDToPointerNoLoad(id) != nullptr;
