@@ -2,43 +2,15 @@
 
 #include <cstdlib>
 
-#include "Foundation/FileTestFolder.h"
 #include "Platform/Linux/BundlePaths.h"
 #include "Runtime/Foundation/ApplicationFolders.h"
 #include "Runtime/Foundation/ProductInfo.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
-// Sets an environment variable for one test and puts the old value back.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char* name, const char* value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvironmentScope()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
-
 struct NamesScope
 {
     NamesScope(const char* company, const char* product, const char* identifier)
@@ -66,8 +38,8 @@ TEST(ApplicationFolders, FolderName)
 
 TEST(ApplicationFolders, PersistentDataFindsTheCompanyFolderOfEarlierRuns)
 {
-    FileTestFolder folder;
-    EnvironmentScope cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
+    TempFolder folder;
+    EnvironmentOverride cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
     NamesScope names("Acme", "Rocket", "com.acme.rocket");
     const std::string root = folder.Path("cache/kavra");
     EXPECT_EQ(GetUserCachesFolder(), root);
@@ -83,19 +55,19 @@ TEST(ApplicationFolders, PersistentDataFindsTheCompanyFolderOfEarlierRuns)
 
 TEST(ApplicationFolders, TemporaryCacheUnderTMPDIR)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     NamesScope names("Acme", "Rocket", "com.acme.rocket");
     {
-        EnvironmentScope tmp("TMPDIR", folder.Path("tmp").c_str());
+        EnvironmentOverride tmp("TMPDIR", folder.Path("tmp").c_str());
         EXPECT_EQ(GetTemporaryCachePath(), folder.Path("tmp/com.acme.rocket"));
         EXPECT_TRUE(IsDirectoryCreated(folder.Path("tmp/com.acme.rocket")));
     }
     {
-        EnvironmentScope tmp("TMPDIR", "");
+        EnvironmentOverride tmp("TMPDIR", "");
         EXPECT_EQ(GetUserTemporaryFolder(), "/tmp");
     }
     {
-        EnvironmentScope tmp("TMPDIR", nullptr);
+        EnvironmentOverride tmp("TMPDIR", nullptr);
         EXPECT_EQ(GetUserTemporaryFolder(), "/tmp");
     }
 }
@@ -103,23 +75,23 @@ TEST(ApplicationFolders, TemporaryCacheUnderTMPDIR)
 TEST(ApplicationFolders, MissingRootsGiveEmptyPaths)
 {
     NamesScope names("Acme", "Rocket", "com.acme.rocket");
-    EnvironmentScope cache("XDG_CACHE_HOME", nullptr);
-    EnvironmentScope home("HOME", "");
+    EnvironmentOverride cache("XDG_CACHE_HOME", nullptr);
+    EnvironmentOverride home("HOME", "");
     EXPECT_EQ(GetUserCachesFolder(), "");
     EXPECT_EQ(GetPersistentDataPath(), "");
 }
 
 TEST(ApplicationFolders, CacheRootFallsBackToHome)
 {
-    EnvironmentScope home("HOME", "/home/someone");
-    EnvironmentScope cache("XDG_CACHE_HOME", "relative/is/ignored");
+    EnvironmentOverride home("HOME", "/home/someone");
+    EnvironmentOverride cache("XDG_CACHE_HOME", "relative/is/ignored");
     EXPECT_EQ(GetUserCachesFolder(), "/home/someone/.cache/kavra");
 }
 
 TEST(ApplicationFolders, NamesFromDataStayInsideTheRoot)
 {
-    FileTestFolder folder;
-    EnvironmentScope cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
+    TempFolder folder;
+    EnvironmentOverride cache("XDG_CACHE_HOME", folder.Path("cache").c_str());
     const std::string root = folder.Path("cache/kavra");
     ASSERT_TRUE(CreateDirectoryRecursive(root));
     struct Case
@@ -153,7 +125,7 @@ TEST(ApplicationFolders, NamesFromDataStayInsideTheRoot)
 
 TEST(ApplicationFolders, BundleAndDataFolders)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string bundle = folder.Path("Game.app");
     ASSERT_TRUE(CreateDirectoryRecursive(bundle + "/Contents/Data"));
     ASSERT_TRUE(WriteBytesToFile("x", 1, bundle + "/Contents/Data/mainData"));

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Support/TempFiles.h"
+
 struct ChildResult
 {
     int exitCode = -1; // -1 when the child did not exit normally
@@ -40,12 +42,19 @@ inline bool PathExists(const std::string& path)
 inline ChildResult RunInChild(const std::function<int()>& body)
 {
     ChildResult result;
-    char outPath[] = "/tmp/kavra-child-out-XXXXXX";
-    char errPath[] = "/tmp/kavra-child-err-XXXXXX";
-    int outFd = mkstemp(outPath);
-    int errFd = mkstemp(errPath);
+    TempFolder folder;
+    const std::string outPath = folder.Path("out");
+    const std::string errPath = folder.Path("err");
+    int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (outFd < 0 || errFd < 0)
+    {
+        if (outFd >= 0)
+            close(outFd);
+        if (errFd >= 0)
+            close(errFd);
         return result;
+    }
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();
@@ -67,7 +76,5 @@ inline ChildResult RunInChild(const std::function<int()>& body)
         result.exitCode = WEXITSTATUS(status);
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
-    unlink(outPath);
-    unlink(errPath);
     return result;
 }

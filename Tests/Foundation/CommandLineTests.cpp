@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "FileTestFolder.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -119,7 +119,7 @@ TEST(CommandLine, BatchModeFailureOnlyLogsOutsideBatchMode)
 
 TEST(CommandLine, BatchModeFailureReachesOriginalStandardOutputAndExits)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string log = folder.Path("batch.log");
     ChildResult child = RunInChild([&] {
         static const char* arguments[] = {"prog", "-batchmode", "-logfile", "x"};

@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Foundation/FileTestFolder.h"
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GUID.h"
 #include "Runtime/Foundation/OrderedStamp.h"
+#include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/StringUtilities.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ TEST(FileSystem, AbsolutePathRule)
 
 TEST(FileSystem, RelativePathsUseTheEngineCurrentDirectory)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     CurrentDirectoryScope scope(folder.Path());
     Touch("relative.txt", "data");
     EXPECT_TRUE(IsFileCreated("relative.txt"));
@@ -86,7 +87,7 @@ TEST(FileSystem, RelativePathsUseTheEngineCurrentDirectory)
 
 TEST(FileSystem, ExistenceAndDirectories)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     Touch(folder.Path("f"));
     EXPECT_TRUE(IsFileCreated(folder.Path("f")));
     EXPECT_FALSE(IsDirectoryCreated(folder.Path("f")));
@@ -115,7 +116,7 @@ TEST(FileSystem, ExistenceAndDirectories)
 
 TEST(FileSystem, WholeFileReadsAndWrites)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("whole.bin");
     Touch(path, "0123456789");
     char buffer[16] = {};
@@ -161,7 +162,7 @@ TEST(FileSystem, HiddenOrIgnoredNames)
 
 TEST(FileSystem, FolderListingSkipsHiddenAndIgnoredEntries)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     for (const char* name : {"a.txt", ".hidden", "b~", "c.TMP", "d"})
         Touch(folder.Path(name));
     ASSERT_TRUE(CreateDirectory(folder.Path("CVS")));
@@ -182,7 +183,7 @@ TEST(FileSystem, FolderListingSkipsHiddenAndIgnoredEntries)
 
 TEST(FileSystem, DeleteTreeRemovesLinksButNeverFollowsThem)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(CreateDirectoryRecursive(folder.Path("outside/keep")));
     Touch(folder.Path("outside/keep/precious"));
     ASSERT_TRUE(CreateDirectoryRecursive(folder.Path("tree/a/b/c")));
@@ -218,7 +219,7 @@ TEST(FileSystem, DeleteTreeRemovesLinksButNeverFollowsThem)
 
 TEST(FileSystem, DeleteTreeStopsAtTheFirstFailure)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(CreateDirectoryRecursive(folder.Path("tree/stuck")));
     Touch(folder.Path("tree/stuck/pinned"));
     for (int i = 0; i < 5; ++i)
@@ -236,7 +237,7 @@ TEST(FileSystem, DeleteTreeStopsAtTheFirstFailure)
 
 TEST(FileSystem, InUseThroughALockOfAnotherDescriptor)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     ASSERT_TRUE(CreateDirectoryRecursive(folder.Path("cache/entry")));
     Touch(folder.Path("cache/entry/data"));
     Touch(folder.Path("cache/other"));
@@ -260,7 +261,7 @@ TEST(FileSystem, InUseThroughALockOfAnotherDescriptor)
 
 TEST(FileSystem, UniqueTempPaths)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string prefix = folder.Path("tmp-");
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i)

@@ -7,27 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Foundation/FileTestFolder.h"
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
-// Collects what the engine printed (the console log goes to the standard streams).
-struct CapturedOutput
-{
-    CapturedOutput()
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-    }
-    std::string Finish()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        return out + testing::internal::GetCapturedStderr();
-    }
-};
-
 std::string Bytes(size_t n, char first = 'a')
 {
     std::string s(n, '\0');
@@ -39,13 +25,13 @@ std::string Bytes(size_t n, char first = 'a')
 
 TEST(File, OpenMissingSilentWithRetryWaitsAndLogsNothing)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     File file;
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(folder.Path("missing"), File::kReadPermission, File::kSilentReturnOnOpenFail | File::kRetryOnOpenFail));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(output.Finish(), "");
+    EXPECT_EQ(output.Text(), "");
     EXPECT_GE(seconds, 0.75);
     EXPECT_LT(seconds, 5.0);
     EXPECT_FALSE(file.IsOpen());
@@ -54,15 +40,15 @@ TEST(File, OpenMissingSilentWithRetryWaitsAndLogsNothing)
 
 TEST(File, FailedOpenLogsAndLaterCallsReportNotOpened)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     File file;
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_FALSE(file.Open(folder.Path("missing"), File::kReadPermission));
     char buffer[4];
     EXPECT_EQ(file.Read(buffer, 4), 0);
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_FALSE(file.Open(folder.Path("bad"), 7)); // not a permission
-    std::string log = output.Finish();
+    std::string log = output.Text();
     EXPECT_NE(log.find("Failed to open file at path: " + folder.Path("missing")), std::string::npos);
     EXPECT_NE(log.find("Reading failed because the file was not opened"), std::string::npos);
     EXPECT_NE(log.find("Writing failed because the file was not opened"), std::string::npos);
@@ -71,7 +57,7 @@ TEST(File, FailedOpenLogsAndLaterCallsReportNotOpened)
 
 TEST(File, AppendStartsAtTheEnd)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("append.bin");
     ASSERT_TRUE(WriteBytesToFile(Bytes(100).data(), 100, path));
     File file;
@@ -88,7 +74,7 @@ TEST(File, AppendStartsAtTheEnd)
 
 TEST(File, ReadWriteAndPositions)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("rw.bin");
     File file;
     ASSERT_TRUE(file.Open(path, File::kWritePermission));
@@ -122,7 +108,7 @@ TEST(File, ReadWriteAndPositions)
 TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
 {
     // A pipe cannot seek: reads at the remembered position work, any other position fails once.
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string fifo = folder.Path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -137,17 +123,17 @@ TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
     EXPECT_EQ(file.ReadAt(4, buffer, 3), 3);
     EXPECT_EQ(std::string(buffer, 3), "456");
 
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_EQ(file.ReadAt(2, buffer, 2), 0);
     EXPECT_EQ(file.GetPosition(), -1);
-    EXPECT_NE(output.Finish().find("Seeking in file " + fifo), std::string::npos);
+    EXPECT_NE(output.Text().find("Seeking in file " + fifo), std::string::npos);
     file.Close();
     close(writer);
 }
 
 TEST(File, FailedWritesForgetThePosition)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("ro.bin");
     ASSERT_TRUE(WriteBytesToFile("abcdefgh", 8, path));
     File file;
@@ -155,7 +141,7 @@ TEST(File, FailedWritesForgetThePosition)
     char buffer[8];
     EXPECT_EQ(file.Read(buffer, 2), 2);
 
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_FALSE(file.WriteAt(2, "xy", 2));
     EXPECT_EQ(file.GetPosition(), -1);
     // The next positioned read seeks, whatever position it asks for.
@@ -169,7 +155,7 @@ TEST(File, FailedWritesForgetThePosition)
     EXPECT_EQ(std::string(buffer, 2), "ab");
     EXPECT_EQ(file.ReadAt(-4, buffer, 2), 0);
     EXPECT_EQ(file.GetPosition(), -1);
-    std::string log = output.Finish();
+    std::string log = output.Text();
     EXPECT_NE(log.find("Writing to file " + path), std::string::npos);
     EXPECT_NE(log.find("Seeking in file " + path), std::string::npos);
     file.Close();
@@ -177,7 +163,7 @@ TEST(File, FailedWritesForgetThePosition)
 
 TEST(File, OffsetsBeyondFourGigabytes)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("sparse.bin");
     const int64_t far = (int64_t)5 << 30;
     File file;
@@ -199,7 +185,7 @@ TEST(File, OffsetsBeyondFourGigabytes)
 
 TEST(File, SetFileLengthOnOpenFile)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("len.bin");
     File file;
     ASSERT_TRUE(file.Open(path, File::kWritePermission));
@@ -215,7 +201,7 @@ TEST(File, SetFileLengthOnOpenFile)
 
 TEST(File, LocksConflictAcrossDescriptors)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("lock.bin");
     ASSERT_TRUE(WriteBytesToFile("x", 1, path));
     File a, b;
@@ -237,7 +223,7 @@ TEST(File, LocksConflictAcrossDescriptors)
 
 TEST(File, PathsWithEmbeddedNulAreRefused)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("a");
     path.push_back('\0');
     path += "b";
@@ -251,7 +237,7 @@ TEST(File, PathsWithEmbeddedNulAreRefused)
 
 TEST(File, DestroyingAnOpenFileKeepsItsData)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("forgotten.bin");
     {
         File file;

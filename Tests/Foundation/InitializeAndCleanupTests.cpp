@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -38,12 +39,11 @@ TEST(InitializeAndCleanup, TableRefusesEntriesPastItsBound)
     InitializeAndCleanupTable table;
     for (int i = 0; i < InitializeAndCleanupTable::kMaxEntries; ++i)
         ASSERT_EQ(table.Register(InitA, CleanupA, 0), i + 1);
-    static int errors;
-    errors = 0;
-    SetConsoleHook([](int type, const char*, va_list) { errors += type == 0; return false; });
-    EXPECT_EQ(table.Register(InitB, CleanupB, 0), InitializeAndCleanupTable::kMaxEntries);
-    SetConsoleHook(nullptr);
-    EXPECT_EQ(errors, 1);
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(table.Register(InitB, CleanupB, 0), InitializeAndCleanupTable::kMaxEntries);
+        EXPECT_EQ(log.Count(LogType::Error), 1);
+    }
     gTrace.clear();
     table.ExecuteInitializations();
     EXPECT_EQ(gTrace.find("+B"), std::string::npos);

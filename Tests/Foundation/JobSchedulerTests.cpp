@@ -10,8 +10,7 @@
 
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
-
-#include "Foundation/LogEntryCapture.h"
+#include "Support/LogCapture.h"
 
 
 namespace

@@ -2,32 +2,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
-struct Printed
-{
-    int type;
-    std::string text;
-};
-
-std::vector<Printed> gConsole;
 std::vector<std::pair<LogType, std::string>> gCleaned;
-std::mutex gCaptureMutex;
-
-bool CaptureConsole(int type, const char* format, va_list args)
-{
-    char buffer[8192];
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    std::lock_guard<std::mutex> lock(gCaptureMutex);
-    gConsole.push_back({type, buffer});
-    return false; // consumed: nothing reaches the real console
-}
 
 bool CaptureCleaned(LogType type, const char* format, va_list args)
 {
@@ -37,42 +23,29 @@ bool CaptureCleaned(LogType type, const char* format, va_list args)
     return true;
 }
 
-struct CallbackCall
-{
-    std::string text;
-    int errorNum, line, mode, instanceID, identifier;
-    std::string file;
-};
-std::vector<CallbackCall> gCallbacks;
-
-void CaptureCallback(const char* text, int32_t errorNum, const char* file, int32_t line, int32_t mode,
-                     int32_t instanceID, int32_t identifier)
-{
-    gCallbacks.push_back({text, errorNum, line, mode, instanceID, identifier, file});
-}
-
+// The console lines and callback calls of each test, kept off the real console.
 class LogTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        gConsole.clear();
         gCleaned.clear();
-        gCallbacks.clear();
-        SetConsoleHook(CaptureConsole);
+        m_Log = std::make_unique<LogCapture>(LogCapture::kQuietConsole);
         AddCleanedLogWriter(CaptureCleaned);
-        SetLogCallback(CaptureCallback);
     }
     void TearDown() override
     {
-        SetConsoleHook(nullptr);
-        SetLogCallback(nullptr);
+        m_Log.reset();
         SetPreLogHook(nullptr);
         SetScriptLogHandler(nullptr, false);
         SetLogEntryRemovalHook(nullptr);
         SetAuxiliaryLogHook(nullptr);
         FreeCleanedLogWriters();
     }
+    std::vector<ConsoleLine> Console() const { return m_Log->ConsoleLines(); }
+    std::vector<LogEntry> Callbacks() const { return m_Log->Entries(); }
+
+    std::unique_ptr<LogCapture> m_Log;
 };
 } // namespace
 
@@ -97,11 +70,11 @@ TEST_F(LogTest, LogMessageWritesExactConsoleAndCleanedText)
     };
     for (const Case& c : cases)
     {
-        gConsole.clear();
+        m_Log->Clear();
         gCleaned.clear();
         LogMessage(c.message, c.errorNum, c.file, c.line, c.mode, 0, 0);
-        ASSERT_EQ(gConsole.size(), 1u) << c.message;
-        EXPECT_EQ(gConsole[0].text, c.console);
+        ASSERT_EQ(Console().size(), 1u) << c.message;
+        EXPECT_EQ(Console()[0].text, c.console);
         ASSERT_EQ(gCleaned.size(), 1u);
         EXPECT_EQ(gCleaned[0].second, c.cleaned);
     }
@@ -111,29 +84,29 @@ TEST_F(LogTest, WriteLogEntryWithoutConsoleTraceIsOneLine)
 {
     WriteLogEntry("Bad", nullptr, nullptr, 0, "f", 3, LogMode::Error, 0, 0);
     WriteLogEntry("Bad", nullptr, nullptr, 2, "f", 3, LogMode::Error, 0, 0);
-    ASSERT_EQ(gConsole.size(), 2u);
-    EXPECT_EQ(gConsole[0].text, "Bad (Filename: f Line: 3)\n");
-    EXPECT_EQ(gConsole[1].text, "Bad (Error: 2 Filename: f Line: 3)\n");
-    ASSERT_EQ(gCallbacks.size(), 2u);
-    EXPECT_EQ(gCallbacks[0].text, "Bad");
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_EQ(Console()[0].text, "Bad (Filename: f Line: 3)\n");
+    EXPECT_EQ(Console()[1].text, "Bad (Error: 2 Filename: f Line: 3)\n");
+    ASSERT_EQ(Callbacks().size(), 2u);
+    EXPECT_EQ(Callbacks()[0].rawText, "Bad");
 }
 
 TEST_F(LogTest, StackTracesGoToTheirOwnReaders)
 {
     WriteLogEntry("Boom", "handler trace", "console trace", 0, "Script.cs", 10, 0x20104, 77, 5);
-    ASSERT_EQ(gConsole.size(), 1u);
-    EXPECT_EQ(gConsole[0].text, "Boom\nconsole trace \n(Filename: Script.cs Line: 10)\n\n");
-    EXPECT_EQ(gConsole[0].type, 3);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0].text, "Boom\nconsole trace \n(Filename: Script.cs Line: 10)\n\n");
+    EXPECT_EQ(Console()[0].type, 3);
     ASSERT_EQ(gCleaned.size(), 1u);
     EXPECT_EQ(gCleaned[0].first, LogType::Exception);
     EXPECT_EQ(gCleaned[0].second, "Boom\n\n");
-    ASSERT_EQ(gCallbacks.size(), 1u);
-    EXPECT_EQ(gCallbacks[0].text, "Boom\nhandler trace");
-    EXPECT_EQ(gCallbacks[0].file, "Script.cs");
-    EXPECT_EQ(gCallbacks[0].line, 10);
-    EXPECT_EQ(gCallbacks[0].mode, 0x20104);
-    EXPECT_EQ(gCallbacks[0].instanceID, 77);
-    EXPECT_EQ(gCallbacks[0].identifier, 5);
+    ASSERT_EQ(Callbacks().size(), 1u);
+    EXPECT_EQ(Callbacks()[0].rawText, "Boom\nhandler trace");
+    EXPECT_EQ(Callbacks()[0].file, "Script.cs");
+    EXPECT_EQ(Callbacks()[0].line, 10);
+    EXPECT_EQ(Callbacks()[0].mode, 0x20104);
+    EXPECT_EQ(Callbacks()[0].instanceID, 77);
+    EXPECT_EQ(Callbacks()[0].identifier, 5);
 }
 
 TEST(LogType, ModeSelectsLogTypeAndConsoleType)
@@ -194,13 +167,13 @@ TEST_F(LogTest, EntryRaisedInsideHandlerIsDropped)
     LogMessage("outer", 0, "", 1, LogMode::Warning, 0, 0);
     EXPECT_EQ(gHandlerCalls, 1);
     EXPECT_EQ(gHandlerType, LogType::Warning);
-    ASSERT_EQ(gConsole.size(), 1u);
-    EXPECT_EQ(gConsole[0].text.substr(0, 6), "outer\n");
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0].text.substr(0, 6), "outer\n");
     EXPECT_EQ(gCleaned.size(), 1u);
     // The guard is cleared afterwards: the next entry is written.
     SetScriptLogHandler(nullptr, false);
     LogMessage("after", 0, "", 1, LogMode::Error, 0, 0);
-    EXPECT_EQ(gConsole.size(), 2u);
+    EXPECT_EQ(Console().size(), 2u);
 }
 
 namespace
@@ -223,7 +196,7 @@ TEST_F(LogTest, ScriptLogHandlerRunsOnOtherThreadsOnlyWhenAsked)
         LogMessage("from main", 0, "", 0, LogMode::Log, 0, 0);
         EXPECT_EQ(gThreadedHandlerCalls.load(), anyThread ? 2 : 1);
     }
-    EXPECT_EQ(gConsole.size(), 4u); // the worker's entries are printed either way
+    EXPECT_EQ(Console().size(), 4u); // the worker's entries are printed either way
 }
 
 namespace
@@ -252,10 +225,10 @@ TEST_F(LogTest, ReentryGuardIsPerThread)
     gWorkerDone = false;
     SetScriptLogHandler(BlockingHandler, true);
     LogMessage("first", 0, "", 0, LogMode::Log, 0, 0);
-    std::lock_guard<std::mutex> lock(gCaptureMutex);
-    ASSERT_EQ(gConsole.size(), 2u);
-    EXPECT_EQ(gConsole[0].text.substr(0, 7), "second\n");
-    EXPECT_EQ(gConsole[1].text.substr(0, 6), "first\n");
+    const std::vector<ConsoleLine> console = Console();
+    ASSERT_EQ(console.size(), 2u);
+    EXPECT_EQ(console[0].text.substr(0, 7), "second\n");
+    EXPECT_EQ(console[1].text.substr(0, 6), "first\n");
 }
 
 namespace
@@ -274,14 +247,14 @@ TEST_F(LogTest, PreLogHookEnrichesTheEntry)
 {
     SetPreLogHook(EnrichingHook);
     LogMessage("msg", 0, "orig.cpp", 1, LogMode::Error, 3, 4);
-    ASSERT_EQ(gConsole.size(), 1u);
-    EXPECT_EQ(gConsole[0].text, "msg\nconsole of msg \n(Filename: Assets/Moved.cs Line: 99)\n\n");
-    ASSERT_EQ(gCallbacks.size(), 1u);
-    EXPECT_EQ(gCallbacks[0].text, "msg\nhandler of msg");
-    EXPECT_EQ(gCallbacks[0].file, "Assets/Moved.cs");
-    EXPECT_EQ(gCallbacks[0].line, 99);
-    EXPECT_EQ(gCallbacks[0].instanceID, 3);
-    EXPECT_EQ(gCallbacks[0].identifier, 4);
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0].text, "msg\nconsole of msg \n(Filename: Assets/Moved.cs Line: 99)\n\n");
+    ASSERT_EQ(Callbacks().size(), 1u);
+    EXPECT_EQ(Callbacks()[0].rawText, "msg\nhandler of msg");
+    EXPECT_EQ(Callbacks()[0].file, "Assets/Moved.cs");
+    EXPECT_EQ(Callbacks()[0].line, 99);
+    EXPECT_EQ(Callbacks()[0].instanceID, 3);
+    EXPECT_EQ(Callbacks()[0].identifier, 4);
 }
 
 namespace
@@ -311,11 +284,11 @@ TEST_F(LogTest, AssertionsAreLoggedWithTheAssertMode)
     AssertMessage("x > 0", "a.cpp", 5);
     KAVRA_ASSERT(1 + 1 == 3);
     KAVRA_ASSERT(1 + 1 == 2);
-    ASSERT_EQ(gCallbacks.size(), 2u);
-    EXPECT_EQ(gCallbacks[0].mode, LogMode::Assert);
-    EXPECT_EQ(gCallbacks[0].text, "x > 0\n");
-    EXPECT_EQ(gCallbacks[1].text, "1 + 1 == 3\n");
-    EXPECT_EQ(gConsole[0].type, 1);
+    ASSERT_EQ(Callbacks().size(), 2u);
+    EXPECT_EQ(Callbacks()[0].mode, LogMode::Assert);
+    EXPECT_EQ(Callbacks()[0].rawText, "x > 0\n");
+    EXPECT_EQ(Callbacks()[1].rawText, "1 + 1 == 3\n");
+    EXPECT_EQ(Console()[0].type, 1);
     EXPECT_EQ(gCleaned[1].first, LogType::Assert);
 }
 
@@ -337,13 +310,13 @@ TEST_F(LogTest, ConsolePrintLongTextSplitsLinesAndPieces)
     };
     for (const Case& c : cases)
     {
-        gConsole.clear();
+        m_Log->Clear();
         ConsolePrintLongText(c.text.c_str(), c.maxLength);
-        ASSERT_EQ(gConsole.size(), c.lines.size());
+        ASSERT_EQ(Console().size(), c.lines.size());
         for (size_t i = 0; i < c.lines.size(); ++i)
         {
-            EXPECT_EQ(gConsole[i].text, c.lines[i] + "\n");
-            EXPECT_EQ(gConsole[i].type, 5);
+            EXPECT_EQ(Console()[i].text, c.lines[i] + "\n");
+            EXPECT_EQ(Console()[i].type, 5);
         }
     }
 }
@@ -360,7 +333,7 @@ TEST(CleanedLog, WritersRunInOrderAndTheFileGetsTheBareMessage)
     FILE* file = tmpfile();
     ASSERT_NE(file, nullptr);
     gWriterOrder.clear();
-    SetConsoleHook(CaptureConsole);
+    LogCapture quiet(LogCapture::kQuietConsole);
     AddCleanedLogWriter(FirstWriter);
     SetCleanedLogFile(file);
     AddCleanedLogWriter(SecondWriter);
@@ -368,7 +341,6 @@ TEST(CleanedLog, WritersRunInOrderAndTheFileGetsTheBareMessage)
     LogMessage("Fine", 0, "x.cpp", 3, LogMode::Log, 0, 0);
     FreeCleanedLogWriters();
     LogMessage("Unseen", 0, "", 0, LogMode::Log, 0, 0); // no writers left
-    SetConsoleHook(nullptr);
 
     EXPECT_EQ(gWriterOrder, (std::vector<int>{1, 2, 1, 2}));
     rewind(file);
@@ -380,13 +352,13 @@ TEST(CleanedLog, WritersRunInOrderAndTheFileGetsTheBareMessage)
 
 TEST(LogEnvironment, EmptyAndUnsetVariablesGiveEmptyStrings)
 {
-    unsetenv("KAVRA_TEST_VARIABLE");
+    EnvironmentOverride environment;
+    environment.Unset("KAVRA_TEST_VARIABLE");
     EXPECT_EQ(GetEnvironmentString("KAVRA_TEST_VARIABLE"), "");
-    setenv("KAVRA_TEST_VARIABLE", "", 1);
+    environment.Set("KAVRA_TEST_VARIABLE", "");
     EXPECT_EQ(GetEnvironmentString("KAVRA_TEST_VARIABLE"), "");
-    setenv("KAVRA_TEST_VARIABLE", "value", 1);
+    environment.Set("KAVRA_TEST_VARIABLE", "value");
     EXPECT_EQ(GetEnvironmentString("KAVRA_TEST_VARIABLE"), "value");
-    unsetenv("KAVRA_TEST_VARIABLE");
 }
 
 TEST(LogDebugger, AnswerMatchesTheKernelsTracerRecord)
@@ -406,7 +378,6 @@ TEST(LogDebugger, AnswerMatchesTheKernelsTracerRecord)
 TEST_F(LogTest, EntriesFromManyThreadsAreAllWritten)
 {
     FreeCleanedLogWriters(); // the capturing writer is not thread-safe
-    SetLogCallback(nullptr);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
@@ -415,6 +386,5 @@ TEST_F(LogTest, EntriesFromManyThreadsAreAllWritten)
         });
     for (std::thread& thread : threads)
         thread.join();
-    std::lock_guard<std::mutex> lock(gCaptureMutex);
-    EXPECT_EQ(gConsole.size(), 800u);
+    EXPECT_EQ(Console().size(), 800u);
 }

@@ -5,20 +5,13 @@
 #include <cstdlib>
 
 #include "ChildProcess.h"
-#include "FileTestFolder.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/ProductInfo.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
-void SetEnvironment(const char* name, const char* value)
-{
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
 // The child's check failures come back as distinct exit codes.
 #define CHILD_CHECK(condition, code) \
     do {                              \
@@ -29,12 +22,13 @@ void SetEnvironment(const char* name, const char* value)
 
 TEST(LogConsole, PlayerLogGoesToTheConfigFolderOnceSettingsExist)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string config = folder.Path("config");
     std::string logPath = config + "/kavra/Acme/Space Game/Player.log";
     ChildResult child = RunInChild([&] {
-        SetEnvironment("XDG_CONFIG_HOME", config.c_str());
-        SetEnvironment("KAVRA_LOG_FILE", nullptr);
+        EnvironmentOverride environment;
+        environment.Set("XDG_CONFIG_HOME", config.c_str());
+        environment.Set("KAVRA_LOG_FILE", nullptr);
         LogMessage("early", 0, "", 1, LogMode::Log, 0, 0); // no settings yet: standard output
         CHILD_CHECK(GetConsoleLogPath().empty(), 2);
         static ProductInfo settings;
@@ -78,11 +72,12 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
     };
     for (const Case& c : cases)
     {
-        FileTestFolder folder;
+        TempFolder folder;
         ChildResult child = RunInChild([&] {
-            SetEnvironment("HOME", c.setHome ? (folder.Path("home")).c_str() : nullptr);
-            SetEnvironment("XDG_CONFIG_HOME", c.setXdg ? (folder.Path("xdg")).c_str() : nullptr);
-            SetEnvironment("KAVRA_LOG_FILE", c.setLogFileVariable ? (folder.Path("custom.log")).c_str() : nullptr);
+            EnvironmentOverride environment;
+            environment.Set("HOME", c.setHome ? (folder.Path("home")).c_str() : nullptr);
+            environment.Set("XDG_CONFIG_HOME", c.setXdg ? (folder.Path("xdg")).c_str() : nullptr);
+            environment.Set("KAVRA_LOG_FILE", c.setLogFileVariable ? (folder.Path("custom.log")).c_str() : nullptr);
             static ProductInfo settings;
             settings.usePlayerLog = c.usePlayerLog;
             settings.companyName = "Co";
@@ -112,13 +107,14 @@ TEST(LogConsole, ChoiceOfLogFileFollowsSettingsAndEnvironment)
 
 TEST(LogConsole, UnopenableLogFileKeepsStandardOutputAndIsRetried)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     ChildResult child = RunInChild([&] {
         // A regular file where the config folder should be: the log can't be created.
         FILE* blocker = fopen((folder.Path("xdg")).c_str(), "w");
         fclose(blocker);
-        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
-        SetEnvironment("KAVRA_LOG_FILE", nullptr);
+        EnvironmentOverride environment;
+        environment.Set("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
+        environment.Set("KAVRA_LOG_FILE", nullptr);
         static ProductInfo settings;
         SetProductInfoPtr(&settings);
         ConsolePrintf("one\n");
@@ -133,9 +129,10 @@ TEST(LogConsole, UnopenableLogFileKeepsStandardOutputAndIsRetried)
 
 TEST(LogConsole, LogfileWithoutValueKeepsStandardOutput)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     ChildResult child = RunInChild([&] {
-        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
+        EnvironmentOverride environment;
+        environment.Set("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile("");
         static ProductInfo settings;
         SetProductInfoPtr(&settings);
@@ -150,10 +147,11 @@ TEST(LogConsole, LogfileWithoutValueKeepsStandardOutput)
 
 TEST(LogConsole, LogfileValueTakesConsoleAndLibraryOutputInOrder)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("run.log");
     ChildResult child = RunInChild([&] {
-        SetEnvironment("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
+        EnvironmentOverride environment;
+        environment.Set("XDG_CONFIG_HOME", (folder.Path("xdg")).c_str());
         ConsoleRedirectToFile(path);
         static ProductInfo settings;
         SetProductInfoPtr(&settings); // the "logfile" choice wins over the player log
@@ -187,7 +185,7 @@ TEST(LogConsole, ConsoleHookDecidesWhetherTextIsPrinted)
 
 TEST(LogConsole, EntriesWrittenBeforeACrashAreInBothLogs)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string log = folder.Path("player.log");
     std::string cleaned = folder.Path("cleaned.log");
     ChildResult child = RunInChild([&] {

@@ -62,13 +62,17 @@ TEST(DualHeapAllocator, DeferredFreesAreDoneAtFrameMaintenance)
 {
     TestDualHeap h;
     void* m = h.dual.Allocate(100, 16);
-    std::thread([&] { EXPECT_TRUE(h.dual.TryDeallocate(m)); }).join();
+    bool freed = false;
+    std::thread([&] { freed = h.dual.TryDeallocate(m); }).join();
+    EXPECT_TRUE(freed);
     EXPECT_EQ(h.main.GetAllocatedMemorySize(), 100u);
     h.dual.FrameMaintenance(false);
     EXPECT_EQ(h.main.GetAllocatedMemorySize(), 0u);
     int local = 0;
     EXPECT_FALSE(h.dual.TryDeallocate(&local));
-    std::thread([&] { EXPECT_FALSE(h.dual.TryDeallocate(&local)); }).join();
+    bool freedForeign = true;
+    std::thread([&] { freedForeign = h.dual.TryDeallocate(&local); }).join();
+    EXPECT_FALSE(freedForeign);
 }
 
 TEST(DualHeapAllocator, ReallocAcrossHeapsMovesToTheCallersHeap)

@@ -258,36 +258,70 @@ TEST(MemoryManager, ReallocKeepsDataWhenPaddingChanges)
 
 TEST(MemoryManager, TempAllocOnThreadWithoutTempBlockComesFromDefault)
 {
-    std::thread worker([] {
-        EXPECT_FALSE(Manager().GetTempAllocator()->IsAssigned());
+    // The worker records what it saw; the checks run here, after the join.
+    struct Seen
+    {
+        bool assigned = true;
+        bool allocated = false;
+        Allocator* owner = nullptr;
+        size_t used = 0;
+        size_t usedAfterFree = 0;
+    } seen;
+    std::thread worker([&seen] {
+        seen.assigned = Manager().GetTempAllocator()->IsAssigned();
         void* p = MallocWithLabel(128, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(Manager().FindOwner(p), Manager().GetDualHeap(0));
-        size_t used = Manager().GetDualHeap(0)->GetThreadHeap()->GetAllocatedMemorySize();
+        seen.allocated = p != nullptr;
+        if (p == nullptr)
+            return;
+        seen.owner = Manager().FindOwner(p);
+        seen.used = Manager().GetDualHeap(0)->GetThreadHeap()->GetAllocatedMemorySize();
         FreeWithLabel(p, kMemTempAlloc);
-        EXPECT_EQ(Manager().GetDualHeap(0)->GetThreadHeap()->GetAllocatedMemorySize(), used - 128);
+        seen.usedAfterFree = Manager().GetDualHeap(0)->GetThreadHeap()->GetAllocatedMemorySize();
     });
     worker.join();
+    EXPECT_FALSE(seen.assigned);
+    ASSERT_TRUE(seen.allocated);
+    EXPECT_EQ(seen.owner, Manager().GetDualHeap(0));
+    EXPECT_EQ(seen.usedAfterFree, seen.used - 128);
 }
 
 TEST(MemoryManager, ThreadInitializeGivesEachThreadItsOwnTempBlock)
 {
     void* mainBlock = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     EXPECT_TRUE(Manager().GetTempAllocator()->Contains(mainBlock));
-    std::thread worker([mainBlock] {
+    // The worker records what it saw and always cleans up; the checks run here, after the join.
+    struct Seen
+    {
+        bool hasOwnBlock = false;
+        size_t blockSize = 0;
+        bool ownHoldsNew = false;
+        bool ownHoldsMain = true;
+        bool emptyAfterFree = false;
+        bool clearedByCleanup = false;
+    } seen;
+    std::thread worker([mainBlock, &seen] {
         Manager().ThreadInitialize(0);
         StackTempAllocator* own = TLSAllocator::GetCurrentAllocator();
-        ASSERT_NE(own, nullptr);
-        EXPECT_EQ(own->GetBlockSize(), 65536u);
-        void* p = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-        EXPECT_TRUE(own->Contains(p));
-        EXPECT_FALSE(own->Contains(mainBlock));
-        FreeWithLabel(p, kMemTempAlloc);
-        EXPECT_TRUE(own->IsEmpty());
+        seen.hasOwnBlock = own != nullptr;
+        if (own != nullptr)
+        {
+            seen.blockSize = own->GetBlockSize();
+            void* p = MallocWithLabel(64, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+            seen.ownHoldsNew = own->Contains(p);
+            seen.ownHoldsMain = own->Contains(mainBlock);
+            FreeWithLabel(p, kMemTempAlloc);
+            seen.emptyAfterFree = own->IsEmpty();
+        }
         Manager().ThreadCleanup();
-        EXPECT_EQ(TLSAllocator::GetCurrentAllocator(), nullptr);
+        seen.clearedByCleanup = TLSAllocator::GetCurrentAllocator() == nullptr;
     });
     worker.join();
+    EXPECT_TRUE(seen.hasOwnBlock);
+    EXPECT_EQ(seen.blockSize, 65536u);
+    EXPECT_TRUE(seen.ownHoldsNew);
+    EXPECT_FALSE(seen.ownHoldsMain);
+    EXPECT_TRUE(seen.emptyAfterFree);
+    EXPECT_TRUE(seen.clearedByCleanup);
     EXPECT_TRUE(Manager().IsActive()); // a worker's cleanup tears nothing down
     EXPECT_EQ(TLSAllocator::GetCurrentAllocator()->GetBlockSize(), 524288u);
     FreeWithLabel(mainBlock, kMemTempAlloc);

@@ -202,24 +202,47 @@ TEST(TLSAllocator, ASecondInstanceLogsButWorks)
 
 TEST(TLSAllocator, WorkerTempBlocksAreSeparateAndReleasedAtCleanup)
 {
+    // Each worker records what it saw and always cleans up; the checks run here, after the joins.
+    struct Seen
+    {
+        bool hasOwnBlock = false;
+        size_t blockSize = 0;
+        bool allocated = false;
+        bool emptyAfterFrees = false;
+    };
+    Seen seen[3];
     std::thread workers[3];
-    for (std::thread& t : workers)
-        t = std::thread([] {
+    for (int w = 0; w < 3; ++w)
+        workers[w] = std::thread([&result = seen[w]] {
             GetMemoryManager().ThreadInitialize(8192);
             StackTempAllocator* own = TLSAllocator::GetCurrentAllocator();
-            ASSERT_NE(own, nullptr);
-            EXPECT_EQ(own->GetBlockSize(), 8192u);
-            void* blocks[50];
-            for (int i = 0; i < 50; ++i)
+            result.hasOwnBlock = own != nullptr;
+            if (own != nullptr)
             {
-                blocks[i] = MallocWithLabel(100 + i * 10, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-                memset(blocks[i], i, 100 + i * 10);
+                result.blockSize = own->GetBlockSize();
+                void* blocks[50];
+                result.allocated = true;
+                for (int i = 0; i < 50; ++i)
+                {
+                    blocks[i] = MallocWithLabel(100 + i * 10, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+                    if (blocks[i] != nullptr)
+                        memset(blocks[i], i, 100 + i * 10);
+                    else
+                        result.allocated = false;
+                }
+                for (int i = 0; i < 50; ++i)
+                    FreeWithLabel(blocks[(i * 7) % 50], kMemTempAlloc);
+                result.emptyAfterFrees = own->IsEmpty();
             }
-            for (int i = 0; i < 50; ++i)
-                FreeWithLabel(blocks[(i * 7) % 50], kMemTempAlloc);
-            EXPECT_TRUE(own->IsEmpty());
             GetMemoryManager().ThreadCleanup();
         });
     for (std::thread& t : workers)
         t.join();
+    for (int w = 0; w < 3; ++w)
+    {
+        EXPECT_TRUE(seen[w].hasOwnBlock) << "worker " << w;
+        EXPECT_EQ(seen[w].blockSize, 8192u) << "worker " << w;
+        EXPECT_TRUE(seen[w].allocated) << "worker " << w;
+        EXPECT_TRUE(seen[w].emptyAfterFrees) << "worker " << w;
+    }
 }

@@ -4,38 +4,10 @@
 
 #include "Runtime/Foundation/PlayerFolders.h"
 #include "Runtime/Foundation/ProductInfo.h"
+#include "Support/EnvironmentOverride.h"
 
 namespace
 {
-// Sets or unsets a variable for the duration of a test.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value)
-        : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadOld = old != nullptr;
-        m_Old = old ? old : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_HadOld)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_HadOld;
-    std::string m_Old;
-};
-
 // Installs settings only while the test runs: nothing may log meanwhile.
 class ScopedSettings
 {
@@ -71,15 +43,15 @@ TEST(PlayerFolders, ConfigFolderFollowsTheBaseDirectoryRules)
     };
     for (const Case& c : cases)
     {
-        ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg);
-        ScopedEnvironment home("HOME", c.home);
+        EnvironmentOverride xdg("XDG_CONFIG_HOME", c.xdg);
+        EnvironmentOverride home("HOME", c.home);
         EXPECT_EQ(GetUserConfigFolder(), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
 }
 
 TEST(PlayerFolders, ProductFolderStaysBelowTheKavraFolder)
 {
-    ScopedEnvironment xdg("XDG_CONFIG_HOME", "/cfg");
+    EnvironmentOverride xdg("XDG_CONFIG_HOME", "/cfg");
     struct Case
     {
         const char* company;

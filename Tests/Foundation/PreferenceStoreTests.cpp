@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "ChildProcess.h"
-#include "FileTestFolder.h"
 #include "Runtime/Foundation/ApplicationPreferences.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PreferenceStore.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -26,25 +28,11 @@ std::vector<std::string> ListFolder(const std::string& path)
     return names;
 }
 
-int gErrors = 0;
-bool CountErrors(int type, const char*, va_list)
-{
-    if (type == 0)
-        ++gErrors;
-    return false;
-}
-
-// Keeps expected error reports off the real console and counts them.
-struct ErrorCapture
-{
-    ErrorCapture() { gErrors = 0; SetConsoleHook(CountErrors); }
-    ~ErrorCapture() { SetConsoleHook(nullptr); }
-};
 } // namespace
 
 TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("a/b/store.prefs"); // missing folders are created
     const std::string awkwardKey("key with blanks\nand a line break and \0 a NUL", 45);
     const std::string awkwardValue("12:34 5:x\n", 10);
@@ -85,7 +73,7 @@ TEST(PreferenceStore, TypedValuesRoundTripThroughTheFile)
 
 TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("store.prefs");
     PreferenceStore store(path);
     store.SetInt("a", 1);
@@ -102,20 +90,20 @@ TEST(PreferenceStore, SaveReplacesTheFileAndLeavesNoTemporaryFiles)
 
 TEST(PreferenceStore, FailedSaveReportsAndCleansUp)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("store.prefs");
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0); // a folder in the way: the rename must fail
-    ErrorCapture capture;
+    LogCapture log(LogCapture::kQuietConsole); // the expected error stays off the console
     PreferenceStore store(path);
     store.SetString("k", "v");
     EXPECT_FALSE(store.Save());
-    EXPECT_EQ(gErrors, 1);
+    EXPECT_EQ(log.Count(LogType::Error), 1);
     EXPECT_EQ(ListFolder(folder.Path()), std::vector<std::string>{"store.prefs"});
 }
 
 TEST(PreferenceStore, MissingFileIsAnEmptyStore)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     PreferenceStore store(folder.Path("none.prefs"));
     store.SetInt("stale", 1);
     EXPECT_TRUE(store.Load());
@@ -153,15 +141,15 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
 
 TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("bad.prefs");
     FILE* file = fopen(path.c_str(), "w");
     fputs("garbage", file);
     fclose(file);
-    ErrorCapture capture;
+    LogCapture log(LogCapture::kQuietConsole); // the expected error stays off the console
     PreferenceStore store(path);
     EXPECT_FALSE(store.Load());
-    EXPECT_EQ(gErrors, 1);
+    EXPECT_EQ(log.Count(LogType::Error), 1);
     EXPECT_EQ(store.GetCount(), 0u);
 }
 
@@ -171,23 +159,8 @@ namespace
 class ApplicationPreferencesTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("XDG_CONFIG_HOME");
-        m_HadOld = old != nullptr;
-        m_Old = old ? old : "";
-        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_HadOld)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-    FileTestFolder m_Folder;
-    bool m_HadOld = false;
-    std::string m_Old;
+    TempFolder m_Folder;
+    EnvironmentOverride m_Environment{"XDG_CONFIG_HOME", m_Folder.Path().c_str()};
 };
 } // namespace
 

@@ -91,14 +91,22 @@ TEST(GrowingRingBuffer, WaitsEndWhenTheOtherSideMovesOrTheWaitsAreReleased)
 {
     GrowingRingBuffer buffer;
     buffer.Initialize(kMemNetwork, 64);
-    std::thread consumer([&] { EXPECT_TRUE(buffer.WaitForData()); });
+    // The waiting threads record their answers; the checks run here, after the joins.
+    bool gotData = false;
+    std::thread consumer([&] { gotData = buffer.WaitForData(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     uint32_t available = 0;
     void* dest = buffer.WritePointer(available);
-    ASSERT_GE(available, 1u);
-    memset(dest, 1, 1);
-    buffer.WriteCommit(1);
+    if (available >= 1)
+    {
+        memset(dest, 1, 1);
+        buffer.WriteCommit(1);
+    }
+    else
+        buffer.ReleaseWaits(); // nothing to write: the consumer must not wait forever
     consumer.join();
+    ASSERT_GE(available, 1u);
+    EXPECT_TRUE(gotData);
 
     // Fill to the maximum, then a producer waiting for space is released by the shutdown.
     while (!buffer.IsFull())
@@ -107,10 +115,12 @@ TEST(GrowingRingBuffer, WaitsEndWhenTheOtherSideMovesOrTheWaitsAreReleased)
         ASSERT_GE(available, 1u);
         buffer.WriteCommit(available);
     }
-    std::thread waiter([&] { EXPECT_FALSE(buffer.WaitForSpace()); });
+    bool gotSpace = true;
+    std::thread waiter([&] { gotSpace = buffer.WaitForSpace(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     buffer.ReleaseWaits();
     waiter.join();
+    EXPECT_FALSE(gotSpace);
     EXPECT_FALSE(buffer.WaitForSpace());
     EXPECT_TRUE(buffer.WaitForData()); // data is there: no wait at all
     EXPECT_FALSE(GrowingRingBuffer().WaitForData()); // never initialised
@@ -240,12 +250,14 @@ TEST(BufferedNetStream, SendAllAndRecvAllThroughPoll)
     BufferedNetStream a(pair.client, 2048, 2048);
     BufferedNetStream b(pair.server, 2048, 2048);
     std::vector<uint8_t> data = Pattern(20000), received(20000);
-    std::thread reader([&] { EXPECT_TRUE(b.RecvAll(received.data(), received.size())); });
+    bool receivedAll = false;
+    std::thread reader([&] { receivedAll = b.RecvAll(received.data(), received.size()); });
     EXPECT_TRUE(a.SendAll(data.data(), data.size()));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!a.GetSendBuffer().IsEmpty() && std::chrono::steady_clock::now() < deadline)
         a.Poll(1);
     reader.join();
+    EXPECT_TRUE(receivedAll);
     EXPECT_EQ(received, data);
 }
 

@@ -15,8 +15,7 @@
 #include "Runtime/Foundation/NetSocket.h"
 #include "Runtime/Foundation/TcpListenSocket.h"
 #include "Runtime/Foundation/UdpMulticastSocket.h"
-
-#include "Foundation/LogEntryCapture.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -52,7 +51,7 @@ TEST(Socket, AcceptWithNothingPendingReturnsMinusOne)
     ASSERT_TRUE(listener.StartListening("127.0.0.1", 0, false));
     LogCapture log;
     EXPECT_EQ(listener.Accept(), -1);
-    EXPECT_EQ(log.Total(), 0u);
+    EXPECT_EQ(log.Count(), 0);
     EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
 }
 

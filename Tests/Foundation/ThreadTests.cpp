@@ -11,26 +11,10 @@
 #include "Runtime/Foundation/Atomic.h"
 #include "Runtime/Foundation/Semaphore.h"
 #include "Runtime/Foundation/Thread.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
-// Log lines reach the console; capture both streams so the test does not care which one.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-    }
-    std::string Take()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        out += testing::internal::GetCapturedStderr();
-        return out;
-    }
-};
-
 struct Body
 {
     Thread* thread = nullptr;
@@ -144,7 +128,7 @@ TEST(Thread, WaitForExitOnAThreadNeverRunDoesNothing)
     Thread thread;
     LogCapture log;
     thread.WaitForExit(true);
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Text(), "");
     EXPECT_FALSE(thread.IsQuitSignaled());
     EXPECT_FALSE(thread.IsRunning());
 }
@@ -169,33 +153,39 @@ TEST(Thread, JoiningItselfIsReportedAndFails)
     static Body body;
     thread.SetName("SelfJoiner");
     body.thread = &thread;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ASSERT_TRUE(thread.Run(JoinSelf, &body));
     WaitUntilStarted(body);
-    std::string text = log.Take();
+    const std::vector<LogEntry> entries = log.Entries();
     body.release.Signal();
     while (AtomicLoad(&body.done) == 0) // done with the semaphore: it may be destroyed at exit
         Thread::Sleep(0.0005);
 
-    size_t selfJoin = text.find("***Thread 'SelfJoiner' tried to join itself!***");
-    size_t joinError = text.find(std::string("Error joining threads: ") + std::to_string(EDEADLK));
-    ASSERT_NE(selfJoin, std::string::npos) << text;
-    ASSERT_NE(joinError, std::string::npos) << text;
+    auto find = [&entries](const std::string& part) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].text.find(part) != std::string::npos)
+                return (int)i;
+        return -1;
+    };
+    const int selfJoin = find("***Thread 'SelfJoiner' tried to join itself!***");
+    const int joinError = find(std::string("Error joining threads: ") + std::to_string(EDEADLK));
+    ASSERT_GE(selfJoin, 0) << log.Text();
+    ASSERT_GE(joinError, 0) << log.Text();
     EXPECT_LT(selfJoin, joinError);
-    EXPECT_NE(text.find("Line: 107"), std::string::npos) << text;
-    EXPECT_NE(text.find("Line: 114"), std::string::npos) << text;
+    EXPECT_EQ(entries[selfJoin].line, 107);
+    EXPECT_EQ(entries[joinError].line, 114);
 
     // The handle is gone (the thread ends detached), so a later wait has nothing to join.
     EXPECT_FALSE(thread.GetPlatformThread().HasThread());
     LogCapture quiet;
     thread.WaitForExit();
-    EXPECT_EQ(quiet.Take(), "");
+    EXPECT_EQ(quiet.Text(), "");
 }
 
 TEST(Thread, RefusesBadRuns)
 {
     Thread thread;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(thread.Run(nullptr, nullptr));
     EXPECT_FALSE(thread.IsRunning());
 
@@ -206,7 +196,7 @@ TEST(Thread, RefusesBadRuns)
     EXPECT_FALSE(thread.Run(RecordAndReturn, &body));
     body.release.Signal();
     thread.WaitForExit();
-    std::string text = log.Take();
+    const std::string text = log.Text();
     EXPECT_NE(text.find("entry function"), std::string::npos) << text;
     EXPECT_NE(text.find("not been waited for"), std::string::npos) << text;
 }
@@ -392,7 +382,7 @@ TEST(Thread, NormalPriorityKeepsTheSystemDefault)
     }
     body.release.Signal();
     thread.WaitForExit();
-    EXPECT_EQ(log.Take(), "");
+    EXPECT_EQ(log.Text(), "");
 }
 
 namespace

@@ -216,11 +216,20 @@ void RunTwoThreadChecksum(ThreadedCommandBuffer& buffer, unsigned seed)
     const int kValues = 20000;
     std::vector<StressPlan> plan = MakePlan(seed, kValues);
     uint64_t written = 14695981039346656037ull, read = written;
+    // Failures are recorded, never asserted, off the test's thread: both sides stop at the first
+    // refused value (the same value for both, as they follow the same plan) and the test checks
+    // after the join.
+    int readFailedAt = -1, writeFailedAt = -1;
     std::thread reader([&] {
-        for (const StressPlan& p : plan)
+        for (size_t v = 0; v < plan.size(); ++v)
         {
+            const StressPlan& p = plan[v];
             const uint8_t* src = (const uint8_t*)buffer.GetReadDataPointer(p.size, p.alignment);
-            ASSERT_NE(src, nullptr);
+            if (src == nullptr)
+            {
+                readFailedAt = (int)v;
+                break;
+            }
             for (uint32_t i = 0; i < p.size; ++i)
                 read = Mix(read, src[i]);
             if (p.submit)
@@ -229,10 +238,15 @@ void RunTwoThreadChecksum(ThreadedCommandBuffer& buffer, unsigned seed)
         buffer.SubmitReads();
     });
     std::mt19937 bytes(seed ^ 0x9e3779b9u);
-    for (const StressPlan& p : plan)
+    for (size_t v = 0; v < plan.size(); ++v)
     {
+        const StressPlan& p = plan[v];
         uint8_t* dest = (uint8_t*)buffer.GetWriteDataPointer(p.size, p.alignment);
-        ASSERT_NE(dest, nullptr);
+        if (dest == nullptr)
+        {
+            writeFailedAt = (int)v;
+            break;
+        }
         for (uint32_t i = 0; i < p.size; ++i)
         {
             dest[i] = (uint8_t)bytes();
@@ -243,6 +257,8 @@ void RunTwoThreadChecksum(ThreadedCommandBuffer& buffer, unsigned seed)
     }
     buffer.SubmitWrites();
     reader.join();
+    EXPECT_EQ(readFailedAt, -1) << "the reader was refused value " << readFailedAt;
+    EXPECT_EQ(writeFailedAt, -1) << "the writer was refused value " << writeFailedAt;
     EXPECT_EQ(read, written);
 }
 }

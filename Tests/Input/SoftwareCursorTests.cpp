@@ -199,7 +199,7 @@ TEST_F(SoftwareCursorTest, DrawsNothingWithoutAVisibleSoftwareCursor)
 
 TEST_F(SoftwareCursorTest, GUITextureWithoutTextureIsReported)
 {
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     DrawGUITexture(Rectf(0, 0, 4, 4), nullptr, ColorRGBA32(128, 128, 128, 128));
     EXPECT_EQ(log.Count("DrawGUITexture: texture is null"), 1);
     EXPECT_TRUE(device.draws.empty());

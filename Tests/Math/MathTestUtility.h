@@ -1,5 +1,6 @@
 #pragma once
-// Shared helpers for the math tests: seeded random inputs and tolerant comparisons.
+// Helpers of the math tests: seeded random inputs and matrices written row by row. The tolerant
+// comparisons are shared with the other tests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Support/MathNear.h"
 
 class MathRandom
 {
@@ -26,24 +28,6 @@ public:
 private:
     std::mt19937 m_Engine;
 };
-
-inline ::testing::AssertionResult VectorsNear(const Vector3f& a, const Vector3f& b, float tolerance)
-{
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                         << ", " << b.z << ")";
-}
-
-// Equal up to sign, as q and -q are the same rotation.
-inline ::testing::AssertionResult SameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance)
-{
-    const float d = std::fabs(Dot(a, b));
-    if (std::fabs(d - 1.0f) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ", " << b.w << "), |dot| " << d;
-}
 
 inline Matrix4x4f MatrixFromRows(const float rows[4][4])
 {

@@ -30,7 +30,7 @@ TEST(Matrix4x4, InverseTimesMatrixIsIdentityOnRandomInputs)
         EXPECT_TRUE(product.IsIdentity(1e-3f)) << "full " << i;
         MultiplyMatrices4x4(affine, m, product);
         EXPECT_TRUE(product.IsIdentity(1e-3f)) << "affine " << i;
-        EXPECT_TRUE(CompareApproximately(full, affine, 1e-3f)) << i;
+        EXPECT_TRUE(MatricesNear(full, affine, 1e-3f)) << i;
     }
 }
 
@@ -144,7 +144,7 @@ TEST(Matrix4x4, Projections)
     Matrix4x4f frustum, perspective;
     frustum.SetFrustum(-1, 1, -1, 1, 1, 10);
     perspective.SetPerspective(90, 1, 1, 10);
-    EXPECT_TRUE(CompareApproximately(frustum, perspective, 1e-5f));
+    EXPECT_TRUE(MatricesNear(frustum, perspective, 1e-5f));
 
     m.SetPerspectiveCotan(2, 1, 3);
     EXPECT_EQ(m.Get(0, 0), 2.0f);
@@ -166,7 +166,7 @@ TEST(Matrix4x4, TRSEqualsProductAndTRInverse)
         MultiplyMatrices4x4(t, r, tr);
         MultiplyMatrices4x4(tr, sc, expected);
         trs.SetTRS(p, q, s);
-        EXPECT_TRUE(CompareApproximately(trs, expected, 1e-5f));
+        EXPECT_TRUE(MatricesNear(trs, expected, 1e-5f));
 
         // Translate and Scale multiply on the right.
         Matrix4x4f built;
@@ -174,7 +174,7 @@ TEST(Matrix4x4, TRSEqualsProductAndTRInverse)
         built.Translate(p);
         built *= r;
         built.Scale(s);
-        EXPECT_TRUE(CompareApproximately(built, expected, 1e-5f));
+        EXPECT_TRUE(MatricesNear(built, expected, 1e-5f));
 
         Matrix4x4f inverse, product;
         tr.SetTR(p, q);
@@ -207,21 +207,21 @@ TEST(Matrix4x4, MultiplyVariantsAgree)
                     sum += (double)a[i].Get(r, k) * b[i].Get(k, c);
                 reference.Get(r, c) = (float)sum;
             }
-        EXPECT_TRUE(CompareApproximately(out[i], reference, 1e-3f));
+        EXPECT_TRUE(MatricesNear(out[i], reference, 1e-3f));
         Matrix4x4f affine;
         MultiplyMatrices3x4(a[i], b[i], affine);
-        EXPECT_TRUE(CompareApproximately(affine, reference, 1e-3f));
+        EXPECT_TRUE(MatricesNear(affine, reference, 1e-3f));
 
         Matrix4x4f withBase, temp;
         MultiplyMatrices4x4(base, a[i], temp);
         MultiplyMatrices4x4(temp, b[i], withBase);
-        EXPECT_TRUE(CompareApproximately(outBase[i], withBase, 1e-3f));
+        EXPECT_TRUE(MatricesNear(outBase[i], withBase, 1e-3f));
 
         // operator*= with itself.
         Matrix4x4f self = a[i], square;
         MultiplyMatrices4x4(a[i], a[i], square);
         self *= self;
-        EXPECT_TRUE(CompareApproximately(self, square, 1e-3f));
+        EXPECT_TRUE(MatricesNear(self, square, 1e-3f));
     }
 }
 
@@ -308,8 +308,7 @@ TEST(Matrix3x3, OperationsAndInvert)
     EXPECT_TRUE(product.IsIdentity(1e-5f));
     Matrix3x3f transposed = m;
     transposed.Transpose();
-    for (int i = 0; i < 9; ++i)
-        EXPECT_NEAR(transposed[i], inverse[i], 1e-5f);
+    EXPECT_TRUE(MatricesNear(transposed, inverse, 1e-5f));
 
     // Multiplying a matrix by itself gives its square.
     Matrix3x3f squared = m, reference;

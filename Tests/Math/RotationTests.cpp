@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MathTestUtility.h"
 #include "Runtime/Math/Rotations.h"
 
@@ -18,8 +20,7 @@ TEST(Rotations, EulerToQuaternionMatchesMatrixPathOnRandomInputs)
         // And the matrix of the quaternion is the Euler matrix.
         Matrix3x3f fromQuaternion;
         QuaternionToMatrix3x3(EulerToQuaternion(euler), fromQuaternion);
-        for (int k = 0; k < 9; ++k)
-            EXPECT_NEAR(fromQuaternion[k], m[k], 1e-5f) << i;
+        EXPECT_TRUE(MatricesNear(fromQuaternion, m, 1e-5f)) << i;
     }
 }
 
@@ -129,9 +130,10 @@ TEST(Rotations, FromToRotation)
     EXPECT_TRUE(VectorsNear(m.MultiplyVector3(Vector3f::yAxis), -Vector3f::xAxis, 1e-6f)); // +90 about z
 
     FromToRotation(Vector3f::xAxis, -Vector3f::xAxis, m);
-    const float expected[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-    for (int i = 0; i < 9; ++i)
-        EXPECT_NEAR(m[i], expected[i], 1e-7f);
+    const float elements[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    Matrix3x3f expected;
+    std::copy(elements, elements + 9, expected.m_Data);
+    EXPECT_TRUE(MatricesNear(m, expected, 1e-7f));
 
     FromToRotation(Vector3f::zAxis, Vector3f::zAxis, m);
     EXPECT_TRUE(m.IsIdentity());
@@ -185,7 +187,6 @@ TEST(Rotations, AxisAngleMatrixMatchesQuaternion)
         Matrix3x3f m, fromQuaternion;
         m.SetAxisAngle(axis, angle);
         QuaternionToMatrix3x3(AxisAngleToQuaternion(axis, angle), fromQuaternion);
-        for (int k = 0; k < 9; ++k)
-            EXPECT_NEAR(m[k], fromQuaternion[k], 1e-5f);
+        EXPECT_TRUE(MatricesNear(m, fromQuaternion, 1e-5f)) << i;
     }
 }

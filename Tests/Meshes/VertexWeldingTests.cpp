@@ -7,31 +7,11 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Meshes/VertexWelding.h"
+#include "Support/LogCapture.h"
+#include "Support/ToVector.h"
 
 namespace
 {
-std::vector<std::string> gErrors;
-void CaptureErrors(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t, int32_t)
-{
-    if (mode & LogMode::Error)
-        gErrors.push_back(text);
-}
-struct ErrorCapture
-{
-    ErrorCapture()
-    {
-        gErrors.clear();
-        SetLogCallback(CaptureErrors);
-    }
-    ~ErrorCapture() { SetLogCallback(nullptr); }
-};
-
-template<class T>
-std::vector<T> ToVector(const dynamic_array<T>& a)
-{
-    return std::vector<T>(a.begin(), a.end());
-}
-
 // A cube as meshes store it: 6 faces of 4 vertices each (corners repeated per face), 2 triangles
 // per face.
 template<class IndexType>
@@ -221,7 +201,7 @@ TEST(VertexWelding, RefusedInputChangesNothing)
     };
     for (const Case& c : cases)
     {
-        ErrorCapture capture;
+        LogCapture log(LogCapture::kQuietConsole);
         dynamic_array<Vector3f> vertices(c.vertexCount, Vector3f(1, 1, 1));
         dynamic_array<BoneInfluence> skin(c.skinCount, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
         dynamic_array<uint16_t> indices = {0, 1, 2, 3};
@@ -234,8 +214,9 @@ TEST(VertexWelding, RefusedInputChangesNothing)
         EXPECT_EQ(c.skinCount, skin.size()) << c.what;
         EXPECT_EQ(indicesBefore, ToVector(indices)) << c.what;
         EXPECT_TRUE(remap.empty()) << c.what;
-        ASSERT_EQ(1u, gErrors.size()) << c.what;
-        EXPECT_NE(std::string::npos, gErrors[0].find(c.error)) << gErrors[0];
+        const std::vector<std::string> errors = log.Texts(LogType::Error);
+        ASSERT_EQ(1u, errors.size()) << c.what;
+        EXPECT_NE(std::string::npos, errors[0].find(c.error)) << errors[0];
     }
 }
 
@@ -253,7 +234,7 @@ TEST(VertexWelding, SixteenBitIndicesNeverWrapPastTheLastNameableVertex)
         vertices.push_back(vertices[0]);
         dynamic_array<Vector3f> vertices32 = vertices;
 
-        ErrorCapture capture;
+        LogCapture log(LogCapture::kQuietConsole);
         dynamic_array<uint16_t> indices = {0, 65535};
         dynamic_array<uint16_t> remap;
         const bool welded = WeldVertices(vertices, indices, remap);
@@ -263,7 +244,7 @@ TEST(VertexWelding, SixteenBitIndicesNeverWrapPastTheLastNameableVertex)
             EXPECT_EQ(count - 1, vertices.size());
             EXPECT_EQ(0, remap[65535]);
             EXPECT_EQ((std::vector<uint16_t>{0, 0}), ToVector(indices));
-            EXPECT_TRUE(gErrors.empty());
+            EXPECT_EQ(log.Text(), "");
         }
         else
         {
@@ -271,8 +252,9 @@ TEST(VertexWelding, SixteenBitIndicesNeverWrapPastTheLastNameableVertex)
             EXPECT_EQ(count, vertices.size());
             EXPECT_TRUE(remap.empty());
             EXPECT_EQ((std::vector<uint16_t>{0, 65535}), ToVector(indices));
-            ASSERT_EQ(1u, gErrors.size());
-            EXPECT_NE(std::string::npos, gErrors[0].find("16-bit")) << gErrors[0];
+            const std::vector<std::string> errors = log.Texts(LogType::Error);
+            ASSERT_EQ(1u, errors.size());
+            EXPECT_NE(std::string::npos, errors[0].find("16-bit")) << errors[0];
         }
 
         dynamic_array<uint32_t> indices32 = {0, (uint32_t)count - 1, (uint32_t)count - 2};

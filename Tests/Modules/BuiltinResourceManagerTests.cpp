@@ -7,16 +7,10 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
-std::vector<std::string> s_Errors;
-void CaptureErrors(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t, int32_t)
-{
-    if (mode & LogMode::Error)
-        s_Errors.push_back(text);
-}
-
 template<class T>
 T* NewRegistered()
 {
@@ -60,22 +54,21 @@ TEST(BuiltinResourceManager, LooksUpByExactNameAndClass)
         {ClassID_Mesh, "Wrong.fbx", nullptr, true}, // the object is not a mesh
         {ClassID_Mesh, "Gone.fbx", nullptr, true},  // destroyed
     };
-    SetLogCallback(CaptureErrors);
     for (const Case& c : cases)
     {
-        s_Errors.clear();
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(c.expected, manager.GetResource(c.classID, c.name)) << c.name;
+        const std::vector<std::string> errors = log.Texts(LogType::Error);
         if (c.logged)
         {
-            ASSERT_EQ(1u, s_Errors.size()) << c.name;
-            EXPECT_EQ(0u, s_Errors[0].find("The resource " + std::string(c.name) +
-                                           " could not be loaded from the resource file!"))
-                << s_Errors[0];
+            ASSERT_EQ(1u, errors.size()) << c.name;
+            EXPECT_EQ(0u, errors[0].find("The resource " + std::string(c.name) +
+                                         " could not be loaded from the resource file!"))
+                << errors[0];
         }
         else
-            EXPECT_TRUE(s_Errors.empty()) << c.name;
+            EXPECT_TRUE(errors.empty()) << c.name;
     }
-    SetLogCallback(nullptr);
 
     // Registering a row again replaces it.
     manager.RegisterResource("Quad.fbx", ClassID_Mesh, 10210, cube->GetInstanceID());

@@ -89,7 +89,7 @@ TEST(CreatePrimitive, EachShapeGetsItsMeshColliderAndDefaultMaterial)
     Material* material = nullptr;
     for (const Case& c : cases)
     {
-        LogCapture capture;
+        LogCapture capture(LogCapture::kQuietConsole);
         GameObject* primitive = CreatePrimitive(c.type);
         ASSERT_NE(nullptr, primitive) << c.name;
         EXPECT_STREQ(c.name, primitive->GetName());
@@ -117,7 +117,9 @@ TEST(CreatePrimitive, EachShapeGetsItsMeshColliderAndDefaultMaterial)
         EXPECT_EQ(shared, GetDefaultDiffuseMaterial());
         EXPECT_EQ(13, shared->GetHideFlags());
         if (material != nullptr)
+        {
             EXPECT_EQ(material, shared) << c.name;
+        }
         material = shared;
 
         Component* collider = primitive->GetComponentPtrAtIndex(2);

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityScripting.h"
+#include "Support/ToVector.h"
 
 namespace
 {
@@ -161,9 +162,9 @@ TEST_F(AddComponentTest, RefusalTexts)
         EXPECT_EQ(error, c.text);
         EXPECT_EQ(ComponentClassIDs(*go), c.left) << c.text;
         // Without an error text the refusal is silent.
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(AddComponent(*go, c.classID), nullptr);
-        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(log.Entries().empty());
     }
 
     GameObject* go = Make("Unregistered");
@@ -191,15 +192,15 @@ TEST_F(AddComponentTest, GeneratedPrefabRefusesAdditions)
 TEST_F(AddComponentTest, AbstractRequirementFailsWithLoggedCandidates)
 {
     GameObject* go = Make("Filtered");
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     std::string error = "untouched";
     EXPECT_EQ(AddComponent(*go, ClassID_AudioLowPassFilter, nullptr, &error), nullptr);
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(go->GetComponentCount(), 0);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Adding component failed. Add required component of type 'AudioListener' or "
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Adding component failed. Add required component of type 'AudioListener' or "
                                    "'AudioSource' to the game object 'Filtered' first.");
-    EXPECT_EQ(log.entries[0].mode, LogMode::Error);
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
 
     // With a source present the filter is added.
     ASSERT_NE(AddComponent(*go, ClassID_AudioSource), nullptr);
@@ -210,14 +211,14 @@ TEST_F(AddComponentTest, FailedRequirementIsLoggedNotReturned)
 {
     GameObject* sprite = Make("Sprite");
     ASSERT_NE(AddComponent(*sprite, ClassID_SpriteRenderer), nullptr);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     std::string error;
     // TextMesh needs a MeshRenderer, which conflicts with the sprite renderer.
     EXPECT_EQ(AddComponent(*sprite, ClassID_TextMesh, nullptr, &error), nullptr);
     EXPECT_EQ(error, "");
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Can't add component 'MeshRenderer' to Sprite because it conflicts "
                                                      "with the existing 'SpriteRenderer' derived component!"}));
-    EXPECT_EQ(log.entries[0].mode, LogMode::Error);
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
     EXPECT_EQ(ComponentClassIDs(*sprite), (IDs{ClassID_Transform, ClassID_SpriteRenderer}));
 }
 
@@ -230,9 +231,9 @@ TEST_F(AddComponentTest, AddByName)
     EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform, ClassID_Rigidbody}));
 
     {
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(AddComponentByName(*go, "NoSuchClass"), nullptr);
-        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(log.Entries().empty());
     }
     std::string error;
     EXPECT_EQ(AddComponentByName(*go, "KavraEngine.NoSuchClass", &error), nullptr);
@@ -255,15 +256,15 @@ TEST_F(AddComponentTest, AddByName)
 TEST_F(AddComponentTest, AddComponentsTriesEveryNameAndLogsFailures)
 {
     GameObject* go = Make("Listed");
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     AddComponents(*go, (const char*)nullptr, "Camera", (const char*)nullptr);
     EXPECT_EQ(go->GetComponentCount(), 0);
 
     AddComponents(*go, "Camera", "Bogus", "FlareLayer", (const char*)nullptr);
     EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform, ClassID_Camera, ClassID_FlareLayer}));
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Can't add component because class 'Bogus' doesn't exist!");
-    EXPECT_EQ(log.entries[0].mode, LogMode::Error);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Can't add component because class 'Bogus' doesn't exist!");
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
 }
 
 TEST_F(AddComponentTest, CreateGameObjectWithHideFlagsAndComponents)
@@ -360,24 +361,24 @@ TEST_F(ScriptComponentTest, ScriptRequirementsOnEngineClasses)
     walker->requiredTypes.push_back(nullptr);
 
     GameObject* go = Make("Walker");
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ASSERT_NE(AddComponent(*go, ClassID_MonoBehaviour, script), nullptr);
     // The abstract Collider cannot be met: logged, and the script is still added.
     EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform, ClassID_Rigidbody, ClassID_MonoBehaviour}));
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text.rfind("Adding component failed. Add required component of type 'MeshCollider' or "
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text.rfind("Adding component failed. Add required component of type 'MeshCollider' or "
                                         "'BoxCollider' or 'SphereCollider' or 'CapsuleCollider' to the game object "
                                         "'Walker' first.",
                                         0),
               0u)
-        << log.entries[0].text;
+        << log.Entries()[0].text;
 
     // A requirement already met by a derived engine component is skipped.
     host.EngineClass(ClassID_BoxCollider)->base = host.EngineClass(ClassID_Collider);
     ASSERT_NE(AddComponent(*go, ClassID_BoxCollider), nullptr);
-    const size_t before = log.entries.size();
+    const size_t before = log.Entries().size();
     ASSERT_NE(AddComponent(*go, ClassID_MonoBehaviour, script), nullptr);
-    EXPECT_EQ(log.entries.size(), before);
+    EXPECT_EQ(log.Entries().size(), before);
 }
 
 TEST_F(ScriptComponentTest, ScriptCodeDestroyingTheNewBehaviour)
@@ -390,11 +391,11 @@ TEST_F(ScriptComponentTest, ScriptCodeDestroyingTheNewBehaviour)
         DeleteObjectInternal(&behaviour);
     };
     GameObject* go = Make("Short lived");
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     std::string error;
     EXPECT_EQ(AddComponent(*go, ClassID_MonoBehaviour, script, &error), nullptr);
     EXPECT_EQ(error, "");
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(go->GetComponentCount(), 0);
 }
 
@@ -435,29 +436,29 @@ TEST_F(ScriptComponentTest, ScriptingAddComponentWithType)
     // Neither a script behaviour nor an engine class: class -1, its text logged with mode 4.
     FakeClass plain;
     plain.name = "PlainManagedClass";
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ(ScriptingAddComponentWithType(first, &plain.type, false), nullptr);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Can't add component because '' is not derived from Component.");
-    EXPECT_EQ(log.entries[0].mode, LogMode::Log);
-    EXPECT_EQ(log.entries[0].instanceID, first->GetInstanceID());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Can't add component because '' is not derived from Component.");
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Log);
+    EXPECT_EQ(log.Entries()[0].instanceID, first->GetInstanceID());
 
     // An unknown type is not reported.
     EXPECT_EQ(ScriptingAddComponentWithType(first, nullptr, false), nullptr);
-    EXPECT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.Entries().size(), 1u);
 }
 
 TEST_F(ScriptComponentTest, ScriptingAddComponentByName)
 {
     GameObject* go = Make("ByName");
     EXPECT_NE(ScriptingAddComponentByName(go, "Camera"), nullptr);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ(ScriptingAddComponentByName(go, "Camera"), nullptr);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Can't add component 'Camera' to ByName because such a component is already added "
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Can't add component 'Camera' to ByName because such a component is already added "
                                    "to the game object!");
-    EXPECT_EQ(log.entries[0].mode, LogMode::Log);
-    EXPECT_EQ(log.entries[0].instanceID, go->GetInstanceID());
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Log);
+    EXPECT_EQ(log.Entries()[0].instanceID, go->GetInstanceID());
     EXPECT_EQ(ScriptingAddComponentByName(nullptr, "Camera"), nullptr);
 }
 }

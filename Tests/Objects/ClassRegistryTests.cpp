@@ -9,6 +9,7 @@
 
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Support/ToVector.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // classes below, started the way the engine starts.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,8 @@
 #include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Support/LogCapture.h"
+#include "Support/MathNear.h"
 
 namespace
 {
@@ -156,23 +158,8 @@ public:
 };
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new CloneEnvironment);
 
-struct LoggedEntry
-{
-    std::string text;
-    int32_t mode;
-    int32_t instanceID;
-};
-std::vector<LoggedEntry> gLogged;
-
-void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)
-{
-    gLogged.push_back(LoggedEntry{text, mode, instanceID});
-}
-
-bool QuietConsole(int, const char*, va_list)
-{
-    return false;
-}
+// What the running test logged, kept off the console.
+std::unique_ptr<LogCapture> gLog;
 
 class CloneTest : public testing::Test
 {
@@ -181,9 +168,7 @@ protected:
     {
         gPostLoads.clear();
         gOnPostLoad = nullptr;
-        gLogged.clear();
-        SetLogCallback(CaptureEntry);
-        SetConsoleHook(QuietConsole);
+        gLog = std::make_unique<LogCapture>(LogCapture::kQuietConsole);
         SetCloneScriptBinder(nullptr);
     }
     void TearDown() override
@@ -191,8 +176,7 @@ protected:
         for (auto it = m_Owned.rbegin(); it != m_Owned.rend(); ++it)
             DeleteOwned(*it);
         SetCloneScriptBinder(nullptr);
-        SetConsoleHook(nullptr);
-        SetLogCallback(nullptr);
+        gLog.reset();
         gOnPostLoad = nullptr;
     }
 
@@ -248,13 +232,7 @@ public:
         for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
             Own(gameObject->GetComponentPtrAtIndex(i));
     }
-    static int Logged(const std::string& part)
-    {
-        int count = 0;
-        for (const LoggedEntry& entry : gLogged)
-            count += entry.text.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    }
+    static int Logged(const std::string& part) { return gLog->Count(part); }
     static int PostLoadsOf(int32_t instanceID, int32_t mode)
     {
         int count = 0;
@@ -406,7 +384,7 @@ TEST_F(CloneTest, AssetCopiesItsDataKeepsOutsideReferencesAndRedirectsItself)
     Own(third);
     ASSERT_NE(third, nullptr);
     EXPECT_STREQ(third->GetName(), "Material(Clone)(Clone)");
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneTest, BadInputsAreRefusedWithAMessageAndLeaveNothingBehind)
@@ -487,7 +465,7 @@ TEST_F(CloneTest, ComponentCloneCopiesItsGameObjectAndRedirectsInternalReference
     EXPECT_EQ(a2->GetHideFlags(), 0);
     EXPECT_EQ(b2->GetHideFlags(), 0);
     EXPECT_EQ(source->GetHideFlags(), 3);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneTest, EveryCopyIsAwakenedOnceWithMode4AfterAllCopiesHoldTheirData)
@@ -595,7 +573,7 @@ TEST_F(CloneTest, InconsistentComponentListsAreRefused)
     };
     for (const Case& c : cases)
     {
-        gLogged.clear();
+        gLog->Clear();
         Object* source = c.build(*this);
         const size_t before = Object::GetLoadedObjectCount();
         EXPECT_EQ(CloneObject(source), nullptr) << c.name;
@@ -716,7 +694,7 @@ TEST_F(CloneTest, ScriptComponentsAreBoundToTheirScriptBeforeTheirDataIsCopied)
 
     // The same when the object being cloned is the one destroyed.
     ProbeScript* alone = Make<ProbeScript>();
-    gLogged.clear();
+    gLog->Clear();
     const size_t beforeAlone = Object::GetLoadedObjectCount();
     EXPECT_EQ(CloneObject(alone), nullptr);
     EXPECT_EQ(Logged("the object was destroyed while its script components were bound"), 1);
@@ -731,17 +709,6 @@ namespace
 Transform* TransformOf(GameObject& gameObject)
 {
     return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
-}
-
-bool Near(const Vector3f& a, const Vector3f& b)
-{
-    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
-}
-
-bool NearRotation(const Quaternionf& a, const Quaternionf& b)
-{
-    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    return std::fabs(std::fabs(dot) - 1.0f) < 1e-4f;
 }
 } // namespace
 
@@ -816,10 +783,10 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(TransformOf(*subject)->GetParent(), TransformOf(*parent));
     EXPECT_EQ(TransformOf(*parent)->GetChildrenCount(), 2);
     // Local values as in the source; as a root its world pose is the local one.
-    EXPECT_TRUE(Near(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3)));
-    EXPECT_TRUE(NearRotation(rootTransform->GetLocalRotation(), turn));
-    EXPECT_TRUE(Near(rootTransform->GetLocalScale(), Vector3f(2, 2, 2)));
-    EXPECT_TRUE(Near(rootTransform->GetPosition(), Vector3f(1, 2, 3)));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetLocalPosition(), Vector3f(1, 2, 3), 1e-4f));
+    EXPECT_TRUE(SameRotation(rootTransform->GetLocalRotation(), turn, 1e-4f));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetLocalScale(), Vector3f(2, 2, 2), 1e-4f));
+    EXPECT_TRUE(VectorsNear(rootTransform->GetPosition(), Vector3f(1, 2, 3), 1e-4f));
 
     ASSERT_EQ(rootTransform->GetChildrenCount(), 2);
     Transform& a2 = rootTransform->GetChild(0);
@@ -829,14 +796,16 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(a2.GetParent(), rootTransform);
     EXPECT_EQ(b2.GetParent(), rootTransform);
     EXPECT_NE(&a2, TransformOf(*childA));
-    EXPECT_TRUE(NearRotation(b2.GetLocalRotation(), turn));
+    EXPECT_TRUE(SameRotation(b2.GetLocalRotation(), turn, 1e-4f));
     ASSERT_EQ(a2.GetChildrenCount(), 1);
     Transform& a12 = a2.GetChild(0);
     EXPECT_EQ(a12.GetParent(), &a2);
     EXPECT_EQ(a12.GetChildrenCount(), 0);
-    EXPECT_TRUE(Near(a12.GetLocalPosition(), Vector3f(7, 0, 0)));
-    EXPECT_TRUE(Near(a12.GetPosition(), TransformOf(*grandchild)->GetPosition() - TransformOf(*subject)->GetPosition() +
-                                            rootTransform->GetPosition()));
+    EXPECT_TRUE(VectorsNear(a12.GetLocalPosition(), Vector3f(7, 0, 0), 1e-4f));
+    EXPECT_TRUE(VectorsNear(a12.GetPosition(),
+                            TransformOf(*grandchild)->GetPosition() - TransformOf(*subject)->GetPosition() +
+                                rootTransform->GetPosition(),
+                            1e-4f));
     EXPECT_EQ(a12.GetChildrenInternal().capacity(), 0u);
     EXPECT_EQ(rootTransform->GetChildrenInternal().capacity(), 2u);
 
@@ -856,7 +825,7 @@ TEST_F(CloneHierarchyTest, TheCopyMirrorsTheSubtreeAndItsRootHasNoParent)
     EXPECT_EQ(PostLoadsOf(probe2->GetInstanceID(), 4), 1);
     EXPECT_EQ(PostLoadsOf(outward2->GetInstanceID(), 4), 1);
     EXPECT_EQ(gPostLoads.size(), 2u);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneHierarchyTest, AComponentOfAChildClonesThatChildsSubtreeOnly)
@@ -901,18 +870,18 @@ TEST_F(CloneHierarchyTest, InstantiatePlacesTheCopyAtTheWorldPoseBeforeAwakening
     ASSERT_NE(clone, nullptr);
     Transform* root = TransformOf(*static_cast<GameObject*>(clone));
     EXPECT_EQ(root->GetParent(), nullptr);
-    EXPECT_TRUE(Near(root->GetPosition(), Vector3f(5, 6, 7)));
-    EXPECT_TRUE(NearRotation(root->GetRotation(), rotation));
+    EXPECT_TRUE(VectorsNear(root->GetPosition(), Vector3f(5, 6, 7), 1e-4f));
+    EXPECT_TRUE(SameRotation(root->GetRotation(), rotation, 1e-4f));
     // The child's local (0, 2, 0) turned by 90 degrees about z is (-2, 0, 0).
-    EXPECT_TRUE(Near(root->GetChild(0).GetPosition(), Vector3f(3, 6, 7)));
-    EXPECT_TRUE(Near(positionAtAwake, Vector3f(3, 6, 7)));
+    EXPECT_TRUE(VectorsNear(root->GetChild(0).GetPosition(), Vector3f(3, 6, 7), 1e-4f));
+    EXPECT_TRUE(VectorsNear(positionAtAwake, Vector3f(3, 6, 7), 1e-4f));
     EXPECT_STREQ(static_cast<GameObject*>(clone)->GetName(), "Subject(Clone)");
     // Instantiating a component places its game object's transform.
     Object* componentClone = InstantiateObject(probe, Vector3f(-1, 0, 0), Quaternionf::identity());
     OwnHierarchyOf(componentClone);
     ASSERT_NE(componentClone, nullptr);
-    EXPECT_TRUE(Near(TransformOf(*static_cast<Component*>(componentClone)->GetGameObjectPtr())->GetPosition(),
-                     Vector3f(-1, 0, 0)));
+    EXPECT_TRUE(VectorsNear(TransformOf(*static_cast<Component*>(componentClone)->GetGameObjectPtr())->GetPosition(),
+                            Vector3f(-1, 0, 0), 1e-4f));
 }
 
 TEST_F(CloneHierarchyTest, ADeepChainIsClonedLinkByLink)
@@ -983,7 +952,7 @@ TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
     Transform& other = *TransformOf(*otherObject);
     for (const Case& c : cases)
     {
-        gLogged.clear();
+        gLog->Clear();
         c.corrupt(root, child, other);
         const size_t before = Object::GetLoadedObjectCount();
         EXPECT_EQ(CloneObject(rootObject), nullptr) << c.name;
@@ -993,11 +962,11 @@ TEST_F(CloneHierarchyTest, BrokenHierarchyLinksAreRefusedAndLeaveNothingBehind)
     }
     EXPECT_TRUE(gPostLoads.empty());
     // Repaired, the same hierarchy clones.
-    gLogged.clear();
+    gLog->Clear();
     Object* clone = CloneObject(rootObject);
     OwnHierarchyOf(clone);
     EXPECT_NE(clone, nullptr);
-    EXPECT_TRUE(gLogged.empty());
+    EXPECT_EQ(gLog->Text(), "");
 }
 
 TEST_F(CloneHierarchyTest, ProductionMakesLinkedEmptyShellsRecordedInSourceOrder)

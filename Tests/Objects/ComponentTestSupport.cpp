@@ -13,7 +13,6 @@
 namespace
 {
 FakeScriptHost* s_Host = nullptr;
-ComponentLogCapture* s_Capture = nullptr;
 
 template<int32_t... kIDs>
 void RegisterStandIns()
@@ -38,22 +37,6 @@ void RegisterTestClasses()
     RegisterStandInClass(ClassID_MonoScript, &TestMonoScript::Factory);
     RegisterStandInClass(ClassID_AssetBundle, &StandInAsset<ClassID_AssetBundle>::Factory);
     RegisterStandInClass(ClassID_Font, &StandInAsset<ClassID_Font>::Factory);
-}
-
-void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)
-{
-    if (s_Capture == nullptr)
-        return;
-    // Handlers get the entry text with a line break appended.
-    std::string entry(text);
-    if (!entry.empty() && entry.back() == '\n')
-        entry.pop_back();
-    s_Capture->entries.push_back(ComponentLogCapture::Entry{entry, mode, instanceID});
-}
-
-bool QuietConsole(int, const char*, va_list)
-{
-    return s_Capture == nullptr;
 }
 
 void RecordDeletion(void* userData, Object* sender, int32_t eventType)
@@ -317,38 +300,6 @@ void TestMonoBehaviour::WillDestroyComponent()
     if (s_Host != nullptr)
         s_Host->beingDestroyed[this] = true;
     StandInBehaviourBase::WillDestroyComponent();
-}
-
-// --- Logs ---
-
-ComponentLogCapture::ComponentLogCapture()
-{
-    s_Capture = this;
-    SetLogCallback(CaptureEntry);
-    SetConsoleHook(QuietConsole);
-}
-
-ComponentLogCapture::~ComponentLogCapture()
-{
-    SetConsoleHook(nullptr);
-    SetLogCallback(nullptr);
-    s_Capture = nullptr;
-}
-
-int ComponentLogCapture::Count(const std::string& text) const
-{
-    int count = 0;
-    for (const Entry& e : entries)
-        count += e.text == text ? 1 : 0;
-    return count;
-}
-
-std::vector<std::string> ComponentLogCapture::Texts() const
-{
-    std::vector<std::string> texts;
-    for (const Entry& e : entries)
-        texts.push_back(e.text);
-    return texts;
 }
 
 void DeletionLog::Watch(Object& object)

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for engine component classes on their real class IDs (so the built-in requirement and
 // conflict rules apply to them), a stand-in script host with managed classes, scripts and script
-// behaviours, and log capture, for the add and destroy tests. The environment registers the
+// behaviours, for the add and destroy tests (logs are captured with Support/LogCapture.h). The environment registers the
 // stand-ins before the engine's class roster, so they take those IDs with a factory.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Support/LogCapture.h"
 
 // Whether the engine class table derives classID from baseID.
 constexpr bool EngineClassDerivesFrom(int32_t classID, int32_t baseID)
@@ -201,24 +202,6 @@ public:
 
 FakeScriptHost* GetFakeScriptHost();
 
-// --- Logs ---
-
-class ComponentLogCapture
-{
-public:
-    ComponentLogCapture();
-    ~ComponentLogCapture();
-    struct Entry
-    {
-        std::string text;
-        int32_t mode;
-        int32_t instanceID;
-    };
-    std::vector<Entry> entries;
-    int Count(const std::string& text) const;
-    std::vector<std::string> Texts() const;
-};
-
 // Every object given to it logs itself when it is unregistered (deleted).
 class DeletionLog
 {
@@ -230,9 +213,3 @@ public:
 // Deletes whatever the test left over: a game object with its components and its whole hierarchy.
 void DeleteGameObjectForTest(GameObject* gameObject);
 std::vector<int32_t> ComponentClassIDs(GameObject& gameObject);
-
-template<class T>
-std::vector<T> ToVector(const dynamic_array<T>& values)
-{
-    return std::vector<T>(values.begin(), values.end());
-}

@@ -348,18 +348,18 @@ TEST_F(DelayedCallFixture, UnusableTimesAreRefusedWithAnErrorAndTheDataIsRelease
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         Probe& probe = NewProbe("refused");
         EXPECT_FALSE(m_Calls->CallDelayed(RecordRun, m_Target, c.delay, &probe, c.rate, RecordCleanup));
-        ASSERT_EQ(log.entries.size(), 1u);
-        EXPECT_EQ(log.entries[0].text, std::string(c.message) + "\n");
-        EXPECT_EQ(log.entries[0].mode, LogMode::Error);
-        EXPECT_EQ(log.entries[0].instanceID, m_Target->GetInstanceID());
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].text, c.message);
+        EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
+        EXPECT_EQ(log.Entries()[0].instanceID, m_Target->GetInstanceID());
         EXPECT_EQ(probe.cleanups, 1);
         EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);
     }
 
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(m_Calls->CallDelayed(nullptr, m_Target, 1.0f));
     EXPECT_TRUE(log.Contains("Delayed call refused: no function to call."));
     m_Time->SetCurrentTime(std::numeric_limits<double>::quiet_NaN());
@@ -384,7 +384,7 @@ TEST_F(DelayedCallFixture, TheTableManagerServesTheFreeFunctionAndItsAbsenceIsRe
     DeleteObjectInternal(m_Calls); // leaves its slot
     m_Calls = nullptr;
     EXPECT_EQ(GetDelayedCallManagerPtr(), nullptr);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     Probe& refused = NewProbe("refused");
     EXPECT_FALSE(CallDelayed(RecordRun, m_Target, 0.0f, &refused, 0.0f, RecordCleanup));
     EXPECT_TRUE(log.Contains("Delayed call refused: there is no DelayedCallManager."));

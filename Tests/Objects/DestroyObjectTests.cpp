@@ -118,13 +118,13 @@ TEST_F(DestroyTest, ComponentRefusals)
         Component* component = c.setUp(*go);
         ASSERT_NE(component, nullptr) << c.name;
         const IDs before = ComponentClassIDs(*go);
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         DestroyObjectHighLevel(component, c.force);
         SetDisableImmediateDestruction(false);
-        ASSERT_EQ(log.entries.size(), 1u) << c.name;
-        EXPECT_EQ(log.entries[0].text, c.text);
-        EXPECT_EQ(log.entries[0].mode, LogMode::Error);
-        EXPECT_EQ(log.entries[0].instanceID, c.namesGameObject ? go->GetInstanceID() : component->GetInstanceID());
+        ASSERT_EQ(log.Entries().size(), 1u) << c.name;
+        EXPECT_EQ(log.Entries()[0].text, c.text);
+        EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
+        EXPECT_EQ(log.Entries()[0].instanceID, c.namesGameObject ? go->GetInstanceID() : component->GetInstanceID());
         EXPECT_EQ(ComponentClassIDs(*go), before) << c.name;
     }
 }
@@ -134,33 +134,33 @@ TEST_F(DestroyTest, RefusedWhileTheGameObjectIsBeingDestroyedOrActivated)
     GameObject* go = Make("Busy", "Light");
     Component* light = go->QueryComponent(ClassID_Light);
     Component* camera = AddComponent(*go, ClassID_Camera);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     // From a component's deactivation, while the game object is being deactivated.
     GetStandInRecord(*camera)->onDeactivate = [&](Component&) {
         DestroyObjectHighLevel(light);
         DestroyObjectHighLevel(go);
     };
     go->Deactivate(0);
-    ASSERT_EQ(log.entries.size(), 2u);
-    EXPECT_EQ(log.entries[0].text, "Cannot destroy Component while GameObject is being activated or deactivated.");
-    EXPECT_EQ(log.entries[0].instanceID, go->GetInstanceID());
-    EXPECT_EQ(log.entries[1].text, kGameObjectBusy);
-    EXPECT_EQ(log.entries[1].instanceID, go->GetInstanceID());
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].text, "Cannot destroy Component while GameObject is being activated or deactivated.");
+    EXPECT_EQ(log.Entries()[0].instanceID, go->GetInstanceID());
+    EXPECT_EQ(log.Entries()[1].text, kGameObjectBusy);
+    EXPECT_EQ(log.Entries()[1].instanceID, go->GetInstanceID());
     EXPECT_NE(go->QueryComponent(ClassID_Light), nullptr);
     GetStandInRecord(*camera)->onDeactivate = nullptr;
 
     // From a component's destruction notice: the game object is flagged.
-    log.entries.clear();
+    log.Clear();
     GetStandInRecord(*camera)->onWillDestroy = [&](Component&) {
         DestroyObjectHighLevel(light);
         DestroyObjectHighLevel(go);
     };
     go->WillDestroyGameObject();
-    ASSERT_EQ(log.entries.size(), 2u);
-    EXPECT_EQ(log.entries[0].text, kMultipleTimes);
-    EXPECT_EQ(log.entries[0].instanceID, 0);
-    EXPECT_EQ(log.entries[1].text, kMultipleTimes);
-    EXPECT_EQ(log.entries[1].instanceID, 0);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].text, kMultipleTimes);
+    EXPECT_EQ(log.Entries()[0].instanceID, 0);
+    EXPECT_EQ(log.Entries()[1].text, kMultipleTimes);
+    EXPECT_EQ(log.Entries()[1].instanceID, 0);
     EXPECT_EQ(go->GetComponentCount(), 3);
     GetStandInRecord(*camera)->onWillDestroy = nullptr;
 }
@@ -169,12 +169,12 @@ TEST_F(DestroyTest, ForbiddenGameObjectDestruction)
 {
     GameObject* go = Make("Kept");
     SetDisableImmediateDestruction(true);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     DestroyObjectHighLevel(go);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
                                    "animation event callbacks or OnValidate. You must use Destroy instead.");
-    EXPECT_EQ(log.entries[0].instanceID, go->GetInstanceID());
+    EXPECT_EQ(log.Entries()[0].instanceID, go->GetInstanceID());
     EXPECT_TRUE(IsLive(go->GetInstanceID()));
 }
 
@@ -228,7 +228,7 @@ TEST_F(DestroyTest, ScriptRequirementsBlockOnlyTheLastMatch)
     EXPECT_FALSE(CanRemoveComponent(*second, &error));
     EXPECT_EQ(error, "Can't remove BoxCollider because Needy (Script) depends on it");
     {
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         DestroyObjectHighLevel(second);
         EXPECT_EQ(log.Texts(), (std::vector<std::string>{error}));
         EXPECT_EQ(go->CountDerivedComponents(ClassID_BoxCollider), 1);
@@ -253,7 +253,7 @@ TEST_F(DestroyTest, ScriptBehaviourBeingDestroyedIsNotDestroyedAgain)
     host.AddScriptClass("Twice", &script);
     GameObject* go = Make("Twice");
     Component* behaviour = AddComponent(*go, ClassID_MonoBehaviour, script);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     int notices = 0;
     GetStandInRecord(*behaviour)->onWillDestroy = [&](Component& c) {
         ++notices;
@@ -269,7 +269,7 @@ TEST_F(DestroyTest, ScriptCodeMayDestroyTheComponentOrDetachIt)
 {
     GameObject* go = Make("Scripted", "Light");
     Component* light = go->QueryComponent(ClassID_Light);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     // Destroyed by its own deactivation: the operation stops without a message.
     GetStandInRecord(*light)->onDeactivate = [](Component& c) {
         GameObject& owner = c.GetGameObject();
@@ -277,7 +277,7 @@ TEST_F(DestroyTest, ScriptCodeMayDestroyTheComponentOrDetachIt)
         DeleteObjectInternal(&c);
     };
     DestroyObjectHighLevel(light);
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform}));
 
     // Taken off the list by its notice but alive: reported, and still deleted.
@@ -309,12 +309,12 @@ TEST_F(DestroyTest, ComponentWithoutGameObjectAndOtherObjects)
     EXPECT_FALSE(IsLive(fontID));
 
     Object* bundle = Object::Produce(ClassID_AssetBundle, 0, kMemBaseObject, kCreateObjectDefault);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     DestroyObjectHighLevel(bundle);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text,
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text,
               "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an asset bundle.");
-    EXPECT_EQ(log.entries[0].instanceID, bundle->GetInstanceID());
+    EXPECT_EQ(log.Entries()[0].instanceID, bundle->GetInstanceID());
     EXPECT_TRUE(IsLive(bundle->GetInstanceID()));
     DeleteObjectInternal(bundle);
 
@@ -387,14 +387,14 @@ TEST_F(DestroyTest, GameObjectWithBusyParentIsNotDestroyed)
     GameObject* parent = Make("Parent", "Light");
     GameObject* child = Make("Child");
     Parent(*child, *parent);
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     GetStandInRecord(*parent->QueryComponent(ClassID_Light))->onDeactivate = [&](Component&) {
         DestroyObjectHighLevel(child);
     };
     parent->Deactivate(0);
-    ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, kGameObjectBusy);
-    EXPECT_EQ(log.entries[0].instanceID, child->GetInstanceID());
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, kGameObjectBusy);
+    EXPECT_EQ(log.Entries()[0].instanceID, child->GetInstanceID());
     EXPECT_EQ(TransformOf(*child).GetParent(), &TransformOf(*parent));
     GetStandInRecord(*parent->QueryComponent(ClassID_Light))->onDeactivate = nullptr;
 }
@@ -408,7 +408,7 @@ TEST_F(DestroyTest, BusySubtreeIsLeftAliveWithoutItsFather)
     Parent(*grandchild, *busy);
     const int32_t rootID = root->GetInstanceID();
 
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     GetStandInRecord(*busy->QueryComponent(ClassID_Light))->onDeactivate = [&](Component&) {
         DestroyGameObjectHierarchy(*root);
     };
@@ -421,10 +421,12 @@ TEST_F(DestroyTest, BusySubtreeIsLeftAliveWithoutItsFather)
     EXPECT_FALSE(busy->IsDestroying());
     EXPECT_FALSE(grandchild->IsDestroying());
     EXPECT_GE(log.Count(kGameObjectBusy), 2);
-    for (const ComponentLogCapture::Entry& entry : log.entries)
+    for (const LogEntry& entry : log.Entries())
     {
         if (entry.text == kGameObjectBusy)
+        {
             EXPECT_EQ(entry.instanceID, busy->GetInstanceID());
+        }
     }
     GetStandInRecord(*busy->QueryComponent(ClassID_Light))->onDeactivate = nullptr;
     // The survivor is a sound root: it can be destroyed later.
@@ -449,9 +451,9 @@ TEST_F(DestroyTest, ForcedTransformDestroyLeavesNoLinksToIt)
 
     Transform* middleTransform = &TransformOf(*middle);
     {
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         DestroyObjectHighLevel(middleTransform);
-        EXPECT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(middle->QueryComponentExactType(ClassID_Transform), middleTransform);
     }
     DestroyObjectHighLevel(middleTransform, true);
@@ -579,7 +581,7 @@ TEST_F(DelayedDestroyTest, DelayedDestroyKeepsTheRefusals)
     GameObject* go = Make("Hinged");
     AddComponent(*go, ClassID_HingeJoint);
     DestroyObjectDelayed(go->QueryComponent(ClassID_Rigidbody));
-    ComponentLogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     m_Calls->Update(FramePass);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Can't remove Rigidbody because HingeJoint depends on it"}));
     EXPECT_NE(go->QueryComponent(ClassID_Rigidbody), nullptr);

@@ -60,7 +60,7 @@ TEST_F(GameObjectQueriesScriptTest, ScriptClassQueryNeedsAManagedInstanceOfTheCl
     FakeClass* a = host.AddScriptClass("Walker", &scriptA);
     FakeClass* b = host.AddScriptClass("Runner", &scriptB);
     b->base = a;
-    FakeClass* c = host.AddScriptClass("Unrelated", &scriptC);
+    host.AddScriptClass("Unrelated", &scriptC);
     Object* classless = nullptr;
     host.AddScriptClass("Pending", &classless);
     host.scripts[classless].klass = nullptr;

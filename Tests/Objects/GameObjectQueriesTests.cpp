@@ -7,6 +7,7 @@
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
 #include "Support/FakeScriptingCallHost.h"
+#include "Support/ToVector.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectQueries.h"
@@ -241,7 +242,7 @@ TEST(GameObjectQueries, ScriptStringToTagRaisesForAnUndefinedName)
 
 TEST(GameObjectQueries, OpenConsoleFileWithoutAPlayerLogReportsIt)
 {
-    LogCapture capture;
+    LogCapture capture(LogCapture::kQuietConsole);
     ASSERT_EQ("", GetConsoleLogPath());
     OpenConsoleFile();
     EXPECT_EQ(1, capture.Count("There is no player log file to open"));

@@ -1,8 +1,6 @@
 #include "GameObjectTestSupport.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -10,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Support/LogCapture.h"
 
 std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
 std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;
@@ -76,29 +75,6 @@ void InitializeTestComponentClasses()
 
 std::vector<std::string> s_StartupLog;
 
-void CaptureStartup(const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t)
-{
-    s_StartupLog.push_back(text);
-}
-
-LogCapture* s_ActiveCapture = nullptr;
-
-void CaptureEntry(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t instanceID, int32_t)
-{
-    if (s_ActiveCapture != nullptr)
-        s_ActiveCapture->entries.push_back(LogCapture::Entry{text, mode, instanceID});
-}
-
-bool CaptureConsole(int, const char* format, va_list args)
-{
-    if (s_ActiveCapture == nullptr)
-        return true;
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    s_ActiveCapture->console.push_back(text);
-    return false;
-}
-
 class GameObjectEnvironment : public testing::Environment
 {
 public:
@@ -107,10 +83,10 @@ public:
         // The engine's start-up order, without graphics, then the post-graphics steps.
         Object::RegisterClassCallbacks(kTestComponentAClassID, RegisterTestComponentClasses,
                                        InitializeTestComponentClasses, nullptr, nullptr);
-        SetLogCallback(CaptureStartup);
+        LogCapture startup;
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
-        SetLogCallback(nullptr);
+        s_StartupLog = startup.Texts();
     }
 };
 
@@ -120,38 +96,6 @@ testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(ne
 const std::vector<std::string>& GetStartupLog()
 {
     return s_StartupLog;
-}
-
-LogCapture::LogCapture()
-{
-    s_ActiveCapture = this;
-    SetLogCallback(CaptureEntry);
-    SetConsoleHook(CaptureConsole);
-}
-
-LogCapture::~LogCapture()
-{
-    SetConsoleHook(nullptr);
-    SetLogCallback(nullptr);
-    s_ActiveCapture = nullptr;
-}
-
-int LogCapture::Count(const std::string& text) const
-{
-    int count = 0;
-    for (const Entry& e : entries)
-        count += e.text.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-bool LogCapture::Contains(const std::string& text) const
-{
-    for (const std::string& line : console)
-    {
-        if (line.find(text) != std::string::npos)
-            return true;
-    }
-    return Count(text) > 0;
 }
 
 GameObject* NewGameObject(const char* name, bool active)

@@ -1,6 +1,6 @@
 #pragma once
-// Test components and log capture for the game-object, message, behaviour and
-// manager tests; the environment starts the object model the way the engine does.
+// Test components for the game-object, message, behaviour and manager tests; the environment
+// starts the object model the way the engine does. Tests capture logs with Support/LogCapture.h.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/LogCapture.h"
 
 enum GameObjectTestClassID : int32_t
 {
@@ -146,26 +147,6 @@ Transform* GetTransform(GameObject& gameObject);
 Transform* NewTransform();
 // Deletes the game object, its components and (recursively) its children.
 void DeleteGameObjectTree(GameObject* gameObject);
-
-// Every log entry while alive.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    // In a log entry or a console line.
-    bool Contains(const std::string& text) const;
-    // Log entries only.
-    int Count(const std::string& text) const;
-    struct Entry
-    {
-        std::string text;
-        int32_t mode;
-        int32_t instanceID;
-    };
-    std::vector<Entry> entries;
-    std::vector<std::string> console;
-};
 
 // What the environment logged while the registry was built.
 const std::vector<std::string>& GetStartupLog();

@@ -159,7 +159,7 @@ TEST(GameObject, LayersAndTags)
     go->AttachComponent(*a);
     a->received.clear();
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         go->SetLayer(32);
         EXPECT_TRUE(log.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     }
@@ -234,7 +234,7 @@ TEST(GameObjectActivation, ReentryWhileBusyIsRefused)
     TestComponentA* component = NewObject<TestComponentA>();
     go->AttachComponent(*component);
     component->onDeactivate = [&] { go->SetActive(true); };
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     go->SetActive(false);
     component->onDeactivate = nullptr;
     EXPECT_TRUE(log.Contains("GameObject is already being activated or deactivated."));
@@ -309,13 +309,13 @@ TEST(GameObjectConsistency, RepairsLoadedComponentLists)
     addPair(kTestComponentAClassID, broken->GetInstanceID());
     addPair(kTestComponentAClassID, foreign->GetInstanceID());
 
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     go->CheckConsistency();
     EXPECT_TRUE(log.Contains("Component TestComponentA could not be loaded when loading game object. Cleaning up!"));
     EXPECT_TRUE(log.Contains("Component (TestComponentA) has a broken GameObject reference. Fixing!"));
     EXPECT_TRUE(log.Contains("Failed to load component (TestComponentA)! Removing it!"));
     EXPECT_TRUE(log.Contains("Transform component could not be found on game object. Adding one!"));
-    for (const LogCapture::Entry& e : log.entries)
+    for (const LogEntry& e : log.Entries())
         EXPECT_EQ(e.instanceID, go->GetInstanceID());
     ASSERT_EQ(go->GetComponentCount(), 3);
     EXPECT_EQ(go->GetComponentPtrAtIndex(0), good);
@@ -337,7 +337,7 @@ TEST(GameObjectConsistency, ExtraTransformMovesToAnOrphanGameObject)
     GetTransform(*holder)->SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
     extra->SetParent(GetTransform(*holder), 0);
     go->AddComponentPairNoNotify(*extra);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     go->CheckConsistency();
     EXPECT_TRUE(log.Contains("Object has multiple transform components. Created dummy GameObject and added transform to it!"));
     EXPECT_EQ(go->CountDerivedComponents(ClassID_Transform), 1);
@@ -356,7 +356,7 @@ TEST(GameObjectConsistency, ExtraTransformMovesToAnOrphanGameObject)
     Transform* second = NewTransform();
     go->AddComponentPairNoNotify(*second);
     go->SetPersistent(true);
-    LogCapture log2;
+    LogCapture log2(LogCapture::kQuietConsole);
     go->CheckConsistency();
     EXPECT_TRUE(log2.Contains("Object has multiple transform components!"));
     EXPECT_EQ(go->CountDerivedComponents(ClassID_Transform), 2);
@@ -369,7 +369,7 @@ TEST(ComponentConsistency, ReattachesToAGameObjectThatDoesNotListIt)
     GameObject* go = NewGameObject("Owner");
     TestComponentA* component = NewObject<TestComponentA>();
     component->GetGameObjectLink() = go;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     component->CheckConsistency();
     EXPECT_TRUE(log.Contains("CheckConsistency: GameObject does not reference component TestComponentA. Fixing."));
     EXPECT_EQ(go->GetComponentIndex(component), 1);
@@ -395,7 +395,9 @@ TEST(GameObjectSerialization, TypeTreeMatchesTheStoredLayout)
         EXPECT_EQ(child.m_Name, names[i]);
         EXPECT_EQ(child.m_Type, types[i]);
         if (sizes[i] != -1)
+        {
             EXPECT_EQ(child.m_ByteSize, sizes[i]);
+        }
         ++i;
     }
     const TypeTree& components = tree.m_Children.front();
@@ -496,7 +498,7 @@ TEST(GameObjectSerialization, AStoredLayerOutOfRangeIsReportedAndReset)
     writer.GetCachedWriter().FinishWriting();
 
     GameObject* go = NewObject<GameObject>();
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     MemoryCacheReader source(bytes);
     DirectReader reader(0);
     reader.GetCachedReader().StartReading(source, 0, bytes.size());
@@ -515,7 +517,7 @@ TEST(GameObjectSerialization, RandomBytesNeverCrashTheReaders)
     std::uniform_int_distribution<int> length(0, 200);
     TagManager* tags = NewObject<TagManager>();
     SetManagerPtrInContext(ManagerContext::kTagManager, tags);
-    LogCapture quiet;
+    LogCapture quiet(LogCapture::kQuietConsole);
     for (int round = 0; round < 300; ++round)
     {
         dynamic_array<uint8_t> bytes;

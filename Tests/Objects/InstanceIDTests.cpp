@@ -7,6 +7,7 @@
 #include "ObjectTestSupport.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Support/ToVector.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Support/ToVector.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ TEST_F(ManagerContextFixture, ValidationTexts)
 TEST_F(ManagerContextFixture, MissingGlobalManagerIsCreatedWithItsConsoleLine)
 {
     UseSlot(ManagerContext::kTagManager, ClassID_TagManager);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     EXPECT_TRUE(log.Contains("Loading manager failed, creating from code 78\n"));
     Object* manager = GetManagerFromContext(ManagerContext::kTagManager);
@@ -108,7 +109,7 @@ TEST_F(ManagerContextFixture, ManagersAreLoadedFromTheFileAndFailuresReported)
 
     UseSlot(ManagerContext::kTagManager, ClassID_TagManager);
     UseSlot(ManagerContext::kScriptMapper, ClassID_ScriptMapper); // cannot be made here
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "PlayerLoadGlobalManagers:  Missing ScriptMapper\n");
     Object* manager = GetManagerFromContext(ManagerContext::kTagManager);
     ASSERT_NE(manager, nullptr);
@@ -147,7 +148,7 @@ TEST_F(ManagerContextFixture, LevelManagersAreCollectedCreatedAndDestroyed)
     TestLevelManager* b = Keep(NewObject<TestLevelManager>());
     PostLoadAwakeQueue loaded(kMemTempAlloc);
     loaded.Add(*a);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     RegisterLoadedLevelManagers(loaded);
     EXPECT_TRUE(log.Contains("Multiple managers are loaded of type: TestLevelManager"));
     EXPECT_EQ(a->postLoadModes, std::vector<int32_t>{3});

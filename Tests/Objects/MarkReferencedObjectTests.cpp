@@ -3,6 +3,7 @@
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GarbageCollectorState.h"
+#include "Support/ToVector.h"
 
 namespace
 {

@@ -27,7 +27,9 @@ TEST(MessageHandler, BuiltinMessagesGetIDsInByteWiseNameOrder)
     {
         EXPECT_EQ(handler.GetDescriptor(i).messageID, i);
         if (i > 0)
+        {
             EXPECT_LT(std::string(handler.GetMessageName(i - 1)), std::string(handler.GetMessageName(i)));
+        }
     }
     EXPECT_EQ(handler.GetParameterClassID(kOnDidAddComponent.messageID), ClassID_Component);
 }

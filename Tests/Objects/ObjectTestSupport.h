@@ -164,12 +164,6 @@ private:
     ManagedObjectHost* m_Previous;
 };
 
-template<class T>
-std::vector<T> ToVector(const dynamic_array<T>& values)
-{
-    return std::vector<T>(values.begin(), values.end());
-}
-
 // What the environment saw of the run-time ID counter before any test ran.
 struct FirstRuntimeIDs
 {

@@ -110,11 +110,11 @@ TEST_F(TagManagerFixture, DuplicateNamesAreLoggedAndTheFirstWins)
 {
     Stored stored;
     stored.tags = {"Enemy", "Enemy", "Player"};
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     Read(stored);
     EXPECT_TRUE(log.Contains("Default GameObject Tag: Enemy already registered"));
     EXPECT_TRUE(log.Contains("Default GameObject Tag: Player already registered"));
-    for (const LogCapture::Entry& e : log.entries)
+    for (const LogEntry& e : log.Entries())
     {
         EXPECT_EQ(e.mode, 4);
         EXPECT_EQ(e.instanceID, manager->GetInstanceID());
@@ -131,7 +131,7 @@ TEST_F(TagManagerFixture, LayersKeepBuiltInNames)
     stored.layers[3] = "Sneaky";
     stored.layers[9] = "Water";
     stored.layers[12] = "Props";
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     Read(stored);
     EXPECT_EQ(LayerToName(3), "");
     EXPECT_EQ(LayerToName(0), "Default");
@@ -144,7 +144,7 @@ TEST_F(TagManagerFixture, LayersKeepBuiltInNames)
     EXPECT_EQ(HighestLayerNameInMask((1u << 12) | 1u), "Props");
     EXPECT_EQ(HighestLayerNameInMask(0), "");
 
-    LogCapture bounds;
+    LogCapture bounds(LogCapture::kQuietConsole);
     EXPECT_EQ(LayerToName(32), "");
     EXPECT_EQ(LayerToName((uint32_t)-1), "");
     EXPECT_EQ(bounds.Count("Layer index out of bounds"), 2);

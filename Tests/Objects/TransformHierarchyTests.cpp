@@ -7,6 +7,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/MathNear.h"
 
 namespace
 {
@@ -40,13 +41,6 @@ std::vector<intptr_t> ChangeMasks(TestComponentA& component)
     }
     return masks;
 }
-
-void ExpectVectorNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 }
 
 TEST(TransformParenting, CyclesAreRefusedSilently)
@@ -54,11 +48,11 @@ TEST(TransformParenting, CyclesAreRefusedSilently)
     GameObject* a = NewGameObject("A");
     GameObject* b = NewChild("B", a);
     GameObject* c = NewChild("C", b);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(T(a)->SetParent(T(a)));
     EXPECT_FALSE(T(a)->SetParent(T(c)));
     EXPECT_FALSE(T(b)->SetParent(T(c), kNoNotification));
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(T(a)->GetParent(), nullptr);
     EXPECT_EQ(Children(T(a)), std::vector<Transform*>{T(b)});
     EXPECT_EQ(T(c)->GetParent(), T(b));
@@ -113,16 +107,16 @@ TEST(TransformParenting, KeepWorldPoseAndNotNotifying)
     const Vector3f lossy = T(child)->GetWorldScaleLossy();
 
     EXPECT_TRUE(T(child)->SetParent(nullptr, kKeepWorldPose));
-    ExpectVectorNear(T(child)->GetPosition(), position);
-    EXPECT_TRUE(CompareApproximately(T(child)->GetRotation(), rotation, 1e-4f));
-    ExpectVectorNear(T(child)->GetLocalScale(), lossy);
-    ExpectVectorNear(T(child)->GetLocalScale(), Vector3f(2, 1, 2));
+    EXPECT_TRUE(VectorsNear(T(child)->GetPosition(), position, 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(T(child)->GetRotation(), rotation, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), lossy, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), Vector3f(2, 1, 2), 1e-4f));
 
     // Back under the parent, keeping the pose again.
     EXPECT_TRUE(T(child)->SetParent(T(parent), kKeepWorldPose));
-    ExpectVectorNear(T(child)->GetPosition(), position);
-    EXPECT_TRUE(CompareApproximately(T(child)->GetRotation(), rotation, 1e-4f));
-    ExpectVectorNear(T(child)->GetLocalScale(), Vector3f(1, 0.5f, 1));
+    EXPECT_TRUE(VectorsNear(T(child)->GetPosition(), position, 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(T(child)->GetRotation(), rotation, 1e-4f));
+    EXPECT_TRUE(VectorsNear(T(child)->GetLocalScale(), Vector3f(1, 0.5f, 1), 1e-4f));
 
     // Without notification: local values stay, the subtree is still invalidated, nobody is told.
     GameObject* grandchild = NewChild("Grandchild", child);
@@ -156,11 +150,11 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     bool result = true;
     hook->onDeactivate = [&] { result = T(child)->SetParent(T(other)); };
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         parent->SetActive(false);
         EXPECT_FALSE(result);
         ASSERT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1);
-        EXPECT_EQ(log.entries[0].instanceID, T(child)->GetInstanceID());
+        EXPECT_EQ(log.Entries()[0].instanceID, T(child)->GetInstanceID());
     }
     EXPECT_EQ(T(child)->GetParent(), T(parent));
     EXPECT_EQ(T(other)->GetChildrenCount(), 0);
@@ -169,7 +163,7 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     hook->onDeactivate = [&] { result = T(other)->SetParent(T(parent)); };
     parent->SetActive(true);
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         parent->SetActive(false);
         EXPECT_FALSE(result);
         EXPECT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1);
@@ -180,10 +174,10 @@ TEST(TransformParenting, RefusalsWhileDestroyingOrActivating)
     // Being destroyed: refused silently.
     other->WillDestroyGameObject();
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_FALSE(T(other)->SetParent(T(parent)));
         EXPECT_FALSE(T(child)->SetParent(T(other)));
-        EXPECT_TRUE(log.entries.empty());
+        EXPECT_TRUE(log.Entries().empty());
     }
     EXPECT_EQ(T(child)->GetParent(), T(parent));
     DeleteGameObjectTree(other);

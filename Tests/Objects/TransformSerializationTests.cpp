@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 #include "GameObjectTestSupport.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -349,7 +349,7 @@ TEST(TransformSerialization, RandomBytesNeverCrashTheReaders)
     std::mt19937 engine(99);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> length(0, 120);
-    LogCapture quiet;
+    LogCapture quiet(LogCapture::kQuietConsole);
     for (int round = 0; round < 300; ++round)
     {
         dynamic_array<uint8_t> bytes;
@@ -392,9 +392,9 @@ TEST(TransformConsistency, NumbersAreRepaired)
     memcpy(bytes.data(), values, sizeof(values));
     Read<DirectReader>(*t, bytes, TransferInstructionFlags::kIsCloningObject);
     const uint8_t kindBefore = t->GetLocalScaleKind();
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     t->CheckConsistency();
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(t->GetLocalRotation(), Quaternionf::identity());
     EXPECT_EQ(t->GetLocalPosition(), Vector3f(0, 2, 0));
     EXPECT_EQ(t->GetLocalScale(), Vector3f(3, 0, 0));
@@ -429,21 +429,21 @@ TEST(TransformConsistency, ChildListsAreRepaired)
     second->GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(orphanLink));
     orphanLink->SetFatherInternal(second);
 
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     first->CheckConsistency();
     EXPECT_EQ(first->GetChildrenCount(), 1);
     EXPECT_EQ(first->GetChildPtr(0), child);
-    ASSERT_EQ(log.entries.size(), 3u);
-    EXPECT_EQ(log.entries[0].text.rfind("CheckConsistency: Transform child is linked multiple times to parent; "
+    ASSERT_EQ(log.Entries().size(), 3u);
+    EXPECT_EQ(log.Entries()[0].text.rfind("CheckConsistency: Transform child is linked multiple times to parent; "
                                         "removed extraneous links from parent",
                                         0),
               0u);
-    EXPECT_EQ(log.entries[0].instanceID, child->GetInstanceID());
-    EXPECT_EQ(log.entries[1].text.rfind("CheckConsistency: Transform child can't be loaded", 0), 0u);
-    EXPECT_EQ(log.entries[1].instanceID, first->GetInstanceID());
-    EXPECT_EQ(log.entries[2].text.rfind("CheckConsistency: Transform child has another parent", 0), 0u);
-    EXPECT_EQ(log.entries[2].instanceID, other->GetInstanceID());
-    for (const LogCapture::Entry& e : log.entries)
+    EXPECT_EQ(log.Entries()[0].instanceID, child->GetInstanceID());
+    EXPECT_EQ(log.Entries()[1].text.rfind("CheckConsistency: Transform child can't be loaded", 0), 0u);
+    EXPECT_EQ(log.Entries()[1].instanceID, first->GetInstanceID());
+    EXPECT_EQ(log.Entries()[2].text.rfind("CheckConsistency: Transform child has another parent", 0), 0u);
+    EXPECT_EQ(log.Entries()[2].instanceID, other->GetInstanceID());
+    for (const LogEntry& e : log.Entries())
         EXPECT_EQ(e.mode, LogMode::Error);
 
     // A father that does not list the transform gets it appended at the end.
@@ -471,7 +471,7 @@ TEST(TransformConsistency, AParentChainThatLoopsIsBroken)
     a->GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(c));
     b->GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(a));
     c->GetChildrenInternal().push_back(TaggedObjectPtr<Transform>(b));
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     b->CheckConsistency();
     EXPECT_EQ(log.Count("loops back"), 1);
     EXPECT_EQ(b->GetParent(), nullptr);
@@ -503,13 +503,8 @@ TEST(TransformSerialization, ChildListFromAResourceImage)
     const uint32_t b = (uint32_t)GetTransform(*scene.childB)->GetInstanceID();
     // Stored link words at offset 4: two tagged IDs, a null word and an untagged word (no valid link).
     const uint32_t image[] = {0xDEADBEEFu, a | 1u, 0u, b | 1u, 8u};
-    char path[] = "/tmp/KavraTransformImageXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, image, sizeof(image)), (ssize_t)sizeof(image));
-    close(fd);
-    ResourceImage loaded(path, false);
-    unlink(path);
+    const TempFile file(image, sizeof(image));
+    ResourceImage loaded(file.Path(), false);
     ResourceImageGroup group;
     group.images[kResourceImageDefault] = &loaded;
 
@@ -537,7 +532,7 @@ TEST(TransformSerialization, ChildListFromAResourceImage)
         cache.InitRead(memory, 0, stream.size());
         cache.SetResourceImageGroup(group);
         ASSERT_TRUE(cache.ActivateResourceImage(kResourceImageDefault));
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         copy->TransferEntry(reader);
         EXPECT_EQ(cache.GetActiveResourceImage(), nullptr);
         EXPECT_EQ(cache.End(), stream.size());

@@ -9,6 +9,7 @@
 #include "GameObjectTestSupport.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/MathNear.h"
 
 namespace
 {
@@ -102,12 +103,6 @@ Matrix4x4f ReferenceWorldMatrix(const TransformTree& tree, int index, uint32_t& 
     return m;
 }
 
-void ExpectMatrixNear(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance)
-{
-    for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(a[i], b[i], tolerance * std::max(1.0f, std::fabs(b[i]))) << "element " << i;
-}
-
 void ExpectAllMatricesMatch(TransformTree& tree, float tolerance)
 {
     for (size_t i = 0; i < tree.nodes.size(); ++i)
@@ -116,7 +111,7 @@ void ExpectAllMatricesMatch(TransformTree& tree, float tolerance)
         const Matrix4x4f expected = ReferenceWorldMatrix(tree, (int)i, expectedKind);
         Matrix4x4f cached;
         const ScaleKind kind = tree.nodes[i]->CalculateTransformMatrix(cached);
-        ExpectMatrixNear(cached, expected, tolerance);
+        EXPECT_TRUE(MatricesNearScaled(cached, expected, tolerance));
         EXPECT_EQ((uint32_t)kind, expectedKind) << "node " << i;
         // The walked position agrees with the matrix.
         const Vector3f position = tree.nodes[i]->GetPosition();
@@ -124,13 +119,6 @@ void ExpectAllMatricesMatch(TransformTree& tree, float tolerance)
         EXPECT_NEAR(position.y, expected[13], tolerance * std::max(1.0f, std::fabs(expected[13])));
         EXPECT_NEAR(position.z, expected[14], tolerance * std::max(1.0f, std::fabs(expected[14])));
     }
-}
-
-void ExpectVectorNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 // Masks of "OnTransformChanged" received by the component.
@@ -246,7 +234,7 @@ TEST(TransformPose, DeepChainsUseTheIterativeFallback)
     const Matrix4x4f expected = ReferenceWorldMatrix(tree, 39, expectedKind);
     Matrix4x4f m;
     EXPECT_EQ((uint32_t)leaf->CalculateTransformMatrix(m), expectedKind);
-    ExpectMatrixNear(m, expected, 1e-4f);
+    EXPECT_TRUE(MatricesNearScaled(m, expected, 1e-4f));
     // The leaf, the 30 ancestors above it and the 31st ancestor are cached; the rest is not.
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(tree.nodes[i]->IsWorldMatrixValid(), i >= 8) << "node " << i;
@@ -276,19 +264,19 @@ TEST(TransformPose, WorldQueriesAndSetters)
     parent->SetLocalTRS(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f), Vector3f(2, 2, 2));
     child->SetLocalPosition(Vector3f(1, 0, 0));
     // Scaled by 2, turned 90 degrees about y (x goes to -z), moved.
-    ExpectVectorNear(child->GetPosition(), Vector3f(1, 2, 1));
-    ExpectVectorNear(parent->TransformPoint(Vector3f(1, 0, 0)), Vector3f(1, 2, 1));
-    ExpectVectorNear(parent->InverseTransformPoint(Vector3f(1, 2, 1)), Vector3f(1, 0, 0));
-    ExpectVectorNear(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(0, 0, -1));
-    ExpectVectorNear(child->InverseTransformDirection(Vector3f(0, 0, -1)), Vector3f(1, 0, 0));
+    EXPECT_TRUE(VectorsNear(child->GetPosition(), Vector3f(1, 2, 1), 1e-4f));
+    EXPECT_TRUE(VectorsNear(parent->TransformPoint(Vector3f(1, 0, 0)), Vector3f(1, 2, 1), 1e-4f));
+    EXPECT_TRUE(VectorsNear(parent->InverseTransformPoint(Vector3f(1, 2, 1)), Vector3f(1, 0, 0), 1e-4f));
+    EXPECT_TRUE(VectorsNear(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(0, 0, -1), 1e-4f));
+    EXPECT_TRUE(VectorsNear(child->InverseTransformDirection(Vector3f(0, 0, -1)), Vector3f(1, 0, 0), 1e-4f));
 
     child->SetPosition(Vector3f(5, 6, 7));
-    ExpectVectorNear(child->GetPosition(), Vector3f(5, 6, 7));
+    EXPECT_TRUE(VectorsNear(child->GetPosition(), Vector3f(5, 6, 7), 1e-4f));
     const Quaternionf target = AxisAngleToQuaternion(Normalize(Vector3f(1, 1, 0)), 0.7f);
     child->SetRotationNormalized(target);
-    EXPECT_TRUE(CompareApproximately(child->GetRotation(), target, 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(child->GetRotation(), target, 1e-4f));
     child->SetPositionAndRotation(Vector3f(0, 0, 0), Quaternionf::identity());
-    ExpectVectorNear(child->GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_TRUE(VectorsNear(child->GetPosition(), Vector3f(0, 0, 0), 1e-4f));
 
     // The world-to-local matrix inverts the local-to-world one.
     Matrix4x4f toWorld = child->GetLocalToWorldMatrix();
@@ -312,7 +300,7 @@ TEST(TransformPose, WorldQueriesAndSetters)
     EXPECT_NEAR(worldScale[0], 2.0f, 1e-4f);
     EXPECT_NEAR(worldScale[5], 6.0f, 1e-4f);
     EXPECT_EQ(worldScale[12], 0.0f);
-    ExpectVectorNear(child->GetWorldScaleLossy(), Vector3f(2, 6, 2));
+    EXPECT_TRUE(VectorsNear(child->GetWorldScaleLossy(), Vector3f(2, 6, 2), 1e-4f));
 
     // SetWorldRotationAndScale changes only the local scale.
     const Quaternionf rotationBefore = child->GetLocalRotation();
@@ -320,13 +308,13 @@ TEST(TransformPose, WorldQueriesAndSetters)
     QuaternionToMatrix3x3(child->GetRotation(), target3);
     target3.Scale(Vector3f(4, 4, 4));
     child->SetWorldRotationAndScale(target3);
-    ExpectVectorNear(child->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_TRUE(VectorsNear(child->GetLocalScale(), Vector3f(2, 2, 2), 1e-4f));
     EXPECT_EQ(child->GetLocalRotation(), rotationBefore);
     EXPECT_EQ(child->GetLocalScaleKind(), kUniformScale);
 
     // MoveLocalPointToWorldPoint puts the local point at the target.
     child->MoveLocalPointToWorldPoint(Vector3f(9, 9, 9), Vector3f(0.5f, 0, 0));
-    ExpectVectorNear(child->TransformPoint(Vector3f(0.5f, 0, 0)), Vector3f(9, 9, 9));
+    EXPECT_TRUE(VectorsNear(child->TransformPoint(Vector3f(0.5f, 0, 0)), Vector3f(9, 9, 9), 1e-4f));
 
     child->UnlinkFromFather();
     DeleteObjectInternal(child);
@@ -339,7 +327,7 @@ TEST(TransformPose, DegenerateInputsHaveFixedOutcomes)
     Transform* child = NewTransform();
     child->SetParent(parent, 0);
     parent->SetLocalScale(Vector3f(0, 1, 1));
-    ExpectVectorNear(parent->InverseTransformPoint(Vector3f(5, 1, 2)), Vector3f(0, 1, 2));
+    EXPECT_TRUE(VectorsNear(parent->InverseTransformPoint(Vector3f(5, 1, 2)), Vector3f(0, 1, 2), 1e-4f));
     child->SetPosition(Vector3f(7, 1, 1));
     EXPECT_EQ(child->GetLocalPosition().x, 0.0f);
     const Matrix4x4f toLocal = parent->GetWorldToLocalMatrix();
@@ -360,14 +348,14 @@ TEST(TransformPose, DegenerateInputsHaveFixedOutcomes)
     EXPECT_FALSE(child->GetHasChanged());
     EXPECT_EQ(child->GetLocalRotation(), Quaternionf::identity());
     child->RotateAroundParentAxis(Vector3f(0, 0, 3), 1.5707964f);
-    ExpectVectorNear(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(0, 1, 0));
+    EXPECT_TRUE(VectorsNear(child->TransformDirection(Vector3f(1, 0, 0)), Vector3f(0, 1, 0), 1e-4f));
     child->RotateAroundParentAxisRaw(Vector3f(0, 0, 1), -1.5707964f);
-    EXPECT_TRUE(CompareApproximately(child->GetLocalRotation(), Quaternionf::identity(), 1e-4f));
+    EXPECT_TRUE(QuaternionsNear(child->GetLocalRotation(), Quaternionf::identity(), 1e-4f));
 
     // Euler angles in degrees.
     EXPECT_EQ(child->GetLocalEulerAngles(), Vector3f(0, 0, 0));
     child->SetLocalEulerAngles(Vector3f(0, 90, 0));
-    ExpectVectorNear(child->GetLocalEulerAngles(), Vector3f(0, 90, 0), 1e-2f);
+    EXPECT_TRUE(VectorsNear(child->GetLocalEulerAngles(), Vector3f(0, 90, 0), 1e-2f));
     child->SetLocalEulerAngles(Vector3f(0, 0, 0));
     EXPECT_EQ(child->GetLocalRotation(), Quaternionf::identity());
 

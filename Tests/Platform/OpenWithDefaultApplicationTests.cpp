@@ -11,6 +11,9 @@
 
 #include "Platform/Linux/OpenWithDefaultApplication.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -21,23 +24,13 @@ class FakeOpener
 public:
     FakeOpener()
     {
-        char pattern[] = "/tmp/kavra-open-XXXXXX";
-        m_Folder = mkdtemp(pattern);
-        m_Record = m_Folder + "/record";
-        const std::string script = m_Folder + "/xdg-open";
+        m_Record = m_Folder.Path("record");
+        const std::string script = m_Folder.Path("xdg-open");
         std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" +
                                      m_Record + ".tmp\"\nmv \"" + m_Record + ".tmp\" \"" + m_Record + "\"\n";
         chmod(script.c_str(), 0755);
         const char* path = getenv("PATH");
-        m_OldPath = path != nullptr ? path : "";
-        setenv("PATH", (m_Folder + ":" + m_OldPath).c_str(), 1);
-    }
-    ~FakeOpener()
-    {
-        setenv("PATH", m_OldPath.c_str(), 1);
-        unlink((m_Folder + "/xdg-open").c_str());
-        unlink(m_Record.c_str());
-        rmdir(m_Folder.c_str());
+        m_Path.Set("PATH", (m_Folder.Path() + ":" + (path != nullptr ? path : "")).c_str());
     }
     // The record, once the opener has written it (bounded wait).
     std::string WaitForRecord() const
@@ -53,9 +46,9 @@ public:
     }
 
 private:
-    std::string m_Folder;
+    TempFolder m_Folder;
+    EnvironmentOverride m_Path;
     std::string m_Record;
-    std::string m_OldPath;
 };
 }
 
@@ -69,17 +62,8 @@ TEST(OpenWithDefaultApplication, PathIsOneArgumentThatNoShellParses)
 
 TEST(OpenWithDefaultApplication, MissingOpenerIsReported)
 {
-    static int s_Reports;
-    s_Reports = 0;
-    const char* old = getenv("PATH");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("PATH", "/nonexistent-kavra-folder", 1);
-    SetLogCallback([](const char* text, int32_t, const char*, int32_t, int32_t, int32_t, int32_t) {
-        if (strstr(text, "xdg-open did not start") != nullptr)
-            ++s_Reports;
-    });
+    EnvironmentOverride path("PATH", "/nonexistent-kavra-folder");
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(OpenWithDefaultApplication("/tmp/x.log"));
-    SetLogCallback(nullptr);
-    setenv("PATH", saved.c_str(), 1);
-    EXPECT_EQ(1, s_Reports);
+    EXPECT_EQ(1, log.Count("xdg-open did not start"));
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Foundation/FileTestFolder.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Player/HardwareStats.h"
 #include "Runtime/Foundation/NetStream.h"
@@ -18,6 +16,8 @@
 #include "Runtime/Player/CPUFeatures.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/WWW.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -174,12 +174,8 @@ TEST(HardwareStatsSettings, DefaultsComeFromTheSettingsTextAndFilesOverrideThem)
     EXPECT_EQ(s.integrityText, defaults.integrityText);
 
     HardwareStatsSettings saved = GetHardwareStatsSettings();
-    char path[] = "/tmp/kavra-hwstats-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const char text[] = "endpoint=http://127.0.0.1:2/HWStats.cgi\nintegrity=abcdefghijklmnopqrstuvwxyz01\n";
-    ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
-    close(fd);
+    TempFile file("endpoint=http://127.0.0.1:2/HWStats.cgi\nintegrity=abcdefghijklmnopqrstuvwxyz01\n");
+    const char* path = file.Path().c_str();
     EXPECT_TRUE(LoadHardwareStatsSettingsFile(path));
     EXPECT_EQ(GetHardwareStatsSettings().endpoint, "http://127.0.0.1:2/HWStats.cgi");
     EXPECT_EQ(GetHardwareStatsSettings().integrityText, "abcdefghijklmnopqrstuvwxyz01");
@@ -272,31 +268,18 @@ protected:
     void SetUp() override
     {
         m_SavedSettings = GetHardwareStatsSettings();
-        for (const char* name : kEnvironment)
-        {
-            const char* value = getenv(name);
-            m_SavedEnvironment.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("XDG_CONFIG_HOME", m_Folder.Path().c_str(), 1);
-        for (size_t i = 1; i < std::size(kEnvironment); ++i)
-            unsetenv(kEnvironment[i]);
+        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.Path().c_str());
+        for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            m_Environment.Unset(proxy);
         SetIsBatchmode(false);
     }
     void TearDown() override
     {
         SetHardwareStatsSettings(m_SavedSettings);
         SetIsBatchmode(false);
-        for (size_t i = 0; i < std::size(kEnvironment); ++i)
-        {
-            if (m_SavedEnvironment[i])
-                setenv(kEnvironment[i], m_SavedEnvironment[i]->c_str(), 1);
-            else
-                unsetenv(kEnvironment[i]);
-        }
     }
-    static constexpr const char* kEnvironment[] = {"XDG_CONFIG_HOME", "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
-    FileTestFolder m_Folder;
-    std::vector<std::optional<std::string>> m_SavedEnvironment;
+    TempFolder m_Folder;
+    EnvironmentOverride m_Environment;
     void PointAt(int port)
     {
         HardwareStatsSettings s = m_SavedSettings;

@@ -81,7 +81,7 @@ TEST(UserAuthorizationManagerTest, GrantedModesAndSecondRequestsGiveFinishedOper
     UserAuthorizationManager manager;
     AsyncOperation* first = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
     {
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         AsyncOperation* second = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
         EXPECT_EQ(log.Count("A RequestUserAuthorization is already pending."), 1);
         EXPECT_TRUE(second->IsDone());
@@ -192,7 +192,7 @@ TEST(UserAuthorizationManagerTest, WithoutTheDialogScriptTheRequestStillComplete
     UserAuthorizationManager manager;
     AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
     {
-        ComponentLogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(manager.Update(), nullptr);
         EXPECT_EQ(log.Count("Can't add component because class 'UserAuthorizationDialog' doesn't exist!"), 1);
         // The bare dialog object is kept, so the failure is reported once.

@@ -227,7 +227,7 @@ TEST_F(MaterialPropertyBindingTest, ShapeClashIsReportedAndChangesNothing)
     binding.SetFloatValue(asFloat, 3.0f);
     const uint32_t hash = renderer->GetCustomPropertiesHash();
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         binding.SetFloatValue(asVector, 7.0f);
         EXPECT_EQ(log.Count("The material property is different from already stored property."), 1);
     }

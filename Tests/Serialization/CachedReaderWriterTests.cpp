@@ -139,7 +139,7 @@ TEST(CachedReader, OutOfBoundsInTheFirstBlock)
     CachedReader reader;
     reader.InitRead(fileReader, rangeStart, rangeEnd - rangeStart);
     reader.SetAbsolutePosition(rangeEnd - 2);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     uint8_t four[4] = {1, 1, 1, 1};
     reader.Read(four, 4);
     EXPECT_TRUE(reader.IsOutOfBounds());
@@ -155,9 +155,9 @@ TEST(CachedReader, OutOfBoundsInTheFirstBlock)
     EXPECT_EQ(four[0], 0);
     EXPECT_EQ(reader.End(), rangeEnd);
     const std::string expected = "The file '" + file.Path() + "' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! 302 > 300]";
-    EXPECT_EQ(log.Count(expected), 1u);
-    ASSERT_EQ(log.Get().size(), 1u);
-    EXPECT_EQ(log.Get()[0].mode, 0x11);
+    EXPECT_EQ(log.Count(expected), 1);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].mode, 0x11);
 }
 
 TEST(CachedReader, BoundsMessagesAndEmptyRanges)
@@ -168,7 +168,7 @@ TEST(CachedReader, BoundsMessagesAndEmptyRanges)
     {
         // An empty range reads nothing and logs nothing, also at the very end of the data
         // (a block past the end of the list).
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader a;
         a.InitRead(source, 100, 0);
         EXPECT_EQ(a.End(), 100u);
@@ -179,33 +179,33 @@ TEST(CachedReader, BoundsMessagesAndEmptyRanges)
     }
     {
         // Past the source, and before the range start.
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader reader;
         reader.InitRead(source, 500, 100);
         uint8_t out[20];
         reader.Read(out, 20);
-        EXPECT_EQ(log.Count("[Position out of bounds! 520 > 512]"), 1u);
+        EXPECT_EQ(log.Count("[Position out of bounds! 520 > 512]"), 1);
         EXPECT_EQ(out[19], 0);
         reader.End();
     }
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader reader;
         reader.InitRead(source, 300, 10);
         reader.SetAbsolutePosition(10); // before the range: refused
-        EXPECT_EQ(log.Count("[Position out of bounds! 10 < 300]"), 1u);
+        EXPECT_EQ(log.Count("[Position out of bounds! 10 < 300]"), 1);
         EXPECT_EQ(reader.End(), 300u);
     }
     {
         // A range starting past the data: every read is zeros.
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader reader;
         reader.InitRead(source, 4096, 16);
         uint32_t value = 1;
         reader.Read(value);
         EXPECT_EQ(value, 0u);
         reader.End();
-        EXPECT_GE(log.Count("is corrupted!"), 1u);
+        EXPECT_GE(log.Count("is corrupted!"), 1);
     }
     {
         // Block-memory direct reads past the list give zeros, never bytes beyond the buffers.
@@ -219,7 +219,7 @@ TEST(CachedReader, BoundsMessagesAndEmptyRanges)
     {
         dynamic_array<uint8_t> empty(kMemSerialization);
         MemoryCacheReader memory(empty);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader reader;
         reader.InitRead(memory, 0, 0);
         uint8_t b = 5;
@@ -227,7 +227,7 @@ TEST(CachedReader, BoundsMessagesAndEmptyRanges)
         EXPECT_EQ(b, 0);
         EXPECT_TRUE(reader.IsOutOfBounds());
         reader.End();
-        EXPECT_EQ(log.Count("[Position out of bounds! 1 > 0]"), 2u); // past the source and past the range
+        EXPECT_EQ(log.Count("[Position out of bounds! 1 > 0]"), 2); // past the source and past the range
     }
 }
 
@@ -271,10 +271,10 @@ TEST(FileCacheReader, ResidentBlockLimit)
 TEST(FileCacheReader, MissingFileAndShortFile)
 {
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         FileCacheReader missing("/nonexistent/kavra/file.assets", kBlock, 2);
         EXPECT_EQ(missing.GetFileLength(), 0u);
-        EXPECT_EQ(log.Count("Could not open file /nonexistent/kavra/file.assets for read"), 1u);
+        EXPECT_EQ(log.Count("Could not open file /nonexistent/kavra/file.assets for read"), 1);
         CachedReader reader;
         reader.InitRead(missing, 0, 4);
         uint32_t value = 3;
@@ -287,13 +287,13 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         std::vector<uint8_t> data = Pattern(100);
         TempFile file(data.data(), data.size());
         FileCacheReader reader(file.Path(), kBlock, 2);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         uint8_t out[150];
         memset(out, 0xCC, sizeof(out));
         reader.DirectRead(out, 0, sizeof(out));
-        ASSERT_EQ(log.Get().size(), 1u);
-        EXPECT_EQ(log.Count("m_FileSize - position < size"), 1u);
-        EXPECT_EQ(log.Get()[0].mode, 0x8011);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Count("m_FileSize - position < size"), 1);
+        EXPECT_EQ(log.Entries()[0].mode, 0x8011);
         EXPECT_EQ(memcmp(out, data.data(), 100), 0);
         EXPECT_EQ(out[120], 0);
     }
@@ -303,7 +303,7 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         TempFile file(data.data(), data.size());
         FileCacheReader reader(file.Path(), kBlock, 2);
         ASSERT_EQ(truncate(file.Path().c_str(), kBlock + 10), 0);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CachedReader cached;
         cached.InitRead(reader, 0, data.size());
         std::vector<uint8_t> out(data.size(), 0xCC);
@@ -312,12 +312,12 @@ TEST(FileCacheReader, MissingFileAndShortFile)
         EXPECT_EQ(memcmp(out.data(), data.data(), kBlock + 10), 0);
         for (size_t i = kBlock + 10; i < out.size(); ++i)
             ASSERT_EQ(out[i], 0) << i;
-        EXPECT_GE(log.Count("m_FileSize - position < size"), 1u);
+        EXPECT_GE(log.Count("m_FileSize - position < size"), 1);
     }
     // Relative paths are taken against the engine's current directory.
     SetCurrentDirectory("/tmp/kavra-data");
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         FileCacheReader relative("kavra-relative-missing", kBlock, 2);
         EXPECT_EQ(relative.GetPathName(), "/tmp/kavra-data/kavra-relative-missing");
     }

@@ -13,7 +13,7 @@ TEST(DirectReaderRandomInput, NoiseAndMutatedStreamsFailCleanly)
     std::mt19937 random(20261217);
     Fixture source = MakeFixture();
     dynamic_array<uint8_t> valid = WriteObject<DirectWriter>(source, 0);
-    LogCapture log; // the corruption messages are expected; keep them out of the test output
+    LogCapture log(LogCapture::kQuietConsole); // the corruption messages are expected; keep them out of the test output
     for (int round = 0; round < 300; ++round)
     {
         std::vector<uint8_t> input;

@@ -350,14 +350,14 @@ TEST(DirectTransfer, HostileCountsAreErrorsNotAllocations)
         PutInt(bytes, 2); // room for two floats only
         MemoryCacheReader memory(bytes);
         FloatArray a;
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         DirectReader reader(0);
         reader.GetCachedReader().InitRead(memory, 0, bytes.size());
         a.Transfer(reader);
         EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds()) << c.name;
         reader.GetCachedReader().End();
         EXPECT_TRUE(a.values.empty()) << c.name;
-        EXPECT_GE(log.Count("is corrupted!"), 1u) << c.name;
+        EXPECT_GE(log.Count("is corrupted!"), 1) << c.name;
     }
 
     // Strings, vectors of records, maps and typeless data are bounded the same way.
@@ -367,7 +367,7 @@ TEST(DirectTransfer, HostileCountsAreErrorsNotAllocations)
         PutInt(bytes, 0);
     MemoryCacheReader memory(bytes);
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         Fixture f;
         ReadObject<DirectReader>(f, memory, 0, bytes.size(), 0);
         ReadObject<DirectReaderSwapped>(f, memory, 0, bytes.size(), 0);
@@ -389,12 +389,12 @@ TEST(DirectTransfer, ReadingPastTheObjectYieldsZeros)
     MemoryCacheReader memory(bytes);
     Values back;
     back.f = 9;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     // Only the int lies inside the range.
     EXPECT_EQ(ReadObject<DirectReader>(back, memory, 0, 4, 0), 4u);
     EXPECT_EQ(back.i, 5);
     EXPECT_EQ(back.f, 0.0f);
-    EXPECT_EQ(log.Count("[Position out of bounds! 8 > 4]"), 1u);
+    EXPECT_EQ(log.Count("[Position out of bounds! 8 > 4]"), 1);
 }
 
 TEST(DirectTransfer, ResourceImageArrays)
@@ -431,7 +431,7 @@ TEST(DirectTransfer, ResourceImageArrays)
         CachedReader& cache = reader.GetCachedReader();
         cache.InitRead(memory, 0, bytes.size());
         cache.SetResourceImageGroup(group);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         ASSERT_TRUE(cache.ActivateResourceImage(kResourceImageDefault));
         FloatArray fromImage;
         fromImage.Transfer(reader);
@@ -446,12 +446,12 @@ TEST(DirectTransfer, ResourceImageArrays)
             EXPECT_FALSE(fromImage.values.owns_data());
             for (uint32_t i = 0; i < c.count; ++i)
                 EXPECT_EQ(fromImage.values[i], (float)(c.offset / 4 + i));
-            EXPECT_EQ(log.Count("couldn't be loaded"), 0u);
+            EXPECT_EQ(log.Count("couldn't be loaded"), 0);
         }
         else
         {
             EXPECT_TRUE(fromImage.values.empty());
-            EXPECT_EQ(log.Count("Resource image for 'MemoryStream' couldn't be loaded!"), 1u);
+            EXPECT_EQ(log.Count("Resource image for 'MemoryStream' couldn't be loaded!"), 1);
         }
     }
 
@@ -469,19 +469,19 @@ TEST(DirectTransfer, ResourceImageArrays)
     EXPECT_EQ(info.size, 34u);
     EXPECT_EQ(info.path, imageFile.Path());
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(cache.FetchResourceImageData(0, 4), nullptr);
         cache.ClearActiveResourceImage();
         EXPECT_EQ(cache.FetchResourceImageData(0, 0), nullptr);
-        EXPECT_EQ(log.Count("Resource image for 'MemoryStream' couldn't be loaded!"), 2u);
+        EXPECT_EQ(log.Count("Resource image for 'MemoryStream' couldn't be loaded!"), 2);
     }
     cache.End();
 }
 
 TEST(DirectTransfer, ResourceImageFileShorterThanItsLengthIsReported)
 {
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ResourceImage missing("/nonexistent/kavra/image.resS", false);
     EXPECT_EQ(missing.GetSize(), 0u);
-    EXPECT_EQ(log.Count("Resource image couldn't be loaded completely"), 1u);
+    EXPECT_EQ(log.Count("Resource image couldn't be loaded completely"), 1);
 }

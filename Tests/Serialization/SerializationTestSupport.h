@@ -1,12 +1,10 @@
 #pragma once
 // Shared pieces of the serialization tests: a fixture class with one Transfer for every kind, a
-// resolver fake, a byte-swapping writer that makes big-endian streams, a counting block source and
-// log capture.
+// resolver fake, a byte-swapping writer that makes big-endian streams and a counting block source.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +21,8 @@
 #include "Runtime/Serialization/SwapEndian.h"
 #include "Runtime/Serialization/TransferBase.h"
 #include "Runtime/Serialization/TransferFlags.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 namespace SerializationTest
 {
@@ -318,86 +318,6 @@ public:
 
 private:
     CacheReaderBase& m_Inner;
-};
-
-// Collects the log entries written while it lives and keeps them off the console.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string text;
-        int32_t mode;
-    };
-
-    LogCapture()
-    {
-        Entries().clear();
-        SetLogCallback(&Record);
-        SetConsoleHook(&Silence);
-    }
-    ~LogCapture()
-    {
-        SetLogCallback(nullptr);
-        SetConsoleHook(nullptr);
-    }
-    std::string Text() const
-    {
-        std::string all;
-        for (const Entry& e : Entries())
-            all += e.text + "\n";
-        return all;
-    }
-    size_t Count(const std::string& needle) const
-    {
-        size_t count = 0;
-        for (const Entry& e : Entries())
-            for (size_t at = e.text.find(needle); at != std::string::npos; at = e.text.find(needle, at + needle.size()))
-                ++count;
-        return count;
-    }
-    const std::vector<Entry>& Get() const { return Entries(); }
-
-private:
-    static std::vector<Entry>& Entries()
-    {
-        static std::vector<Entry> entries;
-        return entries;
-    }
-    static void Record(const char* text, int32_t, const char*, int32_t, int32_t mode, int32_t, int32_t)
-    {
-        Entries().push_back({text != nullptr ? text : "", mode});
-    }
-    static bool Silence(int, const char*, va_list) { return false; }
-};
-
-// A temporary file removed at the end of the test.
-class TempFile
-{
-public:
-    explicit TempFile(const void* data, size_t size)
-    {
-        char name[] = "/tmp/kavra-serialization-XXXXXX";
-        int fd = mkstemp(name);
-        m_Path = name;
-        if (fd >= 0)
-        {
-            size_t done = 0;
-            while (done < size)
-            {
-                ssize_t n = write(fd, (const char*)data + done, size - done);
-                if (n <= 0)
-                    break;
-                done += (size_t)n;
-            }
-            close(fd);
-        }
-    }
-    ~TempFile() { remove(m_Path.c_str()); }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
 };
 } // namespace SerializationTest
 

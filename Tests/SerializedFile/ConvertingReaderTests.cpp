@@ -234,7 +234,7 @@ TEST_F(ConvertingReaderTest, ReorderedRenamedAndRetypedFieldsInBothByteOrders)
             source.m_Blob.push_back((uint8_t)(i * 3));
         StoredBytes stored = WriteStored(source, bigEndian);
         LayoutV2 read;
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         const size_t end = ReadConverted(stored, read, bigEndian);
         EXPECT_LE(end, stored.bytes.size());
         EXPECT_EQ(read.m_Vec.x, 1.0f);
@@ -368,14 +368,14 @@ TEST_F(ConvertingReaderTest, HostileCountsAreBoundedByTheBytesLeft)
         StoredBytes stored = WriteStored(source);
         memcpy(stored.bytes.data(), &count, 4);
         const auto started = std::chrono::steady_clock::now();
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         OnlyAfter skipping;
         ReadConverted(stored, skipping);
         NamesHostile reading;
         ReadConverted(stored, reading);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
         EXPECT_LE(reading.m_Names.size(), stored.bytes.size());
-        EXPECT_GE(log.Count("is corrupted!"), 1u);
+        EXPECT_GE(log.Count("is corrupted!"), 1);
     }
 
     // A fixed-size element whose size times count overflows 32 bits.
@@ -383,14 +383,14 @@ TEST_F(ConvertingReaderTest, HostileCountsAreBoundedByTheBytesLeft)
     StoredBytes stored = WriteStored(source);
     const int32_t huge = 0x40000000;
     memcpy(stored.bytes.data(), &huge, 4);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     OnlyAfter skipping;
     ReadConverted(stored, skipping);
     EXPECT_EQ(skipping.m_After, 0);
     Wide reading;
     ReadConverted(stored, reading);
     EXPECT_TRUE(reading.m_Points.empty());
-    EXPECT_GE(log.Count("is corrupted!"), 1u);
+    EXPECT_GE(log.Count("is corrupted!"), 1);
 }
 
 TEST_F(ConvertingReaderTest, StoredRootNameMismatchIsReportedAndReadingGoesOn)
@@ -399,8 +399,8 @@ TEST_F(ConvertingReaderTest, StoredRootNameMismatchIsReportedAndReadingGoesOn)
     StoredBytes stored = WriteStored(source);
     stored.tree.m_Name = "Other";
     LayoutV2 read;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ReadConverted(stored, read);
-    EXPECT_EQ(log.Count("name != m_OldBaseType->m_Name"), 1u);
+    EXPECT_EQ(log.Count("name != m_OldBaseType->m_Name"), 1);
     EXPECT_EQ(read.m_A, 5);
 }

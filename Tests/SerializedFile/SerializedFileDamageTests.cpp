@@ -53,7 +53,7 @@ struct Opened
 
 Opened Open(const dynamic_array<uint8_t>& bytes, uint32_t baseOffset = 0)
 {
-    LogCapture capture;
+    LogCapture capture(LogCapture::kQuietConsole);
     MemoryFile memory(bytes, 0, baseOffset);
     if (memory.opened)
     {

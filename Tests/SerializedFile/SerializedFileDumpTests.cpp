@@ -202,7 +202,7 @@ TEST(SerializedFileFuzzCorpus, SeedsReplayWithoutFailure)
     for (const std::string& fixture : FilesIn(KAVRA_SERIALIZED_FILE_FIXTURES))
         seeds.push_back(fixture);
     ASSERT_FALSE(seeds.empty());
-    LogCapture log; // damaged seeds log their corruption
+    LogCapture log(LogCapture::kQuietConsole); // damaged seeds log their corruption
     for (const std::string& seed : seeds)
     {
         const std::vector<uint8_t> bytes = ReadWholeFile(seed);

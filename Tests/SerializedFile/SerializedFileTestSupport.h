@@ -1,76 +1,21 @@
 #pragma once
-// Log capture, temporary files and byte patches of written files for the serialized-file tests.
+// Byte patches of written files for the serialized-file tests, with the shared log capture and
+// temporary files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBinary.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 namespace SerializedFileTest
 {
-// Collects what the log prints while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture() { Text(); }
-    const std::string& Text()
-    {
-        if (!m_Done)
-        {
-            m_Text = testing::internal::GetCapturedStdout();
-            m_Done = true;
-        }
-        return m_Text;
-    }
-    size_t Count(const std::string& needle)
-    {
-        const std::string& text = Text();
-        size_t count = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-            ++count;
-        return count;
-    }
-
-private:
-    std::string m_Text;
-    bool m_Done = false;
-};
-
-class TempFile
-{
-public:
-    TempFile(const void* data, size_t size)
-    {
-        char name[] = "/tmp/kavra-serialized-file-XXXXXX";
-        const int fd = mkstemp(name);
-        m_Path = name;
-        if (fd >= 0)
-        {
-            size_t done = 0;
-            while (done < size)
-            {
-                const ssize_t n = write(fd, (const char*)data + done, size - done);
-                if (n <= 0)
-                    break;
-                done += (size_t)n;
-            }
-            close(fd);
-        }
-    }
-    ~TempFile() { remove(m_Path.c_str()); }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
-
 inline TypeTree MakeNode(const char* name, const char* type, int32_t byteSize)
 {
     TypeTree node;

@@ -48,7 +48,7 @@ TEST_P(SerializedFileRoundTrip, EveryObjectReadsBack)
     const int count = 25;
     dynamic_array<uint8_t> bytes = MakeSceneFile(options, count);
 
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     std::unique_ptr<TempFile> disk;
     std::unique_ptr<MemoryFile> memory;
     std::unique_ptr<SerializedFile> opened;
@@ -118,7 +118,7 @@ TEST(SerializedFile, EveryFormatVersionReadsItsObjects)
             options.formatVersion = version;
             options.bigEndian = bigEndian;
             dynamic_array<uint8_t> bytes = MakeSceneFile(options, 3);
-            LogCapture log;
+            LogCapture log(LogCapture::kQuietConsole);
             MemoryFile memory(bytes);
             ASSERT_TRUE(memory.opened) << memory.file.GetOpenError();
             SerializedFile& file = memory.file;
@@ -187,13 +187,13 @@ TEST(SerializedFile, VersionGateForFilesWithoutTypeTrees)
         options.typeTrees = false;
         options.versionText = c.text;
         dynamic_array<uint8_t> bytes = MakeSceneFile(options, 1);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         MemoryFile memory(bytes);
         EXPECT_EQ(memory.opened, c.accepted);
         if (!c.accepted)
         {
-            EXPECT_EQ(log.Count("Invalid serialized file version. File: \"none\". Expected version: 4.3.4f1. Actual version: "), 1u);
-            EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1u);
+            EXPECT_EQ(log.Count("Invalid serialized file version. File: \"none\". Expected version: 4.3.4f1. Actual version: "), 1);
+            EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1);
         }
         // The built-in resource option skips the gate.
         MemoryFile builtin(bytes, SerializedFileOptions::kBuiltinResources);
@@ -231,15 +231,15 @@ TEST(SerializedFile, TargetPlatformMustBeAccepted)
         SerializedFileWriterOptions options;
         options.formatVersion = 8;
         options.targetPlatform = platform;
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         MemoryFile memory(MakeSceneFile(options, 1));
         EXPECT_FALSE(memory.opened);
         EXPECT_EQ(log.Count("The file can not be loaded because it was created for another build target that is not compatible "
                             "with this platform.\nPlease make sure to build asset bundles using the build target platform "
                             "that it is used by.\nFile's Build target is: " +
                             std::to_string(platform) + "\n"),
-                  1u);
-        EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1u);
+                  1);
+        EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1);
     }
     for (int32_t platform : {2, 3, 4, 5, 6, 7, 14, 16, 17, 19, 21, 22, 23, 24, 25, 27})
         EXPECT_TRUE(IsAcceptedTargetPlatform(platform)) << platform;
@@ -294,12 +294,12 @@ TEST(SerializedFile, ObjectRangeEndingAtTheEndOfDataIsAccepted)
     ASSERT_TRUE(good.opened);
     const ObjectInfo& info = good.file.GetObjects()[0];
     EXPECT_EQ((uint32_t)(info.byteStart + info.byteSize), good.file.GetFileSize());
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     dynamic_array<uint8_t> longer = bytes;
     PatchObjectEntry(longer, 0, kObjectEntryByteSize, info.byteSize + 1);
     MemoryFile bad(longer);
     EXPECT_FALSE(bad.opened);
-    EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1u);
+    EXPECT_EQ(log.Count("Failed to read file 'none' because it is corrupted."), 1);
 }
 
 TEST(SerializedFile, ObjectTableQueries)
@@ -364,13 +364,13 @@ TEST(SerializedFile, ObjectWithoutStoredTreeIsAFailedRead)
     writer.Write(bytes);
     MemoryFile memory(bytes);
     ASSERT_TRUE(memory.opened);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     TestTransform read;
     read.m_LocalScale = {7, 7, 7};
     const ObjectReadResult result = ReadStored(memory.file, 2, read);
     EXPECT_FALSE(result.read);
     EXPECT_EQ(read.m_LocalScale, (Vector3f{7, 7, 7}));
-    EXPECT_EQ(log.Count("The object 2 in 'none' has type 99, which the file does not describe; the object is not read."), 1u);
+    EXPECT_EQ(log.Count("The object 2 in 'none' has type 99, which the file does not describe; the object is not read."), 1);
 }
 
 namespace
@@ -421,7 +421,7 @@ TEST(SerializedFile, ChangedLayoutReadsThroughTheConvertingReader)
     MemoryFile memory(bytes);
     ASSERT_TRUE(memory.opened);
     SceneResolver resolver;
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     TransformWithExtra read;
     read.m_Added = 5;
     const ObjectReadResult result = ReadStored(memory.file, 1, read);
@@ -447,7 +447,7 @@ TEST(SerializedFile, PerInstanceLayoutsAlwaysConvertAndReportOnlyOverreads)
         writer.Write(bytes);
         MemoryFile memory(bytes);
         ASSERT_TRUE(memory.opened);
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         PerInstance read;
         read.withExtra = true;
         const ObjectReadResult result = ReadStored(memory.file, 1, read);
@@ -465,7 +465,7 @@ TEST(SerializedFile, PerInstanceLayoutsAlwaysConvertAndReportOnlyOverreads)
         {
             // Direct: the cached reader stops at the object's range and reports the overrun.
             EXPECT_EQ(read.m_Extra, 0);
-            EXPECT_GE(log.Count("The file 'none' is corrupted! Remove it and launch kavra again!"), 1u);
+            EXPECT_GE(log.Count("The file 'none' is corrupted! Remove it and launch kavra again!"), 1);
         }
     }
 }
@@ -506,11 +506,11 @@ TEST(SerializedFile, DirectReadOfFewerBytesReportsTheBuiltinClass)
     writer.Write(bytes);
     MemoryFile memory(bytes);
     ASSERT_TRUE(memory.opened);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ShortReader read;
     ReadStored(memory.file, 1, read);
     EXPECT_EQ(read.a, 1);
-    EXPECT_EQ(log.Count("Mismatched serialization in the builtin class 'Camera'. (Read 4 bytes but expected 8 bytes)"), 1u);
+    EXPECT_EQ(log.Count("Mismatched serialization in the builtin class 'Camera'. (Read 4 bytes but expected 8 bytes)"), 1);
 }
 
 TEST(SerializedFile, BaseOffsetInsideALargerSource)

@@ -100,7 +100,7 @@ TEST(SerializedCopy, CopiesStateAndRunsPostLoadOnce)
     source->m_Value = 17;
     source->m_Name = "source";
     source->m_Other = PPtr<StoredThing>(source->GetInstanceID());
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     CopySerialized(*source, *destination);
     EXPECT_EQ(destination->m_Value, 17);
     EXPECT_EQ(destination->m_Name, "source");
@@ -120,18 +120,18 @@ TEST(SerializedCopy, DifferentClassesOrPerInstanceLayoutsAreRefused)
     source->m_Value = 5;
     other->m_Value = 9;
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CopySerialized(*source, *other);
-        EXPECT_EQ(log.Count("Source and Destination Types do not match"), 1u);
+        EXPECT_EQ(log.Count("Source and Destination Types do not match"), 1);
         EXPECT_EQ(other->m_Value, 9);
     }
     source->perInstance = true;
     destination->perInstance = true;
     destination->extraField = true;
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         CopySerialized(*source, *destination);
-        EXPECT_EQ(log.Count("Source and Destination Types do not match"), 1u);
+        EXPECT_EQ(log.Count("Source and Destination Types do not match"), 1);
         EXPECT_EQ(destination->m_Value, 0);
         EXPECT_TRUE(destination->postLoads.empty());
     }
@@ -159,9 +159,9 @@ TEST(SerializedCopy, VectorHalves)
 
     dynamic_array<uint8_t> shorter(kMemTempAlloc);
     shorter.assign(buffer.data(), buffer.data() + 10);
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     ReadObjectFromVector(*copy, shorter, 0);
-    EXPECT_EQ(log.Count("Error while reading serialized data."), 1u);
+    EXPECT_EQ(log.Count("Error while reading serialized data."), 1);
     DeleteObjectInternal(thing);
     DeleteObjectInternal(copy);
 }
@@ -220,11 +220,11 @@ TEST(SerializedFileObjects, ReadObjectProducesAndFillsEngineObjects)
         thing->SetPersistent(false);
         DeleteObjectInternal(thing);
 
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         Object* none = nullptr;
         memory.file.ReadObject(6, 2004, kCreateObjectDefault, true, nullptr, nullptr, none);
         EXPECT_EQ(none, nullptr);
-        EXPECT_EQ(log.Count("Could not produce class with ID 999"), 1u);
+        EXPECT_EQ(log.Count("Could not produce class with ID 999"), 1);
         memory.file.ReadObject(7, 2006, kCreateObjectDefault, true, nullptr, nullptr, none);
         EXPECT_EQ(none, nullptr);
         // Only classes the registry can produce are listed.

@@ -6,31 +6,12 @@
 
 #include "AssetFileTestSupport.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Support/LogCapture.h"
 
 using namespace AssetFileTest;
 
 namespace
 {
-class LogCapture
-{
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture() { Text(); }
-    const std::string& Text()
-    {
-        if (!m_Done)
-        {
-            m_Text = testing::internal::GetCapturedStdout();
-            m_Done = true;
-        }
-        return m_Text;
-    }
-
-private:
-    std::string m_Text;
-    bool m_Done = false;
-};
-
 class AssetFileManagerTest : public ManagerFixture
 {
 protected:
@@ -187,9 +168,9 @@ TEST_F(AssetFileManagerTest, LoadingOverAnOpenStreamReplacesTheOldFile)
     ASSERT_TRUE(manager->LoadExternalStream("bundle/level", pathB));
     EXPECT_TRUE(manager->IsExplicitlyLoadedStream("bundle/level"));
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         EXPECT_TRUE(manager->LoadExternalStream("bundle/level", other));
-        EXPECT_NE(log.Text().find("Tryng to load a stream which is already loaded."), std::string::npos);
+        EXPECT_TRUE(log.Contains("Tryng to load a stream which is already loaded."));
     }
     EXPECT_FALSE(manager->LoadExternalStreamAt("bundle/level", pathB, SerializedFileOptions::kSerializedFileRead, 0));
     manager->Lock();
@@ -204,11 +185,11 @@ TEST_F(AssetFileManagerTest, LoadingOverAnOpenStreamReplacesTheOldFile)
     ASSERT_NE(manager->GetSerializedFile(pathA), nullptr);
     manager->Unlock();
     {
-        LogCapture log;
+        LogCapture log(LogCapture::kQuietConsole);
         manager->UnloadUnusedStreams();
-        EXPECT_NE(log.Text().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized "
-                                  "files: 0)"),
-                  std::string::npos);
+        // A console line, not a log entry.
+        EXPECT_TRUE(log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized "
+                                 "files: 0)"));
     }
     EXPECT_TRUE(manager->IsStreamLoaded("bundle/level"));
     EXPECT_FALSE(manager->IsStreamLoaded(pathA));
@@ -244,9 +225,9 @@ TEST_F(AssetFileManagerTest, AvailabilityClassesAndUnpersisting)
         static_cast<StoredThing*>(Object::Produce(kStoredThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
     manager->MakeObjectUnpersistent(runtime->GetInstanceID(), 1);
     EXPECT_FALSE(runtime->IsPersistent());
-    LogCapture log;
+    LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(manager->ReloadFromDisk(runtime));
-    EXPECT_NE(log.Text().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
+    EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
 }
 
 TEST_F(AssetFileManagerTest, RaisePersistentIDFloor)

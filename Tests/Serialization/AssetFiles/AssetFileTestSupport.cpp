@@ -1,10 +1,5 @@
 #include "AssetFileTestSupport.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "Platform/Linux/SystemInfo.h"
-
 void RegisterAwakeProbeClasses();
 
 namespace AssetFileTest
@@ -26,19 +21,6 @@ AwakeLog& GetAwakeLog()
 {
     static AwakeLog log;
     return log;
-}
-
-TempFolder::TempFolder()
-{
-    char name[] = "/tmp/kavra-asset-files-XXXXXX";
-    const char* made = mkdtemp(name);
-    m_Path = made != nullptr ? made : "/tmp";
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_Path, error);
 }
 
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,

@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/PlayerAssetFileManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Support/TempFiles.h"
 #include "Tests/TestTransferEntries.h"
 
 namespace AssetFileTest
@@ -132,18 +133,6 @@ public:
     uint8_t m_Flag = 0;
     std::string m_Label;
     int32_t m_Value = 0;
-};
-
-// A folder under /tmp removed with its files at the end of the test.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    std::string Path(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
 };
 
 struct ThingSpec
