@@ -1,5 +1,7 @@
 #include "AssetFileTestSupport.h"
 
+#include "Platform/Linux/SystemInfo.h"
+
 void RegisterAwakeProbeClasses();
 
 namespace AssetFileTest
