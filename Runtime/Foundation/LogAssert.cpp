@@ -11,6 +11,7 @@
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Foundation/PlayerFolders.h"
 #include "Runtime/Foundation/ProductInfo.h"
@@ -170,6 +171,15 @@ void LogMessage(const char* message, int32_t errorNum, const char* file, int32_t
     }
     WriteLogEntry(message, handlerStackTrace.c_str(), consoleStackTrace.c_str(), errorNum, file, line, mode,
                   instanceID, identifier);
+}
+
+void LogMessageFormat(const char* file, int32_t line, int32_t mode, int32_t instanceID, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = VFormatString(format, args);
+    va_end(args);
+    LogMessage(message.c_str(), 0, file, line, mode, instanceID, 0);
 }
 
 void AssertMessage(const char* text, const char* file, int32_t line)

@@ -113,12 +113,32 @@ std::string GetEnvironmentString(const char* name);
 std::string GetLogFileFromEnvironment();
 std::string GetCleanedLogFileFromEnvironment();
 
-#define KAVRA_LOG_AT(msg, mode) LogMessage((msg), 0, __FILE__, __LINE__, (mode), 0, 0)
+// LogMessage with printf arguments; the text is cut where FormatString cuts it.
+void LogMessageFormat(const char* file, int32_t line, int32_t mode, int32_t instanceID, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// The log macros take either a C string or a std::string.
+inline const char* LogMacroText(const char* text) { return text; }
+inline const char* LogMacroText(const std::string& text) { return text.c_str(); }
+
+// The one guard-and-log form: every macro reports its caller's file and line. The Object forms
+// name a context object by instance ID (0 for none); the Format forms take printf arguments.
+#define KAVRA_LOG_AT(msg, mode) LogMessage(LogMacroText(msg), 0, __FILE__, __LINE__, (mode), 0, 0)
+#define KAVRA_LOG_OBJECT_AT(msg, mode, instanceID) \
+    LogMessage(LogMacroText(msg), 0, __FILE__, __LINE__, (mode), (instanceID), 0)
+#define KAVRA_LOG_FORMAT_AT(mode, instanceID, ...) LogMessageFormat(__FILE__, __LINE__, (mode), (instanceID), __VA_ARGS__)
 #define ErrorString(msg) KAVRA_LOG_AT(msg, LogMode::Error)
 #define WarningString(msg) KAVRA_LOG_AT(msg, LogMode::Warning)
 #define LogString(msg) KAVRA_LOG_AT(msg, LogMode::Log)
-#define ErrorStringObject(msg, instanceID) LogMessage((msg), 0, __FILE__, __LINE__, LogMode::Error, (instanceID), 0)
-#define WarningStringObject(msg, instanceID) LogMessage((msg), 0, __FILE__, __LINE__, LogMode::Warning, (instanceID), 0)
+#define ErrorStringObject(msg, instanceID) KAVRA_LOG_OBJECT_AT(msg, LogMode::Error, instanceID)
+#define WarningStringObject(msg, instanceID) KAVRA_LOG_OBJECT_AT(msg, LogMode::Warning, instanceID)
+#define LogStringObject(msg, instanceID) KAVRA_LOG_OBJECT_AT(msg, LogMode::Log, instanceID)
+#define ErrorStringFormat(...) KAVRA_LOG_FORMAT_AT(LogMode::Error, 0, __VA_ARGS__)
+#define WarningStringFormat(...) KAVRA_LOG_FORMAT_AT(LogMode::Warning, 0, __VA_ARGS__)
+#define LogStringFormat(...) KAVRA_LOG_FORMAT_AT(LogMode::Log, 0, __VA_ARGS__)
+#define ErrorStringObjectFormat(instanceID, ...) KAVRA_LOG_FORMAT_AT(LogMode::Error, instanceID, __VA_ARGS__)
+#define WarningStringObjectFormat(instanceID, ...) KAVRA_LOG_FORMAT_AT(LogMode::Warning, instanceID, __VA_ARGS__)
+#define LogStringObjectFormat(instanceID, ...) KAVRA_LOG_FORMAT_AT(LogMode::Log, instanceID, __VA_ARGS__)
 
 // A failed assertion is logged with its condition text, stops in an attached debugger, then
 // execution continues.

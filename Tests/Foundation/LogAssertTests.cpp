@@ -292,6 +292,54 @@ TEST_F(LogTest, AssertionsAreLoggedWithTheAssertMode)
     EXPECT_EQ(gCleaned[1].first, LogType::Assert);
 }
 
+TEST_F(LogTest, LogMacrosReportTheCallersFileAndLine)
+{
+    struct Case
+    {
+        int mode;
+        int instanceID;
+    };
+    std::vector<Case> expected;
+    std::vector<int> lines;
+    // Each macro is on its own line: the entry must carry that line, not one inside a helper.
+    ErrorString("e"); lines.push_back(__LINE__); expected.push_back({LogMode::Error, 0});
+    WarningString(std::string("w")); lines.push_back(__LINE__); expected.push_back({LogMode::Warning, 0});
+    LogString("l"); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 0});
+    ErrorStringObject("eo", 11); lines.push_back(__LINE__); expected.push_back({LogMode::Error, 11});
+    WarningStringObject("wo", 12); lines.push_back(__LINE__); expected.push_back({LogMode::Warning, 12});
+    LogStringObject(std::string("lo"), 13); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 13});
+    ErrorStringFormat("ef"); lines.push_back(__LINE__); expected.push_back({LogMode::Error, 0});
+    LogStringObjectFormat(14, "lof"); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 14});
+    ASSERT_EQ(gCallbacks.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(gCallbacks[i].line, lines[i]) << i;
+        EXPECT_EQ(gCallbacks[i].file, __FILE__) << i;
+        EXPECT_EQ(gCallbacks[i].mode, expected[i].mode) << i;
+        EXPECT_EQ(gCallbacks[i].instanceID, expected[i].instanceID) << i;
+        EXPECT_EQ(gCallbacks[i].errorNum, 0) << i;
+        EXPECT_EQ(gCallbacks[i].identifier, 0) << i;
+    }
+}
+
+TEST_F(LogTest, FormatMacrosFormatLikeFormatString)
+{
+    ErrorStringFormat("Component %s could not be loaded (%d of %u, %.1f%%)", "Light", -3, 7u, 2.5);
+    WarningStringObjectFormat(21, "plain text without arguments");
+    ErrorStringObjectFormat(22, "%s", std::string(20000, 'x').c_str());
+    ASSERT_EQ(gCallbacks.size(), 3u);
+    EXPECT_EQ(gCallbacks[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n");
+    EXPECT_EQ(gCallbacks[0].mode, LogMode::Error);
+    EXPECT_EQ(gCallbacks[1].text, "plain text without arguments\n");
+    EXPECT_EQ(gCallbacks[1].mode, LogMode::Warning);
+    EXPECT_EQ(gCallbacks[1].instanceID, 21);
+    // Long texts are cut where FormatString cuts them.
+    EXPECT_EQ(gCallbacks[2].text, std::string(10239, 'x') + "\n");
+    EXPECT_EQ(gCallbacks[2].instanceID, 22);
+    EXPECT_EQ(gConsole[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n \n(Filename: " __FILE__ " Line: " +
+                                    std::to_string(gCallbacks[0].line) + ")\n\n");
+}
+
 TEST_F(LogTest, ConsolePrintLongTextSplitsLinesAndPieces)
 {
     struct Case
