@@ -68,7 +68,7 @@ GameObject* NewActiveGameObject()
 {
     GameObject* go = New<GameObject>();
     go->Reset();
-    go->PostLoad(0);
+    go->PostLoad(kPostLoadDefault);
     go->Activate();
     return go;
 }

@@ -30,8 +30,8 @@ GameObject* NewNode(Transform* parent, float x)
     if (parent != nullptr)
         transform->SetParent(parent, 0);
     transform->SetLocalPosition(Vector3f(x, 1.0f, 0.0f));
-    gameObject->PostLoad(0);
-    transform->PostLoad(0);
+    gameObject->PostLoad(kPostLoadDefault);
+    transform->PostLoad(kPostLoadDefault);
     return gameObject;
 }
 

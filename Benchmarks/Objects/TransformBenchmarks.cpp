@@ -42,7 +42,7 @@ Transform* NewNode(int index, Transform* parent)
     Transform* t = New<Transform>();
     t->Reset();
     go->AttachComponent(*t);
-    go->PostLoad(0);
+    go->PostLoad(kPostLoadDefault);
     go->Activate();
     Vector3f position, scale;
     Quaternionf rotation;

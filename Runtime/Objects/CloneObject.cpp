@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr int32_t kPostLoadCloned = 4;
 constexpr uint32_t kCloneTransferFlags = TransferInstructionFlags::kIsCloningObject;
 
 CloneScriptBinder s_ScriptBinder = nullptr;
@@ -558,7 +557,7 @@ void AwakeClonedObjects(const CloneRemapTable& table)
         clone->SetHideFlags(0);
         queue.Add(*clone);
     }
-    queue.AwakeAll(kPostLoadCloned);
+    queue.AwakeAll(kPostLoadCreated);
 }
 
 namespace

@@ -102,7 +102,7 @@ void GameObject::AttachComponent(Component& component)
     m_Component.push_back(pair);
     component.Object::SetHideFlags(GetHideFlags());
     component.SetGameObjectInternal(this);
-    component.PostLoad(IsActive() ? 8 : 0);
+    component.PostLoad(IsActive() ? kPostLoadActivation : kPostLoadDefault);
 
     MessageData data;
     data.SetObject(&component, ClassID_Component);
@@ -272,7 +272,7 @@ void GameObject::CheckConsistency()
         else if (owner != this)
         {
             LogGameObjectError("Failed to load component (" + className + ")! Removing it!", id);
-            component->Object::SetHideFlags(13);
+            component->Object::SetHideFlags(kHideAndDontSave);
             EraseComponentPair((int32_t)i);
             continue;
         }
@@ -310,7 +310,7 @@ void GameObject::CheckConsistency()
         GameObject* orphan = static_cast<GameObject*>(
             Object::AllocateAndAssignInstanceID(GameObject::Factory(kMemBaseObject, kCreateObjectDefault)));
         orphan->Reset();
-        orphan->PostLoad(4);
+        orphan->PostLoad(kPostLoadCreated);
         orphan->SetName("!! ORPHAN TRANSFORM !!");
         orphan->AttachComponent(*transform);
         LogGameObjectError("Object has multiple transform components. Created dummy GameObject and added transform to it!", id);
@@ -407,7 +407,7 @@ void GameObject::Activate()
     m_IsActive = true;
     PostLoadAwakeQueue queue(kMemTempAlloc);
     UpdateActivationRecursive(0, queue);
-    queue.AwakeAll(8);
+    queue.AwakeAll(kPostLoadActivation);
 }
 
 void GameObject::Deactivate(int32_t mode)
@@ -420,7 +420,7 @@ void GameObject::Deactivate(int32_t mode)
     m_IsActive = false;
     PostLoadAwakeQueue queue(kMemTempAlloc);
     UpdateActivationRecursive(mode, queue);
-    queue.AwakeAll(8);
+    queue.AwakeAll(kPostLoadActivation);
 }
 
 void GameObject::SetActive(bool active)
@@ -458,7 +458,7 @@ void GameObject::SetActiveRecursively(bool active)
     SetActiveRecursivelyFlags(active);
     PostLoadAwakeQueue queue(kMemTempAlloc);
     UpdateActivationRecursive(0, queue);
-    queue.AwakeAll(8);
+    queue.AwakeAll(kPostLoadActivation);
 }
 
 void GameObject::RefreshActivation()
@@ -472,7 +472,7 @@ void GameObject::UpdateActivation(int32_t mode)
 {
     PostLoadAwakeQueue queue(kMemTempAlloc);
     UpdateActivationRecursive(mode, queue);
-    queue.AwakeAll(8);
+    queue.AwakeAll(kPostLoadActivation);
 }
 
 void GameObject::RelinkActiveList()

@@ -200,7 +200,7 @@ Component* ProduceAndAttachComponent(GameObject& gameObject, int32_t classID, Ob
 
     component->Reset();
     component->SmartReset();
-    component->PostLoad(4);
+    component->PostLoad(kPostLoadCreated);
     return component;
 }
 
@@ -230,7 +230,7 @@ Component* AddComponentChecked(GameObject& gameObject, int32_t classID, Object* 
         return nullptr;
     }
 
-    const uint32_t generatedPrefabBits = (8u << Object::kHideFlagsShift) | Object::kPersistentBit;
+    const uint32_t generatedPrefabBits = ((uint32_t)kNotEditable << Object::kHideFlagsShift) | Object::kPersistentBit;
     if ((gameObject.GetFlagWord() & generatedPrefabBits) == generatedPrefabBits)
     {
         SetError(error, FormatString("Can't add component '%s' to %s because the game object is a generated prefab and "
@@ -332,7 +332,7 @@ GameObject* CreateGameObjectWithHideFlagsV(const char* name, bool activate, int3
     gameObject->SetHideFlags(hideFlags);
     gameObject->Reset();
     gameObject->SetName(name);
-    gameObject->PostLoad(4);
+    gameObject->PostLoad(kPostLoadCreated);
     if (activate)
         gameObject->Activate();
     AddComponentsV(*gameObject, firstComponentName, names);
@@ -372,7 +372,7 @@ void ResetAndName(Object& object, const char* name)
 {
     object.Reset();
     object.SetName(name);
-    object.PostLoad(4);
+    object.PostLoad(kPostLoadCreated);
 }
 
 void ResetAndName(GameObject& gameObject, const char* name)
@@ -385,5 +385,5 @@ void ResetAndPostLoad(Object& object)
 {
     object.Reset();
     object.SmartReset();
-    object.PostLoad(0);
+    object.PostLoad(kPostLoadDefault);
 }

@@ -40,7 +40,7 @@ Object* CreateManagerFromCode(int32_t classID)
     if (manager == nullptr)
         return nullptr;
     manager->Reset();
-    manager->PostLoad(0);
+    manager->PostLoad(kPostLoadDefault);
     manager->SetName(Object::ClassIDToString(classID));
     return manager;
 }

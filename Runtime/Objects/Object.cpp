@@ -93,7 +93,7 @@ Object::~Object()
 
 void Object::SetHideFlags(int32_t flags)
 {
-    m_Bits = (m_Bits & ~kHideFlagsMask) | (((uint32_t)flags & 0xFu) << kHideFlagsShift);
+    m_Bits = (m_Bits & ~kHideFlagsMask) | (((uint32_t)flags & (uint32_t)kHideFlagsAll) << kHideFlagsShift);
 }
 
 void Object::SetPersistent(bool persistent)

@@ -32,6 +32,30 @@ enum ObjectCreationMode : int32_t
     kCreateObjectDefaultNoLock = 2,
 };
 
+// Modes handed to Object::PostLoad. The loaders' modes are bit sets: kPostLoadReadFromFileBit
+// (read from a file) and kPostLoadFromLoadingThreadBit (read on a loading thread, integrated on
+// the main thread).
+constexpr int32_t kPostLoadReadFromFileBit = 1;
+constexpr int32_t kPostLoadFromLoadingThreadBit = 2;
+// Made, reset or changed in code.
+constexpr int32_t kPostLoadDefault = 0;
+constexpr int32_t kPostLoadReadOnMainThread = kPostLoadReadFromFileBit;
+constexpr int32_t kPostLoadThreadedIntegration = kPostLoadReadFromFileBit | kPostLoadFromLoadingThreadBit;
+// Created whole at run time: cloned, serialized-copied or made by an engine service.
+constexpr int32_t kPostLoadCreated = 4;
+// A component woken by its game object's activation.
+constexpr int32_t kPostLoadActivation = 8;
+
+// Hide flag bits (the four bits Object::SetHideFlags stores).
+constexpr int32_t kHideInHierarchy = 1;
+constexpr int32_t kHideInInspector = 2;
+constexpr int32_t kDontSave = 4;
+constexpr int32_t kNotEditable = 8;
+// Engine-made objects that are never shown, saved or edited.
+constexpr int32_t kHideAndDontSave = kHideInHierarchy | kDontSave | kNotEditable;
+constexpr int32_t kHideFlagsAll = kHideInHierarchy | kHideInInspector | kDontSave | kNotEditable;
+static_assert(kHideAndDontSave == 13 && kHideFlagsAll == 0xF, "hide flag values are stored in files");
+
 // The hot derived-class bit matrix: bit (base + derived * kClassIDCount).
 constexpr int32_t kDerivedClassMatrixBits = kClassIDCount * kClassIDCount;
 constexpr int32_t kDerivedClassMatrixWords = (kDerivedClassMatrixBits + 31) / 32;

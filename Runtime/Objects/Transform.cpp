@@ -190,7 +190,7 @@ void Transform::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
     InvalidateWorldMatrixRecursive();
-    if ((mode & 1) == 0)
+    if ((mode & kPostLoadReadFromFileBit) == 0)
     {
         ClassifyLocalScale();
         SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);

@@ -93,7 +93,7 @@ Component* UserAuthorizationManager::Update()
         if (dialog == nullptr)
             return nullptr;
         m_DialogInstanceID = dialog->GetInstanceID();
-        dialog->SetHideFlags(1);
+        dialog->SetHideFlags(kHideInHierarchy);
     }
     return dialog->QueryComponentExactType(ClassID_MonoBehaviour);
 }

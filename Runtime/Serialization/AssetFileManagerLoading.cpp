@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int32_t kPostLoadReadOnMainThread = 1;
-constexpr int32_t kPostLoadThreadedIntegration = 3;
-
 void Step(LoadProgress* progress)
 {
     if (progress != nullptr)

@@ -9,11 +9,6 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeUtility.h"
 
-namespace
-{
-constexpr int32_t kPostLoadCopied = 4;
-}
-
 void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
     buffer.clear();
@@ -61,7 +56,7 @@ void CopySerialized(Object& source, Object& destination)
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
     WriteObjectToVector(source, buffer, TransferInstructionFlags::kIsCloningObject);
     ReadObjectFromVector(destination, buffer, TransferInstructionFlags::kIsCloningObject);
-    destination.PostLoad(kPostLoadCopied);
+    destination.PostLoad(kPostLoadCreated);
 }
 
 int32_t ReferenceCollector::Remap(int32_t instanceID, uint32_t metaFlags)

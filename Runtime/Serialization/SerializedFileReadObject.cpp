@@ -55,7 +55,7 @@ void SerializedFile::ReadObject(int32_t fileID, int32_t instanceID, ObjectCreati
     if (layoutChanged != nullptr)
         *layoutChanged = result.layoutChanged;
     if (m_Options & SerializedFileOptions::kBuiltinResources)
-        object->SetHideFlags(0xF);
+        object->SetHideFlags(kHideFlagsAll);
 }
 
 void SerializedFile::GetAllFileIDs(std::vector<int32_t>& out) const

@@ -18,8 +18,8 @@ Material* GetDefaultDiffuseMaterial()
     if (material == nullptr)
         return nullptr;
     material->Reset();
-    material->PostLoad(4);
-    material->SetHideFlags(13);
+    material->PostLoad(kPostLoadCreated);
+    material->SetHideFlags(kHideAndDontSave);
     s_DefaultDiffuse = material;
     return material;
 }

@@ -330,7 +330,7 @@ bool PackTextureAtlas(Texture2D* atlas, int maxAtlasSize, int textureCount, Text
             atlas->SetIsReadable(false);
             atlas->SetKeepDeviceTexture(false);
         }
-        atlas->PostLoad(0);
+        atlas->PostLoad(kPostLoadDefault);
     }
     return true;
 }

@@ -180,7 +180,7 @@ void Texture2D::RebuildMipMap()
 
 void Texture2D::PostLoad(int32_t mode)
 {
-    if (m_Data == nullptr && (mode == 0 || mode == 4))
+    if (m_Data == nullptr && (mode == kPostLoadDefault || mode == kPostLoadCreated))
     {
         ErrorString("No Texture memory available to upload");
         return;

@@ -57,7 +57,7 @@ TEST(Behaviour, JoinsItsManagerOnlyWhileActiveAndEnabled)
 
     // No game object: never added.
     TestBehaviour* loose = NewObject<TestBehaviour>();
-    loose->PostLoad(8);
+    loose->PostLoad(kPostLoadActivation);
     loose->SetEnabled(false);
     loose->SetEnabled(true);
     EXPECT_EQ(loose->addCalls, 0);

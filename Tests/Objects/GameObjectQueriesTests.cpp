@@ -31,7 +31,7 @@ GameObject* NewLoadedGameObject(int32_t instanceID, const char* name)
     gameObject->Reset();
     gameObject->SetName(name);
     gameObject->AttachComponent(*NewTransform());
-    gameObject->PostLoad(0);
+    gameObject->PostLoad(kPostLoadDefault);
     gameObject->Activate();
     return gameObject;
 }

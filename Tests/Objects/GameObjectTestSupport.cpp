@@ -104,7 +104,7 @@ GameObject* NewGameObject(const char* name, bool active)
     gameObject->Reset();
     gameObject->SetName(name);
     gameObject->AttachComponent(*NewTransform());
-    gameObject->PostLoad(0);
+    gameObject->PostLoad(kPostLoadDefault);
     if (active)
         gameObject->Activate();
     return gameObject;

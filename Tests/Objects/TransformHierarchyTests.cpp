@@ -397,7 +397,7 @@ TEST(TransformSearch, APairMislabelledAsTransformIsNoTransform)
     pair.component = component;
     go->GetComponentContainerInternal().push_back(pair);
     component->GetGameObjectLink() = go;
-    go->PostLoad(0);
+    go->PostLoad(kPostLoadDefault);
     go->Activate();
     EXPECT_TRUE(go->IsActive());
     EXPECT_EQ(GetTransform(*go), nullptr);

@@ -507,11 +507,11 @@ TEST(TransformNotices, ResetAndPostLoad)
     GetTransform(*go)->Reset();
     EXPECT_EQ(ChangeMasks(*listener), std::vector<intptr_t>{0x2B});
     listener->received.clear(), listener->receivedData.clear();
-    GetTransform(*go)->PostLoad(0);
+    GetTransform(*go)->PostLoad(kPostLoadDefault);
     EXPECT_EQ(ChangeMasks(*listener), std::vector<intptr_t>{11});
     listener->received.clear(), listener->receivedData.clear();
     GetTransform(*go)->SetHasChanged(false);
-    GetTransform(*go)->PostLoad(1);
+    GetTransform(*go)->PostLoad(kPostLoadReadOnMainThread);
     EXPECT_TRUE(ChangeMasks(*listener).empty());
     EXPECT_TRUE(GetTransform(*go)->GetHasChanged());
     DeleteGameObjectTree(go);

@@ -98,14 +98,14 @@ TEST(Texture2DTests, InitTextureRefusals)
     EXPECT_EQ(t.GetDataWidth(), 16); // unchanged
     EXPECT_TRUE(t.HasMipMap());
 
-    t.PostLoad(0);
+    t.PostLoad(kPostLoadDefault);
     EXPECT_TRUE(t.HasDeviceTexture());
     ASSERT_TRUE(t.InitTexture(4, 4, kTexFormatARGB32, Texture2D::kKeepDeviceTextureFlag));
     EXPECT_TRUE(t.HasDeviceTexture());
     ASSERT_TRUE(t.InitTexture(4, 4, kTexFormatARGB32));
     EXPECT_FALSE(t.HasDeviceTexture());
     t.ReleaseImageData();
-    t.PostLoad(0);
+    t.PostLoad(kPostLoadDefault);
     EXPECT_EQ(t.GetUploadCount(), 1);
     Image image(2, 2, kTexFormatRGBA32);
     EXPECT_FALSE(t.ExtractImage(image));

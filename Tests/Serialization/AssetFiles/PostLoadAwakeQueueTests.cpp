@@ -96,7 +96,7 @@ TEST_F(AwakeQueueTest, SevenGroupsInOrderScriptsByExecutionOrder)
     for (Object* object : {scriptLate, scriptEarly, scriptTieSmall, scriptTieLarge, terrain, animator, gameObject,
                            collider, rigidbody, texture, gameManager})
         queue.Add(*object);
-    queue.AwakeAll(0);
+    queue.AwakeAll(kPostLoadDefault);
     const std::vector<int32_t> expected = {
         gameManager->GetInstanceID(), texture->GetInstanceID(),  rigidbody->GetInstanceID(),
         gameObject->GetInstanceID(),  collider->GetInstanceID(), animator->GetInstanceID(),
@@ -115,7 +115,7 @@ TEST_F(AwakeQueueTest, SortedByInstanceIDWithinEachList)
     PostLoadAwakeQueue queue(kMemTempAlloc);
     for (Object* object : {scriptA, scriptB, colliderA, colliderB})
         queue.Add(*object);
-    queue.AwakeAllSortedByInstanceID(3);
+    queue.AwakeAllSortedByInstanceID(kPostLoadThreadedIntegration);
     std::vector<int32_t> colliders = {colliderA->GetInstanceID(), colliderB->GetInstanceID()};
     std::vector<int32_t> scripts = {scriptA->GetInstanceID(), scriptB->GetInstanceID()};
     std::sort(colliders.begin(), colliders.end());
@@ -123,7 +123,7 @@ TEST_F(AwakeQueueTest, SortedByInstanceIDWithinEachList)
     const std::vector<std::pair<int32_t, int32_t>> log = GetAwakeLog().Take();
     EXPECT_EQ(IDs(log), (std::vector<int32_t>{colliders[0], colliders[1], scripts[0], scripts[1]}));
     for (const std::pair<int32_t, int32_t>& entry : log)
-        EXPECT_EQ(entry.second, 3);
+        EXPECT_EQ(entry.second, kPostLoadThreadedIntegration);
 }
 
 TEST_F(AwakeQueueTest, DestroyedEntriesAreSkippedAndListsClear)
