@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 extern char** environ;
 
@@ -19,7 +18,7 @@ bool OpenWithDefaultApplication(const std::string& path)
     const int error = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (error != 0)
     {
-        ErrorString(FormatString("Could not open %s: xdg-open did not start (%s)", path.c_str(), strerror(error)).c_str());
+        ErrorStringFormat("Could not open %s: xdg-open did not start (%s)", path.c_str(), strerror(error));
         return false;
     }
     // The opener may keep running; reap it when it ends without holding up the caller.

@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 FixedSizeMemoryPool::FixedSizeMemoryPool(bool, const char*, int blockSize, uint32_t bubbleSize, MemoryLabel label)
     : m_Bubbles(label), m_FreeList(nullptr), m_AllocateOnDemand(1), m_Label(label)
@@ -16,7 +15,7 @@ FixedSizeMemoryPool::FixedSizeMemoryPool(bool, const char*, int blockSize, uint3
     blockSize = (blockSize + kMinBlockSize - 1) & ~(kMinBlockSize - 1);
     if (bubbleSize < uint32_t(blockSize))
     {
-        ErrorString(FormatString("memory pool bubble size %u is smaller than the block size %d", bubbleSize, blockSize).c_str());
+        ErrorStringFormat("memory pool bubble size %u is smaller than the block size %d", bubbleSize, blockSize);
         bubbleSize = uint32_t(blockSize);
     }
     m_BlockSize = blockSize;
@@ -33,7 +32,7 @@ void* FixedSizeMemoryPool::Allocate(int size)
 {
     if (size > m_BlockSize)
     {
-        ErrorString(FormatString("requested larger amount than block size! requested: %d, blocksize: %d", size, m_BlockSize).c_str());
+        ErrorStringFormat("requested larger amount than block size! requested: %d, blocksize: %d", size, m_BlockSize);
         return nullptr;
     }
     if (m_FreeList == nullptr)

@@ -1,7 +1,6 @@
 #include "Runtime/Foundation/IndexAllocator.h"
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 IndexAllocator::IndexAllocator() : m_Next(kMemDynamicArray), m_FreeHead(1)
 {
@@ -22,7 +21,7 @@ void IndexAllocator::Free(int32_t id)
 {
     if (id <= 0 || size_t(id) >= m_Next.size() || id == m_FreeHead)
     {
-        ErrorString(FormatString("IndexAllocator: cannot free ID %d", id).c_str());
+        ErrorStringFormat("IndexAllocator: cannot free ID %d", id);
         return;
     }
     m_Next[id] = m_FreeHead;

@@ -52,7 +52,7 @@ bool NetSocket::SetBlocking(bool blocking)
 {
     if (SetBlocking(m_SocketHandle, blocking))
         return true;
-    LogMessage("failed to set blocking mode", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+    ErrorString("failed to set blocking mode");
     return false;
 }
 

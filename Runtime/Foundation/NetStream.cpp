@@ -12,7 +12,7 @@ NetStream::NetStream(int descriptor, bool blocking)
 {
     if (!SetBlocking(blocking))
     {
-        LogMessage("Unable to set blocking mode for socket stream, shutting down socket!", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        ErrorString("Unable to set blocking mode for socket stream, shutting down socket!");
         ShutdownSocket();
     }
 }

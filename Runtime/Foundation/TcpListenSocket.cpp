@@ -18,7 +18,7 @@ bool TcpListenSocket::StartListening(const sockaddr* address, socklen_t length, 
 {
     if (m_Listening)
     {
-        LogMessage("already listening", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        ErrorString("already listening");
         return false;
     }
     if (!IsValid() || !SetBlocking(blocking))

@@ -8,7 +8,6 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/Semaphore.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 namespace
 {
@@ -39,11 +38,6 @@ inline bool ComputeRange(uint32_t position, uint32_t size, uint32_t alignment, u
 inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
-}
-
-void LogCommandBufferError(const char* text, int line)
-{
-    LogMessage(text, 0, __FILE__, line, LogMode::Error, 0, 0);
 }
 }
 
@@ -98,12 +92,12 @@ bool ThreadedCommandBuffer::Create(Mode mode, uint32_t size)
 {
     if (mode != kModeThreaded && mode != kModeGrowable)
     {
-        LogCommandBufferError("ThreadedCommandBuffer: Create needs the threaded or growable mode", __LINE__);
+        ErrorString("ThreadedCommandBuffer: Create needs the threaded or growable mode");
         return false;
     }
     if (mode == kModeThreaded && size == 0)
     {
-        LogCommandBufferError("ThreadedCommandBuffer: a threaded ring needs a size", __LINE__);
+        ErrorString("ThreadedCommandBuffer: a threaded ring needs a size");
         return false;
     }
     Destroy();
@@ -125,7 +119,7 @@ bool ThreadedCommandBuffer::CreateInMemory(Mode mode, uint32_t memorySize, void*
 {
     if (memory == nullptr || memorySize <= kInMemoryHeaderSize || ((uintptr_t)memory & 3) != 0)
     {
-        LogCommandBufferError("ThreadedCommandBuffer: in-memory buffer needs 4-byte aligned memory larger than its 40-byte header", __LINE__);
+        ErrorString("ThreadedCommandBuffer: in-memory buffer needs 4-byte aligned memory larger than its 40-byte header");
         return false;
     }
     Destroy();
@@ -147,7 +141,7 @@ bool ThreadedCommandBuffer::CreateReadOnly(const void* memory, uint32_t size)
 {
     if (memory == nullptr && size != 0)
     {
-        LogCommandBufferError("ThreadedCommandBuffer: read-only buffer without memory", __LINE__);
+        ErrorString("ThreadedCommandBuffer: read-only buffer without memory");
         return false;
     }
     Destroy();
@@ -198,14 +192,14 @@ void* ThreadedCommandBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignme
 {
     if (!IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: alignment must be a power of two", __LINE__);
+        ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return nullptr;
     }
     BufferState& w = *m_WriterState;
     uint32_t begin, end;
     if (!ComputeRange(w.position, size, alignment, begin, end))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: write beyond the addressable range", __LINE__);
+        ErrorString("ThreadedCommandBuffer: write beyond the addressable range");
         return nullptr;
     }
     if (end > w.limit && !HandleWriteOverflow(begin, end))
@@ -218,14 +212,14 @@ const void* ThreadedCommandBuffer::GetReadDataPointer(uint32_t size, uint32_t al
 {
     if (!IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: alignment must be a power of two", __LINE__);
+        ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return nullptr;
     }
     BufferState& r = *m_ReaderState;
     uint32_t begin, end;
     if (!ComputeRange(r.position, size, alignment, begin, end))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: read beyond the addressable range", __LINE__);
+        ErrorString("ThreadedCommandBuffer: read beyond the addressable range");
         return nullptr;
     }
     if (end > r.limit && !HandleReadOverflow(begin, end))
@@ -342,7 +336,7 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
             newSize = end;
         if (newSize > UINT32_MAX)
         {
-            LogCommandBufferError("ThreadedCommandBuffer: growable buffer would exceed 4 GB", __LINE__);
+            ErrorString("ThreadedCommandBuffer: growable buffer would exceed 4 GB");
             return false;
         }
         m_Buffer = (uint8_t*)KAVRA_REALLOC(kMemUtility, m_Buffer, (size_t)newSize);
@@ -352,12 +346,12 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
     }
     if (!IsRingMode())
     {
-        LogCommandBufferError("ThreadedCommandBuffer: write into a read-only buffer", __LINE__);
+        ErrorString("ThreadedCommandBuffer: write into a read-only buffer");
         return false;
     }
     if (end - begin > m_Size)
     {
-        LogCommandBufferError(FormatString("ThreadedCommandBuffer: a %u-byte value can never fit a %u-byte ring", end - begin, m_Size).c_str(), __LINE__);
+        ErrorStringFormat("ThreadedCommandBuffer: a %u-byte value can never fit a %u-byte ring", end - begin, m_Size);
         return false;
     }
 
@@ -403,17 +397,18 @@ bool ThreadedCommandBuffer::HandleReadOverflow(uint32_t& begin, uint32_t& end)
         r.limit = m_WriterState->position;
         if (end <= r.limit)
             return true;
-        LogCommandBufferError("ThreadedCommandBuffer: read past the recorded data", __LINE__);
+        ErrorString("ThreadedCommandBuffer: read past the recorded data");
         return false;
     }
     if (!IsRingMode())
     {
-        LogCommandBufferError(FormatString("ThreadedCommandBuffer: read of bytes %u to %u past the end of a %u-byte buffer", begin, end, m_Size).c_str(), __LINE__);
+        ErrorStringFormat("ThreadedCommandBuffer: read of bytes %u to %u past the end of a %u-byte buffer", begin, end,
+                          m_Size);
         return false;
     }
     if (end - begin > m_Size)
     {
-        LogCommandBufferError(FormatString("ThreadedCommandBuffer: a %u-byte value can never fit a %u-byte ring", end - begin, m_Size).c_str(), __LINE__);
+        ErrorStringFormat("ThreadedCommandBuffer: a %u-byte value can never fit a %u-byte ring", end - begin, m_Size);
         return false;
     }
 
@@ -465,7 +460,7 @@ void ThreadedCommandBuffer::WriteStreamingData(const void* data, uint32_t size, 
 {
     if (!IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: alignment must be a power of two", __LINE__);
+        ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return;
     }
     chunkSize = ClampChunkSize(chunkSize, alignment);
@@ -487,7 +482,7 @@ void ThreadedCommandBuffer::ReadStreamingData(void* destination, uint32_t size, 
 {
     if (!IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: alignment must be a power of two", __LINE__);
+        ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return;
     }
     chunkSize = ClampChunkSize(chunkSize, alignment);
@@ -508,7 +503,7 @@ uint32_t ThreadedCommandBuffer::WriteStreamingDataFromCallback(StreamProducer pr
 {
     if (producer == nullptr || !IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: streaming needs a producer and a power-of-two alignment", __LINE__);
+        ErrorString("ThreadedCommandBuffer: streaming needs a producer and a power-of-two alignment");
         return 0;
     }
     alignment = std::max<uint32_t>(alignment, 4); // the count word at the start of the area
@@ -524,7 +519,7 @@ uint32_t ThreadedCommandBuffer::WriteStreamingDataFromCallback(StreamProducer pr
         uint32_t count = producer(area + 4, chunkSize, &more, userData);
         if (count > chunkSize)
         {
-            LogCommandBufferError("ThreadedCommandBuffer: stream producer wrote more than the chunk size", __LINE__);
+            ErrorString("ThreadedCommandBuffer: stream producer wrote more than the chunk size");
             count = chunkSize;
         }
         memcpy(area, &count, 4);
@@ -540,7 +535,7 @@ uint32_t ThreadedCommandBuffer::ReadStreamingDataToCallback(StreamConsumer consu
 {
     if (!IsPowerOfTwo(alignment))
     {
-        LogCommandBufferError("ThreadedCommandBuffer: alignment must be a power of two", __LINE__);
+        ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return 0;
     }
     alignment = std::max<uint32_t>(alignment, 4);

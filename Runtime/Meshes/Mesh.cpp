@@ -1,7 +1,6 @@
 #include "Runtime/Meshes/Mesh.h"
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Math/MinMaxAABB.h"
 
 void Mesh::SetVertices(const Vector3f* vertices, size_t count)
@@ -26,18 +25,15 @@ bool Mesh::SetIndices(const uint32_t* indices, size_t count)
 {
     if (count % 3 != 0)
     {
-        ErrorStringObject(FormatString("Mesh.SetIndices: %zu indices do not make whole triangles", count).c_str(),
-                          GetInstanceID());
+        ErrorStringObjectFormat(GetInstanceID(), "Mesh.SetIndices: %zu indices do not make whole triangles", count);
         return false;
     }
     for (size_t i = 0; i < count; ++i)
     {
         if (indices[i] >= m_Vertices.size())
         {
-            ErrorStringObject(FormatString("Mesh.SetIndices: index %u is out of bounds for %u vertices", indices[i],
-                                           (unsigned)m_Vertices.size())
-                                  .c_str(),
-                              GetInstanceID());
+            ErrorStringObjectFormat(GetInstanceID(), "Mesh.SetIndices: index %u is out of bounds for %u vertices",
+                                    indices[i], (unsigned)m_Vertices.size());
             return false;
         }
     }

@@ -7,7 +7,6 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 namespace
 {
@@ -46,16 +45,15 @@ bool WeldVerticesImpl(dynamic_array<Vector3f>& vertices, dynamic_array<BoneInflu
                                                     (uint64_t)std::numeric_limits<int32_t>::max());
     if (n > maxVertices)
     {
-        ErrorString(FormatString("WeldVertices: %zu vertices cannot be named by %d-bit indices", n,
-                                 (int)(sizeof(IndexType) * 8))
-                        .c_str());
+        ErrorStringFormat("WeldVertices: %zu vertices cannot be named by %d-bit indices", n,
+                          (int)(sizeof(IndexType) * 8));
         remap.clear();
         return false;
     }
     const bool withSkin = skin != nullptr && !skin->empty();
     if (withSkin && skin->size() != n)
     {
-        ErrorString(FormatString("WeldVertices: %zu skin records for %zu vertices", (size_t)skin->size(), n).c_str());
+        ErrorStringFormat("WeldVertices: %zu skin records for %zu vertices", (size_t)skin->size(), n);
         remap.clear();
         return false;
     }
@@ -63,9 +61,8 @@ bool WeldVerticesImpl(dynamic_array<Vector3f>& vertices, dynamic_array<BoneInflu
     {
         if ((size_t)indices[k] >= n)
         {
-            ErrorString(FormatString("WeldVertices: index %u at %zu names no vertex (there are %zu)",
-                                     (unsigned)indices[k], k, n)
-                            .c_str());
+            ErrorStringFormat("WeldVertices: index %u at %zu names no vertex (there are %zu)", (unsigned)indices[k], k,
+                              n);
             remap.clear();
             return false;
         }
@@ -80,7 +77,7 @@ bool WeldVerticesImpl(dynamic_array<Vector3f>& vertices, dynamic_array<BoneInflu
     int32_t* heads = (int32_t*)KAVRA_MALLOC_NULL(kMemTempAlloc, (size_t)blockBytes);
     if (heads == nullptr)
     {
-        ErrorString(FormatString("WeldVertices: no memory for the working block of %zu vertices", n).c_str());
+        ErrorStringFormat("WeldVertices: no memory for the working block of %zu vertices", n);
         remap.clear();
         return false;
     }

@@ -105,10 +105,7 @@ void Object::RegisterClass(int32_t classID, int32_t baseClassID, const char* nam
 {
     if (classID < 0 || classID >= kClassIDCount || name == nullptr)
     {
-        char message[128];
-        snprintf(message, sizeof(message), "Class ID %d is outside the class ID range and cannot be registered",
-                 (int)classID);
-        ErrorString(message);
+        ErrorStringFormat("Class ID %d is outside the class ID range and cannot be registered", (int)classID);
         return;
     }
     ClassRegistry& registry = GetRegistry();
@@ -212,10 +209,7 @@ void Object::RegisterClassCallbacks(int32_t classID, ClassCallback* registerClas
 {
     if (classID < 0 || classID >= kClassIDCount)
     {
-        char message[128];
-        snprintf(message, sizeof(message), "Class ID %d is outside the class ID range; its callbacks are ignored",
-                 (int)classID);
-        ErrorString(message);
+        ErrorStringFormat("Class ID %d is outside the class ID range; its callbacks are ignored", (int)classID);
         return;
     }
     if (classID >= s_CallbackCount)
@@ -239,7 +233,7 @@ void Object::RegisterClassCallbacks(int32_t classID, ClassCallback* registerClas
         char message[512];
         snprintf(message, sizeof(message), "ClassID: %d is already registered. ClassID's have to be unique",
                  (int)classID);
-        LogMessage(message, 0, __FILE__, __LINE__, 0x8011, 0, 0);
+        KAVRA_LOG_AT(message, LogMode::Error | LogMode::Fatal | LogMode::Critical);
     }
     entry.registerClass = registerClass;
     entry.initialize = initialize;

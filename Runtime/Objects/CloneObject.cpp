@@ -133,8 +133,7 @@ bool CopyIntoClones(const CloneRemapPair* first, const CloneRemapPair* last, con
         Object* clone = Object::IDToPointer(pair->clone);
         if (source == nullptr || clone == nullptr)
         {
-            ErrorString(FormatString("Cannot clone: object %d (or its copy) no longer exists.", (int)pair->source)
-                            .c_str());
+            ErrorStringFormat("Cannot clone: object %d (or its copy) no longer exists.", (int)pair->source);
             return false;
         }
 

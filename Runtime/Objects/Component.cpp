@@ -1,7 +1,5 @@
 #include "Runtime/Objects/Component.h"
 
-#include <cstdio>
-
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -26,10 +24,8 @@ void Component::CheckConsistency()
         return;
     if (gameObject->GetComponentIndex(this) != -1)
         return;
-    char text[512];
-    snprintf(text, sizeof(text), "CheckConsistency: GameObject does not reference component %s. Fixing.",
-             GetClassName());
-    LogMessage(text, 0, __FILE__, __LINE__, LogMode::Error, gameObject->GetInstanceID(), 0);
+    ErrorStringObjectFormat(gameObject->GetInstanceID(),
+                            "CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
     gameObject->AttachComponent(*this);
 }
 

@@ -1,7 +1,5 @@
 #include "Runtime/Objects/GameObject.h"
 
-#include <string>
-
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -16,11 +14,6 @@ KAVRA_IMPLEMENT_SERIALIZE(GameObject)
 
 namespace
 {
-void LogGameObjectError(const std::string& text, int32_t instanceID)
-{
-    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, instanceID, 0);
-}
-
 int32_t StoredInstanceID(ComponentPair& pair)
 {
     return pair.component.GetInstanceID();
@@ -189,8 +182,8 @@ void GameObject::ValidateLoadedLayer()
 {
     if (m_Layer < 32)
         return;
-    LogGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                       GetInstanceID());
+    ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                      GetInstanceID());
     m_Layer = 0;
 }
 
@@ -240,10 +233,8 @@ void GameObject::CheckConsistency()
         const int32_t componentID = StoredInstanceID(m_Component[i]);
         if (!IsObjectAvailable(componentID))
         {
-            char text[512];
-            snprintf(text, sizeof(text), "Component %s could not be loaded when loading game object. Cleaning up!",
-                     Object::ClassIDToString(m_Component[i].classID));
-            LogGameObjectError(text, id);
+            ErrorStringObjectFormat(id, "Component %s could not be loaded when loading game object. Cleaning up!",
+                                    Object::ClassIDToString(m_Component[i].classID));
             EraseComponentPair((int32_t)i);
             continue;
         }
@@ -255,11 +246,11 @@ void GameObject::CheckConsistency()
 
     for (size_t i = 0; i < m_Component.size();)
     {
-        const std::string className = Object::ClassIDToString(m_Component[i].classID);
+        const char* className = Object::ClassIDToString(m_Component[i].classID);
         Component* component = m_Component[i].component.Get();
         if (component == nullptr)
         {
-            LogGameObjectError("Failed to load component (" + className + ")! Removing it!", id);
+            ErrorStringObjectFormat(id, "Failed to load component (%s)! Removing it!", className);
             EraseComponentPair((int32_t)i);
             continue;
         }
@@ -267,11 +258,11 @@ void GameObject::CheckConsistency()
         if (owner == nullptr)
         {
             component->SetGameObjectInternal(this);
-            LogGameObjectError("Component (" + className + ") has a broken GameObject reference. Fixing!", id);
+            ErrorStringObjectFormat(id, "Component (%s) has a broken GameObject reference. Fixing!", className);
         }
         else if (owner != this)
         {
-            LogGameObjectError("Failed to load component (" + className + ")! Removing it!", id);
+            ErrorStringObjectFormat(id, "Failed to load component (%s)! Removing it!", className);
             component->Object::SetHideFlags(kHideAndDontSave);
             EraseComponentPair((int32_t)i);
             continue;
@@ -296,7 +287,7 @@ void GameObject::CheckConsistency()
         }
         if (IsPersistent())
         {
-            LogGameObjectError("Object has multiple transform components!", id);
+            ErrorStringObject("Object has multiple transform components!", id);
             ++i;
             continue;
         }
@@ -313,12 +304,13 @@ void GameObject::CheckConsistency()
         orphan->PostLoad(kPostLoadCreated);
         orphan->SetName("!! ORPHAN TRANSFORM !!");
         orphan->AttachComponent(*transform);
-        LogGameObjectError("Object has multiple transform components. Created dummy GameObject and added transform to it!", id);
+        ErrorStringObject("Object has multiple transform components. Created dummy GameObject and added transform to it!",
+                          id);
     }
 
     if (!seenTransform)
     {
-        LogGameObjectError("Transform component could not be found on game object. Adding one!", id);
+        ErrorStringObject("Transform component could not be found on game object. Adding one!", id);
         ProduceAndAttachComponent(*this, ClassID_Transform, nullptr, nullptr);
     }
 
@@ -349,7 +341,7 @@ void GameObject::UpdateActivationRecursive(int32_t mode, PostLoadAwakeQueue& que
 {
     if (m_ActivationBusy)
     {
-        LogGameObjectError("GameObject is already being activated or deactivated.", GetInstanceID());
+        ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
         return;
     }
     m_ActivationBusy = true;
@@ -450,9 +442,7 @@ void GameObject::SetActiveRecursively(bool active)
 {
     if (IsPrefabParent())
     {
-        char text[512];
-        snprintf(text, sizeof(text), "Prefab GameObject's can not be made active! (%s)", GetName());
-        LogGameObjectError(text, GetInstanceID());
+        ErrorStringObjectFormat(GetInstanceID(), "Prefab GameObject's can not be made active! (%s)", GetName());
         return;
     }
     SetActiveRecursivelyFlags(active);
@@ -490,8 +480,8 @@ void GameObject::SetLayer(int32_t layer)
 {
     if ((uint32_t)layer >= 32)
     {
-        LogGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                           GetInstanceID());
+        ErrorStringObject("A game object can only be in one layer. The layer needs to be in the range [0...31]",
+                          GetInstanceID());
         return;
     }
     m_Layer = (uint32_t)layer;

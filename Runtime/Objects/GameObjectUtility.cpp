@@ -19,11 +19,6 @@ void SetError(std::string* error, const std::string& text)
         *error = text;
 }
 
-void LogError(const std::string& text, int32_t instanceID)
-{
-    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, instanceID, 0);
-}
-
 bool IsAbstractClass(int32_t classID)
 {
     const Object::ClassRecord* record = Object::ClassIDToClassRecord(classID);
@@ -55,7 +50,7 @@ bool AddRequiredComponent(GameObject& gameObject, int32_t classID, Object* scrip
         localError = AddRequiredFirstText(classID, gameObject);
     else if (AddComponentChecked(gameObject, classID, script, processing, &localError) != nullptr)
         return true;
-    LogError(localError, gameObject.GetInstanceID());
+    ErrorStringObject(localError, gameObject.GetInstanceID());
     return false;
 }
 
@@ -141,7 +136,7 @@ void AddComponentsFromList(GameObject& gameObject, const char* firstName, va_lis
     {
         std::string error;
         if (AddComponentByName(gameObject, name, &error) == nullptr && !error.empty())
-            LogError(error, gameObject.GetInstanceID());
+            ErrorStringObject(error, gameObject.GetInstanceID());
     }
 }
 

@@ -71,11 +71,6 @@ const char kDestroyMultipleTimes[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectBusy[] = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-void LogDestroyError(const std::string& text, int32_t instanceID)
-{
-    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, instanceID, 0);
-}
-
 bool IsAlive(Object* object, int32_t instanceID)
 {
     return Object::IDToPointer(instanceID) == object;
@@ -121,7 +116,7 @@ void NotifyHierarchy(GameObject& gameObject, size_t& count)
 {
     if (gameObject.IsActivationBusy())
     {
-        LogDestroyError(kGameObjectBusy, gameObject.GetInstanceID());
+        ErrorStringObject(kGameObjectBusy, gameObject.GetInstanceID());
         return;
     }
     gameObject.WillDestroyGameObject();
@@ -144,7 +139,7 @@ void CollectHierarchy(GameObject& gameObject, DeletionList& objects)
         // Left alive with its subtree: it must not keep pointing at a father that is deleted now.
         if (Transform* transform = GetTransformComponent(gameObject))
             DetachFromFather(*transform);
-        LogDestroyError(kGameObjectBusy, gameObject.GetInstanceID());
+        ErrorStringObject(kGameObjectBusy, gameObject.GetInstanceID());
         return;
     }
     dynamic_array<GameObject*> children(kMemTempAlloc);
@@ -176,7 +171,7 @@ void DestroyComponentHighLevel(Component& component, bool force)
 {
     if (component.GetClassID() == ClassID_MonoBehaviour && IsMonoBehaviourBeingDestroyed(component))
     {
-        LogDestroyError(kDestroyMultipleTimes, 0);
+        ErrorStringObject(kDestroyMultipleTimes, 0);
         return;
     }
     GameObject* gameObject = component.GetGameObjectPtr();
@@ -188,20 +183,20 @@ void DestroyComponentHighLevel(Component& component, bool force)
     }
     if (GetDisableImmediateDestruction())
     {
-        LogDestroyError("Destroying components immediately is not permitted during physics trigger/contact, animation "
-                        "event callbacks or OnValidate. You must use Destroy instead.",
-                        component.GetInstanceID());
+        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, animation "
+                          "event callbacks or OnValidate. You must use Destroy instead.",
+                          component.GetInstanceID());
         return;
     }
     if (gameObject->IsDestroying())
     {
-        LogDestroyError(kDestroyMultipleTimes, 0);
+        ErrorStringObject(kDestroyMultipleTimes, 0);
         return;
     }
     if (gameObject->IsActivationBusy())
     {
-        LogDestroyError("Cannot destroy Component while GameObject is being activated or deactivated.",
-                        gameObject->GetInstanceID());
+        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
+                          gameObject->GetInstanceID());
         return;
     }
     if (!force)
@@ -209,7 +204,7 @@ void DestroyComponentHighLevel(Component& component, bool force)
         std::string error;
         if (!CanRemoveComponent(component, &error))
         {
-            LogDestroyError(error, component.GetInstanceID());
+            ErrorStringObject(error, component.GetInstanceID());
             return;
         }
     }
@@ -233,7 +228,7 @@ void DestroyComponentHighLevel(Component& component, bool force)
     gameObject = component.GetGameObjectPtr();
     const int32_t index = gameObject != nullptr ? gameObject->GetComponentIndex(&component) : -1;
     if (index == -1)
-        LogDestroyError("Component Removing internal failure", 0);
+        ErrorStringObject("Component Removing internal failure", 0);
     else
         gameObject->RemoveComponentAtIndex(index);
     DeleteObjectInternal(&component);
@@ -243,19 +238,19 @@ void DestroyGameObjectHighLevel(GameObject& gameObject)
 {
     if (GetDisableImmediateDestruction())
     {
-        LogDestroyError("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                        "animation event callbacks or OnValidate. You must use Destroy instead.",
-                        gameObject.GetInstanceID());
+        ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                          "animation event callbacks or OnValidate. You must use Destroy instead.",
+                          gameObject.GetInstanceID());
         return;
     }
     if (gameObject.IsDestroying())
     {
-        LogDestroyError(kDestroyMultipleTimes, 0);
+        ErrorStringObject(kDestroyMultipleTimes, 0);
         return;
     }
     if (gameObject.IsActivationBusy() || IsFatherBusy(gameObject))
     {
-        LogDestroyError(kGameObjectBusy, gameObject.GetInstanceID());
+        ErrorStringObject(kGameObjectBusy, gameObject.GetInstanceID());
         return;
     }
     DestroyGameObjectHierarchy(gameObject);
@@ -298,9 +293,9 @@ void DestroyObjectHighLevel(Object* object, bool force)
     }
     if (Object::IsDerivedFromClassID(classID, ClassID_AssetBundle))
     {
-        LogDestroyError("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "
-                        "asset bundle.",
-                        object->GetInstanceID());
+        ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "
+                          "asset bundle.",
+                          object->GetInstanceID());
         return;
     }
     DeleteObjectInternal(object);

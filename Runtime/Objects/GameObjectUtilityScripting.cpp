@@ -18,7 +18,7 @@ ScriptingObjectPtr ResultForScript(Component* component, const std::string& erro
         return nullptr;
     // The add may have run script code that destroyed the game object.
     const int32_t context = Object::IDToPointerNoLoad(gameObjectID) != nullptr ? gameObjectID : 0;
-    LogMessage(error.c_str(), 0, __FILE__, __LINE__, LogMode::Log, context, 0);
+    LogStringObject(error, context);
     return nullptr;
 }
 }

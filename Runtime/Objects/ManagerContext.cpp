@@ -221,11 +221,7 @@ void RegisterLoadedLevelManagers(PostLoadAwakeQueue& queue)
             continue;
         }
         if (count > 1)
-        {
-            const std::string text =
-                std::string("Multiple managers are loaded of type: ") + Object::ClassIDToString(classID);
-            LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-        }
+            ErrorStringFormat("Multiple managers are loaded of type: %s", Object::ClassIDToString(classID));
         s_Context.m_Managers[slot] = byClass.find(classID)->second;
     }
 }

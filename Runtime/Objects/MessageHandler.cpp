@@ -1,7 +1,5 @@
 #include "Runtime/Objects/MessageHandler.h"
 
-#include <cstdio>
-
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
@@ -12,11 +10,6 @@ MessageHandler* s_MessageHandler = nullptr;
 // Indexed by class ID; lives from CreateMessageHandler until FinishMessageRegistration.
 std::vector<MessageForwarder>* s_RegistrationTable = nullptr;
 int32_t s_HighestComponentClassID = -1;
-
-void LogMessageError(const std::string& text)
-{
-    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
-}
 
 std::vector<MessageForwarder>& GrowRegistrationTable(int32_t classID)
 {
@@ -50,14 +43,15 @@ void MessageHandler::AssignMessageIDs()
             continue;
         }
         const MessageDescriptor& first = found->second;
-        const std::string conflict = std::string("There are conflicting definitions of the message: ") + d.name +
-                                     ". The parameter of one message has to be the same across all definitions of that message.";
-        if (d.parameterClassID != first.parameterClassID)
-            LogMessageError(conflict);
-        if (d.scriptParameterType != first.scriptParameterType)
-            LogMessageError(conflict);
+        // One entry for each differing part.
+        const int conflicts =
+            (d.parameterClassID != first.parameterClassID) + (d.scriptParameterType != first.scriptParameterType);
+        for (int n = 0; n < conflicts; ++n)
+            ErrorStringFormat("There are conflicting definitions of the message: %s. The parameter of one message has "
+                              "to be the same across all definitions of that message.",
+                              d.name);
         if (d.options != first.options)
-            LogMessageError(std::string("There are conflicting options of the message: ") + d.name);
+            ErrorStringFormat("There are conflicting options of the message: %s", d.name);
     }
 
     descriptors.clear();
@@ -105,11 +99,9 @@ void MessageHandler::BuildSupportTable(const std::vector<MessageForwarder>& tabl
                 const int32_t expected = f.GetParameterClassID(m);
                 if (expected != 0 && expected != d.parameterClassID)
                 {
-                    char text[512];
-                    snprintf(text, sizeof(text),
-                             "The message: %s in the class with classID: %d uses a parameter type that is different from the message's parameter type: %d != %d.",
-                             d.name, (int)c, (int)expected, (int)d.parameterClassID);
-                    LogMessageError(text);
+                    ErrorStringFormat("The message: %s in the class with classID: %d uses a parameter type that is "
+                                      "different from the message's parameter type: %d != %d.",
+                                      d.name, (int)c, (int)expected, (int)d.parameterClassID);
                     handled = false;
                 }
             }

@@ -47,7 +47,7 @@ void AssertMainThreadChangesInstanceIDMap()
     if (Thread::CurrentThreadIsMainThread())
         return;
     const char* message = "The instance ID map may only be changed on the main thread";
-    LogMessage(message, 0, __FILE__, __LINE__, LogMode::Assert, 0, 0);
+    KAVRA_LOG_AT(message, LogMode::Assert);
     fprintf(stderr, "%s\n", message);
     abort();
 }
@@ -214,9 +214,7 @@ void Object::InsertIntoMap(Object* object)
     const int32_t id = object->m_InstanceID;
     if (id == 0 || (id & 1) != 0 || id == kInstanceIDMapDeletedKey)
     {
-        char message[96];
-        snprintf(message, sizeof(message), "Invalid instance ID %d cannot be registered", (int)id);
-        ErrorString(message);
+        ErrorStringFormat("Invalid instance ID %d cannot be registered", (int)id);
         return;
     }
     // An ID already present keeps its first object.

@@ -43,6 +43,6 @@ void RaiseKavraException(const char* format, ...)
     va_end(args);
     if (s_Host != nullptr)
         s_Host->RaiseException(message.c_str());
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+    ErrorString(message);
     abort();
 }

@@ -36,12 +36,11 @@ TagTables& Tables()
     return *s_Tables;
 }
 
-// An ordinary log entry with the TagManager as context.
-void LogTagMessage(const std::string& text)
+// Registration messages name the TagManager as context, when there is one.
+int32_t TagManagerContextID()
 {
     TagManager* manager = GetTagManagerPtr();
-    LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Log, manager != nullptr ? manager->GetInstanceID() : 0,
-               0);
+    return manager != nullptr ? manager->GetInstanceID() : 0;
 }
 
 RegisterRuntimeInitializeAndCleanup s_RegisterTagTables(InitializeTagTables, CleanupTagTables);
@@ -120,9 +119,10 @@ void RegisterTag(int32_t tag, const std::string& name)
 {
     TagTables& tables = Tables();
     if (!tables.tagByName.emplace(name, tag).second && !name.empty())
-        LogTagMessage("Default GameObject Tag: " + name + " already registered");
+        LogStringObjectFormat(TagManagerContextID(), "Default GameObject Tag: %s already registered", name.c_str());
     if (!tables.nameByTag.emplace(tag, name).second)
-        LogTagMessage("Default GameObject Tag for name: " + name + " already registered");
+        LogStringObjectFormat(TagManagerContextID(), "Default GameObject Tag for name: %s already registered",
+                              name.c_str());
 }
 
 void RegisterLayer(int32_t layer, const std::string& name)
@@ -131,11 +131,12 @@ void RegisterLayer(int32_t layer, const std::string& name)
         return;
     TagTables& tables = Tables();
     if (!tables.layerByName.emplace(name, layer).second && !name.empty())
-        LogTagMessage("Default GameObject BitMask: " + name + " already registered");
+        LogStringObjectFormat(TagManagerContextID(), "Default GameObject BitMask: %s already registered", name.c_str());
     if (s_LayerNames[layer].empty())
         s_LayerNames[layer] = name;
     else
-        LogTagMessage("Default GameObject BitMask for name: " + name + " already registered");
+        LogStringObjectFormat(TagManagerContextID(), "Default GameObject BitMask for name: %s already registered",
+                              name.c_str());
 }
 
 int32_t TagFromName(const std::string& name)

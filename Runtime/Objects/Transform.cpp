@@ -70,11 +70,6 @@ inline void ZeroNonFinite(float* values, int count)
     }
 }
 
-void LogTransformError(const char* text, int32_t instanceID)
-{
-    LogMessage(text, 0, __FILE__, __LINE__, LogMode::Error, instanceID, 0);
-}
-
 // Nested path searches; main thread only.
 int32_t s_PathSearchDepth = 0;
 
@@ -845,7 +840,7 @@ void Transform::RepairParentCycle()
     } while (t != slow);
     if (!throughThis)
         return;
-    LogTransformError("CheckConsistency: Transform parent chain loops back to itself; detached from its parent",
+    ErrorStringObject("CheckConsistency: Transform parent chain loops back to itself; detached from its parent",
                       GetInstanceID());
     UnlinkFromFather();
     m_Father = nullptr;
@@ -873,14 +868,14 @@ void Transform::CheckConsistency()
         Transform* child = m_Children[i].Get();
         if (child == nullptr)
         {
-            LogTransformError("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
         if (child->GetParent() != this)
         {
             m_Children.erase(m_Children.begin() + i);
-            LogTransformError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             continue;
         }
         bool removed = false;
@@ -895,7 +890,7 @@ void Transform::CheckConsistency()
                 ++j;
         }
         if (removed)
-            LogTransformError("CheckConsistency: Transform child is linked multiple times to parent; removed "
+            ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed "
                               "extraneous links from parent",
                               child->GetInstanceID());
         ++i;
@@ -917,7 +912,7 @@ bool Transform::SetParent(Transform* newParent, int32_t options)
     if ((oldParentGameObject != nullptr && oldParentGameObject->IsActivationBusy()) ||
         (newParentGameObject != nullptr && newParentGameObject->IsActivationBusy()))
     {
-        LogTransformError("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.",
                           GetInstanceID());
         return false;
     }
@@ -930,7 +925,7 @@ bool Transform::SetParent(Transform* newParent, int32_t options)
 
     if ((options & kAllowInPrefab) == 0 && (IsPrefabParent() || (newParent != nullptr && newParent->IsPrefabParent())))
     {
-        LogTransformError("Setting the parent of a transform which resides in a prefab is disabled to prevent data "
+        ErrorStringObject("Setting the parent of a transform which resides in a prefab is disabled to prevent data "
                           "corruption.",
                           0);
         return false;

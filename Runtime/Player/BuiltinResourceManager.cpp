@@ -68,6 +68,6 @@ Object* BuiltinResourceManager::GetResource(int32_t classID, const std::string& 
         if (object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), classID))
             return object;
     }
-    ErrorString(("The resource " + name + " could not be loaded from the resource file!").c_str());
+    ErrorStringFormat("The resource %s could not be loaded from the resource file!", name.c_str());
     return nullptr;
 }

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 namespace
 {
@@ -14,11 +13,6 @@ constexpr long kMaxSettingsFileSize = 64 * 1024;
 std::mutex gSettingsMutex;
 HardwareStatsSettings gSettings;
 bool gSettingsLoaded = false;
-
-void LogSettingsError(const std::string& text, int line)
-{
-    LogMessage(text.c_str(), 0, __FILE__, line, LogMode::Error, 0, 0);
-}
 
 std::string TrimBlanks(const std::string& s)
 {
@@ -58,7 +52,7 @@ bool ParseHardwareStatsSettings(const std::string& text, HardwareStatsSettings& 
         size_t equals = line.find('=');
         if (equals == std::string::npos)
         {
-            LogSettingsError(FormatString("Hardware statistics settings: line %d has no '='", lineNumber), __LINE__);
+            ErrorStringFormat("Hardware statistics settings: line %d has no '='", lineNumber);
             return false;
         }
         std::string key = TrimBlanks(line.substr(0, equals));
@@ -67,7 +61,7 @@ bool ParseHardwareStatsSettings(const std::string& text, HardwareStatsSettings& 
         {
             if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0)
             {
-                LogSettingsError("Hardware statistics settings: the endpoint must be an http or https URL", __LINE__);
+                ErrorString("Hardware statistics settings: the endpoint must be an http or https URL");
                 return false;
             }
             result.endpoint = value;
@@ -77,14 +71,15 @@ bool ParseHardwareStatsSettings(const std::string& text, HardwareStatsSettings& 
             // Not echoed: the value is shared with the endpoint.
             if (value.size() != kIntegrityTextLength)
             {
-                LogSettingsError(FormatString("Hardware statistics settings: the integrity text must have %d characters", (int)kIntegrityTextLength), __LINE__);
+                ErrorStringFormat("Hardware statistics settings: the integrity text must have %d characters",
+                                  (int)kIntegrityTextLength);
                 return false;
             }
             for (unsigned char c : value)
             {
                 if (c < 0x20 || c > 0x7e)
                 {
-                    LogSettingsError("Hardware statistics settings: the integrity text must be printable ASCII", __LINE__);
+                    ErrorString("Hardware statistics settings: the integrity text must be printable ASCII");
                     return false;
                 }
             }
@@ -92,7 +87,7 @@ bool ParseHardwareStatsSettings(const std::string& text, HardwareStatsSettings& 
         }
         else
         {
-            LogSettingsError(FormatString("Hardware statistics settings: unknown key '%s'", key.c_str()), __LINE__);
+            ErrorStringFormat("Hardware statistics settings: unknown key '%s'", key.c_str());
             return false;
         }
     }
@@ -119,7 +114,7 @@ bool LoadHardwareStatsSettingsFile(const char* path)
     FILE* f = path ? fopen(path, "rb") : nullptr;
     if (f == nullptr)
     {
-        LogSettingsError(FormatString("Hardware statistics settings: unable to open '%s'", path ? path : ""), __LINE__);
+        ErrorStringFormat("Hardware statistics settings: unable to open '%s'", path ? path : "");
         return false;
     }
     std::string text;
@@ -131,7 +126,7 @@ bool LoadHardwareStatsSettingsFile(const char* path)
         if ((long)text.size() > kMaxSettingsFileSize)
         {
             fclose(f);
-            LogSettingsError("Hardware statistics settings: the settings file is too large", __LINE__);
+            ErrorString("Hardware statistics settings: the settings file is too large");
             return false;
         }
     }

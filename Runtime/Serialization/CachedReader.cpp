@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 namespace
 {
@@ -51,10 +50,9 @@ size_t CachedReader::End()
 
 void CachedReader::LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit)
 {
-    std::string message = FormatString(
-        "The file '%s' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! %zu %s %zu]",
-        m_Source->GetPathName().c_str(), (size_t)end, relation, (size_t)limit);
-    LogMessage(message.c_str(), 0, __FILE__, __LINE__, kOutOfBoundsLogMode, 0, 0);
+    KAVRA_LOG_FORMAT_AT(kOutOfBoundsLogMode, 0,
+                        "The file '%s' is corrupted! Remove it and launch kavra again!\n[Position out of bounds! %zu %s %zu]",
+                        m_Source->GetPathName().c_str(), (size_t)end, relation, (size_t)limit);
 }
 
 bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
@@ -92,10 +90,9 @@ bool CachedReader::CheckElementCount(int64_t count, size_t minimumElementSize)
         return false;
     if (count < 0)
     {
-        std::string message = FormatString(
-            "The file '%s' is corrupted! Remove it and launch kavra again!\n[Invalid element count %lld]",
-            m_Source != nullptr ? m_Source->GetPathName().c_str() : "", (long long)count);
-        LogMessage(message.c_str(), 0, __FILE__, __LINE__, kOutOfBoundsLogMode, 0, 0);
+        KAVRA_LOG_FORMAT_AT(kOutOfBoundsLogMode, 0,
+                            "The file '%s' is corrupted! Remove it and launch kavra again!\n[Invalid element count %lld]",
+                            m_Source != nullptr ? m_Source->GetPathName().c_str() : "", (long long)count);
         m_OutOfBounds = true;
         return false;
     }
@@ -240,15 +237,15 @@ void* CachedReader::FetchResourceImageData(uint64_t offset, uint64_t size)
     std::string path = m_Source != nullptr ? m_Source->GetPathName() : std::string();
     if (m_ActiveResourceImage == nullptr)
     {
-        ErrorString(("Resource image for '" + path + "' couldn't be loaded!").c_str());
+        ErrorStringFormat("Resource image for '%s' couldn't be loaded!", path.c_str());
         return nullptr;
     }
     const uint64_t imageSize = m_ActiveResourceImage->GetSize();
     if (m_ActiveResourceImage->GetData() == nullptr || offset > imageSize || size > imageSize - offset)
     {
-        std::string message = FormatString("Resource image for '%s' couldn't be loaded! [Range %llu + %llu outside the image of %llu bytes]",
-                                           path.c_str(), (unsigned long long)offset, (unsigned long long)size, (unsigned long long)imageSize);
-        ErrorString(message.c_str());
+        ErrorStringFormat("Resource image for '%s' couldn't be loaded! [Range %llu + %llu outside the image of %llu bytes]",
+                          path.c_str(), (unsigned long long)offset, (unsigned long long)size,
+                          (unsigned long long)imageSize);
         return nullptr;
     }
     return m_ActiveResourceImage->GetData() + offset;

@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks)
     : m_Blocks(kMemFile)
@@ -18,7 +17,7 @@ FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, ui
     m_FileLength = length > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)length;
     if (!m_File.Open(m_Path, File::kReadPermission, File::kSilentReturnOnOpenFail))
     {
-        ErrorString(FormatString("Could not open file %s for read", m_Path.c_str()).c_str());
+        ErrorStringFormat("Could not open file %s for read", m_Path.c_str());
         m_FileLength = 0;
         return;
     }
@@ -95,7 +94,7 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
         }
         // The file shrank since it was opened: report it, and leave no stale bytes behind.
         if (got < length)
-            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+            KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
         if (got < m_BlockSize)
             memset(fresh.data + got, 0, m_BlockSize - got);
         uint32_t at = 0;
@@ -125,13 +124,13 @@ void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
 {
     const bool pastEnd = (uint64_t)position > m_FileLength || m_FileLength - position < size;
     if (pastEnd)
-        LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+        KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
     const int64_t read = m_File.IsOpen() ? m_File.ReadAt((int64_t)position, buffer, (int64_t)size) : 0;
     const size_t got = read > 0 ? (size_t)read : 0;
     if (got < size)
     {
         if (!pastEnd)
-            LogMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011, 0, 0);
+            KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
         memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
     }
 }

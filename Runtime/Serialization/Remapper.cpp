@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/Object.h"
 
 namespace
@@ -19,10 +18,9 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
         // Outside the range the computed ID would belong to another object.
         if (fileID < 0 || fileID > m_PreallocatedHighestFileID)
         {
-            std::string message = FormatString(
+            ErrorStringFormat(
                 "File ID %d lies outside 0..%d of the file being loaded; the reference is treated as null.", fileID,
                 m_PreallocatedHighestFileID);
-            ErrorString(message.c_str());
             return 0;
         }
         return m_PreallocatedStart + 2 * fileID;
@@ -107,10 +105,8 @@ bool Remapper::Preallocate(int32_t stream, int32_t highestFileID)
     const int64_t end = (int64_t)m_HighestInstanceID + 2 * (int64_t)highestFileID + 2;
     if (highestFileID < 0 || end > std::numeric_limits<int32_t>::max())
     {
-        std::string message =
-            FormatString("Cannot reserve instance IDs for %d objects of one file; it is loaded object by object.",
-                         highestFileID);
-        ErrorString(message.c_str());
+        ErrorStringFormat("Cannot reserve instance IDs for %d objects of one file; it is loaded object by object.",
+                          highestFileID);
         return false;
     }
     m_PreallocatedStart = m_HighestInstanceID + 2;

@@ -219,8 +219,7 @@ bool SerializedFile::ReadHeader()
         KAVRA_FREE(kMemSerialization, metadata);
     if (!parsed)
     {
-        std::string message = FormatString("Failed to read file '%s' because it is corrupted.", GetPathName().c_str());
-        ErrorString(message.c_str());
+        ErrorStringFormat("Failed to read file '%s' because it is corrupted.", GetPathName().c_str());
         if (m_OpenError.empty())
             m_OpenError = "the metadata is corrupted";
         return false;
@@ -247,12 +246,11 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
             return truncated("target platform");
         if (!IsAcceptedTargetPlatform(m_TargetPlatform))
         {
-            std::string message = FormatString(
+            ErrorStringFormat(
                 "The file can not be loaded because it was created for another build target that is not compatible with this platform.\n"
                 "Please make sure to build asset bundles using the build target platform that it is used by.\n"
                 "File's Build target is: %d\n",
                 m_TargetPlatform);
-            ErrorString(message.c_str());
             return Fail(FormatString("build target %d is not accepted", m_TargetPlatform));
         }
     }
@@ -313,10 +311,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
         if (sorted && !m_Objects.empty() && info.fileID <= m_Objects.back().fileID)
         {
             sorted = false;
-            std::string message = FormatString(
-                "The object table of '%s' is not sorted by path ID: entry %d has path ID %d after %d.",
-                GetPathName().c_str(), i, info.fileID, m_Objects.back().fileID);
-            WarningString(message.c_str());
+            WarningStringFormat("The object table of '%s' is not sorted by path ID: entry %d has path ID %d after %d.",
+                                GetPathName().c_str(), i, info.fileID, m_Objects.back().fileID);
         }
         info.byteStart = (int32_t)start;
         info.typeID = MapRenamedClassID(info.typeID);
@@ -329,10 +325,9 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
     if (!m_Objects.empty() && typeCount == 0 && (m_Options & SerializedFileOptions::kBuiltinResources) == 0 &&
         !PassesVersionGate(m_VersionText))
     {
-        std::string message = FormatString(
+        ErrorStringFormat(
             "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
             GetPathName().c_str(), kSerializedFileVersionText, m_VersionText.c_str());
-        ErrorString(message.c_str());
         return Fail(FormatString("the version text \"%s\" is not accepted for a file without type trees", m_VersionText.c_str()));
     }
     if (m_VersionText.compare(0, 7, "3.5.0f5") == 0)
@@ -389,10 +384,8 @@ void SerializedFile::SortObjectTable()
         }
         if (!reported)
         {
-            std::string message = FormatString(
-                "The object table of '%s' holds path ID %d more than once; the first entry is kept.",
-                GetPathName().c_str(), m_Objects[i].fileID);
-            WarningString(message.c_str());
+            WarningStringFormat("The object table of '%s' holds path ID %d more than once; the first entry is kept.",
+                                GetPathName().c_str(), m_Objects[i].fileID);
             reported = true;
         }
     }

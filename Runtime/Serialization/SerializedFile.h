@@ -244,10 +244,9 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
         if (type == nullptr || type->GetOldType() == nullptr)
         {
             // Nothing to read the bytes through: refuse rather than guess at the layout.
-            std::string message = FormatString(
+            ErrorStringFormat(
                 "The object %d in '%s' has type %d, which the file does not describe; the object is not read.",
                 info.fileID, GetPathName().c_str(), info.typeID);
-            ErrorString(message.c_str());
             return result;
         }
         if (!object.IsTypeTreePerInstance() && type->GetNewType() == nullptr)

@@ -26,10 +26,9 @@ void SerializedFile::ReadObject(int32_t fileID, int32_t instanceID, ObjectCreati
         auto type = m_Types.find(info->typeID);
         if (type == m_Types.end() || type->second.GetOldType() == nullptr)
         {
-            std::string message = FormatString(
+            ErrorStringFormat(
                 "The object %d in '%s' has type %d, which the file does not describe; the object is not read.",
                 info->fileID, GetPathName().c_str(), info->typeID);
-            ErrorString(message.c_str());
             return;
         }
     }
@@ -39,8 +38,7 @@ void SerializedFile::ReadObject(int32_t fileID, int32_t instanceID, ObjectCreati
         object = Object::Produce(info->classID, instanceID, kMemBaseObject, mode);
         if (object == nullptr)
         {
-            std::string message = "Could not produce class with ID " + std::to_string(info->classID);
-            ErrorString(message.c_str());
+            ErrorStringFormat("Could not produce class with ID %d", (int)info->classID);
             return;
         }
     }

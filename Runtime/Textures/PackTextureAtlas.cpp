@@ -5,7 +5,6 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Math/TextureAtlas.h"
 #include "Runtime/Textures/DXTBlocks.h"
@@ -94,10 +93,9 @@ void CopyIntoCompressedAtlas(Texture2D& atlas, Texture2D* const* textures, const
         const uint8_t* src = texture.GetRawImageData(0);
         if (src == nullptr)
         {
-            std::string message = FormatString(
+            ErrorStringFormat(
                 "Could not read texture data for texture '%s'. Make sure that Read/Write access is enabled in the texture importer advanced settings\n",
                 texture.GetName());
-            ErrorString(message.c_str());
             continue;
         }
         const uint8_t* const srcEnd = src + texture.GetRawImageDataSize();

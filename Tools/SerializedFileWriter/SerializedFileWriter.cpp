@@ -361,7 +361,7 @@ bool SerializedFileWriter::WriteToFile(const std::string& path) const
         FILE* file = fopen(name.c_str(), "wb");
         if (file == nullptr)
         {
-            ErrorString(("Could not create the file '" + name + "'.").c_str());
+            ErrorStringFormat("Could not create the file '%s'.", name.c_str());
             return false;
         }
         const bool ok = size == 0 || fwrite(data, 1, size, file) == size;
