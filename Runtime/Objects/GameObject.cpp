@@ -225,52 +225,65 @@ Transform* GameObject::FirstTransform()
 
 void GameObject::CheckConsistency()
 {
-    const int32_t id = GetInstanceID();
-
-    // Pairs naming objects that no file holds.
     for (size_t i = 0; i < m_Component.size();)
     {
-        const int32_t componentID = StoredInstanceID(m_Component[i]);
-        if (!IsObjectAvailable(componentID))
-        {
-            ErrorStringObjectFormat(id, "Component %s could not be loaded when loading game object. Cleaning up!",
-                                    Object::ClassIDToString(m_Component[i].classID));
-            EraseComponentPair((int32_t)i);
-            continue;
-        }
-        ++i;
+        if (!ErasePairIfUnavailable(i))
+            ++i;
     }
-
+    // Every pair is resolved before any is checked.
     for (ComponentPair& pair : m_Component)
         pair.component.Get();
-
     for (size_t i = 0; i < m_Component.size();)
     {
-        const char* className = Object::ClassIDToString(m_Component[i].classID);
-        Component* component = m_Component[i].component.Get();
-        if (component == nullptr)
-        {
-            ErrorStringObjectFormat(id, "Failed to load component (%s)! Removing it!", className);
-            EraseComponentPair((int32_t)i);
-            continue;
-        }
-        GameObject* owner = component->GetGameObjectPtr();
-        if (owner == nullptr)
-        {
-            component->SetGameObjectInternal(this);
-            ErrorStringObjectFormat(id, "Component (%s) has a broken GameObject reference. Fixing!", className);
-        }
-        else if (owner != this)
-        {
-            ErrorStringObjectFormat(id, "Failed to load component (%s)! Removing it!", className);
-            component->Object::SetHideFlags(kHideAndDontSave);
-            EraseComponentPair((int32_t)i);
-            continue;
-        }
-        ++i;
+        if (!ErasePairIfNotOwned(i))
+            ++i;
     }
+    if (!SeparateExtraTransforms())
+    {
+        ErrorStringObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
+        ProduceAndAttachComponent(*this, ClassID_Transform, nullptr, nullptr);
+    }
+    RecomputeSupportedMessages();
+}
 
-    // Extra transforms.
+bool GameObject::ErasePairIfUnavailable(size_t index)
+{
+    if (IsObjectAvailable(StoredInstanceID(m_Component[index])))
+        return false;
+    ErrorStringObjectFormat(GetInstanceID(), "Component %s could not be loaded when loading game object. Cleaning up!",
+                            Object::ClassIDToString(m_Component[index].classID));
+    EraseComponentPair((int32_t)index);
+    return true;
+}
+
+bool GameObject::ErasePairIfNotOwned(size_t index)
+{
+    const char* className = Object::ClassIDToString(m_Component[index].classID);
+    Component* component = m_Component[index].component.Get();
+    if (component == nullptr)
+    {
+        ErrorStringObjectFormat(GetInstanceID(), "Failed to load component (%s)! Removing it!", className);
+        EraseComponentPair((int32_t)index);
+        return true;
+    }
+    GameObject* owner = component->GetGameObjectPtr();
+    if (owner == this)
+        return false;
+    if (owner == nullptr)
+    {
+        component->SetGameObjectInternal(this);
+        ErrorStringObjectFormat(GetInstanceID(), "Component (%s) has a broken GameObject reference. Fixing!",
+                                className);
+        return false;
+    }
+    ErrorStringObjectFormat(GetInstanceID(), "Failed to load component (%s)! Removing it!", className);
+    component->Object::SetHideFlags(kHideAndDontSave);
+    EraseComponentPair((int32_t)index);
+    return true;
+}
+
+bool GameObject::SeparateExtraTransforms()
+{
     bool seenTransform = false;
     for (size_t i = 0; i < m_Component.size();)
     {
@@ -287,34 +300,32 @@ void GameObject::CheckConsistency()
         }
         if (IsPersistent())
         {
-            ErrorStringObject("Object has multiple transform components!", id);
+            ErrorStringObject("Object has multiple transform components!", GetInstanceID());
             ++i;
             continue;
         }
-        Component* transform = m_Component[i].component.Get();
-        if (Transform* extra = AsTransform(transform))
-            extra->SetParent(nullptr, kKeepWorldPose);
-        EraseComponentPair((int32_t)i);
-        transform->SetGameObjectInternal(nullptr);
-        RecomputeSupportedMessages();
-
-        GameObject* orphan = static_cast<GameObject*>(
-            Object::AllocateAndAssignInstanceID(GameObject::Factory(kMemBaseObject, kCreateObjectDefault)));
-        orphan->Reset();
-        orphan->PostLoad(kPostLoadCreated);
-        orphan->SetName("!! ORPHAN TRANSFORM !!");
-        orphan->AttachComponent(*transform);
-        ErrorStringObject("Object has multiple transform components. Created dummy GameObject and added transform to it!",
-                          id);
+        MoveTransformToOrphan(i);
     }
+    return seenTransform;
+}
 
-    if (!seenTransform)
-    {
-        ErrorStringObject("Transform component could not be found on game object. Adding one!", id);
-        ProduceAndAttachComponent(*this, ClassID_Transform, nullptr, nullptr);
-    }
-
+void GameObject::MoveTransformToOrphan(size_t index)
+{
+    Component* transform = m_Component[index].component.Get();
+    if (Transform* extra = AsTransform(transform))
+        extra->SetParent(nullptr, kKeepWorldPose);
+    EraseComponentPair((int32_t)index);
+    transform->SetGameObjectInternal(nullptr);
     RecomputeSupportedMessages();
+
+    GameObject* orphan = static_cast<GameObject*>(
+        Object::AllocateAndAssignInstanceID(GameObject::Factory(kMemBaseObject, kCreateObjectDefault)));
+    orphan->Reset();
+    orphan->PostLoad(kPostLoadCreated);
+    orphan->SetName("!! ORPHAN TRANSFORM !!");
+    orphan->AttachComponent(*transform);
+    ErrorStringObject("Object has multiple transform components. Created dummy GameObject and added transform to it!",
+                      GetInstanceID());
 }
 
 // --- Activation ---

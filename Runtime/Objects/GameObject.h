@@ -165,6 +165,16 @@ private:
     void ValidateLoadedLayer();
     // After reading: capacity equals size.
     void MakeComponentListExact();
+    // CheckConsistency steps. The Erase steps report whether they erased the pair (the next pair
+    // then moves into its place).
+    bool ErasePairIfUnavailable(size_t index);
+    // Erases a pair whose component did not load or belongs to another game object; adopts a
+    // component that names no game object.
+    bool ErasePairIfNotOwned(size_t index);
+    // Keeps the first transform and moves each later one to a new game object (a persistent game
+    // object only reports them); whether there is a transform.
+    bool SeparateExtraTransforms();
+    void MoveTransformToOrphan(size_t index);
 
     Container m_Component;
     uint32_t m_Layer = 0;

@@ -139,23 +139,30 @@ void CopyIntoCompressedAtlas(Texture2D& atlas, Texture2D* const* textures, const
         }
     }
 }
-} // namespace
 
-bool PackAtlasTextures(Texture2D* atlas, int maxAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects,
-                       int padding, int extraFlags)
+// What the inputs decide about the atlas.
+struct AtlasPlan
 {
-    if (atlas == nullptr || textureCount <= 0 || textures == nullptr || outRects == nullptr)
-        return false;
-    const int maxSize = std::max(maxAtlasSize, 8);
-
-    dynamic_array<PackedTexture> packed(kMemDefault);
-    packed.resize_uninitialized((size_t)textureCount);
     int state = kAtlasDXT1;
-    bool anyMipMaps = false, anyWithoutMipMaps = false;
-    int64_t sum = 0;
-    for (int i = 0; i < textureCount; ++i)
-        if (textures[i] == nullptr)
-            return false;
+    bool anyMipMaps = false;
+    int64_t area = 0; // of the packed sizes
+};
+
+// Frees the packing tree on every way out.
+struct AtlasTree
+{
+    AtlasNode root;
+    AtlasTree() { root.Reset(0.0f, 0.0f, 0.0f, 0.0f); }
+    ~AtlasTree() { root.FreeChildren(); }
+};
+
+// Halves each input until it fits maxSize and works out the atlas storage: compressed only when
+// every input is DXT1/DXT5 at full size and all or none have mipmaps.
+AtlasPlan PlanAtlas(Texture2D* const* textures, int textureCount, int maxSize, dynamic_array<PackedTexture>& packed)
+{
+    AtlasPlan plan;
+    bool anyWithoutMipMaps = false;
+    packed.resize_uninitialized((size_t)textureCount);
     for (int i = 0; i < textureCount; ++i)
     {
         const Texture2D& texture = *textures[i];
@@ -163,110 +170,155 @@ bool PackAtlasTextures(Texture2D* atlas, int maxAtlasSize, int textureCount, Tex
         while (w > maxSize && w > 4)
         {
             w /= 2;
-            state = kAtlasARGB32;
+            plan.state = kAtlasARGB32;
         }
         while (h > maxSize && h > 4)
         {
             h /= 2;
-            state = kAtlasARGB32;
+            plan.state = kAtlasARGB32;
         }
         const int format = texture.GetTextureFormat();
         if (format != kTexFormatDXT1 && format != kTexFormatDXT5)
-            state = kAtlasARGB32;
-        else if (format == kTexFormatDXT5 && state == kAtlasDXT1)
-            state = kAtlasDXT5;
+            plan.state = kAtlasARGB32;
+        else if (format == kTexFormatDXT5 && plan.state == kAtlasDXT1)
+            plan.state = kAtlasDXT5;
         if (texture.HasMipMap())
-            anyMipMaps = true;
+            plan.anyMipMaps = true;
         else
             anyWithoutMipMaps = true;
         packed[i] = PackedTexture{w, h, nullptr};
-        sum += (int64_t)w * (int64_t)h;
+        plan.area += (int64_t)w * (int64_t)h;
     }
-    if (anyMipMaps && anyWithoutMipMaps)
-        state = kAtlasARGB32;
-    if (sum <= 0)
+    if (plan.anyMipMaps && anyWithoutMipMaps)
+        plan.state = kAtlasARGB32;
+    return plan;
+}
+
+// Input indices, largest packed area first.
+void SortLargestFirst(const dynamic_array<PackedTexture>& packed, dynamic_array<int>& order)
+{
+    order.resize_uninitialized(packed.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        order[i] = (int)i;
+    std::sort(order.begin(), order.end(), [&packed](int a, int b) {
+        return (int64_t)packed[a].width * packed[a].height > (int64_t)packed[b].width * packed[b].height;
+    });
+}
+
+// Places every input in a fresh width x height tree; false at the first one that does not fit.
+bool PlaceAll(AtlasNode& root, int width, int height, int padding, bool align, const dynamic_array<int>& order,
+              dynamic_array<PackedTexture>& packed)
+{
+    root.FreeChildren();
+    root.Reset(0.0f, 0.0f, (float)width, (float)height);
+    for (int i : order)
+    {
+        packed[i].node = root.Insert((float)packed[i].width, (float)packed[i].height, (float)padding, align);
+        if (packed[i].node == nullptr)
+            return false;
+    }
+    return true;
+}
+
+// After a failed placement: the atlas grows a side (up to maxSize); at the maximum size the
+// inputs shrink to 3/4 instead, and the atlas can no longer be compressed.
+void GrowAtlasOrShrinkInputs(int maxSize, int& width, int& height, AtlasPlan& plan, dynamic_array<PackedTexture>& packed)
+{
+    if (width != maxSize)
+    {
+        if (height == maxSize || width < height)
+            width = std::min(width * 2, maxSize);
+        else
+            height = std::min(height * 2, maxSize);
+        return;
+    }
+    if (height != maxSize)
+    {
+        height = std::min(height * 2, maxSize);
+        return;
+    }
+    for (PackedTexture& p : packed)
+    {
+        if (p.width >= 5 && p.height >= 5)
+        {
+            p.width = p.width * 3 / 4;
+            p.height = p.height * 3 / 4;
+        }
+    }
+    plan.state = kAtlasARGB32;
+}
+
+// Starts from the smallest power-of-two atlas the area allows and grows it (or shrinks the
+// inputs) until everything fits; false after 100 rounds of shrinking.
+bool PlaceAllGrowing(AtlasNode& root, int maxSize, int padding, const dynamic_array<int>& order, AtlasPlan& plan,
+                     dynamic_array<PackedTexture>& packed, int& width, int& height)
+{
+    // Sizes never pass the maximum, also when it is not a power of two.
+    width = std::min(maxSize, NextPowerOfTwo((int64_t)std::sqrt((float)plan.area)));
+    height = std::min<int64_t>(maxSize, NextPowerOfTwo(plan.area / width));
+    int shrinkRounds = 0;
+    while (!PlaceAll(root, width, height, padding, plan.state != kAtlasARGB32, order, packed))
+    {
+        if (width == maxSize && height == maxSize)
+            ++shrinkRounds;
+        GrowAtlasOrShrinkInputs(maxSize, width, height, plan, packed);
+        if (shrinkRounds >= 100)
+            return false;
+    }
+    return true;
+}
+
+// Each input's rectangle as fractions of the atlas size.
+void WriteNormalisedRects(const dynamic_array<PackedTexture>& packed, int width, int height, Rectf* outRects)
+{
+    const float fw = (float)width, fh = (float)height;
+    for (size_t i = 0; i < packed.size(); ++i)
+    {
+        const float x = packed[i].node->x, y = packed[i].node->y;
+        outRects[i] = Rectf(x / fw, y / fh, ((float)packed[i].width + x) / fw - x / fw,
+                            ((float)packed[i].height + y) / fh - y / fh);
+    }
+}
+} // namespace
+
+bool PackAtlasTextures(Texture2D* atlas, int maxAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects,
+                       int padding, int extraFlags)
+{
+    if (atlas == nullptr || textureCount <= 0 || textures == nullptr || outRects == nullptr)
+        return false;
+    for (int i = 0; i < textureCount; ++i)
+    {
+        if (textures[i] == nullptr)
+            return false;
+    }
+    const int maxSize = std::max(maxAtlasSize, 8);
+
+    dynamic_array<PackedTexture> packed(kMemDefault);
+    AtlasPlan plan = PlanAtlas(textures, textureCount, maxSize, packed);
+    if (plan.area <= 0)
     {
         ErrorString("Cannot pack textures into an atlas: the textures have no area");
         return false;
     }
-
     dynamic_array<int> order(kMemDefault);
-    order.resize_uninitialized((size_t)textureCount);
-    for (int i = 0; i < textureCount; ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&packed](int a, int b) {
-        return (int64_t)packed[a].width * packed[a].height > (int64_t)packed[b].width * packed[b].height;
-    });
+    SortLargestFirst(packed, order);
 
-    // Sizes never pass the maximum, also when it is not a power of two.
-    int atlasWidth = std::min(maxSize, NextPowerOfTwo((int64_t)std::sqrt((float)sum)));
-    int atlasHeight = std::min<int64_t>(maxSize, NextPowerOfTwo(sum / atlasWidth));
-    AtlasNode root;
-    root.Reset(0, 0, 0, 0);
-    int shrinkRounds = 0;
-    for (;;)
-    {
-        root.FreeChildren();
-        root.Reset(0.0f, 0.0f, (float)atlasWidth, (float)atlasHeight);
-        bool allFit = true;
-        for (int i : order)
-        {
-            packed[i].node = root.Insert((float)packed[i].width, (float)packed[i].height, (float)padding, state != kAtlasARGB32);
-            if (packed[i].node == nullptr)
-            {
-                allFit = false;
-                break;
-            }
-        }
-        if (allFit)
-            break;
-
-        if (atlasWidth == maxSize)
-        {
-            if (atlasHeight == maxSize)
-            {
-                for (PackedTexture& p : packed)
-                    if (p.width >= 5 && p.height >= 5)
-                    {
-                        p.width = p.width * 3 / 4;
-                        p.height = p.height * 3 / 4;
-                    }
-                ++shrinkRounds;
-                state = kAtlasARGB32;
-            }
-            else
-                atlasHeight = std::min(atlasHeight * 2, maxSize);
-        }
-        else if (atlasHeight == maxSize || atlasWidth < atlasHeight)
-            atlasWidth = std::min(atlasWidth * 2, maxSize);
-        else
-            atlasHeight = std::min(atlasHeight * 2, maxSize);
-        if (shrinkRounds >= 100)
-        {
-            root.FreeChildren();
-            return false;
-        }
-    }
-
-    const float fw = (float)atlasWidth, fh = (float)atlasHeight;
-    for (int i = 0; i < textureCount; ++i)
-    {
-        const float x = packed[i].node->x, y = packed[i].node->y;
-        outRects[i] = Rectf(x / fw, y / fh, ((float)packed[i].width + x) / fw - x / fw, ((float)packed[i].height + y) / fh - y / fh);
-    }
-
-    const int format = state == kAtlasDXT5 ? kTexFormatDXT5 : (state == kAtlasDXT1 ? kTexFormatDXT1 : kTexFormatARGB32);
-    if (!atlas->InitTexture(atlasWidth, atlasHeight, format, (anyMipMaps ? Texture2D::kMipmapMask : 0) | extraFlags, 1))
-    {
-        root.FreeChildren();
+    AtlasTree tree;
+    int atlasWidth = 0, atlasHeight = 0;
+    if (!PlaceAllGrowing(tree.root, maxSize, padding, order, plan, packed, atlasWidth, atlasHeight))
         return false;
-    }
+    WriteNormalisedRects(packed, atlasWidth, atlasHeight, outRects);
+
+    const int format =
+        plan.state == kAtlasDXT5 ? kTexFormatDXT5 : (plan.state == kAtlasDXT1 ? kTexFormatDXT1 : kTexFormatARGB32);
+    const int flags = (plan.anyMipMaps ? Texture2D::kMipmapMask : 0) | extraFlags;
+    if (!atlas->InitTexture(atlasWidth, atlasHeight, format, flags, 1))
+        return false;
     // InitTexture hands out zeroed storage: the areas between rectangles are transparent black.
-    if (state == kAtlasARGB32)
+    if (plan.state == kAtlasARGB32)
         BlitIntoARGB32Atlas(*atlas, textures, order, packed, padding);
     else
         CopyIntoCompressedAtlas(*atlas, textures, order, packed);
-    root.FreeChildren();
     return true;
 }
 
