@@ -13,7 +13,7 @@ using Strings = std::vector<std::string>;
 class CommandLineTest : public testing::Test
 {
 protected:
-    void Setup(std::initializer_list<const char*> arguments)
+    void UseArguments(std::initializer_list<const char*> arguments)
     {
         m_Arguments.assign(arguments.begin(), arguments.end());
         SetupArguments((int)m_Arguments.size(), m_Arguments.data());
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(CommandLineTest, SwitchesAndTheirValues)
 {
-    Setup({"program", "-LogFile", "a.txt", "b.txt", "-batchmode"});
+    UseArguments({"program", "-LogFile", "a.txt", "b.txt", "-batchmode"});
     EXPECT_TRUE(HasArgument("logfile"));
     EXPECT_TRUE(HasArgument("BATCHMODE"));
     EXPECT_FALSE(HasArgument("a.txt"));
@@ -41,9 +41,9 @@ TEST_F(CommandLineTest, SwitchesAndTheirValues)
 
 TEST_F(CommandLineTest, ValuesStopAtTheNextSwitchAndOnlyTheFirstOccurrenceCounts)
 {
-    Setup({"program", "-logfile", "-logfile", "v"});
+    UseArguments({"program", "-logfile", "-logfile", "v"});
     EXPECT_EQ(GetValuesForArgument("logfile"), Strings{});
-    Setup({"program", "-x", "1", "-y", "2", "-x", "3"});
+    UseArguments({"program", "-x", "1", "-y", "2", "-x", "3"});
     EXPECT_EQ(GetValuesForArgument("x"), Strings{"1"});
     EXPECT_EQ(GetValuesForArgument("y"), Strings{"2"});
 }
@@ -61,11 +61,11 @@ TEST_F(CommandLineTest, SwitchSyntaxIsOneDashAndTheWholeName)
     };
     for (const Case& c : cases)
     {
-        Setup({"program", c.argument});
+        UseArguments({"program", c.argument});
         EXPECT_EQ(IsBatchmode(), c.isBatchmode) << c.argument;
     }
     // The program path counts as an argument too.
-    Setup({"-automated"});
+    UseArguments({"-automated"});
     EXPECT_TRUE(HasArgument("automated"));
     EXPECT_FALSE(IsInteractiveRun());
     EXPECT_EQ(GetAllArguments(), Strings{});
@@ -73,13 +73,13 @@ TEST_F(CommandLineTest, SwitchSyntaxIsOneDashAndTheWholeName)
 
 TEST_F(CommandLineTest, InteractiveRunAndBatchmodeFlag)
 {
-    Setup({"program"});
+    UseArguments({"program"});
     EXPECT_TRUE(IsInteractiveRun());
     EXPECT_FALSE(IsBatchmode());
     SetIsBatchmode(true);
     EXPECT_TRUE(IsBatchmode());
     EXPECT_FALSE(IsInteractiveRun());
-    Setup({"program", "-automated"});
+    UseArguments({"program", "-automated"});
     EXPECT_FALSE(IsBatchmode());
     EXPECT_FALSE(IsInteractiveRun());
 }

@@ -243,7 +243,8 @@ TEST(DynamicArray, CopiesAndMovesKeepLabels)
     assigned = copy;
     EXPECT_EQ(assigned.get_memory_label(), kMemDynamicArray);
     EXPECT_EQ(Contents(assigned), (std::vector<int32_t> {4, 5, 6}));
-    assigned = assigned;
+    dynamic_array<int32_t>& self = assigned; // self-assignment on purpose
+    assigned = self;
     EXPECT_EQ(Contents(assigned), (std::vector<int32_t> {4, 5, 6}));
 
     dynamic_array<int32_t> moved(std::move(copy)); // storage and label travel together

@@ -2,13 +2,10 @@
 
 #include <cfloat>
 #include <cstring>
-#include <limits>
 
 #include "MathTestUtility.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Rotations.h"
-
-static const float kInf = std::numeric_limits<float>::infinity();
 
 TEST(Bounds, ClosestPointInsideReturnsThePointItself)
 {
