@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/PlayerAssetFileManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -69,6 +70,8 @@ AssetFileManager::AssetFileManager(uint32_t cacheBlockCount) : m_CacheBlockCount
 {
     s_AssetFileManager = this;
     SetInstalledAssetFileManager(this);
+    // Stored layouts of older builds read through these from the first file on.
+    InitializeConvertingReaderTables();
 }
 
 AssetFileManager::~AssetFileManager()
