@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
@@ -162,37 +160,9 @@ TEST_F(ManagerContextFixture, LevelManagersAreCollectedCreatedAndDestroyed)
     EXPECT_TRUE(chosen == a || chosen == b);
 }
 
-namespace
-{
-// The engine's asset file manager over a folder under /tmp, both gone at the end of the test.
-class DataFolderWithFiles
-{
-public:
-    DataFolderWithFiles()
-    {
-        char name[] = "/tmp/kavra-managers-XXXXXX";
-        const char* made = mkdtemp(name);
-        m_Path = made != nullptr ? made : "/tmp";
-        manager = CreateAssetFileManager();
-    }
-    ~DataFolderWithFiles()
-    {
-        CleanupAssetFileManager();
-        std::error_code error;
-        std::filesystem::remove_all(m_Path, error);
-    }
-    std::string Path(const char* name) const { return m_Path + "/" + name; }
-
-    AssetFileManager* manager;
-
-private:
-    std::string m_Path;
-};
-}
-
 TEST_F(ManagerContextFixture, StoredManagersOfTheMainDataFileAreLoadedNotCreated)
 {
-    DataFolderWithFiles data;
+    ScopedDataFiles data;
     const std::string mainData = data.Path("mainData");
     {
         // What the game's build stored: a user tag, a user layer and a sorting layer; the time manager.
