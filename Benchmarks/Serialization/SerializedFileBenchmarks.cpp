@@ -151,8 +151,8 @@ BENCHMARK(BM_OpenAndReadAllDirect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond
 void BM_OpenAndReadAllConverting(benchmark::State& state)
 {
     const std::string& path = Files().withTrees;
-    if (GetRegisteredConverterCount() == 0)
-        InitializeConvertingReaderTables();
+    // Read without an asset file manager, whose construction fills the tables.
+    InitializeConvertingReaderTables();
     SceneResolver resolver;
     for (auto _ : state)
     {

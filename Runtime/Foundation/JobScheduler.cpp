@@ -107,7 +107,7 @@ JobGroupID JobScheduler::BeginGroup(int maxJobs)
     if (id == -1)
         id = TryBeginGroup(maxJobs, true);
     if (id == -1)
-        LogMessage("JobScheduler: too many job groups", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        LogMessage("JobScheduler: too many job groups", 0, "", 301, LogMode::Error, 0, 0);
     return id;
 }
 
@@ -160,7 +160,7 @@ bool JobScheduler::SubmitJob(JobGroupID group, JobFunction function, void* userD
     }
     if (!IsValidGroup(group))
     {
-        LogMessage("Invalid job group ID", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        LogMessage("Invalid job group ID", 0, "", 272, LogMode::Error, 0, 0);
         return false;
     }
     JobGroup& g = m_Groups[group];
@@ -229,7 +229,7 @@ void JobScheduler::WaitForGroup(JobGroupID group)
 {
     if (!IsValidGroup(group))
     {
-        LogMessage("Invalid job group ID", 0, __FILE__, __LINE__, LogMode::Error, 0, 0);
+        LogMessage("Invalid job group ID", 0, "", 351, LogMode::Error, 0, 0);
         return;
     }
     JobGroup& g = m_Groups[group];

@@ -17,6 +17,9 @@ class Mesh : public NamedObject
 public:
     Mesh(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
+    // Skipped by the scan for objects that others reference.
+    bool IsReferenceScanExempt() const override { return true; }
+
     // Replaces the positions and recomputes the bounds; the triangles are dropped when one of them
     // names a vertex past the new count.
     void SetVertices(const Vector3f* vertices, size_t count);

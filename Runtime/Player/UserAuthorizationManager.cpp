@@ -100,7 +100,7 @@ Component* UserAuthorizationManager::Update()
 
 void UserAuthorizationManager::Reset()
 {
-    m_AuthorizedModes = 0;
+    m_AuthorizedModes = kUserAuthorizationGrantedAtStart;
     if (m_PendingRequest != nullptr)
     {
         AsyncOperation* operation = m_PendingRequest;

@@ -1,7 +1,7 @@
 #pragma once
 // Permission to use the machine's capture devices (webcam, microphone). Scripts request modes; a
 // request becomes an operation they can wait on while a dialog game object asks the user, and the
-// user's answer completes it. Nothing is granted before the user says so.
+// user's answer completes it. Webcam and microphone are granted from the start of every run.
 #include <cstdint>
 
 class AsyncOperation;
@@ -11,6 +11,7 @@ enum UserAuthorization : uint32_t
 {
     kUserAuthorizationWebCam = 1u << 0,
     kUserAuthorizationMicrophone = 1u << 1, // the audio system records only while this is granted
+    kUserAuthorizationGrantedAtStart = kUserAuthorizationWebCam | kUserAuthorizationMicrophone,
 };
 
 class UserAuthorizationManager
@@ -36,13 +37,13 @@ public:
     // Once per GUI pass: shows the dialog while a request is open and removes it afterwards.
     // Returns the dialog's script component, which gets its GUI turn first, or null.
     Component* Update();
-    // Back to the start of a run: nothing granted, no request.
+    // Back to the start of a run: the starting grants, no request.
     void Reset();
 
     int32_t GetDialogInstanceID() const { return m_DialogInstanceID; }
 
 private:
-    uint32_t m_AuthorizedModes = 0;
+    uint32_t m_AuthorizedModes = kUserAuthorizationGrantedAtStart;
     uint32_t m_RequestedModes = 0;
     AsyncOperation* m_PendingRequest = nullptr; // one reference held
     int32_t m_DialogInstanceID = 0;

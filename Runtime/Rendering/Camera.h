@@ -11,6 +11,9 @@ class Camera : public Behaviour
 public:
     Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
+    // Older builds stored the projection flag as "is ortho graphic".
+    static void InitializeClass();
+
     // The render loops keep their own camera list; until they exist there is nothing to join.
     void AddToManager() override {}
     void RemoveFromManager() override {}

@@ -3,6 +3,15 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(MeshFilter)
+
+void MeshFilter::InitializeClass()
+{
+    RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+    RegisterTypeNameEquivalence("PPtr<LodMesh>", "PPtr<Mesh>");
+}
 
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
 {

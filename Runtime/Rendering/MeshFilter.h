@@ -8,9 +8,13 @@
 class MeshFilter : public Component
 {
     KAVRA_DECLARE_OBJECT_CLASS(MeshFilter, Component)
+    KAVRA_DECLARE_SERIALIZE(MeshFilter)
 
 public:
     MeshFilter(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    // Lets files of older builds, which call the mesh "m_LodMesh" of type "PPtr<LodMesh>", read.
+    static void InitializeClass();
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     // Stores the mesh and hands it to the game object's mesh renderer.
@@ -19,3 +23,10 @@ public:
 private:
     PPtr<Mesh> m_Mesh;
 };
+
+template<class TransferFunction>
+void MeshFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Mesh, "m_Mesh", 0x800);
+}

@@ -8,8 +8,9 @@
 
 void RegisterModule_Rendering()
 {
-    SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                          nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/StringUtilities.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/PlayerAssetFileManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -20,6 +22,28 @@ constexpr uint32_t kPlayerCacheBlockCount = 2;
 bool PathLess(const std::pair<std::string, std::string>& a, const std::string& path)
 {
     return StrICmp(a.first.c_str(), path.c_str()) < 0;
+}
+
+// The global-manager loader's view of a file: (stored class ID, instance ID) of every object not
+// marked destroyed. The loader holds the main mutex around the call.
+bool ListObjectsInFile(const std::string& path, dynamic_array<GlobalManagerEntry>& result)
+{
+    AssetFileManager* manager = s_AssetFileManager;
+    if (manager == nullptr)
+        return false;
+    manager->Lock();
+    SerializedFile* file = manager->GetSerializedFile(path);
+    if (file != nullptr)
+    {
+        const int32_t stream = manager->InsertPathName(path, false);
+        for (const ObjectInfo& info : file->GetObjects())
+        {
+            if (info.isDestroyed == 0)
+                result.push_back({info.classID, manager->GetRemapper().GetOrCreateInstanceID(stream, info.fileID)});
+        }
+    }
+    manager->Unlock();
+    return file != nullptr;
 }
 
 void FreeResourceImages(ResourceImageGroup& group)
@@ -69,6 +93,9 @@ AssetFileManager::AssetFileManager(uint32_t cacheBlockCount) : m_CacheBlockCount
 {
     s_AssetFileManager = this;
     SetInstalledAssetFileManager(this);
+    // Stored layouts of older builds read through these from the first file on.
+    InitializeConvertingReaderTables();
+    SetListFileObjectsFunction(ListObjectsInFile);
 }
 
 AssetFileManager::~AssetFileManager()
@@ -92,7 +119,10 @@ AssetFileManager::~AssetFileManager()
     if (GetInstalledAssetFileManager() == this)
         SetInstalledAssetFileManager(nullptr);
     if (s_AssetFileManager == this)
+    {
         s_AssetFileManager = nullptr;
+        SetListFileObjectsFunction(nullptr);
+    }
 }
 
 void AssetFileManager::AddStream()

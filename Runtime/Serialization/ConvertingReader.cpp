@@ -47,6 +47,8 @@ RenameMap& Renames()
     static RenameMap map;
     return map;
 }
+// Set once the equivalences and converters are in, so that a second asset file manager adds nothing twice.
+bool s_BuiltinTablesRegistered = false;
 
 constexpr uint32_t kUnaddressable = MetaFlag::AlignAfter | MetaFlag::ChildAligns;
 
@@ -452,6 +454,9 @@ bool IsTypeNameEquivalent(const char* storedType, const char* requestedType)
 
 void InitializeConvertingReaderTables()
 {
+    if (s_BuiltinTablesRegistered)
+        return;
+    s_BuiltinTablesRegistered = true;
     static const char* const kEquivalences[][2] = {
         {"PPtr<TransformComponent>", "PPtr<Transform>"},
         {"PPtr<FileTexture>", "PPtr<Texture2D>"},
@@ -495,4 +500,5 @@ void ClearConvertingReaderTables()
     Equivalences().clear();
     Renames().clear();
     Converters().clear();
+    s_BuiltinTablesRegistered = false;
 }

@@ -198,6 +198,7 @@ void RegisterTypeNameEquivalence(const char* storedType, const char* requestedTy
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* newName);
 bool IsTypeNameEquivalent(const char* storedType, const char* requestedType);
 // The equivalences and the basic-type converters; the asset file manager calls it when created.
+// Calls after the first add nothing until the tables are cleared.
 void InitializeConvertingReaderTables();
 // Empties equivalences, renames and converters.
 void ClearConvertingReaderTables();

@@ -25,6 +25,9 @@ public:
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;
 
+    // Skipped by the scan for objects that others reference.
+    bool IsReferenceScanExempt() const override { return true; }
+
     // Re-initialises to the new size, format and mip setting with zeroed pixel storage for
     // imageCount images. Logs and returns false (texture unchanged) for an out-of-range size or
     // an unusable format.

@@ -26,6 +26,18 @@ int32_t CountCall(void* userData)
     ((std::atomic<int>*)userData)->fetch_add(1);
     return 7;
 }
+
+// The reported line numbers of the entries holding part, in logging order.
+std::vector<int32_t> LinesOf(const LogCapture& log, const std::string& part)
+{
+    std::vector<int32_t> lines;
+    for (const LogEntry& entry : log.Entries())
+    {
+        if (entry.text.find(part) != std::string::npos)
+            lines.push_back(entry.line);
+    }
+    return lines;
+}
 }
 
 TEST(JobScheduler, ThreeHundredJobsInOneGroupAllWriteTheirResults)
@@ -73,7 +85,7 @@ TEST(JobScheduler, SeventeenthOpenGroupIsRefused)
     }
     LogCapture log;
     EXPECT_EQ(scheduler.BeginGroup(4), -1);
-    EXPECT_EQ(log.Count("JobScheduler: too many job groups"), 1);
+    EXPECT_EQ(LinesOf(log, "JobScheduler: too many job groups"), std::vector<int32_t>{301});
     for (JobGroupID g : groups)
         scheduler.WaitForGroup(g);
     // All free again.
@@ -94,7 +106,8 @@ TEST(JobScheduler, InvalidGroupIDsAreRefusedWithoutRunningTheJob)
         EXPECT_FALSE(scheduler.IsGroupDone(bad));
     }
     EXPECT_EQ(calls.load(), 0);
-    EXPECT_EQ(log.Count("Invalid job group ID"), 6);
+    // Submitting reports line 272, waiting line 351.
+    EXPECT_EQ(LinesOf(log, "Invalid job group ID"), (std::vector<int32_t>{272, 351, 272, 351, 272, 351}));
     // A group that was never opened refuses jobs too.
     EXPECT_FALSE(scheduler.SubmitJob(3, &CountCall, &calls, nullptr));
     EXPECT_EQ(calls.load(), 0);

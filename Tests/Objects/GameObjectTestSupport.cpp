@@ -9,6 +9,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Support/LogCapture.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 
 std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
 std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;
@@ -155,4 +156,13 @@ void DeleteGameObjectTree(GameObject* gameObject)
         DeleteObjectInternal(component);
     }
     DeleteObjectInternal(gameObject);
+}
+
+ScopedDataFiles::ScopedDataFiles() : manager(CreateAssetFileManager())
+{
+}
+
+ScopedDataFiles::~ScopedDataFiles()
+{
+    CleanupAssetFileManager();
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 enum GameObjectTestClassID : int32_t
 {
@@ -150,3 +151,21 @@ void DeleteGameObjectTree(GameObject* gameObject);
 
 // What the environment logged while the registry was built.
 const std::vector<std::string>& GetStartupLog();
+
+class AssetFileManager;
+// The engine's asset file manager and a temporary folder for the files it reads; both go at the end
+// of the test (objects loaded from the files must be gone first).
+class ScopedDataFiles
+{
+public:
+    ScopedDataFiles();
+    ~ScopedDataFiles();
+    ScopedDataFiles(const ScopedDataFiles&) = delete;
+    ScopedDataFiles& operator=(const ScopedDataFiles&) = delete;
+    std::string Path(const std::string& name) const { return m_Folder.Path(name); }
+
+    AssetFileManager* manager;
+
+private:
+    TempFolder m_Folder;
+};

@@ -6,8 +6,11 @@
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Support/ToVector.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -155,4 +158,59 @@ TEST_F(ManagerContextFixture, LevelManagersAreCollectedCreatedAndDestroyed)
     EXPECT_TRUE(loaded.GetList(0).empty());
     Object* chosen = GetManagerFromContext(ManagerContext::kRenderSettings);
     EXPECT_TRUE(chosen == a || chosen == b);
+}
+
+TEST_F(ManagerContextFixture, StoredManagersOfTheMainDataFileAreLoadedNotCreated)
+{
+    ScopedDataFiles data;
+    const std::string mainData = data.Path("mainData");
+    {
+        // What the game's build stored: a user tag, a user layer and a sorting layer; the time manager.
+        RegisterDefaultTagsAndLayers();
+        RegisterTag(kFirstUserTag, "Enemy");
+        RegisterLayer(9, "Terrain");
+        TagManager* tags = NewObject<TagManager>();
+        tags->ResetSortingLayers();
+        tags->GetSortingLayers().push_back(SortingLayerEntry{"Background", 5, 77});
+        TimeManager* time = NewObject<TimeManager>();
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, ClassID_TagManager, *tags));
+        ASSERT_TRUE(writer.AddObject(2, ClassID_TimeManager, *time));
+        ASSERT_TRUE(writer.WriteToFile(mainData));
+        DeleteObjectInternal(tags);
+        DeleteObjectInternal(time);
+        RegisterDefaultTagsAndLayers();
+        ASSERT_EQ(TagFromName("Enemy"), -1);
+    }
+
+    UseSlot(ManagerContext::kTagManager, ClassID_TagManager);
+    UseSlot(ManagerContext::kTimeManager, ClassID_TimeManager);
+    LogCapture log;
+    EXPECT_EQ(PlayerLoadGlobalManagers(mainData), "");
+    EXPECT_FALSE(log.Contains("creating from code"));
+    TagManager* tags = static_cast<TagManager*>(GetManagerFromContext(ManagerContext::kTagManager));
+    Object* time = GetManagerFromContext(ManagerContext::kTimeManager);
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(time, nullptr);
+    EXPECT_TRUE(tags->IsPersistent());
+    EXPECT_EQ(tags->GetInstanceID(), data.manager->GetInstanceIDFromPathAndFileID(mainData, 1));
+    EXPECT_EQ(time->GetInstanceID(), data.manager->GetInstanceIDFromPathAndFileID(mainData, 2));
+    EXPECT_EQ(TagFromName("Enemy"), kFirstUserTag);
+    EXPECT_EQ(LayerToName(9), "Terrain");
+    ASSERT_EQ(tags->GetSortingLayers().size(), 2u);
+    EXPECT_EQ(tags->GetSortingLayers()[1].name, "Background");
+    EXPECT_EQ(tags->GetSortingLayers()[1].uniqueID, 77u);
+
+    // The listing behind it: managers by class ID; nothing for a file that is not there.
+    dynamic_array<GlobalManagerEntry> listed;
+    ListGlobalManagersInFile(mainData, listed);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].instanceID, time->GetInstanceID());
+    EXPECT_EQ(listed[1].instanceID, tags->GetInstanceID());
+    ListGlobalManagersInFile(data.Path("missing"), listed);
+    EXPECT_TRUE(listed.empty());
+
+    DeleteObjectInternal(tags);
+    DeleteObjectInternal(time);
+    RegisterDefaultTagsAndLayers();
 }

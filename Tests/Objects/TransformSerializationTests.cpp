@@ -291,8 +291,6 @@ TEST(TransformSerialization, ReferenceRemapVisitsChildrenThenFather)
 
 TEST(TransformSerialization, ConvertingReaderByName)
 {
-    if (GetRegisteredConverterCount() == 0)
-        InitializeConvertingReaderTables();
     Scene scene;
     Transform& t = scene.Subject();
 

@@ -30,20 +30,31 @@ void RecordCleanup(void* userData)
     ++static_cast<CallbackLog*>(userData)->cleanups;
 }
 
-TEST(UserAuthorizationManagerTest, NothingIsAuthorizedBeforeTheUserGrantsIt)
+TEST(UserAuthorizationManagerTest, WebCamAndMicrophoneAreAuthorizedFromTheStart)
 {
     UserAuthorizationManager manager;
     EXPECT_TRUE(manager.HasUserAuthorization(0));
-    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationWebCam));
-    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationMicrophone));
-    EXPECT_FALSE(manager.HasUserAuthorization(3));
-    EXPECT_EQ(GetUserAuthorizationManager().GetAuthorizedModes(), 0u);
+    EXPECT_TRUE(manager.HasUserAuthorization(kUserAuthorizationWebCam));
+    EXPECT_TRUE(manager.HasUserAuthorization(kUserAuthorizationMicrophone));
+    EXPECT_TRUE(manager.HasUserAuthorization(3));
+    EXPECT_FALSE(manager.HasUserAuthorization(4));
+    EXPECT_FALSE(manager.HasUserAuthorization(7));
+    EXPECT_EQ(GetUserAuthorizationManager().GetAuthorizedModes(), 3u);
 
-    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    // Granted modes: done at once, no request, no dialog.
+    AsyncOperation* granted = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    EXPECT_TRUE(granted->IsDone());
+    EXPECT_FALSE(manager.HasPendingRequest());
+    EXPECT_EQ(manager.Update(), nullptr);
+    EXPECT_EQ(manager.GetDialogInstanceID(), 0);
+    granted->Release();
+
+    AsyncOperation* operation = manager.RequestUserAuthorization(4);
     EXPECT_FALSE(operation->IsDone());
     EXPECT_EQ(operation->GetProgress(), 0.0f);
-    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), (uint32_t)kUserAuthorizationMicrophone);
-    EXPECT_FALSE(manager.HasUserAuthorization(kUserAuthorizationMicrophone));
+    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 4u);
+    EXPECT_FALSE(manager.HasUserAuthorization(4));
+    manager.ReplyToUserAuthorizationRequest(false);
     operation->Release();
 }
 
@@ -52,7 +63,7 @@ TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGran
     for (bool granted : {true, false})
     {
         UserAuthorizationManager manager;
-        AsyncOperation* operation = manager.RequestUserAuthorization(4 | kUserAuthorizationWebCam);
+        AsyncOperation* operation = manager.RequestUserAuthorization(4 | 8);
         CallbackLog log;
         operation->SetCompletionCallback(RecordCompletion, RecordCleanup, &log);
         ASSERT_TRUE(manager.HasPendingRequest());
@@ -65,13 +76,13 @@ TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGran
         EXPECT_FALSE(manager.HasPendingRequest());
         EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 0u);
         EXPECT_EQ(manager.HasUserAuthorization(4), granted);
-        EXPECT_EQ(manager.HasUserAuthorization(5), granted);
-        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 5u : 0u);
+        EXPECT_EQ(manager.HasUserAuthorization(12), granted);
+        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 15u : 3u);
 
         // A second reply changes nothing and calls nothing.
         manager.ReplyToUserAuthorizationRequest(true);
         EXPECT_EQ(log.calls, 1);
-        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 5u : 0u);
+        EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 15u : 3u);
         operation->Release();
     }
 }
@@ -79,25 +90,25 @@ TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGran
 TEST(UserAuthorizationManagerTest, GrantedModesAndSecondRequestsGiveFinishedOperations)
 {
     UserAuthorizationManager manager;
-    AsyncOperation* first = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    AsyncOperation* first = manager.RequestUserAuthorization(4);
     {
         LogCapture log(LogCapture::kQuietConsole);
-        AsyncOperation* second = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+        AsyncOperation* second = manager.RequestUserAuthorization(8);
         EXPECT_EQ(log.Count("A RequestUserAuthorization is already pending."), 1);
         EXPECT_TRUE(second->IsDone());
         second->Release();
     }
-    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), (uint32_t)kUserAuthorizationMicrophone);
+    EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 4u);
     EXPECT_FALSE(first->IsDone());
     manager.ReplyToUserAuthorizationRequest(true);
 
-    AsyncOperation* again = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    AsyncOperation* again = manager.RequestUserAuthorization(4);
     EXPECT_TRUE(again->IsDone());
     EXPECT_FALSE(manager.HasPendingRequest());
     again->Release();
 
     // The answered operation stays done while a later request is open.
-    AsyncOperation* later = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    AsyncOperation* later = manager.RequestUserAuthorization(8);
     EXPECT_FALSE(later->IsDone());
     EXPECT_TRUE(first->IsDone());
     first->Release();
@@ -106,14 +117,15 @@ TEST(UserAuthorizationManagerTest, GrantedModesAndSecondRequestsGiveFinishedOper
     manager.ReplyToUserAuthorizationRequest(false);
 }
 
-TEST(UserAuthorizationManagerTest, ResetForgetsGrantsAndTheOpenRequest)
+TEST(UserAuthorizationManagerTest, ResetReturnsToTheStartingGrantsAndDropsTheOpenRequest)
 {
     UserAuthorizationManager manager;
-    manager.RequestUserAuthorization(1)->Release();
+    manager.RequestUserAuthorization(4)->Release();
     manager.ReplyToUserAuthorizationRequest(true);
-    AsyncOperation* open = manager.RequestUserAuthorization(2);
+    EXPECT_EQ(manager.GetAuthorizedModes(), 7u);
+    AsyncOperation* open = manager.RequestUserAuthorization(8);
     manager.Reset();
-    EXPECT_EQ(manager.GetAuthorizedModes(), 0u);
+    EXPECT_EQ(manager.GetAuthorizedModes(), 3u);
     EXPECT_FALSE(manager.HasPendingRequest());
     EXPECT_TRUE(open->IsDone());
     open->Release();
@@ -174,7 +186,7 @@ TEST(UserAuthorizationManagerTest, ADialogDestroyedBehindTheManagersBackIsMadeAg
     FakeScriptHost host;
     host.AddScriptClass("UserAuthorizationDialog");
     UserAuthorizationManager manager;
-    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationWebCam);
+    AsyncOperation* operation = manager.RequestUserAuthorization(8);
     ASSERT_NE(manager.Update(), nullptr);
     const int32_t firstID = manager.GetDialogInstanceID();
     DeleteGameObjectForTest(ResolveDialog(manager));
@@ -190,7 +202,7 @@ TEST(UserAuthorizationManagerTest, ADialogDestroyedBehindTheManagersBackIsMadeAg
 TEST(UserAuthorizationManagerTest, WithoutTheDialogScriptTheRequestStillCompletes)
 {
     UserAuthorizationManager manager;
-    AsyncOperation* operation = manager.RequestUserAuthorization(kUserAuthorizationMicrophone);
+    AsyncOperation* operation = manager.RequestUserAuthorization(4);
     {
         LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(manager.Update(), nullptr);

@@ -11,11 +11,10 @@
 
 namespace SerializedFileTest
 {
-// Registers the process-wide tables once for the test program.
+// These tests drive the reader without an asset file manager, whose construction fills the tables.
 inline void EnsureConvertingReaderTables()
 {
-    if (GetRegisteredConverterCount() == 0)
-        InitializeConvertingReaderTables();
+    InitializeConvertingReaderTables();
 }
 
 struct StoredBytes

@@ -26,6 +26,28 @@ protected:
     std::string pathA;
     std::string pathB;
 };
+
+// A StoredThing as an older build wrote it: only m_Value, of another basic type.
+template<class Stored>
+struct OlderStoredThing
+{
+    Stored m_Value;
+    void TransferEntry(DirectWriter& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "StoredThing", this, 0);
+        transfer.Transfer(m_Value, "m_Value");
+        transfer.EndTransfer();
+    }
+};
+
+template<class Stored>
+bool WriteOlderThingFile(const std::string& path, Stored value)
+{
+    SerializedFileWriter writer;
+    OlderStoredThing<Stored> thing{value};
+    return writer.AddObject(1, kStoredThingClassID, thing) && writer.WriteToFile(path);
+}
 } // namespace
 
 TEST_F(AssetFileManagerTest, PathsIgnoreCaseAndKeepFirstSpelling)
@@ -334,4 +356,39 @@ TEST_F(AssetFileManagerTest, EveryWrittenFormatVersionReadsBackAlignedFields)
             EXPECT_EQ(thing->m_Value, -1000 * (i + 1)) << i;
         }
     }
+}
+
+TEST_F(AssetFileManagerTest, OlderBasicTypesAreConvertedOnLoad)
+{
+    // Written by the tool with other basic types, read into the class's "int".
+    struct Case
+    {
+        const char* name;
+        bool written;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"sint16.assets", WriteOlderThingFile<int16_t>(folder.Path("sint16.assets"), 33), 33},
+        {"negative.assets", WriteOlderThingFile<int16_t>(folder.Path("negative.assets"), -7), -7},
+        {"uint8.assets", WriteOlderThingFile<uint8_t>(folder.Path("uint8.assets"), 200), 200},
+        {"uint16.assets", WriteOlderThingFile<uint16_t>(folder.Path("uint16.assets"), 65000), 65000},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.written) << c.name;
+        const int32_t id = manager->GetInstanceIDFromPathAndFileID(folder.Path(c.name), 1);
+        StoredThing* thing = dynamic_cast<StoredThing*>(Object::IDToPointer(id));
+        ASSERT_NE(thing, nullptr) << c.name;
+        EXPECT_EQ(thing->m_Value, c.expected) << c.name;
+        EXPECT_EQ(thing->m_Other.GetInstanceID(), 0) << c.name; // not stored: keeps its value
+    }
+}
+
+TEST_F(AssetFileManagerTest, EveryManagerFindsTheConversionTablesFilled)
+{
+    EXPECT_EQ(GetRegisteredConverterCount(), 75u);
+    CleanupAssetFileManager();
+    manager = static_cast<PlayerAssetFileManager*>(CreateAssetFileManager());
+    EXPECT_EQ(GetRegisteredConverterCount(), 75u);
+    EXPECT_TRUE(IsTypeNameEquivalent("vector_set", "set"));
 }

@@ -43,8 +43,8 @@ inline void FuzzReadObjects(SerializedFile& file)
 
 inline int FuzzSerializedFileInput(const uint8_t* data, size_t size)
 {
-    if (GetRegisteredConverterCount() == 0)
-        InitializeConvertingReaderTables();
+    // Files are read here without an asset file manager, whose construction fills the tables.
+    InitializeConvertingReaderTables();
     const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
     std::vector<uint8_t> bytes(data, data + size);
     std::vector<uint8_t*> blocks;
