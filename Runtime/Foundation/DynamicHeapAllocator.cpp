@@ -51,19 +51,10 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
     MutexAutoLock lock(m_Mutex);
-    for (HeapPool** list : {&m_SmallPools, &m_LargePools})
-    {
-        HeapPool* pool = *list;
-        while (pool)
-        {
-            HeapPool* next = pool->next;
-            tlsf_destroy(pool->tlsf);
-            SystemFree(pool->memory);
-            SystemFree(pool);
-            pool = next;
-        }
-        *list = nullptr;
-    }
+    while (m_SmallPools)
+        DestroyPool(m_SmallPools, m_SmallPools);
+    while (m_LargePools)
+        DestroyPool(m_LargePools, m_LargePools);
 }
 
 // Rounds to the size class: a multiple of one thirty-second of the request's highest power of two.
@@ -122,6 +113,16 @@ void DynamicHeapAllocator::UnlinkPool(HeapPool*& list, HeapPool* pool)
         pool->next->prev = pool->prev;
 }
 
+// The one way a pool goes back to the system.
+void DynamicHeapAllocator::DestroyPool(HeapPool*& list, HeapPool* pool)
+{
+    UnlinkPool(list, pool);
+    Sub(m_TotalReservedBytes, pool->size);
+    tlsf_destroy(pool->tlsf);
+    SystemFree(pool->memory);
+    SystemFree(pool);
+}
+
 void DynamicHeapAllocator::MoveToFront(HeapPool*& list, HeapPool* pool)
 {
     if (list == pool)
@@ -170,83 +171,108 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t align)
 #endif
 }
 
-void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
+// The request's size class; blocks of the reuse classes are taken at the class size, so any of
+// them serves any request of the class.
+size_t DynamicHeapAllocator::RequestFor(size_t size, size_t align, uint32_t& cls) const
 {
     size_t req = AllocationHeader::GetRequiredSize(size, align);
-    uint32_t cls = 0;
+    cls = 0;
     if (UsesCache() && req <= kMaxCachedRequest)
     {
-        // Every block of a class is at least the class size, so any of them serves any request of it.
         cls = (uint32_t)((req + kCacheGranule - 1) / kCacheGranule);
         req = cls * kCacheGranule;
     }
-    req = RoundRequest(req);
+    return RoundRequest(req);
+}
+
+void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
+{
+    uint32_t cls;
+    size_t req = RequestFor(size, align, cls);
     HeapPool*& list = req < m_SplitSize ? m_SmallPools : m_LargePools;
-
-    HeapPool* pool = list;
-    void* raw = pool ? tlsf_malloc(pool->tlsf, req) : nullptr;
-    if (raw == nullptr && size < m_PoolSize / 4)
-    {
-        HeapPool* last = list;
-        while (last && last->next)
-            last = last->next;
-        for (HeapPool* p = last; p && p != list; p = p->prev)
-        {
-            raw = tlsf_malloc(p->tlsf, req);
-            if (raw)
-            {
-                pool = p;
-                MoveToFront(list, p);
-                break;
-            }
-        }
-        if (raw == nullptr)
-        {
-            pool = CreatePool(list, size);
-            if (pool)
-            {
-                raw = tlsf_malloc(pool->tlsf, req);
-                if (raw == nullptr)
-                {
-                    // A shrunken pool too small for its first request is no use to anyone.
-                    UnlinkPool(list, pool);
-                    Sub(m_TotalReservedBytes, pool->size);
-                    tlsf_destroy(pool->tlsf);
-                    SystemFree(pool->memory);
-                    SystemFree(pool);
-                }
-            }
-        }
-    }
-
-    if (raw)
-    {
-        ++pool->allocationCount;
-    }
-    else
-    {
-        raw = SystemMalloc(req);
-        LargeAllocation* record = raw ? static_cast<LargeAllocation*>(SystemMalloc(sizeof(LargeAllocation))) : nullptr;
-        if (record == nullptr)
-        {
-            SystemFree(raw);
-            ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
-            return nullptr;
-        }
-        void* user = AllocationHeader::Set(raw, size, align);
-        record->raw = raw;
-        record->user = user;
-        record->size = size;
-        Add(m_TotalReservedBytes, size);
-        RegisterAllocation(size);
-        MutexAutoLock lock(m_Mutex);
-        record->next = m_LargeAllocations;
-        m_LargeAllocations = record;
-        return user;
-    }
-
-    void* user = AllocationHeader::Set(raw, size, align, cls);
+    HeapPool* pool = nullptr;
+    void* raw = AllocateFromPools(list, req, size, pool);
+    if (raw == nullptr)
+        return AllocateLarge(size, align, req);
+    ++pool->allocationCount;
     RegisterAllocation(size);
+    return AllocationHeader::Set(raw, size, align, cls);
+}
+
+// The front pool first; requests of a quarter of the pool size or more never search further.
+void* DynamicHeapAllocator::AllocateFromPools(HeapPool*& list, size_t req, size_t size, HeapPool*& pool)
+{
+    if (list != nullptr)
+    {
+        if (void* raw = tlsf_malloc(list->tlsf, req))
+        {
+            pool = list;
+            return raw;
+        }
+    }
+    if (size >= m_PoolSize / 4)
+        return nullptr;
+    if (void* raw = AllocateFromOtherPools(list, req, pool))
+        return raw;
+    return AllocateFromNewPool(list, req, size, pool);
+}
+
+// Every pool behind the front one, from the last; the one that serves moves to the front.
+void* DynamicHeapAllocator::AllocateFromOtherPools(HeapPool*& list, size_t req, HeapPool*& pool)
+{
+    if (list == nullptr)
+        return nullptr;
+    HeapPool* last = list;
+    while (last->next)
+        last = last->next;
+    for (HeapPool* p = last; p != list; p = p->prev)
+    {
+        void* raw = tlsf_malloc(p->tlsf, req);
+        if (raw == nullptr)
+            continue;
+        pool = p;
+        MoveToFront(list, p);
+        return raw;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t req, size_t size, HeapPool*& pool)
+{
+    HeapPool* created = CreatePool(list, size);
+    if (created == nullptr)
+        return nullptr;
+    void* raw = tlsf_malloc(created->tlsf, req);
+    if (raw == nullptr)
+    {
+        // A shrunken pool too small for its first request is no use to anyone.
+        DestroyPool(list, created);
+        return nullptr;
+    }
+    pool = created;
+    return raw;
+}
+
+// Straight from the system, recorded in the large-allocation list.
+void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t align, size_t req)
+{
+    void* raw = SystemMalloc(req);
+    LargeAllocation* record = raw ? static_cast<LargeAllocation*>(SystemMalloc(sizeof(LargeAllocation))) : nullptr;
+    if (record == nullptr)
+    {
+        SystemFree(raw);
+        ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
+        return nullptr;
+    }
+    void* user = AllocationHeader::Set(raw, size, align);
+    record->raw = raw;
+    record->user = user;
+    record->size = size;
+    Add(m_TotalReservedBytes, size);
+    RegisterAllocation(size);
+    MutexAutoLock lock(m_Mutex);
+    record->next = m_LargeAllocations;
+    m_LargeAllocations = record;
     return user;
 }
 
@@ -276,15 +302,9 @@ void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr
 void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* start)
 {
     tlsf_free(pool->tlsf, start);
+    // Empty pools go straight back to the system.
     if (--pool->allocationCount == 0)
-    {
-        // Empty pools go straight back to the system.
-        UnlinkPool(*list, pool);
-        tlsf_destroy(pool->tlsf);
-        SystemFree(pool->memory);
-        Sub(m_TotalReservedBytes, pool->size);
-        SystemFree(pool);
-    }
+        DestroyPool(*list, pool);
 }
 
 // Leaves the pool's cached blocks free in TLSF.
@@ -316,13 +336,7 @@ void DynamicHeapAllocator::FlushCache()
             {
                 FlushPoolCache(pool);
                 if (pool->allocationCount == 0)
-                {
-                    UnlinkPool(*list, pool);
-                    tlsf_destroy(pool->tlsf);
-                    SystemFree(pool->memory);
-                    Sub(m_TotalReservedBytes, pool->size);
-                    SystemFree(pool);
-                }
+                    DestroyPool(*list, pool);
             }
             pool = next;
         }

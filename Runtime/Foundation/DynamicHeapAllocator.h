@@ -134,10 +134,16 @@ private:
     }
     HeapPool* CreatePool(HeapPool*& list, size_t size);
     void UnlinkPool(HeapPool*& list, HeapPool* pool);
+    void DestroyPool(HeapPool*& list, HeapPool* pool);
     void MoveToFront(HeapPool*& list, HeapPool* pool);
     HeapPool* FindPool(const void* address, HeapPool**& list);
     LargeAllocation* UnlinkLargeAllocation(const void* user);
+    size_t RequestFor(size_t size, size_t align, uint32_t& cls) const;
     void* AllocateLocked(size_t size, size_t align);
+    void* AllocateFromPools(HeapPool*& list, size_t req, size_t size, HeapPool*& pool);
+    void* AllocateFromOtherPools(HeapPool*& list, size_t req, HeapPool*& pool);
+    void* AllocateFromNewPool(HeapPool*& list, size_t req, size_t size, HeapPool*& pool);
+    void* AllocateLarge(size_t size, size_t align, size_t req);
     void FreeInPool(HeapPool** list, HeapPool* pool, void* ptr);
     void FreeLarge(LargeAllocation* record);
     void ReleaseBlock(HeapPool** list, HeapPool* pool, void* start);
