@@ -90,11 +90,10 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     pool->size = amount;
     pool->allocationCount = 0;
     pool->cachedCount = 0;
-    memset(pool->cache, 0, sizeof(pool->cache));
-    memset(pool->cacheCount, 0, sizeof(pool->cacheCount));
     Add(m_TotalReservedBytes, amount);
 
     MutexAutoLock lock(m_Mutex);
+    PublishPoolRange(pool);
     pool->next = list;
     if (list)
         list->prev = pool;
@@ -116,6 +115,10 @@ void DynamicHeapAllocator::UnlinkPool(HeapPool*& list, HeapPool* pool)
 // The one way a pool goes back to the system.
 void DynamicHeapAllocator::DestroyPool(HeapPool*& list, HeapPool* pool)
 {
+    {
+        MutexAutoLock lock(m_Mutex);
+        WithdrawPoolRange(pool);
+    }
     UnlinkPool(list, pool);
     Sub(m_TotalReservedBytes, pool->size);
     tlsf_destroy(pool->tlsf);
@@ -273,30 +276,22 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t align, size_t req)
     MutexAutoLock lock(m_Mutex);
     record->next = m_LargeAllocations;
     m_LargeAllocations = record;
+    m_LargeCount.store(m_LargeCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return user;
 }
 
 void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr)
 {
-    RegisterDeallocation(AllocationHeader::GetSize(ptr));
-    uint32_t cls = AllocationHeader::GetClass(ptr);
-    void* start = AllocationHeader::GetStart(ptr);
     if (UsesCache())
     {
-        if (cls != 0 && pool->cacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
-        {
-            CachedBlock* block = static_cast<CachedBlock*>(start);
-            block->next = pool->cache[cls];
-            pool->cache[cls] = block;
-            ++pool->cacheCount[cls];
-            ++pool->cachedCount;
+        if (CacheBlock(pool, ptr))
             return;
-        }
-        // The pool's last block in use: whatever waits in its cache goes back, so the pool empties.
+        // The pool's last block in use: whatever waits in the reuse lists goes back, so the pool empties.
         if (pool->cachedCount != 0 && pool->allocationCount - pool->cachedCount == 1)
             FlushPoolCache(pool);
     }
-    ReleaseBlock(list, pool, start);
+    RegisterDeallocation(AllocationHeader::GetSize(ptr));
+    ReleaseBlock(list, pool, AllocationHeader::GetStart(ptr));
 }
 
 void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* start)
@@ -312,10 +307,15 @@ void DynamicHeapAllocator::FlushPoolCache(HeapPool* pool)
 {
     for (int cls = 0; cls < kCacheClasses && pool->cachedCount != 0; ++cls)
     {
-        while (CachedBlock* block = pool->cache[cls])
+        for (CachedBlock** link = &m_Cache[cls]; *link;)
         {
-            pool->cache[cls] = block->next;
-            --pool->cacheCount[cls];
+            CachedBlock* block = *link;
+            if (block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
             --pool->cachedCount;
             --pool->allocationCount;
             tlsf_free(pool->tlsf, block);
@@ -327,20 +327,95 @@ void DynamicHeapAllocator::FlushCache()
 {
     if (!UsesCache())
         return;
+    for (CachedBlock*& head : m_Cache)
+    {
+        while (CachedBlock* block = head)
+        {
+            head = block->next;
+            --block->pool->cachedCount;
+            --block->pool->allocationCount;
+            tlsf_free(block->pool->tlsf, block);
+        }
+    }
     for (HeapPool** list : {&m_SmallPools, &m_LargePools})
     {
         for (HeapPool* pool = *list; pool;)
         {
             HeapPool* next = pool->next;
-            if (pool->cachedCount != 0)
-            {
-                FlushPoolCache(pool);
-                if (pool->allocationCount == 0)
-                    DestroyPool(*list, pool);
-            }
+            if (pool->allocationCount == 0)
+                DestroyPool(*list, pool);
             pool = next;
         }
     }
+}
+
+// Writers hold the lock; the version is odd while the view changes.
+void DynamicHeapAllocator::PublishPoolRange(HeapPool* pool)
+{
+    pool->rangeSlot = -1;
+    for (int i = 0; i < kMaxPoolRanges; ++i)
+    {
+        if (m_RangeEnd[i].load(std::memory_order_relaxed) == 0)
+        {
+            pool->rangeSlot = i;
+            break;
+        }
+    }
+    if (pool->rangeSlot < 0)
+    {
+        m_UnpublishedPools.store(m_UnpublishedPools.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return;
+    }
+    uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
+    m_RangeVersion.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_RangeBegin[pool->rangeSlot].store((uintptr_t)pool->memory, std::memory_order_relaxed);
+    m_RangeEnd[pool->rangeSlot].store((uintptr_t)pool->memory + pool->size, std::memory_order_relaxed);
+    if (pool->rangeSlot >= m_RangeSlots.load(std::memory_order_relaxed))
+        m_RangeSlots.store(pool->rangeSlot + 1, std::memory_order_relaxed);
+    m_RangeVersion.store(version + 2, std::memory_order_release);
+}
+
+void DynamicHeapAllocator::WithdrawPoolRange(HeapPool* pool)
+{
+    if (pool->rangeSlot < 0)
+    {
+        m_UnpublishedPools.store(m_UnpublishedPools.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        return;
+    }
+    uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
+    m_RangeVersion.store(version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_RangeBegin[pool->rangeSlot].store(0, std::memory_order_relaxed);
+    m_RangeEnd[pool->rangeSlot].store(0, std::memory_order_relaxed);
+    m_RangeVersion.store(version + 2, std::memory_order_release);
+    pool->rangeSlot = -1;
+}
+
+int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
+{
+    uintptr_t p = (uintptr_t)ptr;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        uint32_t version = m_RangeVersion.load(std::memory_order_acquire);
+        if (version & 1)
+            continue;
+        bool found = false;
+        int slots = m_RangeSlots.load(std::memory_order_relaxed);
+        for (int i = 0; i < slots && i < kMaxPoolRanges; ++i)
+        {
+            uintptr_t end = m_RangeEnd[i].load(std::memory_order_relaxed);
+            if (p < end && p >= m_RangeBegin[i].load(std::memory_order_relaxed))
+                found = true;
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_RangeVersion.load(std::memory_order_relaxed) != version)
+            continue;
+        if (found)
+            return 1;
+        return m_UnpublishedPools.load(std::memory_order_acquire) != 0 || m_LargeCount.load(std::memory_order_acquire) != 0 ? -1 : 0;
+    }
+    return -1;
 }
 
 DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocation(const void* user)
@@ -352,6 +427,7 @@ DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocati
         {
             LargeAllocation* found = *link;
             *link = found->next;
+            m_LargeCount.store(m_LargeCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             return found;
         }
     }
@@ -392,7 +468,11 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 #else
     if (ptr == nullptr)
         return false;
-    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    bool shared = m_UseLocking || !AllocatorOnMainThread();
+    // A block of another heap is turned away without the lock.
+    if (shared && ContainsWithoutLock(ptr) == 0)
+        return false;
+    OptionalLock lock(m_Mutex, shared);
     HeapPool** list = nullptr;
     if (HeapPool* pool = FindPool(ptr, list))
     {
@@ -461,7 +541,14 @@ bool DynamicHeapAllocator::Contains(const void* ptr)
 #if KAVRA_SYSTEM_HEAPS
     return m_System.Contains(ptr);
 #else
-    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    bool shared = m_UseLocking || !AllocatorOnMainThread();
+    if (shared)
+    {
+        int known = ContainsWithoutLock(ptr);
+        if (known >= 0)
+            return known != 0;
+    }
+    OptionalLock lock(m_Mutex, shared);
     const char* p = static_cast<const char*>(ptr);
     for (HeapPool* pool = m_SmallPools; pool; pool = pool->next)
         if (p >= pool->memory && p < pool->memory + pool->size)

@@ -95,14 +95,16 @@ private:
     int32_t m_NumAllocators = 0;
     bool m_AllocatorsSetUp = false;
     bool m_IsActive = false;
-    // One entry per built-in label; dual is set when the allocator is a dual heap, so the common
-    // path calls it directly.
+    // One entry per built-in label; dual and mainHeap are set when the allocator is a dual heap,
+    // so the common path reaches the main thread's heap in one step.
     struct LabelRoute
     {
         Allocator* allocator;
         DualHeapAllocator* dual;
+        DynamicHeapAllocator* mainHeap;
     };
-    void Route(MemoryLabel label, Allocator* allocator, DualHeapAllocator* dual = nullptr) { m_AllocatorMap[label] = {allocator, dual}; }
+    void Route(MemoryLabel label, Allocator* allocator) { m_AllocatorMap[label] = {allocator, nullptr, nullptr}; }
+    void Route(MemoryLabel label, DualHeapAllocator* dual);
     LabelRoute m_AllocatorMap[kMemLabelCount] = {};
 };
 namespace MemoryManagerDetail
