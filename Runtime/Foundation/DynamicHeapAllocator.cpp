@@ -368,11 +368,11 @@ void DynamicHeapAllocator::PublishPoolRange(HeapPool* pool)
     }
     uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
     m_RangeVersion.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_RangeBegin[pool->rangeSlot].store((uintptr_t)pool->memory, std::memory_order_relaxed);
-    m_RangeEnd[pool->rangeSlot].store((uintptr_t)pool->memory + pool->size, std::memory_order_relaxed);
+    // Release stores keep the odd version ahead of every change; readers load with acquire.
+    m_RangeBegin[pool->rangeSlot].store((uintptr_t)pool->memory, std::memory_order_release);
+    m_RangeEnd[pool->rangeSlot].store((uintptr_t)pool->memory + pool->size, std::memory_order_release);
     if (pool->rangeSlot >= m_RangeSlots.load(std::memory_order_relaxed))
-        m_RangeSlots.store(pool->rangeSlot + 1, std::memory_order_relaxed);
+        m_RangeSlots.store(pool->rangeSlot + 1, std::memory_order_release);
     m_RangeVersion.store(version + 2, std::memory_order_release);
 }
 
@@ -385,9 +385,8 @@ void DynamicHeapAllocator::WithdrawPoolRange(HeapPool* pool)
     }
     uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
     m_RangeVersion.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_RangeBegin[pool->rangeSlot].store(0, std::memory_order_relaxed);
-    m_RangeEnd[pool->rangeSlot].store(0, std::memory_order_relaxed);
+    m_RangeBegin[pool->rangeSlot].store(0, std::memory_order_release);
+    m_RangeEnd[pool->rangeSlot].store(0, std::memory_order_release);
     m_RangeVersion.store(version + 2, std::memory_order_release);
     pool->rangeSlot = -1;
 }
@@ -401,14 +400,14 @@ int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
         if (version & 1)
             continue;
         bool found = false;
-        int slots = m_RangeSlots.load(std::memory_order_relaxed);
+        int slots = m_RangeSlots.load(std::memory_order_acquire);
         for (int i = 0; i < slots && i < kMaxPoolRanges; ++i)
         {
-            uintptr_t end = m_RangeEnd[i].load(std::memory_order_relaxed);
-            if (p < end && p >= m_RangeBegin[i].load(std::memory_order_relaxed))
+            // Acquire loads keep the second look at the version behind them.
+            uintptr_t end = m_RangeEnd[i].load(std::memory_order_acquire);
+            if (p < end && p >= m_RangeBegin[i].load(std::memory_order_acquire))
                 found = true;
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (m_RangeVersion.load(std::memory_order_relaxed) != version)
             continue;
         if (found)
