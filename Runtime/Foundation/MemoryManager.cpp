@@ -185,13 +185,9 @@ Allocator* MemoryManager::GetAllocator(MemoryLabel label)
 // The routes of an inactive manager carry no main heap, so no separate check is needed.
 void* MemoryManager::Allocate(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
-    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount && align <= 16, 1))
-    {
-        const LabelRoute& route = m_AllocatorMap[label];
-        if (route.mainHeap && AllocatorOnMainThread() && !route.dual->HasPendingFrees())
-            if (void* p = route.mainHeap->TryAllocateCached(size, 16))
-                return p;
-    }
+    if (align <= 16)
+        if (void* p = TryAllocateOnMainThread(size, label))
+            return p;
     return AllocateFull(size, align, label, options, file, line);
 }
 
@@ -232,12 +228,8 @@ void* MemoryManager::AllocateFull(size_t size, size_t align, MemoryLabel label, 
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
-    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount, 1))
-    {
-        const LabelRoute& route = m_AllocatorMap[label];
-        if (route.mainHeap && AllocatorOnMainThread() && route.mainHeap->TryDeallocateCached(ptr))
-            return;
-    }
+    if (TryDeallocateOnMainThread(ptr, label))
+        return;
     DeallocateFull(ptr, label);
 }
 
