@@ -17,7 +17,7 @@ DualHeapAllocator::~DualHeapAllocator()
     if (DeferredFreeQueue* queue = m_Queue.exchange(nullptr))
     {
         Flush(queue);
-        m_ThreadHeap->Deallocate(queue->entries);
+        ReleaseArrays(queue);
         queue->~DeferredFreeQueue();
         FreeWithLabel(queue, kMemManager);
     }
@@ -28,13 +28,46 @@ DynamicHeapAllocator* DualHeapAllocator::CurrentHeap() const
     return AllocatorOnMainThread() ? m_MainHeap : m_ThreadHeap;
 }
 
+// Takes the queued entries under the lock and frees them after it: every entry is a block of the
+// main heap that its thread no longer uses.
 void DualHeapAllocator::Flush(DeferredFreeQueue* queue)
 {
+    void** entries;
+    uint32_t count;
+    {
+        MutexAutoLock lock(queue->mutex);
+        m_Pending.store(0, std::memory_order_relaxed);
+        count = queue->count;
+        if (count == 0)
+            return;
+        entries = queue->entries;
+        queue->entries = queue->spare;
+        queue->spare = entries;
+        uint32_t capacity = queue->capacity;
+        queue->capacity = queue->spareCapacity;
+        queue->spareCapacity = capacity;
+        queue->count = 0;
+    }
+    // The main thread keeps small blocks for reuse; any other caller frees them outright.
+    bool reuse = AllocatorOnMainThread();
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // The headers were last touched when the blocks were handed out: fetch them ahead.
+        if (i + kAhead < count)
+            __builtin_prefetch(static_cast<char*>(entries[i + kAhead]) - 16, 1);
+        if (!reuse || !queue->owner->TryDeallocateCached(entries[i]))
+            queue->owner->Deallocate(entries[i]);
+    }
+}
+
+void DualHeapAllocator::ReleaseArrays(DeferredFreeQueue* queue)
+{
     MutexAutoLock lock(queue->mutex);
-    queue->pending.store(0, std::memory_order_relaxed);
-    for (uint32_t i = 0; i < queue->count; ++i)
-        queue->owner->Deallocate(queue->entries[i]);
-    queue->count = 0;
+    m_ThreadHeap->Deallocate(queue->entries);
+    m_ThreadHeap->Deallocate(queue->spare);
+    queue->entries = queue->spare = nullptr;
+    queue->capacity = queue->spareCapacity = 0;
 }
 
 void DualHeapAllocator::Enqueue(void* ptr)
@@ -67,16 +100,16 @@ void DualHeapAllocator::Enqueue(void* ptr)
         queue->capacity = capacity;
     }
     queue->entries[queue->count++] = ptr;
-    queue->pending.store(1, std::memory_order_release);
+    m_Pending.store(1, std::memory_order_relaxed);
 }
 
 void* DualHeapAllocator::Allocate(size_t size, size_t align)
 {
     if (AllocatorOnMainThread())
     {
-        DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-        if (queue && queue->pending.load(std::memory_order_acquire))
-            Flush(queue);
+        if (HasPendingFrees())
+            if (DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire))
+                Flush(queue);
         return m_MainHeap->Allocate(size, align);
     }
     return m_ThreadHeap->Allocate(size, align);
@@ -89,7 +122,7 @@ void DualHeapAllocator::Deallocate(void* ptr)
         if (!m_MainHeap->TryDeallocate(ptr))
             m_ThreadHeap->Deallocate(ptr);
     }
-    else if (!m_ThreadHeap->TryDeallocate(ptr))
+    else if (m_MainHeap->ContainsWithoutLock(ptr) == 1 || !m_ThreadHeap->TryDeallocate(ptr))
         Enqueue(ptr);
 }
 
@@ -97,6 +130,12 @@ bool DualHeapAllocator::TryDeallocate(void* ptr)
 {
     if (AllocatorOnMainThread())
         return m_MainHeap->TryDeallocate(ptr) || m_ThreadHeap->TryDeallocate(ptr);
+    // The heaps' blocks never overlap, so a block the main heap's pools hold is queued at once.
+    if (m_MainHeap->ContainsWithoutLock(ptr) == 1)
+    {
+        Enqueue(ptr);
+        return true;
+    }
     if (m_ThreadHeap->TryDeallocate(ptr))
         return true;
     if (!m_MainHeap->Contains(ptr))
@@ -181,7 +220,7 @@ void DualHeapAllocator::ThreadCleanup()
     if (queue == nullptr)
         return;
     Flush(queue);
-    m_ThreadHeap->Deallocate(queue->entries);
+    ReleaseArrays(queue);
     queue->~DeferredFreeQueue();
     FreeWithLabel(queue, kMemManager);
 }
@@ -195,10 +234,5 @@ void DualHeapAllocator::FrameMaintenance(bool cleanup)
         return;
     Flush(queue);
     if (cleanup)
-    {
-        MutexAutoLock lock(queue->mutex);
-        m_ThreadHeap->Deallocate(queue->entries);
-        queue->entries = nullptr;
-        queue->capacity = 0;
-    }
+        ReleaseArrays(queue);
 }

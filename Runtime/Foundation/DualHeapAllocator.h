@@ -15,9 +15,12 @@ struct DeferredFreeQueue
     void** entries = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
-    std::atomic<int> pending{0};
+    // The flush swaps the two arrays and frees outside the lock, so other threads never wait
+    // for a whole batch of frees.
+    void** spare = nullptr;
+    uint32_t spareCapacity = 0;
     DynamicHeapAllocator* owner;          // frees the entries
-    DynamicHeapAllocator* arrayAllocator; // holds the entries array
+    DynamicHeapAllocator* arrayAllocator; // holds the entries arrays
     Mutex mutex;
 };
 
@@ -30,29 +33,14 @@ public:
     void* Allocate(size_t size, size_t align) override;
     // The main thread's common case, a recently freed block of the right class; null or false
     // means "take the full path".
-    void* TryAllocateOnMainThread(size_t size)
-    {
-        if (!AllocatorOnMainThread())
-            return nullptr;
-        DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-        if (queue != nullptr && queue->pending.load(std::memory_order_relaxed) != 0)
-            return nullptr;
-        return m_MainHeap->TryAllocateCached(size, 16);
-    }
-    bool TryDeallocateOnMainThread(void* ptr)
-    {
-        return AllocatorOnMainThread() && m_MainHeap->TryDeallocateCached(ptr);
-    }
+    // Whether other threads have queued blocks the main thread has not freed yet.
+    bool HasPendingFrees() const { return m_Pending.load(std::memory_order_relaxed) != 0; }
     // The main thread's common case inline, then the full path.
     void* AllocateFast(size_t size, size_t align)
     {
-        if (AllocatorOnMainThread())
-        {
-            DeferredFreeQueue* queue = m_Queue.load(std::memory_order_acquire);
-            if (queue == nullptr || queue->pending.load(std::memory_order_relaxed) == 0)
-                if (void* p = m_MainHeap->TryAllocateCached(size, align))
-                    return p;
-        }
+        if (AllocatorOnMainThread() && !HasPendingFrees())
+            if (void* p = m_MainHeap->TryAllocateCached(size, align))
+                return p;
         return Allocate(size, align);
     }
     bool TryDeallocateFast(void* ptr)
@@ -88,8 +76,10 @@ private:
     DynamicHeapAllocator* CurrentHeap() const;
     void Enqueue(void* ptr);
     void Flush(DeferredFreeQueue* queue);
+    void ReleaseArrays(DeferredFreeQueue* queue);
 
     DynamicHeapAllocator* m_MainHeap;
     DynamicHeapAllocator* m_ThreadHeap;
     std::atomic<DeferredFreeQueue*> m_Queue{nullptr};
+    std::atomic<int> m_Pending{0}; // 1 while queued entries wait; set and cleared under the queue's lock
 };

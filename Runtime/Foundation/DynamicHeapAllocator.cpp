@@ -51,19 +51,10 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
     MutexAutoLock lock(m_Mutex);
-    for (HeapPool** list : {&m_SmallPools, &m_LargePools})
-    {
-        HeapPool* pool = *list;
-        while (pool)
-        {
-            HeapPool* next = pool->next;
-            tlsf_destroy(pool->tlsf);
-            SystemFree(pool->memory);
-            SystemFree(pool);
-            pool = next;
-        }
-        *list = nullptr;
-    }
+    while (m_SmallPools)
+        DestroyPool(m_SmallPools, m_SmallPools);
+    while (m_LargePools)
+        DestroyPool(m_LargePools, m_LargePools);
 }
 
 // Rounds to the size class: a multiple of one thirty-second of the request's highest power of two.
@@ -99,11 +90,10 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::CreatePool(HeapPool*& list
     pool->size = amount;
     pool->allocationCount = 0;
     pool->cachedCount = 0;
-    memset(pool->cache, 0, sizeof(pool->cache));
-    memset(pool->cacheCount, 0, sizeof(pool->cacheCount));
     Add(m_TotalReservedBytes, amount);
 
     MutexAutoLock lock(m_Mutex);
+    PublishPoolRange(pool);
     pool->next = list;
     if (list)
         list->prev = pool;
@@ -120,6 +110,20 @@ void DynamicHeapAllocator::UnlinkPool(HeapPool*& list, HeapPool* pool)
         list = pool->next;
     if (pool->next)
         pool->next->prev = pool->prev;
+}
+
+// The one way a pool goes back to the system.
+void DynamicHeapAllocator::DestroyPool(HeapPool*& list, HeapPool* pool)
+{
+    {
+        MutexAutoLock lock(m_Mutex);
+        WithdrawPoolRange(pool);
+    }
+    UnlinkPool(list, pool);
+    Sub(m_TotalReservedBytes, pool->size);
+    tlsf_destroy(pool->tlsf);
+    SystemFree(pool->memory);
+    SystemFree(pool);
 }
 
 void DynamicHeapAllocator::MoveToFront(HeapPool*& list, HeapPool* pool)
@@ -170,121 +174,132 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t align)
 #endif
 }
 
-void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
+// The request's size class; blocks of the reuse classes are taken at the class size, so any of
+// them serves any request of the class.
+size_t DynamicHeapAllocator::RequestFor(size_t size, size_t align, uint32_t& cls) const
 {
     size_t req = AllocationHeader::GetRequiredSize(size, align);
-    uint32_t cls = 0;
+    cls = 0;
     if (UsesCache() && req <= kMaxCachedRequest)
     {
-        // Every block of a class is at least the class size, so any of them serves any request of it.
         cls = (uint32_t)((req + kCacheGranule - 1) / kCacheGranule);
         req = cls * kCacheGranule;
     }
-    req = RoundRequest(req);
+    return RoundRequest(req);
+}
+
+void* DynamicHeapAllocator::AllocateLocked(size_t size, size_t align)
+{
+    uint32_t cls;
+    size_t req = RequestFor(size, align, cls);
     HeapPool*& list = req < m_SplitSize ? m_SmallPools : m_LargePools;
-
-    HeapPool* pool = list;
-    void* raw = pool ? tlsf_malloc(pool->tlsf, req) : nullptr;
-    if (raw == nullptr && size < m_PoolSize / 4)
-    {
-        HeapPool* last = list;
-        while (last && last->next)
-            last = last->next;
-        for (HeapPool* p = last; p && p != list; p = p->prev)
-        {
-            raw = tlsf_malloc(p->tlsf, req);
-            if (raw)
-            {
-                pool = p;
-                MoveToFront(list, p);
-                break;
-            }
-        }
-        if (raw == nullptr)
-        {
-            pool = CreatePool(list, size);
-            if (pool)
-            {
-                raw = tlsf_malloc(pool->tlsf, req);
-                if (raw == nullptr)
-                {
-                    // A shrunken pool too small for its first request is no use to anyone.
-                    UnlinkPool(list, pool);
-                    Sub(m_TotalReservedBytes, pool->size);
-                    tlsf_destroy(pool->tlsf);
-                    SystemFree(pool->memory);
-                    SystemFree(pool);
-                }
-            }
-        }
-    }
-
-    if (raw)
-    {
-        ++pool->allocationCount;
-    }
-    else
-    {
-        raw = SystemMalloc(req);
-        LargeAllocation* record = raw ? static_cast<LargeAllocation*>(SystemMalloc(sizeof(LargeAllocation))) : nullptr;
-        if (record == nullptr)
-        {
-            SystemFree(raw);
-            ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
-            return nullptr;
-        }
-        void* user = AllocationHeader::Set(raw, size, align);
-        record->raw = raw;
-        record->user = user;
-        record->size = size;
-        Add(m_TotalReservedBytes, size);
-        RegisterAllocation(size);
-        MutexAutoLock lock(m_Mutex);
-        record->next = m_LargeAllocations;
-        m_LargeAllocations = record;
-        return user;
-    }
-
-    void* user = AllocationHeader::Set(raw, size, align, cls);
+    HeapPool* pool = nullptr;
+    void* raw = AllocateFromPools(list, req, size, pool);
+    if (raw == nullptr)
+        return AllocateLarge(size, align, req);
+    ++pool->allocationCount;
     RegisterAllocation(size);
+    return AllocationHeader::Set(raw, size, align, cls);
+}
+
+// The front pool first; requests of a quarter of the pool size or more never search further.
+void* DynamicHeapAllocator::AllocateFromPools(HeapPool*& list, size_t req, size_t size, HeapPool*& pool)
+{
+    if (list != nullptr)
+    {
+        if (void* raw = tlsf_malloc(list->tlsf, req))
+        {
+            pool = list;
+            return raw;
+        }
+    }
+    if (size >= m_PoolSize / 4)
+        return nullptr;
+    if (void* raw = AllocateFromOtherPools(list, req, pool))
+        return raw;
+    return AllocateFromNewPool(list, req, size, pool);
+}
+
+// Every pool behind the front one, from the last; the one that serves moves to the front.
+void* DynamicHeapAllocator::AllocateFromOtherPools(HeapPool*& list, size_t req, HeapPool*& pool)
+{
+    if (list == nullptr)
+        return nullptr;
+    HeapPool* last = list;
+    while (last->next)
+        last = last->next;
+    for (HeapPool* p = last; p != list; p = p->prev)
+    {
+        void* raw = tlsf_malloc(p->tlsf, req);
+        if (raw == nullptr)
+            continue;
+        pool = p;
+        MoveToFront(list, p);
+        return raw;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t req, size_t size, HeapPool*& pool)
+{
+    HeapPool* created = CreatePool(list, size);
+    if (created == nullptr)
+        return nullptr;
+    void* raw = tlsf_malloc(created->tlsf, req);
+    if (raw == nullptr)
+    {
+        // A shrunken pool too small for its first request is no use to anyone.
+        DestroyPool(list, created);
+        return nullptr;
+    }
+    pool = created;
+    return raw;
+}
+
+// Straight from the system, recorded in the large-allocation list.
+void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t align, size_t req)
+{
+    void* raw = SystemMalloc(req);
+    LargeAllocation* record = raw ? static_cast<LargeAllocation*>(SystemMalloc(sizeof(LargeAllocation))) : nullptr;
+    if (record == nullptr)
+    {
+        SystemFree(raw);
+        ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
+        return nullptr;
+    }
+    void* user = AllocationHeader::Set(raw, size, align);
+    record->raw = raw;
+    record->user = user;
+    record->size = size;
+    Add(m_TotalReservedBytes, size);
+    RegisterAllocation(size);
+    MutexAutoLock lock(m_Mutex);
+    record->next = m_LargeAllocations;
+    m_LargeAllocations = record;
+    m_LargeCount.store(m_LargeCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return user;
 }
 
 void DynamicHeapAllocator::FreeInPool(HeapPool** list, HeapPool* pool, void* ptr)
 {
-    RegisterDeallocation(AllocationHeader::GetSize(ptr));
-    uint32_t cls = AllocationHeader::GetClass(ptr);
-    void* start = AllocationHeader::GetStart(ptr);
     if (UsesCache())
     {
-        if (cls != 0 && pool->cacheCount[cls] < kMaxCachedPerClass && pool->allocationCount - pool->cachedCount > 1)
-        {
-            CachedBlock* block = static_cast<CachedBlock*>(start);
-            block->next = pool->cache[cls];
-            pool->cache[cls] = block;
-            ++pool->cacheCount[cls];
-            ++pool->cachedCount;
+        if (CacheBlock(pool, ptr))
             return;
-        }
-        // The pool's last block in use: whatever waits in its cache goes back, so the pool empties.
+        // The pool's last block in use: whatever waits in the reuse lists goes back, so the pool empties.
         if (pool->cachedCount != 0 && pool->allocationCount - pool->cachedCount == 1)
             FlushPoolCache(pool);
     }
-    ReleaseBlock(list, pool, start);
+    RegisterDeallocation(AllocationHeader::GetSize(ptr));
+    ReleaseBlock(list, pool, AllocationHeader::GetStart(ptr));
 }
 
 void DynamicHeapAllocator::ReleaseBlock(HeapPool** list, HeapPool* pool, void* start)
 {
     tlsf_free(pool->tlsf, start);
+    // Empty pools go straight back to the system.
     if (--pool->allocationCount == 0)
-    {
-        // Empty pools go straight back to the system.
-        UnlinkPool(*list, pool);
-        tlsf_destroy(pool->tlsf);
-        SystemFree(pool->memory);
-        Sub(m_TotalReservedBytes, pool->size);
-        SystemFree(pool);
-    }
+        DestroyPool(*list, pool);
 }
 
 // Leaves the pool's cached blocks free in TLSF.
@@ -292,10 +307,15 @@ void DynamicHeapAllocator::FlushPoolCache(HeapPool* pool)
 {
     for (int cls = 0; cls < kCacheClasses && pool->cachedCount != 0; ++cls)
     {
-        while (CachedBlock* block = pool->cache[cls])
+        for (CachedBlock** link = &m_Cache[cls]; *link;)
         {
-            pool->cache[cls] = block->next;
-            --pool->cacheCount[cls];
+            CachedBlock* block = *link;
+            if (block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
             --pool->cachedCount;
             --pool->allocationCount;
             tlsf_free(pool->tlsf, block);
@@ -307,26 +327,94 @@ void DynamicHeapAllocator::FlushCache()
 {
     if (!UsesCache())
         return;
+    for (CachedBlock*& head : m_Cache)
+    {
+        while (CachedBlock* block = head)
+        {
+            head = block->next;
+            --block->pool->cachedCount;
+            --block->pool->allocationCount;
+            tlsf_free(block->pool->tlsf, block);
+        }
+    }
     for (HeapPool** list : {&m_SmallPools, &m_LargePools})
     {
         for (HeapPool* pool = *list; pool;)
         {
             HeapPool* next = pool->next;
-            if (pool->cachedCount != 0)
-            {
-                FlushPoolCache(pool);
-                if (pool->allocationCount == 0)
-                {
-                    UnlinkPool(*list, pool);
-                    tlsf_destroy(pool->tlsf);
-                    SystemFree(pool->memory);
-                    Sub(m_TotalReservedBytes, pool->size);
-                    SystemFree(pool);
-                }
-            }
+            if (pool->allocationCount == 0)
+                DestroyPool(*list, pool);
             pool = next;
         }
     }
+}
+
+// Writers hold the lock; the version is odd while the view changes.
+void DynamicHeapAllocator::PublishPoolRange(HeapPool* pool)
+{
+    pool->rangeSlot = -1;
+    for (int i = 0; i < kMaxPoolRanges; ++i)
+    {
+        if (m_RangeEnd[i].load(std::memory_order_relaxed) == 0)
+        {
+            pool->rangeSlot = i;
+            break;
+        }
+    }
+    if (pool->rangeSlot < 0)
+    {
+        m_UnpublishedPools.store(m_UnpublishedPools.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return;
+    }
+    uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
+    m_RangeVersion.store(version + 1, std::memory_order_relaxed);
+    // Release stores keep the odd version ahead of every change; readers load with acquire.
+    m_RangeBegin[pool->rangeSlot].store((uintptr_t)pool->memory, std::memory_order_release);
+    m_RangeEnd[pool->rangeSlot].store((uintptr_t)pool->memory + pool->size, std::memory_order_release);
+    if (pool->rangeSlot >= m_RangeSlots.load(std::memory_order_relaxed))
+        m_RangeSlots.store(pool->rangeSlot + 1, std::memory_order_release);
+    m_RangeVersion.store(version + 2, std::memory_order_release);
+}
+
+void DynamicHeapAllocator::WithdrawPoolRange(HeapPool* pool)
+{
+    if (pool->rangeSlot < 0)
+    {
+        m_UnpublishedPools.store(m_UnpublishedPools.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        return;
+    }
+    uint32_t version = m_RangeVersion.load(std::memory_order_relaxed);
+    m_RangeVersion.store(version + 1, std::memory_order_relaxed);
+    m_RangeBegin[pool->rangeSlot].store(0, std::memory_order_release);
+    m_RangeEnd[pool->rangeSlot].store(0, std::memory_order_release);
+    m_RangeVersion.store(version + 2, std::memory_order_release);
+    pool->rangeSlot = -1;
+}
+
+int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
+{
+    uintptr_t p = (uintptr_t)ptr;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        uint32_t version = m_RangeVersion.load(std::memory_order_acquire);
+        if (version & 1)
+            continue;
+        bool found = false;
+        int slots = m_RangeSlots.load(std::memory_order_acquire);
+        for (int i = 0; i < slots && i < kMaxPoolRanges; ++i)
+        {
+            // Acquire loads keep the second look at the version behind them.
+            uintptr_t end = m_RangeEnd[i].load(std::memory_order_acquire);
+            if (p < end && p >= m_RangeBegin[i].load(std::memory_order_acquire))
+                found = true;
+        }
+        if (m_RangeVersion.load(std::memory_order_relaxed) != version)
+            continue;
+        if (found)
+            return 1;
+        return m_UnpublishedPools.load(std::memory_order_acquire) != 0 || m_LargeCount.load(std::memory_order_acquire) != 0 ? -1 : 0;
+    }
+    return -1;
 }
 
 DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocation(const void* user)
@@ -338,6 +426,7 @@ DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::UnlinkLargeAllocati
         {
             LargeAllocation* found = *link;
             *link = found->next;
+            m_LargeCount.store(m_LargeCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             return found;
         }
     }
@@ -378,7 +467,11 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 #else
     if (ptr == nullptr)
         return false;
-    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    bool shared = m_UseLocking || !AllocatorOnMainThread();
+    // A block of another heap is turned away without the lock.
+    if (shared && ContainsWithoutLock(ptr) == 0)
+        return false;
+    OptionalLock lock(m_Mutex, shared);
     HeapPool** list = nullptr;
     if (HeapPool* pool = FindPool(ptr, list))
     {
@@ -447,7 +540,14 @@ bool DynamicHeapAllocator::Contains(const void* ptr)
 #if KAVRA_SYSTEM_HEAPS
     return m_System.Contains(ptr);
 #else
-    OptionalLock lock(m_Mutex, m_UseLocking || !AllocatorOnMainThread());
+    bool shared = m_UseLocking || !AllocatorOnMainThread();
+    if (shared)
+    {
+        int known = ContainsWithoutLock(ptr);
+        if (known >= 0)
+            return known != 0;
+    }
+    OptionalLock lock(m_Mutex, shared);
     const char* p = static_cast<const char*>(ptr);
     for (HeapPool* pool = m_SmallPools; pool; pool = pool->next)
         if (p >= pool->memory && p < pool->memory + pool->size)

@@ -38,25 +38,21 @@ public:
 
     // The owning thread's fast paths, for heaps without locking: reuse a block of the request's
     // class freed a moment ago, and keep a freed small block for reuse. Null or false means
-    // "take the full path"; size and align are below kMaxAllocationSize.
+    // "take the full path".
     void* TryAllocateCached(size_t size, size_t align)
     {
 #if KAVRA_SYSTEM_HEAPS
         return nullptr;
 #else
-        size_t req = AllocationHeader::GetRequiredSize(size, align);
-        if (m_UseLocking || req > kMaxCachedRequest)
+        size_t req = size + align; // no wrap: both are below kMaxAllocationSize here
+        if (req > kMaxCachedRequest || size >= kMaxAllocationSize || align >= kMaxAllocationSize)
             return nullptr;
         size_t cls = (req + kCacheGranule - 1) / kCacheGranule;
-        HeapPool* pool = cls * kCacheGranule < m_SplitSize ? m_SmallPools : m_LargePools;
-        if (pool == nullptr)
-            return nullptr;
-        CachedBlock* block = pool->cache[cls];
+        CachedBlock* block = m_Cache[cls];
         if (block == nullptr)
             return nullptr;
-        pool->cache[cls] = block->next;
-        --pool->cacheCount[cls];
-        --pool->cachedCount;
+        m_Cache[cls] = block->next;
+        --block->pool->cachedCount;
         RegisterAllocation(size);
         return AllocationHeader::Set(block, size, align, (uint32_t)cls);
 #endif
@@ -71,18 +67,13 @@ public:
         HeapPool* pool = PoolContaining(m_SmallPools, ptr);
         if (pool == nullptr && (pool = PoolContaining(m_LargePools, ptr)) == nullptr)
             return false;
-        uint32_t cls = AllocationHeader::GetClass(ptr);
-        if (cls == 0 || pool->cacheCount[cls] >= kMaxCachedPerClass || pool->allocationCount - pool->cachedCount <= 1)
-            return false;
-        RegisterDeallocation(AllocationHeader::GetSize(ptr));
-        CachedBlock* block = static_cast<CachedBlock*>(AllocationHeader::GetStart(ptr));
-        block->next = pool->cache[cls];
-        pool->cache[cls] = block;
-        ++pool->cacheCount[cls];
-        ++pool->cachedCount;
-        return true;
+        return CacheBlock(pool, ptr);
 #endif
     }
+
+    // Whether ptr lies in one of the heap's pools or is one of its large blocks, answered without
+    // the lock where the lock-free view of the pools is enough: 1 yes, 0 no, -1 ask under the lock.
+    int ContainsWithoutLock(const void* ptr) const;
 
     // Inspection, for statistics and tests.
     int GetPoolCount() const;
@@ -95,11 +86,16 @@ private:
     static constexpr size_t kCacheGranule = 16;
     static constexpr size_t kMaxCachedRequest = 512;
     static constexpr int kCacheClasses = kMaxCachedRequest / kCacheGranule + 1;
-    static constexpr int kMaxCachedPerClass = 64;
+    // Blocks a pool may have waiting for reuse, one per KB of pool: they stay taken in TLSF until
+    // reused or flushed, so a pool lends at most half of itself to the reuse lists.
+    static constexpr int kCachedPerPoolShift = 10;
+    static constexpr int kMaxPoolRanges = 32;
+    struct HeapPool;
     // A freed small block kept for reuse by the heap's own thread. It stays taken in its pool.
     struct CachedBlock
     {
         CachedBlock* next;
+        HeapPool* pool;
     };
     struct HeapPool
     {
@@ -110,10 +106,7 @@ private:
         size_t size;
         size_t allocationCount; // blocks taken from the TLSF instance, cached ones included
         size_t cachedCount;
-        // Heaps without locking belong to one thread: small freed blocks wait in their pool's
-        // lists for the next request of their size class instead of going through TLSF.
-        CachedBlock* cache[kCacheClasses];
-        uint16_t cacheCount[kCacheClasses];
+        int rangeSlot;          // its entry in the lock-free view, or -1
     };
     struct LargeAllocation
     {
@@ -134,15 +127,38 @@ private:
     }
     HeapPool* CreatePool(HeapPool*& list, size_t size);
     void UnlinkPool(HeapPool*& list, HeapPool* pool);
+    void DestroyPool(HeapPool*& list, HeapPool* pool);
     void MoveToFront(HeapPool*& list, HeapPool* pool);
     HeapPool* FindPool(const void* address, HeapPool**& list);
     LargeAllocation* UnlinkLargeAllocation(const void* user);
+    size_t RequestFor(size_t size, size_t align, uint32_t& cls) const;
     void* AllocateLocked(size_t size, size_t align);
+    void* AllocateFromPools(HeapPool*& list, size_t req, size_t size, HeapPool*& pool);
+    void* AllocateFromOtherPools(HeapPool*& list, size_t req, HeapPool*& pool);
+    void* AllocateFromNewPool(HeapPool*& list, size_t req, size_t size, HeapPool*& pool);
+    void* AllocateLarge(size_t size, size_t align, size_t req);
     void FreeInPool(HeapPool** list, HeapPool* pool, void* ptr);
     void FreeLarge(LargeAllocation* record);
     void ReleaseBlock(HeapPool** list, HeapPool* pool, void* start);
     void FlushPoolCache(HeapPool* pool);
     bool UsesCache() const { return !m_UseLocking; }
+    // Keeps a freed block of a reuse class for the next request of its class.
+    bool CacheBlock(HeapPool* pool, void* ptr)
+    {
+        uint64_t word = AllocationHeader::GetWord(ptr);
+        uint32_t cls = (uint32_t)(word >> AllocationHeader::kClassShift);
+        if (cls == 0 || pool->cachedCount >= (pool->size >> kCachedPerPoolShift) || pool->allocationCount - pool->cachedCount <= 1)
+            return false;
+        RegisterDeallocation((size_t)((word & AllocationHeader::kSizeMask) >> 1));
+        CachedBlock* block = static_cast<CachedBlock*>(AllocationHeader::GetStart(ptr));
+        block->next = m_Cache[cls];
+        block->pool = pool;
+        m_Cache[cls] = block;
+        ++pool->cachedCount;
+        return true;
+    }
+    void PublishPoolRange(HeapPool* pool);
+    void WithdrawPoolRange(HeapPool* pool);
 
     size_t m_SplitSize;
     HeapPool* m_SmallPools = nullptr;
@@ -151,6 +167,17 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;
+    // Reuse lists by size class, for heaps without locking.
+    CachedBlock* m_Cache[kCacheClasses] = {};
+    // A view of the pool ranges that other threads read without the lock, so asking a heap about
+    // a block it does not hold costs no lock. Writers hold the lock and make the version odd
+    // while they change it.
+    std::atomic<uint32_t> m_RangeVersion{0};
+    std::atomic<uintptr_t> m_RangeBegin[kMaxPoolRanges] = {};
+    std::atomic<uintptr_t> m_RangeEnd[kMaxPoolRanges] = {};
+    std::atomic<int> m_RangeSlots{0}; // slots ever used; empty ones have an end of 0
+    std::atomic<int> m_UnpublishedPools{0};
+    std::atomic<size_t> m_LargeCount{0};
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: every block is its own system allocation, so the tools see each one.
     SystemHeapAllocator m_System;

@@ -144,25 +144,30 @@ void MemoryManager::InitializeDefaultAllocators()
         if (i == 0)
         {
             for (MemoryLabel label = 0; label < kMemLabelCount; ++label)
-                Route(label, m_DualHeaps[0], m_DualHeaps[0]);
+                Route(label, m_DualHeaps[0]);
             Route(kMemTempAlloc, m_TempAllocator);
             Route(kMemStaticString, m_FallbackAllocator);
         }
     }
 
     for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
-        Route(label, m_DualHeaps[1], m_DualHeaps[1]);
+        Route(label, m_DualHeaps[1]);
     for (MemoryLabel label : {kMemTextureCache, kMemSerialization, kMemFile})
-        Route(label, m_DualHeaps[2], m_DualHeaps[2]);
+        Route(label, m_DualHeaps[2]);
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
-        Route(label, m_DualHeaps[4], m_DualHeaps[4]);
-    Route(kMemTypeTree, m_DualHeaps[3], m_DualHeaps[3]);
+        Route(label, m_DualHeaps[4]);
+    Route(kMemTypeTree, m_DualHeaps[3]);
     Route(kMemThread, m_ThreadHeaps[0]);
     Route(kMemGfxThread, m_ThreadHeaps[1]);
 
     m_NumAllocators = kDefaultDualHeapCount;
     m_AllocatorsSetUp = true;
     __atomic_store_n(&m_IsActive, true, __ATOMIC_RELEASE);
+}
+
+void MemoryManager::Route(MemoryLabel label, DualHeapAllocator* dual)
+{
+    m_AllocatorMap[label] = {dual, dual, dual->GetMainHeap()};
 }
 
 Allocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -177,15 +182,12 @@ Allocator* MemoryManager::GetAllocator(MemoryLabel label)
 
 // The common case first, in a function small enough to keep its registers to itself: a built-in
 // label served by a dual heap, on the main thread, with a block of the right class at hand.
+// The routes of an inactive manager carry no main heap, so no separate check is needed.
 void* MemoryManager::Allocate(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
-    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount && align <= 16 && size < kMaxAllocationSize, 1)
-        && __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE))
-    {
-        if (DualHeapAllocator* dual = m_AllocatorMap[label].dual)
-            if (void* p = dual->TryAllocateOnMainThread(size))
-                return p;
-    }
+    if (align <= 16)
+        if (void* p = TryAllocateOnMainThread(size, label))
+            return p;
     return AllocateFull(size, align, label, options, file, line);
 }
 
@@ -226,12 +228,8 @@ void* MemoryManager::AllocateFull(size_t size, size_t align, MemoryLabel label, 
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
-    if (__builtin_expect((unsigned)label < (unsigned)kMemLabelCount, 1) && __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE))
-    {
-        if (DualHeapAllocator* dual = m_AllocatorMap[label].dual)
-            if (dual->TryDeallocateOnMainThread(ptr))
-                return;
-    }
+    if (TryDeallocateOnMainThread(ptr, label))
+        return;
     DeallocateFull(ptr, label);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Runtime/Foundation/DualHeapAllocator.h"
 #include "Runtime/Foundation/MemoryLabels.h"
 #include "Runtime/Foundation/StackTempAllocator.h"
 
@@ -27,8 +28,6 @@ void FreeByOwner(void* ptr);
 void InitializeMemory();
 
 class Allocator;
-class DynamicHeapAllocator;
-class DualHeapAllocator;
 class TLSAllocator;
 
 // The process-wide memory manager. It routes each request by its label to one of a few
@@ -76,6 +75,26 @@ public:
     size_t GetTotalUnusedReservedMemory();
     size_t GetProfilerAllocatedMemory();
 
+    // The main thread's common case for a built-in label served by a dual heap: a block of the
+    // request's class at hand. Null or false means "take the full path". The routes of an
+    // inactive manager carry no main heap.
+    void* TryAllocateOnMainThread(size_t size, MemoryLabel label)
+    {
+        if ((unsigned)label >= (unsigned)kMemLabelCount)
+            return nullptr;
+        const LabelRoute& route = m_AllocatorMap[label];
+        if (route.mainHeap == nullptr || !AllocatorOnMainThread() || route.dual->HasPendingFrees())
+            return nullptr;
+        return route.mainHeap->TryAllocateCached(size, 16);
+    }
+    bool TryDeallocateOnMainThread(void* ptr, MemoryLabel label)
+    {
+        if ((unsigned)label >= (unsigned)kMemLabelCount)
+            return false;
+        const LabelRoute& route = m_AllocatorMap[label];
+        return route.mainHeap != nullptr && AllocatorOnMainThread() && route.mainHeap->TryDeallocateCached(ptr);
+    }
+
     bool IsActive() const { return __atomic_load_n(&m_IsActive, __ATOMIC_ACQUIRE); }
     bool AreAllocatorsSetUp() const { return m_AllocatorsSetUp; }
     DynamicHeapAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
@@ -95,14 +114,16 @@ private:
     int32_t m_NumAllocators = 0;
     bool m_AllocatorsSetUp = false;
     bool m_IsActive = false;
-    // One entry per built-in label; dual is set when the allocator is a dual heap, so the common
-    // path calls it directly.
+    // One entry per built-in label; dual and mainHeap are set when the allocator is a dual heap,
+    // so the common path reaches the main thread's heap in one step.
     struct LabelRoute
     {
         Allocator* allocator;
         DualHeapAllocator* dual;
+        DynamicHeapAllocator* mainHeap;
     };
-    void Route(MemoryLabel label, Allocator* allocator, DualHeapAllocator* dual = nullptr) { m_AllocatorMap[label] = {allocator, dual}; }
+    void Route(MemoryLabel label, Allocator* allocator) { m_AllocatorMap[label] = {allocator, nullptr, nullptr}; }
+    void Route(MemoryLabel label, DualHeapAllocator* dual);
     LabelRoute m_AllocatorMap[kMemLabelCount] = {};
 };
 namespace MemoryManagerDetail
@@ -120,22 +141,38 @@ inline MemoryManager& GetMemoryManager()
     return MemoryManagerDetail::Create();
 }
 
-// Temporary memory of the calling thread is served inline in the common case.
+// Temporary memory of the calling thread, and small blocks the main thread freed a moment ago,
+// are served inline in the common case.
 inline void* MallocWithLabel(size_t size, size_t align, MemoryLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc)
+    {
         if (StackTempAllocator* temp = t_ThreadTempAllocator)
             if (void* p = temp->TryAllocateFast(size, align))
                 return p;
+    }
+    else if (align <= 16)
+    {
+        if (MemoryManager* manager = MemoryManagerDetail::g_Instance.load(std::memory_order_acquire))
+            if (void* p = manager->TryAllocateOnMainThread(size, label))
+                return p;
+    }
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
 inline void FreeWithLabel(void* ptr, MemoryLabel label)
 {
     if (label == kMemTempAlloc)
+    {
         if (StackTempAllocator* temp = t_ThreadTempAllocator)
             if (temp->TryDeallocateFast(ptr))
                 return;
+    }
+    else if (MemoryManager* manager = MemoryManagerDetail::g_Instance.load(std::memory_order_acquire))
+    {
+        if (manager->TryDeallocateOnMainThread(ptr, label))
+            return;
+    }
     GetMemoryManager().Deallocate(ptr, label);
 }
 

@@ -6,115 +6,248 @@
 
 namespace
 {
-inline size_t AlignUp(size_t v, size_t align) { return (v + align - 1) & ~(align - 1); }
+inline uintptr_t AlignUp(uintptr_t v, size_t align) { return (v + align - 1) & ~(uintptr_t)(align - 1); }
 inline size_t Min(size_t a, size_t b) { return a < b ? a : b; }
+
+// A block that could not be had: an empty bottom trailer and no room above it, so every request
+// overflows.
+alignas(16) uint64_t s_NoBlock[2] = {8, 0};
+
+// Entry sizes and counts of the block are packed into one word; the block keeps both below 2^32.
+constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
 }
 
 StackTempAllocator::StackTempAllocator(size_t blockSize, const char* name)
     : Allocator(name)
-    , m_BlockSize(blockSize)
+    , m_BlockSize(Min(blockSize, kMaxBlockSize))
 {
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: the block is only an account; each allocation gets its own system block.
     m_Block = nullptr;
 #else
-    m_Block = static_cast<char*>(SystemMalloc(blockSize));
-    if (m_Block == nullptr)
-        m_BlockSize = 0; // every request then overflows
+    m_Block = m_BlockSize > sizeof(Trailer) ? static_cast<char*>(SystemMalloc(m_BlockSize)) : nullptr;
 #endif
+    if (m_Block)
+    {
+        Trailer* bottom = reinterpret_cast<Trailer*>(m_Block);
+        bottom->user = reinterpret_cast<void*>(kBottom);
+        bottom->stats = 0;
+        m_Cur = m_Block + sizeof(Trailer);
+        m_BlockEnd = m_Block + m_BlockSize;
+    }
+    else
+    {
+        m_Cur = m_BlockEnd = reinterpret_cast<char*>(s_NoBlock + 2);
+        static_assert(sizeof(s_NoBlock) == sizeof(Trailer), "an empty bottom trailer");
+#if !KAVRA_SYSTEM_HEAPS
+        m_BlockSize = 0;
+#endif
+    }
+    m_FastLimit = m_BlockEnd;
     m_TotalReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+}
+
+void StackTempAllocator::SetDetached(void* top)
+{
+    m_Detached = top;
+    m_FastLimit = top ? m_Cur : m_BlockEnd;
 }
 
 StackTempAllocator::~StackTempAllocator()
 {
-    while (m_Top)
+    while (Top())
         Pop();
     SystemFree(m_Block);
 }
 
-size_t StackTempAllocator::AlignedOffset(size_t offset, size_t align) const
+// Positions are addresses in the block; sanitizer builds keep the same arithmetic on offsets.
+uintptr_t StackTempAllocator::FreePosition() const
 {
 #if KAVRA_SYSTEM_HEAPS
-    return AlignUp(offset, align);
+    return m_Detached ? DetachedOf(m_Detached)->end : sizeof(Trailer);
 #else
-    return AlignUp((uintptr_t)m_Block + offset, align) - (uintptr_t)m_Block;
+    return (uintptr_t)m_Cur;
 #endif
+}
+
+uintptr_t StackTempAllocator::BlockEnd() const
+{
+#if KAVRA_SYSTEM_HEAPS
+    return m_BlockSize;
+#else
+    return (uintptr_t)m_BlockEnd;
+#endif
+}
+
+uintptr_t StackTempAllocator::PrevFree(const void* entry) const
+{
+    return (SizeWord(entry) & kWideFlag) ? InBlockOf(entry)->prevFree : (uintptr_t)InBlockOf(entry);
 }
 
 void* StackTempAllocator::Allocate(size_t size, size_t align)
 {
     if (size >= kMaxAllocationSize || align >= kMaxAllocationSize)
         return nullptr;
-    size_t freeOffset = FreeOffset();
-    size_t start = AlignedOffset(freeOffset, align);
-    size_t hdr = HeaderSpace(align);
-    size_t total = AlignUp(hdr + size, align);
     // Once something has overflowed, everything above it overflows too, so the stack order holds.
-    bool overflow = (m_Top != nullptr && !IsInBlock(m_Top)) || start > m_BlockSize || total >= m_BlockSize - start;
+    if (m_Detached == nullptr || !(SizeWord(m_Detached) & kOverflowFlag))
+        if (void* p = AllocateInBlock(size, align))
+            return p;
+    return AllocateDetached(size, align, true);
+}
 
-    void* memory;
-    char* user;
-    size_t end;
-    if (overflow)
-    {
-        memory = MallocWithLabel(total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-        if (memory == nullptr)
-            return nullptr;
-        user = static_cast<char*>(memory) + hdr;
-        end = freeOffset;
-    }
-    else
-    {
+// Null when the request does not fit the rest of the block.
+void* StackTempAllocator::AllocateInBlock(size_t size, size_t align)
+{
+    uintptr_t cur = FreePosition();
+    uintptr_t end = BlockEnd();
+    if (size >= end - cur || align >= end - cur)
+        return nullptr;
+    uintptr_t header = AlignUp(cur + sizeof(InBlockHeader), align) - sizeof(InBlockHeader);
+    uintptr_t user = header + sizeof(InBlockHeader);
+    uintptr_t trailer = AlignUp(user + size, 16);
+    uintptr_t next = trailer + sizeof(Trailer);
+    if (next >= end)
+        return nullptr;
 #if KAVRA_SYSTEM_HEAPS
-        memory = SystemMalloc(sizeof(Header) + align + size);
-        if (memory == nullptr)
-            return nullptr;
-        user = reinterpret_cast<char*>(AlignUp((uintptr_t)memory + sizeof(Header), align));
+    void* memory = SystemMalloc(sizeof(DetachedHeader) + align + size);
+    if (memory == nullptr)
+        return nullptr;
+    void* p = reinterpret_cast<void*>(AlignUp((uintptr_t)memory + sizeof(DetachedHeader), align));
+    PushDetached(p, memory, next, size, 0);
+    return p;
 #else
-        memory = m_Block + start;
-        user = m_Block + start + hdr;
-#endif
-        end = start + hdr + size;
+    InBlockHeader* h = reinterpret_cast<InBlockHeader*>(header);
+    h->prevFree = cur;
+    h->sizeWord = (uint64_t)size << kSizeShift;
+    if (header != cur)
+    {
+        h->sizeWord |= kWideFlag;
+        ++m_Unusual;
     }
+    uint64_t stats = TrailerBelow(cur)->stats + size + kOneEntry;
+    Trailer* t = reinterpret_cast<Trailer*>(trailer);
+    t->user = reinterpret_cast<void*>(user);
+    t->stats = stats;
+    m_Cur = reinterpret_cast<char*>(next);
+    m_InBlockStats.store(stats, std::memory_order_relaxed);
+    return t->user;
+#endif
+}
 
-    const Header* below = m_Top ? HeaderOf(m_Top) : nullptr;
-    Header* h = HeaderOf(user);
-    h->sizeWord = ((uint64_t)size << kSizeShift) | (overflow ? kOverflowFlag : 0);
-    h->link = m_Top;
-    h->start = memory;
-    h->end = end;
-    h->depth = below ? below->depth + 1 : 1;
-    h->cumulative = (below ? below->cumulative : 0) + size;
-    m_Top = user;
-    Publish(h);
+void* StackTempAllocator::AllocateDetached(size_t size, size_t align, bool overflow)
+{
+    size_t hdr = AlignUp(sizeof(DetachedHeader), align);
+    size_t total = AlignUp(hdr + size, align);
+    void* memory = MallocWithLabel(total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    void* user = static_cast<char*>(memory) + hdr;
+    PushDetached(user, memory, FreePosition(), size, overflow ? kOverflowFlag : 0);
     return user;
+}
+
+void StackTempAllocator::PushDetached(void* user, void* memory, uintptr_t end, size_t size, uint64_t flags)
+{
+    DetachedHeader* h = DetachedOf(user);
+    h->link = Top();
+    h->end = end;
+    h->start = memory;
+    h->sizeWord = ((uint64_t)size << kSizeShift) | kDetachedFlag | flags;
+    SetDetached(user);
+    ++m_Unusual;
+    m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+    m_DetachedCount.store(m_DetachedCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void StackTempAllocator::Pop()
 {
-    Header* h = HeaderOf(m_Top);
-    m_Top = h->link;
-    Publish(m_Top ? HeaderOf(m_Top) : nullptr);
-    if (h->sizeWord & kOverflowFlag)
-        FreeWithLabel(h->start, kMemTempOverflow);
-#if KAVRA_SYSTEM_HEAPS
-    else
-        SystemFree(h->start);
-#endif
+    void* top = Top();
+    uint64_t word = SizeWord(top);
+    m_Unusual -= ((word & kFreedFlag) != 0) + ((word & kWideFlag) != 0) + ((word & kDetachedFlag) != 0);
+    if (word & kDetachedFlag)
+    {
+        DetachedHeader* h = DetachedOf(top);
+        SetDetached(h->link && IsDetached(h->link) ? h->link : nullptr);
+        m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) - (size_t)(word >> kSizeShift), std::memory_order_relaxed);
+        m_DetachedCount.store(m_DetachedCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (word & kOverflowFlag)
+            FreeWithLabel(h->start, kMemTempOverflow);
+        else
+            SystemFree(h->start);
+        return;
+    }
+    uintptr_t prevFree = PrevFree(top);
+    m_Cur = reinterpret_cast<char*>(prevFree);
+    m_InBlockStats.store(TrailerBelow(prevFree)->stats, std::memory_order_relaxed);
 }
 
 void StackTempAllocator::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    if (ptr != m_Top)
+    if (ptr != Top())
     {
-        HeaderOf(ptr)->sizeWord |= kFreedFlag; // its space returns when it reaches the top
+        // Its space returns when it reaches the top.
+        if (!(SizeWord(ptr) & kFreedFlag))
+        {
+            SizeWordRef(ptr) |= kFreedFlag;
+            ++m_Unusual;
+        }
         return;
     }
     Pop();
-    while (m_Top && (HeaderOf(m_Top)->sizeWord & kFreedFlag))
+    for (void* top = Top(); top && (SizeWord(top) & kFreedFlag); top = Top())
         Pop();
+}
+
+// Block entries change size where they are: the top grows or shrinks, others only shrink.
+bool StackTempAllocator::ResizeInPlace(void* ptr, size_t size, size_t align)
+{
+    uint64_t word = SizeWord(ptr);
+    size_t oldSize = (size_t)(word >> kSizeShift);
+    bool isTop = ptr == Top();
+    if (((uintptr_t)ptr & (align - 1)) != 0 || !(isTop || size <= oldSize))
+        return false;
+#if KAVRA_SYSTEM_HEAPS
+    // The system block was sized for the old request: only shrinking stays in place.
+    if (size > oldSize)
+        return false;
+    SizeWordRef(ptr) = ((uint64_t)size << kSizeShift) | (word & ((uint64_t(1) << kSizeShift) - 1));
+    m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) - oldSize + size, std::memory_order_relaxed);
+    return true;
+#else
+    if (isTop)
+    {
+        uintptr_t trailer = AlignUp((uintptr_t)ptr + size, 16);
+        if (size >= BlockEnd() - (uintptr_t)ptr || trailer + sizeof(Trailer) >= BlockEnd())
+            return false;
+        uint64_t stats = reinterpret_cast<Trailer*>(m_Cur)[-1].stats - oldSize + size;
+        Trailer* t = reinterpret_cast<Trailer*>(trailer);
+        t->user = ptr;
+        t->stats = stats;
+        m_Cur = reinterpret_cast<char*>(trailer + sizeof(Trailer));
+        m_InBlockStats.store(stats, std::memory_order_relaxed);
+    }
+    else
+        AdjustTrailers(ptr, (int64_t)size - (int64_t)oldSize);
+    SizeWordRef(ptr) = ((uint64_t)size << kSizeShift) | (word & ((uint64_t(1) << kSizeShift) - 1));
+    return true;
+#endif
+}
+
+// A resized block entry changes the running sums of every block entry from it up.
+void StackTempAllocator::AdjustTrailers(void* entry, int64_t delta)
+{
+    uintptr_t free = (uintptr_t)m_Cur;
+    for (;;)
+    {
+        Trailer* t = TrailerBelow(free);
+        t->stats += (uint64_t)delta; // the low half never goes below 0, so nothing borrows from the count
+        if (t->user == entry || (uintptr_t)t->user == kBottom)
+            break;
+        free = PrevFree(t->user);
+    }
+    m_InBlockStats.store(reinterpret_cast<Trailer*>(m_Cur)[-1].stats, std::memory_order_relaxed);
 }
 
 void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
@@ -124,31 +257,11 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
     if (size >= kMaxAllocationSize || align >= kMaxAllocationSize)
         return nullptr;
 
-    Header* h = HeaderOf(ptr);
-    size_t oldSize = (size_t)(h->sizeWord >> kSizeShift);
-    bool inBlock = IsInBlock(ptr);
-    bool aligned = ((uintptr_t)ptr & (align - 1)) == 0;
-
-    if (inBlock && aligned && (ptr == m_Top || size <= oldSize))
+    size_t oldSize = GetPtrSize(ptr);
+    if (IsInBlock(ptr))
     {
-#if KAVRA_SYSTEM_HEAPS
-        // The system block was sized for the old request: only shrinking stays in place.
-        bool fits = size <= oldSize;
-#else
-        bool fits = size < (m_BlockSize - Min(m_BlockSize, AlignedOffset(FreeOffset(), align))) + oldSize;
-#endif
-        if (fits)
-        {
-            h->sizeWord = ((uint64_t)size << kSizeShift) | (h->sizeWord & (kFreedFlag | kOverflowFlag));
-            if (ptr == m_Top)
-                h->end = h->end - oldSize + size;
-            AdjustCumulative(ptr, (int64_t)size - (int64_t)oldSize);
+        if (ResizeInPlace(ptr, size, align))
             return ptr;
-        }
-    }
-
-    if (inBlock)
-    {
         void* block = Allocate(size, align);
         if (block == nullptr)
             return nullptr;
@@ -156,38 +269,42 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
         Deallocate(ptr);
         return block;
     }
+    return ResizeOverflow(ptr, size, align);
+}
 
-    // An overflow block is resized where it lives; the entry above it must then learn its new address.
+// An overflow entry is resized where it lives; the entry above it must then learn its new address.
+void* StackTempAllocator::ResizeOverflow(void* ptr, size_t size, size_t align)
+{
+    DetachedHeader* h = DetachedOf(ptr);
+    size_t oldSize = GetPtrSize(ptr);
     size_t oldHdr = static_cast<char*>(ptr) - static_cast<char*>(h->start);
-    size_t hdr = HeaderSpace(align);
+    size_t hdr = AlignUp(sizeof(DetachedHeader), align);
     size_t total = AlignUp((oldHdr > hdr ? oldHdr : hdr) + size, align);
-    Header saved = *h;
+    DetachedHeader saved = *h;
+    bool wasTop = ptr == m_Detached;
     char* memory = static_cast<char*>(ReallocWithLabel(h->start, total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (memory == nullptr)
         return nullptr;
     if (hdr != oldHdr)
         memmove(memory + hdr, memory + oldHdr, Min(oldSize, size));
     char* user = memory + hdr;
-    Header* nh = HeaderOf(user);
-    nh->sizeWord = ((uint64_t)size << kSizeShift) | kOverflowFlag;
+    DetachedHeader* nh = DetachedOf(user);
     nh->link = saved.link;
-    nh->start = memory;
     nh->end = saved.end;
-    nh->depth = saved.depth;
-    nh->cumulative = saved.cumulative;
+    nh->start = memory;
+    nh->sizeWord = ((uint64_t)size << kSizeShift) | (saved.sizeWord & ((uint64_t(1) << kSizeShift) - 1));
+    m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) - oldSize + size, std::memory_order_relaxed);
 
-    if (ptr == m_Top)
+    if (wasTop)
     {
-        m_Top = user;
-        AdjustCumulative(user, (int64_t)size - (int64_t)oldSize);
+        SetDetached(user);
         return user;
     }
-    for (void* cur = m_Top; cur && !IsInBlock(cur); cur = HeaderOf(cur)->link)
+    for (void* cur = m_Detached; cur && IsDetached(cur); cur = DetachedOf(cur)->link)
     {
-        if (HeaderOf(cur)->link == ptr)
+        if (DetachedOf(cur)->link == ptr)
         {
-            HeaderOf(cur)->link = user;
-            AdjustCumulative(user, (int64_t)size - (int64_t)oldSize);
+            DetachedOf(cur)->link = user;
             return user;
         }
     }
@@ -197,38 +314,34 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
 
 bool StackTempAllocator::Contains(const void* ptr)
 {
-    if (ptr == nullptr || m_Top == nullptr)
+    const void* top = Top();
+    if (ptr == nullptr || top == nullptr)
         return false;
-    if (ptr == m_Top)
+    if (ptr == top)
         return true;
-#if KAVRA_SYSTEM_HEAPS
-    for (void* cur = m_Top; cur; cur = HeaderOf(cur)->link)
-        if (cur == ptr)
-            return true;
-    return false;
-#else
+#if !KAVRA_SYSTEM_HEAPS
     const char* p = static_cast<const char*>(ptr);
-    if (p >= m_Block && p < m_Block + m_BlockSize)
+    if (p >= m_Block && p < m_BlockEnd)
         return true;
-    for (void* cur = m_Top; cur && !IsInBlock(cur); cur = HeaderOf(cur)->link)
+#endif
+    for (const void* cur = m_Detached; cur && IsDetached(cur); cur = DetachedOf(cur)->link)
         if (cur == ptr)
             return true;
     return false;
-#endif
 }
 
-void StackTempAllocator::AdjustCumulative(void* entry, int64_t delta)
+size_t StackTempAllocator::GetAllocatedMemorySize() const
 {
-    for (void* cur = m_Top; cur; cur = HeaderOf(cur)->link)
-    {
-        HeaderOf(cur)->cumulative += (uint64_t)delta;
-        if (cur == entry)
-            break;
-    }
-    Publish(m_Top ? HeaderOf(m_Top) : nullptr);
+    return (size_t)(m_InBlockStats.load(std::memory_order_relaxed) & 0xFFFFFFFFu) + m_DetachedUsed.load(std::memory_order_relaxed);
+}
+
+size_t StackTempAllocator::GetNumberOfAllocations() const
+{
+    return (size_t)(m_InBlockStats.load(std::memory_order_relaxed) >> 32) + m_DetachedCount.load(std::memory_order_relaxed);
 }
 
 size_t StackTempAllocator::GetAllocatedMemorySizeWithOverhead() const
 {
-    return GetAllocatedMemorySize() + Load(m_EntryCount) * sizeof(Header);
+    return GetAllocatedMemorySize() + (size_t)(m_InBlockStats.load(std::memory_order_relaxed) >> 32) * (sizeof(InBlockHeader) + sizeof(Trailer))
+        + m_DetachedCount.load(std::memory_order_relaxed) * sizeof(DetachedHeader);
 }

@@ -58,6 +58,31 @@ TEST(DualHeapAllocator, WorkerFreeOfAMainBlockIsDeferredToTheNextMainAllocation)
     h.dual.Deallocate(keep);
 }
 
+// Pooled and large main-heap blocks alike wait for the main thread when a worker frees them.
+TEST(DualHeapAllocator, WorkerFreesOfPooledAndLargeMainBlocksAreQueued)
+{
+    TestDualHeap h;
+    const size_t sizes[] = {24, 500, 300000};
+    void* keep = h.dual.Allocate(16, 16);
+    for (size_t size : sizes)
+    {
+        SCOPED_TRACE(size);
+        void* m = h.dual.Allocate(size, 16);
+        EXPECT_TRUE(h.main.Contains(m));
+        bool freed = false;
+        std::thread([&] { freed = h.dual.TryDeallocate(m); }).join();
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(h.dual.GetPendingFreeCount(), 1u);
+        EXPECT_EQ(h.main.GetAllocatedMemorySize(), 16u + size);
+        h.dual.FrameMaintenance(false);
+        EXPECT_EQ(h.dual.GetPendingFreeCount(), 0u);
+        EXPECT_EQ(h.main.GetAllocatedMemorySize(), 16u);
+    }
+    h.dual.Deallocate(keep);
+    h.dual.FrameMaintenance(true);
+    EXPECT_EQ(h.thread.GetAllocatedMemorySize(), 0u);
+}
+
 TEST(DualHeapAllocator, DeferredFreesAreDoneAtFrameMaintenance)
 {
     TestDualHeap h;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/DynamicHeapAllocator.h"
@@ -398,4 +399,36 @@ TEST(DynamicHeapAllocator, ReuseOfSmallBlocksOnTheOwningThread)
     heap.Deallocate(blocks.back());
     EXPECT_EQ(heap.GetPoolCount(), 0);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+// Other threads ask a heap about blocks without its lock where they can; with more pools than
+// that view holds, and with large blocks, the answers must stay the same.
+TEST(DynamicHeapAllocator, OtherThreadsSeeEveryPoolAndLargeBlock)
+{
+    SKIP_WITH_SYSTEM_HEAPS();
+    DynamicHeapAllocator heap(64 * 1024, 0, false, "Many");
+    std::vector<void*> blocks;
+    while (heap.GetPoolCount() < 40)
+        blocks.push_back(heap.Allocate(4000, 16));
+    void* large = heap.Allocate(70000, 16); // more than a pool holds: straight from the system
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.GetLargeAllocationCount(), 1);
+    DynamicHeapAllocator other(kMB, 0, true, "Other");
+    void* foreign = other.Allocate(64, 16);
+    std::thread([&] {
+        for (void* p : blocks)
+            ASSERT_TRUE(heap.Contains(p));
+        EXPECT_TRUE(heap.Contains(large));
+        EXPECT_FALSE(heap.Contains(foreign));
+        EXPECT_FALSE(other.Contains(blocks.front()));
+        EXPECT_FALSE(other.TryDeallocate(blocks.back()));
+        EXPECT_TRUE(other.Contains(foreign));
+    }).join();
+    for (void* p : blocks)
+        heap.Deallocate(p);
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.GetPoolCount(), 0);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    std::thread([&] { EXPECT_FALSE(heap.Contains(blocks.front())); }).join();
+    other.Deallocate(foreign);
 }
