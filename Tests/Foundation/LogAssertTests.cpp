@@ -310,15 +310,16 @@ TEST_F(LogTest, LogMacrosReportTheCallersFileAndLine)
     LogStringObject(std::string("lo"), 13); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 13});
     ErrorStringFormat("ef"); lines.push_back(__LINE__); expected.push_back({LogMode::Error, 0});
     LogStringObjectFormat(14, "lof"); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 14});
-    ASSERT_EQ(gCallbacks.size(), expected.size());
+    const std::vector<LogEntry> entries = Callbacks();
+    ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(gCallbacks[i].line, lines[i]) << i;
-        EXPECT_EQ(gCallbacks[i].file, __FILE__) << i;
-        EXPECT_EQ(gCallbacks[i].mode, expected[i].mode) << i;
-        EXPECT_EQ(gCallbacks[i].instanceID, expected[i].instanceID) << i;
-        EXPECT_EQ(gCallbacks[i].errorNum, 0) << i;
-        EXPECT_EQ(gCallbacks[i].identifier, 0) << i;
+        EXPECT_EQ(entries[i].line, lines[i]) << i;
+        EXPECT_EQ(entries[i].file, __FILE__) << i;
+        EXPECT_EQ(entries[i].mode, expected[i].mode) << i;
+        EXPECT_EQ(entries[i].instanceID, expected[i].instanceID) << i;
+        EXPECT_EQ(entries[i].errorNum, 0) << i;
+        EXPECT_EQ(entries[i].identifier, 0) << i;
     }
 }
 
@@ -327,17 +328,19 @@ TEST_F(LogTest, FormatMacrosFormatLikeFormatString)
     ErrorStringFormat("Component %s could not be loaded (%d of %u, %.1f%%)", "Light", -3, 7u, 2.5);
     WarningStringObjectFormat(21, "plain text without arguments");
     ErrorStringObjectFormat(22, "%s", std::string(20000, 'x').c_str());
-    ASSERT_EQ(gCallbacks.size(), 3u);
-    EXPECT_EQ(gCallbacks[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n");
-    EXPECT_EQ(gCallbacks[0].mode, LogMode::Error);
-    EXPECT_EQ(gCallbacks[1].text, "plain text without arguments\n");
-    EXPECT_EQ(gCallbacks[1].mode, LogMode::Warning);
-    EXPECT_EQ(gCallbacks[1].instanceID, 21);
+    const std::vector<LogEntry> entries = Callbacks();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)");
+    EXPECT_EQ(entries[0].mode, LogMode::Error);
+    EXPECT_EQ(entries[1].text, "plain text without arguments");
+    EXPECT_EQ(entries[1].mode, LogMode::Warning);
+    EXPECT_EQ(entries[1].instanceID, 21);
     // Long texts are cut where FormatString cuts them.
-    EXPECT_EQ(gCallbacks[2].text, std::string(10239, 'x') + "\n");
-    EXPECT_EQ(gCallbacks[2].instanceID, 22);
-    EXPECT_EQ(gConsole[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n \n(Filename: " __FILE__ " Line: " +
-                                    std::to_string(gCallbacks[0].line) + ")\n\n");
+    EXPECT_EQ(entries[2].text, std::string(10239, 'x'));
+    EXPECT_EQ(entries[2].instanceID, 22);
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console()[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n \n(Filename: " __FILE__ " Line: " +
+                                     std::to_string(entries[0].line) + ")\n\n");
 }
 
 TEST_F(LogTest, ConsolePrintLongTextSplitsLinesAndPieces)
