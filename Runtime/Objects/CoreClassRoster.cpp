@@ -1,7 +1,6 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/StringFormat.h"
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -146,7 +145,7 @@ bool SetCoreClassCallbacks(int32_t classID, Object::ClassCallback* registerClass
         e.cleanup = cleanup;
         return true;
     }
-    ErrorString(FormatString("Class %d is not on the core class roster", (int)classID).c_str());
+    ErrorStringFormat("Class %d is not on the core class roster", (int)classID);
     return false;
 }
 

@@ -310,16 +310,16 @@ TEST_F(LogTest, LogMacrosReportTheCallersFileAndLine)
     LogStringObject(std::string("lo"), 13); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 13});
     ErrorStringFormat("ef"); lines.push_back(__LINE__); expected.push_back({LogMode::Error, 0});
     LogStringObjectFormat(14, "lof"); lines.push_back(__LINE__); expected.push_back({LogMode::Log, 14});
-    const std::vector<LogEntry> callbacks = Callbacks();
-    ASSERT_EQ(callbacks.size(), expected.size());
+    const std::vector<LogEntry> entries = Callbacks();
+    ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(callbacks[i].line, lines[i]) << i;
-        EXPECT_EQ(callbacks[i].file, __FILE__) << i;
-        EXPECT_EQ(callbacks[i].mode, expected[i].mode) << i;
-        EXPECT_EQ(callbacks[i].instanceID, expected[i].instanceID) << i;
-        EXPECT_EQ(callbacks[i].errorNum, 0) << i;
-        EXPECT_EQ(callbacks[i].identifier, 0) << i;
+        EXPECT_EQ(entries[i].line, lines[i]) << i;
+        EXPECT_EQ(entries[i].file, __FILE__) << i;
+        EXPECT_EQ(entries[i].mode, expected[i].mode) << i;
+        EXPECT_EQ(entries[i].instanceID, expected[i].instanceID) << i;
+        EXPECT_EQ(entries[i].errorNum, 0) << i;
+        EXPECT_EQ(entries[i].identifier, 0) << i;
     }
 }
 
@@ -328,19 +328,19 @@ TEST_F(LogTest, FormatMacrosFormatLikeFormatString)
     ErrorStringFormat("Component %s could not be loaded (%d of %u, %.1f%%)", "Light", -3, 7u, 2.5);
     WarningStringObjectFormat(21, "plain text without arguments");
     ErrorStringObjectFormat(22, "%s", std::string(20000, 'x').c_str());
-    const std::vector<LogEntry> callbacks = Callbacks();
-    const std::vector<ConsoleLine> console = Console();
-    ASSERT_EQ(callbacks.size(), 3u);
-    EXPECT_EQ(callbacks[0].rawText, "Component Light could not be loaded (-3 of 7, 2.5%)\n");
-    EXPECT_EQ(callbacks[0].mode, LogMode::Error);
-    EXPECT_EQ(callbacks[1].rawText, "plain text without arguments\n");
-    EXPECT_EQ(callbacks[1].mode, LogMode::Warning);
-    EXPECT_EQ(callbacks[1].instanceID, 21);
+    const std::vector<LogEntry> entries = Callbacks();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)");
+    EXPECT_EQ(entries[0].mode, LogMode::Error);
+    EXPECT_EQ(entries[1].text, "plain text without arguments");
+    EXPECT_EQ(entries[1].mode, LogMode::Warning);
+    EXPECT_EQ(entries[1].instanceID, 21);
     // Long texts are cut where FormatString cuts them.
-    EXPECT_EQ(callbacks[2].rawText, std::string(10239, 'x') + "\n");
-    EXPECT_EQ(callbacks[2].instanceID, 22);
-    EXPECT_EQ(console[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n \n(Filename: " __FILE__ " Line: " +
-                                    std::to_string(callbacks[0].line) + ")\n\n");
+    EXPECT_EQ(entries[2].text, std::string(10239, 'x'));
+    EXPECT_EQ(entries[2].instanceID, 22);
+    ASSERT_FALSE(Console().empty());
+    EXPECT_EQ(Console()[0].text, "Component Light could not be loaded (-3 of 7, 2.5%)\n \n(Filename: " __FILE__ " Line: " +
+                                     std::to_string(entries[0].line) + ")\n\n");
 }
 
 TEST_F(LogTest, ConsolePrintLongTextSplitsLinesAndPieces)
