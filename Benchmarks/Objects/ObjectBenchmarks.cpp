@@ -138,6 +138,29 @@ void BM_InstanceIDLookupMissingNoLoad(benchmark::State& state)
     state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
 }
 
+// The lookup loading threads use, called from the main thread as shared code does.
+void BM_InstanceIDLookupThreadSafeLive(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.liveIDs)
+            benchmark::DoNotOptimize(Object::IDToPointerThreadSafe(id));
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.liveIDs.size()));
+}
+
+void BM_InstanceIDLookupThreadSafeMissing(benchmark::State& state)
+{
+    const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (int32_t id : f.missingIDs)
+            benchmark::DoNotOptimize(Object::IDToPointerThreadSafe(id));
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
+}
+
 void BM_UnorderedMapLookupMissing(benchmark::State& state)
 {
     const LookupFixture& f = FixtureOfSize((size_t)state.range(0));
@@ -158,6 +181,8 @@ BENCHMARK(BM_InstanceIDLookupLive) KAVRA_LOOKUP_SIZES;
 BENCHMARK(BM_UnorderedMapLookupLive) KAVRA_LOOKUP_SIZES;
 BENCHMARK(BM_InstanceIDLookupMissing) KAVRA_LOOKUP_SIZES;
 BENCHMARK(BM_InstanceIDLookupMissingNoLoad) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_InstanceIDLookupThreadSafeLive) KAVRA_LOOKUP_SIZES;
+BENCHMARK(BM_InstanceIDLookupThreadSafeMissing) KAVRA_LOOKUP_SIZES;
 BENCHMARK(BM_UnorderedMapLookupMissing) KAVRA_LOOKUP_SIZES;
 }
 

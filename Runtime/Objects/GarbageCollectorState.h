@@ -2,11 +2,19 @@
 // The asset collector's view of loaded objects that the liveness marking step works on. The
 // collector owns and fills it; the marking step only looks IDs up, marks and queues.
 #include <cstdint>
+#include <functional>
+#include <sparsehash/dense_hash_map>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/SparseHashAllocator.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
 class Object;
+
+// Instance ID -> index, with the instance-ID map's keys and hash.
+typedef google::dense_hash_map<int32_t, int32_t, InstanceIDHash, std::equal_to<int32_t>,
+                               SparseHashAllocator<std::pair<const int32_t, int32_t>, kMemSTL>>
+    InstanceIDToIndexMap;
 
 struct GarbageCollectorObjectEntry
 {

@@ -1,19 +1,186 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
+#include <cstring>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+
 namespace
 {
-// The item count that makes the table start with at least the wanted number of buckets.
-size_t ExpectedItemsForBuckets(size_t bucketCount)
+// What a map without a bucket array probes: one empty slot, so lookups end at once.
+int32_t s_NoKeys[1] = {kInstanceIDMapEmptyKey};
+Object* s_NoValues[1] = {nullptr};
+
+constexpr size_t kMaxBuckets = size_t(1) << 31;
+constexpr float kMaxLoad = 0.5f;
+constexpr float kMinLoad = 0.2f;
+
+bool IsFreeKey(int32_t key)
 {
-    size_t buckets = 32;
-    while (buckets < bucketCount && buckets < (size_t(1) << 40))
+    return key == kInstanceIDMapEmptyKey || key == kInstanceIDMapDeletedKey;
+}
+
+size_t MinLoadCount(size_t buckets)
+{
+    return (size_t)((float)buckets * kMinLoad);
+}
+
+// The smallest power of two of at least 32 buckets and of at least `wanted` that keeps `entries`
+// under half load.
+size_t BucketsFor(size_t entries, size_t wanted)
+{
+    size_t buckets = kInstanceIDMapMinBuckets;
+    while ((buckets < wanted || entries >= (size_t)((float)buckets * kMaxLoad)) && buckets < kMaxBuckets)
         buckets *= 2;
-    return buckets / 2 - 1;
+    return buckets;
 }
 }
 
-InstanceIDMap::InstanceIDMap(size_t bucketCount) : InstanceIDMapBase(ExpectedItemsForBuckets(bucketCount))
+InstanceIDMap::InstanceIDMap(size_t bucketCount)
+    : m_Keys(s_NoKeys), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false)
 {
-    set_empty_key(kInstanceIDMapEmptyKey);
-    set_deleted_key(kInstanceIDMapDeletedKey);
+    Rebuild(bucketCount);
+}
+
+InstanceIDMap::~InstanceIDMap()
+{
+    if (m_BucketCount != 0)
+        FreeWithLabel(m_Keys, kMemSTL);
+}
+
+size_t InstanceIDMap::FindBucket(int32_t id) const
+{
+    if (IsFreeKey(id))
+        return kNoBucket;
+    size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
+    for (size_t probe = 1;; ++probe)
+    {
+        const int32_t key = m_Keys[bucket];
+        if (key == id)
+            return bucket;
+        if (key == kInstanceIDMapEmptyKey)
+            return kNoBucket;
+        bucket = (bucket + probe) & m_Mask;
+    }
+}
+
+bool InstanceIDMap::Rebuild(size_t bucketCount)
+{
+    const size_t buckets = BucketsFor(Size(), bucketCount < kMaxBuckets ? bucketCount : kMaxBuckets);
+    // One block: the keys, then the values (32 or more buckets keep the values 16-byte aligned).
+    void* block = MallocWithLabel(buckets * (sizeof(int32_t) + sizeof(Object*)), 64, kMemSTL, kAllocateOptionNone,
+                                  __FILE__, __LINE__);
+    if (block == nullptr)
+        return false;
+    int32_t* keys = static_cast<int32_t*>(block);
+    Object** values = reinterpret_cast<Object**>(keys + buckets);
+    static_assert(kInstanceIDMapEmptyKey == -1, "empty slots are filled with all bits set");
+    memset(keys, 0xff, buckets * sizeof(int32_t));
+    memset(values, 0, buckets * sizeof(Object*));
+
+    // Entries move in bucket order; the new array has no deleted slots.
+    const size_t mask = buckets - 1;
+    for (size_t i = 0; i < m_BucketCount; ++i)
+    {
+        const int32_t key = m_Keys[i];
+        if (IsFreeKey(key))
+            continue;
+        size_t bucket = JenkinsIntegerHash((uint32_t)key) & mask;
+        for (size_t probe = 1; keys[bucket] != kInstanceIDMapEmptyKey; ++probe)
+            bucket = (bucket + probe) & mask;
+        keys[bucket] = key;
+        values[bucket] = m_Values[i];
+    }
+
+    if (m_BucketCount != 0)
+        FreeWithLabel(m_Keys, kMemSTL);
+    m_Keys = keys;
+    m_Values = values;
+    m_Mask = mask;
+    m_BucketCount = buckets;
+    m_Used = Size();
+    m_Deleted = 0;
+    m_ConsiderShrink = false;
+    return true;
+}
+
+bool InstanceIDMap::MakeRoomForOneMore()
+{
+    if (m_ConsiderShrink)
+    {
+        const size_t live = Size();
+        const size_t threshold = MinLoadCount(m_BucketCount);
+        if (threshold > 0 && live < threshold && m_BucketCount > kInstanceIDMapMinBuckets)
+        {
+            size_t buckets = m_BucketCount / 2;
+            while (buckets > kInstanceIDMapMinBuckets && (float)live < (float)buckets * kMinLoad)
+                buckets /= 2;
+            Rebuild(buckets);
+        }
+        m_ConsiderShrink = false;
+    }
+    if (m_BucketCount != 0 && m_Used + 1 <= (size_t)((float)m_BucketCount * kMaxLoad))
+        return true;
+
+    // Deleted slots count towards the load that triggers the rebuild, but not towards its size;
+    // when dropping them alone would leave the array just as full, it doubles as well.
+    const size_t needed = BucketsFor(m_Used + 1, 0);
+    size_t buckets = BucketsFor(Size() + 1, m_BucketCount);
+    if (buckets < needed && Size() + 1 >= MinLoadCount(buckets * 2))
+        buckets *= 2;
+    if (Rebuild(buckets))
+        return true;
+    // Could not grow: carry on fuller as long as an empty slot remains to end every probe.
+    return m_BucketCount != 0 && m_Used + 2 <= m_BucketCount;
+}
+
+bool InstanceIDMap::Insert(int32_t id, Object* object)
+{
+    if (IsFreeKey(id))
+    {
+        ErrorString("The instance ID map cannot hold the IDs -1 and -2");
+        return false;
+    }
+    if (!MakeRoomForOneMore())
+    {
+        ErrorString("The instance ID map is full and could not grow");
+        return false;
+    }
+    // The first deleted slot on the way is reused, unless the ID turns up further along.
+    size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
+    size_t target = kNoBucket;
+    for (size_t probe = 1;; ++probe)
+    {
+        const int32_t key = m_Keys[bucket];
+        if (key == id)
+            return false;
+        if (key == kInstanceIDMapEmptyKey)
+        {
+            if (target == kNoBucket)
+                target = bucket;
+            break;
+        }
+        if (key == kInstanceIDMapDeletedKey && target == kNoBucket)
+            target = bucket;
+        bucket = (bucket + probe) & m_Mask;
+    }
+    if (m_Keys[target] == kInstanceIDMapDeletedKey)
+        --m_Deleted;
+    else
+        ++m_Used;
+    m_Keys[target] = id;
+    m_Values[target] = object;
+    return true;
+}
+
+bool InstanceIDMap::Erase(int32_t id)
+{
+    const size_t bucket = FindBucket(id);
+    if (bucket == kNoBucket)
+        return false;
+    m_Keys[bucket] = kInstanceIDMapDeletedKey;
+    m_Values[bucket] = nullptr;
+    ++m_Deleted;
+    m_ConsiderShrink = true;
+    return true;
 }

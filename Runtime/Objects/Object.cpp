@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/AssetFileManagerInterface.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 
 void CreateClassRegistry();
 void DestroyClassRegistry();
@@ -218,7 +219,7 @@ void Object::InsertIntoMap(Object* object)
         return;
     }
     // An ID already present keeps its first object.
-    s_IDToPointer->insert(InstanceIDMap::value_type(object->m_InstanceID, object));
+    s_IDToPointer->Insert(id, object);
 }
 
 Object* Object::AllocateAndAssignInstanceID(Object* object)
@@ -279,7 +280,7 @@ void Object::UnregisterInstance(Object* object)
         object->m_EventIndex = nullptr;
     }
     if (s_IDToPointer != nullptr)
-        s_IDToPointer->erase(object->m_InstanceID);
+        s_IDToPointer->Erase(object->m_InstanceID);
     object->m_InstanceID = 0;
 }
 
@@ -296,9 +297,24 @@ void Object::DeleteUnlocked(Object* object)
     DestroyAndFree(object);
 }
 
-Object* Object::ReadObjectFromAssetFilesOutOfLine(int32_t instanceID)
+Object* Object::IDToPointer(int32_t instanceID)
 {
+    if (s_IDToPointer != nullptr)
+    {
+        if (Object* object = s_IDToPointer->Find(instanceID))
+            return object;
+    }
     return ReadObjectFromAssetFiles(instanceID);
+}
+
+Object* Object::IDToPointerNoLoad(int32_t instanceID)
+{
+    return s_IDToPointer != nullptr ? s_IDToPointer->Find(instanceID) : nullptr;
+}
+
+size_t Object::GetLoadedObjectCount()
+{
+    return s_IDToPointer != nullptr ? s_IDToPointer->Size() : 0;
 }
 
 Object* Object::LockedIDToPointer(int32_t instanceID)
@@ -339,7 +355,7 @@ void Object::ClearLoadedInstanceIDs(int32_t* instanceIDs, int32_t count)
         return;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (s_IDToPointer->find(instanceIDs[i]) != s_IDToPointer->end())
+        if (s_IDToPointer->Contains(instanceIDs[i]))
             instanceIDs[i] = 0;
     }
 }
@@ -355,15 +371,13 @@ int32_t CollectDerivedObjects(const InstanceIDMap* map, int32_t classID, dynamic
         return 0;
     size_t first = result != nullptr ? result->size() : 0;
     int32_t count = 0;
-    for (InstanceIDMap::const_iterator i = map->begin(); i != map->end(); ++i)
-    {
-        Object* object = i->second;
+    map->ForEach([&](int32_t id, Object* object) {
         if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), classID))
-            continue;
+            return;
         ++count;
         if (result != nullptr)
-            result->push_back(take(i->first, object));
-    }
+            result->push_back(take(id, object));
+    });
     if (result != nullptr && sort && count > 0)
         std::sort(result->begin() + first, result->end());
     return count;

@@ -11,7 +11,6 @@
 #include "Runtime/Foundation/MemoryLabels.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EventManager.h"
-#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagedObjectHost.h"
 
 class DirectWriter;
@@ -20,6 +19,7 @@ class ReferenceRemapTransfer;
 class TypeTreeBuilder;
 class DirectReaderSwapped;
 class ConvertingReader;
+class InstanceIDMap;
 
 // How an object is being created; passed to factories, constructors and Object::Produce.
 enum ObjectCreationMode : int32_t
@@ -233,26 +233,9 @@ public:
     static void DestroyAndFree(Object* object);
 
     // The standard dereference: the live object, else a load from the asset files.
-    static Object* IDToPointer(int32_t instanceID)
-    {
-        InstanceIDMap* map = s_IDToPointer;
-        if (map != nullptr)
-        {
-            InstanceIDMap::const_iterator i = map->find(instanceID);
-            if (i != map->end() && i->second != nullptr)
-                return i->second;
-        }
-        return ReadObjectFromAssetFilesOutOfLine(instanceID);
-    }
+    static Object* IDToPointer(int32_t instanceID);
     // Map lookup only: no lock, no loading.
-    static Object* IDToPointerNoLoad(int32_t instanceID)
-    {
-        InstanceIDMap* map = s_IDToPointer;
-        if (map == nullptr)
-            return nullptr;
-        InstanceIDMap::const_iterator i = map->find(instanceID);
-        return i != map->end() ? i->second : nullptr;
-    }
+    static Object* IDToPointerNoLoad(int32_t instanceID);
     static Object* LockedIDToPointer(int32_t instanceID);
     // For any thread; loading threads take the lock and the thread-safe read.
     static Object* IDToPointerThreadSafe(int32_t instanceID);
@@ -261,7 +244,7 @@ public:
     // Every live object whose class derives from classID; with no vector only counts.
     static int32_t FindObjectsOfType(int32_t classID, dynamic_array<Object*>* result, bool sortByAddress);
     static int32_t FindAllDerivedObjects(int32_t classID, dynamic_array<int32_t>* result, bool sortByID);
-    static size_t GetLoadedObjectCount() { return s_IDToPointer != nullptr ? s_IDToPointer->size() : 0; }
+    static size_t GetLoadedObjectCount();
     static const InstanceIDMap* GetInstanceIDMap() { return s_IDToPointer; }
 
     // Lowers the run-time counter to -10000 when it is above; never raises it.
@@ -270,7 +253,6 @@ public:
     static int32_t GetRuntimeInstanceIDCounter();
 
 private:
-    static Object* ReadObjectFromAssetFilesOutOfLine(int32_t instanceID);
     static void InsertIntoMap(Object* object);
     void UnlinkManagedWrapper();
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <sparsehash/dense_hash_map>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ObjectTestSupport.h"
@@ -385,29 +389,135 @@ TEST(InstanceIDsDeathTest, OnlyTheMainThreadChangesTheMap)
 
 TEST(InstanceIDMap, ConfigurationKeysHashAndGrowth)
 {
-    InstanceIDMap map;
-    EXPECT_EQ(131072u, map.bucket_count());
-    EXPECT_EQ(-1, map.empty_key());
-    EXPECT_EQ(-2, map.deleted_key());
+    struct SizeCase
+    {
+        size_t asked;
+        size_t buckets;
+    };
+    // Starts small; any asked size rounds up to a power of two of at least 32.
+    const SizeCase sizes[] = {{kInstanceIDMapInitialBuckets, 32}, {1, 32}, {100, 128}, {131072, 131072}};
+    for (const SizeCase& c : sizes)
+    {
+        InstanceIDMap map(c.asked);
+        EXPECT_EQ(c.buckets, map.BucketCount()) << c.asked;
+        EXPECT_EQ(0u, map.Size());
+        EXPECT_EQ(nullptr, map.Find(-12));
+    }
+    EXPECT_EQ(32u, InstanceIDMap().BucketCount());
 
     InstanceIDMap small(1);
-    EXPECT_EQ(32u, small.bucket_count());
     Object* dummy = reinterpret_cast<Object*>(uintptr_t(16));
     for (int32_t i = 1; i <= 16; ++i)
-        small.insert(InstanceIDMap::value_type(-2 * i - 10, dummy));
-    EXPECT_EQ(32u, small.bucket_count()); // half full
-    small.insert(InstanceIDMap::value_type(-100, dummy));
-    EXPECT_EQ(64u, small.bucket_count()); // more than half doubles first
-    EXPECT_FALSE(small.insert(InstanceIDMap::value_type(-12, nullptr)).second);
-    EXPECT_EQ(dummy, small.find(-12)->second);
-    EXPECT_EQ(1u, small.erase(-12));
-    EXPECT_EQ(0u, small.erase(-12));
-    EXPECT_TRUE(small.find(-12) == small.end());
+        EXPECT_TRUE(small.Insert(-2 * i - 10, dummy));
+    EXPECT_EQ(32u, small.BucketCount()); // half full
+    EXPECT_TRUE(small.Insert(-100, dummy));
+    EXPECT_EQ(64u, small.BucketCount()); // more than half doubles first
+    EXPECT_FALSE(small.Insert(-12, nullptr));
+    EXPECT_EQ(dummy, small.Find(-12));
+    EXPECT_EQ(17u, small.Size());
+    EXPECT_TRUE(small.Erase(-12));
+    EXPECT_FALSE(small.Erase(-12));
+    EXPECT_EQ(nullptr, small.Find(-12));
+    EXPECT_FALSE(small.Contains(-12));
+    EXPECT_EQ(16u, small.Size());
+
+    // The empty and deleted keys are never found and cannot be stored, even with deleted slots about.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(small.Insert(kInstanceIDMapEmptyKey, dummy));
+    EXPECT_FALSE(small.Insert(kInstanceIDMapDeletedKey, dummy));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("cannot hold"));
+    for (int32_t key : {kInstanceIDMapEmptyKey, kInstanceIDMapDeletedKey})
+    {
+        EXPECT_EQ(nullptr, small.Find(key)) << key;
+        EXPECT_FALSE(small.Contains(key)) << key;
+        EXPECT_FALSE(small.Erase(key)) << key;
+    }
+    // An entry holding null is present all the same.
+    EXPECT_TRUE(small.Insert(-12, nullptr));
+    EXPECT_TRUE(small.Contains(-12));
+    EXPECT_EQ(nullptr, small.Find(-12));
 
     // The hash is Robert Jenkins' 32-bit integer mix.
     EXPECT_EQ(0x6b4ed927u, JenkinsIntegerHash(0u));
     EXPECT_EQ(0xb48681b6u, JenkinsIntegerHash(1u));
     EXPECT_EQ(0x8a5e3b9bu, JenkinsIntegerHash(0xfffffff4u));
     EXPECT_EQ(JenkinsIntegerHash((uint32_t)-12), InstanceIDHash()(-12));
+}
+
+// The map against the dense hash map configured as the instance-ID map (same keys, hash, probing
+// and load limits, same start size): every step keeps the same entries, bucket count and bucket
+// order, through growth, deleted-slot reuse and shrinking.
+TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
+{
+    typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash> Reference;
+    Reference reference(15); // 32 buckets
+    reference.set_empty_key(kInstanceIDMapEmptyKey);
+    reference.set_deleted_key(kInstanceIDMapDeletedKey);
+    InstanceIDMap map;
+
+    auto sameContents = [&](const char* phase) {
+        ASSERT_EQ(reference.bucket_count(), map.BucketCount()) << phase;
+        ASSERT_EQ(reference.size(), map.Size()) << phase;
+        std::vector<std::pair<int32_t, Object*>> expected(reference.begin(), reference.end());
+        std::vector<std::pair<int32_t, Object*>> actual;
+        map.ForEach([&](int32_t id, Object* object) { actual.emplace_back(id, object); });
+        ASSERT_EQ(expected, actual) << phase;
+    };
+
+    std::mt19937 random(7);
+    // Persistent IDs count up and run-time IDs down, as in a running player.
+    int32_t nextPersistent = 2;
+    int32_t nextRuntime = -12;
+    std::vector<int32_t> live;
+    struct Phase
+    {
+        const char* name;
+        int steps;
+        int insertPercent;
+    };
+    const Phase phases[] = {{"grow", 6000, 90}, {"churn", 6000, 50}, {"drain", 7000, 5}, {"regrow", 3000, 80}};
+    for (const Phase& phase : phases)
+    {
+        for (int step = 0; step < phase.steps; ++step)
+        {
+            const uint32_t roll = random() % 100;
+            if (roll < (uint32_t)phase.insertPercent || live.empty())
+            {
+                // Mostly fresh IDs; now and then one already present.
+                int32_t id = (random() % 2) ? nextPersistent : nextRuntime;
+                if (!live.empty() && random() % 10 == 0)
+                    id = live[random() % live.size()];
+                else if (id > 0)
+                    nextPersistent += 2;
+                else
+                    nextRuntime -= 2;
+                Object* object = reinterpret_cast<Object*>(uintptr_t(16) * (uintptr_t)(step + 1));
+                const bool inserted = reference.insert(Reference::value_type(id, object)).second;
+                ASSERT_EQ(inserted, map.Insert(id, object)) << phase.name << " " << id;
+                if (inserted)
+                    live.push_back(id);
+            }
+            else
+            {
+                const size_t index = random() % live.size();
+                const int32_t id = live[index];
+                live[index] = live.back();
+                live.pop_back();
+                ASSERT_EQ(1u, reference.erase(id));
+                ASSERT_TRUE(map.Erase(id)) << phase.name << " " << id;
+                ASSERT_FALSE(map.Erase(id));
+            }
+            // Lookups of a live ID and of IDs never handed out.
+            if (!live.empty())
+            {
+                const int32_t id = live[random() % live.size()];
+                ASSERT_EQ(reference.find(id)->second, map.Find(id));
+            }
+            ASSERT_EQ(nullptr, map.Find(nextRuntime));
+            ASSERT_FALSE(map.Contains(nextPersistent));
+        }
+        sameContents(phase.name);
+    }
+    EXPECT_GT(reference.bucket_count(), 32u);
 }
 }
