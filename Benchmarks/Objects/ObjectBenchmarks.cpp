@@ -70,7 +70,10 @@ struct LookupFixture
         for (Object* object : objects)
             DeleteObjectInternal(object);
         objects.clear();
-        reference.clear();
+        // A new reference map, not clear(): clear() keeps the bucket array, and a 10,000-entry
+        // map left with the million-entry array answers misses from empty buckets it would not
+        // have at that size.
+        reference = std::unordered_map<int, void*>();
         liveIDs.clear();
         missingIDs.clear();
     }

@@ -5,6 +5,9 @@
 // Only the object model's own sources include this; everyone else looks IDs up through Object.
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Object;
 
@@ -42,22 +45,41 @@ public:
     InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
     // The object stored under the ID, null when there is none. Keys and values sit in separate
-    // arrays, so probing touches only the small key array; empty and deleted slots hold null
-    // values, which lets -1 and -2 fall out of the same loop as null.
-    Object* Find(int32_t id) const
+    // arrays, so probing touches only the small key array.
+    __attribute__((always_inline)) Object* Find(int32_t id) const
     {
-        const int32_t* keys = m_Keys;
-        const size_t mask = m_Mask;
-        size_t bucket = JenkinsIntegerHash((uint32_t)id) & mask;
-        for (size_t probe = 1;; ++probe)
+        const size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
+        // Most live IDs sit in their home bucket: testing that alone first lets the value load
+        // start before the key has arrived.
+        if (m_Keys[bucket] == id)
+            return m_Values[bucket];
+#if defined(__SSE2__)
+        // The next probes (offsets 1, 3 and 6) from one load of eight keys: the number of probes
+        // varies too randomly for a loop exit to be predicted, while the outcome (found or not)
+        // follows the caller's pattern.
+        if (bucket + 8 <= m_BucketCount)
         {
-            const int32_t key = keys[bucket];
-            if (key == id)
-                return m_Values[bucket];
-            if (key == kInstanceIDMapEmptyKey)
-                return nullptr;
-            bucket = (bucket + probe) & mask;
+            const __m128i* keys = reinterpret_cast<const __m128i*>(m_Keys + bucket);
+            const __m128i low = _mm_loadu_si128(keys);
+            const __m128i high = _mm_loadu_si128(keys + 1);
+            const __m128i wanted = _mm_set1_epi32(id);
+            const __m128i empty = _mm_set1_epi32(kInstanceIDMapEmptyKey);
+            const unsigned found = ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, wanted))) |
+                                    ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, wanted))) << 4)) &
+                                   kFirstProbeOffsets;
+            const unsigned ends = ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, empty))) |
+                                   ((unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, empty))) << 4)) &
+                                  kFirstProbeOffsets;
+            const unsigned stops = found | ends;
+            if (stops != 0)
+            {
+                // -1 and -2 are never found: empty and deleted slots hold null.
+                const unsigned first = stops & (0u - stops);
+                return (first & found) != 0 ? m_Values[bucket + (size_t)__builtin_ctz(first)] : nullptr;
+            }
         }
+#endif
+        return FindFrom(id, bucket);
     }
     // Whether the ID has an entry (which may hold null).
     bool Contains(int32_t id) const { return FindBucket(id) != kNoBucket; }
@@ -84,6 +106,21 @@ public:
 
 private:
     static constexpr size_t kNoBucket = ~size_t(0);
+    // Bits 0, 1, 3 and 6: where the first four triangular probes land.
+    static constexpr unsigned kFirstProbeOffsets = 0x4Bu;
+
+    // The plain probe loop from the ID's home bucket. Empty and deleted slots hold null, so -1 and
+    // -2 are never found.
+    __attribute__((noinline)) Object* FindFrom(int32_t id, size_t bucket) const
+    {
+        for (size_t probe = 1;; ++probe)
+        {
+            const int32_t key = m_Keys[bucket];
+            if (key == id || key == kInstanceIDMapEmptyKey)
+                return m_Values[bucket];
+            bucket = (bucket + probe) & m_Mask;
+        }
+    }
 
     size_t FindBucket(int32_t id) const;
     // Shrinks after erasures and grows before the insert would pass half load.

@@ -304,7 +304,12 @@ Object* Object::IDToPointer(int32_t instanceID)
         if (Object* object = s_IDToPointer->Find(instanceID))
             return object;
     }
-    return ReadObjectFromAssetFiles(instanceID);
+    // ReadObjectFromAssetFiles with its two tests swapped: misses of run-time and file IDs come
+    // mixed, so the sign is tested only once a manager could load the ID.
+    AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
+    if (manager != nullptr && instanceID > 0)
+        return manager->LoadObjectOnMainThread(instanceID);
+    return nullptr;
 }
 
 Object* Object::IDToPointerNoLoad(int32_t instanceID)
