@@ -1,5 +1,5 @@
 // Object creation and destruction, and instance-ID lookups of live and missing IDs next to a
-// std::unordered_map<int, void*> reference doing the same lookups on the same IDs.
+// std::unordered_map<int, void*> reference holding the same entries and doing the same lookups.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Thread.h"
@@ -39,7 +40,9 @@ void BM_ProduceAndDestroy(benchmark::State& state)
 }
 BENCHMARK(BM_ProduceAndDestroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Live objects registered in the instance-ID map and, with the same IDs, in the reference map.
+// Live objects registered in the instance-ID map and, with the same IDs, in the reference map. The
+// reference also gets every other live object (other benchmarks keep scenes alive), so that both
+// maps hold the same entries.
 struct LookupFixture
 {
     std::vector<Object*> objects;
@@ -55,9 +58,13 @@ struct LookupFixture
         {
             Object* object = Object::Produce(kBenchClassID, 0, kMemBaseObject, kCreateObjectDefault);
             objects.push_back(object);
-            reference.emplace(object->GetInstanceID(), object);
             liveIDs.push_back(object->GetInstanceID());
         }
+        // In creation order (run-time IDs count down), as the map would have been filled.
+        dynamic_array<int32_t> everything;
+        Object::FindAllDerivedObjects(ClassID_Object, &everything, true);
+        for (size_t i = everything.size(); i-- > 0;)
+            reference.emplace(everything[i], Object::IDToPointerNoLoad(everything[i]));
         // Both further-down run-time IDs and persistent IDs that no object has.
         int32_t lowest = objects.back()->GetInstanceID();
         for (size_t i = 0; i < count; ++i)
