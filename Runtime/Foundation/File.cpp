@@ -136,6 +136,38 @@ int64_t File::ReadAt(int64_t position, void* buffer, int64_t size)
     return Read(buffer, size);
 }
 
+int64_t File::ReadAtUnbuffered(int64_t position, void* buffer, int64_t size)
+{
+    if (m_File == nullptr)
+    {
+        FileError("Reading failed because the file was not opened");
+        return 0;
+    }
+    if (size <= 0 || position < 0)
+        return 0;
+    // Data written through the stream must reach the descriptor first.
+    if (m_LastOperation == kWriteOperation)
+        fflush(m_File);
+    const int descriptor = fileno(m_File);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = pread(descriptor, out + done, (size_t)(size - done), (off_t)(position + done));
+        if (got > 0)
+        {
+            done += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FileError("Reading from file " + m_Path);
+        break; // the end of the file, or an error
+    }
+    return done;
+}
+
 bool File::Write(const void* data, int64_t size)
 {
     if (m_File == nullptr)

@@ -43,6 +43,9 @@ public:
     int64_t Read(void* buffer, int64_t size);
     // As Read, but from position; seeks only when position differs from the remembered one.
     int64_t ReadAt(int64_t position, void* buffer, int64_t size);
+    // As ReadAt, but straight from the descriptor into buffer (one copy, no stream buffer) and without
+    // moving the remembered position: for readers that keep a block cache of their own.
+    int64_t ReadAtUnbuffered(int64_t position, void* buffer, int64_t size);
     bool Write(const void* data, int64_t size);
     bool WriteAt(int64_t position, const void* data, int64_t size);
 

@@ -6,6 +6,10 @@
 BlockMemoryCacheReader::BlockMemoryCacheReader(uint8_t* const* blocks, uint32_t totalLength, uint32_t blockSize)
     : m_Blocks(blocks), m_TotalLength(totalLength), m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
 {
+    const uint32_t count = BlockCount();
+    m_Contiguous = m_Blocks != nullptr && count > 0 && m_Blocks[0] != nullptr;
+    for (uint32_t i = 1; m_Contiguous && i < count; ++i)
+        m_Contiguous = m_Blocks[i] == m_Blocks[0] + (size_t)i * m_BlockSize;
 }
 
 uint32_t BlockMemoryCacheReader::BlockCount() const

@@ -18,6 +18,7 @@ public:
     std::string GetPathName() const override { return "none"; }
     uint32_t GetFileLength() const override { return m_TotalLength; }
     uint8_t* GetAddressOfMemory() override;
+    const uint8_t* GetContiguousBytes() const override { return m_Contiguous ? m_Blocks[0] : nullptr; }
 
 private:
     uint32_t BlockCount() const;
@@ -25,6 +26,7 @@ private:
     uint8_t* const* m_Blocks;
     uint32_t m_TotalLength;
     uint32_t m_BlockSize;
+    bool m_Contiguous = false; // every block follows the previous one in memory
 };
 
 // The name the object model uses for the same source.

@@ -20,6 +20,9 @@ public:
     virtual uint32_t GetFileLength() const = 0;
     // The source's bytes when they are one block of memory; null (with an error) otherwise.
     virtual uint8_t* GetAddressOfMemory();
+    // The source's bytes when every block is a window into this one run of memory (block b at
+    // b x block size); null otherwise. Silent, unlike GetAddressOfMemory.
+    virtual const uint8_t* GetContiguousBytes() const { return nullptr; }
 
 protected:
     // A non-null address for empty blocks; nothing is ever read from it.

@@ -24,6 +24,8 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     m_Block = (uint32_t)(start / m_BlockSize);
     m_RangeStart = start;
     m_RangeEnd = start + size;
+    m_SourceLength = source.GetFileLength();
+    m_Contiguous = source.GetContiguousBytes();
     m_Source->LockCacheBlock(m_Block, &m_CacheStart, &m_CacheEnd);
     const size_t blockBase = (size_t)m_Block * m_BlockSize;
     // The first block never reaches past the range.
@@ -55,7 +57,7 @@ void CachedReader::LogOutOfBounds(uint64_t end, const char* relation, uint64_t l
                         m_Source->GetPathName().c_str(), (size_t)end, relation, (size_t)limit);
 }
 
-bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
+bool CachedReader::CheckBoundsSlow(uint64_t position, uint64_t size)
 {
     if (m_OutOfBounds)
         return false;
@@ -64,8 +66,9 @@ bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
         m_OutOfBounds = true;
         return false;
     }
-    const uint64_t end = position + size;
-    const uint64_t fileLength = m_Source->GetFileLength();
+    // A size that wraps the sum lies past every limit.
+    const uint64_t end = position + size < position ? ~0ull : position + size;
+    const uint64_t fileLength = m_SourceLength;
     if (end > fileLength)
     {
         LogOutOfBounds(end, ">", fileLength);
@@ -84,7 +87,7 @@ bool CachedReader::CheckBounds(uint64_t position, uint64_t size)
     return !m_OutOfBounds;
 }
 
-bool CachedReader::CheckElementCount(int64_t count, size_t minimumElementSize)
+bool CachedReader::CheckElementCountSlow(int64_t count, size_t minimumElementSize)
 {
     if (m_OutOfBounds)
         return false;
@@ -97,7 +100,9 @@ bool CachedReader::CheckElementCount(int64_t count, size_t minimumElementSize)
         return false;
     }
     const uint64_t elementSize = minimumElementSize == 0 ? 1 : minimumElementSize;
-    return CheckBounds(GetAbsolutePosition(), (uint64_t)count * elementSize);
+    // A product past 64 bits is past every limit too.
+    const uint64_t bytes = (uint64_t)count > ~0ull / elementSize ? ~0ull : (uint64_t)count * elementSize;
+    return CheckBoundsSlow(GetAbsolutePosition(), bytes);
 }
 
 void CachedReader::SwitchToBlockOf(size_t position)
@@ -109,6 +114,15 @@ void CachedReader::SwitchToBlockOf(size_t position)
             m_Source->UnlockCacheBlock(m_Block);
         m_Block = block;
         m_Source->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+        // A source in one run of memory: the window reaches on to the range end (never past the
+        // source), so the reads that follow need no block switch.
+        if (m_Contiguous != nullptr && m_CacheStart == m_Contiguous + (size_t)block * m_BlockSize)
+        {
+            const uint64_t limit = m_RangeEnd < m_SourceLength ? m_RangeEnd : m_SourceLength;
+            uint8_t* const windowEnd = const_cast<uint8_t*>(m_Contiguous) + limit;
+            if (windowEnd > m_CacheEnd)
+                m_CacheEnd = windowEnd;
+        }
     }
     m_CachePosition = m_CacheStart + (position - (size_t)block * m_BlockSize);
 }

@@ -27,8 +27,9 @@ public:
     void StartReading(CacheReaderBase& source, size_t start, size_t size) { InitRead(source, start, size); }
     size_t FinishReading() { return End(); }
 
-    // The fast path of every typed read: a compare and a copy inside the locked block.
-    inline void Read(void* destination, size_t size)
+    // The fast path of every typed read: a compare and a copy inside the locked block. Always
+    // inlined, so that the copy of a fixed-size field is a single move.
+    __attribute__((always_inline)) inline void Read(void* destination, size_t size)
     {
         if ((ptrdiff_t)size <= m_CacheEnd - m_CachePosition)
         {
@@ -39,7 +40,7 @@ public:
             ReadCrossBlock(destination, size);
     }
     template<class T>
-    inline void Read(T& value)
+    __attribute__((always_inline)) inline void Read(T& value)
     {
         Read(&value, sizeof(T));
     }
@@ -63,12 +64,25 @@ public:
 
     // Logs the corruption message for each violated limit and sets the sticky out-of-bounds flag.
     // True while the reader is in bounds.
-    bool CheckBounds(uint64_t position, uint64_t size);
+    inline bool CheckBounds(uint64_t position, uint64_t size)
+    {
+        const uint64_t end = position + size;
+        if (!m_OutOfBounds && m_Source != nullptr && end >= position && position >= m_RangeStart && end <= m_RangeEnd &&
+            end <= m_SourceLength)
+            return true;
+        return CheckBoundsSlow(position, size);
+    }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     // Checks a container count read from data before anything is sized by it: count elements of at
     // least minimumElementSize stored bytes must fit before the range end. A bad count logs, marks the
     // reader out of bounds and returns false.
-    bool CheckElementCount(int64_t count, size_t minimumElementSize);
+    inline bool CheckElementCount(int64_t count, size_t minimumElementSize)
+    {
+        // A count of up to 2^31 elements of up to 2^32 bytes cannot wrap the product.
+        if (count >= 0 && count <= 0x7FFFFFFF && minimumElementSize <= 0xFFFFFFFFu)
+            return CheckBounds(GetAbsolutePosition(), (uint64_t)count * (minimumElementSize == 0 ? 1 : minimumElementSize));
+        return CheckElementCountSlow(count, minimumElementSize);
+    }
 
     CacheReaderBase* GetSource() const { return m_Source; }
     size_t GetRangeStart() const { return m_RangeStart; }
@@ -86,6 +100,8 @@ public:
     void GetStreamedResourceInfo(uint32_t offset, uint32_t size, StreamedResourceInfo& info) const;
 
 private:
+    bool CheckBoundsSlow(uint64_t position, uint64_t size);
+    bool CheckElementCountSlow(int64_t count, size_t minimumElementSize);
     void SwitchToBlockOf(size_t position);
     void LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit);
 
@@ -97,6 +113,11 @@ private:
     uint32_t m_BlockSize = 0;
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
+    // The source's length, taken at InitRead; a source does not change size while it is read.
+    uint64_t m_SourceLength = 0;
+    // The source's bytes when it is one run of memory (null otherwise): a later block's window then
+    // reaches on to the range end, so reads cross block boundaries without a block switch.
+    const uint8_t* m_Contiguous = nullptr;
     bool m_OutOfBounds = false;
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImages;

@@ -89,7 +89,7 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
         size_t got = 0;
         if (length > 0)
         {
-            const int64_t read = m_File.ReadAt((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
+            const int64_t read = m_File.ReadAtUnbuffered((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
             got = read > 0 ? (size_t)read : 0;
         }
         // The file shrank since it was opened: report it, and leave no stale bytes behind.
@@ -125,7 +125,7 @@ void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
     const bool pastEnd = (uint64_t)position > m_FileLength || m_FileLength - position < size;
     if (pastEnd)
         KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
-    const int64_t read = m_File.IsOpen() ? m_File.ReadAt((int64_t)position, buffer, (int64_t)size) : 0;
+    const int64_t read = m_File.IsOpen() ? m_File.ReadAtUnbuffered((int64_t)position, buffer, (int64_t)size) : 0;
     const size_t got = read > 0 ? (size_t)read : 0;
     if (got < size)
     {

@@ -17,6 +17,7 @@ public:
     std::string GetPathName() const override { return "MemoryStream"; }
     uint32_t GetFileLength() const override { return m_Memory->size(); }
     uint8_t* GetAddressOfMemory() override { return m_Memory->data(); }
+    const uint8_t* GetContiguousBytes() const override { return m_Memory->size() > 0 ? m_Memory->data() : nullptr; }
 
 private:
     dynamic_array<uint8_t>* m_Memory;
