@@ -31,10 +31,12 @@ public:
     // inlined, so that the copy of a fixed-size field is a single move.
     __attribute__((always_inline)) inline void Read(void* destination, size_t size)
     {
-        if ((ptrdiff_t)size <= m_CacheEnd - m_CachePosition)
+        // Compared as addresses: a position past the block end (after an Align) takes the slow path too.
+        const uintptr_t next = (uintptr_t)m_CachePosition + size;
+        if (next <= (uintptr_t)m_CacheEnd)
         {
             memcpy(destination, m_CachePosition, size);
-            m_CachePosition += size;
+            m_CachePosition = (uint8_t*)next;
         }
         else
             ReadCrossBlock(destination, size);

@@ -3,6 +3,7 @@
 // each class's Transfer is instantiated with the derived kind itself. Reads fields in Transfer order
 // from a CachedReader; the swapped form reverses every multi-byte value.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -54,8 +55,11 @@ public:
     template<class Reference>
     void TransferPPtr(Reference& reference)
     {
+        // One 8-byte read taken apart in registers (a word array would go through memory).
+        uint64_t pair;
+        m_Cache.Read(pair);
         int32_t words[2];
-        m_Cache.Read(words, sizeof(words));
+        memcpy(words, &pair, sizeof(words));
         if constexpr (kSwap)
         {
             SwapEndianBytes(words[0]);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -87,11 +89,21 @@ TEST(CachedReader, RandomReadsMatchTheSourceForEverySourceKind)
     for (size_t at = 0; at < data.size(); at += smallBlock)
         blocks.push_back(data.data() + at);
     BlockMemoryCacheReader blockReader(blocks.data(), data.size(), smallBlock);
+    // The same blocks, each in a buffer of its own: no window may reach from one into the next.
+    std::vector<std::vector<uint8_t>> separate;
+    std::vector<uint8_t*> separateBlocks;
+    for (size_t at = 0; at < data.size(); at += smallBlock)
+        separate.emplace_back(data.begin() + at, data.begin() + std::min<size_t>(at + smallBlock, data.size()));
+    for (std::vector<uint8_t>& block : separate)
+        separateBlocks.push_back(block.data());
+    BlockMemoryCacheReader separateReader(separateBlocks.data(), data.size(), smallBlock);
+    EXPECT_NE(blockReader.GetContiguousBytes(), nullptr);
+    EXPECT_EQ(separateReader.GetContiguousBytes(), nullptr);
     dynamic_array<uint8_t> array(kMemSerialization);
     array.assign(data.data(), data.data() + data.size());
     MemoryCacheReader memoryReader(array);
 
-    CacheReaderBase* sources[] = {&fileReader, &blockReader, &memoryReader};
+    CacheReaderBase* sources[] = {&fileReader, &blockReader, &separateReader, &memoryReader};
     for (CacheReaderBase* source : sources)
     {
         uint32_t seed = 12345;
@@ -158,6 +170,37 @@ TEST(CachedReader, OutOfBoundsInTheFirstBlock)
     EXPECT_EQ(log.Count(expected), 1);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].mode, 0x11);
+}
+
+TEST(CachedReader, OneRunMemorySourceStopsAtTheRangeEnd)
+{
+    // Reads cross the 256-byte blocks of a byte array without a block switch each time, but the
+    // window never reaches past the range: the read that would is refused.
+    std::vector<uint8_t> data = Pattern(1024);
+    dynamic_array<uint8_t> array(kMemSerialization);
+    array.assign(data.data(), data.data() + data.size());
+    MemoryCacheReader source(array);
+    for (size_t rangeEnd : {700u, 1024u})
+    {
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 100, rangeEnd - 100);
+        for (size_t at = 100; at + 4 <= rangeEnd; at += 4)
+        {
+            uint32_t value;
+            reader.Read(value);
+            ASSERT_EQ(memcmp(&value, data.data() + at, 4), 0) << at;
+        }
+        EXPECT_EQ(reader.GetAbsolutePosition(), rangeEnd);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        uint32_t past = 7;
+        reader.Read(past);
+        EXPECT_EQ(past, 0u);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(reader.End(), rangeEnd);
+        EXPECT_EQ(log.Count("[Position out of bounds! " + std::to_string(rangeEnd + 4) + " > " + std::to_string(rangeEnd) + "]"),
+                  rangeEnd == 1024 ? 2u : 1u); // at the source's end it is past both limits
+    }
 }
 
 TEST(CachedReader, BoundsMessagesAndEmptyRanges)
