@@ -7,7 +7,15 @@
 namespace
 {
 constexpr int32_t kOutOfBoundsLogMode = 0x11;
+
+// The block of a position; 32-bit division where the position allows (several times faster).
+inline uint32_t BlockOf(size_t position, uint32_t blockSize)
+{
+    if (position <= 0xFFFFFFFFu)
+        return (uint32_t)position / blockSize;
+    return (uint32_t)(position / blockSize);
 }
+} // namespace
 
 CachedReader::~CachedReader()
 {
@@ -21,7 +29,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
         m_Source->UnlockCacheBlock(m_Block);
     m_Source = &source;
     m_BlockSize = source.GetCacheSize();
-    m_Block = (uint32_t)(start / m_BlockSize);
+    m_Block = BlockOf(start, m_BlockSize);
     m_RangeStart = start;
     m_RangeEnd = start + size;
     m_SourceLength = source.GetFileLength();
@@ -107,7 +115,7 @@ bool CachedReader::CheckElementCountSlow(int64_t count, size_t minimumElementSiz
 
 void CachedReader::SwitchToBlockOf(size_t position)
 {
-    const uint32_t block = (uint32_t)(position / m_BlockSize);
+    const uint32_t block = BlockOf(position, m_BlockSize);
     if (block != m_Block)
     {
         if (m_Block != kNoBlock)

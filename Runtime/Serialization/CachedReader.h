@@ -47,6 +47,18 @@ public:
         Read(&value, sizeof(T));
     }
 
+    // The next size bytes when they lie inside the locked window (the position moves past them);
+    // null, with the position unchanged, otherwise.
+    __attribute__((always_inline)) inline const uint8_t* TakeInWindow(size_t size)
+    {
+        const uintptr_t next = (uintptr_t)m_CachePosition + size;
+        if (next > (uintptr_t)m_CacheEnd)
+            return nullptr;
+        const uint8_t* bytes = m_CachePosition;
+        m_CachePosition = (uint8_t*)next;
+        return bytes;
+    }
+
     // Slow path; size is at most one block.
     void ReadCrossBlock(void* destination, size_t size);
     // Any number of bytes; whole blocks go straight from the source into destination.

@@ -90,6 +90,16 @@ public:
             EndArrayTransfer();
             return;
         }
+        if constexpr (SerializedString<Container>)
+        {
+            // Text inside the window is copied once, without filling the string first.
+            if (const uint8_t* bytes = m_Cache.TakeInWindow((size_t)count))
+            {
+                data.assign(reinterpret_cast<const char*>(bytes), (size_t)count);
+                EndArrayTransfer();
+                return;
+            }
+        }
         if constexpr (ContainerTraits<Container>::kContiguous)
         {
             ResizeForRead(data, (size_t)count);
