@@ -13,12 +13,15 @@
 // A main-thread read registers its object before reading the data, as references back to it must
 // resolve during the read; other threads that find the object by ID wait (on the main mutex) until
 // the read and its post-load step are over.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
 #include <set>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,8 +156,10 @@ protected:
 private:
     using ReferenceTable = std::vector<std::pair<int32_t, int32_t>, LabelledStlAllocator<std::pair<int32_t, int32_t>, kMemSerialization>>;
     using PendingList = std::list<ThreadLoadedObject, NodePoolAllocator<ThreadLoadedObject>>;
-    using PendingMap = std::map<int32_t, PendingList::iterator, std::less<int32_t>,
-                                NodePoolAllocator<std::pair<const int32_t, PendingList::iterator>>>;
+    // Looked up and erased once per integrated object on the main thread, never walked in order:
+    // hashed, so that costs no tree walk.
+    using PendingMap = std::unordered_map<int32_t, PendingList::iterator, std::hash<int32_t>, std::equal_to<int32_t>,
+                                          NodePoolAllocator<std::pair<const int32_t, PendingList::iterator>>>;
     using MainThreadReads =
         std::vector<std::pair<int32_t, ThreadID>, LabelledStlAllocator<std::pair<int32_t, ThreadID>, kMemSerialization>>;
 
@@ -166,6 +171,7 @@ private:
     int32_t ActiveStream() const { return m_ActiveFiles.empty() ? -1 : m_ActiveFiles.back(); }
     // Reads one object into a new pending entry; the caller holds the main mutex and pushed the stream.
     Object* ReadIntoPendingEntry(SerializedFile& file, int32_t fileID, int32_t instanceID, bool persistent);
+    // Caller holds the integration mutex; wakes a loading thread waiting for the list to empty.
     void RemovePendingEntry(PendingList::iterator entry);
     // The caller holds the integration mutex.
     MainThreadReads::iterator FindMainThreadRead(int32_t instanceID);
@@ -188,7 +194,12 @@ private:
     NodePool m_PendingListPool{"Remapper pool"};
     NodePool m_PendingMapPool{"RemapperMap pool"};
     PendingList m_PendingList{PendingList::allocator_type(&m_PendingListPool)};
-    PendingMap m_PendingMap{PendingMap::allocator_type(&m_PendingMapPool)};
+    PendingMap m_PendingMap{0, std::hash<int32_t>(), std::equal_to<int32_t>(), PendingMap::allocator_type(&m_PendingMapPool)};
+    // Set when integration empties the pending list; the loading thread waits on it in
+    // WaitUntilIntegrated instead of sleeping out its whole polling interval.
+    std::mutex m_EmptiedMutex;
+    std::condition_variable m_Emptied;
+    bool m_EmptiedSignal = false;
     std::set<int32_t> m_LoadingSet;
     // IDs being read by ReadObjectOnMainThread with the reading thread, guarded by the integration
     // mutex. Such reads nest (a read loads what it references), so this is a short stack.

@@ -1,6 +1,7 @@
 // Reading stored objects: on the main thread, on a loading thread into the pending list, and the
 // main thread's integration of pending objects.
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -74,6 +75,12 @@ void AssetFileManager::RemovePendingEntry(PendingList::iterator entry)
     if (indexed != m_PendingMap.end() && indexed->second == entry)
         m_PendingMap.erase(indexed);
     m_PendingList.erase(entry);
+    if (m_PendingList.empty())
+    {
+        std::lock_guard<std::mutex> lock(m_EmptiedMutex);
+        m_EmptiedSignal = true;
+        m_Emptied.notify_all();
+    }
 }
 
 bool AssetFileManager::HasThreadLoadedObjects()
@@ -429,12 +436,19 @@ void AssetFileManager::WaitUntilIntegrated()
     }
     for (;;)
     {
+        // Cleared before the look, so an emptying that happens between the look and the wait is seen.
+        {
+            std::lock_guard<std::mutex> lock(m_EmptiedMutex);
+            m_EmptiedSignal = false;
+        }
         {
             MutexAutoLock lock(m_IntegrationMutex);
             if (m_PendingList.empty())
                 break;
         }
-        Thread::Sleep(0.1);
+        // Polls every 0.1 s as before, but wakes as soon as the main thread takes the last object.
+        std::unique_lock<std::mutex> lock(m_EmptiedMutex);
+        m_Emptied.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_EmptiedSignal; });
     }
     MutexAutoLock lock(m_IntegrationMutex);
     m_IntegrationAllowed = false;
