@@ -510,6 +510,11 @@ void GameObject::SetTag(uint32_t tag)
 
 // --- Messages ---
 
+namespace
+{
+constexpr size_t kMessagePrefetchDistance = 4;
+}
+
 void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, MessageData& data)
 {
     MessageHandler* handler = GetMessageHandlerPtr();
@@ -521,6 +526,10 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
     // The size is re-read each step: a handler may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
+        // Receivers lie apart in memory: start fetching a few ahead (a tagged word is only a
+        // useless hint; a prefetch never faults).
+        if (i + kMessagePrefetchDistance < m_Component.size())
+            __builtin_prefetch(reinterpret_cast<const void*>(m_Component[i + kMessagePrefetchDistance].component.GetRawWord()));
         const uint32_t classID = (uint32_t)m_Component[i].classID;
         if (classID >= classCount)
             continue;
@@ -585,14 +594,3 @@ void GameObject::RegisterGeneralMessageHandler(int32_t classID, MessageHandlerFu
     RegisterClassGeneralMessageHandler(classID, handler, check);
 }
 
-void SendMessageToObject(Object& object, const MessageDescriptor& descriptor, MessageData& data)
-{
-    MessageHandler* handler = GetMessageHandlerPtr();
-    const int32_t messageID = descriptor.messageID;
-    const int32_t classID = object.GetClassID();
-    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount ||
-        (uint32_t)classID >= (uint32_t)handler->classCount)
-        return;
-    if (MessageHandlerFunction* function = handler->GetDispatchFunction(classID, messageID))
-        function(&object, messageID, data);
-}

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/MessageForwarder.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TaggedObjectPtr.h"
 #include "Runtime/Serialization/TransferFlags.h"
 
@@ -215,5 +216,16 @@ void GameObject::Transfer(TransferFunction& transfer)
         m_IsActive = true;
 }
 
-// Single receiver: dispatched only when the object's class handles the message.
-void SendMessageToObject(Object& object, const MessageDescriptor& descriptor, MessageData& data);
+// Single receiver: dispatched only when the object's class handles the message. Inline, so a caller
+// sending to many objects pays one call per receiver, the handler's.
+inline void SendMessageToObject(Object& object, const MessageDescriptor& descriptor, MessageData& data)
+{
+    MessageHandler* handler = GetMessageHandlerPtr();
+    const int32_t messageID = descriptor.messageID;
+    const int32_t classID = object.GetClassID();
+    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount ||
+        (uint32_t)classID >= (uint32_t)handler->classCount)
+        return;
+    if (MessageHandlerFunction* function = handler->GetDispatchFunction(classID, messageID))
+        function(&object, messageID, data);
+}

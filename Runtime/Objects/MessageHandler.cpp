@@ -4,9 +4,11 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 
+MessageHandler* g_MessageHandlerInstance = nullptr;
+
 namespace
 {
-MessageHandler* s_MessageHandler = nullptr;
+MessageHandler*& s_MessageHandler = g_MessageHandlerInstance;
 // Indexed by class ID; lives from CreateMessageHandler until FinishMessageRegistration.
 std::vector<MessageForwarder>* s_RegistrationTable = nullptr;
 int32_t s_HighestComponentClassID = -1;
@@ -154,15 +156,6 @@ void DestroyMessageHandler()
     s_HighestComponentClassID = -1;
 }
 
-MessageHandler& GetMessageHandler()
-{
-    return *s_MessageHandler;
-}
-
-MessageHandler* GetMessageHandlerPtr()
-{
-    return s_MessageHandler;
-}
 
 void RegisterClassMessageHandler(int32_t classID, const MessageDescriptor& descriptor, MessageHandlerFunction* handler,
                                  int32_t parameterClassID)

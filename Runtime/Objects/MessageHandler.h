@@ -65,8 +65,16 @@ public:
 void CreateMessageHandler();
 // Frees the registry and its registration table (the game-object class cleanup).
 void DestroyMessageHandler();
-MessageHandler& GetMessageHandler();
-MessageHandler* GetMessageHandlerPtr();
+// Inline: every message send asks for the registry first.
+extern MessageHandler* g_MessageHandlerInstance;
+inline MessageHandler& GetMessageHandler()
+{
+    return *g_MessageHandlerInstance;
+}
+inline MessageHandler* GetMessageHandlerPtr()
+{
+    return g_MessageHandlerInstance;
+}
 
 // Registration of a class's handlers (the class initialise callbacks).
 void RegisterClassMessageHandler(int32_t classID, const MessageDescriptor& descriptor, MessageHandlerFunction* handler,
