@@ -105,6 +105,33 @@ TEST(File, ReadWriteAndPositions)
     file.Close();
 }
 
+TEST(File, UnbufferedReadsSeeBufferedWritesAndKeepThePosition)
+{
+    FileTestFolder folder;
+    const std::string path = folder.Path("unbuffered.bin");
+    ASSERT_TRUE(WriteBytesToFile("", 0, path));
+    File file;
+    ASSERT_TRUE(file.Open(path, File::kReadWritePermission));
+    EXPECT_TRUE(file.Write("hello world", 11));
+    char buffer[32] = {};
+    // Data still in the stream's buffer is read back.
+    EXPECT_EQ(file.ReadAtUnbuffered(6, buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    EXPECT_EQ(file.GetPosition(), 11);
+    // Short at the end of the file, nothing past it, nothing for a bad position.
+    EXPECT_EQ(file.ReadAtUnbuffered(8, buffer, 10), 3);
+    EXPECT_EQ(file.ReadAtUnbuffered(11, buffer, 4), 0);
+    EXPECT_EQ(file.ReadAtUnbuffered(-1, buffer, 4), 0);
+    // Buffered writes go on where they were.
+    EXPECT_TRUE(file.Write("!", 1));
+    EXPECT_EQ(file.ReadAtUnbuffered(0, buffer, 12), 12);
+    EXPECT_EQ(std::string(buffer, 12), "hello world!");
+    file.Close();
+    CapturedOutput output;
+    EXPECT_EQ(file.ReadAtUnbuffered(0, buffer, 4), 0);
+    EXPECT_NE(output.Finish().find("Reading failed because the file was not opened"), std::string::npos);
+}
+
 TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
 {
     // A pipe cannot seek: reads at the remembered position work, any other position fails once.
