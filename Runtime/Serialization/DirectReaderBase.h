@@ -95,7 +95,9 @@ public:
             // Text inside the window is copied once, without filling the string first.
             if (const uint8_t* bytes = m_Cache.TakeInWindow((size_t)count))
             {
-                data.assign(reinterpret_cast<const char*>(bytes), (size_t)count);
+                // clear + append: no overlap handling, unlike assign.
+                data.clear();
+                data.append(reinterpret_cast<const char*>(bytes), (size_t)count);
                 EndArrayTransfer();
                 return;
             }
