@@ -510,11 +510,6 @@ void GameObject::SetTag(uint32_t tag)
 
 // --- Messages ---
 
-namespace
-{
-constexpr size_t kMessagePrefetchDistance = 4;
-}
-
 void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, MessageData& data)
 {
     MessageHandler* handler = GetMessageHandlerPtr();
@@ -526,10 +521,6 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
     // The size is re-read each step: a handler may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        // Receivers lie apart in memory: start fetching a few ahead (a tagged word is only a
-        // useless hint; a prefetch never faults).
-        if (i + kMessagePrefetchDistance < m_Component.size())
-            __builtin_prefetch(reinterpret_cast<const void*>(m_Component[i + kMessagePrefetchDistance].component.GetRawWord()));
         const uint32_t classID = (uint32_t)m_Component[i].classID;
         if (classID >= classCount)
             continue;
