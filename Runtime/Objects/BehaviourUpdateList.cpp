@@ -122,9 +122,6 @@ void BehaviourUpdateList::TickWith(Call call)
             BehaviourListNode* node = running.next;
             Unlink(*node);
             LinkAtTail(*active, *node);
-            // The walk chases pointers: start fetching three nodes ahead (the head's links point at
-            // itself, so the chase stays inside the list).
-            __builtin_prefetch(running.next->next->next->next, 1);
             call(*node->behaviour);
         }
         ClearAll(running);
