@@ -107,7 +107,7 @@ TEST(File, ReadWriteAndPositions)
 
 TEST(File, UnbufferedReadsSeeBufferedWritesAndKeepThePosition)
 {
-    FileTestFolder folder;
+    TempFolder folder;
     const std::string path = folder.Path("unbuffered.bin");
     ASSERT_TRUE(WriteBytesToFile("", 0, path));
     File file;
@@ -127,9 +127,9 @@ TEST(File, UnbufferedReadsSeeBufferedWritesAndKeepThePosition)
     EXPECT_EQ(file.ReadAtUnbuffered(0, buffer, 12), 12);
     EXPECT_EQ(std::string(buffer, 12), "hello world!");
     file.Close();
-    CapturedOutput output;
+    LogCapture output(LogCapture::kQuietConsole);
     EXPECT_EQ(file.ReadAtUnbuffered(0, buffer, 4), 0);
-    EXPECT_NE(output.Finish().find("Reading failed because the file was not opened"), std::string::npos);
+    EXPECT_TRUE(output.Contains("Reading failed because the file was not opened"));
 }
 
 TEST(File, ReadAtTheRememberedPositionDoesNotSeek)
