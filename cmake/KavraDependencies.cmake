@@ -25,3 +25,7 @@ target_link_libraries(kavra_foundation PUBLIC JPEG::JPEG)
 # libcurl (OpenSSL flavour): background web requests, peer verification on.
 find_package(CURL REQUIRED)
 target_link_libraries(kavra_player PUBLIC CURL::libcurl)
+
+# Mono 6.8 (SGen): the embedded script runtime.
+pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
+target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
