@@ -3,15 +3,31 @@
 #include "Runtime/Gfx/GfxModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
+namespace
+{
+// The script runtime replaces assemblies and wrappers only with background loading finished and its
+// thread stopped.
+void FinishBackgroundLoading()
+{
+    GetPreloadManager().CompleteAllOperations();
+    StopPreloadManager();
+}
+}
+
 void RegisterStaticEngineModules()
 {
     // Layer order: a module may rely on those below it being registered.
+    RegisterModule_Mono();
+    SetStopBackgroundLoadingFunction(&FinishBackgroundLoading);
     RegisterModule_Gfx();
     RegisterModule_Shaders();
     RegisterModule_Textures();

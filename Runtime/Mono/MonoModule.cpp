@@ -1,0 +1,9 @@
+#include "Runtime/Mono/MonoModule.h"
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/CoreClassRoster.h"
+
+void RegisterModule_Mono()
+{
+    SetCoreClassCallbacks(ClassID_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Starting and stopping the embedded script runtime: once per process, on the main thread. Start
+// comes after the data folder is known and before the engine's managers load; stop at player exit,
+// after which no managed code may run.
+#include <string>
+#include <vector>
+
+// Starts the runtime with the assembly search folders (the player passes the data folder's
+// "Managed") and the runtime configuration folder, installs the crash handlers and the script host,
+// and registers every internal call. False when the runtime refuses to start.
+bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const std::string& configFolder, int argc,
+                             char** argv);
+// Shuts the runtime down, uninstalls the script host and puts back the signal handlers that were
+// there before the start.
+void CleanupScriptRuntime();
+bool IsScriptRuntimeInitialized();
+
+// When KAVRA_GIVE_CHANCE_TO_ATTACH_DEBUGGER is set (to anything, even empty): prints "You can attach
+// a debugger now if you want" and, when standard input is a terminal, waits for Enter. Whether the
+// notice was shown.
+bool WaitForDebuggerIfRequested();
+
+// The search folders kept at start (empty before start and after cleanup).
+const std::vector<std::string>& GetScriptRuntimeSearchPaths();
+
+// The folders the runtime takes its class libraries and configuration from: the data folder's own
+// "Mono/lib" and "Mono/etc" when it has both, else the system's. A configuration folder holding
+// "mono/config" replaces the configuration part.
+struct ScriptRuntimeFolders
+{
+    std::string assemblies;
+    std::string configuration;
+};
+ScriptRuntimeFolders ChooseScriptRuntimeFolders(const std::vector<std::string>& searchPaths,
+                                                const std::string& configFolder);
+
+// The folder native libraries of scripts are looked for in when the runtime cannot find them itself:
+// the data folder's "Plugins" (the data folder holds the first search folder). Empty before start.
+const std::string& GetScriptRuntimeLibraryFolder();
+// Registers the native-library fallback with the runtime (once per process).
+void RegisterNativeLibraryFallback();
+// The fallback's three functions, as the runtime calls them.
+void* LoadNativeLibraryFallback(const char* name, int flags, char** error, void* userData);
+void* FindNativeSymbolFallback(void* handle, const char* name, char** error, void* userData);
+void* CloseNativeLibraryFallback(void* handle, void* userData);
+
+// The crash handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL: they print "Receiving unhandled NULL
+// exception" on the console and end the process by the signal. Install remembers the handlers they
+// replace; Restore puts those back.
+void InstallCrashSignalHandlers();
+void RestoreCrashSignalHandlers();

@@ -1,0 +1,138 @@
+// GetComponent and GetComponents for a managed type.
+#include <mono/metadata/object.h>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptRuntimeManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagedObjectHost.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+// What a search looks for: an engine class ID, or (classID -1) script behaviours of a script class.
+struct ComponentQuery
+{
+    int32_t classID;
+    MonoClass* scriptClass;
+};
+
+ComponentQuery MakeQuery(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    const int32_t classID = manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
+    return ComponentQuery{classID, classID == -1 ? klass : nullptr};
+}
+
+bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
+{
+    if (componentClassID == searchedClassID)
+        return true;
+    // Nothing derives from these: equality is the whole test.
+    if (searchedClassID == ClassID_Transform || searchedClassID == ClassID_Camera ||
+        searchedClassID == ClassID_Animation)
+        return false;
+    return Object::IsDerivedFromClassID(componentClassID, searchedClassID);
+}
+
+// The component at index when it matches, else null.
+Component* MatchAt(GameObject& gameObject, int32_t index, const ComponentQuery& query)
+{
+    const int32_t componentClassID = gameObject.GetComponentClassIDAtIndex(index);
+    if (query.classID != -1)
+        return MatchesClassID(componentClassID, query.classID) ? gameObject.GetComponentPtrAtIndex(index) : nullptr;
+    if (componentClassID != ClassID_MonoBehaviour)
+        return nullptr;
+    Component* behaviour = gameObject.GetComponentPtrAtIndex(index);
+    if (behaviour == nullptr)
+        return nullptr;
+    MonoClass* scriptClass = static_cast<MonoClass*>(GetMonoBehaviourClass(*behaviour));
+    return scriptClass != nullptr && ScriptingClassIsSubclassOf(scriptClass, query.scriptClass) ? behaviour : nullptr;
+}
+
+Component* FindFirst(GameObject& gameObject, const ComponentQuery& query)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (Component* match = MatchAt(gameObject, i, query))
+            return match;
+    }
+    return nullptr;
+}
+
+void AddToList(dynamic_array<Component*>& list, Component* component)
+{
+    if (list.capacity() == 0)
+        list.reserve(10);
+    list.push_back(component);
+}
+
+void Collect(GameObject& gameObject, const ComponentQuery& query, bool recursive, bool includeInactive,
+             dynamic_array<Component*>& list)
+{
+    if (includeInactive || gameObject.IsActive())
+    {
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (Component* match = MatchAt(gameObject, i, query))
+                AddToList(list, match);
+        }
+    }
+    if (!recursive)
+        return;
+    Transform* transform = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    if (transform == nullptr)
+        return;
+    for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        Transform* child = transform->GetChildPtr(i);
+        GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+        if (childObject != nullptr)
+            Collect(*childObject, query, true, includeInactive, list);
+    }
+}
+
+MonoObject* WrapperOf(Component* component)
+{
+    return component != nullptr ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*component)) : nullptr;
+}
+} // namespace
+
+MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
+{
+    if (type == nullptr)
+        RaiseArgumentException("Type can not be null.");
+    return ScriptGetComponentOfClass(gameObject, ScriptingClassFromType(type, GetScriptClassCachePtr()));
+}
+
+MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return WrapperOf(FindFirst(gameObject, MakeQuery(klass)));
+}
+
+MonoArray* ScriptGetComponents(GameObject& gameObject, MonoObject* type, bool typed, bool recursive,
+                               bool includeInactive)
+{
+    MonoClass* klass = type != nullptr ? ScriptingClassFromType(type, GetScriptClassCachePtr()) : nullptr;
+    dynamic_array<Component*> list(kMemTempAlloc);
+    if (klass != nullptr)
+        Collect(gameObject, MakeQuery(klass), recursive, includeInactive, list);
+
+    // Without a resolvable class a typed search has no element class: an empty array of Component.
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* elementClass = typed && klass != nullptr ? klass : nullptr;
+    if (elementClass == nullptr && manager != nullptr)
+        elementClass = manager->GetScriptingClassForClassID(ClassID_Component);
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* array = CreateScriptingArray(elementClass, (int32_t)list.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < list.size(); ++i)
+        SetScriptingArrayElement(array, (int32_t)i, WrapperOf(list[i]));
+    return array;
+}
