@@ -234,6 +234,16 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             }
         }
         m_Images[i] = loaded;
+        // The runtime hands back an assembly it already has (the same file again, or a file with the
+        // same identity): its classes are found in the earlier slot.
+        for (size_t j = 0; loaded != nullptr && j < i; ++j)
+        {
+            if (m_Images[j] != loaded)
+                continue;
+            WarningStringFormat("%s holds the assembly already loaded from %s; its classes are taken from there",
+                                relativePath.c_str(), AppendPathName("Managed", m_AssemblyNames[j]).c_str());
+            break;
+        }
         if (loaded == nullptr)
         {
             const std::string message = "Loading script assembly \"" + relativePath + "\" failed!";

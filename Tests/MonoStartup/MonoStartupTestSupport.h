@@ -1,0 +1,164 @@
+#pragma once
+// The environment of the script runtime start-up tests: the engine's classes (with producible
+// stand-ins for the collider, script and script-behaviour classes), the real InitializeScriptRuntime
+// once for the whole program, and CleanupScriptRuntime at its end. Each test that needs a script
+// runtime manager writes a data folder (Managed/ with assemblies, mainData holding the manager) and
+// loads the manager from it as the player does; the manager of the previous test is gone by then.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingHost.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectDefines.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+
+// --- Stand-ins on engine class IDs, producible here ---
+
+class TestBoxCollider : public Component
+{
+public:
+    TestBoxCollider(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    static int32_t GetClassIDStatic() { return ClassID_BoxCollider; }
+    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
+    {
+        return ObjectFactory<TestBoxCollider, false>::Produce(label, mode);
+    }
+    int32_t GetClassIDVirtual() const override { return ClassID_BoxCollider; }
+};
+
+class TestScriptBehaviour : public Behaviour
+{
+public:
+    TestScriptBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    static int32_t GetClassIDStatic() { return ClassID_MonoBehaviour; }
+    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
+    {
+        return ObjectFactory<TestScriptBehaviour, false>::Produce(label, mode);
+    }
+    int32_t GetClassIDVirtual() const override { return ClassID_MonoBehaviour; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+// A script asset: a named object on the script class ID (stored with the named object's fields).
+class TestScriptAsset : public NamedObject
+{
+public:
+    TestScriptAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static int32_t GetClassIDStatic() { return ClassID_MonoScript; }
+    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
+    {
+        return ObjectFactory<TestScriptAsset, false>::Produce(label, mode);
+    }
+    int32_t GetClassIDVirtual() const override { return ClassID_MonoScript; }
+};
+
+template<class T>
+T* NewTestObject()
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+}
+
+// An active (unless asked otherwise) game object with a transform.
+GameObject* NewTestGameObject(const char* name, bool active = true);
+Transform* GetTestTransform(GameObject& gameObject);
+// Deletes the game object, its components and its children.
+void DeleteTestGameObjectTree(GameObject* gameObject);
+
+// --- The script host of the tests ---
+
+// The real host, plus what the script and behaviour classes will answer later: scripts bound to
+// classes, behaviours bound to scripts, and wrappers (for a behaviour, an instance of its script's
+// class). Installed by the fixture that needs it.
+class TestScriptingHost : public ScriptingHost
+{
+public:
+    TestScriptingHost();
+    ~TestScriptingHost() override;
+
+    ScriptingObjectPtr GetOrCreateManagedWrapper(Object& object) override;
+    ScriptingClassPtr GetScriptClass(Object& script) override;
+    Object* GetBehaviourScript(Component& behaviour) override;
+
+    void BindScript(Object& script, MonoClass* klass) { scriptClasses[&script] = klass; }
+    void BindBehaviour(Component& behaviour, Object* script) { behaviourScripts[&behaviour] = script; }
+    // Forgets the object's wrapper (before the object goes).
+    void Forget(Object& object);
+
+    std::map<Object*, MonoClass*> scriptClasses;
+    std::map<Component*, Object*> behaviourScripts;
+
+private:
+    std::map<Object*, uint32_t> m_Wrappers;
+    ManagedObjectHost* m_Previous;
+};
+
+// --- The program's runtime ---
+
+// The start-up's log and console lines.
+const LogCapture& GetStartupCapture();
+// The search folder the runtime was started with (the program's data root + "/Managed").
+std::string GetTestSearchFolder();
+// The data root: the folder that holds the search folder.
+std::string GetTestDataRoot();
+// The arguments the runtime was started with.
+const std::vector<std::string>& GetTestMainArguments();
+
+// A built assembly of the tests ("GameScripts.dll", "SecondScripts.dll") or the engine assembly.
+std::string GetBuiltAssemblyPath(const std::string& name);
+
+// The static method's result as engine text (a string result), or the exception's message.
+std::string CallStaticString(MonoClass* klass, const char* method, void** arguments = nullptr);
+
+// --- Data folders ---
+
+// The manager as it is stored in version 1 (with m_CustomDlls) or 2.
+struct StoredMonoManager
+{
+    int version = 2;
+    std::vector<int32_t> scripts;
+    std::vector<std::string> assemblyNames;
+    std::vector<std::string> customDlls;
+};
+
+// A data folder of one test: the engine's current directory while it lives, an asset file manager,
+// "Managed/" with the assemblies the test puts there, and "mainData".
+class TestDataFolder
+{
+public:
+    TestDataFolder();
+    ~TestDataFolder();
+    TestDataFolder(const TestDataFolder&) = delete;
+    TestDataFolder& operator=(const TestDataFolder&) = delete;
+
+    std::string Path(const std::string& relative) const { return m_Folder.Path(relative); }
+    // Copies a built assembly (and its debug symbols) into Managed/ under a name of its own.
+    void AddAssembly(const std::string& builtName, const std::string& name);
+    // Only the first byteCount bytes of the built assembly, under that name.
+    void AddTruncatedAssembly(const std::string& builtName, const std::string& name, size_t byteCount);
+    void AddFile(const std::string& relative, const std::string& content);
+
+    // Writes mainData with the manager (and the script assets, stored at path IDs 2, 3, ...), then
+    // loads the global managers from it with only the script runtime slot in use. The manager's
+    // post-load step runs the reload. Null when loading failed.
+    MonoManager* WriteAndLoadManager(const StoredMonoManager& stored, const std::vector<std::string>& scriptNames = {});
+    // Deletes the loaded manager (and the script assets read from the file).
+    void DestroyManager();
+
+    MonoManager* manager = nullptr;
+
+private:
+    TempFolder m_Folder;
+    std::string m_PreviousDirectory;
+    int32_t m_SavedSlotIDs[32];
+};
