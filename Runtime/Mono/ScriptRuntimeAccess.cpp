@@ -26,9 +26,13 @@ MonoDomain* GetScriptRootDomain()
 void SetEngineAssemblyImage(MonoImage* image)
 {
     s_EngineImage = image;
-    // The wrapper fields are read by offset: take them from every engine assembly that loads.
+    // Wrapper fields, strings and arrays are read by offset: check them against every engine
+    // assembly that loads.
     if (image != nullptr)
+    {
         UpdateManagedWrapperLayout(image);
+        VerifyScriptingDataLayout();
+    }
 }
 
 MonoImage* GetEngineAssemblyImage()

@@ -66,8 +66,8 @@ bool ScriptingDetachCurrentThread()
 
 bool IsCurrentThreadAttachedToScripting()
 {
-    // mono_thread_current asserts on a thread the runtime does not know; the current domain is
-    // thread-local and set only while the thread is attached.
+    // mono_thread_current aborts the process on a thread the runtime does not know; the current
+    // domain is thread-local, set by the attach and cleared by the detach.
     return mono_domain_get() != nullptr;
 }
 

@@ -200,8 +200,8 @@ std::string ConvertString(MonoString* string, bool cutAtNul)
 
 MonoString* CreateScriptingString(const char* utf8)
 {
-    // mono_string_new answers null for text that is not UTF-8 (the wrapper form asserts).
-    MonoString* string = utf8 != nullptr ? mono_string_new(mono_domain_get(), utf8) : nullptr;
+    // Null for null text and for bytes that are not UTF-8.
+    MonoString* string = mono_string_new_wrapper(utf8);
     return string != nullptr ? string : EmptyString();
 }
 

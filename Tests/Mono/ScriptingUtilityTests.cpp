@@ -399,6 +399,20 @@ TEST(ScriptingUtility, MethodQueries)
 // ---------------------------------------------------------------------------------------------
 // Objects, constructors and GC handles
 
+TEST(ScriptingUtility, ManagedNullDereferenceBecomesAnException)
+{
+    // The runtime catches the memory fault itself; the process must let it (sanitizers included).
+    MonoMethod* method = GetScriptTestMethod("KavraTests", "Data", "LengthOf", 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        void* arguments[] = {nullptr};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, nullptr, arguments, &exception);
+        ASSERT_NE(nullptr, exception);
+        EXPECT_STREQ("NullReferenceException", GetScriptingClassName(GetScriptingObjectClass(exception)));
+    }
+}
+
 TEST(ScriptingUtility, DefaultConstructors)
 {
     LogCapture log(LogCapture::kQuietConsole);

@@ -93,6 +93,9 @@ namespace KavraTests
                 shape.Append(' ').Append(array.GetLength(d));
             return shape.ToString();
         }
+        // Dereferences null: the runtime turns the fault into a NullReferenceException.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int LengthOf(string text) { return text.Length; }
         public static object BoxedTrue() { return true; }
         public static object BoxedFalse() { return false; }
         public static object BoxedOne() { return 1; }
