@@ -200,8 +200,8 @@ std::string ConvertString(MonoString* string, bool cutAtNul)
 
 MonoString* CreateScriptingString(const char* utf8)
 {
-    // Null for null text and for bytes that are not UTF-8.
-    MonoString* string = mono_string_new_wrapper(utf8);
+    // The runtime gives null for bytes that are not UTF-8, and cannot take null text.
+    MonoString* string = utf8 != nullptr ? mono_string_new_wrapper(utf8) : nullptr;
     return string != nullptr ? string : EmptyString();
 }
 
