@@ -84,7 +84,9 @@ public:
     // Calls the method; a thrown exception lands in the slot (may be null) and in `exception`, is
     // logged unless logException is false, and gives a null result. On a thread other than the main
     // thread that is not attached, the call attaches around itself (refused and logged when the
-    // attachment table is full).
+    // attachment table is full); the result and `exception` are then unsafe to use after it
+    // returns (the collector no longer sees that thread's stack): callers that need them attach
+    // first (BeginScriptingThreadCall).
     virtual MonoObject* Invoke(MonoObject** exceptionSlot);
     // Logs and answers false for no method or a target that does not fit the method's kind.
     virtual bool Check();

@@ -194,7 +194,7 @@ inline MonoClass* ScriptingClassFromType(MonoObject* type, ScriptClassCache* cac
 }
 
 // For an instantiated List`1 of corlib (type kind MONO_TYPE_GENERICINST): the second field the
-// class declares, its item array; otherwise null.
+// class declares, in the runtime's order; otherwise null.
 MonoClassField* GetListClassField(int typeKind, MonoType* type);
 std::string FormatUnsupportedEnumTypeMessage(MonoType* enumType, MonoType* classType, const char* fieldName);
 // A non-null boxed Boolean whose byte is not 0.
