@@ -11,6 +11,9 @@
 #include <mono/metadata/object.h>
 
 #include "Mono/InternalCallTestSupport.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptMethodCache.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 
 namespace
 {
@@ -116,6 +119,29 @@ TEST(StackTraceUtility, PathsInsideTheProjectFolderBecomeRelative)
 
     EXPECT_EQ(Lines(text.stackTrace).at(0), Frame("Inner", "HelperProbes.cs", MarkerLine("inner-throw")));
     EXPECT_EQ(Lines(ToUTF8(here)).at(0), Frame("Here", "HelperProbes.cs", MarkerLine("here")));
+}
+
+TEST(StackTraceUtility, TheEnginesExceptionInfoPointsAtTheFirstThrow)
+{
+    CommonScriptingClasses& common = GetScriptTestCommonClasses();
+    ScriptMethodCache& methods = GetScriptTestMethodCache();
+    common.extractStringFromExceptionInternal =
+        methods.FindMethod("KavraEngine", "StackTraceUtility", "ExtractStringFromExceptionInternal", 0);
+    common.postprocessStacktrace = methods.FindMethod("KavraEngine", "StackTraceUtility", "PostprocessStacktrace", 0);
+    ASSERT_NE(common.extractStringFromExceptionInternal, nullptr);
+    ASSERT_NE(common.postprocessStacktrace, nullptr);
+
+    MonoObject* exception = InvokeStatic(GetScriptTestImage(), "KavraTests", "ThrowProbe", "CatchNested", nullptr);
+    SetProjectFolder(kScriptsFolder + "/");
+    ManagedExceptionInfo info;
+    ExtractManagedExceptionInfo(exception, info);
+    SetProjectFolder("");
+    ResetScriptTestStackTraceUtility();
+
+    EXPECT_EQ(info.message, "InvalidOperationException: inner");
+    EXPECT_EQ(info.file, "HelperProbes.cs");
+    EXPECT_EQ(info.line, MarkerLine("inner-throw"));
+    EXPECT_EQ(Lines(info.processedStackTrace).at(0), Frame("Inner", "HelperProbes.cs", MarkerLine("inner-throw")));
 }
 
 TEST(StackTraceUtility, ExtractStackTraceStartsAtTheCaller)

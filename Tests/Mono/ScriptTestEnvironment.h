@@ -37,3 +37,8 @@ ScriptClassCache& GetScriptTestClassCache();
 ScriptMethodCache& GetScriptTestMethodCache();
 // Puts the stack-trace entries of the common classes back to their start-up values.
 void ResetScriptTestStackTraceUtility();
+
+// Static fields of test classes.
+int GetStaticInt(MonoClass* klass, const char* field);
+void SetStaticInt(MonoClass* klass, const char* field, int value);
+std::string GetStaticString(MonoClass* klass, const char* field);
