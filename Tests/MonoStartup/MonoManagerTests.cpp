@@ -10,6 +10,7 @@
 #include <mono/metadata/threads.h>
 
 #include "MonoStartupTestSupport.h"
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"

@@ -70,6 +70,8 @@ void MarkerHandler(int, siginfo_t*, void*)
 const char kCrashNotice[] = "Receiving unhandled NULL exception\n";
 } // namespace
 
+// With the runtime started: it keeps its own handlers for these signals and passes on those that do
+// not come from managed code.
 TEST(CrashHandlers, ACrashInNativeCodePrintsTheNoticeAndEndsByItsSignal)
 {
     struct Case
@@ -82,7 +84,7 @@ TEST(CrashHandlers, ACrashInNativeCodePrintsTheNoticeAndEndsByItsSignal)
         {"a null write", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
         {"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
         {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
-        {"SIGILL", SIGILL, [] { raise(SIGILL); }},
+        // (SIGILL the runtime handles itself: its native crash report, then abort.)
     };
     for (const Case& c : cases)
     {

@@ -55,7 +55,9 @@ void RegisterTestClasses()
 
 bool SameAction(const struct sigaction& a, const struct sigaction& b)
 {
-    return a.sa_sigaction == b.sa_sigaction && a.sa_flags == b.sa_flags;
+    // The C library adds its restorer flag to every handler it installs.
+    const int kRestorerFlag = 0x04000000;
+    return a.sa_sigaction == b.sa_sigaction && (a.sa_flags & ~kRestorerFlag) == (b.sa_flags & ~kRestorerFlag);
 }
 
 class MonoStartupEnvironment : public testing::Environment
@@ -98,7 +100,10 @@ public:
         {
             struct sigaction now;
             sigaction(kCrashSignals[i], nullptr, &now);
-            EXPECT_TRUE(SameAction(now, s_ActionsBeforeStart[i])) << "signal " << kCrashSignals[i];
+            EXPECT_TRUE(SameAction(now, s_ActionsBeforeStart[i]))
+                << "signal " << kCrashSignals[i] << ": " << (void*)now.sa_sigaction << " flags " << std::hex
+                << now.sa_flags << ", before " << (void*)s_ActionsBeforeStart[i].sa_sigaction << " flags "
+                << s_ActionsBeforeStart[i].sa_flags;
         }
         delete s_DataRoot;
         s_DataRoot = nullptr;

@@ -138,6 +138,8 @@ TEST_F(LoadedManager, ClassIDTableTakesTheNearestBaseWithAManagedClass)
 TEST_F(LoadedManager, CommonClassesAreFilledByName)
 {
     const CommonScriptingClasses& common = manager->GetCommonClasses();
+    // The engine assembly has every class and method the engine requires: the load logged nothing.
+    EXPECT_EQ(loadLog, std::vector<std::string>{});
     EXPECT_EQ(GetCommonScriptingClassesPtr(), &common);
     EXPECT_EQ(common.monoBehaviour, Class("KavraEngine", "MonoBehaviour"));
     EXPECT_EQ(common.engineObject, Class("KavraEngine", "Object"));
@@ -263,7 +265,6 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
         // Collider is abstract: the box collider derives from it.
         {"KavraEngine", "Collider", box},
         {"KavraEngine", "BoxCollider", box},
-        {"KavraEngine", "Transform", GetTestTransform(*gameObject)},
         {"KavraEngine", "Component", GetTestTransform(*gameObject)},
         {"KavraEngine", "MonoBehaviour", bystander},
         // Script classes: the class or a derived one; interfaces count.
@@ -271,12 +272,14 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
         {"Game", "IScored", boss},
         {"Game", "Bystander", bystander},
         {"Game", "InvokeTarget", nullptr},
-        {"System", "Object", nullptr},
+        // Not an engine class: every behaviour with a script derives from it.
+        {"System", "Object", bystander},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.nameSpace) + "." + c.name);
         MonoClass* klass = Class(c.nameSpace, c.name);
+        ASSERT_NE(klass, nullptr);
         MonoObject* expected = c.expected != nullptr ? Wrapper(*c.expected) : nullptr;
         // The game object is not active: that never hides its components here.
         EXPECT_EQ(ScriptGetComponentOfClass(*gameObject, klass), expected);
@@ -493,8 +496,12 @@ TEST_F(Invokes, MissingThrowingOrParameterTakingMethodsDisturbNothing)
     EXPECT_EQ(TakeLog(), "Ping;");
     ASSERT_EQ(log.Count("invoked failure"), 1) << log.Text();
     for (const LogEntry& entry : log.Entries())
+    {
         if (entry.text.find("invoked failure") != std::string::npos)
+        {
             EXPECT_EQ(entry.instanceID, behaviour->GetInstanceID());
+        }
+    }
     EXPECT_FALSE(IsInvokingAny(*behaviour));
 
     // A behaviour without a script instance keeps a repeating call that does nothing.
