@@ -1,0 +1,97 @@
+#include "Runtime/Mono/ScriptThreadAttachment.h"
+
+#include "Runtime/Foundation/Mutex.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
+
+namespace
+{
+struct AttachmentSlot
+{
+    ThreadID thread;
+    MonoThread* managedThread;
+    int32_t count;
+};
+
+// Zero-initialised; a slot is free while its count is 0.
+AttachmentSlot s_Slots[kScriptThreadAttachmentSlots];
+Mutex s_SlotsMutex;
+
+int FindSlotOfCurrentThread()
+{
+    for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
+        if (s_Slots[i].count > 0 && Thread::EqualsCurrentThreadID(s_Slots[i].thread))
+            return i;
+    return -1;
+}
+} // namespace
+
+void* ScriptingAttachCurrentThread(MonoDomain* domain)
+{
+    if (domain == nullptr)
+        return nullptr; // no runtime to attach to
+    MutexAutoLock lock(s_SlotsMutex);
+    const ThreadID self = Thread::GetCurrentThreadID();
+    int slot = FindSlotOfCurrentThread();
+    if (slot >= 0)
+    {
+        ++s_Slots[slot].count;
+        return reinterpret_cast<void*>(self);
+    }
+    for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
+    {
+        if (s_Slots[i].count != 0)
+            continue;
+        // The runtime's view of the thread changes together with the slot, under the lock.
+        s_Slots[i].managedThread = mono_thread_attach(domain);
+        s_Slots[i].thread = self;
+        s_Slots[i].count = 1;
+        return reinterpret_cast<void*>(self);
+    }
+    return nullptr;
+}
+
+bool ScriptingDetachCurrentThread()
+{
+    MutexAutoLock lock(s_SlotsMutex);
+    const int slot = FindSlotOfCurrentThread();
+    if (slot < 0)
+        return false;
+    if (--s_Slots[slot].count == 0)
+    {
+        mono_thread_detach(s_Slots[slot].managedThread);
+        s_Slots[slot] = AttachmentSlot();
+    }
+    return true;
+}
+
+bool IsCurrentThreadAttachedToScripting()
+{
+    // mono_thread_current aborts the process on a thread the runtime does not know; the current
+    // domain is thread-local, set by the attach and cleared by the detach.
+    return mono_domain_get() != nullptr;
+}
+
+void* BeginScriptingThreadCall()
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return nullptr;
+    return ScriptingAttachCurrentThread(GetScriptRootDomain());
+}
+
+void EndScriptingThreadCall(void* token)
+{
+    if (token != nullptr)
+        ScriptingDetachCurrentThread();
+}
+
+ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index)
+{
+    ScriptThreadAttachmentSlot result = {false, ThreadID(), 0};
+    if (index < 0 || index >= kScriptThreadAttachmentSlots)
+        return result;
+    MutexAutoLock lock(s_SlotsMutex);
+    result.used = s_Slots[index].count > 0;
+    result.thread = s_Slots[index].thread;
+    result.count = s_Slots[index].count;
+    return result;
+}

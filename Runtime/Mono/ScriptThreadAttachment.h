@@ -1,0 +1,40 @@
+#pragma once
+// Threads other than the main thread attach to the script runtime for their managed calls through
+// one process-wide table of four slots, so nested calls on a thread attach and detach it once.
+//
+// Calling pattern (no RAII: managed code may unwind past native frames):
+//     void* token = BeginScriptingThreadCall();   // null on the main thread or when refused
+//     ... managed call, unless the thread is not attached ...
+//     EndScriptingThreadCall(token);              // detaches only when token is not null
+#include <cstdint>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/threads.h>
+
+#include "Runtime/Foundation/Thread.h"
+
+enum { kScriptThreadAttachmentSlots = 4 };
+
+// Attaches the calling thread (once per thread; nested calls count). Returns an opaque non-null
+// token, or null when all four slots hold other threads (the thread stays unattached).
+void* ScriptingAttachCurrentThread(MonoDomain* domain);
+// Undoes one attach of the calling thread; detaches it from the runtime when the count reaches 0.
+// False when the calling thread holds no slot.
+bool ScriptingDetachCurrentThread();
+
+// Whether the runtime knows the calling thread (it has a current domain). Never attaches.
+bool IsCurrentThreadAttachedToScripting();
+
+// The pattern above: on a thread other than the main thread, attaches to the root domain
+// (GetScriptRootDomain) and returns the token; on the main thread returns null.
+void* BeginScriptingThreadCall();
+void EndScriptingThreadCall(void* token);
+
+// One slot as it is now (for diagnostics and tests).
+struct ScriptThreadAttachmentSlot
+{
+    bool used;
+    ThreadID thread;
+    int32_t count;
+};
+ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index);
