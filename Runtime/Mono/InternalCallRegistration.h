@@ -18,6 +18,7 @@ void RegisterAllInternalCalls();
 // them for GetRegisteredInternalCalls.
 void RegisterInternalCallTable(const InternalCallEntry* entries, int count);
 
-// Every name registered so far, in registration order (for the check that each resolves).
+// Every name registered so far, in registration order (for the check that each resolves). An
+// index out of range gives an entry whose name and function are null.
 int GetRegisteredInternalCallCount();
 const InternalCallEntry& GetRegisteredInternalCall(int index);

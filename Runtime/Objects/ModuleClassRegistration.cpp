@@ -6,8 +6,24 @@ enum { kMaxModules = 64 };
 // Constant-initialised: modules may add themselves from static initialisers.
 ModuleClassRegistrationFunction* s_Modules[kMaxModules] = {};
 int s_ModuleCount = 0;
+ModuleICallRegistrationFunction* s_ICallModules[kMaxModules] = {};
+int s_ICallModuleCount = 0;
 StaticEngineModulesFunction* s_StaticModules = nullptr;
 bool s_StaticModulesRegistered = false;
+
+// Appends a callback once; a null callback or a full table adds nothing.
+template<class Function>
+void AddOnce(Function** table, int& count, Function* function)
+{
+    if (function == nullptr || count >= kMaxModules)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (table[i] == function)
+            return;
+    }
+    table[count++] = function;
+}
 }
 
 void SetStaticEngineModules(StaticEngineModulesFunction* registerModules)
@@ -25,14 +41,12 @@ void EnsureStaticModulesRegistered()
 
 void AddModuleClassRegistration(ModuleClassRegistrationFunction* function)
 {
-    if (function == nullptr || s_ModuleCount >= kMaxModules)
-        return;
-    for (int i = 0; i < s_ModuleCount; ++i)
-    {
-        if (s_Modules[i] == function)
-            return;
-    }
-    s_Modules[s_ModuleCount++] = function;
+    AddOnce(s_Modules, s_ModuleCount, function);
+}
+
+void AddModuleICallRegistration(ModuleICallRegistrationFunction* function)
+{
+    AddOnce(s_ICallModules, s_ICallModuleCount, function);
 }
 
 void RegisterModuleClasses()
@@ -40,4 +54,11 @@ void RegisterModuleClasses()
     EnsureStaticModulesRegistered();
     for (int i = 0; i < s_ModuleCount; ++i)
         s_Modules[i]();
+}
+
+void RegisterModuleICalls()
+{
+    EnsureStaticModulesRegistered();
+    for (int i = 0; i < s_ICallModuleCount; ++i)
+        s_ICallModules[i]();
 }

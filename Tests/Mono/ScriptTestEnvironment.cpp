@@ -10,6 +10,7 @@
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -65,6 +66,8 @@ public:
         s_Domain = mono_jit_init_version("Kavra Test Domain", "v4.0.30319");
         ASSERT_NE(nullptr, s_Domain);
         mono_thread_set_main(mono_thread_current());
+        // As the player's start-up does: after the runtime starts, before any assembly loads.
+        RegisterAllInternalCalls();
         s_EngineImage = OpenAssembly(s_Domain, kScriptTestEngineAssembly);
         ASSERT_NE(nullptr, s_EngineImage) << kScriptTestEngineAssembly;
         s_TestImage = OpenAssembly(s_Domain, kScriptTestAssembly);

@@ -1,0 +1,296 @@
+// Every internal call the engine assembly declares resolves to the function registered under its
+// name, every registered name is declared, and the Time bindings work from script code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/tokentype.h>
+
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Support/LogCapture.h"
+#include "Mono/InternalCallTestSupport.h"
+
+namespace
+{
+struct DeclaredCall
+{
+    std::string name;
+    MonoMethod* method;
+};
+
+// "Namespace.Class", nested classes joined with "/" as the runtime names them.
+std::string InternalCallClassName(MonoClass* klass)
+{
+    if (MonoClass* outer = mono_class_get_nesting_type(klass))
+        return InternalCallClassName(outer) + "/" + mono_class_get_name(klass);
+    const std::string nameSpace = mono_class_get_namespace(klass);
+    return nameSpace.empty() ? mono_class_get_name(klass) : nameSpace + "." + mono_class_get_name(klass);
+}
+
+// Every method of every type of the image that is declared as an internal call.
+std::vector<DeclaredCall> DeclaredInternalCalls(MonoImage* image)
+{
+    std::vector<DeclaredCall> calls;
+    const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+    const int rows = mono_table_info_get_rows(types);
+    // Row 0 is the module's own pseudo type.
+    for (int row = 1; row < rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
+        if (klass == nullptr)
+        {
+            ADD_FAILURE() << "type row " << row << " of the engine assembly does not load";
+            continue;
+        }
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implementationFlags = 0;
+            mono_method_get_flags(method, &implementationFlags);
+            if ((implementationFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) != 0)
+                calls.push_back({InternalCallClassName(klass) + "::" + mono_method_get_name(method), method});
+        }
+    }
+    return calls;
+}
+
+std::map<std::string, const void*> RegisteredCalls()
+{
+    std::map<std::string, const void*> registered;
+    for (int i = 0; i < GetRegisteredInternalCallCount(); ++i)
+    {
+        const InternalCallEntry& entry = GetRegisteredInternalCall(i);
+        EXPECT_NE(entry.name, nullptr) << "entry " << i;
+        EXPECT_NE(entry.function, nullptr) << (entry.name != nullptr ? entry.name : "?");
+        if (entry.name == nullptr)
+            continue;
+        EXPECT_TRUE(registered.emplace(entry.name, entry.function).second) << entry.name << " is registered twice";
+    }
+    return registered;
+}
+}
+
+TEST(InternalCalls, EveryDeclaredCallResolvesToTheFunctionRegisteredUnderItsName)
+{
+    const std::vector<DeclaredCall> declared = DeclaredInternalCalls(GetScriptTestEngineImage());
+    const std::map<std::string, const void*> registered = RegisteredCalls();
+    ASSERT_FALSE(declared.empty());
+    for (const DeclaredCall& call : declared)
+    {
+        auto found = registered.find(call.name);
+        EXPECT_TRUE(found != registered.end()) << call.name << " is declared but not registered";
+        void* resolved = mono_lookup_internal_call(call.method);
+        EXPECT_NE(resolved, nullptr) << call.name;
+        if (found != registered.end())
+        {
+            EXPECT_EQ(resolved, found->second) << call.name;
+        }
+    }
+}
+
+TEST(InternalCalls, EveryRegisteredNameIsDeclaredInTheEngineAssembly)
+{
+    std::set<std::string> declared;
+    for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
+        declared.insert(call.name);
+    const std::map<std::string, const void*> registered = RegisteredCalls();
+    ASSERT_GT(registered.size(), 0u);
+    for (const auto& entry : registered)
+        EXPECT_EQ(declared.count(entry.first), 1u) << entry.first << " is registered but not declared";
+}
+
+TEST(InternalCalls, RegisteringASecondTimeAddsNothing)
+{
+    const int count = GetRegisteredInternalCallCount();
+    RegisterAllInternalCalls();
+    EXPECT_EQ(GetRegisteredInternalCallCount(), count);
+}
+
+TEST(InternalCalls, AnIndexOutOfRangeGivesAnEmptyEntry)
+{
+    for (int index : {-1, GetRegisteredInternalCallCount()})
+    {
+        const InternalCallEntry& entry = GetRegisteredInternalCall(index);
+        EXPECT_EQ(entry.name, nullptr);
+        EXPECT_EQ(entry.function, nullptr);
+    }
+}
+
+namespace
+{
+// A time manager of its own in the manager table for each test.
+class TimeBindingsFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time = static_cast<TimeManager*>(
+            Object::AllocateAndAssignInstanceID(TimeManager::Factory(kMemBaseObject, kCreateObjectDefault)));
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Saved);
+        DeleteObjectInternal(m_Time);
+    }
+
+    static MonoObject* Call(const char* method, void** args = nullptr)
+    {
+        return InvokeStatic(GetScriptTestImage(), "KavraTests", "TimeProbe", method, args);
+    }
+    static float GetFloat(const char* method)
+    {
+        MonoObject* result = Call(method);
+        return result != nullptr ? *static_cast<float*>(mono_object_unbox(result)) : NAN;
+    }
+    static int32_t GetInt(const char* method)
+    {
+        MonoObject* result = Call(method);
+        return result != nullptr ? *static_cast<int32_t*>(mono_object_unbox(result)) : -12345;
+    }
+    static void SetFloat(const char* method, float value)
+    {
+        void* args[] = {&value};
+        Call(method, args);
+    }
+    static void SetInt(const char* method, int32_t value)
+    {
+        void* args[] = {&value};
+        Call(method, args);
+    }
+
+    Object* m_Saved = nullptr;
+    TimeManager* m_Time = nullptr;
+};
+}
+
+TEST_F(TimeBindingsFixture, GettersReadTheActiveClockAndTheManagersSettings)
+{
+    TimeManager::ClockState frame;
+    frame.currentTime = 12.5;
+    frame.delta = 0.025f;
+    frame.smoothedDelta = 0.0225f;
+    m_Time->SetFrameClock(frame);
+    m_Time->NoteLevelLoaded();
+    frame.currentTime = 14.75;
+    m_Time->SetFrameClock(frame);
+    m_Time->SetFixedTime(14.74);
+    m_Time->SetFrameCount(321);
+    m_Time->SetRenderedFrameCount(300);
+    m_Time->SetCaptureFrameRate(-3);
+
+    const struct
+    {
+        const char* getter;
+        float expected;
+    } floats[] = {
+        {"GetTime", 14.75f},
+        {"GetTimeSinceLevelLoad", 2.25f},
+        {"GetDeltaTime", 0.025f},
+        {"GetSmoothDeltaTime", 0.0225f},
+        {"GetFixedTime", 14.74f},
+        {"GetFixedDeltaTime", 0.02f},
+        {"GetMaximumDeltaTime", 0.33333334f},
+        {"GetTimeScale", 1.0f},
+    };
+    for (const auto& row : floats)
+        EXPECT_FLOAT_EQ(GetFloat(row.getter), row.expected) << row.getter;
+
+    const struct
+    {
+        const char* getter;
+        int32_t expected;
+    } ints[] = {
+        {"GetFrameCount", 321},
+        {"GetRenderedFrameCount", 300},
+        {"GetCaptureFramerate", -3},
+    };
+    for (const auto& row : ints)
+        EXPECT_EQ(GetInt(row.getter), row.expected) << row.getter;
+}
+
+TEST_F(TimeBindingsFixture, InsideAFixedStepScriptsReadWhatTheActiveClockHolds)
+{
+    // The active clock alone decides; here it holds a fixed step's values.
+    m_Time->SetCurrentTime(3.0);
+    EXPECT_FLOAT_EQ(GetFloat("GetTime"), 3.0f);
+}
+
+TEST_F(TimeBindingsFixture, TimeScaleOutOfRangeIsRefusedWithAnErrorAndKeepsTheValue)
+{
+    const float accepted[] = {0.0f, 100.0f, 0.5f};
+    for (float scale : accepted)
+    {
+        LogCapture log;
+        SetFloat("SetTimeScale", scale);
+        EXPECT_FLOAT_EQ(GetFloat("GetTimeScale"), scale);
+        EXPECT_EQ(log.Count(), 0) << log.Text();
+    }
+    const float refused[] = {100.5f, -0.1f, NAN};
+    for (float scale : refused)
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        SetFloat("SetTimeScale", scale);
+        EXPECT_FLOAT_EQ(GetFloat("GetTimeScale"), 0.5f) << scale;
+        ASSERT_EQ(log.Count(), 1) << scale;
+        EXPECT_EQ(log.Entries()[0].text, "Time.timeScale is out of range. Needs to be between 0 and 100.");
+        EXPECT_EQ(log.Entries()[0].Type(), LogType::Error);
+    }
+}
+
+TEST_F(TimeBindingsFixture, FixedDeltaTimeIsClampedAndRaisesTheMaximumDeltaTime)
+{
+    const struct
+    {
+        float set;
+        float fixedDelta;
+        float maximumDelta;
+    } cases[] = {
+        {0.01f, 0.01f, 0.33333334f},
+        {0.0f, 0.0001f, 0.33333334f},
+        {-4.0f, 0.0001f, 0.33333334f},
+        {0.5f, 0.5f, 0.5f},
+        {20.0f, 10.0f, 10.0f},
+    };
+    for (const auto& row : cases)
+    {
+        SetFloat("SetFixedDeltaTime", row.set);
+        EXPECT_FLOAT_EQ(GetFloat("GetFixedDeltaTime"), row.fixedDelta) << row.set;
+        EXPECT_FLOAT_EQ(GetFloat("GetMaximumDeltaTime"), row.maximumDelta) << row.set;
+    }
+}
+
+TEST_F(TimeBindingsFixture, MaximumDeltaTimeNeverFallsBelowTheFixedDeltaTime)
+{
+    SetFloat("SetFixedDeltaTime", 0.05f);
+    SetFloat("SetMaximumDeltaTime", 0.01f);
+    EXPECT_FLOAT_EQ(GetFloat("GetMaximumDeltaTime"), 0.05f);
+    SetFloat("SetMaximumDeltaTime", 0.25f);
+    EXPECT_FLOAT_EQ(GetFloat("GetMaximumDeltaTime"), 0.25f);
+}
+
+TEST_F(TimeBindingsFixture, CaptureFramerateIsStoredUnchecked)
+{
+    for (int32_t rate : {25, 0, -3})
+    {
+        SetInt("SetCaptureFramerate", rate);
+        EXPECT_EQ(GetInt("GetCaptureFramerate"), rate);
+    }
+}
+
+TEST_F(TimeBindingsFixture, RealtimeSinceStartupNeverRunsBackwards)
+{
+    const float first = GetFloat("GetRealtimeSinceStartup");
+    EXPECT_GE(first, 0.0f);
+    EXPECT_GE(GetFloat("GetRealtimeSinceStartup"), first);
+}
