@@ -28,4 +28,7 @@ target_link_libraries(kavra_player PUBLIC CURL::libcurl)
 
 # Mono 6.8 (SGen): the embedded script runtime.
 pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
+# mono-2.pc adds -D_REENTRANT (a no-op with glibc); dropped, so every program above the script layer
+# still compiles like the shared precompiled header of the tests.
+set_property(TARGET PkgConfig::KAVRA_MONO PROPERTY INTERFACE_COMPILE_OPTIONS "")
 target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
