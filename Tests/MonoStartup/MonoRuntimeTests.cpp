@@ -67,6 +67,13 @@ void MarkerHandler(int, siginfo_t*, void*)
 {
 }
 
+// A real fault, not a finding of the undefined-behaviour checker.
+__attribute__((no_sanitize("undefined"))) void WriteThroughNull()
+{
+    volatile int* volatile address = nullptr;
+    *address = 1;
+}
+
 const char kCrashNotice[] = "Receiving unhandled NULL exception\n";
 } // namespace
 
@@ -81,7 +88,7 @@ TEST(CrashHandlers, ACrashInNativeCodePrintsTheNoticeAndEndsByItsSignal)
         std::function<void()> crash;
     };
     const Case cases[] = {
-        {"a null write", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
+        {"a null write", SIGSEGV, [] { WriteThroughNull(); }},
         {"SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
         {"SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
         // (SIGILL the runtime handles itself: its native crash report, then abort.)

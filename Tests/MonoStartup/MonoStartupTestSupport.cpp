@@ -225,7 +225,14 @@ void TestScriptingHost::Forget(Object& object)
         m_Wrappers.erase(known);
     }
     scriptClasses.erase(&object);
-    behaviourScripts.erase(static_cast<Component*>(&object));
+    for (auto entry = behaviourScripts.begin(); entry != behaviourScripts.end(); ++entry)
+    {
+        if (static_cast<Object*>(entry->first) == &object)
+        {
+            behaviourScripts.erase(entry);
+            break;
+        }
+    }
 }
 
 // --- Program state ---
