@@ -37,6 +37,20 @@ MonoObject* ProbeGetComponent(int32_t gameObjectID, MonoObject* type)
     return ScriptGetComponent(*static_cast<GameObject*>(object), type);
 }
 
+// Converts the string with the engine's conversion, then returns it or raises it as the engine's
+// exception.
+MonoString* ProbeEcho(MonoString* text, mono_bool raise)
+{
+    char buffer[256];
+    {
+        const std::string converted = ScriptingStringRefToStdString(reinterpret_cast<ScriptingStringPtr>(text));
+        snprintf(buffer, sizeof(buffer), "echo:%s", converted.c_str());
+    }
+    if (raise)
+        RaiseKavraException("%s", buffer);
+    return CreateScriptingString(buffer);
+}
+
 // A manager loaded from a folder with the engine assembly and the game assemblies.
 class LoadedManager : public testing::Test
 {
@@ -70,6 +84,7 @@ void RegisterMonoStartupTestInternalCalls()
 {
     mono_add_internal_call("Game.Probe::Schedule", reinterpret_cast<const void*>(&ProbeSchedule));
     mono_add_internal_call("Game.Probe::GetComponent", reinterpret_cast<const void*>(&ProbeGetComponent));
+    mono_add_internal_call("Game.Probe::Echo", reinterpret_cast<const void*>(&ProbeEcho));
 }
 
 // --- Class-ID tables ---
@@ -171,6 +186,68 @@ TEST_F(LoadedManager, CommonClassesAreFilledByName)
     EXPECT_EQ(RequireEngineClass("Component"), common.component);
     EXPECT_EQ(RequireEngineClass("NoSuchClass"), nullptr);
     EXPECT_EQ(log.Texts(), std::vector<std::string>{"Unable to find type KavraEngine.NoSuchClass"});
+}
+
+// --- The script host ---
+
+TEST_F(LoadedManager, TheHostAnswersEngineObjectsWithTheRuntime)
+{
+    ManagedObjectHost* host = GetManagedObjectHost();
+    ASSERT_NE(dynamic_cast<ScriptingHost*>(host), nullptr);
+    MonoClass* enemy = Class("Game", "Enemy");
+    MonoClass* boss = Class("Game", "Boss");
+    EXPECT_EQ(ScriptingClassFromType(TypeOf(boss)), boss);
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(static_cast<ScriptingClassPtr>(boss), static_cast<ScriptingClassPtr>(enemy)));
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(static_cast<ScriptingClassPtr>(boss),
+                                           static_cast<ScriptingClassPtr>(Class("Game", "IScored"))));
+    EXPECT_FALSE(ScriptingClassIsSubclassOf(static_cast<ScriptingClassPtr>(enemy), static_cast<ScriptingClassPtr>(boss)));
+    EXPECT_STREQ(GetScriptingClassName(static_cast<ScriptingClassPtr>(boss)), "Boss");
+    EXPECT_STREQ(GetScriptingClassNamespace(static_cast<ScriptingClassPtr>(boss)), "Game");
+    EXPECT_TRUE(IsScriptBehaviourClass(boss));
+    EXPECT_FALSE(IsScriptBehaviourClass(Class("Game", "OnlySecond")));
+
+    // Handles of both kinds reach the object.
+    MonoObject* kept = CreateScriptingObjectOfClass(enemy);
+    const ScriptingObjectHandle strong = ScriptingObjectHandleNew(kept);
+    const ScriptingObjectHandle weak = ScriptingObjectHandleNewWeak(kept);
+    ASSERT_NE(strong, 0u);
+    ASSERT_NE(weak, 0u);
+    EXPECT_EQ(ScriptingObjectHandleGetTarget(strong), kept);
+    EXPECT_EQ(ScriptingObjectHandleGetTarget(weak), kept);
+    EXPECT_EQ(GetScriptingObjectClass(ScriptingObjectHandleGetTarget(strong)), enemy);
+    ScriptingObjectHandleFree(strong);
+    ScriptingObjectHandleFree(weak);
+
+    // Required components of the class and its bases, its own first.
+    ScriptingArrayPtr required = GetRequiredComponentTypes(Class("Game", "NeedsMore"));
+    ASSERT_EQ(GetScriptingArrayLengthSafe(required), 3);
+    std::vector<MonoClass*> requiredClasses;
+    for (int32_t i = 0; i < 3; ++i)
+        requiredClasses.push_back(static_cast<MonoClass*>(ScriptingClassFromType(GetScriptingArrayObjectElement(required, i))));
+    EXPECT_EQ(requiredClasses, (std::vector<MonoClass*>{enemy, Class("Game", "Bystander"), Class("KavraEngine", "BoxCollider")}));
+    EXPECT_EQ(GetScriptingArrayObjectElement(required, 3), nullptr);
+    EXPECT_EQ(GetScriptingArrayObjectElement(required, -1), nullptr);
+    EXPECT_EQ(GetRequiredComponentTypes(Class("Game", "Bystander")), nullptr);
+
+    // Strings and the engine's exception, from a script call.
+    MonoClass* probe = Class("Game", "Probe");
+    struct Case
+    {
+        const char* text;
+        bool raise;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain", false, "echo:plain"},
+        {"gr\xc3\xbc\xc3\x9f \xe2\x82\xac", false, "echo:gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
+        {"refused", true, "KavraEngine.KavraException: echo:refused"},
+    };
+    for (const Case& c : cases)
+    {
+        mono_bool raise = c.raise ? 1 : 0;
+        void* arguments[] = {mono_string_new(mono_domain_get(), c.text), &raise};
+        EXPECT_EQ(CallStaticString(probe, "TryEcho", arguments), c.expected) << c.text;
+    }
 }
 
 // --- Component searches ---

@@ -61,6 +61,16 @@ namespace Game
     {
     }
 
+    [RequireComponent(typeof(BoxCollider))]
+    public class NeedsCollider : MonoBehaviour
+    {
+    }
+
+    [RequireComponent(typeof(Enemy), typeof(Bystander))]
+    public class NeedsMore : NeedsCollider
+    {
+    }
+
     public static class Dup
     {
         public static string Origin() { return "GameScripts"; }
@@ -91,6 +101,22 @@ namespace Game
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern object GetComponent(int gameObjectID, Type type);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Echo(string text, bool raise);
+
+        // The text back through the engine's string conversion, or the exception the engine raised.
+        public static string TryEcho(string text, bool raise)
+        {
+            try
+            {
+                return Echo(text, raise);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ": " + e.Message;
+            }
+        }
 
         // "" when scheduled, else the exception's type and message.
         public static string TrySchedule(int behaviourID, string methodName, float delay, float rate)
