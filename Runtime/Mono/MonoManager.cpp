@@ -23,7 +23,6 @@
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
-#include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
@@ -53,7 +52,7 @@ mono_bool IsPlatformAssemblyCallback(const char* path)
     return MonoManager::IsPlatformAssembly(path) ? 1 : 0;
 }
 
-// Instance IDs of the live objects of a class and its derived classes.
+// Live objects of a class and its derived classes.
 int32_t CountLiveObjects(int32_t classID)
 {
     return Object::FindAllDerivedObjects(classID, nullptr, false);

@@ -40,6 +40,8 @@ typedef std::vector<std::string> SearchPathList;
 SearchPathList* s_SearchPaths = nullptr;
 std::string s_RuntimeLibraryFolder;
 bool s_Initialized = false;
+// The runtime cannot start again once it has been shut down.
+bool s_EverStarted = false;
 ScriptingHost* s_Host = nullptr;
 ManagedObjectHost* s_PreviousObjectHost = nullptr;
 ScriptingCallHost* s_PreviousCallHost = nullptr;
@@ -186,11 +188,13 @@ ScriptRuntimeFolders ChooseScriptRuntimeFolders(const std::vector<std::string>& 
 bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const std::string& configFolder, int argc,
                              char** argv)
 {
-    if (s_Initialized)
+    if (s_EverStarted)
     {
-        ErrorString("The script runtime is already running; it starts once per process");
+        ErrorString(s_Initialized ? "The script runtime is already running; it starts once per process"
+                                  : "The script runtime was shut down; it starts once per process");
         return false;
     }
+    s_EverStarted = true;
     s_SearchPaths = KAVRA_NEW(SearchPathList, kMemMono)();
     WaitForDebuggerIfRequested();
 
