@@ -6,7 +6,13 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 
 // Registrars of the core binding files, each defined beside its bindings.
+void RegisterCoroutineBindings();
+void RegisterComponentBindings();
+void RegisterGameObjectBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterTransformBindings();
 void RegisterTimeBindings();
+void RegisterBehaviourBindings();
 
 namespace
 {
@@ -26,7 +32,14 @@ typedef void CoreRegistrar();
 //   KavraLogWriter; ProceduralMaterial, ProceduralTexture; GameCenterPlatform, GcLeaderboard.
 // The static modules' calls follow these (RegisterModuleICalls).
 CoreRegistrar* const kCoreRegistrars[] = {
+    // LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler, Reproduction
+    &RegisterCoroutineBindings,
+    &RegisterComponentBindings,
+    &RegisterGameObjectBindings,
+    &RegisterMonoBehaviourBindings,
+    &RegisterTransformBindings,
     &RegisterTimeBindings,
+    &RegisterBehaviourBindings,
 };
 
 // The registered tables, kept by address: registration copies no names and allocates nothing.

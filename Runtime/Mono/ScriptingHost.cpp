@@ -5,6 +5,7 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedInvocation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -112,6 +113,24 @@ ScriptingObjectPtr ScriptingHost::GetArrayObjectElement(ScriptingArrayPtr array,
     if (!IsScriptingArrayIndexValid(AsArray(array), index))
         return nullptr;
     return GetScriptingArrayObjectElement(AsArray(array), index);
+}
+
+void ScriptingHost::SetBehaviourScript(Component& behaviour, Object* script)
+{
+    if (MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour))
+        scripted->SetScript(script != nullptr ? script->GetInstanceID() : 0);
+}
+
+Object* ScriptingHost::GetBehaviourScript(Component& behaviour)
+{
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour);
+    return scripted != nullptr ? scripted->GetScript() : nullptr;
+}
+
+bool ScriptingHost::IsBehaviourBeingDestroyed(Component& behaviour)
+{
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour);
+    return scripted != nullptr && scripted->IsDestroying();
 }
 
 int32_t ScriptingHost::GetStringLength(ScriptingStringPtr string)

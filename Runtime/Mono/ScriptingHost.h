@@ -2,7 +2,8 @@
 // The script runtime as engine objects and script calls see it: GC handles, the native pointer
 // inside wrappers, classes and types, required components, arrays, strings and the raising of the
 // engine's exception into scripts, all on the Mono runtime. InitializeScriptRuntime installs it.
-// Scripts and script behaviours keep the interface defaults here: their own classes answer for them.
+// Script behaviours answer through their own class (MonoBehaviour); scripts keep the interface
+// defaults here.
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/ScriptingCallHost.h"
 
@@ -27,6 +28,11 @@ public:
     ScriptingArrayPtr GetRequiredComponentTypes(ScriptingClassPtr klass) override;
     int32_t GetArrayLength(ScriptingArrayPtr array) override;
     ScriptingObjectPtr GetArrayObjectElement(ScriptingArrayPtr array, int32_t index) override;
+
+    // Script behaviours (class 114 objects that are MonoBehaviours; anything else keeps the defaults).
+    void SetBehaviourScript(Component& behaviour, Object* script) override;
+    Object* GetBehaviourScript(Component& behaviour) override;
+    bool IsBehaviourBeingDestroyed(Component& behaviour) override;
 
     // --- ScriptingCallHost ---
     int32_t GetStringLength(ScriptingStringPtr string) override;
