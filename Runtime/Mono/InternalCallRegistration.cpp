@@ -7,12 +7,15 @@
 
 // Registrars of the core binding files, each defined beside its bindings.
 void RegisterCoroutineBindings();
+void RegisterScriptableObjectBindings();
+void RegisterObjectBindings();
 void RegisterComponentBindings();
 void RegisterGameObjectBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterTimeBindings();
 void RegisterBehaviourBindings();
+void RegisterTextAssetBindings();
 
 namespace
 {
@@ -32,14 +35,18 @@ typedef void CoreRegistrar();
 //   KavraLogWriter; ProceduralMaterial, ProceduralTexture; GameCenterPlatform, GcLeaderboard.
 // The static modules' calls follow these (RegisterModuleICalls).
 CoreRegistrar* const kCoreRegistrars[] = {
-    // LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler, Reproduction
+    // The first group: LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler,
+    // Reproduction.
     &RegisterCoroutineBindings,
+    &RegisterScriptableObjectBindings,
+    &RegisterObjectBindings,
     &RegisterComponentBindings,
     &RegisterGameObjectBindings,
     &RegisterMonoBehaviourBindings,
     &RegisterTransformBindings,
     &RegisterTimeBindings,
     &RegisterBehaviourBindings,
+    &RegisterTextAssetBindings,
 };
 
 // The registered tables, kept by address: registration copies no names and allocates nothing.

@@ -32,6 +32,11 @@ MonoObject* ConnectManagedWrapperToObject(MonoObject* wrapper, Object* object);
 // and for an ID nothing holds.
 MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID);
 
+// The engine object of a wrapper, as internal calls resolve `this` and object arguments: the cached
+// pointer, else the object of its instance ID (loaded when needed) when it derives from classID;
+// null otherwise. Raises nothing.
+Object* ScriptingWrapperToObject(MonoObject* wrapper, int32_t classID);
+
 // Whether two wrappers denote the same live object. A wrapper counts as null when it is null, or
 // unlinked and its instance ID names no object or names a script behaviour (whose script instance
 // it is not); two null sides are equal.
@@ -63,6 +68,11 @@ void ScriptDestroyObjectImmediate(Object* object);
 void UnloadAssetObject(Object* object);
 // The object when its class derives from Behaviour, else null.
 Behaviour* CastToBehaviour(Object* object);
+
+// Every live object (assets included for mode 0, only scene objects for mode 1, everything, hidden
+// objects too, for mode 2) of the managed type, as an array of that type in instance-ID order;
+// null (logged) for a type that is not an engine object type.
+MonoArray* FindAllObjectsOfType(MonoObject* type, int32_t mode);
 
 // --- Script objects without a game object ---
 
