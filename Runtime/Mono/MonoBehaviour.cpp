@@ -8,12 +8,14 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -35,11 +37,6 @@ constexpr int32_t kNotAttachedMode = LogMode::NoScriptContext | LogMode::Error;
 // The delayed start is due at once and runs in the first delayed-call pass of any kind.
 constexpr float kStartDelay = -10.0f;
 constexpr int32_t kStartPasses = FixedStepPass | FramePass | FrameStartPass;
-
-bool HasClass(MonoClass* klass, MonoClass* base)
-{
-    return klass != nullptr && base != nullptr && mono_class_is_subclass_of(klass, base, false);
-}
 
 bool ReturnsEnumerator(ScriptMethod* method)
 {
@@ -149,12 +146,17 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID, MonoObject* instance)
         return;
     }
     m_Script = scriptInstanceID;
-    if (IsAddedToManager())
-        RemoveFromManager();
+    // A behaviour being read (on a loading thread too) is in no manager yet.
+    if (!IsAddedToManager())
+    {
+        RebuildMonoInstance(instance);
+        return;
+    }
+    RemoveFromManager();
     const int32_t selfID = GetInstanceID();
     RebuildMonoInstance(instance);
     // The script's constructor may have destroyed this behaviour.
-    if (selfID != 0 && Object::IDToPointerNoLoad(selfID) != this)
+    if (Object::IDToPointerNoLoad(selfID) != this)
         return;
     if (IsAddedToManager())
         AddToManager();
@@ -195,7 +197,10 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     }
     if (!IsValidScriptCacheStatus(status))
     {
-        if (IsWorldPlaying())
+        // A loading thread may meet a script whose message table is built later, on the main
+        // thread: the post-load step of the integration binds it then.
+        const bool deferred = status == kScriptCacheNotInitialized && !Thread::CurrentThreadIsMainThread();
+        if (IsWorldPlaying() && !deferred)
         {
             const std::string text = GetScriptErrorText(status, script != nullptr ? script->GetName() : "");
             LogAt(text.c_str(), 1615, kScriptWarningMode, GetInstanceID());
@@ -261,6 +266,10 @@ void MonoBehaviour::SmartReset()
 
 void MonoBehaviour::PostLoad(int32_t mode)
 {
+    // A behaviour read on a loading thread before its script could be resolved binds it now.
+    if (GetInstance() == nullptr && m_Script != 0 && (mode & kPostLoadFromLoadingThreadBit) != 0 &&
+        (m_ScriptCache == nullptr || m_ScriptCache->GetStatus() == kScriptCacheNotInitialized))
+        RebuildMonoInstance(nullptr);
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->RecomputeSupportedMessages();
     MonoObject* instance = GetInstance();

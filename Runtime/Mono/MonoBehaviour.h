@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/MessageData.h"
@@ -155,6 +156,8 @@ public:
 
     template<class TransferFunction>
     void TransferOwnFields(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferScriptFields(TransferFunction& transfer);
 
 private:
     // Awake (and OnEnable when the game object is active) the first time; false when the behaviour

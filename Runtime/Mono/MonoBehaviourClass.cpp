@@ -1,12 +1,12 @@
-// The script component's class services: its transfer (own fields, then the script fields through
-// the installed walker), the class callbacks and the hooks it installs in the object model.
+// The script component's class services: its transfer (own fields, then the fields of its managed
+// instance), the class callbacks and the hooks it installs in the object model.
 #include <string>
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptFieldTransfer.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Objects/AnimationBindingTable.h"
 #include "Runtime/Objects/BoundCurve.h"
@@ -19,8 +19,6 @@
 
 namespace
 {
-const ScriptFieldTransferFunctions* s_FieldTransfer = nullptr;
-
 // Animation curves drive a script's m_Enabled through this binding (custom binding type 24).
 class MonoBehaviourEnabledBinding : public IAnimationBinding
 {
@@ -88,17 +86,15 @@ int32_t ExecutionOrderOfBehaviour(int32_t instanceID)
 }
 } // namespace
 
-void SetScriptFieldTransferFunctions(const ScriptFieldTransferFunctions* functions)
-{
-    s_FieldTransfer = functions;
-}
-
-const ScriptFieldTransferFunctions* GetScriptFieldTransferFunctions()
-{
-    return s_FieldTransfer;
-}
-
 // --- Transfer ---
+
+// The managed instance's fields follow the behaviour's own.
+template<class TransferFunction>
+void MonoBehaviour::TransferScriptFields(TransferFunction& transfer)
+{
+    if (MonoObject* instance = GetInstance())
+        TransferScriptInstance(instance, GetClass(), transfer);
+}
 
 template<class TransferFunction>
 void MonoBehaviour::TransferOwnFields(TransferFunction& transfer)
@@ -116,38 +112,33 @@ void MonoBehaviour::TransferOwnFields(TransferFunction& transfer)
 void MonoBehaviour::TransferEntry(DirectWriter& transfer)
 {
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->directWriter != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->directWriter(*this, transfer);
+    TransferScriptFields(transfer);
 }
 
 void MonoBehaviour::TransferEntry(DirectReader& transfer)
 {
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->directReader != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->directReader(*this, transfer);
+    TransferScriptFields(transfer);
 }
 
 void MonoBehaviour::TransferEntry(ReferenceRemapTransfer& transfer)
 {
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->referenceRemap != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->referenceRemap(*this, transfer);
+    TransferScriptFields(transfer);
 }
 
 void MonoBehaviour::TransferEntry(TypeTreeBuilder& transfer)
 {
     transfer.BeginTransfer("Base", GetClassStringStatic(), this, 0);
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->typeTreeBuilder != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->typeTreeBuilder(*this, transfer);
+    TransferScriptFields(transfer);
     transfer.EndTransfer();
 }
 
 void MonoBehaviour::TransferEntry(DirectReaderSwapped& transfer)
 {
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->directReaderSwapped != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->directReaderSwapped(*this, transfer);
+    TransferScriptFields(transfer);
 }
 
 void MonoBehaviour::TransferEntry(ConvertingReader& transfer)
@@ -155,8 +146,7 @@ void MonoBehaviour::TransferEntry(ConvertingReader& transfer)
     if (transfer.BeginTransfer("Base", GetClassStringStatic(), this, 0) == kNotFound)
         return;
     TransferOwnFields(transfer);
-    if (s_FieldTransfer != nullptr && s_FieldTransfer->convertingReader != nullptr && GetInstance() != nullptr)
-        s_FieldTransfer->convertingReader(*this, transfer);
+    TransferScriptFields(transfer);
     transfer.EndTransfer();
 }
 
