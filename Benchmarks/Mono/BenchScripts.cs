@@ -30,3 +30,36 @@ namespace KavraBench
         public float speed = 1.0f;
     }
 }
+
+namespace KavraBench
+{
+    // Moves its transform along x by speed * Time.deltaTime every frame.
+    public class Mover : KavraEngine.MonoBehaviour
+    {
+        public float speed = 1.0f;
+
+        void Update()
+        {
+            KavraEngine.Transform t = transform;
+            KavraEngine.Vector3 p = t.position;
+            p.x += speed * KavraEngine.Time.deltaTime;
+            t.position = p;
+        }
+    }
+
+    // Runs coroutines that yield null every frame.
+    public class Yielder : KavraEngine.MonoBehaviour
+    {
+        System.Collections.IEnumerator Loop()
+        {
+            while (true)
+                yield return null;
+        }
+
+        public void StartLoops(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                StartCoroutine(Loop());
+        }
+    }
+}

@@ -412,3 +412,27 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    // The hooks other subsystems call: the GUI pass, rendering, the audio filter, and a coroutine
+    // that waits for an asynchronous operation.
+    public class Hooks : MonoBehaviour
+    {
+        public static object operation;
+
+        void OnGUI() { EventLog.Add("OnGUI"); }
+        void OnRenderObject() { EventLog.Add("OnRenderObject"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { EventLog.Add("OnRenderImage"); }
+        void OnAudioFilterRead(float[] data, int channels) { }
+
+        IEnumerator WaitFor(object waited)
+        {
+            EventLog.Add("wait0@" + Time.frameCount);
+            yield return waited;
+            EventLog.Add("wait1@" + Time.frameCount);
+        }
+
+        public void StartWait() { StartCoroutine("WaitFor", operation); }
+    }
+}

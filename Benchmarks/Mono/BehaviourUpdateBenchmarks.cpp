@@ -1,0 +1,239 @@
+// Script components per frame: 10,000 game objects whose C# Update moves their transform by
+// speed * Time.deltaTime, next to the same work as a plain C++ virtual call per object; and 10,000
+// coroutines that yield null every frame. Each iteration is one frame (300 frames); the runtime and
+// the game assembly are those the program's main started.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+constexpr int kObjects = 10000;
+constexpr int kFrames = 300;
+constexpr float kDeltaTime = 1.0f / 60.0f;
+
+template<class T>
+T* NewObject()
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+}
+
+// The reference: the same move as a plain C++ virtual call.
+class NativeMover
+{
+public:
+    explicit NativeMover(Transform* moved) : transform(moved) {}
+    virtual ~NativeMover() {}
+    __attribute__((noinline)) virtual void Update()
+    {
+        Vector3f position = transform->GetPosition();
+        position.x += speed * GetTimeManager().GetActiveClock().delta;
+        transform->SetPosition(position);
+    }
+
+    Transform* transform;
+    float speed = 1.0f;
+};
+
+struct Frames
+{
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+
+    Frames()
+    {
+        time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+        if (time == nullptr)
+        {
+            time = NewObject<TimeManager>();
+            SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        }
+        calls = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+        if (calls == nullptr)
+        {
+            calls = NewObject<DelayedCallManager>();
+            SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+        }
+    }
+
+    // The clocks of the next frame.
+    void Advance()
+    {
+        TimeManager::ClockState clock = time->GetFrameClock();
+        clock.previousTime = clock.currentTime;
+        clock.currentTime += kDeltaTime;
+        clock.delta = kDeltaTime;
+        time->SetFrameClock(clock);
+        time->SetFrameCount(time->GetFrameCount() + 1);
+    }
+};
+
+Frames& GetFrames()
+{
+    static Frames* frames = new Frames();
+    return *frames;
+}
+
+GameObject* NewActiveGameObject()
+{
+    GameObject* gameObject = NewObject<GameObject>();
+    gameObject->Reset();
+    Transform* transform = NewObject<Transform>();
+    transform->Reset();
+    gameObject->AttachComponent(*transform);
+    gameObject->PostLoad(kPostLoadDefault);
+    gameObject->Activate();
+    return gameObject;
+}
+
+Transform* TransformOf(GameObject& gameObject)
+{
+    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+MonoScript* BenchScript(const char* className)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass = manager != nullptr ? manager->FindClass("KavraBench", className) : nullptr;
+    return klass != nullptr ? MonoScript::CreateForClass(klass) : nullptr;
+}
+
+struct MoverScene
+{
+    std::vector<GameObject*> scripted;
+    std::vector<NativeMover*> native;
+    bool ok = false;
+
+    MoverScene()
+    {
+        GetFrames();
+        MonoScript* script = BenchScript("Mover");
+        if (script == nullptr)
+            return;
+        for (int i = 0; i < kObjects; ++i)
+        {
+            GameObject* gameObject = NewActiveGameObject();
+            if (AddComponent(*gameObject, ClassID_MonoBehaviour, script) == nullptr)
+                return;
+            scripted.push_back(gameObject);
+        }
+        for (int i = 0; i < kObjects; ++i)
+            native.push_back(new NativeMover(TransformOf(*NewActiveGameObject())));
+        // Start runs before the first frame measured.
+        GetFrames().Advance();
+        GetFrames().calls->Update(FramePass);
+        ok = true;
+    }
+};
+
+MoverScene& GetMoverScene()
+{
+    static MoverScene* scene = new MoverScene();
+    return *scene;
+}
+
+void BM_ScriptUpdate_MoveTransform_10000(benchmark::State& state)
+{
+    MoverScene& scene = GetMoverScene();
+    if (!scene.ok)
+    {
+        state.SkipWithError("the Mover script did not load");
+        return;
+    }
+    Frames& frames = GetFrames();
+    BehaviourUpdateList* updates = GetBehaviourManager();
+    const float before = TransformOf(*scene.scripted[0])->GetPosition().x;
+    for (auto _ : state)
+    {
+        frames.Advance();
+        updates->Tick();
+    }
+    // Every frame moved every object.
+    const float moved = TransformOf(*scene.scripted.back())->GetPosition().x - before;
+    state.counters["moved_per_frame"] = moved / (float)state.iterations();
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_ScriptUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+void BM_NativeVirtualUpdate_MoveTransform_10000(benchmark::State& state)
+{
+    MoverScene& scene = GetMoverScene();
+    if (!scene.ok)
+    {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    Frames& frames = GetFrames();
+    for (auto _ : state)
+    {
+        frames.Advance();
+        for (NativeMover* mover : scene.native)
+            mover->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_NativeVirtualUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+struct CoroutineScene
+{
+    MonoBehaviour* yielder = nullptr;
+
+    CoroutineScene()
+    {
+        GetFrames();
+        MonoScript* script = BenchScript("Yielder");
+        if (script == nullptr)
+            return;
+        GameObject* gameObject = NewActiveGameObject();
+        yielder = static_cast<MonoBehaviour*>(AddComponent(*gameObject, ClassID_MonoBehaviour, script));
+        if (yielder == nullptr)
+            return;
+        MonoMethod* start = mono_class_get_method_from_name(yielder->GetClass(), "StartLoops", 1);
+        if (start == nullptr)
+        {
+            yielder = nullptr;
+            return;
+        }
+        int32_t count = kObjects;
+        void* arguments[1] = {&count};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(start, yielder->GetInstance(), arguments, &exception);
+        if (exception != nullptr)
+            yielder = nullptr;
+    }
+};
+
+void BM_Coroutines_YieldNull_10000(benchmark::State& state)
+{
+    static CoroutineScene* scene = new CoroutineScene();
+    if (scene->yielder == nullptr)
+    {
+        state.SkipWithError("the Yielder script did not load");
+        return;
+    }
+    Frames& frames = GetFrames();
+    for (auto _ : state)
+    {
+        frames.Advance();
+        frames.calls->Update(FramePass);
+    }
+    state.counters["pending_steps"] = (double)frames.calls->GetPendingCallCount();
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_Coroutines_YieldNull_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+} // namespace
