@@ -4,6 +4,7 @@
 // the game assembly are those the program's main started.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include <mono/metadata/object.h>
@@ -118,10 +119,10 @@ struct MoverScene
     std::vector<NativeMover*> native;
     bool ok = false;
 
-    MoverScene()
+    explicit MoverScene(const char* className)
     {
         GetFrames();
-        MonoScript* script = BenchScript("Mover");
+        MonoScript* script = BenchScript(className);
         if (script == nullptr)
             return;
         for (int i = 0; i < kObjects; ++i)
@@ -131,8 +132,11 @@ struct MoverScene
                 return;
             scripted.push_back(gameObject);
         }
-        for (int i = 0; i < kObjects; ++i)
-            native.push_back(new NativeMover(TransformOf(*NewActiveGameObject())));
+        if (strcmp(className, "Mover") == 0)
+        {
+            for (int i = 0; i < kObjects; ++i)
+                native.push_back(new NativeMover(TransformOf(*NewActiveGameObject())));
+        }
         // Start runs before the first frame measured.
         GetFrames().Advance();
         GetFrames().calls->Update(FramePass);
@@ -142,7 +146,7 @@ struct MoverScene
 
 MoverScene& GetMoverScene()
 {
-    static MoverScene* scene = new MoverScene();
+    static MoverScene* scene = new MoverScene("Mover");
     return *scene;
 }
 
@@ -168,6 +172,33 @@ void BM_ScriptUpdate_MoveTransform_10000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_ScriptUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The call alone: 10,000 empty script Updates, ticked without the movers (disabled meanwhile).
+void BM_ScriptUpdate_Empty_10000(benchmark::State& state)
+{
+    static MoverScene* empty = new MoverScene("EmptyUpdate");
+    MoverScene& movers = GetMoverScene();
+    if (!empty->ok || !movers.ok)
+    {
+        state.SkipWithError("the scripts did not load");
+        return;
+    }
+    for (GameObject* gameObject : movers.scripted)
+        gameObject->Deactivate(0);
+    Frames& frames = GetFrames();
+    BehaviourUpdateList* updates = GetBehaviourManager();
+    for (auto _ : state)
+    {
+        frames.Advance();
+        updates->Tick();
+    }
+    for (GameObject* gameObject : movers.scripted)
+        gameObject->Activate();
+    for (GameObject* gameObject : empty->scripted)
+        gameObject->Deactivate(0);
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_ScriptUpdate_Empty_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 void BM_NativeVirtualUpdate_MoveTransform_10000(benchmark::State& state)
 {

@@ -63,3 +63,14 @@ namespace KavraBench
         }
     }
 }
+
+namespace KavraBench
+{
+    // An empty Update: the cost of the call alone.
+    public class EmptyUpdate : KavraEngine.MonoBehaviour
+    {
+        void Update()
+        {
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <mono/metadata/loader.h>
 
 #include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/Thread.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv)
 {
     InitializeMainThreadID();
     InitializeMemory();
+    // The object model's start-up (instance-ID map, class registry): the script components'
+    // benchmarks make game objects.
+    ExecuteInitializations();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

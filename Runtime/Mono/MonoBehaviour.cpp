@@ -171,6 +171,7 @@ void MonoBehaviour::ReleaseMonoInstance()
     }
     m_Methods = nullptr;
     m_MethodCount = 0;
+    m_UpdateThunks[kUpdate] = m_UpdateThunks[kLateUpdate] = m_UpdateThunks[kFixedUpdate] = nullptr;
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
@@ -389,14 +390,22 @@ void MonoBehaviour::CallUpdateMethod(int32_t index)
     ScriptMethod* method = GetMethod(index);
     if (method == nullptr)
         return;
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
-    ManagedInvocationBase invocation(method);
-    invocation.target = instance;
-    invocation.context = GetInstanceID();
-    MonoObject* exception = nullptr;
-    invocation.Invoke(&exception);
+    // Added to its managers means its game object is active: the game object is then not read.
+    if (!IsAddedToManager())
+    {
+        GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActive())
+            return;
+    }
+    // The per-frame calls go through the method's native entry point, made once per behaviour.
+    UpdateThunk& thunk = m_UpdateThunks[index];
+    if (thunk == nullptr)
+        thunk = reinterpret_cast<UpdateThunk>(mono_method_get_unmanaged_thunk(method->method));
+    const int32_t selfID = GetInstanceID();
+    MonoException* exception = nullptr;
+    thunk(instance, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, selfID, "");
 }
 
 void MonoBehaviour::CallOnRenderObject()

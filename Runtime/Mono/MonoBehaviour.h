@@ -174,8 +174,12 @@ private:
     ScriptImageFilter MakeImageFilter() const;
     void CallOnDisableForScriptableObject(MonoObject* instance);
 
+    // The native entry points of Update, LateUpdate and FixedUpdate (this, exception out).
+    typedef void (*UpdateThunk)(MonoObject* self, MonoException** exception);
+
     int32_t m_Script = 0;
     std::string m_Name;
+    UpdateThunk m_UpdateThunks[3] = {};
     MonoScriptCache* m_ScriptCache = nullptr;
     ScriptMethod* const* m_Methods = nullptr;
     uint32_t m_MethodCount = 0;
