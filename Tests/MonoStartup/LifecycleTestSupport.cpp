@@ -50,13 +50,14 @@ void LifecycleTest::SetUp()
     data.AddAssembly("KavraEngine.dll", "KavraEngine.dll");
     data.AddAssembly("GameScripts.dll", "GameScripts.dll");
     data.AddAssembly("LifecycleScripts.dll", "LifecycleScripts.dll");
+    const std::vector<StoredScript> scripts = ScriptsToStore();
     std::vector<int32_t> stored;
-    for (size_t i = 0; i < storedClassNames.size(); ++i)
+    for (size_t i = 0; i < scripts.size(); ++i)
         stored.push_back((int32_t)i + 2);
     {
         LogCapture quiet(LogCapture::kQuietConsole);
         manager = data.WriteAndLoadManager({2, stored, {"KavraEngine.dll", "", "GameScripts.dll", "LifecycleScripts.dll"}, {}},
-                                           LifeScripts(storedClassNames));
+                                           scripts);
     }
     ASSERT_NE(manager, nullptr);
     host = new TestScriptingHost;
@@ -84,6 +85,15 @@ void LifecycleTest::TearDown()
             DeleteObjectInternal(made);
     }
     GetMadeScriptableObjects().clear();
+    // Text assets read from the test's files go with its asset file manager (their IDs are handed out
+    // again by the next one).
+    dynamic_array<Object*> loaded(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_TextAsset, &loaded, false);
+    for (Object* object : loaded)
+    {
+        if (object->IsPersistent() && object->GetClassID() == ClassID_TextAsset)
+            DeleteObjectInternal(object);
+    }
     SetScriptableObjectFactory(nullptr);
     SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);

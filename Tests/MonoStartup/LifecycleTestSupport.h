@@ -19,6 +19,8 @@ protected:
 
     // Stored scripts of the lifecycle assembly's "Life" namespace (execution order from the index).
     static std::vector<StoredScript> LifeScripts(const std::vector<std::string>& classNames);
+    // What SetUp stores in mainData and enters in the manager's script set.
+    virtual std::vector<StoredScript> ScriptsToStore() { return LifeScripts(storedClassNames); }
     MonoClass* Class(const char* nameSpace, const char* name);
     // A stored script by declared class name (loaded on the way).
     MonoScript* Script(const char* className);
