@@ -26,14 +26,14 @@ Object* MakeTestScriptableObject(MonoScript& script, MonoObject* instance)
         CallDefaultConstructor(instance);
     behaviour->Reset();
     behaviour->PostLoad(kPostLoadCreated);
-    GetMadeScriptableObjects().push_back(behaviour);
+    GetMadeScriptableObjects().push_back(behaviour->GetInstanceID());
     return behaviour;
 }
 } // namespace
 
-std::vector<Object*>& GetMadeScriptableObjects()
+std::vector<int32_t>& GetMadeScriptableObjects()
 {
-    static std::vector<Object*> made;
+    static std::vector<int32_t> made;
     return made;
 }
 
@@ -79,10 +79,10 @@ void LifecycleTest::SetUp()
 
 void LifecycleTest::TearDown()
 {
-    for (Object* made : GetMadeScriptableObjects())
+    for (int32_t made : GetMadeScriptableObjects())
     {
-        if (Object::IDToPointerNoLoad(made->GetInstanceID()) == made)
-            DeleteObjectInternal(made);
+        if (Object* object = Object::IDToPointerNoLoad(made))
+            DeleteObjectInternal(object);
     }
     GetMadeScriptableObjects().clear();
     // Text assets read from the test's files go with its asset file manager (their IDs are handed out

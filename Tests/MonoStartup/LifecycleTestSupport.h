@@ -45,5 +45,6 @@ private:
     Object* m_SavedCalls = nullptr;
 };
 
-// Behaviours made by the tests' scriptable-object factory, deleted by the fixture.
-std::vector<Object*>& GetMadeScriptableObjects();
+// Instance IDs of the behaviours the tests' scriptable-object factory made; the fixture deletes those
+// still alive.
+std::vector<int32_t>& GetMadeScriptableObjects();
