@@ -1,12 +1,14 @@
 // Script assets read from data files, their message tables, and text assets.
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include <mono/metadata/class.h>
 
 #include "LifecycleTestSupport.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
+#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -121,6 +123,34 @@ TEST_F(StoredScripts, LookupsFindTheStoredScripts)
     DeleteObjectInternal(runtime);
     EXPECT_EQ(manager->FindScriptForClass(coroutineClass), nullptr);
     EXPECT_EQ(manager->GetScripts().size(), before - 1);
+}
+
+TEST_F(StoredScripts, ALoadingThreadLeavesTheBuildToTheIntegration)
+{
+    // The class and method caches belong to the main thread: a loading thread builds nothing.
+    MonoScript* script = NewTestObject<MonoScript>();
+    script->Init("", "PlainStart", "Life", "LifecycleScripts.dll", false);
+    std::thread loading([script] {
+        void* token = BeginScriptingThreadCall();
+        script->PostLoadThreaded();
+        EndScriptingThreadCall(token);
+    });
+    loading.join();
+    EXPECT_EQ(script->GetScriptCache(), nullptr);
+    script->PostLoad(kPostLoadThreadedIntegration);
+    ASSERT_NE(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetClass(), Class("Life", "PlainStart"));
+
+    // Built on the main thread by the threaded step, the integration keeps that cache.
+    script->PostLoadThreaded();
+    MonoScriptCache* built = script->GetScriptCache();
+    script->PostLoad(kPostLoadThreadedIntegration);
+    EXPECT_EQ(script->GetScriptCache(), built);
+    // Any other post-load rebuilds.
+    script->PostLoad(kPostLoadCreated);
+    EXPECT_NE(script->GetScriptCache(), nullptr);
+    EXPECT_EQ(script->GetScriptType(), kScriptCacheIsMonoBehaviour);
+    DeleteObjectInternal(script);
 }
 
 TEST(ScriptErrorTexts, NameTheScript)
