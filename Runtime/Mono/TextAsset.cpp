@@ -69,12 +69,17 @@ bool IsScriptingConvertibleText(const char* data, size_t size)
     // The runtime reads the text up to its first zero byte.
     const void* zero = size > 0 ? memchr(data, 0, size) : nullptr;
     const size_t length = zero != nullptr ? (size_t)((const char*)zero - data) : size;
+    // The runtime's own conversion lets some broken sequences through (a lead byte followed by a
+    // plain character): what it takes must also be valid UTF-8, so that the result does not depend
+    // on the runtime's leniency.
+    if (!IsValidUTF8(reinterpret_cast<const unsigned char*>(data), length))
+        return false;
     if (IsScriptRuntimeInitialized() && IsCurrentThreadAttachedToScripting())
     {
         const std::string text(data, length);
         return mono_string_new_wrapper(text.c_str()) != nullptr;
     }
-    return IsValidUTF8(reinterpret_cast<const unsigned char*>(data), length);
+    return true;
 }
 
 KAVRA_IMPLEMENT_SERIALIZE(TextAsset)

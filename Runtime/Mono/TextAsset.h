@@ -45,6 +45,6 @@ protected:
     std::string m_PathName;
 };
 
-// Whether the runtime makes a managed string of the bytes up to the first zero byte (needs the
-// script runtime started; without it, plain UTF-8 validation).
+// Whether the bytes up to the first zero byte are valid UTF-8 that the runtime makes a managed
+// string of (without the script runtime, the UTF-8 test alone).
 bool IsScriptingConvertibleText(const char* data, size_t size);

@@ -21,7 +21,10 @@ MonoString* TextAsset_get_text(MonoObject* self)
     if (asset == nullptr)
         RaiseNullException();
     // The text ends at the first zero byte; bytes that are not UTF-8 give the empty string.
-    return CreateScriptingString(asset->GetScript().c_str());
+    const std::string& text = asset->GetScript();
+    if (!IsScriptingConvertibleText(text.data(), text.size()))
+        return CreateScriptingString("");
+    return CreateScriptingString(text.c_str());
 }
 
 MonoArray* TextAsset_get_bytes(MonoObject* self)
