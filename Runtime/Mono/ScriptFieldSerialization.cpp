@@ -245,24 +245,35 @@ bool SkipResourceImageArray(TransferFunction& transfer)
     return true;
 }
 
-// Elements of a nested class take no fewer bytes than nothing: a class without stored fields
-// takes none, so a count may pass what remains by this many before it counts as corrupt.
+// Whether elements of the class store no bytes at all (no stored field, or only empty nested ones).
+bool StoresNothing(const ScriptArrayContext& array)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginTransfer("data", "Generic Mono", nullptr, 0);
+    ScriptFieldContext element = {nullptr, array.elementClass, SerializesPrivateFields(array.elementClass, *array.common),
+                                  array.common, array.depth};
+    TransferScriptFields(element, builder);
+    builder.EndTransfer();
+    return tree.m_ByteSize == 0;
+}
+
+// Elements that store nothing may outnumber the bytes that remain, by at most this many.
 constexpr int64_t kEmptyElementAllowance = 4096;
 
+// The element count of a direct read of nested-class elements. A count the remaining bytes cannot
+// hold is reported as corruption (once) and reads as 0.
 template<class TransferFunction>
-int32_t ReadClassArrayCount(TransferFunction& transfer)
+int32_t ReadClassArrayCount(const ScriptArrayContext& array, TransferFunction& transfer)
 {
     int32_t count = 0;
     transfer.BeginArrayTransfer("Array", "Array", count, 0);
     CachedReader& reader = transfer.GetCachedReader();
     const int64_t remaining = (int64_t)reader.GetRangeEnd() - (int64_t)reader.GetAbsolutePosition();
-    if (count < 0 || (int64_t)count > (remaining > 0 ? remaining : 0) + kEmptyElementAllowance)
-    {
-        // Reported as any count beyond the data is.
-        reader.CheckElementCount(count < 0 ? count : (int64_t)0x7FFFFFFF, 1);
-        return 0;
-    }
-    return count;
+    if (count >= 0 && (int64_t)count > remaining && (int64_t)count <= remaining + kEmptyElementAllowance &&
+        StoresNothing(array))
+        return count;
+    return reader.CheckElementCount(count, 1) ? count : 0;
 }
 
 template<class TransferFunction>
@@ -294,7 +305,7 @@ void TransferScriptClassArray(ScriptArrayContext& array, const char* name, Trans
     {
         if (SkipResourceImageArray(transfer))
             return;
-        const int32_t count = ReadClassArrayCount(transfer);
+        const int32_t count = ReadClassArrayCount(array, transfer);
         ResizeScriptingArrayForRead(array, count);
         if (array.array == nullptr)
             return;

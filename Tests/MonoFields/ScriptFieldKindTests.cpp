@@ -362,3 +362,18 @@ TEST(ScriptFieldKinds, OldBitFieldReadsAllHighBits)
         EXPECT_EQ((uint32_t)GetIntField(target, "mask"), stored == 0x21u ? 0xFFFF0021u : 0x1u);
     }
 }
+
+TEST(ScriptFieldKinds, ElementsThatStoreNothing)
+{
+    // Three elements of a class without stored fields take no bytes after their count: the count
+    // may exceed the bytes that remain.
+    MonoObject* source = NewScriptInstance("Empties");
+    CallScriptMethod(source, "Fill");
+    dynamic_array<uint8_t> bytes = WriteScriptFields(source);
+    EXPECT_EQ(bytes.size(), 8u);
+    LogCapture log;
+    MonoObject* target = NewScriptInstance("Empties");
+    EXPECT_EQ(ReadScriptFields(bytes, target), 8u);
+    EXPECT_EQ(FieldText(target, "empties"), "[{},{},{}]");
+    EXPECT_EQ(log.Text(), "");
+}

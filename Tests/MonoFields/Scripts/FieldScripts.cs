@@ -238,6 +238,8 @@ namespace FieldTests
         public Leaf leaf = new Leaf(3, "three");
         public GameObject target;
         public byte narrowed = 9;
+        public string oldName = "renamed";
+        public string retypedText = "text";
     }
 
     public class ChangedAfter : MonoBehaviour
@@ -254,6 +256,34 @@ namespace FieldTests
         public GameObject missingTarget;
         public int narrowed = -1;
         public string renamedText = "unset";
+        public string newName = "unset";
+        public int retypedText = 66;
+    }
+
+    // Elements that store nothing, at the end of the data.
+    [Serializable] public class EmptyLeaf { }
+    public class Empties : MonoBehaviour
+    {
+        public int before = 3;
+        public EmptyLeaf[] empties;
+        public void Fill() { empties = new EmptyLeaf[] { new EmptyLeaf(), null, new EmptyLeaf() }; }
+    }
+
+    // Empty arrays and strings only: each count lies at a known offset (4 bytes apart, in this order).
+    public class Counts : MonoBehaviour
+    {
+        public int[] ints;
+        public string text;
+        public string[] texts;
+        public Leaf[] leaves;
+        public GameObject[] targets;
+        public Color32[] colors;
+        public RectOffset[] offsets;
+        public GUIStyle[] styles;
+        public List<int> list;
+        public byte[] bytes;
+        public Vector3[] points;
+        public int after = 5;
     }
 
     // References typed by script classes.
