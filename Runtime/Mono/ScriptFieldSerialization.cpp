@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Mono/ManagedInvocation.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldTypeTransfer.h"
@@ -70,22 +71,6 @@ bool IsFieldSerialized(const ScriptFieldContext& context, MonoClassField* field)
 int TypeCodeOfClass(MonoClass* klass)
 {
     return mono_type_get_type(mono_class_get_type(klass));
-}
-
-// The nearest engine class of a managed class and its bases: the first class of namespace
-// "KavraEngine" whose name (ScriptableObject counted as MonoBehaviour) is a registered engine class.
-int32_t EngineClassIDOfScriptingClass(MonoClass* klass)
-{
-    for (; klass != nullptr; klass = mono_class_get_parent(klass))
-    {
-        if (strcmp(mono_class_get_namespace(klass), "KavraEngine") != 0)
-            continue;
-        const char* name = mono_class_get_name(klass);
-        const int32_t classID = Object::StringToClassID(strcmp(name, "ScriptableObject") == 0 ? "MonoBehaviour" : name);
-        if (classID != -1)
-            return classID;
-    }
-    return -1;
 }
 
 bool IsSerializableScriptClass(MonoClass* klass)
@@ -485,7 +470,7 @@ void TransferScriptArrayField(ScriptFieldContext& context, MonoClassField* field
         else
             LogUnsupportedEnum(element, context, field);
     }
-    else if (elementType == MONO_TYPE_CLASS && EngineClassIDOfScriptingClass(element) != -1)
+    else if (elementType == MONO_TYPE_CLASS && GetClassIDFromScriptingClass(element) != -1)
         TransferReferenceArray(array, name, transfer);
     else if (elementType == MONO_TYPE_CLASS && context.depth <= kMaxNestedDepth && !IsDelegateClass(element, common) &&
              IsSerializableScriptClass(element))
@@ -609,7 +594,7 @@ bool TransferScriptField(ScriptFieldContext& context, MonoClassField* field, Tra
         MonoClass* klass = mono_class_from_mono_type(type);
         if (klass == nullptr || IsDelegateClass(klass, common))
             return true;
-        if (EngineClassIDOfScriptingClass(klass) != -1)
+        if (GetClassIDFromScriptingClass(klass) != -1)
             TransferReferenceField(instance, field, klass, name, transfer);
         else if (klass == common.animationCurve)
             TransferBoundRecordField(context, field, klass, kScriptRecordAnimationCurve, name, transfer);
@@ -718,7 +703,7 @@ MonoObject* InstanceIDToScriptingObject(int32_t instanceID, bool loadingThread)
         if (object == nullptr && instanceID > 0 && manager != nullptr)
             object = manager->ReadObject(instanceID);
     }
-    return object != nullptr ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*object)) : nullptr;
+    return GetOrCreateScriptingWrapper(object);
 }
 
 template void TransferScriptInstance<DirectWriter>(MonoObject*, MonoClass*, DirectWriter&);

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
@@ -29,31 +30,6 @@
 
 namespace
 {
-// Links wrappers of engine objects as the player's host will: one per object, made on request.
-class FieldTestHost : public ScriptingHost
-{
-public:
-    ScriptingObjectPtr GetOrCreateManagedWrapper(Object& object) override
-    {
-        if (ScriptingObjectPtr linked = object.GetCachedScriptingObject())
-            return linked;
-        // A script component's wrapper is its script instance, linked by the test.
-        if (object.GetClassID() == ClassID_MonoBehaviour)
-            return nullptr;
-        MonoObject* wrapper = CreateScriptingObjectForClassID(object.GetClassID());
-        if (wrapper == nullptr)
-            return nullptr;
-        Link(object, wrapper);
-        return wrapper;
-    }
-    static void Link(Object& object, MonoObject* wrapper)
-    {
-        SetInstanceIDOnManagedWrapper(wrapper, object.GetInstanceID());
-        ::SetCachedPtrOnManagedWrapper(wrapper, &object);
-        object.SetCachedScriptingObject(wrapper);
-    }
-};
-
 // Records the attach hooks give to managed objects; released at the end of the program.
 struct AttachedRecord
 {
@@ -105,8 +81,6 @@ void RemoveRecordBindings()
 }
 
 TempFolder* s_DataRoot = nullptr;
-FieldTestHost* s_Host = nullptr;
-ManagedObjectHost* s_PreviousHost = nullptr;
 MonoManager* s_Manager = nullptr;
 std::string s_PreviousDirectory;
 
@@ -156,8 +130,6 @@ public:
         char* argv[] = {program};
         LogCapture quiet(LogCapture::kQuietConsole);
         ASSERT_TRUE(InitializeScriptRuntime({managed}, AppendPathName(managed, "etc"), 1, argv));
-        s_Host = new FieldTestHost;
-        s_PreviousHost = SetManagedObjectHost(s_Host);
 
         s_Manager = NewObject<MonoManager>();
         s_Manager->SetAssemblyNames({"KavraEngine.dll", "", "FieldScripts.dll"});
@@ -171,9 +143,6 @@ public:
         RemoveRecordBindings();
         DeleteObjectInternal(s_Manager);
         s_Manager = nullptr;
-        SetManagedObjectHost(s_PreviousHost);
-        delete s_Host;
-        s_Host = nullptr;
         CleanupScriptRuntime();
         SetCurrentDirectory(s_PreviousDirectory);
         delete s_DataRoot;
@@ -206,13 +175,13 @@ FieldTestBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance)
 {
     FieldTestBehaviour* behaviour = NewObject<FieldTestBehaviour>();
     if (scriptInstance != nullptr)
-        FieldTestHost::Link(*behaviour, scriptInstance);
+        ConnectManagedWrapperToObject(scriptInstance, behaviour);
     return behaviour;
 }
 
 MonoObject* WrapperOf(Object& object)
 {
-    return static_cast<MonoObject*>(GetOrCreateManagedWrapper(object));
+    return GetOrCreateScriptingWrapper(&object);
 }
 
 // --- Managed side ---

@@ -1,7 +1,6 @@
 #pragma once
 // The script runtime of the script-field tests: started once for the program with the engine
-// assembly and the tests' C# (FieldScripts.dll) loaded by a script runtime manager, a script host
-// that links wrappers, and record bindings for the classes whose engine side is not built yet
+// assembly and the tests' C# (FieldScripts.dll) loaded by a script runtime manager, and record bindings for the classes whose engine side is not built yet
 // (RectOffset, GUIStyle) plus attach hooks for curves and gradients. Helpers run each transfer kind
 // over a managed instance in memory.
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldSerialization.h"
-#include "Runtime/Mono/ScriptingHost.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDefines.h"
