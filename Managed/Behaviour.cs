@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -6,5 +7,11 @@ namespace KavraEngine
     [StructLayout(LayoutKind.Sequential)]
     public class Behaviour : Component
     {
+        // Disabled behaviours get no updates; enabling one on an active game object calls OnEnable.
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

@@ -1,10 +1,49 @@
+using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
 {
+    // Whether a message sent by name must find a receiver. The engine accepts the value and does
+    // not use it: nothing is reported when no script receives a message.
+    public enum SendMessageOptions
+    {
+        RequireReceiver = 0,
+        DontRequireReceiver = 1,
+    }
+
     // Base of everything attached to a game object.
     [StructLayout(LayoutKind.Sequential)]
     public class Component : Object
     {
+        public Transform transform { get { return InternalGetTransform(); } }
+        public GameObject gameObject { get { return InternalGetGameObject(); } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern Transform InternalGetTransform();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern GameObject InternalGetGameObject();
+
+        // The first component of the type on the game object, null when none.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component GetComponent(Type type);
+        public T GetComponent<T>() where T : Component { return GetComponent(typeof(T)) as T; }
+
+        // Calls the method of that name on every script of the game object (and its ancestors, or
+        // its descendants).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessageUpwards(string methodName, object value, SendMessageOptions options);
+        public void SendMessageUpwards(string methodName, object value) { SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver); }
+        public void SendMessageUpwards(string methodName) { SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SendMessage(string methodName, object value, SendMessageOptions options);
+        public void SendMessage(string methodName, object value) { SendMessage(methodName, value, SendMessageOptions.RequireReceiver); }
+        public void SendMessage(string methodName) { SendMessage(methodName, null, SendMessageOptions.RequireReceiver); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
+        public void BroadcastMessage(string methodName, object parameter) { BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver); }
+        public void BroadcastMessage(string methodName) { BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver); }
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -34,8 +35,8 @@ namespace KavraEngine
     {
     }
 
-    // A running coroutine; the first field points at the engine's coroutine record. Handing the
-    // record back when this object is finalized comes with the coroutine bindings.
+    // A running coroutine; the first field points at the engine's coroutine record, which this
+    // object keeps until it is finalized.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Coroutine : YieldInstruction
     {
@@ -44,5 +45,13 @@ namespace KavraEngine
         Coroutine()
         {
         }
+
+        ~Coroutine()
+        {
+            ReleaseCoroutine();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReleaseCoroutine();
     }
 }

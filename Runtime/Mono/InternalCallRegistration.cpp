@@ -6,9 +6,15 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 
 // Registrars of the core binding files, each defined beside its bindings.
+void RegisterCoroutineBindings();
 void RegisterScriptableObjectBindings();
 void RegisterObjectBindings();
+void RegisterComponentBindings();
+void RegisterGameObjectBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterTransformBindings();
 void RegisterTimeBindings();
+void RegisterBehaviourBindings();
 void RegisterTextAssetBindings();
 
 namespace
@@ -29,9 +35,17 @@ typedef void CoreRegistrar();
 //   KavraLogWriter; ProceduralMaterial, ProceduralTexture; GameCenterPlatform, GcLeaderboard.
 // The static modules' calls follow these (RegisterModuleICalls).
 CoreRegistrar* const kCoreRegistrars[] = {
+    // The first group: LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler,
+    // Reproduction.
+    &RegisterCoroutineBindings,
     &RegisterScriptableObjectBindings,
     &RegisterObjectBindings,
+    &RegisterComponentBindings,
+    &RegisterGameObjectBindings,
+    &RegisterMonoBehaviourBindings,
+    &RegisterTransformBindings,
     &RegisterTimeBindings,
+    &RegisterBehaviourBindings,
     &RegisterTextAssetBindings,
 };
 
@@ -68,8 +82,12 @@ void RegisterInternalCallTable(const InternalCallEntry* entries, int count)
                           entries[0].name);
         return;
     }
+    // Raw calls: no switch to the collector's safe mode around each call. Bindings read and write
+    // managed objects directly, which is only sound while the thread stays in unsafe mode, and the
+    // switch costs about fifteen times the call itself. A raw call blocked in native code is still
+    // suspended by signal when the collector runs.
     for (int i = 0; i < count; ++i)
-        mono_add_internal_call(entries[i].name, entries[i].function);
+        mono_dangerous_add_raw_internal_call(entries[i].name, entries[i].function);
     s_Tables[s_TableCount++] = {entries, count};
     s_EntryCount += count;
 }

@@ -14,7 +14,7 @@ struct InternalCallEntry
 // any assembly loads.
 void RegisterAllInternalCalls();
 
-// Adds the table's entries to the runtime (mono_add_internal_call) in table order, and remembers
+// Adds the table's entries to the runtime (as raw calls, like the runtime's own) in table order, and remembers
 // them for GetRegisteredInternalCalls.
 void RegisterInternalCallTable(const InternalCallEntry* entries, int count);
 

@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Mono/ManagedInvocation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -57,6 +58,34 @@ mono_bool IsPlatformAssemblyCallback(const char* path)
 int32_t CountLiveObjects(int32_t classID)
 {
     return Object::FindAllDerivedObjects(classID, nullptr, false);
+}
+
+// Every live script behaviour drops its managed instance, sorted by its script's execution order, then
+// by instance ID.
+void ReleaseScriptBehaviourInstances()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjects(ClassID_MonoBehaviour, &ids, false);
+    struct Keyed
+    {
+        int32_t order;
+        int32_t instanceID;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
+    keyed.reserve(ids.size());
+    for (int32_t id : ids)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointerNoLoad(id));
+        keyed.push_back(Keyed{behaviour != nullptr ? behaviour->GetExecutionOrder() : 0, id});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.order != b.order ? a.order < b.order : a.instanceID < b.instanceID;
+    });
+    for (const Keyed& entry : keyed)
+    {
+        if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointer(entry.instanceID)))
+            behaviour->ReleaseMonoInstance();
+    }
 }
 
 // Loads stored script objects that are not loaded yet, as every reference does.
@@ -145,6 +174,9 @@ int32_t MonoManager::BeginReloadAssembly()
     m_ReloadStartTime = MonotonicSeconds();
     if (!m_Images.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    // Script instances of the old assemblies go first, in the order the scripts run in.
+    ReleaseScriptBehaviourInstances();
 
     // Wrappers of the old assemblies must not be handed out again.
     dynamic_array<Object*> objects(kMemTempAlloc);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoModule.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -10,4 +11,6 @@ void RegisterModule_Mono()
     SetCoreClassCallbacks(ClassID_TextAsset, &TextAsset::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MonoScript, &MonoScript::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MonoManager, &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_MonoBehaviour, &MonoBehaviour::RegisterClass, &MonoBehaviour::InitializeClass,
+                          nullptr, &MonoBehaviour::CleanupClass);
 }

@@ -1,3 +1,4 @@
 #pragma once
-// The script runtime module's entry: puts the script runtime manager's class on its roster slot.
+// The script runtime module's entry: puts the script runtime manager's and the script component's
+// classes on their roster slots.
 void RegisterModule_Mono();

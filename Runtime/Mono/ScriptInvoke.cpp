@@ -7,13 +7,10 @@
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
 
-#include "Runtime/Mono/ManagedInvocation.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptMethodCache.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ManagedObjectHost.h"
 
 namespace
 {
@@ -86,20 +83,6 @@ void CancelInvokeMethod(Object& behaviour, MonoString* methodName)
 
 void InvokeCallback(Object* behaviour, void* userData)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    if (behaviour == nullptr || manager == nullptr)
-        return;
-    // A behaviour's wrapper is its script instance.
-    MonoObject* instance = static_cast<MonoObject*>(GetOrCreateManagedWrapper(*behaviour));
-    if (instance == nullptr)
-        return;
-    ScriptMethod* method = manager->GetMethodCache().FindMethod(
-        mono_object_get_class(instance), static_cast<const char*>(userData),
-        kScriptMethodInstanceOnly | kScriptMethodParameterless);
-    if (method == nullptr)
-        return;
-    ManagedInvocation invocation(method);
-    invocation.target = instance;
-    invocation.context = behaviour->GetInstanceID();
-    invocation.InvokeNoException();
+    if (MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(behaviour))
+        scripted->CallMethodByName(static_cast<const char*>(userData));
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -161,6 +162,24 @@ bool ScriptingHost::IsEditorScript(Object& script)
 {
     MonoScript* asset = AsScript(script);
     return asset != nullptr && asset->IsEditorScript();
+}
+
+void ScriptingHost::SetBehaviourScript(Component& behaviour, Object* script)
+{
+    if (MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour))
+        scripted->SetScript(script != nullptr ? script->GetInstanceID() : 0);
+}
+
+Object* ScriptingHost::GetBehaviourScript(Component& behaviour)
+{
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour);
+    return scripted != nullptr ? scripted->GetScript() : nullptr;
+}
+
+bool ScriptingHost::IsBehaviourBeingDestroyed(Component& behaviour)
+{
+    MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(&behaviour);
+    return scripted != nullptr && scripted->IsDestroying();
 }
 
 int32_t ScriptingHost::GetStringLength(ScriptingStringPtr string)

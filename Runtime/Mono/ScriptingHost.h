@@ -2,8 +2,8 @@
 // The script runtime as engine objects and script calls see it: GC handles, the native pointer
 // inside wrappers, classes and types, required components, arrays, strings and the raising of the
 // engine's exception into scripts, all on the Mono runtime. InitializeScriptRuntime installs it.
-// Wrappers and scripts are answered by their own classes (ManagedWrapper, MonoScript); script
-// behaviours keep the interface defaults here.
+// Wrappers, scripts and script behaviours are answered by their own classes (ManagedWrapper,
+// MonoScript, MonoBehaviour).
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/ScriptingCallHost.h"
 
@@ -38,6 +38,11 @@ public:
     ScriptingClassPtr GetScriptClass(Object& script) override;
     int32_t GetScriptTypeStatus(Object& script) override;
     bool IsEditorScript(Object& script) override;
+
+    // Script behaviours (class 114 objects that are MonoBehaviours; anything else keeps the defaults).
+    void SetBehaviourScript(Component& behaviour, Object* script) override;
+    Object* GetBehaviourScript(Component& behaviour) override;
+    bool IsBehaviourBeingDestroyed(Component& behaviour) override;
 
     // --- ScriptingCallHost ---
     int32_t GetStringLength(ScriptingStringPtr string) override;

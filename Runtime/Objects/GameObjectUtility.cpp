@@ -181,13 +181,13 @@ Component* ProduceAndAttachComponent(GameObject& gameObject, int32_t classID, Ob
         return nullptr;
     }
     Component* component = static_cast<Component*>(produced);
+    const int32_t instanceID = component->GetInstanceID();
     component->Reset();
     gameObject.AttachComponent(*component);
 
     if (classID == ClassID_MonoBehaviour)
     {
         // Script code runs here and may destroy the new component.
-        const int32_t instanceID = component->GetInstanceID();
         SetMonoBehaviourScript(*component, script);
         if (Object::IDToPointerNoLoad(instanceID) != component)
             return nullptr;
@@ -195,7 +195,12 @@ Component* ProduceAndAttachComponent(GameObject& gameObject, int32_t classID, Ob
 
     component->Reset();
     component->SmartReset();
+    if (Object::IDToPointerNoLoad(instanceID) != component)
+        return nullptr;
     component->PostLoad(kPostLoadCreated);
+    // Awake and OnEnable ran by now; a script may have destroyed the component in them.
+    if (Object::IDToPointerNoLoad(instanceID) != component)
+        return nullptr;
     return component;
 }
 

@@ -100,7 +100,7 @@ protected:
     {
         static bool registered = false;
         if (!registered)
-            mono_add_internal_call("KavraTests.Raisers::Raise", reinterpret_cast<const void*>(&RaiseInternalCall));
+            mono_dangerous_add_raw_internal_call("KavraTests.Raisers::Raise", reinterpret_cast<const void*>(&RaiseInternalCall));
         registered = true;
     }
 

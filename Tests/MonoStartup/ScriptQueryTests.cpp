@@ -82,9 +82,9 @@ protected:
 
 void RegisterMonoStartupTestInternalCalls()
 {
-    mono_add_internal_call("Game.Probe::Schedule", reinterpret_cast<const void*>(&ProbeSchedule));
-    mono_add_internal_call("Game.Probe::GetComponent", reinterpret_cast<const void*>(&ProbeGetComponent));
-    mono_add_internal_call("Game.Probe::Echo", reinterpret_cast<const void*>(&ProbeEcho));
+    mono_dangerous_add_raw_internal_call("Game.Probe::Schedule", reinterpret_cast<const void*>(&ProbeSchedule));
+    mono_dangerous_add_raw_internal_call("Game.Probe::GetComponent", reinterpret_cast<const void*>(&ProbeGetComponent));
+    mono_dangerous_add_raw_internal_call("Game.Probe::Echo", reinterpret_cast<const void*>(&ProbeEcho));
 }
 
 // --- Class-ID tables ---

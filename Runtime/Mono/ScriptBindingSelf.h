@@ -1,0 +1,28 @@
+#pragma once
+// The engine object behind a binding's managed argument: the wrapper's cached pointer, else its
+// instance ID through the class-tested lookup (loading a persistent object when needed). A null
+// wrapper or an object that is gone raises NullReferenceException into the script; the raise
+// unwinds past the binding, so bindings resolve before they hold anything with a destructor.
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
+
+template<class T>
+T* ResolveScriptObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (Object* cached = GetCachedPtrFromManagedWrapper(wrapper))
+        return static_cast<T*>(cached);
+    return CastInstanceIDToObject<T>(GetInstanceIDFromManagedWrapper(wrapper));
+}
+
+template<class T>
+T* ResolveScriptSelf(MonoObject* self)
+{
+    T* object = ResolveScriptObject<T>(self);
+    if (object == nullptr)
+        RaiseNullException();
+    return object;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The environment of the script component tests: the engine's classes with the script runtime's
+// own (MonoScript, MonoBehaviour), InitializeScriptRuntime once for the program, a data folder whose
+// mainData holds the script runtime manager (engine assembly and the tests' BehaviourScripts.dll),
+// a time manager and a delayed-call manager, and a frame driver that runs the object model's
+// per-frame passes in the player loop's order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Support/LogCapture.h"
+
+// --- Frames ---
+
+// One frame of the player loop's script passes: the clocks advance (frame count + 1, time + delta),
+// the frame-start delayed calls, one fixed step (FixedUpdate scripts, then its delayed calls),
+// Update scripts and their delayed calls, LateUpdate scripts and theirs, the OnRenderObject
+// behaviours, the end-of-frame delayed calls and the releases queued by finalizers.
+void RunFrame(float deltaTime = 0.02f);
+void RunFrames(int count, float deltaTime = 0.02f);
+// Current frame count and time of the time manager.
+int32_t CurrentFrame();
+double CurrentTime();
+
+// --- Scripts and objects ---
+
+// The test assembly's class in namespace KavraTests.
+MonoClass* TestClass(const char* name);
+// The run-time script asset of a test class (made once, kept), optionally given an execution order.
+MonoScript* TestScript(const char* className);
+MonoScript* TestScript(const char* className, int32_t executionOrder);
+// An active (unless asked otherwise) game object with a Transform.
+GameObject* NewGameObject(const char* name, bool active = true);
+// Adds a behaviour of the test class through the engine's add path (Awake and OnEnable run); the
+// label is what EventLog.pendingLabel holds for the behaviour's Awake. Null when the add failed.
+MonoBehaviour* AddBehaviour(GameObject& gameObject, const char* className, const char* label = "");
+// Parents child's transform under parent's.
+void SetParent(GameObject& child, GameObject& parent);
+// Destroys a game object (with its hierarchy) through the engine's high-level destroy.
+void DestroyGameObject(GameObject* gameObject);
+// Destroys every live game object (between tests).
+void DestroyAllGameObjects();
+
+// --- Script calls ---
+
+// The script log since the last take, as one line ("label.Event label.Event ...").
+std::string TakeEvents();
+// Calls the behaviour's parameterless method by name (exceptions are logged).
+void CallScript(MonoBehaviour& behaviour, const char* method);
+// Calls a static method of a test class with the given argument pointers.
+MonoObject* CallStatic(const char* className, const char* method, void** arguments = nullptr);
+// Static fields of test classes.
+void SetStaticBool(const char* className, const char* field, bool value);
+void SetStaticFloat(const char* className, const char* field, float value);
+void SetStaticString(const char* className, const char* field, const char* value);
+void SetStaticObject(const char* className, const char* field, MonoObject* value);
+// The string field of a script instance.
+std::string GetInstanceString(MonoObject* instance, const char* field);
+
+// --- Stored scenes ---
+
+// One game object of a stored scene with its script behaviours (class name, label, enabled).
+struct StoredBehaviour
+{
+    const char* className;
+    const char* label;
+    bool enabled = true;
+};
+struct StoredGameObject
+{
+    const char* name;
+    bool active;
+    std::vector<StoredBehaviour> behaviours;
+};
+// A script asset of the stored scene.
+struct StoredScript
+{
+    const char* className;
+    int32_t executionOrder;
+};
+
+// Writes the scene with the writer tool (script assets, game objects, behaviours with their label
+// field) into a file of the data folder, then loads it as a level is loaded: every object read
+// through the asset file manager, then integrated and woken in the awake queue's order. Returns the
+// loaded game objects in the order given.
+std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
+                                         const std::vector<StoredGameObject>& gameObjects);
+
+// The behaviour of the game object whose script instance has this label.
+MonoBehaviour* FindBehaviour(GameObject& gameObject, const char* label);
+
+// Test fixture base: a clean log and no live game objects before and after each test.
+class BehaviourTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};

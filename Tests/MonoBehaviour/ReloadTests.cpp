@@ -1,0 +1,38 @@
+// The assembly reload: every script behaviour drops its script instance before the assemblies and
+// wrappers are replaced.
+#include "BehaviourTestSupport.h"
+
+#include "Runtime/Mono/ScriptingUtility.h"
+
+namespace
+{
+typedef BehaviourTest ScriptReload;
+} // namespace
+
+TEST_F(ScriptReload, ReleasesTheInstanceOfEveryBehaviourFirst)
+{
+    GameObject* holder = NewGameObject("holder");
+    MonoBehaviour* first = AddBehaviour(*holder, "Recorder", "a");
+    MonoBehaviour* second = AddBehaviour(*holder, "LateRecorder", "b");
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const uint32_t handles[2] = {ScriptingGCHandleNew(first->GetInstance()), ScriptingGCHandleNew(second->GetInstance())};
+    TakeEvents();
+
+    LogCapture log(LogCapture::kQuietConsole);
+    MonoManager& manager = GetMonoManager();
+    EXPECT_EQ(manager.ReloadAssembly(manager.GetAvailableAssemblyMask()), MonoManager::kReloadSucceeded);
+    // The old instances no longer name their behaviours; the behaviours stay, inert.
+    for (uint32_t handle : handles)
+    {
+        MonoObject* old = ScriptingGCHandleGetTarget(handle);
+        EXPECT_EQ(GetCachedPtrFromManagedWrapper(old), nullptr);
+        EXPECT_EQ(GetInstanceIDFromManagedWrapper(old), 0);
+        ScriptingGCHandleFree(handle);
+    }
+    EXPECT_EQ(first->GetInstance(), nullptr);
+    EXPECT_EQ(second->GetInstance(), nullptr);
+    EXPECT_EQ(first->GetScriptCache(), nullptr);
+    EXPECT_EQ(log.Count("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0"), 1);
+    RunFrame();
+    EXPECT_EQ(TakeEvents(), "");
+}
