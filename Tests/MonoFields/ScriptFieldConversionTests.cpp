@@ -73,8 +73,6 @@ TEST(ScriptFieldConversion, ChangedScriptLoadsWhatStillMatches)
         EXPECT_EQ(GetObjectField(after, "missingTarget"), WrapperOf(*other));
         EXPECT_EQ(log.Text(), "");
     }
-    ClearConvertingReaderTables();
-    InitializeConvertingReaderTables();
     DeleteObjectInternal(gameObject);
     DeleteObjectInternal(other);
 }

@@ -38,7 +38,7 @@ TEST(ScriptFieldReferences, EngineObjectsReadBackAsTheirWrappers)
     GameObject* first = NewFieldTestGameObject();
     GameObject* second = NewFieldTestGameObject();
     MonoObject* script = NewScriptInstance("Referrer");
-    FieldTestBehaviour* behaviour = NewFieldTestBehaviour(script);
+    MonoBehaviour* behaviour = NewFieldTestBehaviour(script);
     for (uint32_t flags : {0u, (uint32_t)TransferInstructionFlags::kThreadedSerialization})
     {
         SCOPED_TRACE(flags);
@@ -87,7 +87,7 @@ TEST(ScriptFieldReferences, ObjectsOfAnotherTypeReadAsNull)
     // A script reference whose object now holds an instance of another script class, and a
     // stored game object where a script is expected: the fields stay null, never a cast.
     MonoObject* peer = NewScriptInstance("Referrer");
-    FieldTestBehaviour* peerBehaviour = NewFieldTestBehaviour(peer);
+    MonoBehaviour* peerBehaviour = NewFieldTestBehaviour(peer);
     GameObject* gameObject = NewFieldTestGameObject();
     MonoObject* source = NewScriptInstance("Referrer");
     SetObjectField(source, "peer", peer);
@@ -107,10 +107,8 @@ TEST(ScriptFieldReferences, ObjectsOfAnotherTypeReadAsNull)
 
     // The behaviour's script instance is now of another class.
     MonoObject* other = NewScriptInstance("AllTypes");
-    peerBehaviour->SetCachedScriptingObject(nullptr);
-    SetInstanceIDOnManagedWrapper(other, peerBehaviour->GetInstanceID());
-    SetCachedPtrOnManagedWrapper(other, peerBehaviour);
-    peerBehaviour->SetCachedScriptingObject(other);
+    peerBehaviour->SetScript(FieldTestScript("AllTypes")->GetInstanceID(), other);
+    ASSERT_EQ(WrapperOf(*peerBehaviour), other);
     MonoObject* target = NewScriptInstance("Referrer");
     SetObjectField(target, "peer", peer);
     ReadScriptFields(bytes, target);

@@ -1,6 +1,7 @@
 #include "MonoFields/ScriptFieldTestSupport.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -15,9 +16,8 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/EngineInitialization.h"
-#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectReaderSwapped.h"
@@ -82,20 +82,13 @@ void RemoveRecordBindings()
 
 TempFolder* s_DataRoot = nullptr;
 MonoManager* s_Manager = nullptr;
+std::map<std::string, MonoScript*>* s_Scripts = nullptr;
 std::string s_PreviousDirectory;
 
 template<class T>
 T* NewObject()
 {
     return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
-
-void RegisterStandIn(int32_t classID, Object::FactoryFunction* factory)
-{
-    const EngineClassInfo* info = GetEngineClassInfo(classID);
-    if (const EngineClassInfo* base = GetEngineClassInfo(info->baseClassID))
-        RegisterEngineClassChain(*base);
-    Object::RegisterClass(classID, info->baseClassID, info->name, 64, factory, info->isAbstract);
 }
 
 bool CopyFile(const std::string& from, const std::string& to)
@@ -109,14 +102,9 @@ class ScriptFieldEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        GameObject::RegisterClass();
-        Behaviour::RegisterClass();
-        NamedObject::RegisterClass();
-        RegisterStandIn(ClassID_MonoBehaviour, &FieldTestBehaviour::Factory);
         RegisterModule_Mono();
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
-        InitializeConvertingReaderTables();
 
         s_DataRoot = new TempFolder;
         const std::string managed = s_DataRoot->Path("Managed");
@@ -130,20 +118,30 @@ public:
         char* argv[] = {program};
         LogCapture quiet(LogCapture::kQuietConsole);
         ASSERT_TRUE(InitializeScriptRuntime({managed}, AppendPathName(managed, "etc"), 1, argv));
+        CreateAssetFileManager();
 
         s_Manager = NewObject<MonoManager>();
         s_Manager->SetAssemblyNames({"KavraEngine.dll", "", "FieldScripts.dll"});
         ASSERT_EQ(s_Manager->ReloadAssembly(s_Manager->GetAvailableAssemblyMask()), MonoManager::kReloadSucceeded)
             << quiet.Text();
         InstallRecordBindings();
+        s_Scripts = new std::map<std::string, MonoScript*>();
     }
 
     void TearDown() override
     {
+        for (auto& entry : *s_Scripts)
+            DeleteObjectInternal(entry.second);
+        delete s_Scripts;
+        s_Scripts = nullptr;
         RemoveRecordBindings();
         DeleteObjectInternal(s_Manager);
         s_Manager = nullptr;
-        CleanupScriptRuntime();
+        {
+            LogCapture quiet(LogCapture::kQuietConsole);
+            CleanupScriptRuntime();
+        }
+        CleanupAssetFileManager();
         SetCurrentDirectory(s_PreviousDirectory);
         delete s_DataRoot;
         s_DataRoot = nullptr;
@@ -171,12 +169,26 @@ GameObject* NewFieldTestGameObject()
     return gameObject;
 }
 
-FieldTestBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance)
+MonoScript* FieldTestScript(const char* className)
 {
-    FieldTestBehaviour* behaviour = NewObject<FieldTestBehaviour>();
-    if (scriptInstance != nullptr)
-        ConnectManagedWrapperToObject(scriptInstance, behaviour);
+    MonoScript*& script = (*s_Scripts)[className];
+    if (script == nullptr)
+        script = MonoScript::CreateForClass(FieldClass(className));
+    EXPECT_NE(script, nullptr) << className;
+    return script;
+}
+
+MonoBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance)
+{
+    MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
+    MonoScript* script = FieldTestScript(mono_class_get_name(mono_object_get_class(scriptInstance)));
+    behaviour->SetScript(script->GetInstanceID(), scriptInstance);
     return behaviour;
+}
+
+std::string FieldTestDataPath(const std::string& relative)
+{
+    return s_DataRoot->Path(relative);
 }
 
 MonoObject* WrapperOf(Object& object)

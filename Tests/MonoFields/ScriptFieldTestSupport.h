@@ -14,11 +14,11 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Vector2f.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldSerialization.h"
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -26,27 +26,16 @@
 
 // --- Engine objects ---
 
-// A script component stand-in on the MonoBehaviour class ID: its wrapper is the script instance
-// the test links to it.
-class FieldTestBehaviour : public Behaviour
-{
-public:
-    FieldTestBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    static int32_t GetClassIDStatic() { return ClassID_MonoBehaviour; }
-    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
-    {
-        return ObjectFactory<FieldTestBehaviour, false>::Produce(label, mode);
-    }
-    int32_t GetClassIDVirtual() const override { return ClassID_MonoBehaviour; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
 GameObject* NewFieldTestGameObject();
-// A behaviour whose wrapper is the given script instance.
-FieldTestBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance);
+// The run-time script asset of a test class (made once, kept).
+MonoScript* FieldTestScript(const char* className);
+// A script component (without game object) bound to the script of the instance's class, with the
+// instance as its script instance.
+MonoBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance);
 // The object's wrapper (made on first request).
 MonoObject* WrapperOf(Object& object);
+// The folder of the program's data (Managed/ and files the tests write).
+std::string FieldTestDataPath(const std::string& relative);
 
 // --- Managed side ---
 
