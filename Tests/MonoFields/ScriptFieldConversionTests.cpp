@@ -9,12 +9,6 @@
 
 namespace
 {
-struct FieldCase
-{
-    const char* field;
-    const char* expected;
-};
-
 // The offsets of the counts of Counts's fields, as the fields are declared.
 struct CountCase
 {

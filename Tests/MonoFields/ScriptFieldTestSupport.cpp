@@ -160,6 +160,53 @@ MonoClassField* FindField(MonoObject* instance, const char* name)
 }
 } // namespace
 
+// --- Expected values ---
+
+const FieldCase kAllTypesFilled[] = {
+    {"flag", "true"},
+    {"small", "201"},
+    {"count", "-123456"},
+    {"ratio", "1.5"},
+    {"precise", "2.25E+100"},
+    {"text", "\"h\xC3\xA9llo\""},
+    {"v2", "(1,2)"},
+    {"v3", "(3,4,5)"},
+    {"v4", "(6,7,8,9)"},
+    {"rect", "(10,11,12,13)"},
+    {"rotation", "(0.5,-0.5,0.25,1)"},
+    {"matrix", "(1,2,0,0,5,0,0,0,0,0,0,0,0,0,7,1)"},
+    {"box", "((1,2,3),(2,3,4))"},
+    {"color", "(0.25,0.5,0.75,1)"},
+    {"color32", "(1,2,3,4)"},
+    {"mask", "(66051)"},
+    {"byteEnum", "200"},
+    {"intEnum", "-7"},
+    {"leaf", "{7,\"leaf\"}"},
+    {"bytes", "[1,2,255]"},
+    {"flags", "[true,false,true,true,false]"},
+    {"ints", "[-1,0,1073741824]"},
+    {"floats", "[0.5,-2]"},
+    {"texts", "[\"a\",\"\",\"\",\"\xC3\xBC" "ber\"]"},
+    {"v2s", "[(1,-1)]"},
+    {"v3s", "[(1,2,3),(-4,-5,-6)]"},
+    {"v4s", "[(1,2,3,4)]"},
+    {"rotations", "[(0,0,0,1)]"},
+    {"matrices", "[(0,0,0,0,5,0,0,0,0,0,0,-3,0,0,0,0),(0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)]"},
+    {"colors", "[(1,0,0,1),(0,1,0,0.5)]"},
+    {"colors32", "[(9,8,7,6)]"},
+    {"rects", "[(1,2,3,4)]"},
+    {"masks", "[(5),(-1)]"},
+    {"byteEnums", "[0,200,200]"},
+    {"intEnums", "[9]"},
+    {"intList", "[3,2,1]"},
+    {"stringList", "[\"x\",\"y\"]"},
+    {"leafList", "[{1,\"one\"},{-1,\"fresh\"}]"},
+    {"leaves", "[{2,\"two\"}]"},
+    {"curve", "record"},
+    {"gradient", "record"},
+    {"last", "77"},
+};
+
 // --- Engine objects ---
 
 GameObject* NewFieldTestGameObject()

@@ -24,6 +24,17 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Support/LogCapture.h"
 
+// --- Expected values ---
+
+struct FieldCase
+{
+    const char* field;
+    const char* expected;
+};
+// What AllTypes.Fill stores (references aside), as read back: null strings read as empty strings,
+// null list elements as the new elements the walk made.
+extern const FieldCase kAllTypesFilled[42];
+
 // --- Engine objects ---
 
 GameObject* NewFieldTestGameObject();

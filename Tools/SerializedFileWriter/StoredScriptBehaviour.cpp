@@ -17,13 +17,14 @@ StoredScriptField MakeField(StoredScriptField::Kind kind, const std::string& nam
 
 // A "vector" field: the count as stored (possibly not the real one), then the elements.
 template<class Element, class TransferFunction>
-void TransferArrayField(std::vector<Element>& values, int64_t storedCount, const std::string& name, TransferFunction& transfer)
+void TransferArrayField(std::vector<Element>& values, std::optional<int32_t> storedCount, const std::string& name,
+                        TransferFunction& transfer)
 {
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
         transfer.Transfer(values, name.c_str(), kScriptField);
     else
     {
-        int32_t count = storedCount >= 0 ? (int32_t)storedCount : (int32_t)values.size();
+        int32_t count = storedCount.value_or((int32_t)values.size());
         transfer.BeginArrayTransfer("Array", "Array", count, 0);
         for (Element& value : values)
             transfer.Transfer(value, "data");
@@ -74,7 +75,7 @@ StoredScriptBehaviour& StoredScriptBehaviour::String(const std::string& name, co
 }
 
 StoredScriptBehaviour& StoredScriptBehaviour::IntArray(const std::string& name, const std::vector<int32_t>& values,
-                                                       int64_t storedCount)
+                                                       std::optional<int32_t> storedCount)
 {
     fields.push_back(MakeField(StoredScriptField::kIntArray, name));
     fields.back().ints = values;
@@ -83,7 +84,7 @@ StoredScriptBehaviour& StoredScriptBehaviour::IntArray(const std::string& name, 
 }
 
 StoredScriptBehaviour& StoredScriptBehaviour::StringArray(const std::string& name, const std::vector<std::string>& values,
-                                                          int64_t storedCount)
+                                                          std::optional<int32_t> storedCount)
 {
     fields.push_back(MakeField(StoredScriptField::kStringArray, name));
     fields.back().texts = values;

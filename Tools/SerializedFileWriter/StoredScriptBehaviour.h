@@ -4,6 +4,7 @@
 // field by field (for layouts no current script class has: older versions, other types, damaged
 // counts), or, with ScriptBehaviourWriter.h, from a live C# instance.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,8 @@ struct StoredScriptField
     std::string text;
     std::vector<int32_t> ints;
     std::vector<std::string> texts;
-    // The count stored before an array's elements; -1 stores the real count.
-    int64_t storedCount = -1;
+    // The count stored before an array's elements instead of the real one (damaged data).
+    std::optional<int32_t> storedCount;
 };
 
 // A script component whose script fields are listed here.
@@ -92,9 +93,10 @@ public:
     StoredScriptBehaviour& Bool(const std::string& name, bool value);
     StoredScriptBehaviour& Double(const std::string& name, double value);
     StoredScriptBehaviour& String(const std::string& name, const std::string& value);
-    StoredScriptBehaviour& IntArray(const std::string& name, const std::vector<int32_t>& values, int64_t storedCount = -1);
+    StoredScriptBehaviour& IntArray(const std::string& name, const std::vector<int32_t>& values,
+                                    std::optional<int32_t> storedCount = std::nullopt);
     StoredScriptBehaviour& StringArray(const std::string& name, const std::vector<std::string>& values,
-                                       int64_t storedCount = -1);
+                                       std::optional<int32_t> storedCount = std::nullopt);
     // A reference to the object of that instance ID (mapped to the file like any reference).
     StoredScriptBehaviour& Reference(const std::string& name, const std::string& className, int32_t instanceID);
     StoredScriptBehaviour& BeginNested(const std::string& name, const std::string& className);
