@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Mono/ManagedInvocation.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldTypeTransfer.h"
@@ -70,22 +71,6 @@ bool IsFieldSerialized(const ScriptFieldContext& context, MonoClassField* field)
 int TypeCodeOfClass(MonoClass* klass)
 {
     return mono_type_get_type(mono_class_get_type(klass));
-}
-
-// The nearest engine class of a managed class and its bases: the first class of namespace
-// "KavraEngine" whose name (ScriptableObject counted as MonoBehaviour) is a registered engine class.
-int32_t EngineClassIDOfScriptingClass(MonoClass* klass)
-{
-    for (; klass != nullptr; klass = mono_class_get_parent(klass))
-    {
-        if (strcmp(mono_class_get_namespace(klass), "KavraEngine") != 0)
-            continue;
-        const char* name = mono_class_get_name(klass);
-        const int32_t classID = Object::StringToClassID(strcmp(name, "ScriptableObject") == 0 ? "MonoBehaviour" : name);
-        if (classID != -1)
-            return classID;
-    }
-    return -1;
 }
 
 bool IsSerializableScriptClass(MonoClass* klass)
@@ -245,24 +230,35 @@ bool SkipResourceImageArray(TransferFunction& transfer)
     return true;
 }
 
-// Elements of a nested class take no fewer bytes than nothing: a class without stored fields
-// takes none, so a count may pass what remains by this many before it counts as corrupt.
+// Whether elements of the class store no bytes at all (no stored field, or only empty nested ones).
+bool StoresNothing(const ScriptArrayContext& array)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginTransfer("data", "Generic Mono", nullptr, 0);
+    ScriptFieldContext element = {nullptr, array.elementClass, SerializesPrivateFields(array.elementClass, *array.common),
+                                  array.common, array.depth};
+    TransferScriptFields(element, builder);
+    builder.EndTransfer();
+    return tree.m_ByteSize == 0;
+}
+
+// Elements that store nothing may outnumber the bytes that remain, by at most this many.
 constexpr int64_t kEmptyElementAllowance = 4096;
 
+// The element count of a direct read of nested-class elements. A count the remaining bytes cannot
+// hold is reported as corruption (once) and reads as 0.
 template<class TransferFunction>
-int32_t ReadClassArrayCount(TransferFunction& transfer)
+int32_t ReadClassArrayCount(const ScriptArrayContext& array, TransferFunction& transfer)
 {
     int32_t count = 0;
     transfer.BeginArrayTransfer("Array", "Array", count, 0);
     CachedReader& reader = transfer.GetCachedReader();
     const int64_t remaining = (int64_t)reader.GetRangeEnd() - (int64_t)reader.GetAbsolutePosition();
-    if (count < 0 || (int64_t)count > (remaining > 0 ? remaining : 0) + kEmptyElementAllowance)
-    {
-        // Reported as any count beyond the data is.
-        reader.CheckElementCount(count < 0 ? count : (int64_t)0x7FFFFFFF, 1);
-        return 0;
-    }
-    return count;
+    if (count >= 0 && (int64_t)count > remaining && (int64_t)count <= remaining + kEmptyElementAllowance &&
+        StoresNothing(array))
+        return count;
+    return reader.CheckElementCount(count, 1) ? count : 0;
 }
 
 template<class TransferFunction>
@@ -294,7 +290,7 @@ void TransferScriptClassArray(ScriptArrayContext& array, const char* name, Trans
     {
         if (SkipResourceImageArray(transfer))
             return;
-        const int32_t count = ReadClassArrayCount(transfer);
+        const int32_t count = ReadClassArrayCount(array, transfer);
         ResizeScriptingArrayForRead(array, count);
         if (array.array == nullptr)
             return;
@@ -474,7 +470,7 @@ void TransferScriptArrayField(ScriptFieldContext& context, MonoClassField* field
         else
             LogUnsupportedEnum(element, context, field);
     }
-    else if (elementType == MONO_TYPE_CLASS && EngineClassIDOfScriptingClass(element) != -1)
+    else if (elementType == MONO_TYPE_CLASS && GetClassIDFromScriptingClass(element) != -1)
         TransferReferenceArray(array, name, transfer);
     else if (elementType == MONO_TYPE_CLASS && context.depth <= kMaxNestedDepth && !IsDelegateClass(element, common) &&
              IsSerializableScriptClass(element))
@@ -598,7 +594,7 @@ bool TransferScriptField(ScriptFieldContext& context, MonoClassField* field, Tra
         MonoClass* klass = mono_class_from_mono_type(type);
         if (klass == nullptr || IsDelegateClass(klass, common))
             return true;
-        if (EngineClassIDOfScriptingClass(klass) != -1)
+        if (GetClassIDFromScriptingClass(klass) != -1)
             TransferReferenceField(instance, field, klass, name, transfer);
         else if (klass == common.animationCurve)
             TransferBoundRecordField(context, field, klass, kScriptRecordAnimationCurve, name, transfer);
@@ -707,7 +703,7 @@ MonoObject* InstanceIDToScriptingObject(int32_t instanceID, bool loadingThread)
         if (object == nullptr && instanceID > 0 && manager != nullptr)
             object = manager->ReadObject(instanceID);
     }
-    return object != nullptr ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*object)) : nullptr;
+    return GetOrCreateScriptingWrapper(object);
 }
 
 template void TransferScriptInstance<DirectWriter>(MonoObject*, MonoClass*, DirectWriter&);

@@ -70,11 +70,12 @@ void PutBigEndian32(uint8_t* at, uint32_t value)
     at[3] = (uint8_t)value;
 }
 
-// Walks one object's native-order bytes along its type tree, calling value(position, byteSize) for
-// every basic value and every array count and stepping over alignment padding. False when the bytes
-// do not match the tree.
+// Walks one object's native-order bytes along its type tree, calling value(node, father, position,
+// byteSize) for every basic value and every array count (with the array node) and stepping over
+// alignment padding. False when the bytes do not match the tree.
 template<class Value>
-bool WalkNode(const TypeTree& node, const uint8_t* bytes, size_t size, size_t& position, int depth, Value& value)
+bool WalkNode(const TypeTree& node, const TypeTree* father, const uint8_t* bytes, size_t size, size_t& position, int depth,
+              Value& value)
 {
     if (depth > 64)
         return false;
@@ -84,7 +85,7 @@ bool WalkNode(const TypeTree& node, const uint8_t* bytes, size_t size, size_t& p
             return false;
         int32_t count;
         memcpy(&count, bytes + position, 4);
-        value(position, 4);
+        value(node, father, position, 4);
         position += 4;
         if (count < 0)
             return false;
@@ -92,7 +93,7 @@ bool WalkNode(const TypeTree& node, const uint8_t* bytes, size_t size, size_t& p
         for (int32_t i = 0; i < count; ++i)
         {
             const size_t before = position;
-            if (!WalkNode(element, bytes, size, position, depth + 1, value))
+            if (!WalkNode(element, &node, bytes, size, position, depth + 1, value))
                 return false;
             if (position == before)
                 break; // elements without bytes have nothing to visit
@@ -102,13 +103,13 @@ bool WalkNode(const TypeTree& node, const uint8_t* bytes, size_t size, size_t& p
     {
         if (node.m_ByteSize < 0 || position + (size_t)node.m_ByteSize > size)
             return false;
-        value(position, (size_t)node.m_ByteSize);
+        value(node, father, position, (size_t)node.m_ByteSize);
         position += (size_t)node.m_ByteSize;
     }
     else
     {
         for (const TypeTree& child : node.m_Children)
-            if (!WalkNode(child, bytes, size, position, depth + 1, value))
+            if (!WalkNode(child, &node, bytes, size, position, depth + 1, value))
                 return false;
     }
     if (node.m_MetaFlag & MetaFlag::AlignAfter)
@@ -132,19 +133,29 @@ bool RemoveAlignment(TypeTree& tree, dynamic_array<uint8_t>& bytes, size_t start
     packed.reserve(bytes.size());
     const uint8_t* data = bytes.data();
     packed.insert(packed.end(), data, data + start);
-    auto copy = [&](size_t position, size_t size) { packed.insert(packed.end(), data + position, data + position + size); };
+    auto copy = [&](const TypeTree&, const TypeTree*, size_t position, size_t size) {
+        packed.insert(packed.end(), data + position, data + position + size);
+    };
     size_t position = start;
-    if (!WalkNode(tree, data, bytes.size(), position, 0, copy) || position != bytes.size())
+    if (!WalkNode(tree, nullptr, data, bytes.size(), position, 0, copy) || position != bytes.size())
         return false;
     bytes.swap(packed);
     ClearAlignment(tree);
     return true;
 }
 
+// The packed colour's word holds the bytes r, g, b, a in that order in files of either byte order.
+bool IsUnswappedWord(const TypeTree& node, const TypeTree* father)
+{
+    return node.m_Name == "rgba" && father != nullptr && father->m_Type == "ColorRGBA";
+}
+
 // The byte order reversal of SwapObjectBytesByTypeTree for an object that begins at start.
 bool SwapFrom(const TypeTree& tree, uint8_t* bytes, size_t size, size_t start)
 {
-    auto swap = [bytes](size_t position, size_t size) {
+    auto swap = [bytes](const TypeTree& node, const TypeTree* father, size_t position, size_t size) {
+        if (IsUnswappedWord(node, father))
+            return;
         uint8_t* at = bytes + position;
         switch (size)
         {
@@ -155,7 +166,7 @@ bool SwapFrom(const TypeTree& tree, uint8_t* bytes, size_t size, size_t start)
         }
     };
     size_t position = start;
-    return WalkNode(tree, bytes, size, position, 0, swap) && position == size;
+    return WalkNode(tree, nullptr, bytes, size, position, 0, swap) && position == size;
 }
 } // namespace
 

@@ -35,7 +35,8 @@ struct SerializedFileWriterOptions
 };
 
 // Reverses the byte order of one object's native-order bytes, guided by its type tree: every basic
-// value and every array count. False when the bytes do not match the tree.
+// value and every array count, except the "rgba" word of a packed colour, whose bytes keep their
+// order in every file. False when the bytes do not match the tree.
 bool SwapObjectBytesByTypeTree(const TypeTree& tree, uint8_t* bytes, size_t size);
 
 // Objects start at multiples of this inside the data; with the base offset it fixes where each

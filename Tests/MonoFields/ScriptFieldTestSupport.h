@@ -1,0 +1,174 @@
+#pragma once
+// The script runtime of the script-field tests: started once for the program with the engine
+// assembly and the tests' C# (FieldScripts.dll) loaded by a script runtime manager, and record bindings for the classes whose engine side is not built yet
+// (RectOffset, GUIStyle) plus attach hooks for curves and gradients. Helpers run each transfer kind
+// over a managed instance in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldSerialization.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Support/LogCapture.h"
+
+// --- Expected values ---
+
+struct FieldCase
+{
+    const char* field;
+    const char* expected;
+};
+// What AllTypes.Fill stores (references aside), as read back: null strings read as empty strings,
+// null list elements as the new elements the walk made.
+extern const FieldCase kAllTypesFilled[42];
+
+// --- Engine objects ---
+
+GameObject* NewFieldTestGameObject();
+// The run-time script asset of a test class (made once, kept).
+MonoScript* FieldTestScript(const char* className);
+// A script component (without game object) bound to the script of the instance's class, with the
+// instance as its script instance.
+MonoBehaviour* NewFieldTestBehaviour(MonoObject* scriptInstance);
+// The object's wrapper (made on first request).
+MonoObject* WrapperOf(Object& object);
+// The folder of the program's data (Managed/ and files the tests write).
+std::string FieldTestDataPath(const std::string& relative);
+
+// --- Managed side ---
+
+MonoManager& GetFieldTestManager();
+// A class of the tests' C# (namespace FieldTests).
+MonoClass* FieldClass(const char* name);
+// A new instance with its constructor run.
+MonoObject* NewScriptInstance(const char* className);
+void CallScriptMethod(MonoObject* instance, const char* method);
+// The field's value as the C# formatter writes it (FieldTests.Text.Field).
+std::string FieldText(MonoObject* instance, const char* field);
+MonoObject* GetObjectField(MonoObject* instance, const char* field);
+void SetObjectField(MonoObject* instance, const char* field, MonoObject* value);
+int32_t GetIntField(MonoObject* instance, const char* field);
+void SetIntField(MonoObject* instance, const char* field, int32_t value);
+
+// --- Transfers of one instance's fields, in memory ---
+
+dynamic_array<uint8_t> WriteScriptFields(MonoObject* instance, uint32_t flags = 0);
+// Returns the reader's end position.
+size_t ReadScriptFields(dynamic_array<uint8_t>& bytes, MonoObject* instance, uint32_t flags = 0);
+size_t ReadScriptFieldsSwapped(dynamic_array<uint8_t>& bytes, MonoObject* instance);
+// The tree under a "Base" "MonoBehaviour" root.
+void BuildScriptTree(MonoClass* klass, MonoObject* instance, TypeTree& tree);
+void ConvertScriptFields(const TypeTree& stored, dynamic_array<uint8_t>& bytes, MonoObject* instance, uint32_t flags = 0);
+void RemapScriptFields(MonoObject* instance, ReferenceRemapFunctor& functor, bool writeBack);
+// Native-order bytes in the other byte order, along the tree.
+dynamic_array<uint8_t> SwapScriptBytes(const TypeTree& tree, const dynamic_array<uint8_t>& bytes);
+
+// The node at a path of child names separated by '/' below the root; null when missing.
+const TypeTree* FindNode(const TypeTree& root, const std::string& path);
+// The root's children's names, in order.
+std::vector<std::string> ChildNames(const TypeTree& node);
+
+// --- Records of the GUI classes, as the GUI will store them ---
+
+struct TestRectOffset
+{
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
+};
+
+struct TestTextureReference : PPtr<Object>
+{
+    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
+};
+struct TestFontReference : PPtr<Object>
+{
+    static const char* GetTypeString() { return "PPtr<Font>"; }
+};
+
+struct TestStyleState
+{
+    TestTextureReference background;
+    ColorRGBAf textColor{0, 0, 0, 1};
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(background, "m_Background");
+        transfer.Transfer(textColor, "m_TextColor");
+    }
+};
+
+struct TestGUIStyle
+{
+    std::string name;
+    TestStyleState states[8];
+    TestRectOffset border, margin, padding, overflow;
+    TestFontReference font;
+    int32_t fontSize = 0, fontStyle = 0, alignment = 0;
+    bool wordWrap = false, richText = true;
+    int32_t textClipping = 0, imagePosition = 0;
+    Vector2f contentOffset{0, 0};
+    float fixedWidth = 0, fixedHeight = 0;
+    bool stretchWidth = true, stretchHeight = false;
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kStates[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
+                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(states[i], kStates[i]);
+        transfer.Transfer(border, "m_Border");
+        transfer.Transfer(margin, "m_Margin");
+        transfer.Transfer(padding, "m_Padding");
+        transfer.Transfer(overflow, "m_Overflow");
+        transfer.Transfer(font, "m_Font");
+        transfer.Transfer(fontSize, "m_FontSize");
+        transfer.Transfer(fontStyle, "m_FontStyle");
+        transfer.Transfer(alignment, "m_Alignment");
+        transfer.Transfer(wordWrap, "m_WordWrap");
+        transfer.Transfer(richText, "m_RichText");
+        transfer.Align();
+        transfer.Transfer(textClipping, "m_TextClipping");
+        transfer.Transfer(imagePosition, "m_ImagePosition");
+        transfer.Transfer(contentOffset, "m_ContentOffset");
+        transfer.Transfer(fixedWidth, "m_FixedWidth");
+        transfer.Transfer(fixedHeight, "m_FixedHeight");
+        transfer.Transfer(stretchWidth, "m_StretchWidth");
+        transfer.Transfer(stretchHeight, "m_StretchHeight");
+        transfer.Align();
+    }
+};
+
+// The native record of a managed RectOffset, GUIStyle, AnimationCurve or Gradient (null when none).
+template<class Record>
+Record* RecordOf(MonoObject* object)
+{
+    return object != nullptr ? *reinterpret_cast<Record**>(reinterpret_cast<char*>(object) + sizeof(MonoObject)) : nullptr;
+}
+// Whether objects the walk creates get records (the attach hooks of the four bindings).
+void SetFieldTestRecordAttach(bool enabled);
