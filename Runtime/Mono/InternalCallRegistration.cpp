@@ -6,7 +6,10 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 
 // Registrars of the core binding files, each defined beside its bindings.
+void RegisterScriptableObjectBindings();
+void RegisterObjectBindings();
 void RegisterTimeBindings();
+void RegisterTextAssetBindings();
 
 namespace
 {
@@ -26,7 +29,10 @@ typedef void CoreRegistrar();
 //   KavraLogWriter; ProceduralMaterial, ProceduralTexture; GameCenterPlatform, GcLeaderboard.
 // The static modules' calls follow these (RegisterModuleICalls).
 CoreRegistrar* const kCoreRegistrars[] = {
+    &RegisterScriptableObjectBindings,
+    &RegisterObjectBindings,
     &RegisterTimeBindings,
+    &RegisterTextAssetBindings,
 };
 
 // The registered tables, kept by address: registration copies no names and allocates nothing.

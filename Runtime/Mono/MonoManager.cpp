@@ -19,6 +19,7 @@
 #include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -441,45 +442,42 @@ void MonoManager::AddScript(Object* script)
 }
 
 template<class Matches>
-Object* MonoManager::FindScript(Matches matches)
+MonoScript* MonoManager::FindScript(Matches matches)
 {
     for (auto entry = m_Scripts.begin(); entry != m_Scripts.end();)
     {
-        Object* script = ResolveScript(entry->instanceID);
-        // Entries of scripts that are gone leave the set as the search passes them.
-        if (script == nullptr)
+        Object* object = ResolveScript(entry->instanceID);
+        // Entries of scripts that are gone (or never were scripts) leave the set as the search passes.
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_MonoScript))
         {
             entry = m_Scripts.erase(entry);
             continue;
         }
-        if (matches(*script))
-            return script;
+        MonoScript& script = static_cast<MonoScript&>(*object);
+        if (matches(script))
+            return &script;
         ++entry;
     }
     return nullptr;
 }
 
-Object* MonoManager::FindScriptForClass(MonoClass* klass)
+MonoScript* MonoManager::FindScriptForClass(MonoClass* klass)
 {
-    return FindScript([klass](Object& script) { return GetMonoScriptClass(script) == klass; });
+    return FindScript([klass](MonoScript& script) { return script.GetClass() == klass; });
 }
 
-Object* MonoManager::FindScriptByClassName(const char* className, const char* nameSpace, const char* assemblyName)
+MonoScript* MonoManager::FindScriptByClassName(const char* className, const char* nameSpace, const char* assemblyName)
 {
-    return FindScript([&](Object& script) {
-        MonoClass* klass = static_cast<MonoClass*>(GetMonoScriptClass(script));
-        if (klass == nullptr || strcmp(mono_class_get_name(klass), className) != 0 ||
-            strcmp(mono_class_get_namespace(klass), nameSpace) != 0)
-            return false;
-        const int32_t index = GetAssemblyIndexFromImage(mono_class_get_image(klass));
-        return index >= 0 && m_AssemblyNames[index] == assemblyName;
-    });
+    const std::string name = className != nullptr ? className : "";
+    const std::string space = nameSpace != nullptr ? nameSpace : "";
+    const std::string assembly = assemblyName != nullptr ? assemblyName : "";
+    return FindScript([&](MonoScript& script) { return script.MatchesClassName(name, space, assembly); });
 }
 
-Object* MonoManager::FindScriptByName(const char* name)
+MonoScript* MonoManager::FindScriptByName(const char* name)
 {
-    // A script asset is named after the class it declares.
-    return FindScript([name](Object& script) { return strcmp(script.GetName(), name) == 0; });
+    const std::string text = name != nullptr ? name : "";
+    return FindScript([&](MonoScript& script) { return script.GetDeclaredName() == text; });
 }
 
 // --- Process-wide forms ---

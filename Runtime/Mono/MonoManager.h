@@ -15,6 +15,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ObjectDefines.h"
 
+class MonoScript;
+
 // One bit per assembly name.
 typedef std::vector<bool> AssemblyMask;
 
@@ -70,10 +72,15 @@ public:
     void RebuildCommonClasses() override;
 
     // --- The run-time script set ---
+    // Each search walks the set in instance-ID order, loading scripts that are not loaded yet, drops
+    // the entries that no longer name a script, and gives the first match or null.
     void AddScript(Object* script);
-    Object* FindScriptForClass(MonoClass* klass);
-    Object* FindScriptByClassName(const char* className, const char* nameSpace, const char* assemblyName);
-    Object* FindScriptByName(const char* name);
+    // The script resolved to exactly this class.
+    MonoScript* FindScriptForClass(MonoClass* klass);
+    // All three names equal.
+    MonoScript* FindScriptByClassName(const char* className, const char* nameSpace, const char* assemblyName);
+    // The class name the script declares.
+    MonoScript* FindScriptByName(const char* name);
 
     // --- Data ---
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
@@ -90,7 +97,7 @@ private:
     // Drops every image slot, the class tables and the common classes (the engine assembly failed).
     void ForgetAssemblies();
     template<class Matches>
-    Object* FindScript(Matches matches);
+    MonoScript* FindScript(Matches matches);
 
     std::vector<MonoImage*> m_Images;
     std::vector<std::string> m_AssemblyNames;

@@ -5,7 +5,9 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedInvocation.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
@@ -26,6 +28,13 @@ MonoArray* AsArray(ScriptingArrayPtr array)
 MonoString* AsString(ScriptingStringPtr string)
 {
     return reinterpret_cast<MonoString*>(string);
+}
+// Null unless the object is a script asset.
+MonoScript* AsScript(Object& object)
+{
+    if (!Object::IsDerivedFromClassID(object.GetClassID(), ClassID_MonoScript))
+        return nullptr;
+    return static_cast<MonoScript*>(&object);
 }
 } // namespace
 
@@ -112,6 +121,46 @@ ScriptingObjectPtr ScriptingHost::GetArrayObjectElement(ScriptingArrayPtr array,
     if (!IsScriptingArrayIndexValid(AsArray(array), index))
         return nullptr;
     return GetScriptingArrayObjectElement(AsArray(array), index);
+}
+
+ScriptingObjectPtr ScriptingHost::GetOrCreateManagedWrapper(Object& object)
+{
+    return GetOrCreateScriptingWrapper(&object);
+}
+
+Object* ScriptingHost::FindScriptForClass(ScriptingClassPtr klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->FindScriptForClass(AsClass(klass)) : nullptr;
+}
+
+Object* ScriptingHost::FindScriptByClassName(const char* className)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->FindScriptByName(className) : nullptr;
+}
+
+Object* ScriptingHost::CreateRuntimeScript(ScriptingClassPtr klass)
+{
+    return MonoScript::CreateForClass(AsClass(klass));
+}
+
+ScriptingClassPtr ScriptingHost::GetScriptClass(Object& script)
+{
+    MonoScript* asset = AsScript(script);
+    return asset != nullptr ? asset->GetClass() : nullptr;
+}
+
+int32_t ScriptingHost::GetScriptTypeStatus(Object& script)
+{
+    MonoScript* asset = AsScript(script);
+    return asset != nullptr ? asset->GetScriptType() : kScriptCacheNotInitialized;
+}
+
+bool ScriptingHost::IsEditorScript(Object& script)
+{
+    MonoScript* asset = AsScript(script);
+    return asset != nullptr && asset->IsEditorScript();
 }
 
 int32_t ScriptingHost::GetStringLength(ScriptingStringPtr string)

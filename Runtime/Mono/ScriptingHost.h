@@ -2,7 +2,8 @@
 // The script runtime as engine objects and script calls see it: GC handles, the native pointer
 // inside wrappers, classes and types, required components, arrays, strings and the raising of the
 // engine's exception into scripts, all on the Mono runtime. InitializeScriptRuntime installs it.
-// Scripts and script behaviours keep the interface defaults here: their own classes answer for them.
+// Wrappers and scripts are answered by their own classes (ManagedWrapper, MonoScript); script
+// behaviours keep the interface defaults here.
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/ScriptingCallHost.h"
 
@@ -27,6 +28,16 @@ public:
     ScriptingArrayPtr GetRequiredComponentTypes(ScriptingClassPtr klass) override;
     int32_t GetArrayLength(ScriptingArrayPtr array) override;
     ScriptingObjectPtr GetArrayObjectElement(ScriptingArrayPtr array, int32_t index) override;
+    ScriptingObjectPtr GetOrCreateManagedWrapper(Object& object) override;
+
+    // Scripts: the MonoScript objects and the script runtime manager's set.
+    Object* FindScriptForClass(ScriptingClassPtr klass) override;
+    // By the class name the script declares.
+    Object* FindScriptByClassName(const char* className) override;
+    Object* CreateRuntimeScript(ScriptingClassPtr klass) override;
+    ScriptingClassPtr GetScriptClass(Object& script) override;
+    int32_t GetScriptTypeStatus(Object& script) override;
+    bool IsEditorScript(Object& script) override;
 
     // --- ScriptingCallHost ---
     int32_t GetStringLength(ScriptingStringPtr string) override;

@@ -120,8 +120,21 @@ void RegisterEngineClassChain(const EngineClassInfo& info)
         return;
     if (info.baseClassID >= 0 && Object::ClassIDToClassRecord(info.baseClassID) == nullptr)
     {
-        if (const EngineClassInfo* base = GetEngineClassInfo(info.baseClassID))
-            RegisterEngineClassChain(*base);
+        // A base that a linked module registers itself gets its own record (with its factory): the
+        // first registration of a class is the one that stays.
+        Object::ClassCallback* moduleRegister = nullptr;
+        for (const CoreClassRosterEntry& e : kCoreClassRoster)
+        {
+            if (e.classID == info.baseClassID)
+                moduleRegister = e.registerClass;
+        }
+        if (moduleRegister != nullptr)
+            moduleRegister();
+        if (Object::ClassIDToClassRecord(info.baseClassID) == nullptr)
+        {
+            if (const EngineClassInfo* base = GetEngineClassInfo(info.baseClassID))
+                RegisterEngineClassChain(*base);
+        }
     }
     Object::RegisterClass(info.classID, info.baseClassID, info.name, 0, nullptr, info.isAbstract);
 }

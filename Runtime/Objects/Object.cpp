@@ -90,6 +90,12 @@ Object::Object(MemoryLabel label, ObjectCreationMode mode)
 Object::~Object()
 {
     UnlinkManagedWrapper();
+    // A weak link holds only its handle.
+    if (m_ManagedHandle != 0)
+    {
+        ScriptingObjectHandleFree(m_ManagedHandle);
+        m_ManagedHandle = 0;
+    }
 }
 
 void Object::SetHideFlags(int32_t flags)
@@ -114,12 +120,19 @@ void Object::AssignClassIDFromVirtual()
 
 void Object::UnlinkManagedWrapper()
 {
-    if (m_CachedScriptingObject == nullptr)
+    ScriptingObjectPtr wrapper = GetCachedScriptingObject();
+    if (wrapper == nullptr)
         return;
-    SetCachedPtrOnManagedWrapper(m_CachedScriptingObject, nullptr);
+    SetCachedPtrOnManagedWrapper(wrapper, nullptr);
     ScriptingObjectHandleFree(m_ManagedHandle);
     m_ManagedHandle = 0;
-    m_CachedScriptingObject = nullptr;
+    StoreCachedScriptingObject(nullptr);
+}
+
+void Object::StoreCachedScriptingObject(ScriptingObjectPtr object)
+{
+    // Release: a thread that reads the pointer without the lock sees the linked wrapper whole.
+    std::atomic_ref<ScriptingObjectPtr>(m_CachedScriptingObject).store(object, std::memory_order_release);
 }
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
@@ -130,7 +143,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
         return;
     }
     m_ManagedHandle = ScriptingObjectHandleNew(object);
-    m_CachedScriptingObject = object;
+    StoreCachedScriptingObject(object);
 }
 
 void Object::MakeManagedHandleWeak()
@@ -139,7 +152,10 @@ void Object::MakeManagedHandleWeak()
         return;
     ScriptingObjectPtr target = ScriptingObjectHandleGetTarget(m_ManagedHandle);
     ScriptingObjectHandle weak = ScriptingObjectHandleNewWeak(target);
+    // The raw pointer is only kept beside a pinned handle: a weakly held object may move.
     UnlinkManagedWrapper();
+    if (m_ManagedHandle != 0)
+        ScriptingObjectHandleFree(m_ManagedHandle);
     m_ManagedHandle = weak;
 }
 
@@ -153,7 +169,9 @@ bool Object::MakeManagedHandleStrong()
     if (target == nullptr)
         return false;
     m_ManagedHandle = ScriptingObjectHandleNew(target);
-    m_CachedScriptingObject = target;
+    // Relinked: the wrapper names this object again.
+    SetCachedPtrOnManagedWrapper(target, this);
+    StoreCachedScriptingObject(target);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // label, hide flags, persistence, class ID), the head of its event list and the link to its managed
 // wrapper. The class registry, instance-ID assignment, the instance-ID map and low-level deletion
 // are static services of this class.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -151,15 +152,24 @@ public:
     // Sets the ID without registering it (file loaders set the IDs of objects they read).
     void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
 
-    // Managed wrapper link.
+    // Managed wrapper link. The raw pointer is kept only beside a pinned strong handle (a pinned
+    // object never moves); a weak link keeps the handle alone and its wrapper is read through the
+    // handle's target.
     // Non-null: a strong handle is stored with the pointer (previous values are overwritten, not
     // released). Null: the linked wrapper forgets this object and the handle is freed.
     void SetCachedScriptingObject(ScriptingObjectPtr object);
-    ScriptingObjectPtr GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+    // Readable without the object-creation lock (acquire): a non-null wrapper is fully linked.
+    ScriptingObjectPtr GetCachedScriptingObject() const
+    {
+        return std::atomic_ref<ScriptingObjectPtr>(const_cast<ScriptingObjectPtr&>(m_CachedScriptingObject))
+            .load(std::memory_order_acquire);
+    }
     ScriptingObjectHandle GetManagedHandle() const { return m_ManagedHandle; }
-    // Keeps only a weak handle to the wrapper (so it can be collected); the pointer becomes null.
+    // Keeps only a weak handle to the wrapper (so it can be collected); the pointer becomes null and
+    // the wrapper forgets this object.
     void MakeManagedHandleWeak();
-    // Back to a strong link when the wrapper still exists; whether it did.
+    // Back to a strong link (the wrapper names this object again) when the wrapper still exists;
+    // whether it did.
     bool MakeManagedHandleStrong();
 
     // Event subscriptions (newest first).
@@ -255,6 +265,7 @@ public:
 private:
     static void InsertIntoMap(Object* object);
     void UnlinkManagedWrapper();
+    void StoreCachedScriptingObject(ScriptingObjectPtr object);
 
     int32_t m_InstanceID;
     uint32_t m_Bits;

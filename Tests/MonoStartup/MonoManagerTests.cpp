@@ -349,15 +349,15 @@ TEST(MonoManagerScripts, SearchesDropScriptsThatAreGone)
     ASSERT_EQ(manager->GetScripts().size(), 3u);
 
     TestScriptingHost host;
-    TestScriptAsset* runtime = NewTestObject<TestScriptAsset>();
-    runtime->SetName("Bystander");
+    MonoScript* runtime = NewTestObject<MonoScript>();
+    runtime->Init("", "Bystander", "Game", "GameScripts.dll", false);
     manager->AddScript(runtime);
     manager->AddScript(nullptr);
     const int32_t runtimeID = runtime->GetInstanceID();
     DeleteObjectInternal(runtime);
 
     // Stored scripts load as the search reaches them; the null entry and the destroyed one go.
-    Object* boss = manager->FindScriptByName("Boss");
+    MonoScript* boss = manager->FindScriptByName("Boss");
     ASSERT_NE(boss, nullptr);
     EXPECT_TRUE(boss->IsPersistent());
     EXPECT_EQ(manager->FindScriptByName("boss"), nullptr);
@@ -369,17 +369,15 @@ TEST(MonoManagerScripts, SearchesDropScriptsThatAreGone)
     EXPECT_EQ(std::count(left.begin(), left.end(), runtimeID), 0);
     EXPECT_EQ(std::count(left.begin(), left.end(), 0), 0);
 
-    Object* enemy = manager->FindScriptByName("Enemy");
+    MonoScript* enemy = manager->FindScriptByName("Enemy");
     ASSERT_NE(enemy, nullptr);
-    host.BindScript(*enemy, manager->FindClass("Game", "Enemy"));
-    host.BindScript(*boss, manager->FindClass("Game", "Boss"));
+    // Read from the file, the scripts resolved their classes as they were loaded.
+    EXPECT_EQ(enemy->GetClass(), manager->FindClass("Game", "Enemy"));
     EXPECT_EQ(manager->FindScriptForClass(manager->FindClass("Game", "Boss")), boss);
     EXPECT_EQ(manager->FindScriptForClass(manager->FindClass("Game", "Bystander")), nullptr);
     EXPECT_EQ(manager->FindScriptByClassName("Enemy", "Game", "GameScripts.dll"), enemy);
     EXPECT_EQ(manager->FindScriptByClassName("Enemy", "Game", "SecondScripts.dll"), nullptr);
     EXPECT_EQ(manager->FindScriptByClassName("Enemy", "", "GameScripts.dll"), nullptr);
-    host.Forget(*enemy);
-    host.Forget(*boss);
 }
 
 TEST(MonoManagerReload, ObjectsThatSurviveAReloadAreReported)
@@ -391,7 +389,7 @@ TEST(MonoManagerReload, ObjectsThatSurviveAReloadAreReported)
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(log.Count("Object::FindAllDerivedObjects"), 0);
 
-    TestScriptAsset* script = NewTestObject<TestScriptAsset>();
+    MonoScript* script = NewTestObject<MonoScript>();
     TestScriptBehaviour* behaviour = NewTestObject<TestScriptBehaviour>();
     // A linked wrapper is unlinked by the reload (and learns that its object is gone).
     uint32_t kept = 0;
@@ -400,8 +398,6 @@ TEST(MonoManagerReload, ObjectsThatSurviveAReloadAreReported)
         MonoObject* wrapper = static_cast<MonoObject*>(host.GetOrCreateManagedWrapper(*script));
         ASSERT_NE(wrapper, nullptr);
         kept = ScriptingGCHandleNew(wrapper);
-        script->SetCachedScriptingObject(wrapper);
-        host.Forget(*script);
     }
     ASSERT_NE(script->GetManagedHandle(), 0u);
     ASSERT_EQ(GetCachedPtrFromManagedWrapper(ScriptingGCHandleGetTarget(kept)), script);

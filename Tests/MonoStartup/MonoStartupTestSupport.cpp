@@ -50,7 +50,6 @@ void RegisterTestClasses()
     NamedObject::RegisterClass();
     RegisterStandIn(ClassID_BoxCollider, &TestBoxCollider::Factory);
     RegisterStandIn(ClassID_MonoBehaviour, &TestScriptBehaviour::Factory);
-    RegisterStandIn(ClassID_MonoScript, &TestScriptAsset::Factory);
 }
 
 bool SameAction(const struct sigaction& a, const struct sigaction& b)
@@ -184,18 +183,14 @@ TestScriptingHost::~TestScriptingHost()
 
 ScriptingObjectPtr TestScriptingHost::GetOrCreateManagedWrapper(Object& object)
 {
+    if (object.GetClassID() != ClassID_MonoBehaviour)
+        return ScriptingHost::GetOrCreateManagedWrapper(object);
     auto known = m_Wrappers.find(&object);
     if (known != m_Wrappers.end())
         return ScriptingGCHandleGetTarget(known->second);
-    MonoObject* wrapper = nullptr;
-    if (object.GetClassID() == ClassID_MonoBehaviour)
-    {
-        // A behaviour's wrapper is its script instance: none without a script class.
-        if (MonoClass* klass = static_cast<MonoClass*>(GetMonoBehaviourClass(static_cast<Component&>(object))))
-            wrapper = CreateScriptingObjectOfClass(klass);
-    }
-    else
-        wrapper = CreateScriptingObjectForClassID(object.GetClassID());
+    // A behaviour's wrapper is its script instance: none without a script class.
+    MonoClass* klass = static_cast<MonoClass*>(GetMonoBehaviourClass(static_cast<Component&>(object)));
+    MonoObject* wrapper = klass != nullptr ? CreateScriptingObjectOfClass(klass) : nullptr;
     if (wrapper == nullptr)
         return nullptr;
     SetInstanceIDOnManagedWrapper(wrapper, object.GetInstanceID());
@@ -207,7 +202,7 @@ ScriptingObjectPtr TestScriptingHost::GetOrCreateManagedWrapper(Object& object)
 ScriptingClassPtr TestScriptingHost::GetScriptClass(Object& script)
 {
     auto found = scriptClasses.find(&script);
-    return found != scriptClasses.end() ? found->second : nullptr;
+    return found != scriptClasses.end() ? found->second : ScriptingHost::GetScriptClass(script);
 }
 
 Object* TestScriptingHost::GetBehaviourScript(Component& behaviour)
@@ -349,16 +344,18 @@ void TestDataFolder::AddFile(const std::string& relative, const std::string& con
 }
 
 MonoManager* TestDataFolder::WriteAndLoadManager(const StoredMonoManager& stored,
-                                                 const std::vector<std::string>& scriptNames)
+                                                 const std::vector<StoredScript>& storedScripts)
 {
     DestroyManager();
     SerializedFileWriter writer;
     // Script assets first, so the manager's references to them are mapped.
     std::vector<Object*> written;
-    for (size_t i = 0; i < scriptNames.size(); ++i)
+    for (size_t i = 0; i < storedScripts.size(); ++i)
     {
-        TestScriptAsset* script = NewTestObject<TestScriptAsset>();
-        script->SetName(scriptNames[i].c_str());
+        MonoScript* script = NewTestObject<MonoScript>();
+        script->SetName(storedScripts[i].className.c_str());
+        script->Init("", storedScripts[i].className, storedScripts[i].nameSpace, storedScripts[i].assemblyName, false);
+        script->SetExecutionOrder(storedScripts[i].executionOrder);
         writer.AddObject((int32_t)i + 2, ClassID_MonoScript, *script);
         writer.MapReference(script->GetInstanceID(), 0, (int32_t)i + 2);
         written.push_back(script);

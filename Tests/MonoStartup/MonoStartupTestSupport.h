@@ -13,6 +13,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingHost.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -50,19 +51,6 @@ public:
     void RemoveFromManager() override {}
 };
 
-// A script asset: a named object on the script class ID (stored with the named object's fields).
-class TestScriptAsset : public NamedObject
-{
-public:
-    TestScriptAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static int32_t GetClassIDStatic() { return ClassID_MonoScript; }
-    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
-    {
-        return ObjectFactory<TestScriptAsset, false>::Produce(label, mode);
-    }
-    int32_t GetClassIDVirtual() const override { return ClassID_MonoScript; }
-};
-
 template<class T>
 T* NewTestObject()
 {
@@ -77,9 +65,9 @@ void DeleteTestGameObjectTree(GameObject* gameObject);
 
 // --- The script host of the tests ---
 
-// The real host, plus what the script and behaviour classes will answer later: scripts bound to
-// classes, behaviours bound to scripts, and wrappers (for a behaviour, an instance of its script's
-// class). Installed by the fixture that needs it.
+// The real host, plus what the behaviour class will answer later: behaviours bound to scripts and
+// their wrappers (an instance of the script's class, not linked). Scripts may also be bound to a
+// class here; unbound ones answer with their own class. Installed by the fixture that needs it.
 class TestScriptingHost : public ScriptingHost
 {
 public:
@@ -122,6 +110,21 @@ std::string CallStaticString(MonoClass* klass, const char* method, void** argume
 
 // --- Data folders ---
 
+// A script asset stored in mainData; by default a class of the game assembly's "Game" namespace.
+struct StoredScript
+{
+    StoredScript(const char* name) : className(name) {}
+    StoredScript(const std::string& name) : className(name) {}
+    StoredScript(const std::string& name, const std::string& space, const std::string& assembly, int32_t order = 0)
+        : className(name), nameSpace(space), assemblyName(assembly), executionOrder(order)
+    {
+    }
+    std::string className;
+    std::string nameSpace = "Game";
+    std::string assemblyName = "GameScripts.dll";
+    int32_t executionOrder = 0;
+};
+
 // The manager as it is stored in version 1 (with m_CustomDlls) or 2.
 struct StoredMonoManager
 {
@@ -151,7 +154,7 @@ public:
     // Writes mainData with the manager (and the script assets, stored at path IDs 2, 3, ...), then
     // loads the global managers from it with only the script runtime slot in use. The manager's
     // post-load step runs the reload. Null when loading failed.
-    MonoManager* WriteAndLoadManager(const StoredMonoManager& stored, const std::vector<std::string>& scriptNames = {});
+    MonoManager* WriteAndLoadManager(const StoredMonoManager& stored, const std::vector<StoredScript>& scripts = {});
     // Deletes the loaded manager (and the script assets read from the file).
     void DestroyManager();
 

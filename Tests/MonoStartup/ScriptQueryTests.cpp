@@ -276,8 +276,8 @@ protected:
 
     Object* MakeScript(const char* className)
     {
-        TestScriptAsset* script = NewTestObject<TestScriptAsset>();
-        host->BindScript(*script, Class("Game", className));
+        MonoScript* script = NewTestObject<MonoScript>();
+        script->RebuildFromClass(Class("Game", className));
         scripts.push_back(script);
         return script;
     }
