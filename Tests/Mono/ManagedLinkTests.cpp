@@ -57,7 +57,8 @@ TEST(ManagedLink, StrongWeakAndUnlink)
     EXPECT_EQ(wrapperA, ScriptingGCHandleGetTarget(first));
     EXPECT_TRUE(ScriptSeesObject(wrapperB));
 
-    // Weak: the pointer goes, the wrapper forgets the object, a weak handle remains.
+    // Weak: the pointer goes and a weak handle remains; scripts still find the living object by the
+    // wrapper's instance ID.
     object->MakeManagedHandleWeak();
     const ScriptingObjectHandle weak = object->GetManagedHandle();
     EXPECT_TRUE(host.WasMade(weak));
@@ -65,7 +66,7 @@ TEST(ManagedLink, StrongWeakAndUnlink)
     EXPECT_TRUE(host.IsFreed(second));
     EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
     EXPECT_EQ(nullptr, GetCachedPtrFromManagedWrapper(wrapperB));
-    EXPECT_FALSE(ScriptSeesObject(wrapperB));
+    EXPECT_TRUE(ScriptSeesObject(wrapperB));
     EXPECT_EQ(wrapperB, ScriptingGCHandleGetTarget(weak));
 
     // Strong again while the wrapper lives.
@@ -76,18 +77,20 @@ TEST(ManagedLink, StrongWeakAndUnlink)
     EXPECT_EQ(wrapperB, object->GetCachedScriptingObject());
     EXPECT_EQ(wrapperB, ScriptingGCHandleGetTarget(strong));
 
-    // Unlink: the wrapper reports a destroyed object and the handle is freed.
+    // Unlink: the handle is freed and the pointer cleared; only the object's end makes scripts see it
+    // as destroyed.
     SetCachedPtrOnManagedWrapper(wrapperB, object);
     EXPECT_TRUE(ScriptSeesObject(wrapperB));
     object->SetCachedScriptingObject(nullptr);
     EXPECT_TRUE(host.IsFreed(strong));
     EXPECT_EQ(0u, object->GetManagedHandle());
     EXPECT_EQ(nullptr, GetCachedPtrFromManagedWrapper(wrapperB));
-    EXPECT_FALSE(ScriptSeesObject(wrapperB));
+    EXPECT_TRUE(ScriptSeesObject(wrapperB));
 
     // The replaced first handle is still the test's to free.
     ScriptingGCHandleFree(first);
     DeleteObjectInternal(object);
+    EXPECT_FALSE(ScriptSeesObject(wrapperB));
 }
 
 // The wrappers are made on a thread that ends before the collection, so only the engine's handles
