@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -20,6 +21,14 @@
 
 namespace
 {
+char s_Folder[] = "/tmp/kavra-fuzz-XXXXXX";
+
+void RemoveDataFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(s_Folder, error);
+}
+
 bool CopyFile(const std::string& from, const std::string& to)
 {
     std::string bytes;
@@ -36,14 +45,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializeEngineNoGraphics();
     InitializeEngineGraphics();
 
-    char folder[] = "/tmp/kavra-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    if (mkdtemp(s_Folder) == nullptr)
         abort();
-    const std::string managed = AppendPathName(folder, "Managed");
+    atexit(&RemoveDataFolder);
+    const std::string managed = AppendPathName(s_Folder, "Managed");
     if (!CreateDirectory(managed) || !CopyFile(KAVRA_TEST_ENGINE_ASSEMBLY, AppendPathName(managed, "KavraEngine.dll")) ||
         !CopyFile(KAVRA_TEST_FIELD_SCRIPTS, AppendPathName(managed, "FieldScripts.dll")))
         abort();
-    SetCurrentDirectory(folder);
+    SetCurrentDirectory(s_Folder);
     static char program[] = "FuzzScriptFields";
     char* argv[] = {program};
     if (!InitializeScriptRuntime({managed}, AppendPathName(managed, "etc"), 1, argv))
