@@ -140,12 +140,12 @@ void CoroutineList::DetachAll()
 void Coroutine::Run(Coroutine* coroutine)
 {
     ++coroutine->refCount;
-    ManagedInvocationBase invocation(coroutine->moveNext);
-    invocation.target = coroutine->enumerator;
-    invocation.context = BehaviourID(coroutine);
-    MonoObject* exception = nullptr;
-    MonoObject* result = invocation.Invoke(&exception);
-    const bool keepGoing = exception == nullptr && IsBoxedTrue(result);
+    const int32_t context = BehaviourID(coroutine);
+    MonoException* exception = nullptr;
+    const bool moved = coroutine->moveNextThunk(coroutine->enumerator, &exception) != 0;
+    if (exception != nullptr)
+        LogScriptingException(exception, context, "");
+    const bool keepGoing = exception == nullptr && moved;
 
     const int32_t remembered = coroutine->refCount;
     Release(coroutine);
@@ -169,14 +169,17 @@ void Coroutine::Run(Coroutine* coroutine)
 
 void Coroutine::ProcessCurrent(Coroutine* coroutine)
 {
-    if (coroutine->current == nullptr)
+    if (coroutine->currentThunk == nullptr)
         return;
-    ManagedInvocationBase invocation(coroutine->current);
-    invocation.target = coroutine->enumerator;
-    invocation.context = BehaviourID(coroutine);
-    MonoObject* exception = nullptr;
-    MonoObject* yielded = invocation.Invoke(&exception);
-    if (exception != nullptr || coroutine->behaviour == nullptr)
+    const int32_t context = BehaviourID(coroutine);
+    MonoException* exception = nullptr;
+    MonoObject* yielded = coroutine->currentThunk(coroutine->enumerator, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, context, "");
+        return;
+    }
+    if (coroutine->behaviour == nullptr)
         return;
     if (yielded != nullptr)
         ProcessYieldInstruction(coroutine, yielded);
@@ -363,6 +366,8 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoBehaviour& behaviour, MonoObject* 
     coroutine->method = method;
     coroutine->moveNext = moveNext;
     coroutine->current = current;
+    coroutine->moveNextThunk = reinterpret_cast<Coroutine::MoveNextThunk>(mono_method_get_unmanaged_thunk(moveNext->method));
+    coroutine->currentThunk = reinterpret_cast<Coroutine::CurrentThunk>(mono_method_get_unmanaged_thunk(current->method));
     coroutine->behaviour = &behaviour;
     coroutine->refCount = 1;
     behaviour.m_Coroutines.PushFront(*coroutine);

@@ -27,6 +27,11 @@ struct Coroutine
     ScriptMethod* method = nullptr;
     ScriptMethod* moveNext = nullptr;
     ScriptMethod* current = nullptr;
+    // Their native entry points (this, exception out): each step calls them without boxing.
+    typedef MonoBoolean (*MoveNextThunk)(MonoObject* self, MonoException** exception);
+    typedef MonoObject* (*CurrentThunk)(MonoObject* self, MonoException** exception);
+    MoveNextThunk moveNextThunk = nullptr;
+    CurrentThunk currentThunk = nullptr;
     // Null once the coroutine has been stopped.
     MonoBehaviour* behaviour = nullptr;
     int32_t refCount = 0;

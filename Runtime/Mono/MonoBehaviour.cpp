@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
+#include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -169,9 +170,16 @@ void MonoBehaviour::ReleaseMonoInstance()
         SetInstanceIDOnManagedWrapper(instance, 0);
         SetCachedScriptingObject(nullptr);
     }
+    CancelBatchedUpdate();
     m_Methods = nullptr;
     m_MethodCount = 0;
-    m_UpdateThunks[kUpdate] = m_UpdateThunks[kLateUpdate] = m_UpdateThunks[kFixedUpdate] = nullptr;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_UpdateThunks[i] = nullptr;
+        ScriptingGCHandleFree(m_UpdateCallHandles[i]);
+        m_UpdateCallHandles[i] = 0;
+        m_UpdateCalls[i] = nullptr;
+    }
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
@@ -406,6 +414,39 @@ void MonoBehaviour::CallUpdateMethod(int32_t index)
     thunk(instance, &exception);
     if (exception != nullptr)
         LogScriptingException(exception, selfID, "");
+}
+
+bool MonoBehaviour::DeferUpdate(int32_t index, ScriptUpdateBatch& batch)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr || !m_DidStart || !IsAddedToManager())
+        return false;
+    if (m_BatchSlot >= 0 && m_BatchGeneration == batch.GetGeneration())
+        return false;
+    ScriptMethod* method = GetMethod(index);
+    if (method == nullptr)
+        return false;
+    if (m_UpdateCalls[index] == nullptr)
+    {
+        MonoObject* call = batch.Bind(instance, method);
+        if (call == nullptr)
+            return false;
+        m_UpdateCallHandles[index] = ScriptingGCHandleNew(call);
+        m_UpdateCalls[index] = call;
+    }
+    m_BatchSlot = batch.Append(*this, m_UpdateCalls[index]);
+    m_BatchGeneration = batch.GetGeneration();
+    return m_BatchSlot >= 0;
+}
+
+void MonoBehaviour::CancelBatchedUpdate()
+{
+    if (m_BatchSlot < 0)
+        return;
+    ScriptUpdateBatch& batch = GetScriptUpdateBatch();
+    if (m_BatchGeneration == batch.GetGeneration())
+        batch.Cancel(m_BatchSlot);
+    m_BatchSlot = -1;
 }
 
 void MonoBehaviour::CallOnRenderObject()
@@ -791,6 +832,7 @@ void MonoBehaviour::AddToManager()
 
 void MonoBehaviour::RemoveFromManager()
 {
+    CancelBatchedUpdate();
     RemoveFromUpdateLists();
     MonoObject* instance = GetInstance();
     if (instance == nullptr)

@@ -25,6 +25,7 @@
 
 class MonoScript;
 class ScriptAudioFilter;
+class ScriptUpdateBatch;
 struct ScriptMethod;
 
 class MonoBehaviour : public Behaviour
@@ -119,6 +120,9 @@ public:
     // The parameterless method of that name, called with exception logging; false when none.
     bool CallMethodByName(const char* name);
     void CallUpdateMethod(int32_t index);
+    // Hands the update call of that kind (UpdateIndex) to the batch of the running tick; false when
+    // it must be called now (not started yet, not in its managers, or no dispatcher).
+    bool DeferUpdate(int32_t index, ScriptUpdateBatch& batch);
     void CallOnRenderObject();
     static void RenderImageFilterCallback(MonoBehaviour* behaviour, Object* source, Object* destination);
 
@@ -173,28 +177,39 @@ private:
     Component* FindCamera();
     ScriptImageFilter MakeImageFilter() const;
     void CallOnDisableForScriptableObject(MonoObject* instance);
+    // Drops the call waiting in the update batch.
+    void CancelBatchedUpdate();
 
     // The native entry points of Update, LateUpdate and FixedUpdate (this, exception out).
     typedef void (*UpdateThunk)(MonoObject* self, MonoException** exception);
 
-    int32_t m_Script = 0;
-    std::string m_Name;
-    UpdateThunk m_UpdateThunks[3] = {};
-    MonoScriptCache* m_ScriptCache = nullptr;
+    // What every frame reads comes first, next to the base classes' fields, so that a behaviour's
+    // per-frame call touches as few cache lines as possible.
     ScriptMethod* const* m_Methods = nullptr;
     uint32_t m_MethodCount = 0;
-    CoroutineList m_Coroutines;
-    BehaviourListNode m_UpdateNode;
-    BehaviourListNode m_FixedUpdateNode;
-    BehaviourListNode m_LateUpdateNode;
-    ScriptBehaviourListNode m_GUINode;
-    ScriptBehaviourListNode m_RenderObjectNode;
-    void* m_ObjectGUIState = nullptr;
-    ScriptAudioFilter* m_AudioFilter = nullptr;
+    // The slot of this behaviour's call in the update batch of that generation; -1 when none.
+    int32_t m_BatchSlot = -1;
+    uint32_t m_BatchGeneration = 0;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_UseGUILayout = true;
     bool m_IsDestroying = false;
+    BehaviourListNode m_UpdateNode;
+    // The delegates the update batch calls (pinned by their handles), made on first use.
+    MonoObject* m_UpdateCalls[3] = {};
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    UpdateThunk m_UpdateThunks[3] = {};
+    uint32_t m_UpdateCallHandles[3] = {};
+
+    int32_t m_Script = 0;
+    MonoScriptCache* m_ScriptCache = nullptr;
+    std::string m_Name;
+    CoroutineList m_Coroutines;
+    ScriptBehaviourListNode m_GUINode;
+    ScriptBehaviourListNode m_RenderObjectNode;
+    void* m_ObjectGUIState = nullptr;
+    ScriptAudioFilter* m_AudioFilter = nullptr;
 };
 
 // Whether the managed instance still holds a native pointer (the behaviour was not destroyed).

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
+#include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Objects/AnimationBindingTable.h"
 #include "Runtime/Objects/BoundCurve.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -169,6 +170,7 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptBinder(&BindCloneScript);
     SetScriptableObjectFactory(&CreateScriptableObjectBehaviour);
     PostLoadAwakeQueue::SetExecutionOrderFunction(&ExecutionOrderOfBehaviour);
+    SetBehaviourUpdateBatch(&GetScriptUpdateBatch());
 }
 
 void MonoBehaviour::CleanupClass()
@@ -185,4 +187,6 @@ void MonoBehaviour::CleanupClass()
     SetCloneScriptBinder(nullptr);
     SetScriptableObjectFactory(nullptr);
     PostLoadAwakeQueue::SetExecutionOrderFunction(nullptr);
+    if (GetBehaviourUpdateBatch() == &GetScriptUpdateBatch())
+        SetBehaviourUpdateBatch(nullptr);
 }

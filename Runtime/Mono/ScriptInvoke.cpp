@@ -7,10 +7,14 @@
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
 
+#include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/ManagedObjectHost.h"
 
 namespace
 {
@@ -83,6 +87,25 @@ void CancelInvokeMethod(Object& behaviour, MonoString* methodName)
 
 void InvokeCallback(Object* behaviour, void* userData)
 {
+    const char* name = static_cast<const char*>(userData);
     if (MonoBehaviour* scripted = dynamic_cast<MonoBehaviour*>(behaviour))
-        scripted->CallMethodByName(static_cast<const char*>(userData));
+    {
+        scripted->CallMethodByName(name);
+        return;
+    }
+    // Another behaviour class on the script class ID: its wrapper is its script instance.
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoObject* instance = behaviour != nullptr && manager != nullptr
+                               ? static_cast<MonoObject*>(GetOrCreateManagedWrapper(*behaviour))
+                               : nullptr;
+    if (instance == nullptr)
+        return;
+    ScriptMethod* method = manager->GetMethodCache().FindMethod(mono_object_get_class(instance), name,
+                                                                kScriptMethodInstanceOnly | kScriptMethodParameterless);
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.target = instance;
+    invocation.context = behaviour->GetInstanceID();
+    invocation.InvokeNoException();
 }

@@ -9,6 +9,7 @@ BehaviourUpdateList* s_Update = nullptr;
 BehaviourUpdateList* s_Fixed = nullptr;
 BehaviourUpdateList* s_Late = nullptr;
 BehaviourUpdateList* s_PreRender = nullptr;
+BehaviourUpdateBatch* s_Batch = nullptr;
 
 BehaviourListNode* NewHead()
 {
@@ -100,9 +101,20 @@ void BehaviourUpdateList::RemoveBehaviour(BehaviourListNode& node)
         Unlink(node);
 }
 
-template<class Call>
-void BehaviourUpdateList::TickWith(Call call)
+void SetBehaviourUpdateBatch(BehaviourUpdateBatch* batch)
 {
+    s_Batch = batch;
+}
+
+BehaviourUpdateBatch* GetBehaviourUpdateBatch()
+{
+    return s_Batch;
+}
+
+template<class Call>
+void BehaviourUpdateList::TickWith(Call call, int32_t kind)
+{
+    BehaviourUpdateBatch* batch = kind >= 0 ? s_Batch : nullptr;
     for (auto& entry : m_Groups)
     {
         if (entry.second.active != nullptr)
@@ -122,30 +134,38 @@ void BehaviourUpdateList::TickWith(Call call)
             BehaviourListNode* node = running.next;
             Unlink(*node);
             LinkAtTail(*active, *node);
+            if (batch != nullptr)
+            {
+                if (batch->Defer(*node->behaviour, kind))
+                    continue;
+                batch->Flush();
+            }
             call(*node->behaviour);
         }
+        if (batch != nullptr)
+            batch->Flush();
         ClearAll(running);
     }
 }
 
 void UpdateBehaviourList::Tick()
 {
-    TickWith([](Behaviour& b) { b.Update(); });
+    TickWith([](Behaviour& b) { b.Update(); }, BehaviourUpdateBatch::kUpdate);
 }
 
 void FixedUpdateBehaviourList::Tick()
 {
-    TickWith([](Behaviour& b) { b.FixedUpdate(); });
+    TickWith([](Behaviour& b) { b.FixedUpdate(); }, BehaviourUpdateBatch::kFixedUpdate);
 }
 
 void LateUpdateBehaviourList::Tick()
 {
-    TickWith([](Behaviour& b) { b.LateUpdate(); });
+    TickWith([](Behaviour& b) { b.LateUpdate(); }, BehaviourUpdateBatch::kLateUpdate);
 }
 
 void PreRenderBehaviourList::Tick()
 {
-    TickWith([](Behaviour& b) { b.Update(); });
+    TickWith([](Behaviour& b) { b.Update(); }, -1);
 }
 
 BehaviourUpdateList* GetBehaviourManager()

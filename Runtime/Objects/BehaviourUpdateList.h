@@ -17,6 +17,29 @@ struct BehaviourListNode
     bool IsInList() const { return prev != nullptr; }
 };
 
+// Behaviours whose calls can run together: a tick offers each behaviour's call to the installed
+// batch instead of calling it, and has the batch run what it took before any call it does itself
+// and at the end of every order key, so the calls keep their order. The batch must skip a taken
+// call whose behaviour leaves its list (or is destroyed) before the call comes.
+class BehaviourUpdateBatch
+{
+public:
+    enum Kind : int32_t
+    {
+        kUpdate = 0,
+        kLateUpdate = 1,
+        kFixedUpdate = 2,
+    };
+    virtual ~BehaviourUpdateBatch() {}
+    // Takes the behaviour's call of that kind; false: the tick calls it now.
+    virtual bool Defer(Behaviour& behaviour, int32_t kind) = 0;
+    // Runs the calls taken so far, in order, and forgets them.
+    virtual void Flush() = 0;
+};
+// Installs the batch (null uninstalls); main thread, never during a tick.
+void SetBehaviourUpdateBatch(BehaviourUpdateBatch* batch);
+BehaviourUpdateBatch* GetBehaviourUpdateBatch();
+
 class BehaviourUpdateList
 {
 public:
@@ -41,8 +64,9 @@ protected:
         BehaviourListNode* pending = nullptr;
     };
 
+    // kind: the call offered to the installed batch (BehaviourUpdateBatch::Kind), or -1 for none.
     template<class Call>
-    void TickWith(Call call);
+    void TickWith(Call call, int32_t kind);
 
 private:
     std::map<int32_t, Group> m_Groups;

@@ -1,0 +1,53 @@
+#pragma once
+// Script updates in runs: the update lists hand the calls of consecutive script behaviours to this
+// batch, which enters managed code once per run (KavraEngine.ScriptUpdateDispatcher calls each
+// script's method through a delegate) instead of once per script. A behaviour that leaves its list,
+// loses its instance or is destroyed before its turn has its call cancelled. Main thread only.
+#include <cstdint>
+
+#include <mono/metadata/image.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+
+class MonoBehaviour;
+struct ScriptMethod;
+
+class ScriptUpdateBatch : public BehaviourUpdateBatch
+{
+public:
+    ScriptUpdateBatch() : m_Owners(kMemScriptManager) {}
+    ~ScriptUpdateBatch() override;
+
+    bool Defer(Behaviour& behaviour, int32_t kind) override;
+    void Flush() override;
+
+    // Takes the call (a delegate) in the next slot; its index, or -1 when the batch cannot take it.
+    int32_t Append(MonoBehaviour& owner, MonoObject* call);
+    // The owner's call will not run.
+    void Cancel(int32_t slot);
+    // A delegate that calls the method on the instance; null when the engine assembly has no dispatcher.
+    MonoObject* Bind(MonoObject* instance, ScriptMethod* method);
+    int32_t GetCount() const { return m_Count; }
+    // Changes whenever the batch has run: slots of earlier generations are gone.
+    uint32_t GetGeneration() const { return m_Generation; }
+
+private:
+    // The dispatcher's methods and the call buffer of the current engine assembly; false without them.
+    bool Resolve();
+
+    enum { kCapacity = 4096 };
+    MonoImage* m_Image = nullptr;
+    MonoMethod* m_Run = nullptr;
+    MonoMethod* m_Bind = nullptr;
+    uint32_t m_BufferHandle = 0;
+    // Pinned by the handle.
+    MonoArray* m_Buffer = nullptr;
+    int32_t m_Count = 0;
+    uint32_t m_Generation = 1;
+    dynamic_array<MonoBehaviour*> m_Owners;
+    bool m_Flushing = false;
+};
+
+ScriptUpdateBatch& GetScriptUpdateBatch();
