@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObjectQueries.h"
 
+#include <cstdio>
 #include <set>
 
 #include "Runtime/Foundation/LabelledStlAllocator.h"
@@ -166,11 +167,19 @@ std::string GetObjectDescription(Object* object)
 
 int32_t ScriptingStringToTag(ScriptingStringPtr name)
 {
-    const std::string text = ScriptingStringRefToStdString(name);
-    const int32_t tag = TagFromName(text);
-    if (tag == -1)
-        RaiseKavraException("Tag: %s is not defined!", text.c_str());
-    return tag;
+    // The raise unwinds past this frame without running destructors: the text is gone by then,
+    // the message kept in a plain buffer.
+    char message[kScriptingExceptionMessageSize];
+    {
+        const std::string text = ScriptingStringRefToStdString(name);
+        const int32_t tag = TagFromName(text);
+        if (tag != -1)
+            return tag;
+        const int length = snprintf(message, sizeof(message), "Tag: %s is not defined!", text.c_str());
+        if (length >= (int)sizeof(message))
+            CutUTF8AtCharacterBoundary(message, (int)sizeof(message) - 1);
+    }
+    RaiseKavraException("%s", message);
 }
 
 void OpenConsoleFile()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Mono/ScriptTestEnvironment.h"
+#include "Mono/ScriptTestHost.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ScriptingCallHost.h"
@@ -66,42 +67,12 @@ void RaiseInternalCall(int32_t kind)
     }
 }
 
-// The objects layer's view of the runtime, as the real host gives it.
-class MonoCallHost : public ScriptingCallHost
-{
-public:
-    MonoCallHost() { m_Previous = SetScriptingCallHost(this); }
-    ~MonoCallHost() override { SetScriptingCallHost(m_Previous); }
-    int32_t GetStringLength(ScriptingStringPtr string) override
-    {
-        return GetScriptingStringLength(reinterpret_cast<MonoString*>(string));
-    }
-    const uint16_t* GetStringChars(ScriptingStringPtr string) override
-    {
-        return GetScriptingStringChars(reinterpret_cast<MonoString*>(string));
-    }
-    char* StringToUTF8(ScriptingStringPtr string) override
-    {
-        ++conversions;
-        return mono_string_to_utf8(reinterpret_cast<MonoString*>(string));
-    }
-    void FreeUTF8(char* text) override { mono_free(text); }
-    [[noreturn]] void RaiseException(const char* message) override { RaiseKavraExceptionMessage(message); }
-    int conversions = 0;
-
-private:
-    ScriptingCallHost* m_Previous;
-};
-
 class ScriptRaise : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        static bool registered = false;
-        if (!registered)
-            mono_dangerous_add_raw_internal_call("KavraTests.Raisers::Raise", reinterpret_cast<const void*>(&RaiseInternalCall));
-        registered = true;
+        AddScriptTestInternalCall("KavraTests.Raisers::Raise", reinterpret_cast<const void*>(&RaiseInternalCall));
     }
 
     // What managed code caught: "Full.Type.Name|message", or "returned".
@@ -115,7 +86,8 @@ protected:
         return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result));
     }
 
-    MonoCallHost m_Host;
+    // The objects layer reaches the runtime through the real host.
+    ScopedScriptingHost m_Host;
 };
 } // namespace
 
@@ -225,9 +197,9 @@ TEST_F(ScriptRaise, ObjectsLayerStringsUseTheSameConversion)
     for (const Case& c : cases)
     {
         MonoString* string = CreateScriptingStringFromBytes(c.bytes.data(), (int32_t)c.bytes.size());
-        const int before = m_Host.conversions;
+        const int before = m_Host.utf8Conversions;
         EXPECT_EQ(c.text, ScriptingStringRefToStdString(reinterpret_cast<ScriptingStringPtr>(string)));
-        EXPECT_EQ(c.conversions, m_Host.conversions - before);
+        EXPECT_EQ(c.conversions, m_Host.utf8Conversions - before);
         EXPECT_EQ(c.text, ScriptingStringRefToStdString(string));
     }
     const uint16_t lone[] = {0xDBFF, 0};

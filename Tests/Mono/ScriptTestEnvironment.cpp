@@ -4,15 +4,19 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-debug.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
 extern const char* const kScriptTestEngineAssembly;
@@ -191,4 +195,35 @@ std::string GetStaticString(MonoClass* klass, const char* field)
     if (MonoClassField* found = StaticField(klass, field))
         mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), found, &value);
     return ScriptingStringToUTF8(value);
+}
+
+void AddScriptTestInternalCall(const char* name, const void* function)
+{
+    static std::set<std::string> registered;
+    if (registered.insert(name).second)
+        mono_dangerous_add_raw_internal_call(name, function);
+}
+
+void CollectScriptGarbage()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+    ASSERT_NE(nullptr, wait);
+    mono_gc_collect(mono_gc_max_generation());
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(wait, nullptr, nullptr, &exception);
+    EXPECT_EQ(nullptr, exception);
+    mono_gc_collect(mono_gc_max_generation());
+}
+
+void RunOnFreshScriptThread(const std::function<void()>& function)
+{
+    std::thread thread([&function] {
+        void* token = ScriptingAttachCurrentThread(GetScriptRootDomain());
+        EXPECT_NE(nullptr, token);
+        function();
+        if (token != nullptr)
+            ScriptingDetachCurrentThread();
+    });
+    thread.join();
 }

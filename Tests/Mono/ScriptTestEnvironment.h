@@ -2,6 +2,7 @@
 // The script runtime of a script test program: started once before the first test, with the
 // engine assembly and the program's own test assembly loaded, both published the way the script
 // runtime manager publishes them. Tests that change the published state put it back.
+#include <functional>
 #include <string>
 
 #include <mono/jit/jit.h>
@@ -42,3 +43,17 @@ void ResetScriptTestStackTraceUtility();
 int GetStaticInt(MonoClass* klass, const char* field);
 void SetStaticInt(MonoClass* klass, const char* field, int value);
 std::string GetStaticString(MonoClass* klass, const char* field);
+
+// Registers an internal call of the test assembly (once per name and process). The runtime binds an
+// internal call when it compiles the first method that calls it, so registering before that first
+// call is enough, even though the test assembly is already loaded.
+void AddScriptTestInternalCall(const char* name, const void* function);
+
+// A full collection, the finalizers it queued run, then another full collection: afterwards only
+// what is reachable is left, and weak handles to the rest answer null.
+void CollectScriptGarbage();
+// Runs the function on a new thread attached to the runtime and returns once that thread has ended.
+// Managed objects made there are then held only by what the function stored (handles): the
+// collector scans live thread stacks conservatively, so an object made on this thread could stay
+// alive through a stale pointer on its stack.
+void RunOnFreshScriptThread(const std::function<void()>& function);

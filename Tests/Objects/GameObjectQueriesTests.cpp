@@ -6,12 +6,10 @@
 
 #include "GameObjectTestSupport.h"
 #include "ObjectTestSupport.h"
-#include "Support/FakeScriptingCallHost.h"
 #include "Support/ToVector.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectQueries.h"
-#include "Runtime/Objects/TagManager.h"
 
 namespace
 {
@@ -217,27 +215,6 @@ TEST(GameObjectQueries, MessageToEveryoneVisitsActiveGameObjectsInInstanceIDOrde
 
     for (GameObject* gameObject : {loadedHigh, runtimeOld, runtimeNew, inactive, toDeactivate, toDestroy, created})
         DeleteGameObjectTree(gameObject);
-}
-
-TEST(GameObjectQueries, ScriptStringToTagRaisesForAnUndefinedName)
-{
-    RegisterDefaultTagsAndLayers();
-    FakeScriptingCallHost host;
-    std::u16string mainCamera = u"MainCamera";
-    std::u16string untagged = u"Untagged";
-    std::u16string unknown = u"NoSuchTag";
-    EXPECT_EQ(5, ScriptingStringToTag(FakeScriptingCallHost::Wrap(mainCamera)));
-    EXPECT_EQ(0, ScriptingStringToTag(FakeScriptingCallHost::Wrap(untagged)));
-    try
-    {
-        ScriptingStringToTag(FakeScriptingCallHost::Wrap(unknown));
-        ADD_FAILURE() << "an undefined tag returned";
-    }
-    catch (const ScriptException& e)
-    {
-        EXPECT_EQ("Tag: NoSuchTag is not defined!", e.message);
-    }
-    EXPECT_EQ(0, host.liveCopies);
 }
 
 TEST(GameObjectQueries, OpenConsoleFileWithoutAPlayerLogReportsIt)

@@ -47,42 +47,6 @@ void FakeAssetFileManager::InstanceIDToLocal(int32_t instanceID, int32_t& fileID
     pathID = (instanceID % 1000) / 2;
 }
 
-ScriptingObjectHandle FakeManagedHost::NewStrongHandle(ScriptingObjectPtr object)
-{
-    handles.push_back(Handle{object, false, false});
-    return (ScriptingObjectHandle)(handles.size() - 1);
-}
-
-ScriptingObjectHandle FakeManagedHost::NewWeakHandle(ScriptingObjectPtr object)
-{
-    handles.push_back(Handle{object, true, false});
-    return (ScriptingObjectHandle)(handles.size() - 1);
-}
-
-void FakeManagedHost::FreeHandle(ScriptingObjectHandle handle)
-{
-    handles.at(handle).freed = true;
-}
-
-ScriptingObjectPtr FakeManagedHost::GetHandleTarget(ScriptingObjectHandle handle)
-{
-    return handles.at(handle).target;
-}
-
-void FakeManagedHost::SetCachedPtrOnManagedWrapper(ScriptingObjectPtr wrapper, Object* native)
-{
-    cachedPointers[wrapper] = native;
-}
-
-void FakeManagedHost::Collect(ScriptingObjectPtr object)
-{
-    for (Handle& h : handles)
-    {
-        if (h.target == object && h.weak)
-            h.target = nullptr;
-    }
-}
-
 namespace
 {
 FirstRuntimeIDs s_FirstIDs;

@@ -1,6 +1,6 @@
 #pragma once
-// Test-only classes (on free class IDs below the ID limit), an in-memory asset-file manager and a
-// managed-object host, and the environment that starts the object model for every test.
+// Test-only classes (on free class IDs below the ID limit), an in-memory asset-file manager, and
+// the environment that starts the object model for every test.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +10,6 @@
 
 #include "Runtime/Objects/AssetFileManagerInterface.h"
 #include "Runtime/Objects/EditorExtension.h"
-#include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Objects/ObjectDefines.h"
 
 // A small hierarchy: TestBase <- TestDerivedA <- TestLeaf, TestBase <- TestDerivedB; TestAbstract
@@ -128,40 +127,6 @@ public:
 
 private:
     AssetFileManagerInterface* m_Previous;
-};
-
-// Managed objects are plain ints here; handles index a table of (target, weak).
-class FakeManagedHost : public ManagedObjectHost
-{
-public:
-    ScriptingObjectHandle NewStrongHandle(ScriptingObjectPtr object) override;
-    ScriptingObjectHandle NewWeakHandle(ScriptingObjectPtr object) override;
-    void FreeHandle(ScriptingObjectHandle handle) override;
-    ScriptingObjectPtr GetHandleTarget(ScriptingObjectHandle handle) override;
-    void SetCachedPtrOnManagedWrapper(ScriptingObjectPtr wrapper, Object* native) override;
-
-    // A collection of a weakly held object: its handles answer null from now on.
-    void Collect(ScriptingObjectPtr object);
-
-    struct Handle
-    {
-        ScriptingObjectPtr target;
-        bool weak;
-        bool freed;
-    };
-    std::vector<Handle> handles{Handle{nullptr, false, true}}; // handle 0 is none
-    std::map<ScriptingObjectPtr, Object*> cachedPointers;
-};
-
-class ScopedManagedHost
-{
-public:
-    ScopedManagedHost() { m_Previous = SetManagedObjectHost(&host); }
-    ~ScopedManagedHost() { SetManagedObjectHost(m_Previous); }
-    FakeManagedHost host;
-
-private:
-    ManagedObjectHost* m_Previous;
 };
 
 // What the environment saw of the run-time ID counter before any test ran.
