@@ -143,7 +143,7 @@ TEST(ScriptFieldRecords, ObjectsWithoutRecordsKeepTheStreamInStep)
     // none: their stored part is written as a default record and skipped when read.
     MonoObject* withRecords = NewScriptInstance("Styled");
     dynamic_array<uint8_t> expected = WriteScriptFields(withRecords);
-    SetFieldTestRecordAttach(false);
+    SetTestRecordAttach(false);
     MonoObject* source = NewScriptInstance("Styled");
     SetIntField(source, "after", 9);
     dynamic_array<uint8_t> bytes = WriteScriptFields(source);
@@ -152,7 +152,7 @@ TEST(ScriptFieldRecords, ObjectsWithoutRecordsKeepTheStreamInStep)
     MonoObject* target = NewScriptInstance("Styled");
     EXPECT_EQ(ReadScriptFields(bytes, target), bytes.size());
     EXPECT_EQ(GetIntField(target, "after"), 9);
-    SetFieldTestRecordAttach(true);
+    SetTestRecordAttach(true);
 }
 
 TEST(ScriptFieldRecords, ClassesWithoutBindingsAreNotStored)

@@ -30,56 +30,6 @@
 
 namespace
 {
-// Records the attach hooks give to managed objects; released at the end of the program.
-struct AttachedRecord
-{
-    const ScriptRecordBinding* binding;
-    void* record;
-};
-std::vector<AttachedRecord> s_AttachedRecords;
-bool s_AttachEnabled = true;
-
-ScriptRecordBinding s_Bindings[kScriptRecordClassCount];
-const ScriptRecordBinding* s_DefaultBindings[kScriptRecordClassCount];
-
-template<int kWhich>
-bool AttachRecord(MonoObject* object)
-{
-    if (!s_AttachEnabled)
-        return false;
-    const ScriptRecordBinding& binding = s_Bindings[kWhich];
-    void* record = binding.create();
-    s_AttachedRecords.push_back({&binding, record});
-    SetScriptRecordPointer(object, record);
-    return true;
-}
-
-void InstallRecordBindings()
-{
-    for (int i = 0; i < kScriptRecordClassCount; ++i)
-        s_DefaultBindings[i] = GetScriptRecordBinding((ScriptRecordClass)i);
-    s_Bindings[kScriptRecordAnimationCurve] = *s_DefaultBindings[kScriptRecordAnimationCurve];
-    s_Bindings[kScriptRecordGradient] = *s_DefaultBindings[kScriptRecordGradient];
-    s_Bindings[kScriptRecordRectOffset] = MakeScriptRecordBinding<TestRectOffset>("RectOffset");
-    s_Bindings[kScriptRecordRectOffset].remap = nullptr;
-    s_Bindings[kScriptRecordGUIStyle] = MakeScriptRecordBinding<TestGUIStyle>("GUIStyle");
-    s_Bindings[kScriptRecordAnimationCurve].attach = &AttachRecord<kScriptRecordAnimationCurve>;
-    s_Bindings[kScriptRecordGradient].attach = &AttachRecord<kScriptRecordGradient>;
-    s_Bindings[kScriptRecordRectOffset].attach = &AttachRecord<kScriptRecordRectOffset>;
-    s_Bindings[kScriptRecordGUIStyle].attach = &AttachRecord<kScriptRecordGUIStyle>;
-    for (int i = 0; i < kScriptRecordClassCount; ++i)
-        SetScriptRecordBinding((ScriptRecordClass)i, &s_Bindings[i]);
-}
-
-void RemoveRecordBindings()
-{
-    for (int i = 0; i < kScriptRecordClassCount; ++i)
-        SetScriptRecordBinding((ScriptRecordClass)i, s_DefaultBindings[i]);
-    for (const AttachedRecord& attached : s_AttachedRecords)
-        attached.binding->destroy(attached.record);
-    s_AttachedRecords.clear();
-}
-
 TempFolder* s_DataRoot = nullptr;
 MonoManager* s_Manager = nullptr;
 std::map<std::string, MonoScript*>* s_Scripts = nullptr;
@@ -124,7 +74,7 @@ public:
         s_Manager->SetAssemblyNames({"KavraEngine.dll", "", "FieldScripts.dll"});
         ASSERT_EQ(s_Manager->ReloadAssembly(s_Manager->GetAvailableAssemblyMask()), MonoManager::kReloadSucceeded)
             << quiet.Text();
-        InstallRecordBindings();
+        InstallTestRecordBindings();
         s_Scripts = new std::map<std::string, MonoScript*>();
     }
 
@@ -134,7 +84,7 @@ public:
             DeleteObjectInternal(entry.second);
         delete s_Scripts;
         s_Scripts = nullptr;
-        RemoveRecordBindings();
+        RemoveTestRecordBindings();
         DeleteObjectInternal(s_Manager);
         s_Manager = nullptr;
         {
@@ -406,9 +356,4 @@ std::vector<std::string> ChildNames(const TypeTree& node)
     for (const TypeTree& child : node.m_Children)
         names.push_back(child.m_Name.c_str());
     return names;
-}
-
-void SetFieldTestRecordAttach(bool enabled)
-{
-    s_AttachEnabled = enabled;
 }

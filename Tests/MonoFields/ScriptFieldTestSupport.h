@@ -12,8 +12,6 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Foundation/DynamicArray.h"
-#include "Runtime/Math/ColorRGBAf.h"
-#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -22,6 +20,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "MonoFields/ScriptFieldTestRecords.h"
 #include "Support/LogCapture.h"
 
 // --- Expected values ---
@@ -81,94 +80,9 @@ const TypeTree* FindNode(const TypeTree& root, const std::string& path);
 // The root's children's names, in order.
 std::vector<std::string> ChildNames(const TypeTree& node);
 
-// --- Records of the GUI classes, as the GUI will store them ---
-
-struct TestRectOffset
-{
-    int32_t left = 0, right = 0, top = 0, bottom = 0;
-    static const char* GetTypeString() { return "RectOffset"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(left, "m_Left");
-        transfer.Transfer(right, "m_Right");
-        transfer.Transfer(top, "m_Top");
-        transfer.Transfer(bottom, "m_Bottom");
-    }
-};
-
-struct TestTextureReference : PPtr<Object>
-{
-    static const char* GetTypeString() { return "PPtr<Texture2D>"; }
-};
-struct TestFontReference : PPtr<Object>
-{
-    static const char* GetTypeString() { return "PPtr<Font>"; }
-};
-
-struct TestStyleState
-{
-    TestTextureReference background;
-    ColorRGBAf textColor{0, 0, 0, 1};
-    static const char* GetTypeString() { return "GUIStyleState"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(background, "m_Background");
-        transfer.Transfer(textColor, "m_TextColor");
-    }
-};
-
-struct TestGUIStyle
-{
-    std::string name;
-    TestStyleState states[8];
-    TestRectOffset border, margin, padding, overflow;
-    TestFontReference font;
-    int32_t fontSize = 0, fontStyle = 0, alignment = 0;
-    bool wordWrap = false, richText = true;
-    int32_t textClipping = 0, imagePosition = 0;
-    Vector2f contentOffset{0, 0};
-    float fixedWidth = 0, fixedHeight = 0;
-    bool stretchWidth = true, stretchHeight = false;
-
-    static const char* GetTypeString() { return "GUIStyle"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kStates[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
-                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
-        transfer.Transfer(name, "m_Name");
-        transfer.Align();
-        for (int i = 0; i < 8; ++i)
-            transfer.Transfer(states[i], kStates[i]);
-        transfer.Transfer(border, "m_Border");
-        transfer.Transfer(margin, "m_Margin");
-        transfer.Transfer(padding, "m_Padding");
-        transfer.Transfer(overflow, "m_Overflow");
-        transfer.Transfer(font, "m_Font");
-        transfer.Transfer(fontSize, "m_FontSize");
-        transfer.Transfer(fontStyle, "m_FontStyle");
-        transfer.Transfer(alignment, "m_Alignment");
-        transfer.Transfer(wordWrap, "m_WordWrap");
-        transfer.Transfer(richText, "m_RichText");
-        transfer.Align();
-        transfer.Transfer(textClipping, "m_TextClipping");
-        transfer.Transfer(imagePosition, "m_ImagePosition");
-        transfer.Transfer(contentOffset, "m_ContentOffset");
-        transfer.Transfer(fixedWidth, "m_FixedWidth");
-        transfer.Transfer(fixedHeight, "m_FixedHeight");
-        transfer.Transfer(stretchWidth, "m_StretchWidth");
-        transfer.Transfer(stretchHeight, "m_StretchHeight");
-        transfer.Align();
-    }
-};
-
 // The native record of a managed RectOffset, GUIStyle, AnimationCurve or Gradient (null when none).
 template<class Record>
 Record* RecordOf(MonoObject* object)
 {
     return object != nullptr ? *reinterpret_cast<Record**>(reinterpret_cast<char*>(object) + sizeof(MonoObject)) : nullptr;
 }
-// Whether objects the walk creates get records (the attach hooks of the four bindings).
-void SetFieldTestRecordAttach(bool enabled);
