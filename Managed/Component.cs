@@ -16,7 +16,19 @@ namespace KavraEngine
     [StructLayout(LayoutKind.Sequential)]
     public class Component : Object
     {
-        public Transform transform { get { return InternalGetTransform(); } }
+        // A game object keeps its one Transform for life: the wrapper is asked for once and kept
+        // while it names a live transform.
+        public Transform transform
+        {
+            get
+            {
+                Transform known = m_Transform;
+                if ((object)known == null || known.m_CachedPtr == IntPtr.Zero)
+                    m_Transform = known = InternalGetTransform();
+                return known;
+            }
+        }
+        Transform m_Transform;
         public GameObject gameObject { get { return InternalGetGameObject(); } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
