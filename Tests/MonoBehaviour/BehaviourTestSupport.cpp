@@ -23,13 +23,13 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Support/TempFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
 const char kNamespace[] = "KavraTests";
-const char kAssemblyName[] = "BehaviourScripts.dll";
 
 TempFolder* s_DataRoot = nullptr;
 MonoManager* s_Manager = nullptr;
@@ -37,6 +37,8 @@ TimeManager* s_Time = nullptr;
 DelayedCallManager* s_Calls = nullptr;
 std::map<std::string, MonoScript*>* s_Scripts = nullptr;
 int s_SceneCount = 0;
+// The program's test assembly, by file name.
+std::string s_AssemblyName;
 
 template<class T>
 T* NewObject()
@@ -70,7 +72,7 @@ void LoadManager()
     const std::string path = s_DataRoot->Path("mainData");
     SerializedFileWriter writer;
     MonoManager* writing = NewObject<MonoManager>();
-    writing->SetAssemblyNames({"KavraEngine.dll", "", kAssemblyName});
+    writing->SetAssemblyNames({"KavraEngine.dll", "", s_AssemblyName});
     ASSERT_TRUE(writer.AddObject(1, ClassID_MonoManager, *writing));
     DeleteObjectInternal(writing);
     ASSERT_TRUE(writer.WriteToFile(path));
@@ -88,6 +90,9 @@ class BehaviourEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        s_AssemblyName = GetLastPathNameComponent(KAVRA_TEST_BEHAVIOUR_ASSEMBLY);
+        // Producible engine components of higher layers first: they take their class IDs.
+        RegisterComponentStandIns();
         RegisterModule_Mono();
         InitializeEngineNoGraphics();
         InitializeEngineGraphics();
@@ -275,8 +280,13 @@ double CurrentTime()
 
 MonoClass* TestClass(const char* name)
 {
-    MonoClass* klass = s_Manager->FindClass(kNamespace, name);
-    EXPECT_NE(klass, nullptr) << name;
+    return TestClassIn(kNamespace, name);
+}
+
+MonoClass* TestClassIn(const char* nameSpace, const char* name)
+{
+    MonoClass* klass = s_Manager->FindClass(nameSpace, name);
+    EXPECT_NE(klass, nullptr) << nameSpace << "." << name;
     return klass;
 }
 
@@ -290,17 +300,39 @@ MonoScript* TestScript(const char* className, int32_t executionOrder)
 
 MonoScript* TestScript(const char* className)
 {
-    auto found = s_Scripts->find(className);
+    return TestScriptIn(kNamespace, className);
+}
+
+MonoScript* TestScriptIn(const char* nameSpace, const char* className)
+{
+    const std::string key = std::string(nameSpace) + "." + className;
+    auto found = s_Scripts->find(key);
     MonoScript* script = found != s_Scripts->end() ? found->second : nullptr;
     if (script == nullptr)
     {
-        script = MonoScript::CreateForClass(TestClass(className));
-        EXPECT_NE(script, nullptr) << className;
+        script = MonoScript::CreateForClass(TestClassIn(nameSpace, className));
+        EXPECT_NE(script, nullptr) << key;
         if (script == nullptr)
             return nullptr;
-        (*s_Scripts)[className] = script;
+        (*s_Scripts)[key] = script;
     }
     return script;
+}
+
+MonoScript* NewUnlistedScript(const char* name, const char* nameSpace, const char* className, bool editor, bool build)
+{
+    MonoScript* script = NewObject<MonoScript>();
+    script->Reset();
+    script->Init("", className, nameSpace, s_AssemblyName, editor);
+    script->SetName(name);
+    if (build)
+        script->Rebuild();
+    return script;
+}
+
+const std::string& GetTestAssemblyName()
+{
+    return s_AssemblyName;
 }
 
 GameObject* NewGameObject(const char* name, bool active)
@@ -397,6 +429,22 @@ void SetStaticBool(const char* className, const char* field, bool value)
     SetStaticValue(className, field, &flag);
 }
 
+void SetStaticInt(const char* className, const char* field, int32_t value)
+{
+    SetStaticValue(className, field, &value);
+}
+
+int32_t GetStaticInt(const char* className, const char* field)
+{
+    MonoClass* klass = TestClass(className);
+    MonoClassField* found = klass != nullptr ? mono_class_get_field_from_name(klass, field) : nullptr;
+    EXPECT_NE(found, nullptr) << className << "." << field;
+    int32_t value = 0;
+    if (found != nullptr)
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), found, &value);
+    return value;
+}
+
 void SetStaticFloat(const char* className, const char* field, float value)
 {
     SetStaticValue(className, field, &value);
@@ -449,7 +497,7 @@ std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector
     for (const StoredScript& stored : scripts)
     {
         MonoScript* script = NewObject<MonoScript>();
-        script->Init("", stored.className, kNamespace, kAssemblyName, false);
+        script->Init("", stored.className, kNamespace, s_AssemblyName, false);
         script->SetName(stored.className);
         script->SetExecutionOrder(stored.executionOrder);
         const int32_t pathID = nextPathID++;

@@ -1,9 +1,11 @@
 #pragma once
 // The environment of the script component tests: the engine's classes with the script runtime's
-// own (MonoScript, MonoBehaviour), InitializeScriptRuntime once for the program, a data folder whose
-// mainData holds the script runtime manager (engine assembly and the tests' BehaviourScripts.dll),
-// a time manager and a delayed-call manager, and a frame driver that runs the object model's
-// per-frame passes in the player loop's order.
+// own (MonoScript, MonoBehaviour) and producible stand-ins of the engine components of higher layers
+// (Objects/ComponentTestSupport.h), InitializeScriptRuntime once for the program (it installs the
+// engine's script host), a data folder whose mainData holds the script runtime manager (engine
+// assembly and the program's test assembly, see kavra_add_behaviour_test_program), a time manager
+// and a delayed-call manager, and a frame driver that runs the object model's per-frame passes in
+// the player loop's order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,11 +34,21 @@ double CurrentTime();
 
 // --- Scripts and objects ---
 
-// The test assembly's class in namespace KavraTests.
+// The test assembly's class in namespace KavraTests, or in the given namespace ("" for the global one).
 MonoClass* TestClass(const char* name);
-// The run-time script asset of a test class (made once, kept), optionally given an execution order.
+MonoClass* TestClassIn(const char* nameSpace, const char* name);
+// The run-time script asset of a test class (made once, kept, entered in the manager's script set),
+// optionally given an execution order.
 MonoScript* TestScript(const char* className);
 MonoScript* TestScript(const char* className, int32_t executionOrder);
+MonoScript* TestScriptIn(const char* nameSpace, const char* className);
+// A script asset named name for a class of the test assembly (which need not exist), flagged as an
+// editor script when asked, not entered in the manager's script set. Its cache is built unless build
+// is false (a script not compiled yet). The caller deletes it.
+MonoScript* NewUnlistedScript(const char* name, const char* nameSpace, const char* className, bool editor = false,
+                              bool build = true);
+// The file name of the program's test assembly, as the manager names it.
+const std::string& GetTestAssemblyName();
 // An active (unless asked otherwise) game object with a Transform.
 GameObject* NewGameObject(const char* name, bool active = true);
 // Adds a behaviour of the test class through the engine's add path (Awake and OnEnable run); the
@@ -59,6 +71,8 @@ void CallScript(MonoBehaviour& behaviour, const char* method);
 MonoObject* CallStatic(const char* className, const char* method, void** arguments = nullptr);
 // Static fields of test classes.
 void SetStaticBool(const char* className, const char* field, bool value);
+void SetStaticInt(const char* className, const char* field, int32_t value);
+int32_t GetStaticInt(const char* className, const char* field);
 void SetStaticFloat(const char* className, const char* field, float value);
 void SetStaticString(const char* className, const char* field, const char* value);
 void SetStaticObject(const char* className, const char* field, MonoObject* value);

@@ -4,7 +4,6 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/GameObjectUtilityScripting.h"
 #include "Support/ToVector.h"
 
 namespace
@@ -243,14 +242,7 @@ TEST_F(AddComponentTest, AddByName)
     EXPECT_EQ(AddComponentByName(*go, "Rigidbody", &error), nullptr);
     EXPECT_EQ(error, "Can't add component 'Rigidbody' to Named because such a component is already added to the game "
                      "object!");
-
-    FakeScriptHost host;
-    Object* script = nullptr;
-    host.AddScriptClass("Mover", &script);
-    Component* mover = AddComponentByName(*go, "Mover", &error);
-    ASSERT_NE(mover, nullptr);
-    EXPECT_EQ(mover->GetClassID(), ClassID_MonoBehaviour);
-    EXPECT_EQ(host.behaviourScripts[mover], script);
+    // Script class names: Tests/MonoBehaviour/AddScriptComponentTests.cpp (on the real script runtime).
 }
 
 TEST_F(AddComponentTest, AddComponentsTriesEveryNameAndLogsFailures)
@@ -283,182 +275,5 @@ TEST_F(AddComponentTest, CreateGameObjectWithHideFlagsAndComponents)
     EXPECT_TRUE(plain->IsActive());
     EXPECT_EQ(plain->GetHideFlags(), 0);
     EXPECT_EQ(ComponentClassIDs(*plain), (IDs{ClassID_Transform}));
-}
-
-// --- Scripts ---
-
-class ScriptComponentTest : public AddComponentTest
-{
-protected:
-    FakeScriptHost host;
-};
-
-TEST_F(ScriptComponentTest, ScriptStatusTexts)
-{
-    struct Case
-    {
-        int32_t status;
-        bool editor;
-        const char* text;
-    };
-    const Case cases[] = {
-        {-3, true, "Can't add script behaviour Broken. The scripts file name does not match the name of the class "
-                   "defined in the script!"},
-        {-5, true, "Can't add script behaviour Broken because it is an editor script. To attach a script it needs to be "
-                   "outside the 'Editor' folder."},
-        {-5, false, "Can't add script behaviour Broken. The script can't be an interface!"},
-        {-4, false, "Can't add script behaviour Broken. The script class can't be abstract!"},
-        {-1, false, "Script Broken has not finished compilation yet. Please wait until compilation of the script has "
-                    "finished and try again."},
-        {-6, false, "Can't add script behaviour Broken. Generic MonoBehaviours are not supported!"},
-        {-2, false, "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
-        {7, false, "Can't add script behaviour Broken. The script needs to derive from MonoBehaviour!"},
-    };
-    Object* script = nullptr;
-    host.AddScriptClass("Broken", &script);
-    for (const Case& c : cases)
-    {
-        host.scripts[script].status = c.status;
-        host.scripts[script].editor = c.editor;
-        GameObject* go = Make("Scripted");
-        std::string error;
-        EXPECT_EQ(AddComponent(*go, ClassID_MonoBehaviour, script, &error), nullptr);
-        EXPECT_EQ(error, c.text);
-        EXPECT_EQ(go->GetComponentCount(), 0);
-    }
-}
-
-TEST_F(ScriptComponentTest, ScriptsRequiringEachOtherAddEachOnce)
-{
-    Object* scriptA = nullptr;
-    Object* scriptB = nullptr;
-    FakeClass* a = host.AddScriptClass("A", &scriptA);
-    FakeClass* b = host.AddScriptClass("B", &scriptB);
-    FakeScriptHost::Require(a, b);
-    FakeScriptHost::Require(b, a);
-    GameObject* go = Make("Pair");
-    Component* added = AddComponent(*go, ClassID_MonoBehaviour, scriptA);
-    ASSERT_NE(added, nullptr);
-    ASSERT_EQ(go->GetComponentCount(), 2);
-    EXPECT_EQ(host.behaviourScripts[go->GetComponentPtrAtIndex(0)], scriptB);
-    EXPECT_EQ(host.behaviourScripts[go->GetComponentPtrAtIndex(1)], scriptA);
-    EXPECT_EQ(go->GetComponentPtrAtIndex(1), added);
-
-    // Scripts repeat: a second A finds B present and adds only itself.
-    ASSERT_NE(AddComponent(*go, ClassID_MonoBehaviour, scriptA), nullptr);
-    EXPECT_EQ(go->GetComponentCount(), 3);
-}
-
-TEST_F(ScriptComponentTest, ScriptRequirementsOnEngineClasses)
-{
-    Object* script = nullptr;
-    FakeClass* walker = host.AddScriptClass("Walker", &script);
-    FakeScriptHost::Require(walker, host.EngineClass(ClassID_Rigidbody));
-    FakeScriptHost::Require(walker, host.EngineClass(ClassID_Collider));
-    FakeClass unknown;
-    unknown.name = "NotAScriptOrEngineClass";
-    walker->requiredTypes.push_back(&unknown.type);
-    walker->requiredTypes.push_back(nullptr);
-
-    GameObject* go = Make("Walker");
-    LogCapture log(LogCapture::kQuietConsole);
-    ASSERT_NE(AddComponent(*go, ClassID_MonoBehaviour, script), nullptr);
-    // The abstract Collider cannot be met: logged, and the script is still added.
-    EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform, ClassID_Rigidbody, ClassID_MonoBehaviour}));
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].text.rfind("Adding component failed. Add required component of type 'MeshCollider' or "
-                                        "'BoxCollider' or 'SphereCollider' or 'CapsuleCollider' to the game object "
-                                        "'Walker' first.",
-                                        0),
-              0u)
-        << log.Entries()[0].text;
-
-    // A requirement already met by a derived engine component is skipped.
-    host.EngineClass(ClassID_BoxCollider)->base = host.EngineClass(ClassID_Collider);
-    ASSERT_NE(AddComponent(*go, ClassID_BoxCollider), nullptr);
-    const size_t before = log.Entries().size();
-    ASSERT_NE(AddComponent(*go, ClassID_MonoBehaviour, script), nullptr);
-    EXPECT_EQ(log.Entries().size(), before);
-}
-
-TEST_F(ScriptComponentTest, ScriptCodeDestroyingTheNewBehaviour)
-{
-    Object* script = nullptr;
-    host.AddScriptClass("SelfDestruct", &script);
-    host.onSetScript = [](Component& behaviour) {
-        GameObject& go = behaviour.GetGameObject();
-        go.RemoveComponentAtIndex(go.GetComponentIndex(&behaviour));
-        DeleteObjectInternal(&behaviour);
-    };
-    GameObject* go = Make("Short lived");
-    LogCapture log(LogCapture::kQuietConsole);
-    std::string error;
-    EXPECT_EQ(AddComponent(*go, ClassID_MonoBehaviour, script, &error), nullptr);
-    EXPECT_EQ(error, "");
-    EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(go->GetComponentCount(), 0);
-}
-
-TEST_F(ScriptComponentTest, ScriptingCreateGameObject)
-{
-    GameObject* go = ScriptingCreateGameObject(nullptr);
-    m_Made.push_back(go->GetInstanceID());
-    EXPECT_STREQ(go->GetName(), "New Game Object");
-    EXPECT_TRUE(go->IsActive());
-    EXPECT_EQ(ComponentClassIDs(*go), (IDs{ClassID_Transform}));
-
-    GameObject* named = ScriptingCreateGameObject("Player");
-    m_Made.push_back(named->GetInstanceID());
-    EXPECT_STREQ(named->GetName(), "Player");
-}
-
-TEST_F(ScriptComponentTest, ScriptingAddComponentWithType)
-{
-    FakeClass* mover = host.AddScriptClass("Mover", nullptr, false);
-    GameObject* first = Make("First");
-    GameObject* second = Make("Second");
-    ScriptingObjectPtr wrapper = ScriptingAddComponentWithType(first, &mover->type, false);
-    ASSERT_NE(wrapper, nullptr);
-    EXPECT_NE(ScriptingAddComponentWithType(second, &mover->type, false), nullptr);
-    // One run-time script serves both.
-    ASSERT_EQ(host.runtimeScriptsCreated.size(), 1u);
-    EXPECT_EQ(host.behaviourScripts[first->GetComponentPtrAtIndex(0)], host.runtimeScriptsCreated[0]);
-    EXPECT_EQ(host.behaviourScripts[second->GetComponentPtrAtIndex(0)], host.runtimeScriptsCreated[0]);
-    EXPECT_EQ(wrapper, host.GetOrCreateManagedWrapper(*first->GetComponentPtrAtIndex(0)));
-    // Always a new script when asked.
-    EXPECT_NE(ScriptingAddComponentWithType(second, &mover->type, true), nullptr);
-    EXPECT_EQ(host.runtimeScriptsCreated.size(), 2u);
-
-    // An engine class by its managed name.
-    EXPECT_NE(ScriptingAddComponentWithType(first, &host.EngineClass(ClassID_Light)->type, false), nullptr);
-    EXPECT_EQ(first->QueryComponent(ClassID_Light)->GetClassID(), ClassID_Light);
-
-    // Neither a script behaviour nor an engine class: class -1, its text logged with mode 4.
-    FakeClass plain;
-    plain.name = "PlainManagedClass";
-    LogCapture log(LogCapture::kQuietConsole);
-    EXPECT_EQ(ScriptingAddComponentWithType(first, &plain.type, false), nullptr);
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].text, "Can't add component because '' is not derived from Component.");
-    EXPECT_EQ(log.Entries()[0].mode, LogMode::Log);
-    EXPECT_EQ(log.Entries()[0].instanceID, first->GetInstanceID());
-
-    // An unknown type is not reported.
-    EXPECT_EQ(ScriptingAddComponentWithType(first, nullptr, false), nullptr);
-    EXPECT_EQ(log.Entries().size(), 1u);
-}
-
-TEST_F(ScriptComponentTest, ScriptingAddComponentByName)
-{
-    GameObject* go = Make("ByName");
-    EXPECT_NE(ScriptingAddComponentByName(go, "Camera"), nullptr);
-    LogCapture log(LogCapture::kQuietConsole);
-    EXPECT_EQ(ScriptingAddComponentByName(go, "Camera"), nullptr);
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].text, "Can't add component 'Camera' to ByName because such a component is already added "
-                                   "to the game object!");
-    EXPECT_EQ(log.Entries()[0].mode, LogMode::Log);
-    EXPECT_EQ(log.Entries()[0].instanceID, go->GetInstanceID());
-    EXPECT_EQ(ScriptingAddComponentByName(nullptr, "Camera"), nullptr);
 }
 }

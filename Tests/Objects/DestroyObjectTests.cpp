@@ -206,65 +206,6 @@ TEST_F(DestroyTest, DependantsBlockUntilRemovedFirst)
     EXPECT_EQ(error, "Can't remove Camera because FlareLayer, GUILayer depends on it");
 }
 
-TEST_F(DestroyTest, ScriptRequirementsBlockOnlyTheLastMatch)
-{
-    FakeScriptHost host;
-    Object* script = nullptr;
-    FakeClass* needy = host.AddScriptClass("Needy", &script);
-    host.EngineClass(ClassID_BoxCollider)->base = host.EngineClass(ClassID_Collider);
-    FakeScriptHost::Require(needy, host.EngineClass(ClassID_BoxCollider));
-
-    GameObject* go = Make("Boxed");
-    Component* first = AddComponent(*go, ClassID_BoxCollider);
-    Component* second = AddComponent(*go, ClassID_BoxCollider);
-    Component* behaviour = AddComponent(*go, ClassID_MonoBehaviour, script);
-    ASSERT_NE(behaviour, nullptr);
-    EXPECT_EQ(GetComponentDisplayName(*behaviour), "Needy (Script)");
-    EXPECT_EQ(GetComponentDisplayName(*first), "BoxCollider");
-
-    std::string error;
-    EXPECT_TRUE(CanRemoveComponent(*first, &error));
-    DestroyObjectHighLevel(first);
-    EXPECT_FALSE(CanRemoveComponent(*second, &error));
-    EXPECT_EQ(error, "Can't remove BoxCollider because Needy (Script) depends on it");
-    {
-        LogCapture log(LogCapture::kQuietConsole);
-        DestroyObjectHighLevel(second);
-        EXPECT_EQ(log.Texts(), (std::vector<std::string>{error}));
-        EXPECT_EQ(go->CountDerivedComponents(ClassID_BoxCollider), 1);
-    }
-
-    // A script that another script requires counts its own kind.
-    FakeClass* user = host.AddScriptClass("User", &script);
-    FakeScriptHost::Require(user, needy);
-    Component* userBehaviour = AddComponent(*go, ClassID_MonoBehaviour, script);
-    ASSERT_NE(userBehaviour, nullptr);
-    EXPECT_FALSE(CanRemoveComponent(*behaviour, &error));
-    EXPECT_EQ(error, "Can't remove Needy (Script) because User (Script) depends on it");
-    DestroyObjectHighLevel(userBehaviour);
-    DestroyObjectHighLevel(behaviour);
-    EXPECT_EQ(go->CountDerivedComponents(ClassID_MonoBehaviour), 0);
-}
-
-TEST_F(DestroyTest, ScriptBehaviourBeingDestroyedIsNotDestroyedAgain)
-{
-    FakeScriptHost host;
-    Object* script = nullptr;
-    host.AddScriptClass("Twice", &script);
-    GameObject* go = Make("Twice");
-    Component* behaviour = AddComponent(*go, ClassID_MonoBehaviour, script);
-    LogCapture log(LogCapture::kQuietConsole);
-    int notices = 0;
-    GetStandInRecord(*behaviour)->onWillDestroy = [&](Component& c) {
-        ++notices;
-        DestroyObjectHighLevel(&c);
-    };
-    DestroyObjectHighLevel(behaviour);
-    EXPECT_EQ(notices, 1);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{kMultipleTimes}));
-    EXPECT_EQ(go->CountDerivedComponents(ClassID_MonoBehaviour), 0);
-}
-
 TEST_F(DestroyTest, ScriptCodeMayDestroyTheComponentOrDetachIt)
 {
     GameObject* go = Make("Scripted", "Light");

@@ -1,6 +1,7 @@
-// User authorization: what is granted, the request operation's life, and the dialog game object.
-// The manager lives in Foundation; its dialog is a game object with a script component, so these
-// tests run with the add-component tests' stand-in script host.
+// User authorization: what is granted, the request operation's life, and the dialog game object
+// when no dialog script can be found. These tests run without a script host, on the add-component
+// tests' stand-ins; the dialog with its script is tested on the real script runtime
+// (UserAuthorizationDialogTests.cpp).
 #include <gtest/gtest.h>
 
 #include "Objects/ComponentTestSupport.h"
@@ -135,68 +136,6 @@ GameObject* ResolveDialog(const UserAuthorizationManager& manager)
 {
     Object* object = Object::IDToPointerNoLoad(manager.GetDialogInstanceID());
     return object != nullptr && object->GetClassID() == ClassID_GameObject ? static_cast<GameObject*>(object) : nullptr;
-}
-
-TEST(UserAuthorizationManagerTest, UpdateShowsTheDialogWhileARequestIsOpen)
-{
-    FakeScriptHost host;
-    host.AddScriptClass("UserAuthorizationDialog");
-    UserAuthorizationManager manager;
-
-    // Nothing requested, nothing shown; an already granted request creates no dialog either.
-    EXPECT_EQ(manager.Update(), nullptr);
-    EXPECT_EQ(manager.GetDialogInstanceID(), 0);
-
-    AsyncOperation* operation = manager.RequestUserAuthorization(4);
-    EXPECT_FALSE(operation->IsDone());
-    Component* dialogScript = manager.Update();
-    ASSERT_NE(dialogScript, nullptr);
-    EXPECT_EQ(dialogScript->GetClassID(), ClassID_MonoBehaviour);
-    GameObject* dialog = ResolveDialog(manager);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(&dialogScript->GetGameObject(), dialog);
-    EXPECT_STREQ(dialog->GetName(), "");
-    EXPECT_EQ(dialog->GetHideFlags(), 1);
-    EXPECT_EQ(dialogScript->GetHideFlags(), 1);
-    EXPECT_NE(dialog->QueryComponent(ClassID_Transform), nullptr);
-    EXPECT_TRUE(dialog->IsActive());
-
-    // The same dialog on later passes.
-    const int32_t dialogID = manager.GetDialogInstanceID();
-    EXPECT_EQ(manager.Update(), dialogScript);
-    EXPECT_EQ(manager.GetDialogInstanceID(), dialogID);
-
-    manager.ReplyToUserAuthorizationRequest(true);
-    EXPECT_TRUE(operation->IsDone());
-    EXPECT_TRUE(manager.HasUserAuthorization(4));
-    EXPECT_EQ(manager.Update(), nullptr);
-    EXPECT_EQ(Object::IDToPointerNoLoad(dialogID), nullptr);
-    EXPECT_EQ(manager.Update(), nullptr);
-    operation->Release();
-
-    // Granted modes need no dialog.
-    AsyncOperation* granted = manager.RequestUserAuthorization(4);
-    EXPECT_TRUE(granted->IsDone());
-    EXPECT_EQ(manager.Update(), nullptr);
-    granted->Release();
-}
-
-TEST(UserAuthorizationManagerTest, ADialogDestroyedBehindTheManagersBackIsMadeAgain)
-{
-    FakeScriptHost host;
-    host.AddScriptClass("UserAuthorizationDialog");
-    UserAuthorizationManager manager;
-    AsyncOperation* operation = manager.RequestUserAuthorization(8);
-    ASSERT_NE(manager.Update(), nullptr);
-    const int32_t firstID = manager.GetDialogInstanceID();
-    DeleteGameObjectForTest(ResolveDialog(manager));
-
-    ASSERT_NE(manager.Update(), nullptr);
-    EXPECT_NE(manager.GetDialogInstanceID(), firstID);
-    manager.ReplyToUserAuthorizationRequest(false);
-    EXPECT_EQ(manager.Update(), nullptr);
-    EXPECT_EQ(ResolveDialog(manager), nullptr);
-    operation->Release();
 }
 
 TEST(UserAuthorizationManagerTest, WithoutTheDialogScriptTheRequestStillCompletes)

@@ -1,69 +1,32 @@
+// The game-object queries that look at script classes, on the real script runtime: components by
+// script class (the managed instance's class decides) and object descriptions naming the script's
+// class.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <string>
-
-#include "ComponentTestSupport.h"
+#include "BehaviourTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Runtime/Objects/GameObjectQueries.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 
 namespace
 {
-// Also knows the managed class of each managed instance.
-class InstanceScriptHost : public FakeScriptHost
-{
-public:
-    ScriptingClassPtr GetObjectClass(ScriptingObjectPtr object) override
-    {
-        auto found = instanceClasses.find(object);
-        return found != instanceClasses.end() ? found->second : nullptr;
-    }
-    // Gives the behaviour a managed instance of the class.
-    void Instantiate(Component& behaviour, FakeClass* klass)
-    {
-        int* instance = new int(0);
-        m_Instances.push_back(std::unique_ptr<int>(instance));
-        instanceClasses[instance] = klass;
-        behaviour.SetCachedScriptingObject(instance);
-    }
-    std::map<ScriptingObjectPtr, FakeClass*> instanceClasses;
-
-private:
-    std::vector<std::unique_ptr<int>> m_Instances;
-};
-
 class GameObjectQueriesScriptTest : public testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        for (int32_t id : m_Made)
-            DeleteGameObjectForTest(static_cast<GameObject*>(Object::IDToPointerNoLoad(id)));
-    }
-    GameObject* Make(const char* name)
-    {
-        GameObject* gameObject = CreateGameObject(name, (const char*)nullptr);
-        m_Made.push_back(gameObject->GetInstanceID());
-        return gameObject;
-    }
-    InstanceScriptHost host;
-    std::vector<int32_t> m_Made;
+    // A game object without components.
+    GameObject* Make(const char* name) { return CreateGameObject(name, (const char*)nullptr); }
+    void TearDown() override { DestroyAllGameObjects(); }
 };
-}
 
 TEST_F(GameObjectQueriesScriptTest, ScriptClassQueryNeedsAManagedInstanceOfTheClass)
 {
-    Object* scriptA = nullptr;
-    Object* scriptB = nullptr;
-    Object* scriptC = nullptr;
-    FakeClass* a = host.AddScriptClass("Walker", &scriptA);
-    FakeClass* b = host.AddScriptClass("Runner", &scriptB);
-    b->base = a;
-    host.AddScriptClass("Unrelated", &scriptC);
-    Object* classless = nullptr;
-    host.AddScriptClass("Pending", &classless);
-    host.scripts[classless].klass = nullptr;
+    // Game.Actors.Runner derives from Game.Actors.Walker.
+    MonoScript* scriptA = TestScriptIn("Game.Actors", "Walker");
+    MonoScript* scriptB = TestScriptIn("Game.Actors", "Runner");
+    MonoScript* scriptC = TestScript("Unrelated");
+    // Its names resolve to no class.
+    MonoScript* classless = NewUnlistedScript("Pending", "KavraTests", "Pending");
+    ASSERT_EQ(classless->GetClass(), nullptr);
 
     GameObject* go = Make("Actor");
     Component* rigidbody = AddComponent(*go, ClassID_Rigidbody);
@@ -71,8 +34,11 @@ TEST_F(GameObjectQueriesScriptTest, ScriptClassQueryNeedsAManagedInstanceOfTheCl
     Component* runner = AddComponent(*go, ClassID_MonoBehaviour, scriptB);
     Component* walker = AddComponent(*go, ClassID_MonoBehaviour, scriptA);
     ASSERT_TRUE(rigidbody && noInstance && runner && walker);
-    host.Instantiate(*runner, b);
-    host.Instantiate(*walker, a);
+    // Bound to its script without a managed instance, as an assembly reload leaves a behaviour until
+    // it makes the instance again.
+    static_cast<MonoBehaviour*>(noInstance)->ReleaseMonoInstance();
+    ASSERT_EQ(static_cast<MonoBehaviour*>(noInstance)->GetInstance(), nullptr);
+    ASSERT_EQ(GetMonoBehaviourScript(*noInstance), scriptA);
 
     struct Case
     {
@@ -92,15 +58,14 @@ TEST_F(GameObjectQueriesScriptTest, ScriptClassQueryNeedsAManagedInstanceOfTheCl
     };
     for (const Case& t : cases)
         EXPECT_EQ(t.expected, QueryComponentWithScriptClass(*go, t.classID, t.script)) << t.what;
+    DeleteObjectInternal(classless);
 }
 
 TEST_F(GameObjectQueriesScriptTest, DescriptionNamesTheScriptOrEngineClass)
 {
-    Object* script = nullptr;
-    FakeClass* walker = host.AddScriptClass("Walker", &script);
-    walker->nameSpace = "Game.Actors";
-    Object* plainScript = nullptr;
-    host.AddScriptClass("Plain", &plainScript);
+    MonoScript* script = TestScriptIn("Game.Actors", "Walker");
+    // In the global namespace.
+    MonoScript* plainScript = TestScriptIn("", "Plain");
 
     GameObject* box = Make("Box");
     Component* rigidbody = AddComponent(*box, ClassID_Rigidbody);
@@ -108,7 +73,12 @@ TEST_F(GameObjectQueriesScriptTest, DescriptionNamesTheScriptOrEngineClass)
     Component* plain = AddComponent(*box, ClassID_MonoBehaviour, plainScript);
     Component* unbound = AddComponent(*box, ClassID_MonoBehaviour, plainScript);
     ASSERT_TRUE(rigidbody && behaviour && plain && unbound);
-    host.behaviourScripts[unbound] = nullptr;
+    {
+        // Without a script the behaviour warns that its script is missing.
+        LogCapture quiet(LogCapture::kQuietConsole);
+        static_cast<MonoBehaviour*>(unbound)->SetScript(0);
+    }
+    ASSERT_EQ(GetMonoBehaviourScript(*unbound), nullptr);
 
     EXPECT_EQ("null", GetObjectDescription(nullptr));
     EXPECT_EQ("Box (KavraEngine.Rigidbody)", GetObjectDescription(rigidbody));
@@ -117,3 +87,4 @@ TEST_F(GameObjectQueriesScriptTest, DescriptionNamesTheScriptOrEngineClass)
     EXPECT_EQ("Box (Plain)", GetObjectDescription(plain));
     EXPECT_EQ("Box ()", GetObjectDescription(unbound));
 }
+} // namespace

@@ -1,0 +1,22 @@
+// The environment of the component test programs that run without scripts: the stand-ins, then the
+// engine's classes. No script host is installed.
+#include <gtest/gtest.h>
+
+#include "ComponentTestSupport.h"
+#include "Runtime/Objects/EngineInitialization.h"
+
+namespace
+{
+class ComponentEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterComponentStandIns();
+        InitializeEngineNoGraphics();
+        InitializeEngineGraphics();
+    }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ComponentEnvironment);
+} // namespace
