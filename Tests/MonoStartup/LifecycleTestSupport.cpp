@@ -5,36 +5,18 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 
-namespace
+std::vector<MonoBehaviour*> GetLiveScriptableObjects()
 {
-TestScriptingHost* s_Host = nullptr;
-
-// The engine half of a scriptable object as the behaviour class makes it: a behaviour bound to the
-// script, whose managed object is the given instance or a new one (constructed after linking).
-Object* MakeTestScriptableObject(MonoScript& script, MonoObject* instance)
-{
-    TestScriptBehaviour* behaviour = NewTestObject<TestScriptBehaviour>();
-    if (s_Host != nullptr)
-        s_Host->BindBehaviour(*behaviour, &script);
-    const bool made = instance == nullptr;
-    if (made)
-        instance = CreateScriptingObjectOfClass(script.GetClass());
-    SetInstanceIDOnManagedWrapper(instance, behaviour->GetInstanceID());
-    SetCachedPtrOnManagedWrapper(instance, behaviour);
-    behaviour->SetCachedScriptingObject(instance);
-    if (made)
-        CallDefaultConstructor(instance);
-    behaviour->Reset();
-    behaviour->PostLoad(kPostLoadCreated);
-    GetMadeScriptableObjects().push_back(behaviour->GetInstanceID());
-    return behaviour;
-}
-} // namespace
-
-std::vector<int32_t>& GetMadeScriptableObjects()
-{
-    static std::vector<int32_t> made;
-    return made;
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedObjects(ClassID_MonoBehaviour, &ids, false);
+    std::vector<MonoBehaviour*> found;
+    for (int32_t id : ids)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::IDToPointerNoLoad(id));
+        if (behaviour != nullptr && behaviour->GetGameObjectPtr() == nullptr)
+            found.push_back(behaviour);
+    }
+    return found;
 }
 
 std::vector<StoredScript> LifecycleTest::LifeScripts(const std::vector<std::string>& classNames)
@@ -60,9 +42,6 @@ void LifecycleTest::SetUp()
                                            scripts);
     }
     ASSERT_NE(manager, nullptr);
-    host = new TestScriptingHost;
-    s_Host = host;
-    SetScriptableObjectFactory(&MakeTestScriptableObject);
 
     m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     m_SavedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
@@ -79,12 +58,8 @@ void LifecycleTest::SetUp()
 
 void LifecycleTest::TearDown()
 {
-    for (int32_t made : GetMadeScriptableObjects())
-    {
-        if (Object* object = Object::IDToPointerNoLoad(made))
-            DeleteObjectInternal(object);
-    }
-    GetMadeScriptableObjects().clear();
+    for (MonoBehaviour* made : GetLiveScriptableObjects())
+        DeleteObjectInternal(made);
     // Text assets read from the test's files go with its asset file manager (their IDs are handed out
     // again by the next one).
     dynamic_array<Object*> loaded(kMemTempAlloc);
@@ -94,7 +69,6 @@ void LifecycleTest::TearDown()
         if (object->IsPersistent() && object->GetClassID() == ClassID_TextAsset)
             DeleteObjectInternal(object);
     }
-    SetScriptableObjectFactory(nullptr);
     SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);
     if (calls != nullptr)
@@ -104,9 +78,6 @@ void LifecycleTest::TearDown()
     }
     if (time != nullptr)
         DeleteObjectInternal(time);
-    s_Host = nullptr;
-    delete host;
-    host = nullptr;
 }
 
 MonoClass* LifecycleTest::Class(const char* nameSpace, const char* name)

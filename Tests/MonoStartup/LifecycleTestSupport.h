@@ -1,6 +1,6 @@
 #pragma once
 // A loaded script runtime manager with the lifecycle test assembly, its stored script assets, a time
-// manager and a delayed-call manager, and a scriptable-object factory on the test behaviour class.
+// manager and a delayed-call manager. Scriptable objects are the script behaviour class's own.
 #include <string>
 #include <vector>
 
@@ -34,7 +34,6 @@ protected:
 
     TestDataFolder data;
     MonoManager* manager = nullptr;
-    TestScriptingHost* host = nullptr;
     TimeManager* time = nullptr;
     DelayedCallManager* calls = nullptr;
     // Scripts the tests store by default.
@@ -45,6 +44,6 @@ private:
     Object* m_SavedCalls = nullptr;
 };
 
-// Instance IDs of the behaviours the tests' scriptable-object factory made; the fixture deletes those
-// still alive.
-std::vector<int32_t>& GetMadeScriptableObjects();
+// The live script behaviours without a game object: the engine halves of scriptable objects. The
+// fixture deletes them.
+std::vector<MonoBehaviour*> GetLiveScriptableObjects();

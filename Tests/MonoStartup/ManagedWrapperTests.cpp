@@ -45,9 +45,10 @@ protected:
         rootIDs.push_back(gameObject->GetInstanceID());
         return gameObject;
     }
-    TestScriptBehaviour* AddBehaviour(GameObject& gameObject)
+    // A script behaviour without a script (and so without a script instance).
+    MonoBehaviour* AddBehaviour(GameObject& gameObject)
     {
-        TestScriptBehaviour* behaviour = NewTestObject<TestScriptBehaviour>();
+        MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
         gameObject.AttachComponent(*behaviour);
         behaviour->SetEnabled(true);
         return behaviour;
@@ -64,7 +65,7 @@ TEST_F(ManagedWrappers, OneWrapperPerObjectLinkedBothWays)
     MonoObject* wrapper = GetOrCreateScriptingWrapper(gameObject);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper, GetOrCreateScriptingWrapper(gameObject));
-    EXPECT_EQ(wrapper, host->GetOrCreateManagedWrapper(*gameObject));
+    EXPECT_EQ(wrapper, GetManagedObjectHost()->GetOrCreateManagedWrapper(*gameObject));
     EXPECT_EQ(wrapper, GetScriptingWrapperForInstanceID(gameObject->GetInstanceID()));
     EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "GameObject");
     EXPECT_EQ(GetCachedPtrFromManagedWrapper(wrapper), gameObject);
@@ -81,7 +82,7 @@ TEST_F(ManagedWrappers, OneWrapperPerObjectLinkedBothWays)
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
     EXPECT_EQ(GetScriptingWrapperForInstanceID(0), nullptr);
     EXPECT_EQ(GetScriptingWrapperForInstanceID(-999998), nullptr);
-    TestScriptBehaviour* behaviour = AddBehaviour(*gameObject);
+    MonoBehaviour* behaviour = AddBehaviour(*gameObject);
     EXPECT_EQ(GetOrCreateScriptingWrapper(behaviour), nullptr);
 }
 
@@ -164,7 +165,7 @@ TEST_F(ManagedWrappers, WrappersOfDestroyedObjectsEqualNullInScripts)
 TEST_F(ManagedWrappers, AnUnlinkedInstanceOfALiveBehaviourEqualsNull)
 {
     GameObject* gameObject = Root("Holder");
-    TestScriptBehaviour* behaviour = AddBehaviour(*gameObject);
+    MonoBehaviour* behaviour = AddBehaviour(*gameObject);
     MonoObject* instance = CreateScriptingObjectOfClass(Class("Life", "PlainStart"));
     SetInstanceIDOnManagedWrapper(instance, behaviour->GetInstanceID());
     EXPECT_TRUE(CompareBaseObjects(instance, nullptr));
@@ -198,9 +199,9 @@ TEST_F(ManagedWrappers, DestroyFromScriptsActsInTheDelayedCallPass)
         GameObject* grandChild = NewTestGameObject("GrandChild");
         GetTestTransform(*child)->SetParent(GetTestTransform(*parent));
         GetTestTransform(*grandChild)->SetParent(GetTestTransform(*child));
-        TestScriptBehaviour* own = AddBehaviour(*parent);
-        TestScriptBehaviour* childs = AddBehaviour(*child);
-        TestScriptBehaviour* grandChilds = AddBehaviour(*grandChild);
+        MonoBehaviour* own = AddBehaviour(*parent);
+        MonoBehaviour* childs = AddBehaviour(*child);
+        MonoBehaviour* grandChilds = AddBehaviour(*grandChild);
         const int32_t parentID = parent->GetInstanceID();
 
         LogCapture log(LogCapture::kQuietConsole);
@@ -329,7 +330,7 @@ TEST_F(ManagedWrappers, ScriptableObjectsFromScripts)
     ASSERT_NE(byName, nullptr);
     EXPECT_NE(byName, typed);
     EXPECT_STREQ(mono_class_get_name(mono_object_get_class(byName)), "Settings");
-    EXPECT_EQ(GetMadeScriptableObjects().size(), 2u);
+    EXPECT_EQ(GetLiveScriptableObjects().size(), 2u);
 
     // Scripts that do not fit: nothing is made, the reason is logged, scripts get null.
     struct Case
@@ -351,7 +352,7 @@ TEST_F(ManagedWrappers, ScriptableObjectsFromScripts)
     MonoObject* unscripted = reinterpret_cast<MonoObject*>(GetScriptingTypeObject(Class("Life", "DerivedStart")));
     EXPECT_EQ(Call("ByType", {unscripted}), nullptr);
     EXPECT_EQ(log.Count("Instance of DerivedStart couldn't be created because there is no script with that name."), 1);
-    EXPECT_EQ(GetMadeScriptableObjects().size(), 2u);
+    EXPECT_EQ(GetLiveScriptableObjects().size(), 2u);
 
     // Destroyed like any object.
     const int32_t id = native->GetInstanceID();
@@ -372,7 +373,7 @@ TEST_F(ManagedWrappers, AScriptableObjectMadeWithNewWarnsAndStillGetsItsEngineOb
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->GetCachedScriptingObject(), made);
     EXPECT_EQ(GetInstanceIDFromManagedWrapper(made), native->GetInstanceID());
-    EXPECT_EQ(GetMadeScriptableObjects().size(), 1u);
+    EXPECT_EQ(GetLiveScriptableObjects().size(), 1u);
 }
 
 TEST_F(ManagedWrappers, HandleHoldersKeepOneObjectUntilItIsCollected)

@@ -12,6 +12,7 @@
 #include "MonoStartupTestSupport.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptClassLookup.h"
@@ -348,7 +349,6 @@ TEST(MonoManagerScripts, SearchesDropScriptsThatAreGone)
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->GetScripts().size(), 3u);
 
-    TestScriptingHost host;
     MonoScript* runtime = NewTestObject<MonoScript>();
     runtime->Init("", "Bystander", "Game", "GameScripts.dll", false);
     manager->AddScript(runtime);
@@ -390,15 +390,11 @@ TEST(MonoManagerReload, ObjectsThatSurviveAReloadAreReported)
     EXPECT_EQ(log.Count("Object::FindAllDerivedObjects"), 0);
 
     MonoScript* script = NewTestObject<MonoScript>();
-    TestScriptBehaviour* behaviour = NewTestObject<TestScriptBehaviour>();
+    MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
     // A linked wrapper is unlinked by the reload (and learns that its object is gone).
-    uint32_t kept = 0;
-    {
-        TestScriptingHost host;
-        MonoObject* wrapper = static_cast<MonoObject*>(host.GetOrCreateManagedWrapper(*script));
-        ASSERT_NE(wrapper, nullptr);
-        kept = ScriptingGCHandleNew(wrapper);
-    }
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(script);
+    ASSERT_NE(wrapper, nullptr);
+    const uint32_t kept = ScriptingGCHandleNew(wrapper);
     ASSERT_NE(script->GetManagedHandle(), 0u);
     ASSERT_EQ(GetCachedPtrFromManagedWrapper(ScriptingGCHandleGetTarget(kept)), script);
     log.Clear();

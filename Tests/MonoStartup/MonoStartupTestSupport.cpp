@@ -49,7 +49,6 @@ void RegisterTestClasses()
     Behaviour::RegisterClass();
     NamedObject::RegisterClass();
     RegisterStandIn(ClassID_BoxCollider, &TestBoxCollider::Factory);
-    RegisterStandIn(ClassID_MonoBehaviour, &TestScriptBehaviour::Factory);
 }
 
 bool SameAction(const struct sigaction& a, const struct sigaction& b)
@@ -165,69 +164,6 @@ void DeleteTestGameObjectTree(GameObject* gameObject)
         DeleteObjectInternal(component);
     }
     DeleteObjectInternal(gameObject);
-}
-
-// --- Host ---
-
-TestScriptingHost::TestScriptingHost()
-{
-    m_Previous = SetManagedObjectHost(this);
-}
-
-TestScriptingHost::~TestScriptingHost()
-{
-    for (auto& wrapper : m_Wrappers)
-        ScriptingGCHandleFree(wrapper.second);
-    SetManagedObjectHost(m_Previous);
-}
-
-ScriptingObjectPtr TestScriptingHost::GetOrCreateManagedWrapper(Object& object)
-{
-    if (object.GetClassID() != ClassID_MonoBehaviour)
-        return ScriptingHost::GetOrCreateManagedWrapper(object);
-    auto known = m_Wrappers.find(&object);
-    if (known != m_Wrappers.end())
-        return ScriptingGCHandleGetTarget(known->second);
-    // A behaviour's wrapper is its script instance: none without a script class.
-    MonoClass* klass = static_cast<MonoClass*>(GetMonoBehaviourClass(static_cast<Component&>(object)));
-    MonoObject* wrapper = klass != nullptr ? CreateScriptingObjectOfClass(klass) : nullptr;
-    if (wrapper == nullptr)
-        return nullptr;
-    SetInstanceIDOnManagedWrapper(wrapper, object.GetInstanceID());
-    ::SetCachedPtrOnManagedWrapper(wrapper, &object);
-    m_Wrappers[&object] = ScriptingGCHandleNew(wrapper);
-    return wrapper;
-}
-
-ScriptingClassPtr TestScriptingHost::GetScriptClass(Object& script)
-{
-    auto found = scriptClasses.find(&script);
-    return found != scriptClasses.end() ? found->second : ScriptingHost::GetScriptClass(script);
-}
-
-Object* TestScriptingHost::GetBehaviourScript(Component& behaviour)
-{
-    auto found = behaviourScripts.find(&behaviour);
-    return found != behaviourScripts.end() ? found->second : nullptr;
-}
-
-void TestScriptingHost::Forget(Object& object)
-{
-    auto known = m_Wrappers.find(&object);
-    if (known != m_Wrappers.end())
-    {
-        ScriptingGCHandleFree(known->second);
-        m_Wrappers.erase(known);
-    }
-    scriptClasses.erase(&object);
-    for (auto entry = behaviourScripts.begin(); entry != behaviourScripts.end(); ++entry)
-    {
-        if (static_cast<Object*>(entry->first) == &object)
-        {
-            behaviourScripts.erase(entry);
-            break;
-        }
-    }
 }
 
 // --- Program state ---

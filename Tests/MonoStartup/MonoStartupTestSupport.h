@@ -1,21 +1,19 @@
 #pragma once
-// The environment of the script runtime start-up tests: the engine's classes (with producible
-// stand-ins for the collider, script and script-behaviour classes), the real InitializeScriptRuntime
-// once for the whole program, and CleanupScriptRuntime at its end. Each test that needs a script
+// The environment of the script runtime start-up tests: the engine's classes (with a producible
+// stand-in for the box collider, whose layer comes later), the real InitializeScriptRuntime once for
+// the whole program (it installs the engine's script host), and CleanupScriptRuntime at its end. Each test that needs a script
 // runtime manager writes a data folder (Managed/ with assemblies, mainData holding the manager) and
 // loads the manager from it as the player does; the manager of the previous test is gone by then.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include <mono/metadata/object.h>
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptingHost.h"
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -37,20 +35,6 @@ public:
     int32_t GetClassIDVirtual() const override { return ClassID_BoxCollider; }
 };
 
-class TestScriptBehaviour : public Behaviour
-{
-public:
-    TestScriptBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    static int32_t GetClassIDStatic() { return ClassID_MonoBehaviour; }
-    static Object* Factory(MemoryLabel label, ObjectCreationMode mode)
-    {
-        return ObjectFactory<TestScriptBehaviour, false>::Produce(label, mode);
-    }
-    int32_t GetClassIDVirtual() const override { return ClassID_MonoBehaviour; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
 template<class T>
 T* NewTestObject()
 {
@@ -62,34 +46,6 @@ GameObject* NewTestGameObject(const char* name, bool active = true);
 Transform* GetTestTransform(GameObject& gameObject);
 // Deletes the game object, its components and its children.
 void DeleteTestGameObjectTree(GameObject* gameObject);
-
-// --- The script host of the tests ---
-
-// The real host, plus what the behaviour class will answer later: behaviours bound to scripts and
-// their wrappers (an instance of the script's class, not linked). Scripts may also be bound to a
-// class here; unbound ones answer with their own class. Installed by the fixture that needs it.
-class TestScriptingHost : public ScriptingHost
-{
-public:
-    TestScriptingHost();
-    ~TestScriptingHost() override;
-
-    ScriptingObjectPtr GetOrCreateManagedWrapper(Object& object) override;
-    ScriptingClassPtr GetScriptClass(Object& script) override;
-    Object* GetBehaviourScript(Component& behaviour) override;
-
-    void BindScript(Object& script, MonoClass* klass) { scriptClasses[&script] = klass; }
-    void BindBehaviour(Component& behaviour, Object* script) { behaviourScripts[&behaviour] = script; }
-    // Forgets the object's wrapper (before the object goes).
-    void Forget(Object& object);
-
-    std::map<Object*, MonoClass*> scriptClasses;
-    std::map<Component*, Object*> behaviourScripts;
-
-private:
-    std::map<Object*, uint32_t> m_Wrappers;
-    ManagedObjectHost* m_Previous;
-};
 
 // --- The program's runtime ---
 

@@ -10,8 +10,10 @@
 
 #include "MonoStartupTestSupport.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptMethodCache.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptingHost.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -260,7 +262,6 @@ protected:
     void SetUp() override
     {
         LoadedManager::SetUp();
-        host = new TestScriptingHost;
         enemyScript = MakeScript("Enemy");
         bossScript = MakeScript("Boss");
         bystanderScript = MakeScript("Bystander");
@@ -269,7 +270,6 @@ protected:
     {
         for (GameObject* gameObject : roots)
             DeleteTestGameObjectTree(gameObject);
-        delete host;
         for (Object* script : scripts)
             DeleteObjectInternal(script);
     }
@@ -300,13 +300,14 @@ protected:
         gameObject.AttachComponent(*component);
         return component;
     }
-    TestScriptBehaviour* AddBehaviour(GameObject& gameObject, Object* script)
+    // Attached, then bound to the script (null for none), which makes its script instance.
+    MonoBehaviour* AddBehaviour(GameObject& gameObject, Object* script)
     {
-        TestScriptBehaviour* behaviour = Add<TestScriptBehaviour>(gameObject);
-        host->BindBehaviour(*behaviour, script);
+        MonoBehaviour* behaviour = Add<MonoBehaviour>(gameObject);
+        behaviour->SetScript(script != nullptr ? script->GetInstanceID() : 0);
         return behaviour;
     }
-    MonoObject* Wrapper(Object& object) { return static_cast<MonoObject*>(host->GetOrCreateManagedWrapper(object)); }
+    MonoObject* Wrapper(Object& object) { return GetOrCreateScriptingWrapper(&object); }
     std::vector<MonoObject*> Elements(MonoArray* array)
     {
         std::vector<MonoObject*> elements;
@@ -315,7 +316,6 @@ protected:
         return elements;
     }
 
-    TestScriptingHost* host = nullptr;
     Object* enemyScript = nullptr;
     Object* bossScript = nullptr;
     Object* bystanderScript = nullptr;
@@ -328,9 +328,9 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
 {
     GameObject* gameObject = Root("Searched", false);
     TestBoxCollider* box = Add<TestBoxCollider>(*gameObject);
-    TestScriptBehaviour* bystander = AddBehaviour(*gameObject, bystanderScript);
-    TestScriptBehaviour* boss = AddBehaviour(*gameObject, bossScript);
-    TestScriptBehaviour* scriptless = AddBehaviour(*gameObject, nullptr);
+    MonoBehaviour* bystander = AddBehaviour(*gameObject, bystanderScript);
+    MonoBehaviour* boss = AddBehaviour(*gameObject, bossScript);
+    MonoBehaviour* scriptless = AddBehaviour(*gameObject, nullptr);
 
     struct Case
     {
@@ -377,14 +377,14 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
 TEST_F(ComponentSearch, GetComponentsCollectsDepthFirstAndSkipsInactiveGameObjects)
 {
     GameObject* root = Root("Root");
-    TestScriptBehaviour* rootEnemy = AddBehaviour(*root, enemyScript);
+    MonoBehaviour* rootEnemy = AddBehaviour(*root, enemyScript);
     GameObject* inactive = Child(*root, "Inactive", false);
     AddBehaviour(*inactive, bossScript);
     GameObject* insideInactive = Child(*inactive, "InsideInactive");
     AddBehaviour(*insideInactive, enemyScript);
     GameObject* second = Child(*root, "Second");
-    TestScriptBehaviour* secondBoss = AddBehaviour(*second, bossScript);
-    TestScriptBehaviour* scriptless = AddBehaviour(*second, nullptr);
+    MonoBehaviour* secondBoss = AddBehaviour(*second, bossScript);
+    MonoBehaviour* scriptless = AddBehaviour(*second, nullptr);
     TestBoxCollider* box = Add<TestBoxCollider>(*second);
 
     MonoClass* enemy = Class("Game", "Enemy");
@@ -475,7 +475,7 @@ protected:
     TimeManager* time = nullptr;
     DelayedCallManager* calls = nullptr;
     Object* targetScript = nullptr;
-    TestScriptBehaviour* behaviour = nullptr;
+    MonoBehaviour* behaviour = nullptr;
     MonoClass* target = nullptr;
 };
 } // namespace
@@ -582,8 +582,7 @@ TEST_F(Invokes, MissingThrowingOrParameterTakingMethodsDisturbNothing)
     EXPECT_FALSE(IsInvokingAny(*behaviour));
 
     // A behaviour without a script instance keeps a repeating call that does nothing.
-    host->BindBehaviour(*behaviour, nullptr);
-    host->Forget(*behaviour);
+    behaviour->SetScript(0);
     ScheduleInvoke(*behaviour, Name("Ping"), 0.0f, 1.0f);
     RunFramePass();
     EXPECT_EQ(TakeLog(), "");
