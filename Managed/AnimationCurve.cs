@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -34,11 +35,57 @@ namespace KavraEngine
         public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
     }
 
-    // A float curve kept by the engine; the first field points at the native curve. Creating and
-    // evaluating curves comes with the animation-curve bindings.
+    // A float curve kept by the engine; the first field points at the native curve, made by the
+    // constructor and released by the finalizer.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class AnimationCurve
     {
         internal IntPtr m_Ptr;
+
+        // The keys are expected in increasing time order.
+        public AnimationCurve(params Keyframe[] keys)
+        {
+            Init(keys);
+        }
+
+        public AnimationCurve()
+        {
+            Init(null);
+        }
+
+        ~AnimationCurve()
+        {
+            Cleanup();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init(Keyframe[] keys);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float Evaluate(float time);
+
+        public extern Keyframe[] keys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int length
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The key's index, or -1 when a key already has its time.
+        public int AddKey(float time, float value) { return AddKey(new Keyframe(time, value)); }
+        public int AddKey(Keyframe key) { return INTERNAL_CALL_AddKey_Keyframe(this, ref key); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int INTERNAL_CALL_AddKey_Keyframe(AnimationCurve self, ref Keyframe key);
     }
 }

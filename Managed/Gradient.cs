@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -29,11 +30,50 @@ namespace KavraEngine
         }
     }
 
-    // A colour gradient kept by the engine; the first field points at the native gradient. Creating
-    // and evaluating gradients comes with the gradient bindings.
+    // A colour gradient kept by the engine; the first field points at the native gradient, made by
+    // the constructor and released by the finalizer. Up to 8 colour keys and 8 alpha keys.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Gradient
     {
         internal IntPtr m_Ptr;
+
+        public Gradient()
+        {
+            Init();
+        }
+
+        ~Gradient()
+        {
+            Cleanup();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Cleanup();
+
+        // time is clamped to [0, 1].
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color Evaluate(float time);
+
+        public extern GradientColorKey[] colorKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern GradientAlphaKey[] alphaKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
 }

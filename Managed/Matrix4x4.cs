@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -35,5 +36,38 @@ namespace KavraEngine
                 return m;
             }
         }
+
+        public Matrix4x4 inverse { get { return Inverse(this); } }
+        public Matrix4x4 transpose { get { return Transpose(this); } }
+
+        // A singular matrix gives the zero matrix.
+        public static Matrix4x4 Inverse(Matrix4x4 m) { return INTERNAL_CALL_Inverse(ref m); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Matrix4x4 INTERNAL_CALL_Inverse(ref Matrix4x4 m);
+
+        // False (and the zero matrix) for a singular matrix.
+        public static bool Invert(Matrix4x4 m, out Matrix4x4 result) { return INTERNAL_CALL_Invert(ref m, out result); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_Invert(ref Matrix4x4 m, out Matrix4x4 result);
+
+        public static Matrix4x4 Transpose(Matrix4x4 m) { return INTERNAL_CALL_Transpose(ref m); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Matrix4x4 INTERNAL_CALL_Transpose(ref Matrix4x4 m);
+
+        public extern bool isIdentity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static Matrix4x4 TRS(Vector3 pos, Quaternion q, Vector3 s) { return INTERNAL_CALL_TRS(ref pos, ref q, ref s); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Matrix4x4 INTERNAL_CALL_TRS(ref Vector3 pos, ref Quaternion q, ref Vector3 s);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Matrix4x4 Perspective(float fov, float aspect, float zNear, float zFar);
     }
 }

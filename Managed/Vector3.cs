@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -15,5 +16,38 @@ namespace KavraEngine
             this.y = y;
             this.z = z;
         }
+
+        // Spherical interpolation of direction and length; t clamped to [0, 1].
+        public static Vector3 Slerp(Vector3 from, Vector3 to, float t)
+        {
+            return INTERNAL_CALL_Slerp(ref from, ref to, t);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Vector3 INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t);
+
+        public static void OrthoNormalize(ref Vector3 normal, ref Vector3 tangent)
+        {
+            INTERNAL_CALL_Internal_OrthoNormalize2(ref normal, ref tangent);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_OrthoNormalize2(ref Vector3 normal, ref Vector3 tangent);
+
+        public static void OrthoNormalize(ref Vector3 normal, ref Vector3 tangent, ref Vector3 binormal)
+        {
+            INTERNAL_CALL_Internal_OrthoNormalize3(ref normal, ref tangent, ref binormal);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_OrthoNormalize3(ref Vector3 normal, ref Vector3 tangent, ref Vector3 binormal);
+
+        public static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta)
+        {
+            return INTERNAL_CALL_RotateTowards(ref current, ref target, maxRadiansDelta, maxMagnitudeDelta);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);
     }
 }

@@ -8,6 +8,8 @@
 // Registrars of the core binding files, each defined beside its bindings.
 void RegisterCoroutineBindings();
 void RegisterScriptableObjectBindings();
+void RegisterGradientBindings();
+void RegisterMathBindings();
 void RegisterObjectBindings();
 void RegisterComponentBindings();
 void RegisterGameObjectBindings();
@@ -16,6 +18,7 @@ void RegisterTransformBindings();
 void RegisterTimeBindings();
 void RegisterBehaviourBindings();
 void RegisterTextAssetBindings();
+void RegisterAnimationCurveBindings();
 
 namespace
 {
@@ -39,6 +42,9 @@ CoreRegistrar* const kCoreRegistrars[] = {
     // Reproduction.
     &RegisterCoroutineBindings,
     &RegisterScriptableObjectBindings,
+    &RegisterGradientBindings,
+    // Vector3, Quaternion, Matrix4x4, Bounds, Mathf.
+    &RegisterMathBindings,
     &RegisterObjectBindings,
     &RegisterComponentBindings,
     &RegisterGameObjectBindings,
@@ -47,6 +53,9 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterTimeBindings,
     &RegisterBehaviourBindings,
     &RegisterTextAssetBindings,
+    // AnimationCurve belongs to the animation module's calls; it stands here until that module
+    // registers its own callback.
+    &RegisterAnimationCurveBindings,
 };
 
 // The registered tables, kept by address: registration copies no names and allocates nothing.
