@@ -139,15 +139,22 @@ TEST(ScriptFieldRecords, StylesAndOffsetsWithNullElements)
 
 TEST(ScriptFieldRecords, ObjectsWithoutRecordsKeepTheStreamInStep)
 {
-    // Until the classes' own bindings give new objects their records, objects made by the walk have
-    // none: their stored part is written as a default record and skipped when read.
+    // Objects without records (made without their constructor, or cleaned up): their stored part
+    // is written as a default record and skipped when read.
     MonoObject* withRecords = NewScriptInstance("Styled");
     dynamic_array<uint8_t> expected = WriteScriptFields(withRecords);
     SetTestRecordAttach(false);
     MonoObject* source = NewScriptInstance("Styled");
+    for (const char* name : {"curve", "gradient"})
+    {
+        MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(source), name);
+        MonoClass* klass = mono_class_from_mono_type(mono_field_get_type(field));
+        SetObjectField(source, name, mono_object_new(mono_domain_get(), klass));
+    }
     SetIntField(source, "after", 9);
     dynamic_array<uint8_t> bytes = WriteScriptFields(source);
     EXPECT_EQ(FieldText(source, "curve"), "no record");
+    EXPECT_EQ(FieldText(source, "gradient"), "no record");
     EXPECT_EQ(bytes.size(), expected.size());
     MonoObject* target = NewScriptInstance("Styled");
     EXPECT_EQ(ReadScriptFields(bytes, target), bytes.size());
