@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Tools/SerializedFileWriter/ScriptBehaviourWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -104,6 +106,33 @@ std::string WriteLiveScene(const SerializedFileWriterOptions& options)
     EXPECT_TRUE(writer.WriteToFile(path));
     return path;
 }
+
+// A scene of one described script component (path 20) whose script asset (path 10) names the
+// class, or whose script reference names what the caller chooses.
+constexpr int32_t kDescribedScriptPath = 10;
+constexpr int32_t kDescribedPath = 20;
+
+template<class Describe>
+std::string WriteDescribedScene(const char* className, const SerializedFileWriterOptions& options, Describe describe)
+{
+    SerializedFileWriter writer(options);
+    GameObject* gameObject = NewFieldTestGameObject();
+    writer.MapReference(gameObject->GetInstanceID(), 0, kGameObjectPath);
+    MonoScript* script = FieldTestScript(className);
+    writer.MapReference(script->GetInstanceID(), 0, kDescribedScriptPath);
+    StoredScriptBehaviour stored;
+    stored.behaviour.script = script->GetInstanceID();
+    describe(stored, *script, *gameObject);
+    EXPECT_TRUE(writer.AddObject(kDescribedScriptPath, ClassID_MonoScript, *script));
+    EXPECT_TRUE(writer.AddObject(kGameObjectPath, ClassID_GameObject, *gameObject));
+    EXPECT_TRUE(writer.AddObject(kDescribedPath, ClassID_MonoBehaviour, stored));
+    DeleteObjectInternal(gameObject);
+    const std::string path = NextScenePath();
+    EXPECT_TRUE(writer.WriteToFile(path));
+    return path;
+}
+
+const std::vector<int32_t> kDescribedScenePaths = {kDescribedPath, kDescribedScriptPath, kGameObjectPath};
 
 // The ways the player reads a file's objects.
 enum class LoadMode
@@ -326,7 +355,7 @@ TEST(ScriptBehavioursOnLoadingThread, EveryStoredFieldArrives)
         for (LoadMode mode : kThreadModes)
         {
             SCOPED_TRACE(std::string(layout.name) + ", " + ModeName(mode));
-            LogCapture log;
+            LogCapture log(LogCapture::kQuietConsole);
             LoadedScene scene = LoadScene(path, LiveScenePaths(), mode);
             MonoBehaviour* behaviour = BehaviourAt(scene, kAllTypesPath);
             ASSERT_NE(behaviour, nullptr);
@@ -345,7 +374,9 @@ TEST(ScriptBehavioursOnLoadingThread, EveryStoredFieldArrives)
             EXPECT_EQ(GetObjectField(instance, "part"), referrer->GetInstance());
             EXPECT_EQ(GetObjectField(referrer->GetInstance(), "other"), instance);
             EXPECT_EQ(GetObjectField(referrer->GetInstance(), "peer"), referrer->GetInstance());
-            EXPECT_EQ(log.Text(), "");
+            // Nothing is reported but the two enum fields no script field can hold.
+            EXPECT_EQ(log.Count(), 2) << log.Text();
+            EXPECT_EQ(log.Count("Unsupported enum type 'FieldTests.ShortEnum'"), 2) << log.Text();
             UnloadScene(scene);
         }
     }
@@ -359,7 +390,7 @@ TEST(ScriptBehavioursOnLoadingThread, ResultsMatchTheMainThreadRead)
         std::map<int32_t, std::vector<std::string>> expected;
         std::string expectedLog;
         {
-            LogCapture log;
+            LogCapture log(LogCapture::kQuietConsole);
             LoadedScene scene = LoadScene(path, LiveScenePaths(), LoadMode::kMainThread);
             for (const SceneScript& script : kSceneScripts)
             {
@@ -374,7 +405,7 @@ TEST(ScriptBehavioursOnLoadingThread, ResultsMatchTheMainThreadRead)
         for (LoadMode mode : kThreadModes)
         {
             SCOPED_TRACE(std::string(layout.name) + ", " + ModeName(mode));
-            LogCapture log;
+            LogCapture log(LogCapture::kQuietConsole);
             LoadedScene scene = LoadScene(path, LiveScenePaths(), mode);
             for (const SceneScript& script : kSceneScripts)
             {
@@ -387,4 +418,157 @@ TEST(ScriptBehavioursOnLoadingThread, ResultsMatchTheMainThreadRead)
             UnloadScene(scene);
         }
     }
+}
+
+namespace
+{
+// What one load of a described scene gives: the component's fields and every message, in order.
+struct DescribedResult
+{
+    std::vector<std::string> fields;
+    std::vector<std::string> log;
+    bool hasInstance = false;
+};
+
+DescribedResult LoadDescribed(const std::string& path, LoadMode mode)
+{
+    DescribedResult result;
+    LogCapture log(LogCapture::kQuietConsole);
+    LoadedScene scene = LoadScene(path, kDescribedScenePaths, mode);
+    MonoBehaviour* behaviour = BehaviourAt(scene, kDescribedPath);
+    EXPECT_NE(behaviour, nullptr);
+    if (behaviour != nullptr)
+    {
+        result.hasInstance = behaviour->GetInstance() != nullptr;
+        result.fields = Snapshot(behaviour->GetInstance(), scene);
+    }
+    result.log = log.Texts();
+    UnloadScene(scene);
+    return result;
+}
+
+// Loads the scene on the main thread and in every loading-thread mode; all give the same.
+void ExpectEveryModeAsTheMainThread(const std::string& path, const DescribedResult& main)
+{
+    for (LoadMode mode : kThreadModes)
+    {
+        SCOPED_TRACE(ModeName(mode));
+        const DescribedResult threaded = LoadDescribed(path, mode);
+        EXPECT_EQ(threaded.hasInstance, main.hasInstance);
+        EXPECT_EQ(threaded.fields, main.fields);
+        EXPECT_EQ(threaded.log, main.log);
+    }
+}
+} // namespace
+
+TEST(ScriptBehavioursOnLoadingThread, ChangedAndDamagedDataReadAsOnTheMainThread)
+{
+    struct DataCase
+    {
+        const char* name;
+        const char* className;
+        bool typeTrees;
+        const char* reported; // a part of what the main thread's read reports; null: nothing
+        std::function<void(StoredScriptBehaviour&, MonoScript&, GameObject&)> describe;
+    };
+    const DataCase cases[] = {
+        // An older layout: fields removed, added, retyped, renamed and nested differently.
+        {"changed script", "ChangedAfter", true, nullptr,
+         [](StoredScriptBehaviour& stored, MonoScript& script, GameObject& gameObject) {
+             stored.Int("kept", 5)
+                 .Int("removed", 9)
+                 .Int("retyped", 12)
+                 .Double("added", 1.5)
+                 .IntArray("numbers", {7, 8, 9})
+                 .Reference("target", "GameObject", gameObject.GetInstanceID())
+                 .Reference("missingTarget", "GameObject", -77)
+                 .BeginNested("leaf", "Leaf")
+                 .Int("number", 31)
+                 .Float("gone", 2)
+                 .String("word", "stored")
+                 .EndNested()
+                 .Byte("narrowed", 200)
+                 .String("newName", "stored name");
+         }},
+        {"huge count, trees", "Counts", true, "is corrupted",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) {
+             stored.IntArray("ints", {1, 2}, 0x7FFFFFFF).String("text", "").StringArray("texts", {"a"});
+         }},
+        {"huge count, no trees", "Counts", false, "is corrupted",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) {
+             stored.IntArray("ints", {1, 2}, 0x7FFFFFFF).String("text", "").StringArray("texts", {"a"});
+         }},
+        {"count past the end, trees", "Counts", true, "is corrupted",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) {
+             stored.IntArray("ints", {1, 2}).String("text", "").StringArray("texts", {"a"}, 3);
+         }},
+        {"count past the end, no trees", "Counts", false, "is corrupted",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) {
+             stored.IntArray("ints", {1, 2}).String("text", "").StringArray("texts", {"a"}, 3);
+         }},
+        // Fewer bytes than the script reads.
+        {"too short, no trees", "Counts", false, "is corrupted",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) { stored.IntArray("ints", {4}); }},
+        // More bytes than the script reads: the object reader reports the layout.
+        {"too long, no trees", "Edges", false, "different serialization layout",
+         [](StoredScriptBehaviour& stored, MonoScript&, GameObject&) {
+             for (int i = 0; i < 40; ++i)
+                 stored.Int("word" + std::to_string(i), i);
+         }},
+    };
+    for (const DataCase& data : cases)
+    {
+        SCOPED_TRACE(data.name);
+        SerializedFileWriterOptions options;
+        options.typeTrees = data.typeTrees;
+        const std::string path = WriteDescribedScene(data.className, options, data.describe);
+        const DescribedResult main = LoadDescribed(path, LoadMode::kMainThread);
+        EXPECT_TRUE(main.hasInstance);
+        std::string reported;
+        for (const std::string& line : main.log)
+            reported += line + "\n";
+        if (data.reported == nullptr)
+            EXPECT_EQ(reported, "");
+        else
+            EXPECT_NE(reported.find(data.reported), std::string::npos) << reported;
+        ExpectEveryModeAsTheMainThread(path, main);
+    }
+}
+
+TEST(ScriptBehavioursOnLoadingThread, MissingScriptsAsOnTheMainThread)
+{
+    struct MissingCase
+    {
+        const char* name;
+        bool typeTrees;
+        // The script reference: 0 none, 1 the game object, 2 a script asset whose class is gone.
+        int reference;
+    };
+    const MissingCase cases[] = {
+        {"no script, trees", true, 0},        {"no script, no trees", false, 0},
+        {"not a script, trees", true, 1},     {"not a script, no trees", false, 1},
+        {"class gone, trees", true, 2},       {"class gone, no trees", false, 2},
+    };
+    SetIsWorldPlaying(true);
+    for (const MissingCase& missing : cases)
+    {
+        SCOPED_TRACE(missing.name);
+        SerializedFileWriterOptions options;
+        options.typeTrees = missing.typeTrees;
+        const std::string path = WriteDescribedScene("AllTypes", options, [&](StoredScriptBehaviour& stored, MonoScript& script, GameObject& gameObject) {
+            if (missing.reference == 0)
+                stored.behaviour.script = 0;
+            else if (missing.reference == 1)
+                stored.behaviour.script = gameObject.GetInstanceID();
+            else
+                script.SetScriptClassName("NoSuchClass");
+            stored.Int("count", 4).String("text", "kept");
+        });
+        FieldTestScript("AllTypes")->SetScriptClassName("AllTypes");
+        const DescribedResult main = LoadDescribed(path, LoadMode::kMainThread);
+        EXPECT_FALSE(main.hasInstance);
+        EXPECT_FALSE(main.log.empty());
+        ExpectEveryModeAsTheMainThread(path, main);
+    }
+    SetIsWorldPlaying(false);
 }
