@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Tools/SerializedFileWriter/ScriptBehaviourWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
@@ -30,7 +32,8 @@ namespace
 {
 constexpr int32_t kGameObjectPath = 1;
 
-// The script components of the scene, each with a script asset of its own.
+// The script components of the scene, each with a script asset of its own (scripts on paths 10 to
+// 19, components from 20 on).
 struct SceneScript
 {
     const char* className;
@@ -142,6 +145,7 @@ enum class LoadMode
     kThreadBatch,        // a loading thread reads the file; the main thread then integrates the batch at once
     kUnattachedThread,   // as kThreadBudgeted, from a thread that never attached to the script runtime
     kThreadObjectList,   // a loading thread reads only the script components (a resource load)
+    kScriptsLoadedFirst, // the scripts are loaded and woken first; an unattached thread reads the rest by list
 };
 
 const char* ModeName(LoadMode mode)
@@ -158,12 +162,14 @@ const char* ModeName(LoadMode mode)
         return "unattached loading thread";
     case LoadMode::kThreadObjectList:
         return "loading thread, object list";
+    case LoadMode::kScriptsLoadedFirst:
+        return "scripts loaded first, unattached thread";
     }
     return "";
 }
 
 const LoadMode kThreadModes[] = {LoadMode::kThreadBudgeted, LoadMode::kThreadBatch, LoadMode::kUnattachedThread,
-                                 LoadMode::kThreadObjectList};
+                                 LoadMode::kThreadObjectList, LoadMode::kScriptsLoadedFirst};
 
 struct LoadedScene
 {
@@ -183,6 +189,8 @@ void ReadOnLoadingThread(bool attach, bool waitForIntegration, Read read)
         void* token = attach ? BeginScriptingThreadCall() : nullptr;
         EXPECT_TRUE(!attach || token != nullptr);
         read(files);
+        // Reading made no managed object and ran no managed code here: nothing attached the thread.
+        EXPECT_EQ(IsCurrentThreadAttachedToScripting(), attach);
         if (waitForIntegration)
             files.WaitUntilIntegrated();
         EndScriptingThreadCall(token);
@@ -229,16 +237,22 @@ LoadedScene LoadScene(const std::string& path, const std::vector<int32_t>& pathI
         });
         break;
     case LoadMode::kThreadObjectList:
+    case LoadMode::kScriptsLoadedFirst:
     {
-        std::vector<int32_t> behaviourIDs;
+        // Script assets lie on paths 10 to 19, script components from 20 on.
+        const bool scriptsFirst = mode == LoadMode::kScriptsLoadedFirst;
+        std::vector<int32_t> listed;
         for (size_t i = 0; i < fileIDs.size(); ++i)
         {
             instanceIDs[i] = files.GetInstanceIDFromPathAndFileID(path, fileIDs[i]);
-            if (fileIDs[i] >= kSceneScripts[0].behaviourPath)
-                behaviourIDs.push_back(instanceIDs[i]);
+            const bool script = fileIDs[i] >= 10 && fileIDs[i] < 20;
+            if (script && scriptsFirst)
+                EXPECT_NE(Object::IDToPointer(instanceIDs[i]), nullptr);
+            else if (fileIDs[i] >= 20 || scriptsFirst)
+                listed.push_back(instanceIDs[i]);
         }
-        ReadOnLoadingThread(true, true, [&](AssetFileManager& manager) {
-            manager.LoadObjectsThreaded(behaviourIDs.data(), (int32_t)behaviourIDs.size(), nullptr);
+        ReadOnLoadingThread(!scriptsFirst, true, [&](AssetFileManager& manager) {
+            manager.LoadObjectsThreaded(listed.data(), (int32_t)listed.size(), nullptr);
         });
         break;
     }
@@ -571,4 +585,50 @@ TEST(ScriptBehavioursOnLoadingThread, MissingScriptsAsOnTheMainThread)
         ExpectEveryModeAsTheMainThread(path, main);
     }
     SetIsWorldPlaying(false);
+}
+
+TEST(ScriptBehavioursOnLoadingThread, ComponentsDroppedBeforeIntegrationMakeNothing)
+{
+    // Read by a loading thread, then thrown away unwoken (an unloaded level): no script instance is
+    // made and what they kept goes with them.
+    const std::string path = WriteLiveScene(OptionsFor(kLayouts[0]));
+    std::vector<int32_t> fileIDs = LiveScenePaths();
+    std::vector<int32_t> instanceIDs(fileIDs.size(), 0);
+    std::thread loading([&] {
+        GetAssetFileManager().LoadFileCompletelyThreaded(path, fileIDs.data(), instanceIDs.data(), (int32_t)fileIDs.size(),
+                                                         true, nullptr);
+    });
+    loading.join();
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    GetAssetFileManager().ExtractThreadLoadedObjects(queue);
+    const dynamic_array<PostLoadAwakeQueue::Item>& scripts = queue.GetList(PostLoadAwakeQueue::kScriptList);
+    EXPECT_EQ(scripts.size(), std::size(kSceneScripts));
+    for (const PostLoadAwakeQueue::Item& item : scripts)
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(item.object);
+        ASSERT_NE(behaviour, nullptr);
+        EXPECT_TRUE(behaviour->HasDeferredScriptFields());
+        EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    }
+    for (int list = 0; list < PostLoadAwakeQueue::kListCount; ++list)
+        for (const PostLoadAwakeQueue::Item& item : queue.GetList(list))
+            DeleteObjectInternal(item.object);
+    GetAssetFileManager().UnloadStream(path);
+}
+
+TEST(ScriptBehavioursOnLoadingThread, NoInstanceIsMadeOnAThreadNotAttached)
+{
+    MonoBehaviour* behaviour = NewFieldTestBehaviour(NewScriptInstance("Edges"));
+    const int32_t script = behaviour->GetScriptInstanceID();
+    behaviour->SetScript(0);
+    ASSERT_EQ(behaviour->GetInstance(), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    std::thread unattached([&] { behaviour->SetScript(script); });
+    unattached.join();
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(log.Count("Thread is not attached to scripting runtime"), 1) << log.Text();
+    // The main thread binds it.
+    behaviour->RebuildMonoInstance(nullptr);
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
+    DeleteObjectInternal(behaviour);
 }
