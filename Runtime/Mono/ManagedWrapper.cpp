@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MainThreadReleaseQueue.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -134,9 +135,16 @@ MonoObject* GetOrCreateScriptingWrapper(Object* object)
         if (MonoObject* restored = RestoreWeakLinkLocked(*object))
             return restored;
     }
-    // A script behaviour's managed object is its script instance, which only the behaviour makes.
+    // A script behaviour's managed object is its script instance, which only the behaviour makes:
+    // one read on a loading thread makes it now, when asked for on the main thread.
     if (object->GetClassID() == ClassID_MonoBehaviour)
-        return nullptr;
+    {
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object);
+        if (behaviour == nullptr || !behaviour->HasDeferredScriptFields() || !Thread::CurrentThreadIsMainThread() ||
+            !behaviour->ApplyDeferredScriptFields())
+            return nullptr;
+        return behaviour->GetInstance();
+    }
     MonoObject* wrapper = CreateScriptingObjectForClassID(object->GetClassID());
     if (wrapper == nullptr)
         return nullptr;

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/DeferredScriptFields.h"
 #include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -101,6 +102,8 @@ MonoBehaviour::~MonoBehaviour()
     BehaviourUpdateList::RemoveBehaviour(m_UpdateNode);
     // Pending steps of these records find them detached (their calls are dropped with this object).
     m_Coroutines.DetachAll();
+    FreeDeferredScriptFields(m_DeferredFields);
+    m_DeferredFields = nullptr;
 }
 
 // --- Script and managed instance ---
@@ -163,6 +166,33 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID, MonoObject* instance)
         AddToManager();
 }
 
+bool MonoBehaviour::ApplyDeferredScriptFields()
+{
+    DeferredScriptFields* kept = m_DeferredFields;
+    if (kept == nullptr || !Thread::CurrentThreadIsMainThread())
+        return true;
+    m_DeferredFields = nullptr;
+    const int32_t selfID = GetInstanceID();
+    const bool registered = Object::IDToPointerNoLoad(selfID) == this;
+    // A script read in the same batch may not have woken yet: its class and message table are built
+    // now, on the main thread, as the script's own post-load step would build them.
+    if (MonoScript* asset = GetScript())
+    {
+        if (asset->GetScriptCache() == nullptr)
+            asset->Rebuild();
+    }
+    // As a read on the main thread binds the script it read: from no script to that one.
+    const int32_t script = m_Script;
+    m_Script = 0;
+    SetScript(script);
+    // The script's constructor may have destroyed this behaviour.
+    const bool alive = !registered || Object::IDToPointerNoLoad(selfID) == this;
+    if (alive)
+        ReadDeferredScriptFields(*kept, GetInstance(), GetClass(), GetClassID());
+    FreeDeferredScriptFields(kept);
+    return alive;
+}
+
 void MonoBehaviour::ReleaseMonoInstance()
 {
     if (MonoObject* instance = GetInstance())
@@ -189,6 +219,12 @@ void MonoBehaviour::ReleaseMonoInstance()
 
 void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
 {
+    // Managed objects are touched on the main thread or on a thread attached to the runtime only.
+    if (!Thread::CurrentThreadIsMainThread() && !IsCurrentThreadAttachedToScripting())
+    {
+        LogAt("Thread is not attached to scripting runtime", 0, kNotAttachedMode, GetInstanceID());
+        return;
+    }
     ReleaseMonoInstance();
 
     MonoScript* script = GetScript();
@@ -275,10 +311,9 @@ void MonoBehaviour::SmartReset()
 
 void MonoBehaviour::PostLoad(int32_t mode)
 {
-    // A behaviour read on a loading thread before its script could be resolved binds it now.
-    if (GetInstance() == nullptr && m_Script != 0 && (mode & kPostLoadFromLoadingThreadBit) != 0 &&
-        (m_ScriptCache == nullptr || m_ScriptCache->GetStatus() == kScriptCacheNotInitialized))
-        RebuildMonoInstance(nullptr);
+    // A behaviour read on a loading thread makes its script instance and reads its fields now.
+    if (!ApplyDeferredScriptFields())
+        return;
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->RecomputeSupportedMessages();
     MonoObject* instance = GetInstance();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectDefines.h"
 
+class DeferredScriptFields;
 class MonoScript;
 class ScriptAudioFilter;
 class ScriptUpdateBatch;
@@ -89,6 +90,12 @@ public:
     MonoScript* GetScript() const;
     void RebuildMonoInstance(MonoObject* instance);
     void ReleaseMonoInstance();
+    // A component read on a loading thread binds its script and reads its script fields on the main
+    // thread: this does it (on the main thread only; nothing when it was done). Every post-load
+    // step, a request for its managed object and the wake of its loaded batch run it first. False
+    // when the script's constructor destroyed the component.
+    bool ApplyDeferredScriptFields();
+    bool HasDeferredScriptFields() const { return m_DeferredFields != nullptr; }
     MonoObject* GetInstance() const { return static_cast<MonoObject*>(GetCachedScriptingObject()); }
     // The cache's class; null without cache.
     MonoClass* GetClass() const;
@@ -162,6 +169,8 @@ public:
     void TransferOwnFields(TransferFunction& transfer);
     template<class TransferFunction>
     void TransferScriptFields(TransferFunction& transfer);
+    template<class Reader>
+    void TransferReadEntry(Reader& transfer);
 
 private:
     // Awake (and OnEnable when the game object is active) the first time; false when the behaviour
@@ -210,6 +219,8 @@ private:
     ScriptBehaviourListNode m_RenderObjectNode;
     void* m_ObjectGUIState = nullptr;
     ScriptAudioFilter* m_AudioFilter = nullptr;
+    // The script fields of a read on a loading thread, until the main thread reads them.
+    DeferredScriptFields* m_DeferredFields = nullptr;
 };
 
 // Whether the managed instance still holds a native pointer (the behaviour was not destroyed).

@@ -1,8 +1,10 @@
 // The script component's class services: its transfer (own fields, then the fields of its managed
 // instance), the class callbacks and the hooks it installs in the object model.
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Mono/DeferredScriptFields.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -79,6 +81,13 @@ Object* CreateScriptableObjectBehaviour(MonoScript& script, MonoObject* instance
     return Object::IDToPointerNoLoad(instanceID);
 }
 
+// A loaded batch's script components make their script instances before any object of it wakes.
+void FinishThreadedRead(Object& object)
+{
+    if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(&object))
+        behaviour->ApplyDeferredScriptFields();
+}
+
 // Script components wake in the execution order of their scripts.
 int32_t ExecutionOrderOfBehaviour(int32_t instanceID)
 {
@@ -89,10 +98,23 @@ int32_t ExecutionOrderOfBehaviour(int32_t instanceID)
 
 // --- Transfer ---
 
+namespace
+{
+// A read on a loading thread, which leaves the script instance and its fields to the main thread.
+template<class TransferFunction>
+bool IsLoadingThreadRead(TransferFunction& transfer)
+{
+    return transfer.IsReading() && (transfer.GetFlags() & TransferInstructionFlags::kThreadedSerialization) != 0;
+}
+} // namespace
+
 // The managed instance's fields follow the behaviour's own.
 template<class TransferFunction>
 void MonoBehaviour::TransferScriptFields(TransferFunction& transfer)
 {
+    // Fields read on a loading thread and not yet applied are the instance's first.
+    if (m_DeferredFields != nullptr && !ApplyDeferredScriptFields())
+        return;
     if (MonoObject* instance = GetInstance())
         TransferScriptInstance(instance, GetClass(), transfer);
 }
@@ -105,9 +127,30 @@ void MonoBehaviour::TransferOwnFields(TransferFunction& transfer)
     transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name");
     transfer.Align();
-    // Readers bind the script they read (and so make the managed instance the fields go into).
-    if (transfer.IsReading() || (transfer.IsRemapPPtrTransfer() && transfer.IsReadingPPtr()))
+    // Readers bind the script they read (and so make the managed instance the fields go into); a
+    // loading thread only notes it, the main thread binds it.
+    if (IsLoadingThreadRead(transfer))
+        m_Script = script.GetInstanceID();
+    else if (transfer.IsReading() || (transfer.IsRemapPPtrTransfer() && transfer.IsReadingPPtr()))
         SetScript(script.GetInstanceID());
+}
+
+template<class Reader>
+void MonoBehaviour::TransferReadEntry(Reader& transfer)
+{
+    // A new read replaces what an earlier one left.
+    FreeDeferredScriptFields(m_DeferredFields);
+    m_DeferredFields = nullptr;
+    TransferOwnFields(transfer);
+    if (!IsLoadingThreadRead(transfer))
+    {
+        TransferScriptFields(transfer);
+        return;
+    }
+    if constexpr (std::is_same_v<Reader, ConvertingReader>)
+        m_DeferredFields = KeepScriptFieldsForMainThread(transfer, GetClassStringStatic());
+    else
+        m_DeferredFields = KeepScriptFieldsForMainThread(transfer);
 }
 
 void MonoBehaviour::TransferEntry(DirectWriter& transfer)
@@ -118,8 +161,7 @@ void MonoBehaviour::TransferEntry(DirectWriter& transfer)
 
 void MonoBehaviour::TransferEntry(DirectReader& transfer)
 {
-    TransferOwnFields(transfer);
-    TransferScriptFields(transfer);
+    TransferReadEntry(transfer);
 }
 
 void MonoBehaviour::TransferEntry(ReferenceRemapTransfer& transfer)
@@ -138,16 +180,14 @@ void MonoBehaviour::TransferEntry(TypeTreeBuilder& transfer)
 
 void MonoBehaviour::TransferEntry(DirectReaderSwapped& transfer)
 {
-    TransferOwnFields(transfer);
-    TransferScriptFields(transfer);
+    TransferReadEntry(transfer);
 }
 
 void MonoBehaviour::TransferEntry(ConvertingReader& transfer)
 {
     if (transfer.BeginTransfer("Base", GetClassStringStatic(), this, 0) == kNotFound)
         return;
-    TransferOwnFields(transfer);
-    TransferScriptFields(transfer);
+    TransferReadEntry(transfer);
     transfer.EndTransfer();
 }
 
@@ -170,6 +210,7 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptBinder(&BindCloneScript);
     SetScriptableObjectFactory(&CreateScriptableObjectBehaviour);
     PostLoadAwakeQueue::SetExecutionOrderFunction(&ExecutionOrderOfBehaviour);
+    PostLoadAwakeQueue::SetThreadedReadFinisher(&FinishThreadedRead);
     SetBehaviourUpdateBatch(&GetScriptUpdateBatch());
 }
 
@@ -187,6 +228,7 @@ void MonoBehaviour::CleanupClass()
     SetCloneScriptBinder(nullptr);
     SetScriptableObjectFactory(nullptr);
     PostLoadAwakeQueue::SetExecutionOrderFunction(nullptr);
+    PostLoadAwakeQueue::SetThreadedReadFinisher(nullptr);
     if (GetBehaviourUpdateBatch() == &GetScriptUpdateBatch())
         SetBehaviourUpdateBatch(nullptr);
 }

@@ -19,10 +19,12 @@ public:
     MonoScript(MemoryLabel label, ObjectCreationMode mode) : TextAsset(label, mode) {}
     ~MonoScript() override;
 
-    // Rebuilds the cache, unless the object was integrated from a loading thread (whose
-    // PostLoadThreaded built it already).
+    // Rebuilds the cache, unless the object was integrated from a loading thread and its cache was
+    // built already (by PostLoadThreaded run on the main thread, or for a script component that
+    // needed it first).
     void PostLoad(int32_t mode) override;
-    // Builds the cache on the loading thread (attached to the runtime).
+    // Builds the cache when run on the main thread only: the class and method caches behind it
+    // belong to the main thread, so a loading thread leaves the build to the integration.
     void PostLoadThreaded() override;
     // Script assets hold no references the reference scan needs to follow.
     bool IsReferenceScanExempt() const override { return true; }

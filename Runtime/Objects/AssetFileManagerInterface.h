@@ -33,6 +33,22 @@ public:
     // Lifts the highest persistent ID to at least 10000 and moves run-time IDs below it; called
     // once the global managers have loaded.
     virtual void RaisePersistentIDFloor() = 0;
+    // What file-relative references of the object the calling thread is reading resolve against: an
+    // object that keeps part of its stored bytes to read them later takes it along.
+    struct ReadingContext
+    {
+        int32_t stream = -1; // the file being read
+        // The instance IDs reserved for the objects of a file loaded whole (stream -1: none).
+        int32_t reservedStream = -1;
+        int32_t reservedStart = 0;
+        int32_t reservedEnd = 0;
+        int32_t reservedHighestFileID = 0;
+    };
+    virtual ReadingContext GetReadingContext() { return ReadingContext(); }
+    // Until the matching EndReadingContext, file-relative references resolve as they did during the
+    // object's own read. Holds the manager's mutex meanwhile; pairs nest.
+    virtual void BeginReadingContext(const ReadingContext& context) {}
+    virtual void EndReadingContext() {}
     // The remapper (LocalToInstanceID, InstanceIDToLocal) comes from InstanceIDResolver: an unknown
     // (file ID, path ID) pair gets the next persistent ID.
 };

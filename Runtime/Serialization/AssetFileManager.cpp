@@ -487,6 +487,41 @@ void AssetFileManager::RaisePersistentIDFloor()
     Object::AdvanceRuntimeInstanceIDCounter();
 }
 
+AssetFileManagerInterface::ReadingContext AssetFileManager::GetReadingContext()
+{
+    // The reading thread holds the main mutex for its whole read, so the top is its file.
+    MutexAutoLock lock(m_MainMutex);
+    ReadingContext context;
+    context.stream = ActiveStream();
+    const Remapper::Preallocation reserved = m_Remapper.GetPreallocation();
+    context.reservedStream = reserved.stream;
+    context.reservedStart = reserved.start;
+    context.reservedEnd = reserved.end;
+    context.reservedHighestFileID = reserved.highestFileID;
+    return context;
+}
+
+void AssetFileManager::BeginReadingContext(const ReadingContext& context)
+{
+    m_MainMutex.Lock();
+    m_ActiveFiles.push_back(context.stream);
+    m_ReplacedPreallocations.push_back(m_Remapper.GetPreallocation());
+    m_Remapper.SetPreallocation(
+        {context.reservedStream, context.reservedStart, context.reservedEnd, context.reservedHighestFileID});
+}
+
+void AssetFileManager::EndReadingContext()
+{
+    if (!m_ReplacedPreallocations.empty())
+    {
+        m_Remapper.SetPreallocation(m_ReplacedPreallocations.back());
+        m_ReplacedPreallocations.pop_back();
+    }
+    if (!m_ActiveFiles.empty())
+        m_ActiveFiles.pop_back();
+    m_MainMutex.Unlock();
+}
+
 // --- Stored objects ---
 
 int32_t AssetFileManager::GetClassIDAtPath(const std::string& path, int32_t fileID)

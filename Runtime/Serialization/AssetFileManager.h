@@ -115,6 +115,9 @@ public:
     bool IsInstanceIDPersistent(int32_t instanceID);
     bool ClearInstanceIDMapping(const std::string& path);
     void RaisePersistentIDFloor() override;
+    ReadingContext GetReadingContext() override;
+    void BeginReadingContext(const ReadingContext& context) override;
+    void EndReadingContext() override;
 
     // --- Stored objects ---
     int32_t GetClassIDAtPath(const std::string& path, int32_t fileID);
@@ -186,6 +189,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PathRemaps;
     uint32_t m_CacheBlockCount;
     std::deque<int32_t> m_ActiveFiles;
+    // The remapper's reservations that reading contexts replaced, innermost last.
+    std::vector<Remapper::Preallocation> m_ReplacedPreallocations;
     std::set<std::string> m_ExplicitStreams;
     Mutex m_MainMutex;
     Mutex m_IntegrationMutex;

@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/ConvertingReader.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -365,6 +366,32 @@ bool ConvertingReader::IsOldVersion(int version) const
 bool ConvertingReader::IsVersionSmallerOrEqual(int version) const
 {
     return m_Top != nullptr && m_Top->storedType->m_Version <= version;
+}
+
+ConvertingReader::ResumePoint ConvertingReader::GetResumePoint() const
+{
+    ResumePoint point;
+    point.corrupted = IsCorrupted();
+    if (m_Top == nullptr)
+        return point;
+    point.nextChild = (size_t)std::distance(m_Top->storedType->m_Children.begin(), m_Top->nextChild);
+    point.childPosition = m_Top->childPosition;
+    point.version = m_Top->version;
+    return point;
+}
+
+void ConvertingReader::SetResumePoint(const ResumePoint& point)
+{
+    // Data found corrupted before reads zeros from here on, without a second report.
+    if (point.corrupted)
+        m_Corrupted = true;
+    if (m_Top == nullptr)
+        return;
+    const TypeTree::TypeTreeList& children = m_Top->storedType->m_Children;
+    const size_t index = point.nextChild < children.size() ? point.nextChild : children.size();
+    m_Top->nextChild = std::next(children.begin(), (std::ptrdiff_t)index);
+    m_Top->childPosition = point.childPosition;
+    m_Top->version = point.version;
 }
 
 void ConvertingReader::SetCurrentTypeName(const char* typeName)

@@ -146,6 +146,19 @@ public:
     // True once any read or skip ran outside the object's bytes.
     bool IsCorrupted() const { return m_Corrupted || m_Cache.IsOutOfBounds(); }
 
+    // Where the walk of the innermost open node stands. A reader over a copy of the same stored tree
+    // and bytes, with the same node open, goes on from there: an object read on a loading thread
+    // can leave part of its fields to the main thread.
+    struct ResumePoint
+    {
+        size_t nextChild = 0; // index of the child the next search starts at
+        int64_t childPosition = 0;
+        int version = 1;
+        bool corrupted = false;
+    };
+    ResumePoint GetResumePoint() const;
+    void SetResumePoint(const ResumePoint& point);
+
 private:
     struct TypeStackEntry
     {

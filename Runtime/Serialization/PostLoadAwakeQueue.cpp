@@ -9,6 +9,7 @@
 namespace
 {
 std::atomic<PostLoadAwakeQueue::ExecutionOrderFunction> s_ExecutionOrder{nullptr};
+std::atomic<PostLoadAwakeQueue::ThreadedReadFinisher> s_ThreadedReadFinisher{nullptr};
 
 enum : int32_t
 {
@@ -32,6 +33,11 @@ int32_t ExecutionOrderOf(int32_t instanceID)
 void PostLoadAwakeQueue::SetExecutionOrderFunction(ExecutionOrderFunction function)
 {
     s_ExecutionOrder.store(function, std::memory_order_release);
+}
+
+void PostLoadAwakeQueue::SetThreadedReadFinisher(ThreadedReadFinisher function)
+{
+    s_ThreadedReadFinisher.store(function, std::memory_order_release);
 }
 
 PostLoadAwakeQueue::PostLoadAwakeQueue(MemoryLabel label)
@@ -94,8 +100,24 @@ void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
     }
 }
 
+void PostLoadAwakeQueue::FinishThreadedReads(int32_t mode)
+{
+    ThreadedReadFinisher finish = s_ThreadedReadFinisher.load(std::memory_order_acquire);
+    if ((mode & kPostLoadFromLoadingThreadBit) == 0 || finish == nullptr)
+        return;
+    // Only script components leave work to the main thread. By ID: finishing one may run script
+    // code that destroys another.
+    const dynamic_array<Item>& scripts = m_Lists[kScriptList];
+    for (size_t i = 0; i < scripts.size(); ++i)
+    {
+        if (Object* object = Object::IDToPointerNoLoad(scripts[i].instanceID))
+            finish(*object);
+    }
+}
+
 void PostLoadAwakeQueue::AwakeAll(int32_t mode)
 {
+    FinishThreadedReads(mode);
     dynamic_array<Item>& scripts = m_Lists[kScriptList];
     if (scripts.size() > 1)
     {
@@ -124,6 +146,7 @@ void PostLoadAwakeQueue::AwakeAllSortedByInstanceID(int32_t mode)
 {
     for (int list = 0; list < kListCount; ++list)
         SortByInstanceID(list);
+    FinishThreadedReads(mode);
     for (int list = 0; list < kListCount; ++list)
         AwakeItems(list, mode);
 }

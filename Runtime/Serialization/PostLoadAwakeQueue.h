@@ -24,6 +24,11 @@ public:
     // The execution order of a script component's script (0 without one); the script host installs it.
     using ExecutionOrderFunction = int32_t (*)(int32_t instanceID);
     static void SetExecutionOrderFunction(ExecutionOrderFunction function);
+    // Finishes, on the main thread, the read of a script component read on a loading thread (its
+    // script instance and script fields); the script host installs it. A batch integrated from a
+    // loading thread runs it for every script component before any of its objects wakes.
+    using ThreadedReadFinisher = void (*)(Object& object);
+    static void SetThreadedReadFinisher(ThreadedReadFinisher function);
 
     explicit PostLoadAwakeQueue(MemoryLabel label);
     ~PostLoadAwakeQueue() { ClearAll(); }
@@ -49,6 +54,8 @@ public:
 
 private:
     void AwakeItems(int list, int32_t mode);
+    // The finisher over the script list, for modes of objects read on a loading thread.
+    void FinishThreadedReads(int32_t mode);
     void SortByInstanceID(int list);
 
     dynamic_array<Item> m_Lists[kListCount];

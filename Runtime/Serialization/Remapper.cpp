@@ -125,6 +125,20 @@ void Remapper::ClearPreallocation()
     m_PreallocatedHighestFileID = 0;
 }
 
+void Remapper::SetPreallocation(const Preallocation& preallocation)
+{
+    // Only a range handed out before can come back: the highest ID already lies past it.
+    if (preallocation.stream == -1 || preallocation.end > m_HighestInstanceID)
+    {
+        ClearPreallocation();
+        return;
+    }
+    m_PreallocatedStream = preallocation.stream;
+    m_PreallocatedStart = preallocation.start;
+    m_PreallocatedEnd = preallocation.end;
+    m_PreallocatedHighestFileID = preallocation.highestFileID;
+}
+
 void Remapper::RaiseHighestInstanceID()
 {
     if (m_HighestInstanceID < kReservedStoredInstanceIDs)

@@ -54,6 +54,19 @@ public:
     // reserved) for a negative file ID or when the range does not fit in the ID space.
     bool Preallocate(int32_t stream, int32_t highestFileID);
     void ClearPreallocation();
+    // The reservation as a whole (stream -1: none), to be put back later as it was.
+    struct Preallocation
+    {
+        int32_t stream = -1;
+        int32_t start = 0;
+        int32_t end = 0;
+        int32_t highestFileID = 0;
+    };
+    Preallocation GetPreallocation() const
+    {
+        return {m_PreallocatedStream, m_PreallocatedStart, m_PreallocatedEnd, m_PreallocatedHighestFileID};
+    }
+    void SetPreallocation(const Preallocation& preallocation);
     bool IsPreallocatedID(int32_t instanceID) const
     {
         return m_PreallocatedStream != -1 && instanceID >= m_PreallocatedStart && instanceID <= m_PreallocatedEnd;
