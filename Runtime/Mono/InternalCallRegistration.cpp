@@ -15,6 +15,11 @@ void RegisterMonoBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterTimeBindings();
 void RegisterBehaviourBindings();
+void RegisterDebugBindings();
+void RegisterDisplayBindings();
+void RegisterRandomBindings();
+void RegisterApplicationBindings();
+void RegisterPlayerPrefsBindings();
 void RegisterTextAssetBindings();
 
 namespace
@@ -46,6 +51,11 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterTransformBindings,
     &RegisterTimeBindings,
     &RegisterBehaviourBindings,
+    &RegisterDebugBindings,
+    &RegisterDisplayBindings,
+    &RegisterRandomBindings,
+    &RegisterApplicationBindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterTextAssetBindings,
 };
 
