@@ -36,6 +36,20 @@ namespace KavraEngine
         Ukrainian = 38, Vietnamese = 39, Unknown = 40, Hungarian = 18,
     }
 
+    public enum ThreadPriority
+    {
+        Low = 0,
+        BelowNormal = 1,
+        Normal = 2,
+        High = 4,
+    }
+
+    public enum UserAuthorization
+    {
+        WebCam = 1,
+        Microphone = 2,
+    }
+
     public sealed class Application
     {
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
@@ -49,6 +63,10 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void CancelQuit();
 
+        // -1 for a level from an asset bundle.
+        public static extern int loadedLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string loadedLevelName { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern bool isLoadingLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int levelCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float GetStreamProgressForLevel(int levelIndex);
@@ -58,6 +76,9 @@ namespace KavraEngine
         public static extern int streamedBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool CanStreamedLevelBeLoaded(int levelIndex);
+        public static bool CanStreamedLevelBeLoaded(string levelName) { return CanStreamedLevelBeLoadedByName(levelName); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool CanStreamedLevelBeLoadedByName(string levelName);
 
         public static extern bool isPlaying { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool isEditor { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -79,6 +100,8 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DontDestroyOnLoad(Object target);
 
+        public static extern string dataPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern string streamingAssetsPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string persistentDataPath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string temporaryCachePath { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string srcValue { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -132,6 +155,20 @@ namespace KavraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void SetLogCallbackDefined(bool defined, bool threaded);
+
+        public static extern ThreadPriority backgroundLoadingPriority
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // Modes already granted (webcam and microphone are granted from the start).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool HasUserAuthorization(UserAuthorization mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void ReplyToUserAuthorizationRequest(bool reply);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int GetUserAuthorizationRequestMode_Internal();
 
         public static extern NetworkReachability internetReachability { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 

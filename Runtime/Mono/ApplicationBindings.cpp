@@ -118,6 +118,64 @@ mono_bool Application_CanStreamedLevelBeLoaded(int32_t index)
     return index >= 0 && index < GetLevelCountService() ? 1 : 0;
 }
 
+int32_t Application_get_loadedLevel()
+{
+    return GetLoadedLevelIndexService();
+}
+
+MonoString* Application_get_loadedLevelName()
+{
+    return CreateScriptingStringFromStdString(GetLoadedLevelNameService());
+}
+
+mono_bool Application_get_isLoadingLevel()
+{
+    return IsLoadingLevelService() ? 1 : 0;
+}
+
+mono_bool Application_CanStreamedLevelBeLoadedByName(MonoString* name)
+{
+    return CanLoadLevelByNameService(ScriptingStringRefToStdString(name)) ? 1 : 0;
+}
+
+MonoString* Application_get_dataPath()
+{
+    const std::string bundle = GetBundlePathService();
+    return CreateScriptingStringFromStdString(bundle.empty() ? bundle : AppendPathName(bundle, "Contents"));
+}
+
+MonoString* Application_get_streamingAssetsPath()
+{
+    const std::string data = GetDataFolderService();
+    return CreateScriptingStringFromStdString(data.empty() ? data : AppendPathName(data, "StreamingAssets"));
+}
+
+int32_t Application_get_backgroundLoadingPriority()
+{
+    return GetBackgroundLoadingPriorityService();
+}
+
+void Application_set_backgroundLoadingPriority(int32_t priority)
+{
+    if (priority != GetBackgroundLoadingPriorityService())
+        SetBackgroundLoadingPriorityService(priority);
+}
+
+mono_bool Application_HasUserAuthorization(int32_t modes)
+{
+    return HasUserAuthorizationService(modes) ? 1 : 0;
+}
+
+void Application_ReplyToUserAuthorizationRequest(mono_bool reply)
+{
+    ReplyToUserAuthorizationRequestService(reply != 0);
+}
+
+int32_t Application_GetUserAuthorizationRequestMode_Internal()
+{
+    return GetUserAuthorizationRequestModeService();
+}
+
 mono_bool Application_get_isPlaying()
 {
     return IsWorldPlaying() ? 1 : 0;
@@ -263,11 +321,16 @@ void Application_SetLogCallbackDefined(mono_bool defined, mono_bool threaded)
 const InternalCallEntry kApplicationBindings[] = {
     {"KavraEngine.Application::Quit", (const void*)&Application_Quit},
     {"KavraEngine.Application::CancelQuit", (const void*)&Application_CancelQuit},
+    {"KavraEngine.Application::get_loadedLevel", (const void*)&Application_get_loadedLevel},
+    {"KavraEngine.Application::get_loadedLevelName", (const void*)&Application_get_loadedLevelName},
+    {"KavraEngine.Application::get_isLoadingLevel", (const void*)&Application_get_isLoadingLevel},
     {"KavraEngine.Application::get_levelCount", (const void*)&Application_get_levelCount},
     {"KavraEngine.Application::GetStreamProgressForLevelByName",
      (const void*)&Application_GetStreamProgressForLevelByName},
     {"KavraEngine.Application::GetStreamProgressForLevel", (const void*)&Application_GetStreamProgressForLevel},
     {"KavraEngine.Application::get_streamedBytes", (const void*)&Application_get_streamedBytes},
+    {"KavraEngine.Application::CanStreamedLevelBeLoadedByName",
+     (const void*)&Application_CanStreamedLevelBeLoadedByName},
     {"KavraEngine.Application::CanStreamedLevelBeLoaded", (const void*)&Application_CanStreamedLevelBeLoaded},
     {"KavraEngine.Application::get_isPlaying", (const void*)&Application_get_isPlaying},
     {"KavraEngine.Application::get_isEditor", (const void*)&Application_get_false},
@@ -277,6 +340,8 @@ const InternalCallEntry kApplicationBindings[] = {
     {"KavraEngine.Application::get_runInBackground", (const void*)&Application_get_runInBackground},
     {"KavraEngine.Application::set_runInBackground", (const void*)&Application_set_runInBackground},
     {"KavraEngine.Application::DontDestroyOnLoad", (const void*)&Application_DontDestroyOnLoad},
+    {"KavraEngine.Application::get_dataPath", (const void*)&Application_get_dataPath},
+    {"KavraEngine.Application::get_streamingAssetsPath", (const void*)&Application_get_streamingAssetsPath},
     {"KavraEngine.Application::get_persistentDataPath", (const void*)&Application_get_persistentDataPath},
     {"KavraEngine.Application::get_temporaryCachePath", (const void*)&Application_get_temporaryCachePath},
     {"KavraEngine.Application::get_srcValue", (const void*)&Application_get_emptyString},
@@ -293,7 +358,16 @@ const InternalCallEntry kApplicationBindings[] = {
     {"KavraEngine.Application::set_targetFrameRate", (const void*)&Application_set_targetFrameRate},
     {"KavraEngine.Application::get_systemLanguage", (const void*)&Application_get_systemLanguage},
     {"KavraEngine.Application::SetLogCallbackDefined", (const void*)&Application_SetLogCallbackDefined},
+    {"KavraEngine.Application::get_backgroundLoadingPriority",
+     (const void*)&Application_get_backgroundLoadingPriority},
+    {"KavraEngine.Application::set_backgroundLoadingPriority",
+     (const void*)&Application_set_backgroundLoadingPriority},
     {"KavraEngine.Application::get_internetReachability", (const void*)&Application_get_internetReachability},
+    {"KavraEngine.Application::HasUserAuthorization", (const void*)&Application_HasUserAuthorization},
+    {"KavraEngine.Application::ReplyToUserAuthorizationRequest",
+     (const void*)&Application_ReplyToUserAuthorizationRequest},
+    {"KavraEngine.Application::GetUserAuthorizationRequestMode_Internal",
+     (const void*)&Application_GetUserAuthorizationRequestMode_Internal},
 };
 } // namespace
 

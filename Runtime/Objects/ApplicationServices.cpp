@@ -11,6 +11,7 @@ int32_t s_TargetFrameRate = -1;
 bool s_RunInBackground = false;
 std::vector<int32_t> s_KeptObjects;
 ScreenshotRequest s_Screenshot;
+int32_t s_BackgroundLoadingPriority = 2;
 }
 
 void SetApplicationServiceHooks(const ApplicationServiceHooks& hooks)
@@ -135,4 +136,66 @@ ScreenshotRequest TakeScreenshotRequest()
 const ScreenshotRequest& PeekScreenshotRequest()
 {
     return s_Screenshot;
+}
+
+std::string GetBundlePathService()
+{
+    return s_Hooks.getBundlePath != nullptr ? s_Hooks.getBundlePath() : std::string();
+}
+
+std::string GetDataFolderService()
+{
+    return s_Hooks.getDataFolder != nullptr ? s_Hooks.getDataFolder() : std::string();
+}
+
+int32_t GetLoadedLevelIndexService()
+{
+    return s_Hooks.getLoadedLevelIndex != nullptr ? s_Hooks.getLoadedLevelIndex() : -1;
+}
+
+std::string GetLoadedLevelNameService()
+{
+    return s_Hooks.getLoadedLevelName != nullptr ? s_Hooks.getLoadedLevelName() : std::string();
+}
+
+bool IsLoadingLevelService()
+{
+    return s_Hooks.isLoadingLevel != nullptr && s_Hooks.isLoadingLevel();
+}
+
+bool CanLoadLevelByNameService(const std::string& name)
+{
+    return s_Hooks.canLoadLevelByName != nullptr && s_Hooks.canLoadLevelByName(name);
+}
+
+int32_t GetBackgroundLoadingPriorityService()
+{
+    return s_Hooks.getBackgroundLoadingPriority != nullptr ? s_Hooks.getBackgroundLoadingPriority()
+                                                           : s_BackgroundLoadingPriority;
+}
+
+void SetBackgroundLoadingPriorityService(int32_t priority)
+{
+    if (s_Hooks.setBackgroundLoadingPriority != nullptr)
+        s_Hooks.setBackgroundLoadingPriority(priority);
+    else
+        s_BackgroundLoadingPriority = priority;
+}
+
+bool HasUserAuthorizationService(int32_t modes)
+{
+    if (s_Hooks.hasUserAuthorization != nullptr)
+        return s_Hooks.hasUserAuthorization(modes);
+    return (3 & modes) == modes;
+}
+
+void ReplyToUserAuthorizationRequestService(bool granted)
+{
+    if (s_Hooks.replyToUserAuthorizationRequest != nullptr)
+        s_Hooks.replyToUserAuthorizationRequest(granted);
+}
+
+int32_t GetUserAuthorizationRequestModeService()
+{
+    return s_Hooks.getUserAuthorizationRequestMode != nullptr ? s_Hooks.getUserAuthorizationRequestMode() : 0;
 }

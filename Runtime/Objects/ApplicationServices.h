@@ -29,6 +29,23 @@ struct ApplicationServiceHooks
     void (*setRunInBackground)(bool run) = nullptr;
     // Appends to the player core's list of objects kept across level loads (none: kept here).
     void (*keepAcrossLevelLoads)(int32_t instanceID) = nullptr;
+    // The application bundle's path and the data folder (none: empty).
+    std::string (*getBundlePath)() = nullptr;
+    std::string (*getDataFolder)() = nullptr;
+    // The level loader's record of the last loaded level (none: index -1, empty name).
+    int32_t (*getLoadedLevelIndex)() = nullptr;
+    std::string (*getLoadedLevelName)() = nullptr;
+    // The preload manager runs or has queued an operation (none: false).
+    bool (*isLoadingLevel)() = nullptr;
+    // The build settings know the level name, or its asset-bundle stream is loaded (none: false).
+    bool (*canLoadLevelByName)(const std::string& name) = nullptr;
+    // The preload thread's priority (none: kept here, starting at 2, normal).
+    int32_t (*getBackgroundLoadingPriority)() = nullptr;
+    void (*setBackgroundLoadingPriority)(int32_t priority) = nullptr;
+    // The user-authorization record (none: the modes granted at start, 3, and no request).
+    bool (*hasUserAuthorization)(int32_t modes) = nullptr;
+    void (*replyToUserAuthorizationRequest)(bool granted) = nullptr;
+    int32_t (*getUserAuthorizationRequestMode)() = nullptr;
 };
 
 // The hooks are copied; call from the main thread before scripts run.
@@ -80,3 +97,15 @@ void RequestScreenshot(const std::string& path, int32_t superSize);
 // Hands the pending request over and clears it.
 ScreenshotRequest TakeScreenshotRequest();
 const ScreenshotRequest& PeekScreenshotRequest();
+
+std::string GetBundlePathService();
+std::string GetDataFolderService();
+int32_t GetLoadedLevelIndexService();
+std::string GetLoadedLevelNameService();
+bool IsLoadingLevelService();
+bool CanLoadLevelByNameService(const std::string& name);
+int32_t GetBackgroundLoadingPriorityService();
+void SetBackgroundLoadingPriorityService(int32_t priority);
+bool HasUserAuthorizationService(int32_t modes);
+void ReplyToUserAuthorizationRequestService(bool granted);
+int32_t GetUserAuthorizationRequestModeService();

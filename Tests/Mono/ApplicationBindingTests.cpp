@@ -664,6 +664,62 @@ TEST(ApplicationBindings, FixedAnswersAndVersions)
     EXPECT_EQ(Unbox<int32_t>(Call("ApplicationProbe", "BuildVersion")), (int32_t)GetNumericVersion("4.3.4f1"));
 }
 
+// A shell as the player installs it, recording what scripts ask of it.
+struct FakeShell
+{
+    static inline int32_t priority = 2;
+    static inline int32_t prioritySets = 0;
+    static inline int32_t granted = 3;
+    static inline std::vector<bool> replies;
+};
+
+TEST(ApplicationBindings, ShellAnswersComeThroughTheHooksOrTheirLeastForm)
+{
+    SetApplicationServiceHooks(ApplicationServiceHooks());
+    EXPECT_EQ(TextOf(Call("ApplicationProbe", "ShellAnswers")),
+              "loadedLevel=-1 loadedLevelName=[] isLoadingLevel=False canLoadByName=False dataPath=[] "
+              "streamingAssetsPath=[] priority=2 hasWebCam=True hasBoth=True has4=False requestMode=0");
+
+    ApplicationServiceHooks hooks;
+    hooks.getLoadedLevelIndex = [] { return int32_t(3); };
+    hooks.getLoadedLevelName = [] { return std::string("Forest"); };
+    hooks.isLoadingLevel = [] { return true; };
+    hooks.canLoadLevelByName = [](const std::string& name) { return name == "Forest"; };
+    hooks.getBundlePath = [] { return std::string("/games/Game.app"); };
+    hooks.getDataFolder = [] { return std::string("/games/Game.app/Contents/Data"); };
+    hooks.getBackgroundLoadingPriority = [] { return FakeShell::priority; };
+    hooks.setBackgroundLoadingPriority = [](int32_t p) {
+        FakeShell::priority = p;
+        ++FakeShell::prioritySets;
+    };
+    hooks.hasUserAuthorization = [](int32_t modes) { return (FakeShell::granted & modes) == modes; };
+    hooks.replyToUserAuthorizationRequest = [](bool granted) { FakeShell::replies.push_back(granted); };
+    hooks.getUserAuthorizationRequestMode = [] { return int32_t(4); };
+    SetApplicationServiceHooks(hooks);
+    FakeShell::granted = 1;
+    EXPECT_EQ(TextOf(Call("ApplicationProbe", "ShellAnswers")),
+              "loadedLevel=3 loadedLevelName=[Forest] isLoadingLevel=True canLoadByName=True "
+              "dataPath=[/games/Game.app/Contents] streamingAssetsPath=[/games/Game.app/Contents/Data/StreamingAssets] "
+              "priority=2 hasWebCam=True hasBoth=False has4=False requestMode=4");
+
+    // The priority is only set when it changes.
+    for (int32_t priority : {2, 0, 0, 4})
+    {
+        void* args[] = {&priority};
+        Call("ApplicationProbe", "SetBackgroundLoadingPriority", args);
+    }
+    EXPECT_EQ(FakeShell::priority, 4);
+    EXPECT_EQ(FakeShell::prioritySets, 2);
+
+    for (mono_bool reply : {1, 0})
+    {
+        void* args[] = {&reply};
+        Call("ApplicationProbe", "Reply", args);
+    }
+    EXPECT_EQ(FakeShell::replies, (std::vector<bool>{true, false}));
+    SetApplicationServiceHooks(ApplicationServiceHooks());
+}
+
 TEST(ApplicationBindings, ExternalCallIsAPlainLogEntry)
 {
     LogCapture log(LogCapture::kQuietConsole);

@@ -230,6 +230,26 @@ namespace KavraTests
         public static bool GetRunInBackground() { return Application.runInBackground; }
         public static void SetRunInBackground(bool run) { Application.runInBackground = run; }
 
+        // "name=value" for the calls the shell's hooks answer.
+        public static string ShellAnswers()
+        {
+            return "loadedLevel=" + Application.loadedLevel + " loadedLevelName=[" + Application.loadedLevelName +
+                   "] isLoadingLevel=" + Application.isLoadingLevel +
+                   " canLoadByName=" + Application.CanStreamedLevelBeLoaded("Forest") +
+                   " dataPath=[" + Application.dataPath + "] streamingAssetsPath=[" + Application.streamingAssetsPath +
+                   "] priority=" + (int)Application.backgroundLoadingPriority +
+                   " hasWebCam=" + Application.HasUserAuthorization(UserAuthorization.WebCam) +
+                   " hasBoth=" + Application.HasUserAuthorization(UserAuthorization.WebCam | UserAuthorization.Microphone) +
+                   " has4=" + Application.HasUserAuthorization((UserAuthorization)4) +
+                   " requestMode=" + typeof(Application).GetMethod("GetUserAuthorizationRequestMode_Internal", BindingFlags.NonPublic | BindingFlags.Static).Invoke(null, null);
+        }
+        public static void SetBackgroundLoadingPriority(int priority) { Application.backgroundLoadingPriority = (KavraEngine.ThreadPriority)priority; }
+        public static void Reply(bool granted)
+        {
+            typeof(Application).GetMethod("ReplyToUserAuthorizationRequest", BindingFlags.NonPublic | BindingFlags.Static)
+                .Invoke(null, new object[] { granted });
+        }
+
         // "name=value" per fixed answer, so one table checks them all.
         public static string FixedAnswers()
         {
