@@ -17,6 +17,11 @@ void RegisterMonoBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterTimeBindings();
 void RegisterBehaviourBindings();
+void RegisterDebugBindings();
+void RegisterDisplayBindings();
+void RegisterRandomBindings();
+void RegisterApplicationBindings();
+void RegisterPlayerPrefsBindings();
 void RegisterTextAssetBindings();
 void RegisterAnimationCurveBindings();
 
@@ -52,6 +57,11 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterTransformBindings,
     &RegisterTimeBindings,
     &RegisterBehaviourBindings,
+    &RegisterDebugBindings,
+    &RegisterDisplayBindings,
+    &RegisterRandomBindings,
+    &RegisterApplicationBindings,
+    &RegisterPlayerPrefsBindings,
     &RegisterTextAssetBindings,
     // AnimationCurve belongs to the animation module's calls; it stands here until that module
     // registers its own callback.

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/TimeManager.h"
 
+#include <cmath>
+
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -41,6 +43,9 @@ void TimeManager::SetTimeScale(float scale)
 
 void TimeManager::SetFixedDeltaTime(float step)
 {
+    // A NaN step would make every fixed-step loop run forever: keep the old one.
+    if (std::isnan(step))
+        return;
     if (!(step >= kMinimumFixedStep))
         step = kMinimumFixedStep;
     else if (step > kMaximumFixedStep)
@@ -54,6 +59,8 @@ void TimeManager::SetFixedDeltaTime(float step)
 
 void TimeManager::SetMaximumDeltaTime(float maximum)
 {
+    if (std::isnan(maximum))
+        return;
     m_MaximumDelta = maximum > m_FixedClock.delta ? maximum : m_FixedClock.delta;
 }
 

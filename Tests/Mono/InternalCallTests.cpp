@@ -279,6 +279,28 @@ TEST_F(TimeBindingsFixture, MaximumDeltaTimeNeverFallsBelowTheFixedDeltaTime)
     EXPECT_FLOAT_EQ(GetFloat("GetMaximumDeltaTime"), 0.25f);
 }
 
+TEST_F(TimeBindingsFixture, NaNStepsAreRefusedAndKeepTheOldValues)
+{
+    SetFloat("SetFixedDeltaTime", 0.04f);
+    SetFloat("SetMaximumDeltaTime", 0.2f);
+    const struct
+    {
+        const char* setter;
+        float value;
+    } cases[] = {
+        {"SetFixedDeltaTime", NAN},
+        {"SetFixedDeltaTime", -NAN},
+        {"SetMaximumDeltaTime", NAN},
+        {"SetMaximumDeltaTime", -NAN},
+    };
+    for (const auto& row : cases)
+    {
+        SetFloat(row.setter, row.value);
+        EXPECT_FLOAT_EQ(GetFloat("GetFixedDeltaTime"), 0.04f) << row.setter;
+        EXPECT_FLOAT_EQ(GetFloat("GetMaximumDeltaTime"), 0.2f) << row.setter;
+    }
+}
+
 TEST_F(TimeBindingsFixture, CaptureFramerateIsStoredUnchecked)
 {
     for (int32_t rate : {25, 0, -3})
