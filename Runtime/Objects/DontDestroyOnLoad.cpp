@@ -6,8 +6,9 @@ namespace
 {
 dynamic_array<int32_t>& KeptObjects()
 {
-    static dynamic_array<int32_t> s_Kept;
-    return s_Kept;
+    // Kept for the process: no destructor runs after the memory manager is gone.
+    static dynamic_array<int32_t>* s_Kept = new dynamic_array<int32_t>();
+    return *s_Kept;
 }
 } // namespace
 
