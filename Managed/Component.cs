@@ -41,6 +41,48 @@ namespace KavraEngine
         public extern Component GetComponent(Type type);
         public T GetComponent<T>() where T : Component { return GetComponent(typeof(T)) as T; }
 
+        // Every component of the type on the game object, inactive ones included.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Component[] GetComponents(Type type);
+        public T[] GetComponents<T>() where T : Component { return (T[])GetComponentsWithCorrectReturnType(typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Component[] GetComponentsWithCorrectReturnType(Type type);
+
+        // The components of the game object found by class (null for none). Classes whose managed
+        // types are not part of the assembly yet are handed out as Component.
+        public extern Component rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component rigidbody2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Camera camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component animation { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component constantForce { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component renderer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component audio { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component guiText { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component networkView { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component guiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component guiTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component collider2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component particleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Component particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Whether the game object is active in the hierarchy; false without a game object.
+        public extern bool active
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern string tag
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool CompareTag(string tag);
+
         // Calls the method of that name on every script of the game object (and its ancestors, or
         // its descendants).
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -55,5 +55,68 @@ namespace KavraEngine
         public static extern Object[] FindSceneObjectsOfType(Type type);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] found = FindObjectsOfType(type);
+            return found != null && found.Length > 0 ? found[0] : null;
+        }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern HideFlags hideFlags
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // Kept across level loads.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object target);
+
+        // "name (KavraEngine.Class)", or "null" for a destroyed object.
+        public override string ToString() { return ToString(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string ToString(Object obj);
+
+        // A copy named like the original with "(Clone)" appended; a copied game object (or the game
+        // object of a copied component) is placed at the given world pose.
+        public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
+        {
+            CheckNullArgument(original, "The thing you want to instantiate is null.");
+            return INTERNAL_CALL_Internal_InstantiateSingle(original, ref position, ref rotation);
+        }
+        public static Object Instantiate(Object original)
+        {
+            CheckNullArgument(original, "The thing you want to instantiate is null.");
+            return Internal_CloneSingle(original);
+        }
+        public static T Instantiate<T>(T original) where T : Object { return Instantiate((Object)original) as T; }
+
+        static void CheckNullArgument(object arg, string message)
+        {
+            if (arg == null)
+                throw new ArgumentException(message);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object Internal_CloneSingle(Object data);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
+    }
+
+    // The four hide-flag bits an object keeps.
+    [Flags]
+    public enum HideFlags
+    {
+        None = 0,
+        HideInHierarchy = 1,
+        HideInInspector = 2,
+        DontSave = 4,
+        NotEditable = 8,
+        HideAndDontSave = 13,
     }
 }

@@ -74,3 +74,65 @@ namespace KavraBench
         }
     }
 }
+
+namespace KavraBench
+{
+    // Loops of script API calls on engine objects, count calls per run.
+    public static class Bindings
+    {
+        public static void LoopPosition(KavraEngine.Transform t, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                KavraEngine.Vector3 p = t.position;
+                p.x += 1.0f;
+                t.position = p;
+            }
+        }
+
+        public static int LoopGetTransform(KavraEngine.GameObject g, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)g.GetComponent<KavraEngine.Transform>() != null)
+                    ++found;
+            }
+            return found;
+        }
+
+        public static int LoopGetTransformByType(KavraEngine.GameObject g, int count)
+        {
+            int found = 0;
+            System.Type t = typeof(KavraEngine.Transform);
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)g.GetComponent(t) != null)
+                    ++found;
+            }
+            return found;
+        }
+
+        public static int LoopTransformProperty(KavraEngine.GameObject g, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)g.transform != null)
+                    ++found;
+            }
+            return found;
+        }
+
+        public static int LoopGetScript(KavraEngine.GameObject g, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                if ((object)g.GetComponent<Game>() != null)
+                    ++found;
+            }
+            return found;
+        }
+    }
+}

@@ -294,11 +294,33 @@ MonoReflectionType* GetScriptingTypeObject(MonoClass* klass)
     return type != nullptr ? mono_type_get_object(mono_domain_get(), type) : nullptr;
 }
 
+namespace
+{
+// The runtime's type objects (System.RuntimeType) keep their MonoType right after the object header,
+// and an object's vtable begins with its class. Reading both directly spares the runtime's
+// GC-mode switch and handle frame around each API call, which cost several times a whole
+// GetComponent; other Type classes (type builders) go through the runtime.
+struct RuntimeTypeLayout
+{
+    MonoObject header;
+    MonoType* type;
+};
+
+MonoType* TypeOfTypeObject(MonoReflectionType* type)
+{
+    static MonoClass* const s_RuntimeType = mono_class_from_name(mono_get_corlib(), "System", "RuntimeType");
+    MonoClass* const klass = **reinterpret_cast<MonoClass***>(type);
+    if (s_RuntimeType != nullptr && klass == s_RuntimeType)
+        return reinterpret_cast<RuntimeTypeLayout*>(type)->type;
+    return mono_reflection_type_get_type(type);
+}
+} // namespace
+
 MonoClass* ScriptingClassFromTypeObject(MonoReflectionType* type, ScriptClassCache* cache)
 {
     if (type == nullptr)
         return nullptr;
-    MonoType* handle = mono_reflection_type_get_type(type);
+    MonoType* handle = TypeOfTypeObject(type);
     if (handle == nullptr)
         return nullptr;
     return cache != nullptr ? cache->GetClassForTypeKey(handle) : mono_class_from_mono_type(handle);

@@ -1,0 +1,216 @@
+// Script API calls on engine objects from C#, next to the same native calls from C++: the world
+// position read and written (Transform.position get and set), and a component query by type
+// (GameObject.GetComponent<T>() for an engine class and for a script class, the native side being
+// GameObject::QueryComponent and QueryComponentWithScriptClass). Each run is one loop of
+// 1,000,000 calls; the runtime and the game assembly are those the program's main started.
+#include <benchmark/benchmark.h>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptRuntimeManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectQueries.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+constexpr int32_t kCalls = 1000000;
+
+template<class T>
+T* NewBindingObject()
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+}
+
+// An active game object with a Transform and one script behaviour (KavraBench.Game) after it.
+struct BindingScene
+{
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+    MonoScript* script = nullptr;
+    MonoClass* bindings = nullptr;
+    bool ok = false;
+
+    BindingScene()
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr)
+            return;
+        bindings = manager->FindClass("KavraBench", "Bindings");
+        MonoClass* game = manager->FindClass("KavraBench", "Game");
+        if (bindings == nullptr || game == nullptr)
+            return;
+        script = MonoScript::CreateForClass(game);
+        gameObject = NewBindingObject<GameObject>();
+        gameObject->Reset();
+        transform = NewBindingObject<Transform>();
+        transform->Reset();
+        gameObject->AttachComponent(*transform);
+        gameObject->PostLoad(kPostLoadDefault);
+        gameObject->Activate();
+        ok = script != nullptr && AddComponent(*gameObject, ClassID_MonoBehaviour, script) != nullptr;
+    }
+};
+
+BindingScene& GetBindingScene()
+{
+    static BindingScene* scene = new BindingScene();
+    return *scene;
+}
+
+// One C# loop (a static method of KavraBench.Bindings taking the object's wrapper and the count).
+void RunCSharpLoop(benchmark::State& state, const char* loopName, Object& object)
+{
+    BindingScene& scene = GetBindingScene();
+    MonoMethod* method = mono_class_get_method_from_name(scene.bindings, loopName, 2);
+    if (method == nullptr)
+    {
+        state.SkipWithError("the loop method is missing");
+        return;
+    }
+    MonoObject* wrapper = GetOrCreateScriptingWrapper(&object);
+    int32_t count = kCalls;
+    void* arguments[] = {wrapper, &count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, arguments, &exception));
+        if (exception != nullptr)
+        {
+            state.SkipWithError("the loop raised");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+void BM_TransformPosition_GetSet_CSharp(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunCSharpLoop(state, "LoopPosition", *scene.transform);
+}
+BENCHMARK(BM_TransformPosition_GetSet_CSharp)->Unit(benchmark::kMillisecond);
+
+void BM_TransformPosition_GetSet_Native(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    for (auto _ : state)
+    {
+        Transform* transform = scene.transform;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(transform);
+            Vector3f position = transform->GetPosition();
+            position.x += 1.0f;
+            transform->SetPosition(position);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_TransformPosition_GetSet_Native)->Unit(benchmark::kMillisecond);
+
+void BM_GetComponent_EngineClass_CSharp(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunCSharpLoop(state, "LoopGetTransform", *scene.gameObject);
+}
+BENCHMARK(BM_GetComponent_EngineClass_CSharp)->Unit(benchmark::kMillisecond);
+
+// The parts of the C# cost: the same search with a Type argument (no generic method), and the
+// floor of a call that finds a component and hands out its wrapper (GameObject.transform).
+void BM_GetComponent_EngineClass_CSharpByType(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunCSharpLoop(state, "LoopGetTransformByType", *scene.gameObject);
+}
+BENCHMARK(BM_GetComponent_EngineClass_CSharpByType)->Unit(benchmark::kMillisecond);
+
+void BM_GameObjectTransformProperty_CSharp(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunCSharpLoop(state, "LoopTransformProperty", *scene.gameObject);
+}
+BENCHMARK(BM_GameObjectTransformProperty_CSharp)->Unit(benchmark::kMillisecond);
+
+void BM_GetComponent_EngineClass_Native(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    for (auto _ : state)
+    {
+        GameObject* gameObject = scene.gameObject;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(gameObject);
+            benchmark::DoNotOptimize(gameObject->QueryComponent(ClassID_Transform));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_GetComponent_EngineClass_Native)->Unit(benchmark::kMillisecond);
+
+// The search the binding runs, called from C++ with the Type object: the C# share is the rest.
+void BM_GetComponent_EngineClass_NativeByType(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    MonoObject* type = reinterpret_cast<MonoObject*>(
+        GetScriptingTypeObject(GetMonoManagerPtr()->GetScriptingClassForClassID(ClassID_Transform)));
+    for (auto _ : state)
+    {
+        GameObject* gameObject = scene.gameObject;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(gameObject);
+            benchmark::DoNotOptimize(ScriptGetComponent(*gameObject, type));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_GetComponent_EngineClass_NativeByType)->Unit(benchmark::kMillisecond);
+
+void BM_GetComponent_ScriptClass_CSharp(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    RunCSharpLoop(state, "LoopGetScript", *scene.gameObject);
+}
+BENCHMARK(BM_GetComponent_ScriptClass_CSharp)->Unit(benchmark::kMillisecond);
+
+void BM_GetComponent_ScriptClass_Native(benchmark::State& state)
+{
+    BindingScene& scene = GetBindingScene();
+    if (!scene.ok)
+        return state.SkipWithError("the binding scene did not load");
+    for (auto _ : state)
+    {
+        GameObject* gameObject = scene.gameObject;
+        for (int32_t i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(gameObject);
+            benchmark::DoNotOptimize(QueryComponentWithScriptClass(*gameObject, ClassID_MonoBehaviour, scene.script));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_GetComponent_ScriptClass_Native)->Unit(benchmark::kMillisecond);
+} // namespace
