@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CloneObject.h"
-#include "Runtime/Objects/DontDestroyOnLoad.h"
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/GameObjectQueries.h"
 #include "Runtime/Objects/Object.h"
 
@@ -69,7 +69,7 @@ void Object_set_name(MonoObject* self, MonoString* name)
 void Object_DontDestroyOnLoad(MonoObject* target)
 {
     if (Object* object = ResolveScriptObject<Object>(target))
-        DontDestroyOnLoad(object);
+        KeepAcrossLevelLoadsService(object->GetInstanceID());
 }
 
 int32_t Object_get_hideFlags(MonoObject* self)

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Objects/DontDestroyOnLoad.h"
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/TagManager.h"
@@ -104,7 +104,7 @@ TEST_F(ObjectBindings, NameFlagsDescriptionCopiesAndKeptObjects)
     MonoObject* go = W(subject);
     MonoObject* transform = W(&T(*subject));
     MonoObject* dead = DeadWrapper("gone");
-    const uint32_t keptBefore = GetDontDestroyOnLoadList().size();
+    const uint32_t keptBefore = GetObjectsKeptAcrossLevelLoads().size();
 
     RunCases({
         {"name", "name", go, nullptr, "", 0, "alpha"},
@@ -129,9 +129,9 @@ TEST_F(ObjectBindings, NameFlagsDescriptionCopiesAndKeptObjects)
     });
     EXPECT_STREQ(subject->GetName(), "beta");
     EXPECT_EQ(subject->GetHideFlags(), 13);
-    ASSERT_EQ(GetDontDestroyOnLoadList().size(), keptBefore + 1);
-    EXPECT_EQ(GetDontDestroyOnLoadList()[keptBefore], subject->GetInstanceID());
-    ClearDontDestroyOnLoadList();
+    ASSERT_EQ(GetObjectsKeptAcrossLevelLoads().size(), keptBefore + 1);
+    EXPECT_EQ(GetObjectsKeptAcrossLevelLoads()[keptBefore], subject->GetInstanceID());
+    ClearObjectsKeptAcrossLevelLoads();
 }
 
 TEST_F(ComponentBindings, QueriesTagsActivationAndMessages)
