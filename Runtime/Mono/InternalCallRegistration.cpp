@@ -6,8 +6,14 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 
 // Registrars of the core binding files, each defined beside its bindings.
+void RegisterLayerMaskAndSystemInfoBindings();
 void RegisterCoroutineBindings();
 void RegisterScriptableObjectBindings();
+void RegisterResourcesBindings();
+void RegisterProfilerBindings();
+void RegisterCrashReportBindings();
+void RegisterAssetBundleBindings();
+void RegisterAsyncOperationBindings();
 void RegisterObjectBindings();
 void RegisterComponentBindings();
 void RegisterGameObjectBindings();
@@ -15,6 +21,7 @@ void RegisterMonoBehaviourBindings();
 void RegisterTransformBindings();
 void RegisterTimeBindings();
 void RegisterBehaviourBindings();
+void RegisterCursorBindings();
 void RegisterTextAssetBindings();
 
 namespace
@@ -37,8 +44,14 @@ typedef void CoreRegistrar();
 CoreRegistrar* const kCoreRegistrars[] = {
     // The first group: LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler,
     // Reproduction.
+    &RegisterLayerMaskAndSystemInfoBindings,
     &RegisterCoroutineBindings,
     &RegisterScriptableObjectBindings,
+    &RegisterResourcesBindings,
+    &RegisterProfilerBindings, // with Reproduction
+    &RegisterCrashReportBindings,
+    &RegisterAssetBundleBindings,
+    &RegisterAsyncOperationBindings,
     &RegisterObjectBindings,
     &RegisterComponentBindings,
     &RegisterGameObjectBindings,
@@ -46,6 +59,7 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterTransformBindings,
     &RegisterTimeBindings,
     &RegisterBehaviourBindings,
+    &RegisterCursorBindings,
     &RegisterTextAssetBindings,
 };
 
