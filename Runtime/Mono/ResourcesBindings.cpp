@@ -68,6 +68,9 @@ MonoClass* EngineClass(const char* name, MonoImage*& cachedImage, MonoClass*& ca
 
 MonoClass* AsyncOperationClass()
 {
+    CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common != nullptr && common->asyncOperation != nullptr)
+        return common->asyncOperation;
     static MonoImage* image = nullptr;
     static MonoClass* klass = nullptr;
     return EngineClass("AsyncOperation", image, klass);
@@ -83,6 +86,9 @@ MonoClass* AssetBundleCreateRequestClass()
 }
 MonoClass* AssetBundleRequestClass()
 {
+    CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common != nullptr && common->assetBundleRequest != nullptr)
+        return common->assetBundleRequest;
     static MonoImage* image = nullptr;
     static MonoClass* klass = nullptr;
     return EngineClass("AssetBundleRequest", image, klass);

@@ -335,6 +335,47 @@ TEST_F(ContentBindings, UnloadAssetDeletesOnlyStoredAssets)
     EXPECT_EQ(CastInstanceIDToObject(storedID), nullptr);
 }
 
+TEST_F(ContentBindings, ScriptableObjectCreationAndSetDirty)
+{
+    struct Case
+    {
+        const char* method;
+        const char* argument;
+        bool made;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"ByName", "Holder", true, nullptr},
+        {"ByName", "NoSuchClass", false, "Instance of NoSuchClass couldn't be created"},
+        {"ByType", "Holder", true, nullptr},
+        {"New", nullptr, true, "must be instantiated using the ScriptableObject.CreateInstance method instead of new"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        std::vector<void*> arguments = {S(c.argument)};
+        MonoObject* made = CallStatic("Content", c.method, c.argument != nullptr ? arguments.data() : nullptr);
+        if (c.logged != nullptr)
+        {
+            EXPECT_EQ(1, log.Count(c.logged)) << c.method << " " << (c.argument ? c.argument : "");
+        }
+        if (!c.made)
+        {
+            EXPECT_EQ(made, nullptr) << c.method;
+            continue;
+        }
+        ASSERT_NE(made, nullptr) << c.method;
+        Object* native = GetCachedPtrFromManagedWrapper(made);
+        ASSERT_NE(native, nullptr) << c.method;
+        EXPECT_EQ(native->GetClassID(), ClassID_MonoBehaviour) << c.method;
+        EXPECT_EQ(CastInstanceIDToObject(native->GetInstanceID()), native) << c.method;
+        // SetDirty only resolves its object: fine while it lives, the null-reference error once destroyed.
+        EXPECT_EQ("done", Call("Dirty", {made})) << c.method;
+        ScriptDestroyObjectImmediate(native);
+        EXPECT_EQ(kNullSelf, Call("Dirty", {made})) << c.method;
+    }
+}
+
 TEST_F(ContentBindings, AsyncOperationQueriesAndTheirErrors)
 {
     MonoObject* operation = CallStatic("Content", "UnloadUnused");

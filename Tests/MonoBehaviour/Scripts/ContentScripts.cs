@@ -76,6 +76,12 @@ namespace KavraTests
         public static string Unload(Object o) { return Run(() => { Resources.UnloadAsset(o); return "done"; }); }
         public static AsyncOperation UnloadUnused() { return Resources.UnloadUnusedAssets(); }
 
+        // --- ScriptableObject ---
+        public static ScriptableObject ByName(string name) { return ScriptableObject.CreateInstance(name); }
+        public static ScriptableObject ByType(string type) { return ScriptableObject.CreateInstance(T(type)); }
+        public static ScriptableObject New() { return new Holder(); }
+        public static string Dirty(ScriptableObject o) { return Run(() => { o.SetDirty(); return "done"; }); }
+
         // --- AsyncOperation ---
         public static string Query(AsyncOperation op, string what)
         {
