@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/threads.h>
 #include <mono/metadata/object.h>
 
 #include "BehaviourTestSupport.h"
@@ -21,6 +23,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/PlayerScriptContentServices.h"
 
 namespace
 {
@@ -37,19 +41,24 @@ struct FakeOperation
     std::string assetName; // bundle loads
 };
 
+// Every fake operation ever made (never freed): a wrapper finalized after its test gives its release
+// to whichever services are installed then, which must tell the fakes from player operations.
+std::set<void*>& FakeOperations()
+{
+    static std::set<void*>* all = new std::set<void*>;
+    return *all;
+}
+
 class FakeContent : public ScriptContentServices
 {
 public:
     FakeContent() : m_MainThread(std::this_thread::get_id()) { m_Previous = SetScriptContentServices(this); }
     ~FakeContent() override { SetScriptContentServices(m_Previous); }
 
-    // Operations are never freed: a wrapper finalized after its test hands its release to whichever
-    // fake is installed then.
     FakeOperation* NewOperation()
     {
-        static std::vector<FakeOperation*>* all = new std::vector<FakeOperation*>;
-        all->push_back(new FakeOperation);
-        operations.push_back(all->back());
+        operations.push_back(new FakeOperation);
+        FakeOperations().insert(operations.back());
         return operations.back();
     }
     int LiveOperations() const
@@ -68,6 +77,8 @@ public:
     void SetOperationAllowSceneActivation(void* operation, bool allow) override { Op(operation).allowSceneActivation = allow; }
     void ReleaseOperation(void* operation) override
     {
+        if (FakeOperations().count(operation) == 0)
+            return; // a player operation of another test: left alone
         if (std::this_thread::get_id() != m_MainThread)
             ++releasesOffMainThread;
         --Op(operation).refs;
@@ -440,6 +451,104 @@ TEST_F(ContentBindings, FinalizedOperationsAreReleasedOnTheMainThread)
     EXPECT_LT(content.LiveOperations(), 64);
     for (FakeOperation* operation : content.operations)
         EXPECT_GE(operation->refs, 0);
+}
+
+// A player operation as the loading queue makes them.
+class TestOperation : public AsyncOperation
+{
+public:
+    explicit TestOperation(int* destroyed) : m_Destroyed(destroyed) {}
+    ~TestOperation() override
+    {
+        ++*m_Destroyed;
+        EXPECT_EQ(std::this_thread::get_id(), s_MainThread);
+    }
+    bool IsDone() const override { return false; }
+    float GetProgress() const override { return 0.5f; }
+    bool GetAllowSceneActivation() const override { return m_Allow; }
+    void SetAllowSceneActivation(bool allow) override { m_Allow = allow; }
+    static std::thread::id s_MainThread;
+
+private:
+    int* m_Destroyed;
+    bool m_Allow = true;
+};
+std::thread::id TestOperation::s_MainThread;
+int s_Destroyed = 0;
+
+// The wrapper as the bindings make one: it owns the operation's first reference.
+MonoObject* WrapForTest(AsyncOperation* operation)
+{
+    MonoObject* managed = mono_object_new(mono_domain_get(), mono_class_from_name(GetEngineAssemblyImage(), "KavraEngine", "AsyncOperation"));
+    memcpy(reinterpret_cast<char*>(managed) + sizeof(MonoObject), &operation, sizeof(operation));
+    return managed;
+}
+
+// Objects made on a thread that has ended are held only by what the function stored: the collector
+// scans live stacks conservatively.
+void RunOnThreadWithoutStackReferences(void (*function)())
+{
+    std::thread thread([function] {
+        MonoThread* attached = mono_thread_attach(mono_get_root_domain());
+        function();
+        mono_thread_detach(attached);
+    });
+    thread.join();
+}
+
+// The player's services, except that late releases of the fakes of other tests stay with them.
+class PlayerServicesForTest : public PlayerScriptContentServices
+{
+public:
+    void ReleaseOperation(void* operation) override
+    {
+        if (FakeOperations().count(operation) != 0)
+            --static_cast<FakeOperation*>(operation)->refs;
+        else
+            PlayerScriptContentServices::ReleaseOperation(operation);
+    }
+};
+
+TEST_F(ContentBindings, PlayerOperationsThroughThePlayerServices)
+{
+    TestOperation::s_MainThread = std::this_thread::get_id();
+    PlayerServicesForTest player;
+    ScriptContentServices* fake = SetScriptContentServices(&player);
+    s_Destroyed = 0;
+    int& destroyed = s_Destroyed;
+    {
+        TestOperation* operation = new TestOperation(&destroyed);
+        operation->Retain(); // the test's own, given back below
+        MonoObject* managed = WrapForTest(operation);
+        struct Case
+        {
+            const char* query;
+            std::string expected;
+        };
+        const Case cases[] = {
+            {"isDone", "False"}, {"progress", "0.5"}, {"priority=7", "7"}, {"priority=-5", "0"},
+            {"allowSceneActivation=false", "False"},
+        };
+        for (const Case& c : cases)
+        {
+            LogCapture log(LogCapture::kQuietConsole);
+            EXPECT_EQ(c.expected, Call("Query", {managed, S(c.query)})) << c.query;
+        }
+        EXPECT_EQ(operation->GetPriority(), 0);
+        EXPECT_FALSE(operation->GetAllowSceneActivation());
+        operation->Release();
+        EXPECT_EQ(destroyed, 0);
+    }
+    // Wrappers that nothing keeps: their finalizers queue the releases, the main thread runs them.
+    RunOnThreadWithoutStackReferences([] {
+        for (int i = 0; i < 16; ++i)
+            WrapForTest(new TestOperation(&s_Destroyed));
+    });
+    CallStatic("Content", "CollectGarbage");
+    EXPECT_EQ(destroyed, 0);
+    DrainMainThreadReleases();
+    EXPECT_GT(destroyed, 0);
+    SetScriptContentServices(fake);
 }
 
 TEST_F(ContentBindings, AssetBundleCallsOnTheBundleAndItsRequests)
