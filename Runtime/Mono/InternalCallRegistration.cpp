@@ -6,10 +6,16 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 
 // Registrars of the core binding files, each defined beside its bindings.
+void RegisterLayerMaskAndSystemInfoBindings();
 void RegisterCoroutineBindings();
 void RegisterScriptableObjectBindings();
+void RegisterResourcesBindings();
+void RegisterProfilerBindings();
+void RegisterCrashReportBindings();
+void RegisterAssetBundleBindings();
 void RegisterGradientBindings();
 void RegisterMathBindings();
+void RegisterAsyncOperationBindings();
 void RegisterObjectBindings();
 void RegisterComponentBindings();
 void RegisterGameObjectBindings();
@@ -21,6 +27,7 @@ void RegisterDebugBindings();
 void RegisterDisplayBindings();
 void RegisterRandomBindings();
 void RegisterApplicationBindings();
+void RegisterCursorBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterTextAssetBindings();
 void RegisterAnimationCurveBindings();
@@ -45,11 +52,17 @@ typedef void CoreRegistrar();
 CoreRegistrar* const kCoreRegistrars[] = {
     // The first group: LayerMask, SystemInfo, Coroutine, ScriptableObject, Resources, Profiler,
     // Reproduction.
+    &RegisterLayerMaskAndSystemInfoBindings,
     &RegisterCoroutineBindings,
     &RegisterScriptableObjectBindings,
+    &RegisterResourcesBindings,
+    &RegisterProfilerBindings, // with Reproduction
+    &RegisterCrashReportBindings,
+    &RegisterAssetBundleBindings,
     &RegisterGradientBindings,
     // Vector3, Quaternion, Matrix4x4, Bounds, Mathf.
     &RegisterMathBindings,
+    &RegisterAsyncOperationBindings,
     &RegisterObjectBindings,
     &RegisterComponentBindings,
     &RegisterGameObjectBindings,
@@ -61,6 +74,7 @@ CoreRegistrar* const kCoreRegistrars[] = {
     &RegisterDisplayBindings,
     &RegisterRandomBindings,
     &RegisterApplicationBindings,
+    &RegisterCursorBindings,
     &RegisterPlayerPrefsBindings,
     &RegisterTextAssetBindings,
     // AnimationCurve belongs to the animation module's calls; it stands here until that module

@@ -1,0 +1,99 @@
+#pragma once
+// What the Resources, AssetBundle, AsyncOperation, SystemInfo and Cursor bindings need from the
+// layers above the script host (content loading, bundles, the graphics device, the cursor). Those
+// layers install an implementation; without one the bindings answer the least the player allows:
+// no resources, no bundles, no device features, the default cursor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Object;
+
+// The graphics device and machine values that SystemInfo reports.
+struct ScriptDeviceInfo
+{
+    std::string rendererName;
+    std::string vendorName;
+    std::string versionString;
+    int32_t vendorID = 0;
+    int32_t deviceID = 0;
+    int32_t shaderLevel = 0;
+    float videoMemoryMB = 0.0f;
+    int32_t maxTextureSize = 0;
+    int32_t maxRenderTargets = 1;
+    // One flag per render-texture format; format 1 is the depth format.
+    std::vector<bool> renderTextureFormats;
+    bool has3DTextures = false;
+    int32_t npotTextures = 0; // 0 none, 1 restricted, 2 full
+    int32_t npotRenderTextures = 0;
+    bool hasComputeShaders = false;
+    bool hasInstancing = false;
+    bool hasRenderToTexture = false;
+    bool hasRenderToCubemap = false;
+    bool hasStencil = false;
+    // The engine-wide render-texture switch.
+    bool renderTexturesEnabled = true;
+    // -1 when the device is not in the fill-rate table.
+    int32_t pixelFillrate = -1;
+    std::string deviceUniqueIdentifier;
+    std::string deviceName;
+    std::string deviceModel;
+    bool supportsGyroscope = false;
+};
+
+struct ScriptResourceEntry
+{
+    std::string key; // lower case
+    int32_t instanceID;
+};
+
+class ScriptContentServices
+{
+public:
+    virtual ~ScriptContentServices() {}
+
+    // --- Asynchronous operations: the native pointer held by a managed AsyncOperation ---
+    virtual bool IsOperationDone(void* operation) = 0;
+    virtual float GetOperationProgress(void* operation) = 0;
+    virtual int32_t GetOperationPriority(void* operation) = 0;
+    virtual void SetOperationPriority(void* operation, int32_t priority) = 0;
+    virtual bool GetOperationAllowSceneActivation(void* operation) = 0;
+    virtual void SetOperationAllowSceneActivation(void* operation, bool allow) = 0;
+    // Gives back one reference; main thread only (finalizer releases are queued to it).
+    virtual void ReleaseOperation(void* operation) = 0;
+    // A new operation (one reference for the caller) queued on the loading queue; null when none.
+    virtual void* StartUnloadUnusedAssets() { return nullptr; }
+
+    // --- Resources ---
+    // The resource container in its order.
+    virtual const std::vector<ScriptResourceEntry>* GetResourceContainer() { return nullptr; }
+    virtual void PreloadResourceDependencies(int32_t instanceID) {}
+    virtual Object* GetBuiltinResource(int32_t classID, const std::string& name) { return nullptr; }
+
+    // --- Asset bundles (class 142) ---
+    // A new create request over a copy of the bytes (one reference for the caller); null when bundles
+    // are not supported.
+    virtual void* CreateAssetBundleFromMemory(const uint8_t* bytes, int32_t length) { return nullptr; }
+    // The bundle instance ID a finished create request recorded, 0 while none.
+    virtual int32_t GetCreatedAssetBundle(void* request) { return 0; }
+    virtual void DisableCompatibilityChecks(void* request) {}
+    virtual Object* CreateAssetBundleFromFile(const std::string& path) { return nullptr; }
+    virtual Object* GetAssetBundleMainAsset(Object* bundle) { return nullptr; }
+    // The container entries (lower-case name, asset instance ID) in container order.
+    virtual void GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries) {}
+    // Loads the preload-table range of the entry at that index of GetAssetBundleEntries.
+    virtual void PreloadAssetBundleEntry(Object* bundle, size_t entryIndex) {}
+    // A new load operation (one reference for the caller); an empty name means the main asset.
+    virtual void* LoadAssetBundleAsync(Object* bundle, const std::string& name) { return nullptr; }
+    virtual void UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects) {}
+
+    // --- Device and cursor ---
+    virtual const ScriptDeviceInfo* GetDeviceInfo() { return nullptr; }
+    // Null texture: the default cursor.
+    virtual void SetCursor(Object* texture, float hotspotX, float hotspotY, int32_t mode) {}
+};
+
+// Null uninstalls; returns the previous one.
+ScriptContentServices* SetScriptContentServices(ScriptContentServices* services);
+ScriptContentServices* GetScriptContentServices();
+

@@ -1,0 +1,23 @@
+#pragma once
+// The player's side of the script content services: asynchronous operations are the player's
+// AsyncOperation, built-in resources come from the BuiltinResourceManager. Resource containers,
+// asset bundles, the device record and the cursor are added here as those subsystems arrive; until
+// then those calls keep the services' "none" answers.
+#include "Runtime/Mono/ScriptContentServices.h"
+
+class PlayerScriptContentServices : public ScriptContentServices
+{
+public:
+    bool IsOperationDone(void* operation) override;
+    float GetOperationProgress(void* operation) override;
+    int32_t GetOperationPriority(void* operation) override;
+    void SetOperationPriority(void* operation, int32_t priority) override;
+    bool GetOperationAllowSceneActivation(void* operation) override;
+    void SetOperationAllowSceneActivation(void* operation, bool allow) override;
+    void ReleaseOperation(void* operation) override;
+
+    Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
+};
+
+// Installs the one instance (idempotent); the script host then reaches the player through it.
+void InstallPlayerScriptContentServices();
