@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
@@ -28,6 +29,8 @@ void RegisterStaticEngineModules()
     // Layer order: a module may rely on those below it being registered.
     RegisterModule_Mono();
     SetStopBackgroundLoadingFunction(&FinishBackgroundLoading);
+    // Scripts reach asynchronous operations and built-in resources through the player.
+    InstallPlayerScriptContentServices();
     RegisterModule_Gfx();
     RegisterModule_Shaders();
     RegisterModule_Textures();

@@ -486,6 +486,11 @@ void SetScriptCreatePrimitiveFunction(ScriptCreatePrimitiveFunction* function)
     s_CreatePrimitive = function;
 }
 
+ScriptCreatePrimitiveFunction* GetScriptCreatePrimitiveFunction()
+{
+    return s_CreatePrimitive;
+}
+
 void RegisterComponentBindings()
 {
     RegisterInternalCallTable(kComponentBindings, int(sizeof(kComponentBindings) / sizeof(kComponentBindings[0])));

@@ -7,3 +7,4 @@ class GameObject;
 
 typedef GameObject* ScriptCreatePrimitiveFunction(int32_t primitiveType);
 void SetScriptCreatePrimitiveFunction(ScriptCreatePrimitiveFunction* function);
+ScriptCreatePrimitiveFunction* GetScriptCreatePrimitiveFunction();
