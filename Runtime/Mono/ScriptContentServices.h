@@ -63,6 +63,18 @@ public:
     virtual void ReleaseOperation(void* operation) = 0;
     // A new operation (one reference for the caller) queued on the loading queue; null when none.
     virtual void* StartUnloadUnusedAssets() { return nullptr; }
+    // A new operation (one reference for the caller) asking the user for the modes; null when the
+    // player cannot ask.
+    virtual void* RequestUserAuthorization(int32_t modes) { return nullptr; }
+
+    // --- Levels ---
+    // Resolves the level (index -1: by name) and starts loading it in the background: a new operation
+    // (one reference for the caller), or null when the level cannot be loaded (the loader reports
+    // why). Without a level loader no level loads.
+    virtual void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame)
+    {
+        return nullptr;
+    }
 
     // --- Resources ---
     // The resource container in its order.
