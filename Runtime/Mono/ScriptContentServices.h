@@ -1,8 +1,9 @@
 #pragma once
-// What the Resources, AssetBundle, AsyncOperation, SystemInfo and Cursor bindings need from the
-// layers above the script host (content loading, bundles, the graphics device, the cursor). Those
-// layers install an implementation; without one the bindings answer the least the player allows:
-// no resources, no bundles, no device features, the default cursor.
+// What the Resources, AssetBundle, AsyncOperation, SystemInfo and Cursor bindings, and Application's
+// level loads and authorization requests, need from the layers above the script host (content and
+// level loading, bundles, the user's permissions, the graphics device, the cursor). Those layers
+// install an implementation; without one the bindings answer the least the player allows: no
+// resources, no bundles, no levels, no requests, no device features, the default cursor.
 #include <cstdint>
 #include <string>
 #include <vector>
