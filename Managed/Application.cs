@@ -66,6 +66,13 @@ namespace KavraEngine
         // -1 for a level from an asset bundle.
         public static extern int loadedLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string loadedLevelName { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Null when the level is not in the build settings (or no level loader is installed).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern AsyncOperation LoadLevelAsync(string levelName, int index, bool additive, bool mustCompleteNextFrame);
+        public static AsyncOperation LoadLevelAsync(int index) { return LoadLevelAsync(null, index, false, false); }
+        public static AsyncOperation LoadLevelAsync(string levelName) { return LoadLevelAsync(levelName, -1, false, false); }
+        public static AsyncOperation LoadLevelAdditiveAsync(int index) { return LoadLevelAsync(null, index, true, false); }
+        public static AsyncOperation LoadLevelAdditiveAsync(string levelName) { return LoadLevelAsync(levelName, -1, true, false); }
         public static extern bool isLoadingLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int levelCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -162,6 +169,10 @@ namespace KavraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
+        // Done at once when the modes are granted already (or another request is open); otherwise
+        // done when the user answers.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern AsyncOperation RequestUserAuthorization(UserAuthorization mode);
         // Modes already granted (webcam and microphone are granted from the start).
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool HasUserAuthorization(UserAuthorization mode);

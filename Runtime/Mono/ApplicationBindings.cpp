@@ -17,10 +17,12 @@
 #include "Runtime/Foundation/ProductInfo.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Foundation/SystemLanguage.h"
+#include "Runtime/Mono/AsyncOperationWrapper.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedInvocation.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Mono/ScriptContentServices.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -128,6 +130,16 @@ MonoString* Application_get_loadedLevelName()
     return CreateScriptingStringFromStdString(GetLoadedLevelNameService());
 }
 
+// The level loader installs itself in the content services; without it no level loads (null).
+MonoObject* Application_LoadLevelAsync(MonoString* name, int32_t index, mono_bool additive, mono_bool mustCompleteNextFrame)
+{
+    ScriptContentServices* services = GetScriptContentServices();
+    if (services == nullptr)
+        return nullptr;
+    const std::string levelName = ScriptingStringRefToStdString(name);
+    return WrapScriptAsyncOperation(services->LoadLevelAsync(levelName, index, additive != 0, mustCompleteNextFrame != 0));
+}
+
 mono_bool Application_get_isLoadingLevel()
 {
     return IsLoadingLevelService() ? 1 : 0;
@@ -159,6 +171,13 @@ void Application_set_backgroundLoadingPriority(int32_t priority)
 {
     if (priority != GetBackgroundLoadingPriorityService())
         SetBackgroundLoadingPriorityService(priority);
+}
+
+// The player answers requests; without it nothing can be asked (null).
+MonoObject* Application_RequestUserAuthorization(int32_t modes)
+{
+    ScriptContentServices* services = GetScriptContentServices();
+    return services != nullptr ? WrapScriptAsyncOperation(services->RequestUserAuthorization(modes)) : nullptr;
 }
 
 mono_bool Application_HasUserAuthorization(int32_t modes)
@@ -323,6 +342,7 @@ const InternalCallEntry kApplicationBindings[] = {
     {"KavraEngine.Application::CancelQuit", (const void*)&Application_CancelQuit},
     {"KavraEngine.Application::get_loadedLevel", (const void*)&Application_get_loadedLevel},
     {"KavraEngine.Application::get_loadedLevelName", (const void*)&Application_get_loadedLevelName},
+    {"KavraEngine.Application::LoadLevelAsync", (const void*)&Application_LoadLevelAsync},
     {"KavraEngine.Application::get_isLoadingLevel", (const void*)&Application_get_isLoadingLevel},
     {"KavraEngine.Application::get_levelCount", (const void*)&Application_get_levelCount},
     {"KavraEngine.Application::GetStreamProgressForLevelByName",
@@ -363,6 +383,7 @@ const InternalCallEntry kApplicationBindings[] = {
     {"KavraEngine.Application::set_backgroundLoadingPriority",
      (const void*)&Application_set_backgroundLoadingPriority},
     {"KavraEngine.Application::get_internetReachability", (const void*)&Application_get_internetReachability},
+    {"KavraEngine.Application::RequestUserAuthorization", (const void*)&Application_RequestUserAuthorization},
     {"KavraEngine.Application::HasUserAuthorization", (const void*)&Application_HasUserAuthorization},
     {"KavraEngine.Application::ReplyToUserAuthorizationRequest",
      (const void*)&Application_ReplyToUserAuthorizationRequest},

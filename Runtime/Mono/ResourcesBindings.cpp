@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Mono/AsyncOperationWrapper.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MainThreadReleaseQueue.h"
@@ -563,6 +564,11 @@ void RegisterResourcesBindings()
 void RegisterAssetBundleBindings()
 {
     RegisterInternalCallTable(kAssetBundleBindings, int(sizeof(kAssetBundleBindings) / sizeof(kAssetBundleBindings[0])));
+}
+
+MonoObject* WrapScriptAsyncOperation(void* operation)
+{
+    return WrapOperation(AsyncOperationClass(), operation);
 }
 
 void RegisterAsyncOperationBindings()

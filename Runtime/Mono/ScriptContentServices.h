@@ -1,8 +1,9 @@
 #pragma once
-// What the Resources, AssetBundle, AsyncOperation, SystemInfo and Cursor bindings need from the
-// layers above the script host (content loading, bundles, the graphics device, the cursor). Those
-// layers install an implementation; without one the bindings answer the least the player allows:
-// no resources, no bundles, no device features, the default cursor.
+// What the Resources, AssetBundle, AsyncOperation, SystemInfo and Cursor bindings, and Application's
+// level loads and authorization requests, need from the layers above the script host (content and
+// level loading, bundles, the user's permissions, the graphics device, the cursor). Those layers
+// install an implementation; without one the bindings answer the least the player allows: no
+// resources, no bundles, no levels, no requests, no device features, the default cursor.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,18 @@ public:
     virtual void ReleaseOperation(void* operation) = 0;
     // A new operation (one reference for the caller) queued on the loading queue; null when none.
     virtual void* StartUnloadUnusedAssets() { return nullptr; }
+    // A new operation (one reference for the caller) asking the user for the modes; null when the
+    // player cannot ask.
+    virtual void* RequestUserAuthorization(int32_t modes) { return nullptr; }
+
+    // --- Levels ---
+    // Resolves the level (index -1: by name) and starts loading it in the background: a new operation
+    // (one reference for the caller), or null when the level cannot be loaded (the loader reports
+    // why). Without a level loader no level loads.
+    virtual void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame)
+    {
+        return nullptr;
+    }
 
     // --- Resources ---
     // The resource container in its order.

@@ -1,7 +1,9 @@
 #include "Runtime/Player/PlayerScriptContentServices.h"
 
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
 {
@@ -46,13 +48,44 @@ void PlayerScriptContentServices::ReleaseOperation(void* operation)
     Op(operation).Release();
 }
 
+void* PlayerScriptContentServices::RequestUserAuthorization(int32_t modes)
+{
+    return GetUserAuthorizationManager().RequestUserAuthorization((uint32_t)modes);
+}
+
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(classID, name);
+}
+
+namespace
+{
+bool HasUserAuthorizationHook(int32_t modes)
+{
+    return GetUserAuthorizationManager().HasUserAuthorization((uint32_t)modes);
+}
+void ReplyToUserAuthorizationRequestHook(bool granted)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(granted);
+}
+int32_t GetUserAuthorizationRequestModeHook()
+{
+    return (int32_t)GetUserAuthorizationManager().GetUserAuthorizationRequestMode();
+}
 }
 
 void InstallPlayerScriptContentServices()
 {
     static PlayerScriptContentServices s_Services;
     SetScriptContentServices(&s_Services);
+    // Requests open on the manager, so scripts must read and answer them there too. Hooks a shell
+    // installed already are kept.
+    ApplicationServiceHooks hooks = GetApplicationServiceHooks();
+    if (hooks.hasUserAuthorization == nullptr)
+        hooks.hasUserAuthorization = &HasUserAuthorizationHook;
+    if (hooks.replyToUserAuthorizationRequest == nullptr)
+        hooks.replyToUserAuthorizationRequest = &ReplyToUserAuthorizationRequestHook;
+    if (hooks.getUserAuthorizationRequestMode == nullptr)
+        hooks.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestModeHook;
+    SetApplicationServiceHooks(hooks);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The player's side of the script content services: asynchronous operations are the player's
-// AsyncOperation, built-in resources come from the BuiltinResourceManager. Resource containers,
-// asset bundles, the device record and the cursor are added here as those subsystems arrive; until
-// then those calls keep the services' "none" answers.
+// AsyncOperation, built-in resources come from the BuiltinResourceManager, authorization requests
+// go to the UserAuthorizationManager. Resource containers, levels, asset bundles, the device record
+// and the cursor are added here as those subsystems arrive; until then those calls keep the
+// services' "none" answers.
 #include "Runtime/Mono/ScriptContentServices.h"
 
 class PlayerScriptContentServices : public ScriptContentServices
@@ -15,9 +16,11 @@ public:
     bool GetOperationAllowSceneActivation(void* operation) override;
     void SetOperationAllowSceneActivation(void* operation, bool allow) override;
     void ReleaseOperation(void* operation) override;
+    void* RequestUserAuthorization(int32_t modes) override;
 
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 };
 
-// Installs the one instance (idempotent); the script host then reaches the player through it.
+// Installs the one instance (idempotent); the script host then reaches the player through it. Also
+// points the Application user-authorization hooks that are not installed yet at the manager.
 void InstallPlayerScriptContentServices();
