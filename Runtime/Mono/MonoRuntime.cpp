@@ -23,6 +23,7 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoKavraExtensions.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Mono/ScriptingHost.h"
 
 // Exported by the runtime library without a public declaration.
@@ -228,7 +229,7 @@ bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const 
     MonoDomain* domain = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
     if (domain == nullptr)
         return false;
-    mono_thread_set_main(mono_thread_current());
+    SetScriptingMainThread();
     mono_kavra_set_embeddinghostname("Kavra");
     SetScriptRootDomain(domain);
 

@@ -95,3 +95,15 @@ ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index)
     result.count = s_Slots[index].count;
     return result;
 }
+
+// Exported by the runtime, not declared in its installed headers.
+extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackdata);
+extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
+
+void SetScriptingMainThread()
+{
+    void* stackdata = nullptr;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackdata);
+    mono_thread_set_main(mono_thread_current());
+    mono_threads_exit_gc_unsafe_region(cookie, &stackdata);
+}

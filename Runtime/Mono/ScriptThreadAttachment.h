@@ -18,6 +18,11 @@ enum { kScriptThreadAttachmentSlots = 4 };
 // Attaches the calling thread (once per thread; nested calls count). Returns an opaque non-null
 // token, or null when all four slots hold other threads (the thread stays unattached).
 void* ScriptingAttachCurrentThread(MonoDomain* domain);
+
+// Makes the calling thread the runtime's main thread (mono_thread_set_main). Between runtime calls
+// an embedding thread may sit in the collector's safe mode; this call takes a runtime lock without
+// leaving it, and the runtime aborts if that lock is contended, so it runs in unsafe mode.
+void SetScriptingMainThread();
 // Undoes one attach of the calling thread; detaches it from the runtime when the count reaches 0.
 // False when the calling thread holds no slot.
 bool ScriptingDetachCurrentThread();

@@ -69,7 +69,7 @@ public:
         mono_debug_init(MONO_DEBUG_FORMAT_MONO);
         s_Domain = mono_jit_init_version("Kavra Test Domain", "v4.0.30319");
         ASSERT_NE(nullptr, s_Domain);
-        mono_thread_set_main(mono_thread_current());
+        SetScriptingMainThread();
         // As the player's start-up does: after the runtime starts, before any assembly loads.
         RegisterAllInternalCalls();
         s_EngineImage = OpenAssembly(s_Domain, kScriptTestEngineAssembly);
