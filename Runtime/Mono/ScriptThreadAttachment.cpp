@@ -100,7 +100,9 @@ ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index)
 extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackdata);
 extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
 
-void SetScriptingMainThread()
+// Not instrumented: the runtime copies the stack between the marker and its own frames, which
+// AddressSanitizer's red zones around the marker would fault.
+__attribute__((no_sanitize_address)) void SetScriptingMainThread()
 {
     void* stackdata = nullptr;
     void* cookie = mono_threads_enter_gc_unsafe_region(&stackdata);
