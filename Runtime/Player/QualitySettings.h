@@ -86,7 +86,8 @@ public:
     void ApplySettings(int32_t previousIndex, bool applyExpensiveChanges);
     void ReapplyCurrentResolution();
 
-    // Setters of the current level (the script API). The first six always store.
+    // Setters of the current level (the script API); nothing without levels. The first six always
+    // store.
     void SetPixelLightCount(int32_t value);
     void SetSoftParticles(bool value);
     void SetSoftVegetation(bool value);
@@ -107,6 +108,8 @@ public:
     static const char* GetPreferenceKey() { return "KavraGraphicsQuality"; }
 
 private:
+    // Null only while the list is empty.
+    QualitySetting* CurrentLevel();
     // Older stored layouts (converting reader only).
     template<class TransferFunction>
     void TransferOldVersions(TransferFunction& transfer);
