@@ -9,7 +9,6 @@
 
 #include "Runtime/Foundation/ProductInfo.h"
 #include "Runtime/Math/Rectf.h"
-#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/GlobalGameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -32,6 +31,22 @@ struct PlayerSettingsColor
         transfer.Transfer(g, "g");
         transfer.Transfer(b, "b");
         transfer.Transfer(a, "a");
+    }
+};
+
+// The default cursor's hot spot: a "Vector2f" whose node and fields all carry the vector flag.
+struct PlayerCursorHotspot
+{
+    float x = 0.0f;
+    float y = 0.0f;
+
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr uint32_t kTypeMetaFlags = 0x200000u;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x", kTypeMetaFlags);
+        transfer.Transfer(y, "y", kTypeMetaFlags);
     }
 };
 
@@ -100,7 +115,7 @@ public:
     int32_t targetResolution = 0;
     int32_t accelerometerFrequency = 60;
     PPtr<PlayerCursorTexture> defaultCursor;
-    Vector2f cursorHotspot{0.0f, 0.0f};
+    PlayerCursorHotspot cursorHotspot;
     int32_t defaultScreenWidth = 1024;
     int32_t defaultScreenHeight = 768;
     int32_t defaultScreenWidthWeb = 960;

@@ -52,38 +52,6 @@ int32_t ClampIndex(int32_t index, size_t count)
 }
 }
 
-template<class TransferFunction>
-void QualitySetting::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    transfer.Transfer(name, "name", 0x800);
-    transfer.Transfer(pixelLightCount, "pixelLightCount", 0x800);
-    transfer.Transfer(shadows, "shadows", 0x800);
-    transfer.Transfer(shadowResolution, "shadowResolution", 0x800);
-    transfer.Transfer(shadowProjection, "shadowProjection", 0x800);
-    transfer.Transfer(shadowCascades, "shadowCascades", 0x800);
-    transfer.Transfer(shadowDistance, "shadowDistance", 0x800);
-    transfer.Transfer(blendWeights, "blendWeights", 0x800);
-    transfer.Transfer(textureQuality, "textureQuality", 0x800);
-    transfer.Transfer(anisotropicTextures, "anisotropicTextures", 0x800);
-    transfer.Transfer(antiAliasing, "antiAliasing", 0x800);
-    transfer.Transfer(softParticles, "softParticles", 0x800);
-    transfer.Transfer(softVegetation, "softVegetation", 0x801);
-    transfer.Align();
-    transfer.Transfer(vSyncCount, "vSyncCount", 0x800);
-    if (transfer.IsVersionSmallerOrEqual(1))
-    {
-        // Vertical sync was an on/off switch; without it the count stays as it is.
-        bool syncToVBL = vSyncCount != 0;
-        transfer.Transfer(syncToVBL, "syncToVBL", 0x800);
-        if (transfer.DidReadLastProperty())
-            vSyncCount = syncToVBL ? 1 : 0;
-    }
-    transfer.Transfer(lodBias, "lodBias", 0x800);
-    transfer.Transfer(maximumLODLevel, "maximumLODLevel", 0x800);
-    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 0x800);
-}
-
 KAVRA_IMPLEMENT_SERIALIZE(QualitySettings)
 
 template<class TransferFunction>
@@ -310,8 +278,15 @@ void QualitySettings::ReapplyCurrentResolution()
         s_Hooks.reapplyCurrentResolution();
         return;
     }
-    RequestResolutionService(GetScreenWidthService(), GetScreenHeightService(), IsFullScreenService(),
-                             GetLastResolutionRequest().refreshRate);
+    // The recorded request when there is one, else the screen as it is.
+    ResolutionRequest request = GetLastResolutionRequest();
+    if (request.width <= 0 || request.height <= 0)
+    {
+        request.width = GetScreenWidthService();
+        request.height = GetScreenHeightService();
+        request.fullScreen = IsFullScreenService();
+    }
+    RequestResolutionService(request.width, request.height, request.fullScreen, request.refreshRate);
 }
 
 void QualitySettings::SetPixelLightCount(int32_t value)

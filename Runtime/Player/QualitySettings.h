@@ -125,6 +125,38 @@ const QualitySettingsHooks& GetQualitySettingsHooks();
 // The texture layer's part only (its module registration installs it).
 void SetQualitySettingsTextureHooks(void (*setAnisoLimit)(int32_t), void (*setMasterTextureLimit)(int32_t, bool));
 
+template<class TransferFunction>
+void QualitySetting::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(name, "name", 0x800);
+    transfer.Transfer(pixelLightCount, "pixelLightCount", 0x800);
+    transfer.Transfer(shadows, "shadows", 0x800);
+    transfer.Transfer(shadowResolution, "shadowResolution", 0x800);
+    transfer.Transfer(shadowProjection, "shadowProjection", 0x800);
+    transfer.Transfer(shadowCascades, "shadowCascades", 0x800);
+    transfer.Transfer(shadowDistance, "shadowDistance", 0x800);
+    transfer.Transfer(blendWeights, "blendWeights", 0x800);
+    transfer.Transfer(textureQuality, "textureQuality", 0x800);
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures", 0x800);
+    transfer.Transfer(antiAliasing, "antiAliasing", 0x800);
+    transfer.Transfer(softParticles, "softParticles", 0x800);
+    transfer.Transfer(softVegetation, "softVegetation", 0x801);
+    transfer.Align();
+    transfer.Transfer(vSyncCount, "vSyncCount", 0x800);
+    if (transfer.IsVersionSmallerOrEqual(1))
+    {
+        // Vertical sync was an on/off switch; without it the count stays as it is.
+        bool syncToVBL = vSyncCount != 0;
+        transfer.Transfer(syncToVBL, "syncToVBL", 0x800);
+        if (transfer.DidReadLastProperty())
+            vSyncCount = syncToVBL ? 1 : 0;
+    }
+    transfer.Transfer(lodBias, "lodBias", 0x800);
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel", 0x800);
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 0x800);
+}
+
 // Null before "mainData" is loaded.
 QualitySettings* GetQualitySettingsPtr();
 QualitySettings& GetQualitySettings();
