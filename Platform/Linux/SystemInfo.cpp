@@ -67,10 +67,14 @@ std::string ReadSystemText(const char* path)
 std::vector<std::vector<std::pair<std::string, std::string>>> CpuInfoRecords(const std::string& cpuinfo)
 {
     std::vector<std::vector<std::pair<std::string, std::string>>> records(1);
-    std::vector<std::string> lines;
-    SplitAtChar(cpuinfo, '\n', lines);
-    for (const std::string& line : lines)
+    size_t start = 0;
+    while (start < cpuinfo.size())
     {
+        size_t end = cpuinfo.find('\n', start);
+        if (end == std::string::npos)
+            end = cpuinfo.size();
+        const std::string line = cpuinfo.substr(start, end - start);
+        start = end + 1;
         const size_t colon = line.find(':');
         if (colon == std::string::npos)
         {
@@ -78,8 +82,11 @@ std::vector<std::vector<std::pair<std::string, std::string>>> CpuInfoRecords(con
                 records.emplace_back();
             continue;
         }
-        records.back().emplace_back(Trim(std::string_view(line).substr(0, colon)),
-                                    Trim(std::string_view(line).substr(colon + 1)));
+        std::string key = Trim(std::string_view(line).substr(0, colon));
+        // A "processor" line also starts a record, should the blank lines be missing.
+        if (key == "processor" && !records.back().empty())
+            records.emplace_back();
+        records.back().emplace_back(std::move(key), Trim(std::string_view(line).substr(colon + 1)));
     }
     if (records.back().empty())
         records.pop_back();
