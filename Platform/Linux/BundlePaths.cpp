@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/PathNameUtility.h"
@@ -27,12 +28,6 @@ std::string ExecutableFolder()
     if (n <= 0)
         return std::string();
     return DeleteLastPathNameComponent(std::string(buffer, (size_t)n));
-}
-
-std::string GetEnvironment(const char* name)
-{
-    const char* value = getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
 }
 }
 
@@ -86,22 +81,14 @@ void SetMainBundleIdentifier(const std::string& identifier)
 std::string GetUserTemporaryFolder()
 {
     // Unlike on a desktop Mac, TMPDIR is usually unset on Linux: the system folder stands in.
-    std::string folder = GetEnvironment("TMPDIR");
+    std::string folder = GetTemporaryFolder();
     return folder.empty() ? std::string("/tmp") : folder;
 }
 
 std::string GetUserCachesFolder()
 {
-    std::string cache = GetEnvironment("XDG_CACHE_HOME");
-    // Relative values are invalid by the XDG rules and ignored.
-    if (cache.empty() || cache[0] != '/')
-    {
-        std::string home = GetEnvironment("HOME");
-        if (home.empty())
-            return std::string();
-        cache = AppendPathName(home, ".cache");
-    }
-    return AppendPathName(cache, "kavra");
+    std::string cache = GetCachesFolder();
+    return cache.empty() ? cache : AppendPathName(cache, "kavra");
 }
 
 std::string FindDataFolder()

@@ -54,6 +54,7 @@ size_t StoredEntryBytes(const PreferenceStore& store, const std::string& key)
     {
     case PreferenceStore::Type::Int: return EntryBytes(key, kIntTextBytes);
     case PreferenceStore::Type::Float: return EntryBytes(key, kFloatTextBytes);
+    case PreferenceStore::Type::Bool: return EntryBytes(key, 1);
     default: return EntryBytes(key, store.GetString(key, std::string()).size());
     }
 }

@@ -18,6 +18,13 @@
 // Lengths make keys and values with any bytes (blanks, line breaks, NULs) round-trip.
 static const char kHeader[] = "KavraPreferences 1\n";
 
+static PreferenceStore::BeforeReplaceHook s_BeforeReplaceHook = nullptr;
+
+void PreferenceStore::SetBeforeReplaceHookForTests(BeforeReplaceHook hook)
+{
+    s_BeforeReplaceHook = hook;
+}
+
 PreferenceStore::PreferenceStore(std::string path)
     : m_Path(std::move(path))
 {
@@ -48,6 +55,11 @@ void PreferenceStore::SetFloat(const std::string& key, float value)
     m_Values[key] = Value{Type::Float, FormatString("%a", (double)value)};
 }
 
+void PreferenceStore::SetBool(const std::string& key, bool value)
+{
+    m_Values[key] = Value{Type::Bool, value ? "1" : "0"};
+}
+
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const
 {
     auto it = m_Values.find(key);
@@ -59,7 +71,7 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
 int32_t PreferenceStore::GetInt(const std::string& key, int32_t defaultValue) const
 {
     auto it = m_Values.find(key);
-    if (it == m_Values.end() || it->second.type != Type::Int)
+    if (it == m_Values.end() || (it->second.type != Type::Int && it->second.type != Type::Bool))
         return defaultValue;
     return (int32_t)strtol(it->second.text.c_str(), nullptr, 10);
 }
@@ -112,6 +124,8 @@ static bool IsValidNumberText(PreferenceStore::Type type, const std::string& tex
 {
     if (text.empty())
         return false;
+    if (type == PreferenceStore::Type::Bool)
+        return text == "0" || text == "1";
     char* end = nullptr;
     errno = 0;
     if (type == PreferenceStore::Type::Int)
@@ -134,7 +148,7 @@ bool PreferenceStore::Deserialize(const std::string& data)
     while (pos < data.size())
     {
         Type type = (Type)data[pos];
-        if (type != Type::String && type != Type::Int && type != Type::Float)
+        if (type != Type::String && type != Type::Int && type != Type::Float && type != Type::Bool)
             return false;
         if (++pos >= data.size() || data[pos] != ' ')
             return false;
@@ -203,6 +217,16 @@ static bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// Makes the rename itself durable; a folder that cannot be synced only loses that guarantee.
+static void SyncFolder(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
 bool PreferenceStore::Save() const
 {
     std::string folder = DeleteLastPathNameComponent(m_Path);
@@ -224,11 +248,15 @@ bool PreferenceStore::Save() const
     bool ok = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
     int savedErrno = errno;
     ok = close(fd) == 0 && ok;
+    if (ok && s_BeforeReplaceHook != nullptr)
+        s_BeforeReplaceHook(temporary);
     if (ok && rename(temporary.c_str(), m_Path.c_str()) != 0)
     {
         savedErrno = errno;
         ok = false;
     }
+    if (ok)
+        SyncFolder(folder.empty() ? std::string(".") : folder);
     if (!ok)
     {
         unlink(temporary.c_str());

@@ -14,6 +14,8 @@ public:
         String = 's',
         Int = 'i',
         Float = 'f',
+        // A flag (0 or 1): read as an integer, never as a float.
+        Bool = 'c',
     };
 
     explicit PreferenceStore(std::string path);
@@ -36,7 +38,9 @@ public:
     void SetString(const std::string& key, const std::string& value);
     void SetInt(const std::string& key, int32_t value);
     void SetFloat(const std::string& key, float value);
-    // The stored value when the key holds one of that type, else the default.
+    void SetBool(const std::string& key, bool value);
+    // The stored value when the key holds one of that type, else the default. An integer read
+    // also takes a stored flag (0 or 1).
     std::string GetString(const std::string& key, const std::string& defaultValue = std::string()) const;
     int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
@@ -44,6 +48,12 @@ public:
     // The file form, exposed for the loader's tests.
     std::string Serialize() const;
     bool Deserialize(const std::string& data);
+
+    // Called by Save once the temporary file is written and before it replaces the store's file:
+    // tests end the process there to show that an interrupted write leaves the old file. Null
+    // (the default) for none.
+    using BeforeReplaceHook = void (*)(const std::string& temporaryPath);
+    static void SetBeforeReplaceHookForTests(BeforeReplaceHook hook);
 
 private:
     struct Value

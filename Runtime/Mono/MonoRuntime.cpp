@@ -16,6 +16,7 @@
 #include <mono/metadata/threads.h>
 #include <mono/utils/mono-dl-fallback.h>
 
+#include "Platform/Linux/PluginPaths.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -288,8 +289,14 @@ void* LoadNativeLibraryFallback(const char* name, int flags, char** error, void*
     // Absolute names are the runtime's own business.
     if (name == nullptr || name[0] == '/' || s_RuntimeLibraryFolder.empty())
         return nullptr;
-    const std::string path = AppendPathName(s_RuntimeLibraryFolder, name);
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    // Only what the plug-in look-up finds inside the folder is loaded; a refused or missing name
+    // is reported under the path it would have had.
+    std::string path;
+    void* handle = nullptr;
+    if (FindPluginInFolder(s_RuntimeLibraryFolder, name, path))
+        handle = dlopen(path.c_str(), RTLD_NOW);
+    else
+        path = AppendPathName(s_RuntimeLibraryFolder, name);
     if (handle == nullptr && error != nullptr)
         ConsolePrintf("Fallback handler could not load library %s\n", path.c_str());
     return handle;

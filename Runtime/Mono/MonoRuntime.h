@@ -35,7 +35,8 @@ ScriptRuntimeFolders ChooseScriptRuntimeFolders(const std::vector<std::string>& 
                                                 const std::string& configFolder);
 
 // The folder native libraries of scripts are looked for in when the runtime cannot find them itself:
-// the data folder's "Plugins" (the data folder holds the first search folder). Empty before start.
+// the data folder's "Plugins" (the data folder holds the first search folder), by the plug-in
+// look-up of Platform/Linux/PluginPaths.h. Empty before start.
 const std::string& GetScriptRuntimeLibraryFolder();
 // Registers the native-library fallback with the runtime (once per process).
 void RegisterNativeLibraryFallback();

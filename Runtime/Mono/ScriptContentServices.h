@@ -10,7 +10,7 @@
 
 class Object;
 
-// The graphics device and machine values that SystemInfo reports.
+// The graphics device values that SystemInfo reports (the machine's own come from the platform).
 struct ScriptDeviceInfo
 {
     std::string rendererName;
@@ -36,9 +36,6 @@ struct ScriptDeviceInfo
     bool renderTexturesEnabled = true;
     // -1 when the device is not in the fill-rate table.
     int32_t pixelFillrate = -1;
-    std::string deviceUniqueIdentifier;
-    std::string deviceName;
-    std::string deviceModel;
     bool supportsGyroscope = false;
 };
 

@@ -112,9 +112,9 @@ MonoBoolean SystemInfo_SupportsRenderTextureFormat(int32_t format)
     return RenderTexturesAvailable(info) && RenderTextureFormatFlag(info, format);
 }
 int32_t SystemInfo_get_npotSupport() { return DeviceInfo().npotTextures; }
-MonoString* SystemInfo_get_deviceUniqueIdentifier() { return NewString(DeviceInfo().deviceUniqueIdentifier); }
-MonoString* SystemInfo_get_deviceName() { return NewString(DeviceInfo().deviceName); }
-MonoString* SystemInfo_get_deviceModel() { return NewString(DeviceInfo().deviceModel); }
+MonoString* SystemInfo_get_deviceUniqueIdentifier() { return NewString(GetDeviceUniqueIdentifier()); }
+MonoString* SystemInfo_get_deviceName() { return NewString(GetDeviceName()); }
+MonoString* SystemInfo_get_deviceModel() { return NewString(GetDeviceModel()); }
 MonoBoolean SystemInfo_get_supportsAccelerometer() { return false; }
 MonoBoolean SystemInfo_get_supportsLocationService() { return false; }
 MonoBoolean SystemInfo_get_supportsVibration() { return false; }

@@ -124,6 +124,8 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
         header + "i 1:a 3:1.5\n",                   // not an integer
         header + "i 1:a 11:99999999999\n",          // outside 32 bits
         header + "f 1:a 3:abc\n",
+        header + "c 1:a 1:2\n",                     // a flag is 0 or 1
+        header + "c 1:a 0:\n",
         header + "s1:a 1:b\n",
         header + "s :a 1:b\n",
     };
@@ -135,8 +137,10 @@ TEST(PreferenceStore, DamagedDataIsRejectedWithoutReadingPastTheEnd)
     }
     PreferenceStore store("unused");
     EXPECT_TRUE(store.Deserialize(header));
-    EXPECT_TRUE(store.Deserialize(header + "s 1:a 0:\ni 1:b 2:-7\n"));
+    EXPECT_TRUE(store.Deserialize(header + "s 1:a 0:\ni 1:b 2:-7\nc 1:c 1:1\n"));
     EXPECT_EQ(store.GetInt("b"), -7);
+    EXPECT_EQ(store.GetInt("c", 5), 1);
+    EXPECT_EQ(store.GetFloat("c", 5.0f), 5.0f);
 }
 
 TEST(PreferenceStore, DamagedFileIsReportedAndIgnored)

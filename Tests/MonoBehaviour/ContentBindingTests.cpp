@@ -640,9 +640,6 @@ TEST_F(ContentBindings, SystemInfoReportsTheInstalledDevice)
     d.hasRenderToCubemap = true;
     d.hasStencil = true;
     d.pixelFillrate = 1500;
-    d.deviceUniqueIdentifier = "UUID-1";
-    d.deviceName = "Workstation";
-    d.deviceModel = "Model1,1";
     struct Case
     {
         const char* what;
@@ -671,9 +668,10 @@ TEST_F(ContentBindings, SystemInfoReportsTheInstalledDevice)
         // Formats -1 to 4: outside the device's list they are unsupported.
         {"formats", "011010", "000000"},
         {"npotSupport", "Full", "Full"},
-        {"deviceUniqueIdentifier", "UUID-1", "UUID-1"},
-        {"deviceName", "Workstation", "Workstation"},
-        {"deviceModel", "Model1,1", "Model1,1"},
+        // The machine's own facts, whatever the device.
+        {"deviceUniqueIdentifier", GetDeviceUniqueIdentifier(), GetDeviceUniqueIdentifier()},
+        {"deviceName", GetDeviceName(), GetDeviceName()},
+        {"deviceModel", GetDeviceModel(), GetDeviceModel()},
         {"supportsAccelerometer", "False", "False"},
         {"supportsLocationService", "False", "False"},
         {"supportsVibration", "False", "False"},

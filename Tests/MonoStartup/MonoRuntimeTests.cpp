@@ -187,6 +187,30 @@ TEST(NativeLibraryFallback, LoadsFromThePluginsFolderOnly)
     ASSERT_EQ(log.ConsoleLines().size(), 1u);
     EXPECT_EQ(log.ConsoleLines()[0].text, "Fallback handler could not load symbol noSuchSymbol\n");
 
+    // The plug-in look-up also finds the bare name ("lib<name>.so"), and nothing outside the folder.
+    handle = LoadNativeLibraryFallback("kavraprobenative", 0, &error, nullptr);
+    EXPECT_NE(handle, nullptr);
+    if (handle != nullptr)
+        CloseNativeLibraryFallback(handle, nullptr);
+    const std::string outside = AppendPathName(GetTestDataRoot(), "libkavraoutside.so");
+    ASSERT_TRUE(WriteBytesToFile(library.data(), (int64_t)library.size(), outside));
+    const std::string link = AppendPathName(GetScriptRuntimeLibraryFolder(), "libkavralink.so");
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    log.Clear();
+    EXPECT_EQ(LoadNativeLibraryFallback("../libkavraoutside.so", 0, &error, nullptr), nullptr);
+    EXPECT_EQ(LoadNativeLibraryFallback("kavralink", 0, &error, nullptr), nullptr);
+    EXPECT_EQ(log.Count(LogType::Warning), 2);
+    std::vector<std::string> notLoaded;
+    for (const auto& line : log.ConsoleLines())
+        if (line.text.rfind("Fallback handler could not load library ", 0) == 0)
+            notLoaded.push_back(line.text);
+    ASSERT_EQ(notLoaded.size(), 2u);
+    EXPECT_EQ(notLoaded[1], "Fallback handler could not load library " +
+                                AppendPathName(GetScriptRuntimeLibraryFolder(), "kavralink") + "\n");
+    unlink(link.c_str());
+    unlink(outside.c_str());
+
     // A script's native call reaches it through the runtime.
     TestDataFolder data;
     data.AddAssembly("KavraEngine.dll", "KavraEngine.dll");
