@@ -1,0 +1,23 @@
+#include "Runtime/Player/SettingsModule.h"
+
+#include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+
+namespace
+{
+void NoClassWork()
+{
+}
+}
+
+void RegisterModule_Settings()
+{
+    SetCoreClassCallbacks(ClassID_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
+                          &PlayerSettings::PostInitializeClass, nullptr);
+    SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
+                          &NoClassWork);
+}
