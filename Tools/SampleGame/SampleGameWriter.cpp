@@ -22,12 +22,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
-#if __has_include("Runtime/Player/BuildSettings.h")
-#define KAVRA_SAMPLE_SETTINGS 1
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
-#endif
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -70,7 +67,6 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
         manager->SetName(Object::ClassIDToString(classID));
         switch (slot)
         {
-#if KAVRA_SAMPLE_SETTINGS
         case ManagerContext::kPlayerSettings:
         {
             PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
@@ -96,7 +92,6 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
         case ManagerContext::kQualitySettings:
             // Reset gave the six default levels, "Good" current.
             break;
-#endif
         case ManagerContext::kMonoManager:
             static_cast<MonoManager*>(manager)->SetAssemblyNames(game.assemblies);
             break;
