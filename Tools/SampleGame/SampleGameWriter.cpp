@@ -1,7 +1,8 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
 //   kavra-sample-game <data folder> sample|empty
-// "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (the script
-// assets), level1 and sharedassets1.assets. "empty": mainData with the managers and a level without
+// "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
+// script assets), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
+// sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. The build copies the assemblies into "Managed".
 #include <cstdio>
 #include <cstring>
@@ -312,7 +313,7 @@ bool WriteSampleGame(const std::string& folder)
         SceneWriter scene(level, 1);
         GameObject* root = scene.AddGameObject("Level1");
         scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5)));
-        if (!scene.Write() || !WriteFile(level, folder, "level1"))
+        if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
     return true;
