@@ -1,0 +1,359 @@
+// Writes the data folder of a built game from engine objects with their own transfer functions:
+//   kavra-sample-game <data folder> sample|empty
+// "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
+// script assets), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
+// sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
+// objects, and an empty sharedassets0.assets. The build copies the assemblies into "Managed".
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
+
+namespace
+{
+const char kNamespace[] = "KavraSample";
+const char kGameAssembly[] = "SampleGame.dll";
+const char kEngineVersion[] = "4.3.4f1";
+
+template<class T>
+T* NewObject(int32_t classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->Reset();
+    return static_cast<T*>(object);
+}
+
+struct GameDescription
+{
+    std::string productName;
+    std::vector<std::string> levels;
+    std::vector<std::string> assemblies;
+};
+
+// Every global manager the linked engine can make, with the game's settings; the rest (modules not
+// linked) the player makes from code or reports.
+bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const GameDescription& game)
+{
+    const ManagerContext& context = GetManagerContext();
+    for (int32_t slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        const int32_t classID = context.m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        Object* manager = NewObject<Object>(classID);
+        if (manager == nullptr)
+            continue;
+        manager->SetName(Object::ClassIDToString(classID));
+        switch (slot)
+        {
+        case ManagerContext::kPlayerSettings:
+        {
+            PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
+            settings.companyName = "Kavra";
+            settings.productName = game.productName;
+            // Batch runs and the benchmark need no window; a windowed run starts small.
+            settings.defaultIsFullScreen = false;
+            settings.defaultIsNativeResolution = false;
+            settings.defaultScreenWidth = 640;
+            settings.defaultScreenHeight = 480;
+            settings.displayResolutionDialog = 0;
+            settings.runInBackground = true;
+            break;
+        }
+        case ManagerContext::kBuildSettings:
+        {
+            BuildSettings& settings = *static_cast<BuildSettings*>(manager);
+            settings.levels = game.levels;
+            settings.m_Version = kEngineVersion;
+            settings.isDebugBuild = true;
+            break;
+        }
+        case ManagerContext::kQualitySettings:
+            // Reset gave the six default levels, "Good" current.
+            break;
+        case ManagerContext::kMonoManager:
+            static_cast<MonoManager*>(manager)->SetAssemblyNames(game.assemblies);
+            break;
+        default:
+            break;
+        }
+        const bool added = writer.AddObject(nextPathID++, classID, *manager);
+        DeleteObjectInternal(manager);
+        if (!added)
+        {
+            fprintf(stderr, "kavra-sample-game: could not write the %s\n", Object::ClassIDToString(classID));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The script assets of a shared-assets file: path IDs from 1 in the order given. Returns their
+// instance IDs (live until the scene is written).
+struct ScriptAsset
+{
+    const char* className;
+    int32_t executionOrder;
+};
+
+std::vector<MonoScript*> AddScripts(SerializedFileWriter& writer, const std::vector<ScriptAsset>& scripts)
+{
+    std::vector<MonoScript*> written;
+    int32_t pathID = 1;
+    for (const ScriptAsset& asset : scripts)
+    {
+        MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
+        script->Init("", asset.className, kNamespace, kGameAssembly, false);
+        script->SetName(asset.className);
+        script->SetExecutionOrder(asset.executionOrder);
+        writer.AddObject(pathID++, ClassID_MonoScript, *script);
+        written.push_back(script);
+    }
+    return written;
+}
+
+void DeleteObjects(const std::vector<MonoScript*>& objects)
+{
+    for (MonoScript* object : objects)
+        DeleteObjectInternal(object);
+}
+
+// A scene being written: game objects with transforms and script behaviours.
+class SceneWriter
+{
+public:
+    SceneWriter(SerializedFileWriter& writer, int32_t firstPathID) : m_Writer(writer), m_NextPathID(firstPathID) {}
+    ~SceneWriter()
+    {
+        // Destroying a root destroys its children and components.
+        for (GameObject* root : m_Roots)
+            DestroyObjectHighLevel(root, true);
+    }
+
+    GameObject* AddGameObject(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* gameObject = NewObject<GameObject>(ClassID_GameObject);
+        gameObject->SetName(name);
+        Transform* transform = NewObject<Transform>(ClassID_Transform);
+        gameObject->AttachComponent(*transform);
+        if (parent != nullptr)
+            transform->SetParent(static_cast<Transform*>(parent->QueryComponentExactType(ClassID_Transform)));
+        else
+            m_Roots.push_back(gameObject);
+        // Stored active; the behaviours attached later stay out of the update lists.
+        gameObject->PostLoad(kPostLoadDefault);
+        gameObject->Activate();
+        Remember(gameObject);
+        Remember(transform);
+        return gameObject;
+    }
+
+    // A behaviour of the script (an object of the scripts' file, at its path ID) with stored fields.
+    void AddBehaviour(GameObject& gameObject, int32_t scriptFileID, int32_t scriptPathID, StoredScriptBehaviour behaviour)
+    {
+        // The engine object only lends its instance ID to the game object's component list; the
+        // stored record carries the data.
+        Object* placeholder = NewObject<Object>(ClassID_MonoBehaviour);
+        const int32_t scriptInstanceID = m_NextFakeID--;
+        m_Writer.MapReference(scriptInstanceID, scriptFileID, scriptPathID);
+        behaviour.behaviour.gameObject = gameObject.GetInstanceID();
+        behaviour.behaviour.script = scriptInstanceID;
+        // Each script's fields differ: one stored type per script.
+        const int32_t typeID = -(scriptFileID * 1000 + scriptPathID);
+        m_Behaviours.push_back({placeholder, typeID, std::move(behaviour)});
+        gameObject.AttachComponent(*static_cast<Component*>(placeholder));
+        Remember(placeholder);
+    }
+
+    bool Write()
+    {
+        // Path IDs first: references between the objects are mapped before any is written.
+        std::vector<int32_t> pathIDs;
+        for (Object* object : m_Objects)
+        {
+            pathIDs.push_back(m_NextPathID++);
+            m_Writer.MapReference(object->GetInstanceID(), 0, pathIDs.back());
+        }
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            Object* object = m_Objects[i];
+            bool added;
+            if (BehaviourEntry* behaviour = FindBehaviour(object))
+                added = m_Writer.AddObject(pathIDs[i], ClassID_MonoBehaviour, behaviour->stored, behaviour->typeID);
+            else if (object->GetClassID() == ClassID_GameObject)
+                added = m_Writer.AddObject(pathIDs[i], ClassID_GameObject, *static_cast<GameObject*>(object));
+            else
+                added = m_Writer.AddObject(pathIDs[i], object->GetClassID(), *static_cast<Transform*>(object));
+            if (!added)
+            {
+                fprintf(stderr, "kavra-sample-game: could not write a %s\n", Object::ClassIDToString(object->GetClassID()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct BehaviourEntry
+    {
+        Object* placeholder;
+        int32_t typeID;
+        StoredScriptBehaviour stored;
+    };
+
+    void Remember(Object* object) { m_Objects.push_back(object); }
+
+    BehaviourEntry* FindBehaviour(Object* object)
+    {
+        for (BehaviourEntry& entry : m_Behaviours)
+        {
+            if (entry.placeholder == object)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    SerializedFileWriter& m_Writer;
+    int32_t m_NextPathID;
+    // Instance IDs that stand for objects of other files; far below any the engine hands out.
+    int32_t m_NextFakeID = -1000000;
+    std::vector<Object*> m_Objects;
+    std::vector<GameObject*> m_Roots;
+    std::vector<BehaviourEntry> m_Behaviours;
+};
+
+FileIdentifier External(const char* path)
+{
+    FileIdentifier identifier;
+    identifier.pathName = path;
+    return identifier;
+}
+
+bool WriteFile(SerializedFileWriter& writer, const std::string& folder, const char* name)
+{
+    const std::string path = AppendPathName(folder, name);
+    if (writer.WriteToFile(path))
+        return true;
+    fprintf(stderr, "kavra-sample-game: could not write %s\n", path.c_str());
+    return false;
+}
+
+// Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
+// script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
+// level 1 in sharedassets1.assets.
+bool WriteSampleGame(const std::string& folder)
+{
+    GameDescription game;
+    game.productName = "Kavra Sample";
+    game.levels = {"Assets/Level0.unity", "Assets/Level1.unity"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+
+    enum { kRunCounter = 1, kLevelZero, kSpinner };
+    {
+        SerializedFileWriter shared;
+        std::vector<MonoScript*> scripts =
+            AddScripts(shared, {{"RunCounter", -100}, {"LevelZero", 0}, {"Spinner", 0}});
+        const bool written = WriteFile(shared, folder, "sharedassets0.assets");
+        DeleteObjects(scripts);
+        if (!written)
+            return false;
+    }
+    {
+        SerializedFileWriter mainData;
+        mainData.AddExternal(External("sharedassets0.assets"));
+        int32_t nextPathID = 1;
+        if (!AddGlobalManagers(mainData, nextPathID, game))
+            return false;
+        SceneWriter scene(mainData, nextPathID);
+        GameObject* root = scene.AddGameObject("Game");
+        GameObject* child = scene.AddGameObject("Spinner", root);
+        scene.AddBehaviour(*root, 1, kRunCounter, StoredScriptBehaviour());
+        scene.AddBehaviour(*root, 1, kLevelZero,
+                           std::move(StoredScriptBehaviour()
+                                         .String("greeting", "Hello from the Kavra sample game")
+                                         .Int("ticksBeforeWait", 3)
+                                         .Float("waitSeconds", 0.05f)));
+        scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
+        if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
+            return false;
+    }
+    {
+        SerializedFileWriter shared;
+        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LevelOne", 0}});
+        const bool written = WriteFile(shared, folder, "sharedassets1.assets");
+        DeleteObjects(scripts);
+        if (!written)
+            return false;
+    }
+    {
+        SerializedFileWriter level;
+        level.AddExternal(External("sharedassets1.assets"));
+        SceneWriter scene(level, 1);
+        GameObject* root = scene.AddGameObject("Level1");
+        scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5)));
+        if (!scene.Write() || !WriteFile(level, folder, "level0"))
+            return false;
+    }
+    return true;
+}
+
+// One level without objects and no game scripts: what the engine alone costs.
+bool WriteEmptyGame(const std::string& folder)
+{
+    GameDescription game;
+    game.productName = "Kavra Empty";
+    game.levels = {"Assets/Empty.unity"};
+    game.assemblies = {"KavraEngine.dll"};
+    SerializedFileWriter mainData;
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game) || !WriteFile(mainData, folder, "mainData"))
+        return false;
+    SerializedFileWriter shared;
+    return WriteFile(shared, folder, "sharedassets0.assets");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0))
+    {
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty\n");
+        return 2;
+    }
+    InitializeMainThreadID();
+    InitializeMemory();
+    ExecuteInitializations();
+    InitializeEngineNoGraphics();
+
+    const std::string folder = argv[1];
+    bool written = CreateDirectoryRecursive(folder);
+    if (!written)
+        fprintf(stderr, "kavra-sample-game: could not create %s\n", folder.c_str());
+    else
+        written = strcmp(argv[2], "sample") == 0 ? WriteSampleGame(folder) : WriteEmptyGame(folder);
+
+    ExecuteCleanup();
+    return written ? 0 : 1;
+}

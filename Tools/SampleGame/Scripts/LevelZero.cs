@@ -1,0 +1,51 @@
+using System.Collections;
+using KavraEngine;
+
+namespace KavraSample
+{
+    // The first level's script: a greeting from its stored field, the first Update, three ticks of a
+    // repeating invoke, then a coroutine that waits and loads level 1. Each step starts the next, so
+    // the log keeps this order whatever the frame times are.
+    public class LevelZero : MonoBehaviour
+    {
+        public string greeting = "(not stored)";
+        public int ticksBeforeWait = 1;
+        public float waitSeconds = 1.0f;
+
+        int m_Updates;
+        int m_Ticks;
+
+        void Start()
+        {
+            Debug.Log(greeting);
+            Debug.Log("Level 0 started: " + Application.loadedLevel + " of " + Application.levelCount +
+                      " levels, " + transform.childCount + " child (" + transform.GetChild(0).name + ")");
+            InvokeRepeating("Tick", 0.01f, 0.01f);
+        }
+
+        void Update()
+        {
+            if (m_Updates++ == 0)
+                Debug.Log("First Update in level 0");
+        }
+
+        void Tick()
+        {
+            ++m_Ticks;
+            Debug.Log("Tick " + m_Ticks);
+            if (m_Ticks < ticksBeforeWait)
+                return;
+            CancelInvoke("Tick");
+            StartCoroutine(WaitThenLoad());
+        }
+
+        IEnumerator WaitThenLoad()
+        {
+            float start = Time.time;
+            yield return new WaitForSeconds(waitSeconds);
+            Debug.Log("Waited " + waitSeconds + " s (at least " + (Time.time - start >= waitSeconds) + ")");
+            Debug.Log("Loading level 1");
+            Application.LoadLevelAsync(1);
+        }
+    }
+}
