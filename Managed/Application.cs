@@ -73,6 +73,11 @@ namespace KavraEngine
         public static AsyncOperation LoadLevelAsync(string levelName) { return LoadLevelAsync(levelName, -1, false, false); }
         public static AsyncOperation LoadLevelAdditiveAsync(int index) { return LoadLevelAsync(null, index, true, false); }
         public static AsyncOperation LoadLevelAdditiveAsync(string levelName) { return LoadLevelAsync(levelName, -1, true, false); }
+        // The synchronous loads: the level is in place when the next frame starts.
+        public static void LoadLevel(int index) { LoadLevelAsync(null, index, false, true); }
+        public static void LoadLevel(string name) { LoadLevelAsync(name, -1, false, true); }
+        public static void LoadLevelAdditive(int index) { LoadLevelAsync(null, index, true, true); }
+        public static void LoadLevelAdditive(string name) { LoadLevelAsync(name, -1, true, true); }
         public static extern bool isLoadingLevel { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern int levelCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)]

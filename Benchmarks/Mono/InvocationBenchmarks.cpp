@@ -128,7 +128,7 @@ std::string MakeDataFolder()
 bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
 {
     SetCurrentDirectory(dataFolder);
-    InitializeEngineNoGraphics();
+    InitializeObjectModel();
 
     const auto start = std::chrono::steady_clock::now();
     const std::string managed = AppendPathName(dataFolder, "Managed");

@@ -109,8 +109,8 @@ void StartGameObjectClasses()
         return;
     started = true;
     Object::RegisterClassCallbacks(35, RegisterBenchClasses, InitializeBenchClasses, nullptr, nullptr);
-    InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
 }
 
 namespace

@@ -53,6 +53,9 @@ public:
     virtual void PresentFrame() {}
     virtual void ResetFrameStats() {}
     bool IsInsideFrame() const { return m_InsideFrame; }
+    // Forgets the device state it mirrors, after code outside the engine (a plug-in) may have
+    // changed it; the null device mirrors nothing.
+    virtual void InvalidateState() {}
 
     virtual void SetTexture(int32_t unit, const Texture* texture) {}
     // Immediate-mode geometry: Begin, then per vertex the attributes followed by its position, End.

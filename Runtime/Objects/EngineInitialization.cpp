@@ -7,20 +7,31 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 
-void InitializeEngineNoGraphics()
+void InitializeObjectModel()
 {
     // Thread-safe instance-ID lookups compare against the main thread.
     InitializeMainThreadID();
     RegisterCoreClassCallbacks();
     Object::InitializeAllClasses();
+    // The initialise callbacks register their message handlers: the registry comes first.
     CreateMessageHandler();
     GetManagerContext().InitializeClassIDs();
     Object::CallInitializeClass();
 }
 
-void InitializeEngineGraphics()
+void PostInitializeObjectModel()
 {
     Object::CallPostInitializeClass();
+}
+
+void BuildObjectModelMessageTable()
+{
     FinishMessageRegistration();
+}
+
+void FinishObjectModelInitialization()
+{
+    PostInitializeObjectModel();
+    BuildObjectModelMessageTable();
     GetGlobalCallbacks().afterEngineInit.Invoke();
 }

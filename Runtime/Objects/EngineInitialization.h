@@ -1,10 +1,16 @@
 #pragma once
-// The engine's start-up and shutdown steps for the object model. The player runs them around its
-// own steps (data folder, global managers, graphics device); test programs run them on their own.
+// The object model's share of the engine start-up. The player's engine bring-up runs these steps at
+// their places among its own (screen, device, managers); programs without the player (tests, tools)
+// run them through the two compositions at the end.
 
-// Before graphics: classes registered and initialised, messages numbered, manager slots named.
-// Programs that register classes of their own do so before calling this.
-void InitializeEngineNoGraphics();
-// Once a graphics device and the worker pool exist: post-initialise callbacks, the class-by-message
-// table (sending works from here on) and the after-engine-init callbacks.
-void InitializeEngineGraphics();
+// Classes registered (the core roster and the static modules) and initialised, the message registry
+// and the manager slots named. Programs that register classes of their own do so before this.
+void InitializeObjectModel();
+// Every class's post-initialise callback.
+void PostInitializeObjectModel();
+// The class-by-message table: sending works from here on.
+void BuildObjectModelMessageTable();
+
+// For programs without the player: PostInitializeObjectModel, BuildObjectModelMessageTable and the
+// after-engine-init callbacks, as the engine's graphics bring-up would run them.
+void FinishObjectModelInitialization();

@@ -55,7 +55,13 @@ ManagerContext::ManagerContext()
 void ManagerContext::InitializeClassIDs()
 {
     for (int32_t i = 0; i < kManagerCount; ++i)
-        m_ManagerClassIDs[i] = Object::StringToClassID(kSlotClassNames[i]);
+    {
+        const int32_t classID = Object::StringToClassID(kSlotClassNames[i]);
+        // A manager whose subsystem this build does not have yet is known by name only (no
+        // factory): its slot stays empty rather than failing every start-up.
+        const Object::ClassRecord* record = classID != -1 ? Object::ClassIDToClassRecord(classID) : nullptr;
+        m_ManagerClassIDs[i] = record != nullptr && record->factory != nullptr ? classID : -1;
+    }
 }
 
 const char* ManagerContext::GetSlotClassName(int32_t slot)

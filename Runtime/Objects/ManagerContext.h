@@ -41,7 +41,7 @@ struct ManagerContext
     };
 
     Object* m_Managers[kManagerCount] = {};
-    // -1 when the slot's class is not registered.
+    // -1 when the slot's class is not registered or cannot be made in this build.
     int32_t m_ManagerClassIDs[kManagerCount];
 
     ManagerContext();

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
@@ -51,6 +52,13 @@ void PlayerScriptContentServices::ReleaseOperation(void* operation)
 void* PlayerScriptContentServices::RequestUserAuthorization(int32_t modes)
 {
     return GetUserAuthorizationManager().RequestUserAuthorization((uint32_t)modes);
+}
+
+void* PlayerScriptContentServices::LoadLevelAsync(const std::string& name, int32_t index, bool additive,
+                                                 bool mustCompleteNextFrame)
+{
+    // The resolver reports a level it cannot load; the script then gets null.
+    return static_cast<AsyncOperation*>(LoadBuiltLevelAsync(name, index, additive, mustCompleteNextFrame));
 }
 
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)

@@ -1,9 +1,9 @@
 #pragma once
 // The player's side of the script content services: asynchronous operations are the player's
 // AsyncOperation, built-in resources come from the BuiltinResourceManager, authorization requests
-// go to the UserAuthorizationManager. Resource containers, levels, asset bundles, the device record
-// and the cursor are added here as those subsystems arrive; until then those calls keep the
-// services' "none" answers.
+// go to the UserAuthorizationManager, levels load through the level loader. Resource containers,
+// asset bundles, the device record and the cursor are added here as those subsystems arrive; until
+// then those calls keep the services' "none" answers.
 #include "Runtime/Mono/ScriptContentServices.h"
 
 class PlayerScriptContentServices : public ScriptContentServices
@@ -17,6 +17,7 @@ public:
     void SetOperationAllowSceneActivation(void* operation, bool allow) override;
     void ReleaseOperation(void* operation) override;
     void* RequestUserAuthorization(int32_t modes) override;
+    void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame) override;
 
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 };

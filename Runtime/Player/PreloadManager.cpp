@@ -108,6 +108,28 @@ void PreloadManager::Run()
 
 void PreloadManager::UpdatePreloading()
 {
+    if (HasOperationThatMakesMainThreadWait())
+        CompleteAllOperations();
+    else
+        UpdatePreloadingStep();
+}
+
+bool PreloadManager::HasOperationThatMakesMainThreadWait()
+{
+    MutexAutoLock lock(m_QueueMutex);
+    if (m_Current != nullptr && m_Current->MakesMainThreadWait())
+        return true;
+    for (PreloadManagerOperation* operation : m_Queue)
+        if (operation->MakesMainThreadWait())
+            return true;
+    for (PreloadManagerOperation* operation : m_Finished)
+        if (operation->MakesMainThreadWait())
+            return true;
+    return false;
+}
+
+void PreloadManager::UpdatePreloadingStep()
+{
     if (AssetFileManager* manager = GetAssetFileManagerPtr())
         manager->IntegrateThreadedObjects(GetIntegrationTimeBudget(m_Priority.load()));
     std::deque<PreloadManagerOperation*> finished;
@@ -133,7 +155,7 @@ void PreloadManager::CompleteAllOperations()
 {
     while (IsLoadingAnything())
     {
-        UpdatePreloading();
+        UpdatePreloadingStep();
         if (IsLoadingAnything())
             Thread::Sleep(0.001);
     }

@@ -22,6 +22,9 @@ public:
     virtual void Perform() = 0;
     // Main thread, once Perform has returned.
     virtual void IntegrateMainThread() {}
+    // True when the frame after the request must not end before this operation has completed (a
+    // synchronous level load): the frame step then finishes the whole queue.
+    virtual bool MakesMainThreadWait() const { return false; }
 
     void SetDone()
     {
@@ -70,10 +73,13 @@ public:
 
     // Queues the operation (the queue holds a reference) and starts the thread when needed.
     void AddToQueue(PreloadManagerOperation* operation);
-    // Main thread, once per frame: integrates within the budget and finishes completed operations.
+    // Main thread, once per frame: integrates within the budget and finishes completed operations;
+    // when a queued or running operation makes the main thread wait, completes every operation.
     void UpdatePreloading();
     void CompleteAllOperations();
     bool IsLoadingAnything();
+    // Whether a queued or running operation makes the main thread wait.
+    bool HasOperationThatMakesMainThreadWait();
     void Stop();
 
     void SetThreadPriority(int32_t priority);
@@ -84,6 +90,8 @@ public:
 private:
     static void* ThreadEntry(void* self);
     void Run();
+    // One integration step without the synchronous-operation check.
+    void UpdatePreloadingStep();
 
     Thread m_Thread;
     Semaphore m_Wake;

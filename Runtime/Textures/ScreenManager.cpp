@@ -1,10 +1,37 @@
 #include "Runtime/Textures/ScreenManager.h"
 
-#include "Runtime/Objects/ApplicationServices.h"
-
 namespace
 {
 ScreenManager* s_InstalledScreenManager = nullptr;
+}
+
+bool ScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+{
+    if (width < 1 || height < 1)
+        return false;
+    m_Width = width;
+    m_Height = height;
+    m_FullScreen = fullScreen;
+    return true;
+}
+
+void ScreenManager::SetupBatchModeScreen()
+{
+    m_Width = 640;
+    m_Height = 480;
+    m_FullScreen = false;
+}
+
+void ScreenManager::SetAllowCursorLock(bool allow)
+{
+    m_AllowCursorLock = allow;
+    if (!allow)
+        m_LockCursor = false;
+}
+
+void ScreenManager::LockCursor(bool lock)
+{
+    m_LockCursor = lock && m_AllowCursorLock;
 }
 
 ScreenManager& GetScreenManager()
@@ -18,12 +45,7 @@ void SetScreenManager(ScreenManager* manager)
     s_InstalledScreenManager = manager;
 }
 
-int32_t ScreenManager::GetWidth() const
+ScreenManager* GetInstalledScreenManager()
 {
-    return GetScreenWidthService();
-}
-
-int32_t ScreenManager::GetHeight() const
-{
-    return GetScreenHeightService();
+    return s_InstalledScreenManager;
 }

@@ -1,11 +1,19 @@
 #pragma once
-// The screen: window size and the mouse cursor's visibility. The platform layer derives from it to
-// apply the cursor settings to its window system.
+// The screen: its size and full-screen state, focus, and the mouse cursor's visibility and lock.
+// This base is the screen without a display (batch mode, and every run until the window layer
+// derives from it to apply the same requests to its window system).
 #include <cstdint>
 
 class ScreenManager
 {
 public:
+    struct DisplayMode
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t refreshRate = 0; // 0: the display does not say
+    };
+
     ScreenManager() {}
     virtual ~ScreenManager() {}
     ScreenManager(const ScreenManager&) = delete;
@@ -14,13 +22,34 @@ public:
     // The value behind the script property Screen.showCursor; shown at start.
     virtual bool GetShowCursor() const { return m_ShowCursor; }
     virtual void SetShowCursor(bool show) { m_ShowCursor = show; }
+    void ShowCursor(bool show) { SetShowCursor(show); }
 
-    // The screen in pixels (the shell's answer through the application services).
-    virtual int32_t GetWidth() const;
-    virtual int32_t GetHeight() const;
+    // The screen in pixels; the script API's Screen reads it through the application services.
+    virtual int32_t GetWidth() const { return m_Width; }
+    virtual int32_t GetHeight() const { return m_Height; }
+    bool IsFullScreen() const { return m_FullScreen; }
+    // Applies the resolution at once; false when the screen refuses it. Without a display the size
+    // is recorded as asked (sizes below 1 are refused).
+    virtual bool SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
+    // The batch-mode screen: 640 x 480, windowed, no display.
+    void SetupBatchModeScreen();
+    // The display's current mode (no display: 0 x 0 at refresh rate 0).
+    virtual DisplayMode GetDisplayMode() const { return DisplayMode(); }
+
+    virtual bool HasFocus() const { return m_HasFocus; }
+    void SetHasFocus(bool focus) { m_HasFocus = focus; }
+
     // Whether the mouse is over the window; the frame loop sets it every frame.
     bool IsMouseInWindow() const { return m_MouseInWindow; }
+    bool GetMouseInWindow() const { return m_MouseInWindow; }
     virtual void SetMouseInWindow(bool inside) { m_MouseInWindow = inside; }
+    bool GetAllowCursorLock() const { return m_AllowCursorLock; }
+    // Disallowing also releases a held lock.
+    virtual void SetAllowCursorLock(bool allow);
+    bool GetLockCursor() const { return m_LockCursor; }
+    // A lock is taken only while locking is allowed.
+    virtual void LockCursor(bool lock);
+
     // The end of the frame: a resolution request takes effect (nothing to do without a window).
     virtual void ApplyRequestedResolution() {}
     // Before a present: the window system gets the frame to show (nothing without a window).
@@ -28,10 +57,18 @@ public:
 
 private:
     bool m_ShowCursor = true;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    bool m_FullScreen = false;
+    bool m_HasFocus = true;
     bool m_MouseInWindow = false;
+    bool m_AllowCursorLock = false;
+    bool m_LockCursor = false;
 };
 
 // The process-wide screen manager; the built-in one until the platform installs its own.
 ScreenManager& GetScreenManager();
 // The caller keeps ownership; null goes back to the built-in one.
 void SetScreenManager(ScreenManager* manager);
+// The installed screen manager, null while the built-in one serves.
+ScreenManager* GetInstalledScreenManager();

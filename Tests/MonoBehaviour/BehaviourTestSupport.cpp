@@ -95,8 +95,8 @@ public:
         // Producible engine components of higher layers first: they take their class IDs.
         RegisterComponentStandIns();
         RegisterModule_Mono();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
 
         s_DataRoot = new TempFolder;
         ASSERT_TRUE(CreateDirectory(s_DataRoot->Path("Managed")));

@@ -53,8 +53,8 @@ public:
     void SetUp() override
     {
         RegisterModule_Mono();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
 
         s_DataRoot = new TempFolder;
         const std::string managed = s_DataRoot->Path("Managed");

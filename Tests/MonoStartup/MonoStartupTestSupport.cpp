@@ -65,8 +65,8 @@ public:
     {
         RegisterTestClasses();
         RegisterModule_Mono();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
 
         s_DataRoot = new TempFolder;
         ASSERT_TRUE(CreateDirectory(GetTestSearchFolder()));

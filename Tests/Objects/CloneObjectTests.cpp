@@ -152,8 +152,8 @@ public:
     void SetUp() override
     {
         Object::RegisterClassCallbacks(kProbeClassID, RegisterProbeClasses, nullptr, nullptr, nullptr);
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
     }
 };
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new CloneEnvironment);

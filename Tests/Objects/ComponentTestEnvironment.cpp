@@ -13,8 +13,8 @@ public:
     void SetUp() override
     {
         RegisterComponentStandIns();
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
     }
 };
 

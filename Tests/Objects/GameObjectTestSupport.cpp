@@ -85,8 +85,8 @@ public:
         Object::RegisterClassCallbacks(kTestComponentAClassID, RegisterTestComponentClasses,
                                        InitializeTestComponentClasses, nullptr, nullptr);
         LogCapture startup;
-        InitializeEngineNoGraphics();
-        InitializeEngineGraphics();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
         s_StartupLog = startup.Texts();
     }
 };

@@ -33,7 +33,7 @@ public:
     void SetUp() override
     {
         RegisterModule_Settings();
-        InitializeEngineNoGraphics();
+        InitializeObjectModel();
         // The test output stays on standard output whatever settings the tests load.
         ProductInfo console;
         console.usePlayerLog = false;

@@ -345,7 +345,7 @@ int main(int argc, char** argv)
     InitializeMainThreadID();
     InitializeMemory();
     ExecuteInitializations();
-    InitializeEngineNoGraphics();
+    InitializeObjectModel();
 
     const std::string folder = argv[1];
     bool written = CreateDirectoryRecursive(folder);

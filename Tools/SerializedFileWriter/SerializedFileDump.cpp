@@ -337,7 +337,7 @@ int RunSerializedFileTool(int argc, char** argv, FILE* out)
             return Usage();
     }
     // The engine's classes, as the player registers them at start-up.
-    InitializeEngineNoGraphics();
+    InitializeObjectModel();
     options.classLayout = EngineClassLayout;
     std::string text;
     const bool opened = DumpSerializedFile(argv[2], text, options);

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     InitializeMemory();
     ExecuteInitializations();
     RegisterModule_Mono();
-    InitializeEngineNoGraphics();
-    InitializeEngineGraphics();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
 
     if (mkdtemp(s_Folder) == nullptr)
         abort();

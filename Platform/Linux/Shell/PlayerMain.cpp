@@ -1,0 +1,209 @@
+#include "Platform/Linux/Shell/PlayerMain.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Platform/Linux/BundlePaths.h"
+#include "Platform/Linux/Shell/PlayerFrameTimer.h"
+#include "Runtime/Foundation/CommandLine.h"
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Player/Engine/PlayerLoop.h"
+#include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace
+{
+int s_ArgumentCount = 0;
+char** s_Arguments = nullptr;
+// Kept for the graphics context layer: the software renderer and a borderless window.
+bool s_ReferenceRendererRequested = false;
+bool s_PopupWindowRequested = false;
+int s_QuitAfterFrames = 0;
+// The process's working folder when it started: relative command-line paths are taken against it.
+std::string s_StartFolder;
+
+std::string CurrentWorkingFolder()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) != nullptr ? std::string(buffer) : std::string();
+}
+
+// Start-up failures: the message on the console, then status 1 (batch mode logs it and says it
+// aborts).
+[[noreturn]] void StartupFailure(const char* message)
+{
+    if (IsBatchmode())
+    {
+        std::string text(message);
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        BatchModeFailure(text);
+    }
+    ConsolePrintf("%s", message);
+    exit(1);
+}
+int s_FramesRun = 0;
+} // namespace
+
+void CountFrameTowardsQuit()
+{
+    if (s_QuitAfterFrames > 0 && ++s_FramesRun >= s_QuitAfterFrames)
+        SetApplicationQuitRequested(true);
+}
+
+bool IsReferenceRendererRequested()
+{
+    return s_ReferenceRendererRequested;
+}
+
+bool IsPopupWindowRequested()
+{
+    return s_PopupWindowRequested;
+}
+
+int GetSavedArgumentCount()
+{
+    return s_ArgumentCount;
+}
+
+char** GetSavedArguments()
+{
+    return s_Arguments;
+}
+
+int GetQuitAfterFrames()
+{
+    return s_QuitAfterFrames;
+}
+
+std::string ResolveDataFolderArgument(const std::string& value, const std::string& workingFolder, bool& ok)
+{
+    ok = true;
+    if (value.empty())
+        return std::string();
+    std::string folder = value[0] == '/' ? value : AppendPathName(workingFolder, value);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (IsFileCreated(AppendPathName(folder, "mainData")))
+        return folder;
+    const std::string inBundle = AppendPathName(folder, "Contents/Data");
+    if (IsFileCreated(AppendPathName(inBundle, "mainData")))
+        return inBundle;
+    ok = false;
+    return folder;
+}
+
+void PlayerInit(bool batchMode, int argc, char** argv)
+{
+    // A data folder named on the command line is taken against the folder the player was started
+    // in, before the working folder changes.
+    std::string dataFolder;
+    if (HasArgument("dataFolder"))
+    {
+        bool ok = false;
+        dataFolder = ResolveDataFolderArgument(GetFirstValueForArgument("dataFolder"), s_StartFolder, ok);
+        if (!ok || dataFolder.empty())
+        {
+            ConsolePrintf("The folder given with -dataFolder holds no \"mainData\": %s\n", dataFolder.c_str());
+            StartupFailure("Failed to locate data folder\n");
+        }
+    }
+
+    if (chdir(GetApplicationFolder().c_str()) != 0)
+        ConsolePrintf("Could not make %s the working folder\n", GetApplicationFolder().c_str());
+    SetFileDescriptorLimit();
+
+    if (dataFolder.empty())
+        dataFolder = FindDataFolder();
+    if (dataFolder.empty())
+        StartupFailure("Failed to locate data folder\n");
+    ConsolePrintf("Data folder: %s\n", dataFolder.c_str());
+
+    InstallPlayerApplicationServices();
+
+    // The runtime's configuration belongs to the game data actually found, wherever that is.
+    const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
+    const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");
+    if (!InitializeScriptRuntime(assemblyFolders, configFolder, argc, argv))
+        StartupFailure("Failed to initialize the script runtime\n");
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetBundlePath(), "Contents")))
+        StartupFailure("Failed to initialize engine\n");
+    // No resolution dialog: the player starts with the stored or default resolution.
+    if (!PlayerInitEngineGraphics(batchMode))
+        StartupFailure("Failed to initialize engine graphics\n");
+    if (batchMode)
+        ApplyBatchModeScreen();
+    else if (!ApplyInitialScreenResolution())
+        StartupFailure("Kavra could not switch resolutions\n");
+    GetScreenManager().SetAllowCursorLock(true);
+    if (!LoadStartupScene())
+        StartupFailure("Failed to load the first level\n");
+    SendInitialFocusMessages();
+}
+
+bool PlayerQuit()
+{
+    if (!QuitPlayer(true, false))
+        return false;
+    ShutdownPlayerRuntime();
+    fflush(stdout);
+    exit(0);
+}
+
+int PlayerMain(int argc, char** argv)
+{
+    InitializePlayerRuntime();
+    s_ArgumentCount = argc;
+    s_Arguments = argv;
+    s_StartFolder = CurrentWorkingFolder();
+    SetupArguments(argc, argv);
+    EnsureStaticModulesRegistered();
+    ParseGfxThreadingMode();
+    s_ReferenceRendererRequested = HasArgument("force-gl-ref");
+    s_PopupWindowRequested = HasArgument("popupwindow");
+    if (HasArgument("quitAfterFrames"))
+        s_QuitAfterFrames = atoi(GetFirstValueForArgument("quitAfterFrames").c_str());
+    const bool batch = IsBatchmode();
+    if (HasArgument("logfile"))
+        RedirectStdoutToLogFile(GetFirstValueForArgument("logfile"));
+    if (HasArgument("cleanedLogFile"))
+    {
+        const std::string path = GetFirstValueForArgument("cleanedLogFile");
+        if (FILE* file = fopen(path.c_str(), "w"))
+            SetCleanedLogFile(file);
+        else
+            ConsolePrintf("Could not open the cleaned log file %s\n", path.c_str());
+    }
+
+    if (batch)
+    {
+        PlayerInit(true, argc, argv);
+        for (;;)
+        {
+            PlayerLoop(true, true, nullptr);
+            CountFrameTowardsQuit();
+            // A quit a script cancels leaves the game running.
+            if (IsApplicationQuitRequested() && QuitPlayer(true, false))
+                break;
+        }
+        ShutdownPlayerRuntime();
+        return 0;
+    }
+
+    ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+    PlayerInit(false, argc, argv);
+    PlayerFrameTimer timer;
+    timer.Start();
+    timer.Run();
+    ShutdownPlayerRuntime();
+    return 0;
+}

@@ -1,0 +1,478 @@
+#include "Runtime/Player/Engine/PlayerStartup.h"
+
+#include <cstdlib>
+
+#include "Platform/Linux/BundlePaths.h"
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Foundation/PlayerPrefs.h"
+#include "Runtime/Foundation/StringUtilities.h"
+#include "Runtime/Foundation/Thread.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptRuntimeManager.h"
+#include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObjectQueries.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Player/EngineVersion.h"
+#include "Runtime/Player/HardwareStats.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Runtime/Textures/ScreenManager.h"
+
+namespace
+{
+bool s_RuntimeInitialized = false;
+bool s_EngineInitialized = false;
+int32_t s_PauseState = kPlayerRunning;
+std::string s_DataFolder;
+ScreenManager* s_ScreenManager = nullptr;
+WWW* s_HardwareStatsRequest = nullptr;
+
+// The game data's engine version decides whether it knows OnApplicationFocus.
+bool DataKnowsApplicationFocus()
+{
+    static const bool knows = [] {
+        BuildSettings* build = GetBuildSettingsPtr();
+        return build != nullptr && (int32_t)GetNumericVersion(build->m_Version) > (int32_t)GetNumericVersion("2.6.1f3");
+    }();
+    return knows;
+}
+
+void SendToEveryone(MessageDescriptor& message, bool value)
+{
+    MessageData data;
+    data.SetBool(value);
+    SendMessageToEveryone(message, data);
+}
+
+// The game's script assemblies the runtime could not load: the engine's and every game assembly
+// named by the script manager. Empty when all are there (or the game has no script manager).
+std::string MissingScriptAssemblies()
+{
+    MonoManager* scripts = GetMonoManagerPtr();
+    if (scripts == nullptr || !IsScriptRuntimeInitialized())
+        return std::string();
+    std::string missing;
+    const std::vector<std::string>& names = scripts->GetAssemblyNames();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        // Slot 1 is reserved for an assembly the player never has.
+        if (i == 1 || names[i].empty() || scripts->GetAssemblyImage((int32_t)i) != nullptr)
+            continue;
+        missing += missing.empty() ? "" : ", ";
+        missing += AppendPathName("Managed", names[i]);
+    }
+    return missing;
+}
+} // namespace
+
+// --- Run time ---
+
+void InitializePlayerRuntime()
+{
+    if (s_RuntimeInitialized)
+        return;
+    InitializeMainThreadID();
+    s_RuntimeInitialized = true;
+    InitializeMemory();
+    ExecuteInitializations();
+    atexit(&ShutdownPlayerRuntime);
+}
+
+void ShutdownPlayerRuntime()
+{
+    if (!s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = false;
+    ExecuteCleanup();
+    ClearCurrentDirectory();
+    GetMemoryManager().FrameMaintenance(true);
+}
+
+bool IsPlayerRuntimeInitialized()
+{
+    return s_RuntimeInitialized;
+}
+
+const std::string& GetPlayerDataFolder()
+{
+    return s_DataFolder;
+}
+
+// --- Engine without graphics ---
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder)
+{
+    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
+    {
+        ConsolePrintf("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    if (GetAssetFileManagerPtr() == nullptr)
+        CreateAssetFileManager();
+    s_DataFolder = dataFolder;
+    // Level and asset file names are relative to the data folder from here on.
+    SetCurrentDirectory(dataFolder);
+    RegisterBuiltinResourceFiles(contentsFolder);
+    if (!InitializeEngine())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string error = PreloadGlobalManagersForSettings("mainData");
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RegisterBuiltinResourceFiles(const std::string& contentsFolder)
+{
+    AssetFileManager& files = GetAssetFileManager();
+    files.SetPathRemap("library/kavra default resources", AppendPathName(contentsFolder, "Resources/kavra default resources"));
+    files.SetPathRemap(ToLower(std::string("Resources/kavra_builtin_extra")), "Resources/kavra_builtin_extra");
+}
+
+bool InitializeEngine()
+{
+    InitializeMainThreadID();
+    // Classes (with the static modules'), their initialise callbacks, the message registry and the
+    // manager slots.
+    InitializeObjectModel();
+    if (s_ScreenManager == nullptr)
+    {
+        s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
+        SetScreenManager(s_ScreenManager);
+    }
+    PostInitializeObjectModel();
+    return true;
+}
+
+// --- Engine with graphics ---
+
+std::string GetEngineVersionBanner()
+{
+    return std::string("Initialize engine version: ") + KAVRA_VERSION_TEXT + " (" + KAVRA_REVISION_TEXT + ")";
+}
+
+bool InitializeEngineGraphics(bool batchMode)
+{
+    if (s_EngineInitialized)
+        return true;
+    ConsolePrintf("%s\n", GetEngineVersionBanner().c_str());
+    if (!InitializeGfxDevice(batchMode))
+        return false;
+    InvokePluginSetGraphicsDevice(GetCreatedGfxDevice(), GetGfxDeviceRenderer(), kGfxDeviceEventInitialize);
+    CreateJobScheduler();
+    BuildObjectModelMessageTable();
+    s_EngineInitialized = true;
+    GetGlobalCallbacks().afterEngineInit.Invoke();
+    return true;
+}
+
+bool IsEngineInitialized()
+{
+    return s_EngineInitialized;
+}
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeEngineGraphics(batchMode))
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    SendHardwareStatistics(&s_HardwareStatsRequest);
+    std::string error = PlayerLoadGlobalManagers("mainData");
+    if (error.empty())
+    {
+        // A game whose scripts cannot load would run without its behaviours: refuse it here.
+        const std::string missing = MissingScriptAssemblies();
+        if (!missing.empty())
+            error = "The game's script assemblies could not be loaded: " + missing + "\n";
+    }
+    if (!error.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// --- Screen ---
+
+namespace
+{
+void ApplyStoredQualityLevel()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->PostLoad(0);
+}
+}
+
+bool ApplyInitialScreenResolution()
+{
+    ApplyStoredQualityLevel();
+    ScreenManager& screen = GetScreenManager();
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    int32_t width = PlayerPrefs::GetInt("Screenmanager Resolution Width", settings ? settings->defaultScreenWidth : 640);
+    int32_t height =
+        PlayerPrefs::GetInt("Screenmanager Resolution Height", settings ? settings->defaultScreenHeight : 480);
+    const bool fullScreen =
+        PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", settings && settings->defaultIsFullScreen ? 1 : 0) != 0;
+    if (fullScreen &&
+        (!PlayerPrefs::HasKey("Screenmanager Resolution Width") || !PlayerPrefs::HasKey("Screenmanager Resolution Height")) &&
+        settings != nullptr && settings->defaultIsNativeResolution)
+    {
+        const ScreenManager::DisplayMode mode = screen.GetDisplayMode();
+        // A screen without a display keeps the settings' size.
+        if (mode.width > 0 && mode.height > 0)
+        {
+            width = mode.width;
+            height = mode.height;
+        }
+    }
+    const bool switched = screen.SwitchResolutionNow(width, height, fullScreen, 0);
+    screen.ShowCursor(true);
+    return switched;
+}
+
+bool ApplyBatchModeScreen()
+{
+    ApplyStoredQualityLevel();
+    GetScreenManager().SetupBatchModeScreen();
+    return true;
+}
+
+// --- First scene, focus, pause ---
+
+bool LoadStartupScene()
+{
+    ResetLevelState();
+    PostLoadAwakeQueue managers(kMemTempAlloc);
+    RegisterLoadedLevelManagers(managers);
+    LevelLoadOperation* operation = LoadLevelAsync("mainData", "sharedassets0.assets", 0, kLoadMainData, true);
+    GetPreloadManager().CompleteAllOperations();
+    const bool loaded = operation->Succeeded();
+    operation->Release();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime();
+    return loaded;
+}
+
+void SendApplicationFocus(bool focused)
+{
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    if (DataKnowsApplicationFocus())
+        SendToEveryone(kOnApplicationFocus, focused);
+}
+
+void SendInitialFocusMessages()
+{
+    SendToEveryone(kOnApplicationPause, s_PauseState == kPlayerPaused);
+    SendApplicationFocus(GetScreenManager().HasFocus());
+}
+
+void ChangePlayerPauseState(int32_t state)
+{
+    if (state == s_PauseState || GetBuildSettingsPtr() == nullptr)
+        return;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->SetPause(state != kPlayerRunning);
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->RequestDefaultDeltaStep();
+    if (state == kPlayerPaused)
+    {
+        GetScreenManager().SetMouseInWindow(false);
+        GetScreenManager().SetAllowCursorLock(false);
+    }
+    s_PauseState = state;
+    if (state == kPlayerRunning || state == kPlayerPaused)
+        SendToEveryone(kOnApplicationPause, state == kPlayerPaused);
+}
+
+int32_t GetPlayerPauseState()
+{
+    return s_PauseState;
+}
+
+bool GetPlayerRunInBackground()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->runInBackground;
+}
+
+void SetPlayerRunInBackground(bool run)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr || settings->runInBackground == run)
+        return;
+    settings->runInBackground = run;
+    if (run)
+        ChangePlayerPauseState(kPlayerRunning);
+}
+
+// --- Quit and shutdown ---
+
+bool NotifyQuitRequested(bool force)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kPlayerSettings) == nullptr)
+        return true;
+    SetApplicationQuitRequested(true);
+    MessageData none;
+    SendMessageToEveryone(kOnApplicationQuit, none);
+    if (!force && !IsApplicationQuitRequested())
+        return false;
+    if (AudioInterface* audio = GetAudioInterface())
+        audio->StopAllMovieTextures();
+    ScreenManager& screen = GetScreenManager();
+    screen.ShowCursor(true);
+    screen.SetMouseInWindow(false);
+    screen.LockCursor(false);
+    screen.SetAllowCursorLock(false);
+    GetPreloadManager().Stop();
+    return true;
+}
+
+bool QuitPlayer(bool fullCleanup, bool force)
+{
+    s_PauseState = kPlayerPaused;
+    if (!NotifyQuitRequested(force))
+    {
+        s_PauseState = kPlayerRunning;
+        return false;
+    }
+    StopPreloadManager();
+    PlayerPrefs::Sync();
+    if (fullCleanup)
+    {
+        ShutdownEngine();
+        CleanupScriptRuntime();
+    }
+    if (GetAssetFileManagerPtr() != nullptr)
+        CleanupAssetFileManager();
+    ReleaseHardwareStatisticsRequest(&s_HardwareStatsRequest);
+    return true;
+}
+
+void ShutdownEngine()
+{
+    TearDownScene(false);
+    DestroyMessageHandler();
+    Object::CleanupAllClasses();
+    DestroyJobScheduler();
+    if (IsGfxDeviceCreated())
+    {
+        // Plug-ins hear of the device's end before it goes.
+        InvokePluginSetGraphicsDevice(nullptr, 0, kGfxDeviceEventShutdown);
+        DestroyGfxDevice();
+    }
+    if (s_ScreenManager != nullptr)
+    {
+        SetScreenManager(nullptr);
+        KAVRA_DELETE(s_ScreenManager, kMemManager);
+    }
+    UnloadNativePlugins();
+    SetLogCallback(nullptr);
+    s_EngineInitialized = false;
+}
+
+// --- Application services ---
+
+namespace
+{
+int32_t ScreenWidthHook()
+{
+    return GetScreenManager().GetWidth();
+}
+int32_t ScreenHeightHook()
+{
+    return GetScreenManager().GetHeight();
+}
+bool IsFullScreenHook()
+{
+    return GetScreenManager().IsFullScreen();
+}
+void RequestResolutionHook(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+{
+    GetScreenManager().SwitchResolutionNow(width, height, fullScreen, refreshRate);
+}
+bool IsDebugBuildHook()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->isDebugBuild;
+}
+std::string BuildVersionHook()
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr ? build->m_Version : std::string(KAVRA_VERSION_TEXT);
+}
+void KeepAcrossLevelLoadsHook(int32_t instanceID)
+{
+    DontDestroyOnLoad(instanceID);
+}
+std::string BundlePathHook()
+{
+    return GetBundlePath();
+}
+std::string DataFolderHook()
+{
+    return s_DataFolder;
+}
+int32_t BackgroundLoadingPriorityHook()
+{
+    return GetPreloadManager().GetThreadPriority();
+}
+void SetBackgroundLoadingPriorityHook(int32_t priority)
+{
+    GetPreloadManager().SetThreadPriority(priority);
+}
+} // namespace
+
+void InstallPlayerApplicationServices()
+{
+    ApplicationServiceHooks hooks = GetApplicationServiceHooks();
+    hooks.getScreenWidth = &ScreenWidthHook;
+    hooks.getScreenHeight = &ScreenHeightHook;
+    hooks.isFullScreen = &IsFullScreenHook;
+    hooks.requestResolution = &RequestResolutionHook;
+    hooks.isDebugBuild = &IsDebugBuildHook;
+    hooks.getBuildVersion = &BuildVersionHook;
+    hooks.getLevelCount = &GetLevelCount;
+    hooks.getRunInBackground = &GetPlayerRunInBackground;
+    hooks.setRunInBackground = &SetPlayerRunInBackground;
+    hooks.keepAcrossLevelLoads = &KeepAcrossLevelLoadsHook;
+    hooks.getBundlePath = &BundlePathHook;
+    hooks.getDataFolder = &DataFolderHook;
+    hooks.getLoadedLevelIndex = &GetLoadedLevelIndex;
+    hooks.getLoadedLevelName = &GetLoadedLevelName;
+    hooks.isLoadingLevel = &IsLoadingLevel;
+    hooks.canLoadLevelByName = &CanLoadLevelByName;
+    hooks.getBackgroundLoadingPriority = &BackgroundLoadingPriorityHook;
+    hooks.setBackgroundLoadingPriority = &SetBackgroundLoadingPriorityHook;
+    SetApplicationServiceHooks(hooks);
+}
