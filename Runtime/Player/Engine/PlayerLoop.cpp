@@ -128,6 +128,14 @@ bool IsPlayerLoopPresentPending()
     return s_PresentPending;
 }
 
+void ResetPlayerLoopStateForTests()
+{
+    s_PresentPending = false;
+    s_FirstFramePresented = false;
+    s_FrameCounter = 0;
+    s_Profile = PlayerLoopProfile();
+}
+
 float ComputeLimiterFrameRate()
 {
     float rate = (float)GetTargetFrameRate();

@@ -54,3 +54,6 @@ bool IsInsidePlayerLoop();
 int32_t GetPlayerLoopFrameCount();
 // True while a rendered frame waits for its present.
 bool IsPlayerLoopPresentPending();
+
+// Tests only: the loop's process-wide state (present flags, profile, frame counter) back to start.
+void ResetPlayerLoopStateForTests();
