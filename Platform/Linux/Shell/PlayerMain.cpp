@@ -154,6 +154,7 @@ bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
         return false;
+    ConsolePrintf("Player exits with status 0\n");
     ShutdownPlayerRuntime();
     fflush(stdout);
     exit(0);
@@ -195,6 +196,7 @@ int PlayerMain(int argc, char** argv)
             if (IsApplicationQuitRequested() && QuitPlayer(true, false))
                 break;
         }
+        ConsolePrintf("Player exits with status 0\n");
         ShutdownPlayerRuntime();
         return 0;
     }

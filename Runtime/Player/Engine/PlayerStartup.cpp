@@ -366,12 +366,14 @@ bool QuitPlayer(bool fullCleanup, bool force)
         s_PauseState = kPlayerRunning;
         return false;
     }
+    ConsolePrintf("Player quitting\n");
     StopPreloadManager();
     PlayerPrefs::Sync();
     if (fullCleanup)
     {
         ShutdownEngine();
         CleanupScriptRuntime();
+        ConsolePrintf("Script runtime shut down\n");
     }
     if (GetAssetFileManagerPtr() != nullptr)
         CleanupAssetFileManager();
@@ -399,6 +401,7 @@ void ShutdownEngine()
     UnloadNativePlugins();
     SetLogCallback(nullptr);
     s_EngineInitialized = false;
+    ConsolePrintf("Engine shut down\n");
 }
 
 // --- Application services ---
