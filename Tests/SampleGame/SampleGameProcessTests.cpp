@@ -124,9 +124,13 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The level change: level 0 unloaded, level 1 woken and told.
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
-        // Level 1's quit, and the quit notice of the shutdown sequence.
+        // Level 1's quit, the scripts' quit notice, then the shutdown in its order.
         "Quitting after 5 frames in level 1",
         "OnApplicationQuit in level 1",
+        "Player quitting",
+        "Engine shut down",
+        "Script runtime shut down",
+        "Player exits with status 0",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
     // the quit notice went out once.
