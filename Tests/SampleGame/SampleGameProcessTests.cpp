@@ -4,7 +4,9 @@
 // the preferences start empty.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -19,6 +21,9 @@ extern char** environ;
 
 namespace
 {
+// The sample game quits by itself in well under a second.
+constexpr int kRunLimitMilliseconds = 60 * 1000;
+
 struct PlayerRun
 {
     int status = -1;
@@ -61,8 +66,19 @@ PlayerRun RunPlayer(const std::string& configFolder, const std::string& logPath)
     EXPECT_EQ(spawned, 0) << strerror(spawned);
     if (spawned != 0)
         return run;
+    // A player that never quits (a level that does not load, say) is stopped and reported, with
+    // its log, instead of running into the test's time limit.
     int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    pid_t reaped = 0;
+    for (int waited = 0; (reaped = waitpid(pid, &status, WNOHANG)) == 0 && waited < kRunLimitMilliseconds; waited += 10)
+        usleep(10 * 1000);
+    if (reaped == 0)
+    {
+        kill(pid, SIGKILL);
+        reaped = waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the player was still running after " << kRunLimitMilliseconds / 1000 << " s";
+    }
+    EXPECT_EQ(reaped, pid);
     EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream file(logPath);
