@@ -343,3 +343,14 @@ TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationF
             EXPECT_TRUE(HoldsInOrder(run.log, {"Failed to locate data folder", "Aborting batchmode due to failure"}));
     }
 }
+
+TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
+{
+    TempFolder work;
+    const std::string log = work.Path("Player.log");
+    const PlayerRun run =
+        RunProgram(KAVRA_PLAYER_PATH, {"-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "3", "-logFile", log}, work, log);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"No window: the frames run from the frame timer without a display.\n",
+                                       "Initialize engine version", "Player quitting\n", "Player exits with status 0\n"}));
+}
