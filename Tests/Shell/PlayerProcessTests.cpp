@@ -289,6 +289,16 @@ TEST(PlayerProcess, LogFileChoices)
         EXPECT_TRUE(HoldsInOrder(log, {"Initialize engine version", "Player exits with status 0\n"})) << run.output;
         EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos);
     }
+    // "-cleanedLogFile": the bare messages of the log entries, beside the full log.
+    {
+        TempFolder work;
+        const std::string cleaned = work.Path("cleaned.log");
+        const PlayerRun run = RunPlayer(KAVRA_SAMPLE_GAME_DATA, {"-cleanedLogFile", cleaned}, work);
+        EXPECT_EQ(run.status, 0) << run.log;
+        const std::string text = ReadText(cleaned);
+        EXPECT_TRUE(HoldsInOrder(text, {"Run count: 1", "Hello from the Kavra sample game", "OnApplicationQuit in level 1"}));
+        EXPECT_EQ(text.find("(Filename:"), std::string::npos) << text;
+    }
     // "-LOGFILE": switches are read ignoring case.
     {
         TempFolder work;
@@ -353,4 +363,20 @@ TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
     EXPECT_EQ(run.status, 0) << run.log << run.output;
     EXPECT_TRUE(HoldsInOrder(run.log, {"No window: the frames run from the frame timer without a display.\n",
                                        "Initialize engine version", "Player quitting\n", "Player exits with status 0\n"}));
+}
+
+TEST(PlayerProcess, AQuitAScriptCancelsKeepsTheGameRunningUntilTheNextRequest)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_QUIT_CANCEL_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    const PlayerRun run = RunPlayer(data, {}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"OnApplicationPause False", "Quit requested at frame 3", "Quit cancelled",
+                                       "Quit requested at frame 6", "Quit accepted after frame 6", "Player quitting\n",
+                                       "Player exits with status 0\n"}));
+    EXPECT_EQ(CountOf(run.log, "Quit cancelled"), 1u);
+    EXPECT_EQ(CountOf(run.log, "Player quitting"), 1u);
+    EXPECT_EQ(CountOf(run.log, "OnApplicationPause"), 1u);
 }
