@@ -16,6 +16,11 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Serialization/PostLoadAwakeQueue.h"
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Objects/Transform.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace
@@ -129,6 +134,103 @@ TEST_F(PauseAndFocus, DataOfVersionTwoSixOneNeverHearsOfFocus)
     SendInitialFocusMessages();
     EXPECT_EQ(Count(kOnApplicationPause), 1u);
     EXPECT_EQ(Count(kOnApplicationFocus), 0u);
+}
+
+// --- Levels ---
+
+class Levels : public PauseAndFocus
+{
+};
+
+TEST_F(Levels, BuiltLevelsResolveToTheirFilesAndMissingOnesAreReported)
+{
+    TempFolder data;
+    WriteFile(data.Path("mainData"));
+    WriteFile(data.Path("level1"));
+    m_Build->levels = {"Assets/First.unity", "Assets/Second.unity", "Assets/Third.unity"};
+    m_Build->PostLoad(0);
+    const std::string previousFolder = GetCurrentDirectory();
+    SetCurrentDirectory(data.Path());
+
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        bool resolves;
+        const char* levelPath;
+        const char* sharedAssetsPath;
+        int32_t resolvedIndex;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", 0, true, "mainData", "sharedassets0.assets", 0, ""},
+        {"third", -1, true, "level1", "sharedassets2.assets", 2, ""},
+        {"Second", -1, false, "", "", -1, "Level 'Second' (1) couldn't be loaded because its file 'level0' is missing"},
+        {"Nowhere", -1, false, "", "", -1, "Level 'Nowhere' (-1) couldn't be loaded because it has not been added"},
+        {"", 7, false, "", "", -1, "Level '' (7) couldn't be loaded because it has not been added"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+        LogCapture log(LogCapture::kQuietConsole);
+        std::string levelPath = "x";
+        std::string sharedAssetsPath = "x";
+        int32_t resolvedIndex = 99;
+        EXPECT_EQ(ResolveLevelToLoad(c.name, c.index, levelPath, sharedAssetsPath, resolvedIndex), c.resolves);
+        EXPECT_EQ(levelPath, c.levelPath);
+        EXPECT_EQ(sharedAssetsPath, c.sharedAssetsPath);
+        EXPECT_EQ(resolvedIndex, c.resolvedIndex);
+        if (c.error[0] != '\0')
+            EXPECT_TRUE(log.Contains(c.error)) << log.Text();
+        else
+            EXPECT_EQ(log.Text(), "");
+    }
+    // A level that cannot be resolved queues nothing.
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(LoadBuiltLevelAsync("Nowhere", -1, false, true), nullptr);
+    }
+    SetCurrentDirectory(previousFolder);
+}
+
+TEST_F(Levels, ASingleLevelChangeKeepsTheFlaggedObjectsAndWhatTheyReference)
+{
+    ResetLevelState();
+    GameObject* kept = NewGameObject("Kept");
+    GameObject* child = NewGameObject("Child");
+    GetTransform(*child)->SetParent(GetTransform(*kept));
+    GameObject* gone = NewGameObject("Gone");
+    GameObject* doomedKeeper = NewGameObject("Destroyed before the change");
+    const int32_t keptID = kept->GetInstanceID();
+    const int32_t childID = child->GetInstanceID();
+    const int32_t goneID = gone->GetInstanceID();
+    const int32_t listenerID = m_GameObject->GetInstanceID();
+    // The listener of the fixture survives too, so that it hears of the new level.
+    DontDestroyOnLoad(doomedKeeper->GetInstanceID());
+    DontDestroyOnLoad(listenerID);
+    DontDestroyOnLoad(keptID);
+    DeleteGameObjectTree(doomedKeeper);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    CompleteLevelLoad(2, "level1", queue);
+
+    EXPECT_NE(Object::IDToPointerNoLoad(keptID), nullptr);
+    EXPECT_NE(Object::IDToPointerNoLoad(childID), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLoad(goneID), nullptr);
+    // The don't-save flag marked the survivors only while the level changed.
+    EXPECT_EQ(kept->GetHideFlags() & kDontSave, 0);
+    EXPECT_EQ(child->GetHideFlags() & kDontSave, 0);
+    // The entry of the destroyed object is gone; the one moved into its place was still kept.
+    EXPECT_EQ(GetDontDestroyOnLoadList(), (std::vector<int32_t>{keptID, listenerID}));
+    EXPECT_EQ(GetLoadedLevelIndex(), 2);
+    size_t unloadLines = 0;
+    for (const ConsoleLine& line : log.ConsoleLines())
+        unloadLines += line.text.rfind("UnloadTime: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(unloadLines, 1u);
+    EXPECT_EQ(Count(kOnLevelWasLoaded), 1u);
+    DeleteGameObjectTree(kept);
+    ResetLevelState();
 }
 
 // --- Native plug-ins ---
