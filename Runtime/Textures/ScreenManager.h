@@ -18,6 +18,8 @@ public:
     // The screen in pixels (the shell's answer through the application services).
     virtual int32_t GetWidth() const;
     virtual int32_t GetHeight() const;
+    // The display's refresh rate in Hz; 0 when unknown (no display).
+    virtual int32_t GetRefreshRate() const { return 0; }
     // Whether the mouse is over the window; the frame loop sets it every frame.
     bool IsMouseInWindow() const { return m_MouseInWindow; }
     virtual void SetMouseInWindow(bool inside) { m_MouseInWindow = inside; }
