@@ -4,6 +4,7 @@
 // the game assembly are those the program's main started.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -74,12 +75,9 @@ struct Frames
     // The clocks of the next frame.
     void Advance()
     {
-        TimeManager::ClockState clock = time->GetFrameClock();
-        clock.previousTime = clock.currentTime;
-        clock.currentTime += kDeltaTime;
-        clock.delta = kDeltaTime;
-        time->SetFrameClock(clock);
-        time->SetFrameCount(time->GetFrameCount() + 1);
+        // Frames of exactly kDeltaTime, whatever the real time.
+        time->SetCaptureFrameRate((int32_t)std::lround(1.0 / kDeltaTime));
+        time->Update();
     }
 };
 

@@ -90,15 +90,15 @@ void BM_DelayedCallRepeatingPass(benchmark::State& state)
     Fixture& f = GetFixture();
     const int n = int(state.range(0));
     SetManagerPtrInContext(ManagerContext::kTimeManager, f.time);
-    f.time->SetCurrentTime(0.0);
+    // Frames of exactly 1/60 s from 0, whatever the real time.
+    f.time->ResetTime();
+    f.time->SetCaptureFrameRate(60);
     for (int i = 0; i < n; ++i)
         f.calls->CallDelayed(Count, f.targets[i % f.targets.size()], 0.01f * float(i % 500), nullptr,
                              0.5f + 0.01f * float(i % 450));
-    double now = 0.0;
     for (auto _ : state)
     {
-        now += 1.0 / 60.0;
-        f.time->SetCurrentTime(now);
+        f.time->Update();
         f.calls->Update(FramePass);
     }
     f.calls->ClearAll();

@@ -275,17 +275,6 @@ int GetProcessorCount()
     return n > 0 ? (int)n : 1;
 }
 
-double GetTimeSinceStartup()
-{
-    auto now = [] {
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-    };
-    static const double start = now();
-    return now() - start;
-}
-
 std::string GetOperatingSystem()
 {
     int major = 0, minor = 0, fix = 0;

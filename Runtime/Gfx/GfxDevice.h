@@ -42,6 +42,18 @@ public:
     int32_t GetCurrentTargetHeight() const { return m_TargetHeight; }
     void SetCurrentTargetSize(int32_t width, int32_t height);
 
+    // The frame. The null device is always valid, presents at the start of the next frame and has
+    // nothing to show or count.
+    virtual bool IsValidState() { return true; }
+    virtual bool TryRecoverDevice() { return true; }
+    // 0: a finished frame is presented at the start of the next player-loop pass; 1: at its end.
+    virtual int32_t GetPresentMode() { return 0; }
+    virtual void BeginFrame() { m_InsideFrame = true; }
+    virtual void EndFrame() { m_InsideFrame = false; }
+    virtual void PresentFrame() {}
+    virtual void ResetFrameStats() {}
+    bool IsInsideFrame() const { return m_InsideFrame; }
+
     virtual void SetTexture(int32_t unit, const Texture* texture) {}
     // Immediate-mode geometry: Begin, then per vertex the attributes followed by its position, End.
     virtual void ImmediateBegin(GfxPrimitiveType type) {}
@@ -57,6 +69,9 @@ private:
     RectInt m_Viewport;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
+
+protected:
+    bool m_InsideFrame = false;
 };
 
 // The device the engine draws with. Until a device is installed this is the built-in null device.

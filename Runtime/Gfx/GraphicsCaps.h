@@ -12,6 +12,8 @@ struct GraphicsCaps
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;
     int maxTextureSize = 256; // until the device reports its limit
+    // The largest vSync count the device honours (none without a display).
+    int maxSwapInterval = 0;
 };
 
 // The process-wide record.

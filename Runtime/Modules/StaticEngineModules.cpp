@@ -9,6 +9,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/SettingsModule.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -31,6 +32,7 @@ void RegisterStaticEngineModules()
     SetStopBackgroundLoadingFunction(&FinishBackgroundLoading);
     // Scripts reach asynchronous operations and built-in resources through the player.
     InstallPlayerScriptContentServices();
+    RegisterModule_Settings();
     RegisterModule_Gfx();
     RegisterModule_Shaders();
     RegisterModule_Textures();

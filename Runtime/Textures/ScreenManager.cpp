@@ -1,5 +1,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 
+#include "Runtime/Objects/ApplicationServices.h"
+
 namespace
 {
 ScreenManager* s_InstalledScreenManager = nullptr;
@@ -14,4 +16,14 @@ ScreenManager& GetScreenManager()
 void SetScreenManager(ScreenManager* manager)
 {
     s_InstalledScreenManager = manager;
+}
+
+int32_t ScreenManager::GetWidth() const
+{
+    return GetScreenWidthService();
+}
+
+int32_t ScreenManager::GetHeight() const
+{
+    return GetScreenHeightService();
 }

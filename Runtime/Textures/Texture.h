@@ -12,4 +12,12 @@ public:
     // Width and height in pixels.
     virtual int GetWidth() const = 0;
     virtual int GetHeight() const = 0;
+
+    // The quality level's texture settings, process-wide: the anisotropic filtering mode (0 off,
+    // 1 per texture, 2 forced on) and the master texture limit (mip levels skipped on upload).
+    static void SetAnisoLimit(int limit);
+    static int GetAnisoLimit();
+    // reloadTextures: textures already uploaded pick the new limit up (none are uploaded yet).
+    static void SetMasterTextureLimit(int limit, bool reloadTextures);
+    static int GetMasterTextureLimit();
 };

@@ -176,17 +176,18 @@ protected:
 
 TEST_F(TimeBindingsFixture, GettersReadTheActiveClockAndTheManagersSettings)
 {
-    TimeManager::ClockState frame;
-    frame.currentTime = 12.5;
-    frame.delta = 0.025f;
-    frame.smoothedDelta = 0.0225f;
-    m_Time->SetFrameClock(frame);
+    // Frames of 1/40 s at a capture rate (independent of real time): a level load at 12.5 s, then
+    // on to 14.75 s; the fixed steps catch up to 14.74.
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(40);
+    for (int frame = 0; frame < 500; ++frame)
+        m_Time->Update();
     m_Time->NoteLevelLoaded();
-    frame.currentTime = 14.75;
-    m_Time->SetFrameClock(frame);
-    m_Time->SetFixedTime(14.74);
-    m_Time->SetFrameCount(321);
-    m_Time->SetRenderedFrameCount(300);
+    for (int frame = 0; frame < 90; ++frame)
+        m_Time->Update();
+    while (m_Time->StepFixedTime())
+    {
+    }
     m_Time->SetCaptureFrameRate(-3);
 
     const struct
@@ -197,7 +198,7 @@ TEST_F(TimeBindingsFixture, GettersReadTheActiveClockAndTheManagersSettings)
         {"GetTime", 14.75f},
         {"GetTimeSinceLevelLoad", 2.25f},
         {"GetDeltaTime", 0.025f},
-        {"GetSmoothDeltaTime", 0.0225f},
+        {"GetSmoothDeltaTime", 0.025f},
         {"GetFixedTime", 14.74f},
         {"GetFixedDeltaTime", 0.02f},
         {"GetMaximumDeltaTime", 0.33333334f},
@@ -211,19 +212,31 @@ TEST_F(TimeBindingsFixture, GettersReadTheActiveClockAndTheManagersSettings)
         const char* getter;
         int32_t expected;
     } ints[] = {
-        {"GetFrameCount", 321},
-        {"GetRenderedFrameCount", 300},
+        {"GetFrameCount", 590},
+        {"GetRenderedFrameCount", 590},
         {"GetCaptureFramerate", -3},
     };
     for (const auto& row : ints)
         EXPECT_EQ(GetInt(row.getter), row.expected) << row.getter;
+    EXPECT_GE(GetFloat("GetRealtimeSinceStartup"), 0.0f);
 }
 
 TEST_F(TimeBindingsFixture, InsideAFixedStepScriptsReadWhatTheActiveClockHolds)
 {
-    // The active clock alone decides; here it holds a fixed step's values.
-    m_Time->SetCurrentTime(3.0);
+    // Frame time 3 s; inside the second fixed step the active clock holds the fixed step's values.
+    m_Time->ResetTime();
+    m_Time->SetCaptureFrameRate(10);
+    for (int frame = 0; frame < 30; ++frame)
+        m_Time->Update();
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    EXPECT_FLOAT_EQ(GetFloat("GetTime"), 0.02f);
+    EXPECT_FLOAT_EQ(GetFloat("GetDeltaTime"), 0.02f);
+    while (m_Time->StepFixedTime())
+    {
+    }
     EXPECT_FLOAT_EQ(GetFloat("GetTime"), 3.0f);
+    EXPECT_FLOAT_EQ(GetFloat("GetDeltaTime"), 0.1f);
 }
 
 TEST_F(TimeBindingsFixture, TimeScaleOutOfRangeIsRefusedWithAnErrorAndKeepsTheValue)

@@ -1,5 +1,6 @@
 #include "BehaviourTestSupport.h"
 
+#include <cmath>
 #include <map>
 
 #include <mono/metadata/appdomain.h>
@@ -110,6 +111,7 @@ public:
             LoadManager();
         }
         s_Time = NewObject<TimeManager>();
+        s_Time->ResetTime();
         s_Calls = NewObject<DelayedCallManager>();
         SetManagerPtrInContext(ManagerContext::kTimeManager, s_Time);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, s_Calls);
@@ -234,15 +236,12 @@ struct BehaviourRecord
 
 void RunFrame(float deltaTime)
 {
-    TimeManager::ClockState clock = s_Time->GetFrameClock();
-    clock.previousTime = clock.currentTime;
-    clock.currentTime += deltaTime;
-    clock.delta = deltaTime;
-    s_Time->SetFrameClock(clock);
-    s_Time->SetFrameCount(s_Time->GetFrameCount() + 1);
+    // A capture rate makes every frame exactly deltaTime long, whatever the real time.
+    s_Time->SetCaptureFrameRate((int32_t)std::lround(1.0 / deltaTime));
+    s_Time->Update();
 
     s_Calls->Update(FrameStartPass);
-    s_Time->SetFixedTime(clock.currentTime);
+    // One fixed step per frame, on the frame clock.
     GetFixedBehaviourManager()->Tick();
     s_Calls->Update(FixedStepPass);
     GetBehaviourManager()->Tick();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Support/TimeManagerDriver.h"
 
 std::vector<MonoBehaviour*> GetLiveScriptableObjects()
 {
@@ -52,7 +53,7 @@ void LifecycleTest::SetUp()
     ASSERT_NE(calls, nullptr);
     SetManagerPtrInContext(ManagerContext::kTimeManager, time);
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-    time->SetCurrentTime(10.0);
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 10.0, 3));
     SetIsWorldPlaying(true);
 }
 
@@ -123,6 +124,7 @@ std::string LifecycleTest::CallString(const char* method, std::vector<void*> arg
 
 void LifecycleTest::RunFrame(double seconds)
 {
-    time->SetCurrentTime(time->GetActiveClock().currentTime + seconds);
+    // The same frame, later: the delayed calls' clock moves on.
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, time->GetActiveClock().currentTime + seconds));
     calls->Update(FramePass);
 }

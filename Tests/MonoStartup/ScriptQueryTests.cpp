@@ -17,6 +17,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Support/TimeManagerDriver.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace
@@ -447,7 +448,7 @@ protected:
             Object::Produce(ClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-        time->SetCurrentTime(10.0);
+        ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 10.0, 3));
         GameObject* gameObject = Root("Invoked");
         targetScript = MakeScript("InvokeTarget");
         behaviour = AddBehaviour(*gameObject, targetScript);
@@ -520,7 +521,7 @@ TEST_F(Invokes, DueCallsRunTheNamedMethodOnce)
     RunFramePass();
     EXPECT_EQ(TakeLog(), "Ping;");
     EXPECT_FALSE(IsInvokingMethod(*behaviour, Name("Ping")));
-    time->SetCurrentTime(12.5);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, 12.5));
     RunFramePass();
     EXPECT_EQ(TakeLog(), "Pong;");
     EXPECT_FALSE(IsInvokingAny(*behaviour));
@@ -530,7 +531,7 @@ TEST_F(Invokes, RepeatingCallsRepeatUntilCancelledByExactName)
 {
     ScheduleInvoke(*behaviour, Name("Ping"), 0.0f, 1.0f);
     RunFramePass();
-    time->SetCurrentTime(11.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, 11.0));
     RunFramePass();
     EXPECT_EQ(TakeLog(), "Ping;Ping;");
     // Another case is another name.
@@ -538,7 +539,7 @@ TEST_F(Invokes, RepeatingCallsRepeatUntilCancelledByExactName)
     EXPECT_TRUE(IsInvokingMethod(*behaviour, Name("Ping")));
     CancelInvokeMethod(*behaviour, Name("Ping"));
     EXPECT_FALSE(IsInvokingAny(*behaviour));
-    time->SetCurrentTime(20.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, 20.0));
     RunFramePass();
     EXPECT_EQ(TakeLog(), "");
 }
@@ -557,7 +558,7 @@ TEST_F(Invokes, DelayThatIsNotANumberRunsAtOnceAndLaterCallsStillCome)
         EXPECT_FALSE(std::isnan(call.dueTime));
     RunFramePass();
     EXPECT_EQ(TakeLog(), "Ping;Pong;");
-    time->SetCurrentTime(11.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, 11.0));
     RunFramePass();
     EXPECT_EQ(TakeLog(), "Late;");
 }
@@ -592,7 +593,7 @@ TEST_F(Invokes, MissingThrowingOrParameterTakingMethodsDisturbNothing)
     gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(behaviour));
     DeleteObjectInternal(behaviour);
     behaviour = nullptr;
-    time->SetCurrentTime(12.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*time, 12.0));
     RunFramePass();
     EXPECT_EQ(calls->GetPendingCallCount(), 0u);
 }

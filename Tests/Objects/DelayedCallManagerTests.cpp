@@ -11,6 +11,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Support/TimeManagerDriver.h"
 
 namespace
 {
@@ -65,8 +66,7 @@ protected:
         m_Calls = NewObject<DelayedCallManager>();
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Calls);
-        m_Time->SetCurrentTime(10.0);
-        m_Time->SetFrameCount(100);
+        ASSERT_TRUE(TimeManagerDriver::RestartAt(*m_Time, 10.0, 100));
         m_Target = NewObject<TestComponentA>();
         m_Other = NewObject<TestComponentA>();
     }
@@ -95,8 +95,7 @@ protected:
     }
     void NextFrame(double seconds = 0.02)
     {
-        m_Time->SetCurrentTime(m_Time->GetCurrentTime() + seconds);
-        m_Time->SetFrameCount(m_Time->GetFrameCount() + 1);
+        TimeManagerDriver::NextFrame(*m_Time, seconds);
     }
 
     Object* m_SavedTime = nullptr;
@@ -129,7 +128,7 @@ TEST_F(DelayedCallFixture, DueTimeFollowsTheDelayAndEqualDueTimesKeepInsertionOr
 
     m_Calls->Update(FramePass); // time 10: only the past-due calls
     EXPECT_EQ(s_Runs, (Names{"g -10", "d 0", "h 0"}));
-    m_Time->SetCurrentTime(10.6);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.6));
     m_Calls->Update(FramePass);
     EXPECT_EQ(s_Runs, (Names{"g -10", "d 0", "h 0", "b 0.2", "e 0.2", "a 0.5", "c 0.5", "f 0.5"}));
     // Each cleanup after its own call.
@@ -188,9 +187,9 @@ TEST_F(DelayedCallFixture, NotThisFrameWaitsForTheFirstFramePassOfALaterFrame)
 TEST_F(DelayedCallFixture, ARepeatingCallThatFellBehindRunsOncePerPassUnlessAnotherDueRecordSitsBetween)
 {
     Probe& tick = NewProbe("tick");
-    m_Time->SetCurrentTime(9.75);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 9.75));
     m_Calls->CallDelayed(RecordRun, m_Target, 0.25f, &tick, 0.1f, RecordCleanup, FramePass); // due 10.0
-    m_Time->SetCurrentTime(10.35);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.35));
 
     m_Calls->Update(FramePass);
     EXPECT_EQ(s_Runs.size(), 1u);
@@ -201,9 +200,9 @@ TEST_F(DelayedCallFixture, ARepeatingCallThatFellBehindRunsOncePerPassUnlessAnot
     EXPECT_FLOAT_EQ(m_Calls->GetPendingCalls().begin()->dueTime, 10.2f);
 
     // A due record of another mode between the old and the new due time: the copy is met again.
-    m_Time->SetCurrentTime(10.1);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.1));
     Schedule("fixed only", 0.15f, FixedStepPass); // due 10.25
-    m_Time->SetCurrentTime(10.55);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.55));
     m_Calls->Update(FramePass); // tick at 10.2 runs, its copy (10.3) sorts after "fixed only"
     EXPECT_EQ(s_Runs, (Names{"tick", "tick", "tick", "tick"}));
     EXPECT_FLOAT_EQ(m_Calls->GetPendingCalls().rbegin()->dueTime, 10.4f);
@@ -362,11 +361,11 @@ TEST_F(DelayedCallFixture, UnusableTimesAreRefusedWithAnErrorAndTheDataIsRelease
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(m_Calls->CallDelayed(nullptr, m_Target, 1.0f));
     EXPECT_TRUE(log.Contains("Delayed call refused: no function to call."));
-    m_Time->SetCurrentTime(std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, std::numeric_limits<double>::quiet_NaN()));
     EXPECT_FALSE(Schedule("broken clock", 1.0f));
     EXPECT_TRUE(log.Contains("Delayed call refused: the game clock does not read a number."));
     EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);
-    m_Time->SetCurrentTime(10.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.0));
     // Huge but finite values are kept and stay ordered.
     EXPECT_TRUE(Schedule("far", std::numeric_limits<float>::max()));
     EXPECT_TRUE(Schedule("near", 1.0f));

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Support/TimeManagerDriver.h"
 
 namespace
 {
@@ -468,8 +469,7 @@ protected:
             Object::Produce(ClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Calls);
-        m_Time->SetCurrentTime(10.0);
-        m_Time->SetFrameCount(100);
+        ASSERT_TRUE(TimeManagerDriver::RestartAt(*m_Time, 10.0, 100));
     }
     void TearDown() override
     {
@@ -508,10 +508,10 @@ TEST_F(DelayedDestroyTest, DestroysAtTheFirstFixedStepOrFramePassAfterTheDelay)
     EXPECT_FALSE(IsLive(goneID));
 
     const int32_t laterID = later->GetInstanceID();
-    m_Time->SetCurrentTime(11.0);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 11.0));
     m_Calls->Update(FixedStepPass);
     EXPECT_TRUE(IsLive(laterID));
-    m_Time->SetCurrentTime(11.6);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 11.6));
     m_Calls->Update(FixedStepPass);
     EXPECT_FALSE(IsLive(laterID));
     EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);

@@ -137,7 +137,7 @@ TEST(HardwareStats, GatheredFactsFollowTheSources)
     EXPECT_FALSE(f.cpu.empty());
     EXPECT_EQ(f.os.rfind("Linux ", 0), 0u);
 
-    PlayerSettings player;
+    PlayerSettings player(kMemBaseObject, kCreateObjectDefault);
     player.companyName = "Acme";
     player.productName = "Game";
     SetPlayerSettingsPtr(&player);

@@ -1,0 +1,31 @@
+#include "Runtime/Player/SettingsModule.h"
+
+#include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+
+// Defined beside the bindings.
+void RegisterQualitySettingsBindings();
+
+namespace
+{
+void NoClassWork()
+{
+}
+}
+
+void RegisterModule_Settings()
+{
+    SetCoreClassCallbacks(ClassID_BuildSettings, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_PlayerSettings, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
+                          &PlayerSettings::PostInitializeClass, nullptr);
+    SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
+                          &NoClassWork);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterQualitySettingsBindings);
+    s_CallsAdded = true;
+}
