@@ -69,6 +69,7 @@ public:
 
     int32_t GetCurrentIndex() const { return m_CurrentQuality; }
     int32_t GetQualityLevelCount() const { return (int32_t)m_QualitySettings.size(); }
+    // The current level; there is one once the settings are loaded or reset.
     const QualitySetting& GetCurrent() const { return m_QualitySettings[(size_t)m_CurrentQuality]; }
     QualitySetting& GetCurrentMutable() { return m_QualitySettings[(size_t)m_CurrentQuality]; }
     const std::vector<QualitySetting>& GetQualityLevels() const { return m_QualitySettings; }

@@ -6,6 +6,9 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 
+// Defined beside the bindings.
+void RegisterQualitySettingsBindings();
+
 namespace
 {
 void NoClassWork()
@@ -20,4 +23,9 @@ void RegisterModule_Settings()
                           &PlayerSettings::PostInitializeClass, nullptr);
     SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
                           &NoClassWork);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterQualitySettingsBindings);
+    s_CallsAdded = true;
 }

@@ -494,6 +494,17 @@ TEST(SettingsLayout, WritingPlayerSettingsLeavesTheObjectAsItIs)
     int32_t stored = 0;
     memcpy(&stored, first.data() + 16, 4);
     EXPECT_EQ(stored, 1);
+
+    // Whole files written twice by the data writer are the same.
+    dynamic_array<uint8_t> files[2] = {dynamic_array<uint8_t>(kMemTempAlloc), dynamic_array<uint8_t>(kMemTempAlloc)};
+    for (dynamic_array<uint8_t>& file : files)
+    {
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, ClassID_PlayerSettings, *p));
+        ASSERT_TRUE(writer.Write(file));
+    }
+    EXPECT_EQ(std::vector<uint8_t>(files[0].begin(), files[0].end()), std::vector<uint8_t>(files[1].begin(), files[1].end()));
+    EXPECT_EQ(p->targetResolution, 1);
     DeleteObjectInternal(p);
 }
 
