@@ -104,8 +104,12 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     const PlayerRun run = RunPlayer(folder.Path("config"), folder.Path("Player.log"));
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(LogHoldsInOrder(run.log, {
-        // Start-up.
-        "Initialize engine version: 4.3.4f1",
+        // Start-up: the data folder, the engine, the game's assemblies.
+        "Data folder: " KAVRA_SAMPLE_GAME_DATA "\n",
+        "Initialize engine version: 4.3.4f1 (",
+        "Managed/KavraEngine.dll into",
+        "Managed/SampleGame.dll into",
+        "- Completed reload",
         // Level 0's scripts: Awake (run counter), Start, the first Update, the repeating invoke, the
         // coroutine's wait, the load of level 1.
         "Run count: 1",
@@ -120,13 +124,20 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The level change: level 0 unloaded, level 1 woken and told.
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
-        // Level 1's quit and the shutdown.
+        // Level 1's quit, the scripts' quit notice, then the shutdown in its order.
         "Quitting after 5 frames in level 1",
         "OnApplicationQuit in level 1",
+        "Player quitting",
+        "Engine shut down",
+        "Script runtime shut down",
+        "Player exits with status 0",
     }));
-    // The repeating invoke was cancelled after its third call; the level loads once.
+    // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
+    // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 1u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // No script or engine error on the way.
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Aborting batchmode"), std::string::npos) << run.log;
