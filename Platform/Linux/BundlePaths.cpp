@@ -114,3 +114,10 @@ std::string FindDataFolder()
     }
     return g_DataFolder;
 }
+
+void SetDataFolder(const std::string& folder)
+{
+    MutexAutoLock lock(PathsMutex());
+    g_DataFolder = folder;
+    g_DataFolderKnown = true;
+}

@@ -24,3 +24,6 @@ std::string GetUserCachesFolder();
 // The player's data folder, computed once: the bundle's "Contents/Data" when it holds "mainData",
 // else "Data" beside the bundle when that does, else empty.
 std::string FindDataFolder();
+// A data folder named on the command line: the shell sets it before first use, and FindDataFolder
+// answers it from then on.
+void SetDataFolder(const std::string& folder);

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/TimeSinceStartup.h"
+
 // Physical cores (not hardware threads); 1 when the system does not say.
 int GetPhysicalProcessorCount();
 // Processors the system reports online (hardware threads included).
 int GetProcessorCount();
-// Real seconds since the first call; only differences between two calls are meaningful.
-double GetTimeSinceStartup();
 // "Linux <major>.<minor>.<fix>" from the kernel release (uname).
 std::string GetOperatingSystem();
 // major * 100 + minor * 10 + fix of the kernel release (a fix above 9 runs into the tens, as the

@@ -16,7 +16,9 @@ bool SetInt(const std::string& key, int32_t value);
 bool SetFloat(const std::string& key, float value);
 bool SetString(const std::string& key, const std::string& value);
 
-// The stored value when the key holds one of that type, else the default.
+// The stored value when the key holds one of that type, else the default: an integer read of a
+// float or of the text "5" gives the default, and so does a float read of an integer. An integer
+// read also takes a stored flag (0 or 1).
 int32_t GetInt(const std::string& key, int32_t defaultValue);
 float GetFloat(const std::string& key, float defaultValue);
 std::string GetString(const std::string& key, const std::string& defaultValue);

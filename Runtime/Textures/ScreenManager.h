@@ -39,6 +39,8 @@ public:
     virtual bool HasFocus() const { return m_HasFocus; }
     void SetHasFocus(bool focus) { m_HasFocus = focus; }
 
+    // The display's refresh rate in Hz; 0 when unknown (no display).
+    virtual int32_t GetRefreshRate() const { return GetDisplayMode().refreshRate; }
     // Whether the mouse is over the window; the frame loop sets it every frame.
     bool IsMouseInWindow() const { return m_MouseInWindow; }
     bool GetMouseInWindow() const { return m_MouseInWindow; }

@@ -13,7 +13,9 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Support/LogCapture.h"
@@ -78,8 +80,11 @@ public:
         Record(inside ? "screen.MouseInside" : "screen.MouseOutside");
         ScreenManager::SetMouseInWindow(inside);
     }
+    int32_t GetRefreshRate() const override { return refreshRate; }
     void ApplyRequestedResolution() override { Record("screen.ApplyRequestedResolution"); }
     void SetupScreenBlit() override { Record("screen.SetupScreenBlit"); }
+
+    int32_t refreshRate = 0;
 };
 
 class RecordingAudio : public AudioInterface
@@ -98,6 +103,12 @@ class RecordingCallback : public PlayerLoopFrameCallback
 public:
     void OnFrameStep() override { Record("callback"); }
 };
+
+template<class T>
+T* NewManager()
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+}
 
 // A repeating call that fell behind may run more than once in one pass: one entry per pass.
 void RecordDelayedCall(Object*, void* userData)
@@ -126,6 +137,11 @@ protected:
         m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         m_SavedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
         m_SavedInput = GetManagerPtrFromContext(ManagerContext::kInputManager);
+        m_SavedBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+        m_SavedQuality = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
+        m_Build = NewManager<BuildSettings>();
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
         m_Time = NewObject<TimeManager>();
         m_Calls = NewObject<DelayedCallManager>();
         m_Input = NewObject<InputManager>();
@@ -151,6 +167,12 @@ protected:
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);
         SetManagerPtrInContext(ManagerContext::kInputManager, m_SavedInput);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_SavedBuild);
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_SavedQuality);
+        DeleteObjectInternal(m_Build);
+        if (m_Quality != nullptr)
+            DeleteObjectInternal(m_Quality);
+        GetGraphicsCaps().maxSwapInterval = 0;
         DeleteObjectInternal(m_Target);
         DeleteObjectInternal(m_Input);
         DeleteObjectInternal(m_Calls);
@@ -253,6 +275,10 @@ protected:
     Object* m_SavedTime = nullptr;
     Object* m_SavedCalls = nullptr;
     Object* m_SavedInput = nullptr;
+    Object* m_SavedBuild = nullptr;
+    Object* m_SavedQuality = nullptr;
+    BuildSettings* m_Build = nullptr;
+    QualitySettings* m_Quality = nullptr;
     bool m_WasPlaying = false;
     int32_t m_SavedTargetRate = -1;
 };
@@ -572,4 +598,64 @@ TEST_F(PlayerLoopTest, TheLimiterSleepsToTheTargetRateBeforeTheTimeStep)
     EXPECT_NEAR(s_Sleeps[0], 0.02 - 0.0001 - 0.005, 1e-9);
     EXPECT_NEAR(FakeNow() - frameStart, 0.02 - 0.0001, 1e-9);
     EXPECT_EQ(m_Time->GetFrameCount(), 2);
+}
+
+TEST_F(PlayerLoopTest, ScriptMouseEventsOnlyWhenTheBuildUsesThem)
+{
+    m_Build->usesOnMouseEvents = false;
+    EXPECT_EQ(Count(Frame(0.05, true), "sendMouseEvents 1 1"), 0);
+    m_Build->usesOnMouseEvents = true;
+    GetPlayerFrameSteps().guiHoldsMouse = nullptr;
+    EXPECT_EQ(Count(Frame(0.05, true), "sendMouseEvents 0 1"), 1);
+}
+
+TEST_F(PlayerLoopTest, LimiterRateFollowsTheQualityLevelsVSyncCount)
+{
+    m_Quality = NewManager<QualitySettings>();
+    m_Quality->Reset();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, m_Quality);
+    const struct
+    {
+        int32_t vSyncCount;
+        int32_t refreshRate;
+        int32_t target;
+        float rate;
+    } cases[] = {
+        {2, 60, -1, 30.0f}, {2, 0, 500, 30.0f}, {1, 144, 30, 144.0f}, {3, -5, 30, 20.0f},
+        {0, 60, 45, 45.0f}, {0, 60, -1, 1000.0f}, {1, 2000, -1, 1000.0f},
+    };
+    for (const auto& c : cases)
+    {
+        m_Quality->GetCurrentMutable().vSyncCount = c.vSyncCount;
+        m_Screen.refreshRate = c.refreshRate;
+        SetTargetFrameRate(c.target);
+        EXPECT_EQ(ComputeLimiterFrameRate(), c.rate) << c.vSyncCount << " " << c.refreshRate << " " << c.target;
+    }
+}
+
+TEST_F(PlayerLoopTest, VerticalSyncTheDeviceHonoursReplacesTheLimiter)
+{
+    m_Quality = NewManager<QualitySettings>();
+    m_Quality->Reset();
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, m_Quality);
+    m_Quality->GetCurrentMutable().vSyncCount = 2;
+    m_Screen.refreshRate = 50;
+    const struct
+    {
+        int maxSwapInterval;
+        bool sleeps;
+    } cases[] = {{4, false}, {2, false}, {1, true}, {0, true}};
+    for (const auto& c : cases)
+    {
+        GetGraphicsCaps().maxSwapInterval = c.maxSwapInterval;
+        Frame(0.5, true);
+        s_Sleeps.clear();
+        Frame(0.005, true);
+        EXPECT_EQ(!s_Sleeps.empty(), c.sleeps) << c.maxSwapInterval;
+        if (c.sleeps)
+        {
+            // 50 Hz / 2: frames of 0.04 s.
+            EXPECT_NEAR(s_Sleeps[0], 0.04 - 0.0001 - 0.005, 1e-9);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/Linux/BundlePaths.h"
+#include "Platform/Linux/PluginPaths.h"
 #include "Platform/Linux/Shell/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -115,19 +117,21 @@ void PlayerInit(bool batchMode, int argc, char** argv)
             ConsolePrintf("The folder given with -dataFolder holds no \"mainData\": %s\n", dataFolder.c_str());
             StartupFailure("Failed to locate data folder\n");
         }
+        // Everything that asks for the data folder (plug-ins, streaming assets) gets this one.
+        SetDataFolder(dataFolder);
     }
 
     if (chdir(GetApplicationFolder().c_str()) != 0)
         ConsolePrintf("Could not make %s the working folder\n", GetApplicationFolder().c_str());
     SetFileDescriptorLimit();
 
-    if (dataFolder.empty())
-        dataFolder = FindDataFolder();
+    dataFolder = FindDataFolder();
     if (dataFolder.empty())
         StartupFailure("Failed to locate data folder\n");
     ConsolePrintf("Data folder: %s\n", dataFolder.c_str());
 
     InstallPlayerApplicationServices();
+    SetNativePluginLookup(&GetPluginPath);
 
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};

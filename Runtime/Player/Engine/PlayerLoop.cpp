@@ -17,8 +17,10 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -136,9 +138,31 @@ void ResetPlayerLoopStateForTests()
     s_Profile = PlayerLoopProfile();
 }
 
+namespace
+{
+// The current quality level's vSync count; false without quality settings.
+bool GetCurrentVSyncCount(int32_t& vSyncCount)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+        return false;
+    const int32_t index = quality->GetCurrentIndex();
+    vSyncCount = index >= 0 && index < quality->GetQualityLevelCount() ? quality->GetCurrent().vSyncCount : 0;
+    return true;
+}
+}
+
 float ComputeLimiterFrameRate()
 {
     float rate = (float)GetTargetFrameRate();
+    int32_t vSyncCount = 0;
+    if (GetCurrentVSyncCount(vSyncCount) && vSyncCount > 0)
+    {
+        int32_t refreshRate = GetScreenManager().GetRefreshRate();
+        if (refreshRate <= 0)
+            refreshRate = kDefaultRefreshRate;
+        rate = (float)refreshRate / (float)vSyncCount;
+    }
     if (rate <= 0.0f)
         return kMaximumLimiterRate;
     return rate < kMaximumLimiterRate ? rate : kMaximumLimiterRate;
@@ -149,7 +173,12 @@ void LimitFrameRate()
     TimeManager* time = GetTimeManagerPtr();
     if (time == nullptr)
         return;
-    time->Sync(ComputeLimiterFrameRate());
+    // The display's vertical sync paces the frames when the device honours the count.
+    int32_t vSyncCount = 0;
+    const bool vSyncPaces = GetCurrentVSyncCount(vSyncCount) && vSyncCount != 0 &&
+                            vSyncCount <= GetGraphicsCaps().maxSwapInterval;
+    if (!vSyncPaces)
+        time->Sync(ComputeLimiterFrameRate());
     time->Update();
 }
 
@@ -298,8 +327,8 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
 
     const bool textFieldBefore = input != nullptr && input->GetTextFieldInput();
     Call(steps.processQueuedGUIEvents);
-    // Installed by the start-up only when the game's build settings ask for mouse events.
-    if (playing && steps.sendMouseEvents != nullptr)
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (playing && build != nullptr && build->usesOnMouseEvents && steps.sendMouseEvents != nullptr)
     {
         const bool guiHoldsMouse = steps.guiHoldsMouse != nullptr && steps.guiHoldsMouse();
         steps.sendMouseEvents(guiHoldsMouse ? 1 : 0, 1);

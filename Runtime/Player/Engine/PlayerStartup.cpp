@@ -140,6 +140,16 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    // A damaged file only shows as missing managers below: say what is wrong with it first.
+    {
+        AssetFileManager& files = GetAssetFileManager();
+        files.Lock();
+        const bool readable = files.GetSerializedFile("mainData") != nullptr;
+        files.Unlock();
+        if (!readable)
+            ConsolePrintf("The game data file %s could not be read: it is damaged or not a serialized file\n",
+                          AppendPathName(dataFolder, "mainData").c_str());
+    }
     const std::string error = PreloadGlobalManagersForSettings("mainData");
     if (!error.empty())
     {

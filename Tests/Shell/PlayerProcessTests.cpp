@@ -1,0 +1,382 @@
+// The built KavraPlayer run as a process in batch mode on the sample games' data (copied, and
+// damaged where a test needs it): exit status, the start-up and shutdown lines in order, start-up
+// failures that end with status 1 and a clear message, the log file choices, data folders with
+// spaces and non-ASCII characters, and the data folder found beside or inside a bundle. Each run
+// has its own configuration folder and a time limit.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/TempFiles.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int kTimeLimitSeconds = 60;
+
+struct PlayerRun
+{
+    int status = -1;
+    bool timedOut = false;
+    std::string log;    // the -logFile file, when one was asked for
+    std::string output; // standard output and error
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// This process's environment with its own configuration folder; the script runtime's options for
+// address-sanitized builds (ignored otherwise).
+std::vector<std::string> PlayerEnvironment(const std::string& configFolder)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0 && strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
+            result.push_back(*entry);
+    }
+    result.push_back("XDG_CONFIG_HOME=" + configFolder);
+    result.push_back("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Runs the executable with the arguments (after the program path); standard output and error go to
+// a file of the work folder. A run past the time limit is killed.
+PlayerRun RunProgram(const std::string& executable, std::vector<std::string> arguments, const TempFolder& work,
+              const std::string& logPath = std::string())
+{
+    arguments.insert(arguments.begin(), executable);
+    std::vector<std::string> environment = PlayerEnvironment(work.Path("config"));
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+    const std::string outputPath = work.Path("output.txt");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    PlayerRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << strerror(spawned);
+    if (spawned != 0)
+        return run;
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    for (;;)
+    {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s";
+    EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << "\n" << ReadText(outputPath);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = ReadText(outputPath);
+    if (!logPath.empty())
+        run.log = ReadText(logPath);
+    return run;
+}
+
+PlayerRun RunPlayer(const std::string& dataFolder, std::vector<std::string> extra, const TempFolder& work)
+{
+    const std::string log = work.Path("Player.log");
+    std::vector<std::string> arguments = {"-batchmode", "-dataFolder", dataFolder, "-logFile", log};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(KAVRA_PLAYER_PATH, arguments, work, log);
+}
+
+testing::AssertionResult HoldsInOrder(const std::string& log, const std::vector<std::string>& texts)
+{
+    size_t at = 0;
+    for (const std::string& text : texts)
+    {
+        const size_t found = log.find(text, at);
+        if (found == std::string::npos)
+            return testing::AssertionFailure() << "\"" << text << "\" is missing"
+                                               << (log.find(text) != std::string::npos ? " (it comes too early)" : "")
+                                               << " in:\n" << log;
+        at = found + text.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A copy of a built game's data folder to change.
+std::string CopyData(const char* source, const std::string& destination)
+{
+    fs::create_directories(fs::path(destination).parent_path());
+    fs::copy(source, destination, fs::copy_options::recursive);
+    return destination;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The start-up lines, from the data folder to the first level.
+const std::vector<std::string> kStartupLines = {
+    "Data folder: ",
+    "Mono path[0] = ",
+    "Initialize engine version: 4.3.4f1 (",
+    "Begin MonoManager ReloadAssembly",
+    "- Completed reload",
+};
+const std::vector<std::string> kShutdownLines = {
+    "Player quitting\n",
+    "Engine shut down\n",
+    "Script runtime shut down\n",
+    "Player exits with status 0\n",
+};
+} // namespace
+
+TEST(PlayerProcess, GoodGameStartsRunsItsLevelsAndShutsDownInOrder)
+{
+    TempFolder work;
+    const PlayerRun run = RunPlayer(KAVRA_SAMPLE_GAME_DATA, {}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    std::vector<std::string> lines = kStartupLines;
+    lines.insert(lines.end(), {"Loading level 1", "UnloadTime: ", "OnLevelWasLoaded 1"});
+    lines.insert(lines.end(), kShutdownLines.begin(), kShutdownLines.end());
+    EXPECT_TRUE(HoldsInOrder(run.log, lines));
+    EXPECT_EQ(CountOf(run.log, "Initialize engine version"), 1u);
+    EXPECT_EQ(run.log.find("Aborting batchmode"), std::string::npos);
+    // The console went to the log file, not to standard output.
+    EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos) << run.output;
+}
+
+TEST(PlayerProcess, StartupFailuresEndWithStatusOneAndSayWhy)
+{
+    struct Case
+    {
+        const char* name;
+        const char* game;
+        std::function<void(const std::string& data)> damage;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no mainData", KAVRA_EMPTY_GAME_DATA, [](const std::string& data) { fs::remove(data + "/mainData"); },
+         {"holds no \"mainData\"", "Failed to locate data folder"}},
+        {"truncated mainData", KAVRA_EMPTY_GAME_DATA,
+         [](const std::string& data) { fs::resize_file(data + "/mainData", 64); },
+         {"mainData could not be read: it is damaged", "Failed to initialize engine"}},
+        {"mainData of garbage", KAVRA_EMPTY_GAME_DATA,
+         [](const std::string& data) {
+             std::string garbage(8192, '\0');
+             for (size_t i = 0; i < garbage.size(); ++i)
+                 garbage[i] = (char)((i * 2654435761u) >> 13);
+             WriteBytes(data + "/mainData", garbage);
+         },
+         {"mainData could not be read: it is damaged", "Failed to initialize engine"}},
+        {"mainData header only", KAVRA_EMPTY_GAME_DATA,
+         [](const std::string& data) { fs::resize_file(data + "/mainData", 20); },
+         {"mainData could not be read: it is damaged", "Failed to initialize engine"}},
+        {"no engine assembly", KAVRA_SAMPLE_GAME_DATA,
+         [](const std::string& data) { fs::remove(data + "/Managed/KavraEngine.dll"); },
+         {"Managed/KavraEngine.dll", "Failed to initialize engine graphics"}},
+        {"no game assembly", KAVRA_SAMPLE_GAME_DATA,
+         [](const std::string& data) { fs::remove(data + "/Managed/SampleGame.dll"); },
+         {"script assemblies could not be loaded: Managed/SampleGame.dll", "Failed to initialize engine graphics"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder work;
+        const std::string data = CopyData(c.game, work.Path("Game/Data"));
+        c.damage(data);
+        const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "2"}, work);
+        EXPECT_EQ(run.status, 1) << run.log << run.output;
+        std::vector<std::string> expected = c.expected;
+        expected.push_back("Aborting batchmode due to failure");
+        EXPECT_TRUE(HoldsInOrder(run.log, expected));
+        // The caller of a batch run reads why on standard output as well.
+        EXPECT_NE(run.output.find("Aborting batchmode due to failure"), std::string::npos) << run.output;
+        EXPECT_EQ(run.log.find("Player exits with status 0"), std::string::npos);
+    }
+}
+
+TEST(PlayerProcess, AMissingLevelFileIsReportedAndTheGameGoesOn)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::remove(data + "/level0");
+    // The level script waits for a level that never comes: the player asks itself to quit.
+    const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "400"}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Loading level 1", "couldn't be loaded because its file 'level0' is missing",
+                                       "Player quitting\n", "Player exits with status 0\n"}));
+    EXPECT_EQ(run.log.find("OnLevelWasLoaded 1"), std::string::npos);
+}
+
+TEST(PlayerProcess, DataFolderWithSpacesAndNonAsciiCharacters)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_EMPTY_GAME_DATA, work.Path("Spiel Daten \xc3\xa4\xc3\xb6 \xe6\x97\xa5/Data folder"));
+    const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "3"}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Data folder: " + data + "\n", "Mono config path = '" + data + "/Managed/etc'",
+                                       "Initialize engine version", "Player exits with status 0\n"}));
+}
+
+TEST(PlayerProcess, LogFileChoices)
+{
+    // "-logFile" without a value keeps the console on standard output.
+    {
+        TempFolder work;
+        const PlayerRun run =
+            RunProgram(KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "2", "-logFile"}, work);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.output, {"Initialize engine version", "Player exits with status 0\n"}));
+    }
+    // Without the switch the log is Player.log in the game's configuration folder (company and
+    // product from the player settings); lines before the settings are known go to standard output.
+    {
+        TempFolder work;
+        const PlayerRun run =
+            RunProgram(KAVRA_PLAYER_PATH, {"-batchmode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "2"}, work);
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string log = ReadText(work.Path("config/kavra/Kavra/Kavra Empty/Player.log"));
+        EXPECT_TRUE(HoldsInOrder(log, {"Initialize engine version", "Player exits with status 0\n"})) << run.output;
+        EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos);
+    }
+    // "-cleanedLogFile": the bare messages of the log entries, beside the full log.
+    {
+        TempFolder work;
+        const std::string cleaned = work.Path("cleaned.log");
+        const PlayerRun run = RunPlayer(KAVRA_SAMPLE_GAME_DATA, {"-cleanedLogFile", cleaned}, work);
+        EXPECT_EQ(run.status, 0) << run.log;
+        const std::string text = ReadText(cleaned);
+        EXPECT_TRUE(HoldsInOrder(text, {"Run count: 1", "Hello from the Kavra sample game", "OnApplicationQuit in level 1"}));
+        EXPECT_EQ(text.find("(Filename:"), std::string::npos) << text;
+    }
+    // "-LOGFILE": switches are read ignoring case.
+    {
+        TempFolder work;
+        const std::string path = work.Path("upper.log");
+        const PlayerRun run = RunProgram(KAVRA_PLAYER_PATH,
+                                  {"-BatchMode", "-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "2", "-LOGFILE", path},
+                                  work, path);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.log, {"Initialize engine version", "Player exits with status 0\n"}));
+    }
+}
+
+TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationFollowsIt)
+{
+    // The player is linked into a bundle-like layout; its bundle is the folder holding
+    // "Contents/<platform>/KavraPlayer", else the executable's own folder.
+    auto placePlayer = [](const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::error_code error;
+        fs::create_hard_link(KAVRA_PLAYER_PATH, path, error);
+        if (error)
+            fs::copy_file(KAVRA_PLAYER_PATH, path);
+    };
+    struct Case
+    {
+        const char* name;
+        const char* executable;
+        const char* data; // empty: no data folder anywhere
+        int status;
+    };
+    const Case cases[] = {
+        {"Data beside the bundle", "Game/KavraPlayer", "Data", 0},
+        {"Contents/Data inside the bundle", "Game.app/Contents/Linux/KavraPlayer", "Game.app/Contents/Data", 0},
+        {"no data folder", "Lonely/KavraPlayer", "", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder work;
+        const std::string executable = work.Path(c.executable);
+        placePlayer(executable);
+        std::string data;
+        if (c.data[0] != '\0')
+            data = CopyData(KAVRA_EMPTY_GAME_DATA, work.Path(c.data));
+        const std::string log = work.Path("Player.log");
+        const PlayerRun run = RunProgram(executable, {"-batchmode", "-quitAfterFrames", "2", "-logFile", log}, work, log);
+        EXPECT_EQ(run.status, c.status) << run.log << run.output;
+        if (c.status == 0)
+            EXPECT_TRUE(HoldsInOrder(run.log, {"Data folder: " + data + "\n", "Mono config path = '" + data + "/Managed/etc'",
+                                               "Player exits with status 0\n"}));
+        else
+            EXPECT_TRUE(HoldsInOrder(run.log, {"Failed to locate data folder", "Aborting batchmode due to failure"}));
+    }
+}
+
+TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
+{
+    TempFolder work;
+    const std::string log = work.Path("Player.log");
+    const PlayerRun run =
+        RunProgram(KAVRA_PLAYER_PATH, {"-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "3", "-logFile", log}, work, log);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"No window: the frames run from the frame timer without a display.\n",
+                                       "Initialize engine version", "Player quitting\n", "Player exits with status 0\n"}));
+}
+
+TEST(PlayerProcess, AQuitAScriptCancelsKeepsTheGameRunningUntilTheNextRequest)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_QUIT_CANCEL_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    const PlayerRun run = RunPlayer(data, {}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"OnApplicationPause False", "Quit requested at frame 3", "Quit cancelled",
+                                       "Quit requested at frame 6", "Quit accepted after frame 6", "Player quitting\n",
+                                       "Player exits with status 0\n"}));
+    EXPECT_EQ(CountOf(run.log, "Quit cancelled"), 1u);
+    EXPECT_EQ(CountOf(run.log, "Player quitting"), 1u);
+    EXPECT_EQ(CountOf(run.log, "OnApplicationPause"), 1u);
+}
