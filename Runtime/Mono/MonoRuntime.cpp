@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,16 @@ const std::vector<std::string>& GetScriptRuntimeSearchPaths()
 
 // --- Native-library fallback ---
 
+namespace
+{
+std::atomic<ScriptNativeLibraryResolver*> s_NativeLibraryResolver{nullptr};
+}
+
+void SetScriptNativeLibraryResolver(ScriptNativeLibraryResolver* resolver)
+{
+    s_NativeLibraryResolver.store(resolver, std::memory_order_release);
+}
+
 const std::string& GetScriptRuntimeLibraryFolder()
 {
     return s_RuntimeLibraryFolder;
@@ -293,7 +304,16 @@ void* LoadNativeLibraryFallback(const char* name, int flags, char** error, void*
     // is reported under the path it would have had.
     std::string path;
     void* handle = nullptr;
-    if (FindPluginInFolder(s_RuntimeLibraryFolder, name, path))
+    if (ScriptNativeLibraryResolver* resolver = s_NativeLibraryResolver.load(std::memory_order_acquire))
+    {
+        // The player opens and records the plug-in; the runtime takes its own reference.
+        path = resolver(name);
+        if (!path.empty() && path != name)
+            handle = dlopen(path.c_str(), RTLD_NOW);
+        else
+            path = AppendPathName(s_RuntimeLibraryFolder, name);
+    }
+    else if (FindPluginInFolder(s_RuntimeLibraryFolder, name, path))
         handle = dlopen(path.c_str(), RTLD_NOW);
     else
         path = AppendPathName(s_RuntimeLibraryFolder, name);

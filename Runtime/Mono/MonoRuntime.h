@@ -38,6 +38,11 @@ ScriptRuntimeFolders ChooseScriptRuntimeFolders(const std::vector<std::string>& 
 // the data folder's "Plugins" (the data folder holds the first search folder), by the plug-in
 // look-up of Platform/Linux/PluginPaths.h. Empty before start.
 const std::string& GetScriptRuntimeLibraryFolder();
+// The player's plug-in loader: a library name from a script to the path it opened and recorded
+// (its graphics-device and render-event entries), or the name itself when the plug-in is not in
+// the game's "Plugins" folder. Without one the fallback looks in that folder itself.
+typedef std::string ScriptNativeLibraryResolver(const std::string& name);
+void SetScriptNativeLibraryResolver(ScriptNativeLibraryResolver* resolver);
 // Registers the native-library fallback with the runtime (once per process).
 void RegisterNativeLibraryFallback();
 // The fallback's three functions, as the runtime calls them.

@@ -357,6 +357,15 @@ void TearDownScene(bool keepDontSave)
                 DestroyObjectHighLevel(object, true);
     }
 
+    // The managers leave their files before object creation is locked: loading takes the asset
+    // files' lock first and then the creation lock, so taking them the other way round here could
+    // deadlock against a loading thread.
+    ManagerContext& context = GetManagerContext();
+    if (AssetFileManager* files = GetAssetFileManagerPtr())
+        for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+            if (Object* manager = context.m_Managers[slot])
+                files->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+
     LockObjectCreation();
     auto deleteWhere = [](auto keep) {
         dynamic_array<Object*> all(kMemTempAlloc);
@@ -379,14 +388,11 @@ void TearDownScene(bool keepDontSave)
         const int32_t classID = object.GetClassID();
         return !(classID == ClassID_MonoBehaviour || classID == ClassID_MonoScript || classID == ClassID_AssetBundle);
     });
-    ManagerContext& context = GetManagerContext();
     for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = context.m_Managers[slot];
         if (manager == nullptr)
             continue;
-        if (AssetFileManager* files = GetAssetFileManagerPtr())
-            files->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
         context.m_Managers[slot] = nullptr;
         DeleteObjectInternal(manager);
     }

@@ -380,3 +380,17 @@ TEST(PlayerProcess, AQuitAScriptCancelsKeepsTheGameRunningUntilTheNextRequest)
     EXPECT_EQ(CountOf(run.log, "Player quitting"), 1u);
     EXPECT_EQ(CountOf(run.log, "OnApplicationPause"), 1u);
 }
+
+TEST(PlayerProcess, APlugInTheScriptsBindJoinsThePlayersPlugInTable)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_PLUGIN_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    fs::create_directories(data + "/Plugins");
+    fs::copy_file(KAVRA_TEST_NATIVE_PLUGIN, data + "/Plugins/TestNativePlugin.so");
+    const PlayerRun run = RunPlayer(data, {}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    // Opened through the player's table, so the plug-in heard of the device once.
+    EXPECT_NE(run.log.find("Plug-in told of the device 1 time(s), last event 0"), std::string::npos) << run.log;
+}

@@ -132,6 +132,8 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 
     InstallPlayerApplicationServices();
     SetNativePluginLookup(&GetPluginPath);
+    // Plug-ins the scripts bind join the player's plug-in table.
+    SetScriptNativeLibraryResolver(&FindAndLoadNativePlugin);
 
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
