@@ -4,122 +4,28 @@
 // the preferences start empty.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <unistd.h>
-#include <sys/wait.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
-
-extern char** environ;
 
 namespace
 {
-// The sample game quits by itself in well under a second.
-constexpr int kRunLimitMilliseconds = 60 * 1000;
+using PlayerProcess::CountOf;
 
-struct PlayerRun
+PlayerProcess::Run RunPlayer(const TempFolder& folder, const std::string& logPath)
 {
-    int status = -1;
-    std::string log;
-};
-
-// The environment of this process with XDG_CONFIG_HOME replaced.
-std::vector<std::string> EnvironmentWithConfigFolder(const std::string& folder)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0)
-            result.push_back(*entry);
-    }
-    result.push_back("XDG_CONFIG_HOME=" + folder);
-    return result;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-PlayerRun RunPlayer(const std::string& configFolder, const std::string& logPath)
-{
-    std::vector<std::string> arguments = {KAVRA_PLAYER_PATH, "-batchmode", "-dataFolder", KAVRA_SAMPLE_GAME_DATA,
-                                          "-logFile", logPath};
-    std::vector<std::string> environment = EnvironmentWithConfigFolder(configFolder);
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
-
-    PlayerRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KAVRA_PLAYER_PATH, nullptr, nullptr, argv.data(), envp.data());
-    EXPECT_EQ(spawned, 0) << strerror(spawned);
-    if (spawned != 0)
-        return run;
-    // A player that never quits (a level that does not load, say) is stopped and reported, with
-    // its log, instead of running into the test's time limit.
-    int status = 0;
-    pid_t reaped = 0;
-    for (int waited = 0; (reaped = waitpid(pid, &status, WNOHANG)) == 0 && waited < kRunLimitMilliseconds; waited += 10)
-        usleep(10 * 1000);
-    if (reaped == 0)
-    {
-        kill(pid, SIGKILL);
-        reaped = waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the player was still running after " << kRunLimitMilliseconds / 1000 << " s";
-    }
-    EXPECT_EQ(reaped, pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream file(logPath);
-    std::stringstream text;
-    text << file.rdbuf();
-    run.log = text.str();
-    return run;
-}
-
-// Each text in order in the log; reports the first one missing after the previous one's place.
-testing::AssertionResult LogHoldsInOrder(const std::string& log, const std::vector<std::string>& texts)
-{
-    size_t at = 0;
-    for (const std::string& text : texts)
-    {
-        const size_t found = log.find(text, at);
-        if (found == std::string::npos)
-        {
-            return testing::AssertionFailure() << "\"" << text << "\" is missing"
-                                               << (log.find(text) != std::string::npos ? " (it comes too early)" : "")
-                                               << " in the log:\n" << log;
-        }
-        at = found + text.size();
-    }
-    return testing::AssertionSuccess();
-}
-
-size_t CountOf(const std::string& log, const std::string& text)
-{
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
-        ++count;
-    return count;
+    return PlayerProcess::Spawn(KAVRA_PLAYER_PATH,
+                                {"-batchmode", "-dataFolder", KAVRA_SAMPLE_GAME_DATA, "-logFile", logPath},
+                                folder.Path("config"), folder.Path("output.txt"), logPath);
 }
 
 TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
 {
     TempFolder folder;
-    const PlayerRun run = RunPlayer(folder.Path("config"), folder.Path("Player.log"));
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
     EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_TRUE(LogHoldsInOrder(run.log, {
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
         // Start-up: the data folder, the engine, the game's assemblies.
         "Data folder: " KAVRA_SAMPLE_GAME_DATA "\n",
         "Initialize engine version: 4.3.4f1 (",
@@ -165,7 +71,7 @@ TEST(SampleGameProcess, TheRunCounterGrowsFromRunToRun)
     for (int expected = 1; expected <= 2; ++expected)
     {
         const std::string log = folder.Path("Player" + std::to_string(expected) + ".log");
-        const PlayerRun run = RunPlayer(folder.Path("config"), log);
+        const PlayerProcess::Run run = RunPlayer(folder, log);
         EXPECT_EQ(run.status, 0) << run.log;
         EXPECT_NE(run.log.find("Run count: " + std::to_string(expected) + "\n"), std::string::npos) << run.log;
     }

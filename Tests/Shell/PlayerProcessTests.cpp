@@ -5,119 +5,29 @@
 // has its own configuration folder and a time limit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int kTimeLimitSeconds = 60;
+using PlayerRun = PlayerProcess::Run;
+using PlayerProcess::CountOf;
+using PlayerProcess::HoldsInOrder;
+using PlayerProcess::ReadText;
 
-struct PlayerRun
-{
-    int status = -1;
-    bool timedOut = false;
-    std::string log;    // the -logFile file, when one was asked for
-    std::string output; // standard output and error
-};
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// This process's environment with its own configuration folder; the script runtime's options for
-// address-sanitized builds (ignored otherwise).
-std::vector<std::string> PlayerEnvironment(const std::string& configFolder)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0 && strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
-            result.push_back(*entry);
-    }
-    result.push_back("XDG_CONFIG_HOME=" + configFolder);
-    result.push_back("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
-    return result;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// Runs the executable with the arguments (after the program path); standard output and error go to
-// a file of the work folder. A run past the time limit is killed.
+// Runs the executable with the arguments (after the program path) and the work folder's own
+// configuration folder; its output goes to a file of the work folder.
 PlayerRun RunProgram(const std::string& executable, std::vector<std::string> arguments, const TempFolder& work,
-              const std::string& logPath = std::string())
+                     const std::string& logPath = std::string())
 {
-    arguments.insert(arguments.begin(), executable);
-    std::vector<std::string> environment = PlayerEnvironment(work.Path("config"));
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
-    const std::string outputPath = work.Path("output.txt");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    PlayerRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << strerror(spawned);
-    if (spawned != 0)
-        return run;
-
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-    for (;;)
-    {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s";
-    EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
-                                   << "\n" << ReadText(outputPath);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = ReadText(outputPath);
-    if (!logPath.empty())
-        run.log = ReadText(logPath);
-    return run;
+    return PlayerProcess::Spawn(executable, std::move(arguments), work.Path("config"), work.Path("output.txt"), logPath);
 }
 
 PlayerRun RunPlayer(const std::string& dataFolder, std::vector<std::string> extra, const TempFolder& work)
@@ -126,29 +36,6 @@ PlayerRun RunPlayer(const std::string& dataFolder, std::vector<std::string> extr
     std::vector<std::string> arguments = {"-batchmode", "-dataFolder", dataFolder, "-logFile", log};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunProgram(KAVRA_PLAYER_PATH, arguments, work, log);
-}
-
-testing::AssertionResult HoldsInOrder(const std::string& log, const std::vector<std::string>& texts)
-{
-    size_t at = 0;
-    for (const std::string& text : texts)
-    {
-        const size_t found = log.find(text, at);
-        if (found == std::string::npos)
-            return testing::AssertionFailure() << "\"" << text << "\" is missing"
-                                               << (log.find(text) != std::string::npos ? " (it comes too early)" : "")
-                                               << " in:\n" << log;
-        at = found + text.size();
-    }
-    return testing::AssertionSuccess();
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // A copy of a built game's data folder to change.

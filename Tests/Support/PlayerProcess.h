@@ -1,0 +1,138 @@
+#pragma once
+// The built player run as a process by tests: spawned with its own configuration folder
+// (XDG_CONFIG_HOME) and the script runtime's sanitizer options, standard output and error captured
+// in a file, stopped and reported when it runs past a time limit; and checks on its log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace PlayerProcess
+{
+constexpr int kTimeLimitSeconds = 60;
+
+struct Run
+{
+    int status = -1;
+    bool timedOut = false;
+    std::string log;    // the -logFile file, when one was asked for
+    std::string output; // standard output and error
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// This process's environment with its own configuration folder and the script runtime's options for
+// address-sanitized builds (ignored otherwise).
+inline std::vector<std::string> Environment(const std::string& configFolder)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        if (strncmp(*entry, "XDG_CONFIG_HOME=", 16) != 0 && strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
+            result.push_back(*entry);
+    }
+    result.push_back("XDG_CONFIG_HOME=" + configFolder);
+    result.push_back("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0:allow_user_segv_handler=1");
+    return result;
+}
+
+inline std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+// Runs the executable with the arguments (after the program path); its output goes to outputPath.
+// logPath, when given, is read into the result afterwards.
+inline Run Spawn(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
+                 const std::string& outputPath, const std::string& logPath = std::string())
+{
+    arguments.insert(arguments.begin(), executable);
+    std::vector<std::string> environment = Environment(configFolder);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    Run run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << strerror(spawned);
+    if (spawned != 0)
+        return run;
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    for (;;)
+    {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.output = ReadText(outputPath);
+    if (!logPath.empty())
+        run.log = ReadText(logPath);
+    EXPECT_FALSE(run.timedOut) << "the player ran past " << kTimeLimitSeconds << " s\n" << run.log << run.output;
+    EXPECT_TRUE(WIFEXITED(status)) << "the player ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << "\n" << run.output;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Each text in order; reports the first one missing after the previous one's place.
+inline testing::AssertionResult HoldsInOrder(const std::string& log, const std::vector<std::string>& texts)
+{
+    size_t at = 0;
+    for (const std::string& text : texts)
+    {
+        const size_t found = log.find(text, at);
+        if (found == std::string::npos)
+            return testing::AssertionFailure() << "\"" << text << "\" is missing"
+                                               << (log.find(text) != std::string::npos ? " (it comes too early)" : "")
+                                               << " in:\n" << log;
+        at = found + text.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+inline size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace PlayerProcess
