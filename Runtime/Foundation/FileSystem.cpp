@@ -18,15 +18,16 @@
 namespace
 {
 // Written at engine start and cleanup on the main thread, read from any thread.
+// Never destroyed: the runtime's exit handlers still clear the folder after static destructors ran.
 Mutex& CurrentDirectoryMutex()
 {
-    static Mutex mutex;
-    return mutex;
+    static Mutex* mutex = new Mutex;
+    return *mutex;
 }
 std::string& CurrentDirectoryStorage()
 {
-    static std::string directory;
-    return directory;
+    static std::string* directory = new std::string;
+    return *directory;
 }
 
 // A path with an embedded NUL would name another file than the one asked for.

@@ -357,15 +357,12 @@ void TearDownScene(bool keepDontSave)
                 DestroyObjectHighLevel(object, true);
     }
 
-    // The managers leave their files before object creation is locked: loading takes the asset
-    // files' lock first and then the creation lock, so taking them the other way round here could
-    // deadlock against a loading thread.
-    ManagerContext& context = GetManagerContext();
-    if (AssetFileManager* files = GetAssetFileManagerPtr())
-        for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
-            if (Object* manager = context.m_Managers[slot])
-                files->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
-
+    // Deleting stored objects takes the asset files' lock inside the creation lock; loading takes
+    // them the other way round. Holding the asset files' lock first keeps one order (both are
+    // recursive), so a loading thread cannot deadlock against the teardown.
+    AssetFileManager* files = GetAssetFileManagerPtr();
+    if (files != nullptr)
+        files->Lock();
     LockObjectCreation();
     auto deleteWhere = [](auto keep) {
         dynamic_array<Object*> all(kMemTempAlloc);
@@ -388,14 +385,19 @@ void TearDownScene(bool keepDontSave)
         const int32_t classID = object.GetClassID();
         return !(classID == ClassID_MonoBehaviour || classID == ClassID_MonoScript || classID == ClassID_AssetBundle);
     });
+    ManagerContext& context = GetManagerContext();
     for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = context.m_Managers[slot];
         if (manager == nullptr)
             continue;
+        if (files != nullptr)
+            files->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
         context.m_Managers[slot] = nullptr;
         DeleteObjectInternal(manager);
     }
     deleteWhere([&](Object& object) { return keepDontSave && IsDontSave(object); });
     UnlockObjectCreation();
+    if (files != nullptr)
+        files->Unlock();
 }
