@@ -80,6 +80,19 @@ inline void Initialize(bool quiet)
     SetProductInfoPtr(&state.product);
     PlayerPrefs::ResetForTests();
     PlayerPrefs::DeleteAll();
+    // Stand-ins for the layers above, so that the paths that push settings to them run.
+    QualitySettingsHooks quality;
+    quality.setAnisoLimit = [](int32_t) {};
+    quality.setMasterTextureLimit = [](int32_t, bool) {};
+    quality.setLODBias = [](float) {};
+    quality.setMaximumLODLevel = [](int32_t) {};
+    quality.reapplyCurrentResolution = [] {};
+    SetQualitySettingsHooks(quality);
+    PlayerSettingsHooks player;
+    player.isGfxDevice = [] { return true; };
+    player.hasSRGBFramebuffer = [] { return true; };
+    player.setHardwareCursor = [](int32_t, float, float) {};
+    SetPlayerSettingsHooks(player);
     TimeManager::SetRealTimeSourceForTests(&FakeNow);
     TimeManager::SetSleepForTests(&FakeSleep);
     dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -108,8 +121,23 @@ inline void ExerciseBuildSettings(BuildSettings& build)
     build.GetLevelIndex("");
     for (int32_t classID : {-1, 0, 1, 4, 114, 141, std::numeric_limits<int32_t>::max()})
         build.GetRuntimeClassHash(classID);
+    // Every class of the table is found, with the hash its first entry holds.
     for (const BuildSettings::ClassHash& entry : build.runtimeClassHashes)
-        build.GetRuntimeClassHash(entry.first);
+    {
+        uint32_t first = entry.second;
+        for (const BuildSettings::ClassHash& other : build.runtimeClassHashes)
+        {
+            if (other.first == entry.first)
+            {
+                first = other.second;
+                break;
+            }
+        }
+        if (build.GetRuntimeClassHash(entry.first) != first)
+            abort();
+        if (build.runtimeClassHashes.size() > 64)
+            break; // the check is quadratic
+    }
 }
 
 inline void ExerciseQualitySettings(QualitySettings& quality)
