@@ -4,7 +4,7 @@
 // reads them (level look-ups, class hashes, quality levels, screen ratios and orientations, a few
 // frames of the frame and fixed-step clocks on a fake clock). Nothing may crash or hang; every
 // input leaves the object model as it found it.
-#include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
