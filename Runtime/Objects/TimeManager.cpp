@@ -1,6 +1,7 @@
 #include "Runtime/Objects/TimeManager.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -17,6 +18,8 @@ constexpr float kMinimumFixedStep = 0.0001f;
 constexpr float kMaximumFixedStep = 10.0f;
 constexpr float kDefaultMaximumDelta = 0.33333334f;
 constexpr float kMinimumFrameDelta = 0.00001f;
+// The range SetTimeScale accepts.
+constexpr float kMaximumTimeScale = 100.0f;
 // Built into the limiter's target so the spin after the sleep ends on time.
 constexpr double kLimiterSlack = 0.0001;
 // Clock reads between two checks that the clock still moves.
@@ -70,6 +73,16 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
 void TimeManager::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    // The loader does not run CheckConsistency, and the frame loop trusts these values: a fixed
+    // timestep of 0 or a huge time scale from a damaged "mainData" would make the fixed-step loop of
+    // a frame never end.
+    const float stored[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
+    CheckConsistency();
+    const float checked[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
+    if (memcmp(stored, checked, sizeof(stored)) != 0)
+        ErrorStringFormat("TimeManager: stored values out of range (fixed timestep %g, maximum allowed timestep %g, "
+                          "time scale %g); using %g, %g and %g",
+                          stored[0], stored[1], stored[2], checked[0], checked[1], checked[2]);
     m_FixedClock.inverseDelta = 1.0f / m_FixedClock.delta;
     m_FixedClock.smoothedDelta = m_FixedClock.delta;
 }
@@ -85,6 +98,10 @@ void TimeManager::CheckConsistency()
         m_MaximumDelta = kDefaultMaximumDelta;
     if (std::isnan(m_TimeScale))
         m_TimeScale = 1.0f;
+    else if (m_TimeScale < 0.0f)
+        m_TimeScale = 0.0f;
+    else if (m_TimeScale > kMaximumTimeScale)
+        m_TimeScale = kMaximumTimeScale;
     if (m_FixedClock.delta < kMinimumFixedStep)
         m_FixedClock.delta = kMinimumFixedStep;
     else if (m_FixedClock.delta > kMaximumFixedStep)
@@ -276,7 +293,7 @@ void TimeManager::ResetTime()
 void TimeManager::SetTimeScale(float scale)
 {
     // Written so that NaN is refused too.
-    if (!(scale >= 0.0f && scale <= 100.0f))
+    if (!(scale >= 0.0f && scale <= kMaximumTimeScale))
     {
         ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");
         return;

@@ -1,5 +1,6 @@
 #include "Runtime/Player/BuildSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -71,6 +72,14 @@ void BuildSettings::PostLoad(int32_t)
         }
     }
     packedVersion = GetNumericVersion(m_Version);
+    // The look-up searches the table by halves: a table stored out of order would answer 0 for
+    // classes it holds.
+    auto byClass = [](const ClassHash& a, const ClassHash& b) { return a.first < b.first; };
+    if (!std::is_sorted(runtimeClassHashes.begin(), runtimeClassHashes.end(), byClass))
+    {
+        ErrorString("BuildSettings: the stored class hashes are not in class ID order; sorting them");
+        std::stable_sort(runtimeClassHashes.begin(), runtimeClassHashes.end(), byClass);
+    }
 }
 
 std::string BuildSettings::GetLevelFileName(int32_t index) const

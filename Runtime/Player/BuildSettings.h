@@ -19,7 +19,8 @@ public:
 
     BuildSettings(MemoryLabel label, ObjectCreationMode mode);
 
-    // Rebuilds levelFileNames and packedVersion.
+    // Rebuilds levelFileNames and packedVersion; puts a class-hash table stored out of order back
+    // in order (reported).
     void PostLoad(int32_t mode) override;
 
     // "mainData" for 0, "level<i-1>" after it; empty out of range.

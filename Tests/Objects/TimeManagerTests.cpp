@@ -221,6 +221,100 @@ TEST_F(TimeManagerTest, StoredSettingsComeBackThroughMainData)
     memcpy(context.m_Managers, savedManagers, sizeof(savedManagers));
 }
 
+namespace
+{
+// The three stored floats as a damaged file may hold them (the setters would clamp them).
+struct StoredTimeValues
+{
+    float fixed, maximum, scale;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(fixed, "Fixed Timestep", 0x800);
+        transfer.Transfer(maximum, "Maximum Allowed Timestep", 0x800);
+        transfer.Transfer(scale, "m_TimeScale", 0x800);
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "TimeManager", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+}
+
+// Found by the settings fuzz target: the loader does not run CheckConsistency, so a fixed timestep
+// of 0 or NaN, or a huge time scale, reached the frame loop, whose fixed steps then never ended.
+TEST_F(TimeManagerTest, OutOfRangeStoredValuesAreReportedAndClampedOnLoad)
+{
+    DeleteObjectInternal(m_Time);
+    m_Time = nullptr;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        StoredTimeValues stored;
+        float fixed, maximum, scale;
+        bool reported;
+    } cases[] = {
+        {"in range", {0.01f, 0.25f, 0.5f}, 0.01f, 0.25f, 0.5f, false},
+        {"fixed timestep 0", {0.0f, 0.25f, 1.0f}, 0.0001f, 0.25f, 1.0f, true},
+        {"NaN everywhere", {nan, nan, nan}, 0.02f, 0.33333334f, 1.0f, true},
+        {"huge time scale", {0.0001f, 0.0001f, 7e28f}, 0.0001f, 0.0001f, 100.0f, true},
+        {"infinite time scale", {0.02f, 0.1f, inf}, 0.02f, 0.1f, 100.0f, true},
+        {"negative time scale", {0.02f, 0.1f, -3.0f}, 0.02f, 0.1f, 0.0f, true},
+        {"negative maximum", {0.02f, -1.0f, 1.0f}, 0.02f, 0.02f, 1.0f, true},
+    };
+    ManagerContext& context = GetManagerContext();
+    int32_t savedIDs[ManagerContext::kManagerCount];
+    Object* savedManagers[ManagerContext::kManagerCount];
+    memcpy(savedIDs, context.m_ManagerClassIDs, sizeof(savedIDs));
+    memcpy(savedManagers, context.m_Managers, sizeof(savedManagers));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedDataFiles data;
+        const std::string mainData = data.Path("mainData");
+        StoredTimeValues stored = c.stored;
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(2, ClassID_TimeManager, stored));
+        ASSERT_TRUE(writer.WriteToFile(mainData));
+        for (int32_t& id : context.m_ManagerClassIDs)
+            id = -1;
+        context.m_ManagerClassIDs[ManagerContext::kTimeManager] = ClassID_TimeManager;
+        context.m_Managers[ManagerContext::kTimeManager] = nullptr;
+
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(PlayerLoadGlobalManagers(mainData), "");
+        TimeManager* loaded = GetTimeManagerPtr();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(log.Contains("TimeManager: stored values out of range"), c.reported);
+        EXPECT_EQ(loaded->GetFixedDeltaTime(), c.fixed);
+        EXPECT_EQ(loaded->GetFixedClock().inverseDelta, 1.0f / c.fixed);
+        EXPECT_EQ(loaded->GetMaximumDeltaTime(), c.maximum);
+        EXPECT_EQ(loaded->GetTimeScale(), c.scale);
+
+        // A second of frames at 60 per second runs a bounded number of fixed steps.
+        loaded->ResetTime();
+        int steps = 0;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            FakeNow() += 1.0 / 60.0;
+            loaded->Update();
+            while (loaded->StepFixedTime() && steps <= 2000000)
+                ++steps;
+        }
+        EXPECT_LE(steps, 2000000);
+        DeleteObjectInternal(loaded);
+        context.m_Managers[ManagerContext::kTimeManager] = nullptr;
+    }
+    memcpy(context.m_ManagerClassIDs, savedIDs, sizeof(savedIDs));
+    memcpy(context.m_Managers, savedManagers, sizeof(savedManagers));
+}
+
 TEST_F(TimeManagerTest, FirstFramesAfterResetFreezeThenTakeTheDefaultStep)
 {
     for (float scale : {1.0f, 0.5f, 3.0f})

@@ -344,6 +344,40 @@ TEST_F(SettingsFileFixture, ABuildWithoutScenesHasTheMainDataFileAsItsOneLevel)
     EXPECT_EQ(b->packedVersion, GetNumericVersion("1.6.0"));
 }
 
+// A damaged "mainData" may hold the class hashes out of order; the look-up searches by halves and
+// then answered 0 for classes the table holds.
+TEST_F(SettingsFileFixture, ClassHashesStoredOutOfOrderAreReportedAndSorted)
+{
+    SerializedFileWriter writer;
+    BuildSettings* build = NewManager<BuildSettings>();
+    build->runtimeClassHashes = {{141, 0x141u}, {1, 0x1u}, {20, 0x20u}, {4, 0x4u}, {20, 0x2020u}, {-3, 0x3u}};
+    AddMade(writer, 1, build);
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_EQ(LoadSettings(writer), "");
+    BuildSettings* b = GetBuildSettingsPtr();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(log.Contains("the stored class hashes are not in class ID order"));
+    const std::vector<BuildSettings::ClassHash> sorted = {{-3, 0x3u}, {1, 0x1u},       {4, 0x4u},
+                                                          {20, 0x20u}, {20, 0x2020u}, {141, 0x141u}};
+    EXPECT_EQ(b->runtimeClassHashes, sorted);
+    for (const BuildSettings::ClassHash& entry : {BuildSettings::ClassHash{141, 0x141u}, {1, 0x1u}, {20, 0x20u},
+                                                  {4, 0x4u}, {-3, 0x3u}, {2, 0u}})
+        EXPECT_EQ(b->GetRuntimeClassHash(entry.first), entry.second) << entry.first;
+}
+
+TEST_F(SettingsFileFixture, ClassHashesStoredInOrderLoadWithoutAReport)
+{
+    SerializedFileWriter writer;
+    BuildSettings* build = NewManager<BuildSettings>();
+    build->runtimeClassHashes = {{1, 0x1u}, {4, 0x4u}, {4, 0x44u}, {141, 0x141u}};
+    AddMade(writer, 1, build);
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_EQ(LoadSettings(writer), "");
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_FALSE(log.Contains("class ID order"));
+    EXPECT_EQ(GetBuildSettingsPtr()->GetRuntimeClassHash(4), 0x4u);
+}
+
 // --- Stored layouts, byte for byte ---
 
 TEST(SettingsLayout, BuildSettingsBytes)

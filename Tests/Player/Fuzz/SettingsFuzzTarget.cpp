@@ -1,0 +1,20 @@
+// libFuzzer entry: arbitrary bytes loaded as "mainData" into the settings managers and the time
+// manager, which are then read and run.
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/Thread.h"
+#include "SettingsFuzzBody.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    InitializeMainThreadID();
+    InitializeMemory();
+    ExecuteInitializations();
+    SettingsFuzz::Initialize(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return SettingsFuzz::RunInput(data, size);
+}
