@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/TimeHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectQueries.h"
@@ -274,6 +275,16 @@ void DontDestroyOnLoad(int32_t instanceID)
 const std::vector<int32_t>& GetDontDestroyOnLoadList()
 {
     return s_Level.dontDestroyOnLoad;
+}
+
+void InstallLevelApplicationHooks(ApplicationServiceHooks& hooks)
+{
+    hooks.getLevelCount = &GetLevelCount;
+    hooks.keepAcrossLevelLoads = &DontDestroyOnLoad;
+    hooks.getLoadedLevelIndex = &GetLoadedLevelIndex;
+    hooks.getLoadedLevelName = &GetLoadedLevelName;
+    hooks.isLoadingLevel = &IsLoadingLevel;
+    hooks.canLoadLevelByName = &CanLoadLevelByName;
 }
 
 void ResetLevelState()

@@ -12,6 +12,7 @@
 
 class Object;
 class PostLoadAwakeQueue;
+struct ApplicationServiceHooks;
 
 enum LevelLoadMode : int32_t
 {
@@ -76,6 +77,9 @@ bool CanStreamedLevelBeLoadedByName(const std::string& name);
 // Objects flagged by scripts to survive level changes (no duplicate check; 0 for a null object).
 void DontDestroyOnLoad(int32_t instanceID);
 const std::vector<int32_t>& GetDontDestroyOnLoadList();
+
+// The script API's level calls (level count and state, loading, DontDestroyOnLoad) answered here.
+void InstallLevelApplicationHooks(ApplicationServiceHooks& hooks);
 
 // Start-up: the kept-object list emptied, level index 0, names cleared.
 void ResetLevelState();
