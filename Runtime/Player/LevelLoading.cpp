@@ -97,14 +97,26 @@ void UnloadLevelStream(const std::string& levelPath)
     AssetFileManager* files = GetAssetFileManagerPtr();
     if (files == nullptr || files->IsExplicitlyLoadedStream(levelPath))
         return;
-    std::set<int32_t> ids;
-    files->GetLoadedInstanceIDsAtPath(levelPath, ids);
-    for (int32_t id : ids)
-    {
-        Object* object = Object::IDToPointerNoLoad(id);
-        if (object != nullptr && !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager))
-            files->MakeObjectUnpersistent(id, 0);
-    }
+    // One pass over the file's mapping: a level has tens of thousands of objects. Objects not in
+    // memory and the level's managers keep theirs.
+    // The keep test reads the object table: the creation lock is held, taken after the asset
+    // files' lock as loading takes them.
+    std::vector<int32_t> removed;
+    removed.reserve(1024);
+    files->Lock();
+    LockObjectCreation();
+    files->ClearInstanceIDMappingUnless(
+        levelPath,
+        [](int32_t id) {
+            Object* object = Object::IDToPointerNoLoad(id);
+            return object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager);
+        },
+        removed);
+    UnlockObjectCreation();
+    files->Unlock();
+    for (int32_t id : removed)
+        if (Object* object = Object::IDToPointerNoLoad(id))
+            object->SetPersistent(false);
     files->UnloadStream(levelPath);
 }
 
