@@ -331,11 +331,9 @@ const char* GetLightmapsModeName(int32_t mode)
     return mode >= 0 && mode < 4 ? kNames[mode] : "Unknown";
 }
 
-namespace
-{
 // An additive level brings its own LightmapSettings: its renderers' indices move past the current
 // lightmaps, its lightmaps are appended, and the loaded manager goes (the current one stays).
-void MergeLightmaps(PostLoadAwakeQueue& queue)
+void MergeAdditiveLevelLightmaps(PostLoadAwakeQueue& queue)
 {
     const int list = PostLoadAwakeQueue::ListForClassID(ClassID_LightmapSettings);
     Object* loaded = nullptr;
@@ -365,7 +363,9 @@ void MergeLightmaps(PostLoadAwakeQueue& queue)
         const int32_t offset = hooks.getLightmapCount(*current);
         if (offset > 0)
         {
-            Object* terrainScript = GetBuiltinResourceManager().GetResource(ClassID_MonoScript, "Terrain");
+            // Terrains shift their own lightmap indices; their script is looked up once, when needed.
+            Object* terrainScript = nullptr;
+            bool terrainLookedUp = false;
             for (int l = 0; l < PostLoadAwakeQueue::kListCount; ++l)
             {
                 for (const PostLoadAwakeQueue::Item& item : queue.GetList(l))
@@ -381,9 +381,15 @@ void MergeLightmaps(PostLoadAwakeQueue& queue)
                         if (shifted != index)
                             hooks.setRendererLightmapIndex(*item.object, shifted);
                     }
-                    else if (item.classID == ClassID_MonoBehaviour && terrainScript != nullptr)
+                    else if (item.classID == ClassID_MonoBehaviour)
                     {
-                        if (static_cast<MonoBehaviour*>(item.object)->GetScriptInstanceID() == terrainScript->GetInstanceID())
+                        if (!terrainLookedUp)
+                        {
+                            terrainScript = GetBuiltinResourceManager().GetResource(ClassID_MonoScript, "Terrain");
+                            terrainLookedUp = true;
+                        }
+                        if (terrainScript != nullptr &&
+                            static_cast<MonoBehaviour*>(item.object)->GetScriptInstanceID() == terrainScript->GetInstanceID())
                         {
                             MessageData data;
                             data.SetInt(offset);
@@ -399,6 +405,8 @@ void MergeLightmaps(PostLoadAwakeQueue& queue)
     DestroyObjectHighLevel(loaded, true);
 }
 
+namespace
+{
 void SettleAfterLoad()
 {
     if (s_Hooks.physicsPostLoad != nullptr)
@@ -478,7 +486,7 @@ void FinishAdditiveLevelLoad(const std::string& levelPath, PostLoadAwakeQueue& q
     queue.RegisterObjects();
     UnloadLevelStream(levelPath);
     queue.AwakeAll(kPostLoadThreadedIntegration);
-    MergeLightmaps(queue);
+    MergeAdditiveLevelLightmaps(queue);
 }
 
 void FinishMainDataLoad(PostLoadAwakeQueue& queue)

@@ -105,6 +105,9 @@ void PostLevelLoadCleanup();
 // existing ones: 254 and 255 mean no lightmap and stay; an index that would not fit below 254
 // becomes 255 (no lightmap) rather than wrapping onto another lightmap.
 uint8_t ShiftLightmapIndex(uint8_t index, int32_t offset);
+// An additive level's LightmapSettings among the queued objects: its renderers' indices moved past
+// the current lightmaps, its lightmaps appended to the current ones, then it is destroyed.
+void MergeAdditiveLevelLightmaps(PostLoadAwakeQueue& queue);
 // "Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"; "Unknown" otherwise.
 const char* GetLightmapsModeName(int32_t mode);
 
