@@ -1,6 +1,9 @@
 #include "Runtime/Gfx/GfxModule.h"
 
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/HardwareStats.h"
 
 namespace
@@ -21,4 +24,9 @@ void ReadGraphicsCapsForHardwareStats(HardwareStatsGraphics& graphics)
 void RegisterModule_Gfx()
 {
     SetHardwareStatsGraphicsSource(&ReadGraphicsCapsForHardwareStats);
+    // A level load leaves the device's cached state unknown.
+    GetLevelLoadingHooks().invalidateGraphicsState = [] {
+        if (GfxDevice* device = GetCreatedGfxDevice())
+            device->InvalidateState();
+    };
 }
