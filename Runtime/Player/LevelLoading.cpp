@@ -90,12 +90,13 @@ bool IsDontSave(Object& object)
 }
 
 
-// The level file's objects are the scene, not assets: they lose their file mapping (so that the
-// next level change destroys them) and the file is closed, unless a bundle keeps it open.
+// The level file's objects are the scene, not assets: they lose their file mapping (so that their
+// scripts run and the next level change destroys them) and the file is closed, unless a bundle
+// keeps it open.
 void UnloadLevelStream(const std::string& levelPath)
 {
     AssetFileManager* files = GetAssetFileManagerPtr();
-    if (files == nullptr || files->IsExplicitlyLoadedStream(levelPath))
+    if (files == nullptr)
         return;
     // One pass over the file's mapping: a level has tens of thousands of objects. Objects not in
     // memory and the level's managers keep theirs.
@@ -117,7 +118,8 @@ void UnloadLevelStream(const std::string& levelPath)
     for (int32_t id : removed)
         if (Object* object = Object::IDToPointerNoLoad(id))
             object->SetPersistent(false);
-    files->UnloadStream(levelPath);
+    if (!files->IsExplicitlyLoadedStream(levelPath))
+        files->UnloadStream(levelPath);
 }
 
 // A single load's last steps: OnLevelWasLoaded everywhere, the after-load callbacks, the clocks told.

@@ -15,6 +15,8 @@
 
 #include "BehaviourTestSupport.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -296,6 +299,45 @@ TEST_F(LevelLoading, KeptObjectsSurviveWithWhatTheyReference)
     }
     EXPECT_EQ(LiveObjects(), "a1 a2 holder holderChild keepLast");
     DestroyAllGameObjects();
+}
+
+bool CanLoad(const char* name)
+{
+    void* arguments[] = {S(name)};
+    return *static_cast<MonoBoolean*>(mono_object_unbox(CallStatic("LevelDriver", "CanLoad", arguments))) != 0;
+}
+
+// A level a bundle brought in ("BuildPlayer-<name>", kept open) loads by name: the loaded index is
+// -1 and the name is the bundle level's; its objects wake as a built level's do and the file stays
+// open. A built level afterwards replaces them and answers its build name again.
+TEST_F(LevelLoading, ABundleLevelLoadsByName)
+{
+    LoadLevelA();
+    WriteStoredScene("bonus.level", {{"LevelProbe", 0}}, {{"bonus1", true, {{"LevelProbe", "bonus1"}}}});
+    EXPECT_FALSE(CanLoad("Bonus"));
+    AssetFileManager& files = GetAssetFileManager();
+    ASSERT_TRUE(files.LoadExternalStream("BuildPlayer-Bonus", AppendPathName(GetCurrentDirectory(), "bonus.level")));
+    EXPECT_TRUE(CanLoad("Bonus"));
+    EXPECT_TRUE(CanLoad("LevelB"));
+
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_EQ(Load("singleAsync", "Bonus", 0), "op");
+    RunFramesWhileLoading();
+    EXPECT_EQ(LiveObjects(), "bonus1");
+    EXPECT_EQ(Driver("State"), "-1:Bonus:False");
+    const std::string events = TakeEvents();
+    EXPECT_NE(events.find("bonus1.Awake bonus1.OnEnable bonus1.OnLevelWasLoaded(-1)"), std::string::npos) << events;
+    EXPECT_TRUE(files.IsExplicitlyLoadedStream("BuildPlayer-Bonus"));
+    EXPECT_TRUE(log.Texts(LogType::Error).empty());
+
+    // The bundle level's objects are scene objects: the next level replaces them.
+    ASSERT_EQ(Load("single", nullptr, 2), "sync");
+    RunFramesWhileLoading();
+    EXPECT_EQ(Driver("State"), "2:LevelB:False");
+    EXPECT_EQ(LiveObjects(), "b1");
+    DestroyAllGameObjects();
+    files.UnloadStream("BuildPlayer-Bonus");
+    EXPECT_FALSE(CanLoad("Bonus"));
 }
 
 TEST(LightmapIndexShift, StaysBelowTheNoLightmapValues)

@@ -53,6 +53,7 @@ namespace KavraTests
             return s_Operation == null ? "null" : "op";
         }
 
+        public static bool CanLoad(string name) { return Application.CanStreamedLevelBeLoaded(name); }
         public static string OperationDone() { return s_Operation == null ? "none" : s_Operation.isDone.ToString(); }
         public static void Drop() { s_Operation = null; }
 
