@@ -6,6 +6,7 @@
 // under 20 %). Each iteration unloads the level again outside the timing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -191,6 +192,8 @@ void BM_LoadLevelAsynchronous(benchmark::State& state)
     GetLevelData();
     SetConsoleHook(&QuietConsole);
     size_t live = 0;
+    double mainTotal = 0.0;
+    double wallTotal = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -213,9 +216,8 @@ void BM_LoadLevelAsynchronous(benchmark::State& state)
             break;
         }
         operation->Release();
-        state.counters["main_ms"] = mainMs;
-        state.counters["wall_ms"] = wallMs;
-        state.counters["main_share_pct"] = 100.0 * mainMs / wallMs;
+        mainTotal += mainMs;
+        wallTotal += wallMs;
         live = LiveGameObjects();
         UnloadLevel();
         SetConsoleHook(&QuietConsole);
@@ -223,6 +225,11 @@ void BM_LoadLevelAsynchronous(benchmark::State& state)
     }
     SetConsoleHook(nullptr);
     state.counters["game_objects"] = (double)live;
+    // Means over the iterations.
+    const double iterations = (double)std::max<int64_t>(state.iterations(), 1);
+    state.counters["main_ms"] = mainTotal / iterations;
+    state.counters["wall_ms"] = wallTotal / iterations;
+    state.counters["main_share_pct"] = wallTotal > 0.0 ? 100.0 * mainTotal / wallTotal : 0.0;
 }
 } // namespace
 
