@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/UnicodeConversion.h"
 
 static const char kLowerHexDigits[] = "0123456789abcdef";
 
@@ -390,160 +391,30 @@ std::vector<std::string> SplitBytesAtChar(const char* bytes, size_t length, char
     return out;
 }
 
-// Appends the UTF-8 form of one code point; out has room for 4 bytes.
-static size_t EncodeUTF8(uint32_t cp, char* out)
-{
-    if (cp < 0x80)
-    {
-        out[0] = (char)cp;
-        return 1;
-    }
-    if (cp < 0x800)
-    {
-        out[0] = (char)(0xC0 | (cp >> 6));
-        out[1] = (char)(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000)
-    {
-        out[0] = (char)(0xE0 | (cp >> 12));
-        out[1] = (char)(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = (char)(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = (char)(0xF0 | (cp >> 18));
-    out[1] = (char)(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = (char)(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = (char)(0x80 | (cp & 0x3F));
-    return 4;
-}
-
+// The platform's strings convert strictly: malformed text gives nothing rather than a guess.
 std::string CFStringToString(const char16_t* text, size_t length)
 {
-    if (text == nullptr)
+    if (text == nullptr || length > (SIZE_MAX - 32) / 4)
         return std::string();
-    // Each UTF-16 unit makes at most three UTF-8 bytes (a surrogate pair makes four from two).
-    if (length > (SIZE_MAX - 32) / 3)
+    std::string result(length * 4, '\0');
+    const uint16_t* source = reinterpret_cast<const uint16_t*>(text);
+    uint8_t* begin = reinterpret_cast<uint8_t*>(result.data());
+    uint8_t* target = begin;
+    if (ConvertUTF16toUTF8(&source, source + length, &target, begin + result.size(), false) != kUnicodeConversionOK)
         return std::string();
-    const size_t maxSize = length * 3 + 1;
-    const size_t bufferSize = maxSize + 16;
-
-    char stackBuffer[1984];
-    char* heapBuffer = nullptr;
-    char* buffer = stackBuffer;
-    if (bufferSize >= sizeof(stackBuffer))
-    {
-        heapBuffer = (char*)KAVRA_MALLOC_NULL(kMemTempAlloc, bufferSize);
-        if (heapBuffer == nullptr)
-            return std::string();
-        buffer = heapBuffer;
-    }
-
-    size_t used = 0;
-    bool ok = true;
-    for (size_t i = 0; i < length; ++i)
-    {
-        uint32_t unit = text[i];
-        uint32_t cp = unit;
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-        {
-            if (i + 1 >= length || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-            {
-                ok = false;
-                break;
-            }
-            cp = 0x10000 + ((unit - 0xD800) << 10) + ((uint32_t)text[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (unit >= 0xDC00 && unit <= 0xDFFF)
-        {
-            ok = false;
-            break;
-        }
-        used += EncodeUTF8(cp, buffer + used);
-    }
-
-    std::string result;
-    if (ok)
-        result.assign(buffer, used);
-    if (heapBuffer != nullptr)
-        KAVRA_FREE(kMemTempAlloc, heapBuffer);
+    result.resize((size_t)(target - begin));
     return result;
 }
 
 std::u16string StringToCFString(std::string_view text, bool* ok)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    bool valid = true;
-    while (i < text.size())
-    {
-        unsigned char c = (unsigned char)text[i];
-        uint32_t cp;
-        size_t extra;
-        uint32_t minimum;
-        if (c < 0x80)
-        {
-            cp = c;
-            extra = 0;
-            minimum = 0;
-        }
-        else if ((c & 0xE0) == 0xC0)
-        {
-            cp = c & 0x1F;
-            extra = 1;
-            minimum = 0x80;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            cp = c & 0x0F;
-            extra = 2;
-            minimum = 0x800;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            cp = c & 0x07;
-            extra = 3;
-            minimum = 0x10000;
-        }
-        else
-        {
-            valid = false;
-            break;
-        }
-        if (extra > text.size() - i - 1)
-        {
-            valid = false;
-            break;
-        }
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            unsigned char cc = (unsigned char)text[i + k];
-            if ((cc & 0xC0) != 0x80)
-            {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!valid || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        {
-            valid = false;
-            break;
-        }
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            out.push_back((char16_t)(0xD800 + (cp >> 10)));
-            out.push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
-        }
-        else
-            out.push_back((char16_t)cp);
-        i += extra + 1;
-    }
-    if (!valid)
-        out.clear();
+    std::u16string out(text.size(), u'\0');
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(text.data());
+    uint16_t* begin = reinterpret_cast<uint16_t*>(out.data());
+    uint16_t* target = begin;
+    const bool valid =
+        ConvertUTF8toUTF16(&source, source + text.size(), &target, begin + out.size(), false) == kUnicodeConversionOK;
+    out.resize(valid ? (size_t)(target - begin) : 0);
     if (ok != nullptr)
         *ok = valid;
     return out;

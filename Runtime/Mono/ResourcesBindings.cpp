@@ -159,22 +159,6 @@ MonoObject* MatchAsset(Object* asset, MonoClass* klass, MonoObject* type)
     return nullptr;
 }
 
-// Key has path as a path prefix (path already lower case).
-bool HasPathPrefix(const std::string& key, const std::string& path)
-{
-    if (key.size() < path.size())
-        return false;
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        char a = key[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (a != path[i])
-            return false;
-    }
-    return key.size() == path.size() || path.empty() || key[path.size()] == '/' || path.back() == '/';
-}
-
 MonoArray* WrapObjectArray(const std::vector<Object*>& objects)
 {
     MonoArray* array = CreateScriptingArray(EngineObjectClass(), int32_t(objects.size()));
@@ -194,17 +178,12 @@ MonoArray* Resources_FindObjectsOfTypeAll(MonoObject* type)
 
 MonoObject* LoadResource(MonoString* pathString, MonoObject* type, MonoClass* klass)
 {
-    const std::vector<ScriptResourceEntry>* container =
-        s_ContentServices != nullptr ? s_ContentServices->GetResourceContainer() : nullptr;
-    if (container == nullptr)
+    if (s_ContentServices == nullptr)
         return nullptr;
-    std::string path = ScriptingStringRefToStdString(pathString);
-    ToLowerASCII(path);
-    for (size_t i = 0; i < container->size(); ++i)
+    std::vector<ScriptResourceEntry> entries;
+    s_ContentServices->FindResources(ScriptingStringRefToStdString(pathString), entries);
+    for (const ScriptResourceEntry& entry : entries)
     {
-        const ScriptResourceEntry& entry = (*container)[i];
-        if (entry.key != path)
-            continue;
         Object* asset = ResolveInstanceID(entry.instanceID);
         if (asset == nullptr)
             continue;
@@ -223,18 +202,13 @@ MonoObject* Resources_Load(MonoString* path, MonoObject* type)
 
 void CollectResources(MonoString* pathString, MonoObject* type, MonoClass* klass, std::vector<Object*>& found)
 {
-    const std::vector<ScriptResourceEntry>* container =
-        s_ContentServices != nullptr ? s_ContentServices->GetResourceContainer() : nullptr;
-    if (container == nullptr)
+    if (s_ContentServices == nullptr)
         return;
-    std::string path = ScriptingStringRefToStdString(pathString);
-    ToLowerASCII(path);
+    std::vector<ScriptResourceEntry> entries;
+    s_ContentServices->FindResourcesInFolder(ScriptingStringRefToStdString(pathString), entries);
     std::vector<int32_t> ids;
-    for (size_t i = 0; i < container->size(); ++i)
+    for (const ScriptResourceEntry& entry : entries)
     {
-        const ScriptResourceEntry& entry = (*container)[i];
-        if (!HasPathPrefix(entry.key, path))
-            continue;
         Object* asset = ResolveInstanceID(entry.instanceID);
         if (asset == nullptr)
             continue;
@@ -272,9 +246,14 @@ MonoObject* Resources_GetBuiltinResource(MonoObject* type, MonoString* pathStrin
     Object* resource = nullptr;
     if (s_ContentServices != nullptr)
         resource = s_ContentServices->GetBuiltinResource(classID, ScriptingStringRefToStdString(pathString));
-    if (resource == nullptr || !Object::IsDerivedFromClassID(resource->GetClassID(), classID))
+    MonoObject* wrapper = resource != nullptr ? GetOrCreateScriptingWrapper(resource) : nullptr;
+    if (wrapper == nullptr)
         return nullptr;
-    return GetOrCreateScriptingWrapper(resource);
+    // The wrapper's own class decides (interfaces do not count): a script type asks for its class.
+    MonoClass* wrapperClass = mono_object_get_class(wrapper);
+    if (wrapperClass != klass && !mono_class_is_subclass_of(wrapperClass, klass, false))
+        return nullptr;
+    return wrapper;
 }
 
 MonoObject* Resources_LoadAssetAtPath(MonoString*, MonoObject*)

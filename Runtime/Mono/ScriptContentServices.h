@@ -75,8 +75,11 @@ public:
     }
 
     // --- Resources ---
-    // The resource container in its order.
-    virtual const std::vector<ScriptResourceEntry>* GetResourceContainer() { return nullptr; }
+    // Resources.Load: the entries of the path with its ASCII capitals lowered, in container order.
+    virtual void FindResources(const std::string& path, std::vector<ScriptResourceEntry>& entries) {}
+    // Resources.LoadAll: every entry inside the folder (its capitals lowered), in container order.
+    virtual void FindResourcesInFolder(const std::string& folder, std::vector<ScriptResourceEntry>& entries) {}
+    // Loads the objects the resource needs that are not in memory yet.
     virtual void PreloadResourceDependencies(int32_t instanceID) {}
     virtual Object* GetBuiltinResource(int32_t classID, const std::string& name) { return nullptr; }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
@@ -59,6 +60,37 @@ void* PlayerScriptContentServices::LoadLevelAsync(const std::string& name, int32
 {
     // The resolver reports a level it cannot load; the script then gets null.
     return static_cast<AsyncOperation*>(LoadBuiltLevelAsync(name, index, additive, mustCompleteNextFrame));
+}
+
+void PlayerScriptContentServices::FindResources(const std::string& path, std::vector<ScriptResourceEntry>& entries)
+{
+    ResourceManager* resources = GetResourceManagerPtr();
+    if (resources == nullptr)
+        return;
+    const ResourceManager::Range range = resources->FindEntriesByPath(path);
+    for (ResourceManager::Container::const_iterator it = range.first; it != range.second; ++it)
+        entries.push_back(ScriptResourceEntry{it->first, it->second.GetInstanceID()});
+}
+
+void PlayerScriptContentServices::FindResourcesInFolder(const std::string& folder,
+                                                        std::vector<ScriptResourceEntry>& entries)
+{
+    ResourceManager* resources = GetResourceManagerPtr();
+    if (resources == nullptr)
+        return;
+    const std::string lowered = ToLowerResourcePath(folder);
+    const ResourceManager::Range range = resources->AllEntries();
+    for (ResourceManager::Container::const_iterator it = range.first; it != range.second; ++it)
+    {
+        if (IsResourceInFolder(it->first, lowered))
+            entries.push_back(ScriptResourceEntry{it->first, it->second.GetInstanceID()});
+    }
+}
+
+void PlayerScriptContentServices::PreloadResourceDependencies(int32_t instanceID)
+{
+    if (ResourceManager* resources = GetResourceManagerPtr())
+        resources->LoadDependenciesOf(instanceID);
 }
 
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)

@@ -1,8 +1,8 @@
 #pragma once
 // The player's side of the script content services: asynchronous operations are the player's
-// AsyncOperation, built-in resources come from the BuiltinResourceManager, authorization requests
-// go to the UserAuthorizationManager, levels load through the level loader. Resource containers,
-// asset bundles, the device record and the cursor are added here as those subsystems arrive; until
+// AsyncOperation, resources come from the ResourceManager and built-in ones from the
+// BuiltinResourceManager, authorization requests go to the UserAuthorizationManager, levels load
+// through the level loader. Asset bundles, the device record and the cursor are added here as those subsystems arrive; until
 // then those calls keep the services' "none" answers.
 #include "Runtime/Mono/ScriptContentServices.h"
 
@@ -19,6 +19,9 @@ public:
     void* RequestUserAuthorization(int32_t modes) override;
     void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame) override;
 
+    void FindResources(const std::string& path, std::vector<ScriptResourceEntry>& entries) override;
+    void FindResourcesInFolder(const std::string& folder, std::vector<ScriptResourceEntry>& entries) override;
+    void PreloadResourceDependencies(int32_t instanceID) override;
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 };
 

@@ -5,6 +5,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 
 // Defined beside the bindings.
 void RegisterQualitySettingsBindings();
@@ -23,6 +24,7 @@ void RegisterModule_Settings()
                           &PlayerSettings::PostInitializeClass, nullptr);
     SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
                           &NoClassWork);
+    SetCoreClassCallbacks(ClassID_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

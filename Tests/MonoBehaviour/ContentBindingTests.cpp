@@ -25,6 +25,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
+#include "Runtime/Player/ResourceManager.h"
 
 namespace
 {
@@ -85,7 +86,19 @@ public:
     }
     void* StartUnloadUnusedAssets() override { return NewOperation(); }
 
-    const std::vector<ScriptResourceEntry>* GetResourceContainer() override { return &resources; }
+    // The player's path rules over the fake's own list.
+    void FindResources(const std::string& path, std::vector<ScriptResourceEntry>& entries) override
+    {
+        for (const ScriptResourceEntry& entry : resources)
+            if (entry.key == ToLowerResourcePath(path))
+                entries.push_back(entry);
+    }
+    void FindResourcesInFolder(const std::string& folder, std::vector<ScriptResourceEntry>& entries) override
+    {
+        for (const ScriptResourceEntry& entry : resources)
+            if (IsResourceInFolder(entry.key, ToLowerResourcePath(folder)))
+                entries.push_back(entry);
+    }
     void PreloadResourceDependencies(int32_t instanceID) override { preloaded.push_back(instanceID); }
     Object* GetBuiltinResource(int32_t, const std::string& name) override
     {

@@ -54,6 +54,14 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Script runtime shut down",
         "Player exits with status 0",
     }));
+    // Level 1 reads the game's resources by path before its first frame ends.
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "UnloadTime:",
+        "Resource texts/greeting: Hello from a resource file",
+        "Resources in texts: 2",
+        "Missing resource is null: True",
+        "Quitting after 5 frames in level 1",
+    }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;

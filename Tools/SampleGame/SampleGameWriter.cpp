@@ -3,7 +3,9 @@
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
-// objects, and an empty sharedassets0.assets. The build copies the assemblies into "Managed".
+// objects, and an empty sharedassets0.assets. Both games get the built-in resource files (in the
+// folder above the data folder and in the data folder's "Resources"). The build copies the
+// assemblies into "Managed".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/GameObject.h"
@@ -26,6 +29,8 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -45,12 +50,44 @@ T* NewObject(int32_t classID)
     return static_cast<T*>(object);
 }
 
+// An asset scripts load by path: where it is stored, and the entries (of the same list) it needs.
+struct ResourceDescription
+{
+    std::string key; // lower case, as the resource manager stores it
+    int32_t fileID;  // in mainData's references
+    int32_t pathID;
+    std::vector<size_t> dependencies;
+};
+
 struct GameDescription
 {
     std::string productName;
     std::vector<std::string> levels;
     std::vector<std::string> assemblies;
+    std::vector<ResourceDescription> resources;
 };
+
+// Instance IDs that stand for the resource objects while the manager is written.
+int32_t ResourceStandInID(size_t index)
+{
+    return -2000000 - (int32_t)index;
+}
+
+void FillResourceManager(ResourceManager& manager, SerializedFileWriter& writer, const GameDescription& game)
+{
+    for (size_t i = 0; i < game.resources.size(); ++i)
+    {
+        const ResourceDescription& resource = game.resources[i];
+        writer.MapReference(ResourceStandInID(i), resource.fileID, resource.pathID);
+        manager.AddResource(resource.key, ResourceStandInID(i));
+        if (resource.dependencies.empty())
+            continue;
+        std::vector<int32_t> needs;
+        for (size_t dependency : resource.dependencies)
+            needs.push_back(ResourceStandInID(dependency));
+        manager.AddDependencies(ResourceStandInID(i), needs);
+    }
+}
 
 // Every global manager the linked engine can make, with the game's settings; the rest (modules not
 // linked) the player makes from code or reports.
@@ -96,6 +133,9 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
         case ManagerContext::kMonoManager:
             static_cast<MonoManager*>(manager)->SetAssemblyNames(game.assemblies);
             break;
+        case ManagerContext::kResourceManager:
+            FillResourceManager(*static_cast<ResourceManager*>(manager), writer, game);
+            break;
         default:
             break;
         }
@@ -132,6 +172,24 @@ std::vector<MonoScript*> AddScripts(SerializedFileWriter& writer, const std::vec
         written.push_back(script);
     }
     return written;
+}
+
+// Text assets at the path IDs from firstPathID, in the order given.
+bool AddTextAssets(SerializedFileWriter& writer, int32_t firstPathID,
+                   const std::vector<std::pair<const char*, const char*>>& texts)
+{
+    int32_t pathID = firstPathID;
+    for (const std::pair<const char*, const char*>& text : texts)
+    {
+        TextAsset* asset = NewObject<TextAsset>(ClassID_TextAsset);
+        asset->SetName(text.first);
+        asset->SetScript(text.second);
+        const bool added = writer.AddObject(pathID++, ClassID_TextAsset, *asset);
+        DeleteObjectInternal(asset);
+        if (!added)
+            return false;
+    }
+    return true;
 }
 
 void DeleteObjects(const std::vector<MonoScript*>& objects)
@@ -270,12 +328,22 @@ bool WriteSampleGame(const std::string& folder)
     game.levels = {"Assets/Level0.unity", "Assets/Level1.unity"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
-    enum { kRunCounter = 1, kLevelZero, kSpinner };
+    enum { kRunCounter = 1, kLevelZero, kSpinner, kGreetingText, kFarewellText, kReadmeText };
+    // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
+    game.resources = {
+        {"texts/greeting", 1, kGreetingText, {}},
+        {"texts/farewell", 1, kFarewellText, {0}},
+        {"readme", 1, kReadmeText, {}},
+    };
     {
         SerializedFileWriter shared;
         std::vector<MonoScript*> scripts =
             AddScripts(shared, {{"RunCounter", -100}, {"LevelZero", 0}, {"Spinner", 0}});
-        const bool written = WriteFile(shared, folder, "sharedassets0.assets");
+        const bool texts = AddTextAssets(shared, kGreetingText,
+                                         {{"greeting", "Hello from a resource file"},
+                                          {"farewell", "Goodbye from a resource file"},
+                                          {"readme", "The Kavra sample game"}});
+        const bool written = texts && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
             return false;
@@ -353,6 +421,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "kavra-sample-game: could not create %s\n", folder.c_str());
     else
         written = strcmp(argv[2], "sample") == 0 ? WriteSampleGame(folder) : WriteEmptyGame(folder);
+    // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
+    if (written)
+        written = WriteBuiltinResourceFiles(DeleteLastPathNameComponent(folder), folder);
 
     ExecuteCleanup();
     return written ? 0 : 1;

@@ -198,6 +198,7 @@ bool InitializeEngineGraphics(bool batchMode)
     InvokePluginSetGraphicsDevice(GetCreatedGfxDevice(), GetGfxDeviceRenderer(), kGfxDeviceEventInitialize);
     CreateJobScheduler();
     BuildObjectModelMessageTable();
+    RegisterBuiltinResourceTable();
     s_EngineInitialized = true;
     GetGlobalCallbacks().afterEngineInit.Invoke();
     return true;

@@ -2,8 +2,8 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The second level's script: logs the level change, counts frames and quits after a stored number
-    // of them.
+    // The second level's script: logs the level change, reads the game's resources by path, counts
+    // frames and quits after a stored number of them.
     public class LevelOne : MonoBehaviour
     {
         public int framesBeforeQuit = 1000;
@@ -13,6 +13,14 @@ namespace KavraSample
         void OnLevelWasLoaded(int level)
         {
             Debug.Log("OnLevelWasLoaded " + level + " (" + Application.loadedLevelName + ")");
+        }
+
+        void Start()
+        {
+            TextAsset greeting = Resources.Load("Texts/Greeting", typeof(TextAsset)) as TextAsset;
+            Debug.Log("Resource texts/greeting: " + (greeting != null ? greeting.text : "(missing)"));
+            Debug.Log("Resources in texts: " + Resources.LoadAll("texts", typeof(TextAsset)).Length);
+            Debug.Log("Missing resource is null: " + (Resources.Load("texts/none") == null));
         }
 
         void Update()

@@ -1,0 +1,480 @@
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+const float kPi = 3.14159265358979f;
+
+template<class T>
+T* NewObject(int32_t classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return nullptr;
+    object->Reset();
+    return static_cast<T*>(object);
+}
+
+// "GameSkin/button on.png" -> "button on".
+std::string AssetName(const char* rowName)
+{
+    return DeletePathNameExtension(GetLastPathNameComponent(rowName));
+}
+
+// --- Meshes ---
+
+struct Geometry
+{
+    std::vector<Vector3f> vertices;
+    std::vector<uint32_t> indices;
+
+    void Triangle(uint32_t a, uint32_t b, uint32_t c)
+    {
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+    }
+    void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        Triangle(a, b, c);
+        Triangle(a, c, d);
+    }
+};
+
+// A surface of revolution about the Y axis through the profile's (radius, height) points, top to
+// bottom; rings of radius 0 close the ends.
+Geometry Revolve(const std::vector<std::pair<float, float>>& profile, int segments)
+{
+    Geometry g;
+    for (const std::pair<float, float>& point : profile)
+    {
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float angle = 2.0f * kPi * (float)s / (float)segments;
+            g.vertices.push_back(Vector3f(point.first * std::cos(angle), point.second, point.first * std::sin(angle)));
+        }
+    }
+    const uint32_t ring = (uint32_t)segments + 1;
+    for (uint32_t r = 0; r + 1 < (uint32_t)profile.size(); ++r)
+    {
+        for (uint32_t s = 0; s < (uint32_t)segments; ++s)
+            g.Quad(r * ring + s, r * ring + s + 1, (r + 1) * ring + s + 1, (r + 1) * ring + s);
+    }
+    return g;
+}
+
+// Quarter circle of radius r around height centre: from the pole (up or down) to the equator.
+void AddCap(std::vector<std::pair<float, float>>& profile, float radius, float centre, bool top, int steps)
+{
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float t = (top ? (float)i : (float)(steps - i)) / (float)steps * (kPi / 2.0f);
+        profile.push_back({radius * std::sin(t), centre + (top ? 1.0f : -1.0f) * radius * std::cos(t)});
+    }
+}
+
+Geometry Sphere()
+{
+    std::vector<std::pair<float, float>> profile;
+    AddCap(profile, 0.5f, 0.0f, true, 8);
+    profile.pop_back();
+    AddCap(profile, 0.5f, 0.0f, false, 8);
+    return Revolve(profile, 24);
+}
+
+Geometry Capsule()
+{
+    std::vector<std::pair<float, float>> profile;
+    AddCap(profile, 0.5f, 0.5f, true, 6);
+    AddCap(profile, 0.5f, -0.5f, false, 6);
+    return Revolve(profile, 24);
+}
+
+Geometry Cylinder()
+{
+    return Revolve({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, -1.0f}, {0.0f, -1.0f}}, 20);
+}
+
+Geometry Cube()
+{
+    Geometry g;
+    // Four corners per face, so each face can have its own normals later.
+    const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
+    for (int face = 0; face < 6; ++face)
+    {
+        const float side = face % 2 == 0 ? 0.5f : -0.5f;
+        const uint32_t first = (uint32_t)g.vertices.size();
+        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (const float* corner : corners)
+        {
+            float v[3];
+            v[axes[face][0]] = corner[0];
+            v[axes[face][1]] = corner[1];
+            v[axes[face][2]] = side;
+            g.vertices.push_back(Vector3f(v[0], v[1], v[2]));
+        }
+        if (side > 0)
+            g.Quad(first, first + 1, first + 2, first + 3);
+        else
+            g.Quad(first, first + 3, first + 2, first + 1);
+    }
+    return g;
+}
+
+// A grid of cells in the XZ plane, size units wide.
+Geometry Plane(int cells, float size)
+{
+    Geometry g;
+    for (int z = 0; z <= cells; ++z)
+    {
+        for (int x = 0; x <= cells; ++x)
+            g.vertices.push_back(Vector3f(size * ((float)x / (float)cells - 0.5f), 0.0f, size * ((float)z / (float)cells - 0.5f)));
+    }
+    const uint32_t row = (uint32_t)cells + 1;
+    for (uint32_t z = 0; z < (uint32_t)cells; ++z)
+    {
+        for (uint32_t x = 0; x < (uint32_t)cells; ++x)
+            g.Quad(z * row + x, (z + 1) * row + x, (z + 1) * row + x + 1, z * row + x + 1);
+    }
+    return g;
+}
+
+Geometry Quad()
+{
+    Geometry g;
+    g.vertices = {Vector3f(-0.5f, -0.5f, 0.0f), Vector3f(0.5f, -0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f),
+                  Vector3f(-0.5f, 0.5f, 0.0f)};
+    g.Quad(0, 3, 2, 1);
+    return g;
+}
+
+Geometry Icosahedron()
+{
+    Geometry g;
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    const float points[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                 {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    for (const float* p : points)
+        g.vertices.push_back(Normalize(Vector3f(p[0], p[1], p[2])) * 0.5f);
+    const uint32_t faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                   {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                   {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    for (const uint32_t* f : faces)
+        g.Triangle(f[0], f[1], f[2]);
+    return g;
+}
+
+Geometry Icosphere(int subdivisions)
+{
+    Geometry g = Icosahedron();
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> middles;
+        auto middle = [&](uint32_t a, uint32_t b) {
+            const std::pair<uint32_t, uint32_t> key(std::min(a, b), std::max(a, b));
+            auto found = middles.find(key);
+            if (found != middles.end())
+                return found->second;
+            g.vertices.push_back(Normalize(g.vertices[a] + g.vertices[b]) * 0.5f);
+            const uint32_t index = (uint32_t)g.vertices.size() - 1;
+            middles[key] = index;
+            return index;
+        };
+        std::vector<uint32_t> previous;
+        previous.swap(g.indices);
+        for (size_t i = 0; i + 2 < previous.size(); i += 3)
+        {
+            const uint32_t a = previous[i], b = previous[i + 1], c = previous[i + 2];
+            const uint32_t ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+            g.Triangle(a, ab, ca);
+            g.Triangle(b, bc, ab);
+            g.Triangle(c, ca, bc);
+            g.Triangle(ab, bc, ca);
+        }
+    }
+    return g;
+}
+
+Geometry Pyramid()
+{
+    Geometry g;
+    g.vertices = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, 0.5f),
+                  Vector3f(-0.5f, -0.5f, 0.5f), Vector3f(0.0f, 0.5f, 0.0f)};
+    g.Quad(0, 1, 2, 3);
+    g.Triangle(0, 4, 1);
+    g.Triangle(1, 4, 2);
+    g.Triangle(2, 4, 3);
+    g.Triangle(3, 4, 0);
+    return g;
+}
+
+Geometry MeshGeometry(const std::string& name)
+{
+    if (name == "Cube")
+        return Cube();
+    if (name == "Sphere" || name == "New-Sphere")
+        return Sphere();
+    if (name == "Capsule" || name == "New-Capsule")
+        return Capsule();
+    if (name == "Cylinder" || name == "New-Cylinder")
+        return Cylinder();
+    if (name == "Plane" || name == "New-Plane")
+        return Plane(10, 10.0f);
+    if (name == "Quad")
+        return Quad();
+    if (name == "icosahedron")
+        return Icosahedron();
+    if (name == "icosphere")
+        return Icosphere(2);
+    return Pyramid();
+}
+
+// --- Textures ---
+
+// Small placeholders: the skin images a flat grey with a darker border, the soft particle a radial
+// fade, the font's texture an empty alpha map (a dynamic font fills it).
+void FillTexture(Texture2D& texture, const std::string& name)
+{
+    const int size = 16;
+    const bool alphaOnly = name == "Arial";
+    if (!texture.InitTexture(size, size, alphaOnly ? kTexFormatAlpha8 : kTexFormatRGBA32))
+        return;
+    uint8_t* pixels = texture.GetRawImageData();
+    if (pixels == nullptr || alphaOnly)
+        return;
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            uint8_t* p = pixels + (y * size + x) * 4;
+            const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+            uint8_t value = border ? 96 : 192;
+            uint8_t alpha = 255;
+            if (name == "Soft")
+            {
+                const float dx = ((float)x + 0.5f) / size - 0.5f, dy = ((float)y + 0.5f) / size - 0.5f;
+                const float fade = 1.0f - std::sqrt(dx * dx + dy * dy) * 2.0f;
+                value = 255;
+                alpha = (uint8_t)(255.0f * (fade > 0.0f ? fade : 0.0f));
+            }
+            p[0] = p[1] = p[2] = value;
+            p[3] = alpha;
+        }
+    }
+}
+
+// --- The font, as the font class stores it ---
+
+// A reference field typed by the referenced class's name.
+template<const char* kTypeName>
+struct TypedReference
+{
+    int32_t instanceID = 0;
+    int32_t GetInstanceID() const { return instanceID; }
+    void SetInstanceID(int32_t id) { instanceID = id; }
+    static const char* GetTypeString() { return kTypeName; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(*this);
+    }
+};
+const char kMaterialReference[] = "PPtr<Material>";
+const char kTextureReference[] = "PPtr<Texture>";
+const char kFontReference[] = "PPtr<Font>";
+
+struct StoredCharacterInfo
+{
+    uint32_t index = 0;
+    Rectf uv;
+    Rectf vert;
+    float width = 0.0f;
+    bool flipped = false;
+
+    static const char* GetTypeString() { return "CharacterInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(index, "index");
+        transfer.Transfer(uv, "uv");
+        transfer.Transfer(vert, "vert");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(flipped, "flipped");
+        transfer.Align();
+    }
+};
+
+// A dynamic font naming its family; its glyphs are rendered on demand into its texture. The file
+// carries no font face of its own: the family is found among the system's fonts.
+struct StoredFont
+{
+    std::string name;
+    int32_t asciiStartOffset = 0;
+    float kerning = 1.0f;
+    float lineSpacing = 0.1f;
+    int32_t characterSpacing = 1;
+    int32_t characterPadding = 0;
+    int32_t convertCase = -2; // dynamic
+    TypedReference<kMaterialReference> defaultMaterial;
+    std::vector<StoredCharacterInfo> characterRects;
+    TypedReference<kTextureReference> texture;
+    std::map<std::pair<uint16_t, uint16_t>, float> kerningValues;
+    float pixelScale = 0.1f;
+    std::vector<char> fontData;
+    float fontSize = 16.0f;
+    float ascent = 0.0f;
+    uint32_t defaultStyle = 0;
+    std::vector<std::string> fontNames;
+    std::vector<TypedReference<kFontReference>> fallbackFonts;
+    int32_t fontRenderingMode = 0;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(asciiStartOffset, "m_AsciiStartOffset");
+        transfer.Transfer(kerning, "m_Kerning");
+        transfer.Transfer(lineSpacing, "m_LineSpacing");
+        transfer.Transfer(characterSpacing, "m_CharacterSpacing");
+        transfer.Transfer(characterPadding, "m_CharacterPadding");
+        transfer.Transfer(convertCase, "m_ConvertCase");
+        transfer.Transfer(defaultMaterial, "m_DefaultMaterial");
+        transfer.Transfer(characterRects, "m_CharacterRects");
+        transfer.Transfer(texture, "m_Texture", 1);
+        transfer.Transfer(kerningValues, "m_KerningValues", 1);
+        transfer.Transfer(pixelScale, "m_PixelScale");
+        transfer.Align();
+        transfer.Transfer(fontData, "m_FontData", 1);
+        transfer.Align();
+        transfer.Transfer(fontSize, "m_FontSize");
+        transfer.Transfer(ascent, "m_Ascent");
+        transfer.Transfer(defaultStyle, "m_DefaultStyle");
+        transfer.Transfer(fontNames, "m_FontNames", 1);
+        transfer.Transfer(fallbackFonts, "m_FallbackFonts", 1);
+        transfer.Align();
+        transfer.Transfer(fontRenderingMode, "m_FontRenderingMode");
+        transfer.Align();
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "Font", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, const char* name)
+{
+    if (!CreateDirectoryRecursive(folder))
+    {
+        fprintf(stderr, "built-in resources: could not create %s\n", folder.c_str());
+        return false;
+    }
+    const std::string path = AppendPathName(folder, name);
+    if (writer.WriteToFile(path))
+        return true;
+    fprintf(stderr, "built-in resources: could not write %s\n", path.c_str());
+    return false;
+}
+
+bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
+{
+    const std::string name = AssetName(row.name);
+    if (strcmp(row.className, "Mesh") == 0)
+    {
+        Mesh* mesh = NewObject<Mesh>(ClassID_Mesh);
+        mesh->SetName(name.c_str());
+        const Geometry geometry = MeshGeometry(name);
+        mesh->SetVertices(geometry.vertices.data(), geometry.vertices.size());
+        mesh->SetIndices(geometry.indices.data(), geometry.indices.size());
+        const bool added = writer.AddObject(row.localFileID, ClassID_Mesh, *mesh);
+        DeleteObjectInternal(mesh);
+        return added;
+    }
+    if (strcmp(row.className, "Texture2D") == 0)
+    {
+        Texture2D* texture = NewObject<Texture2D>(ClassID_Texture2D);
+        texture->SetName(name.c_str());
+        FillTexture(*texture, name);
+        const bool added = writer.AddObject(row.localFileID, ClassID_Texture2D, *texture);
+        DeleteObjectInternal(texture);
+        return added;
+    }
+    if (strcmp(row.className, "Font") == 0)
+    {
+        StoredFont font;
+        font.name = name;
+        font.fontNames = {name};
+        // The font's texture lies in this file.
+        const int32_t textureID = -1000000 - fontTextureFileID;
+        writer.MapReference(textureID, 0, fontTextureFileID);
+        font.texture.instanceID = textureID;
+        return writer.AddObject(row.localFileID, ClassID_Font, font);
+    }
+    if (strcmp(row.className, "MonoScript") == 0)
+    {
+        MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
+        script->Init("", row.name, "KavraEngine", "KavraEngine.dll", false);
+        script->SetName(row.name);
+        const bool added = writer.AddObject(row.localFileID, ClassID_MonoScript, *script);
+        DeleteObjectInternal(script);
+        return added;
+    }
+    return true;
+}
+} // namespace
+
+bool IsBuiltinResourceWritten(const char* className)
+{
+    return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
+           strcmp(className, "MonoScript") == 0;
+}
+
+bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::string& dataFolder)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    int32_t fontTextureFileID = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (strcmp(rows[i].className, "Texture2D") == 0 && strcmp(rows[i].name, "Arial.ttf") == 0)
+            fontTextureFileID = rows[i].localFileID;
+    }
+    SerializedFileWriter defaults;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!IsBuiltinResourceWritten(rows[i].className))
+            continue;
+        if (!AddRow(defaults, rows[i], fontTextureFileID))
+        {
+            fprintf(stderr, "built-in resources: could not write the %s %s\n", rows[i].className, rows[i].name);
+            return false;
+        }
+    }
+    if (!WriteFile(defaults, AppendPathName(contentsFolder, "Resources"), "kavra default resources"))
+        return false;
+    SerializedFileWriter extra;
+    return WriteFile(extra, AppendPathName(dataFolder, "Resources"), "kavra_builtin_extra");
+}
