@@ -179,3 +179,24 @@ TEST_F(PreloadOperationScripts, AHeldActivationStopsTheLoadAtNinetyPercentUntilT
     EXPECT_EQ(CountLevelTexts(false), kLevelTexts);
     operation->Release();
 }
+
+namespace
+{
+int s_Sweeps = 0;
+}
+
+TEST_F(PreloadOperationScripts, UnloadUnusedAssetsFromAScriptIsQueuedAndRunsTheSweepOnTheMainThread)
+{
+    s_Sweeps = 0;
+    SetUnusedAssetUnloadFunction([] {
+        EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
+        ++s_Sweeps;
+    });
+    EXPECT_EQ(Query("unload"), "False:0");
+    EXPECT_TRUE(GetPreloadManager().HasPendingWork());
+    EXPECT_EQ(s_Sweeps, 0);
+    GetPreloadManager().FinishAllOperations();
+    EXPECT_EQ(s_Sweeps, 1);
+    EXPECT_EQ(Query("show"), "True:1");
+    SetUnusedAssetUnloadFunction(nullptr);
+}
