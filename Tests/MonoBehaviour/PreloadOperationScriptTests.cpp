@@ -200,3 +200,33 @@ TEST_F(PreloadOperationScripts, UnloadUnusedAssetsFromAScriptIsQueuedAndRunsTheS
     EXPECT_EQ(Query("show"), "True:1");
     SetUnusedAssetUnloadFunction(nullptr);
 }
+
+TEST_F(PreloadOperationScripts, AWaitWhoseScriptStopsOrGoesIsLetGoAndNeverResumes)
+{
+    for (bool destroy : {false, true})
+    {
+        LevelLoadOperation* operation = StartLoad();
+        MonoBehaviour* waiter = StartWaiter();
+        ASSERT_NE(waiter, nullptr);
+        EXPECT_EQ(WaitLog(), "waiting False:0");
+        EXPECT_TRUE(operation->HasCompletionCallback());
+        if (destroy)
+            DestroyGameObject(waiter->GetGameObjectPtr());
+        else
+        {
+            CallScript(*waiter, "StopWaiting");
+            EXPECT_FALSE(operation->HasCompletionCallback());
+        }
+        // The coroutine's own reference is gone; the wrapper's, the queue's and the test's remain.
+        EXPECT_EQ(operation->GetRetainCount(), 3) << destroy;
+        GetPreloadManager().FinishAllOperations();
+        RunFrames(2);
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_FALSE(operation->HasCompletionCallback());
+        EXPECT_EQ(WaitLog(), "") << destroy;
+        EXPECT_EQ(operation->GetRetainCount(), 2) << destroy;
+        CallStatic("PreloadWaiter", "Drop");
+        operation->Release();
+        CountLevelTexts(true);
+    }
+}

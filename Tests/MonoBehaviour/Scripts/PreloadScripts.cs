@@ -27,6 +27,7 @@ namespace KavraTests
         public static AsyncOperation operation;
 
         public void StartWaiting() { StartCoroutine(WaitForLoad()); }
+        public void StopWaiting() { StopAllCoroutines(); }
 
         IEnumerator WaitForLoad()
         {
