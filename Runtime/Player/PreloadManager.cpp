@@ -4,8 +4,6 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/LoadProgress.h"
 
@@ -131,10 +129,10 @@ void* PreloadManager::ThreadEntry(void* self)
 
 void PreloadManager::ThreadMain()
 {
-    // Loading can create managed objects: the thread belongs to the script runtime while it runs.
-    MonoDomain* domain = static_cast<MonoDomain*>(m_ScriptDomain.exchange(nullptr));
-    const bool attached = domain != nullptr && ScriptingAttachCurrentThread(domain) != nullptr;
-
+    // Not attached to the script runtime for its whole life: a thread attached while it waits here
+    // would hold up every collection the main thread runs meanwhile (a level's clean-up collects
+    // while this thread waits on the semaphore). Script instances of loaded objects are made on the
+    // main thread; a managed call from here attaches for its own duration (BeginScriptingThreadCall).
     while (!m_Quit.load(std::memory_order_acquire))
     {
         PreloadOperation* operation = nullptr;
@@ -179,8 +177,6 @@ void PreloadManager::ThreadMain()
         m_IntegrationMutex.Unlock();
     }
 
-    if (attached)
-        ScriptingDetachCurrentThread();
 }
 
 void PreloadManager::StartThreadIfNeeded()
@@ -192,7 +188,6 @@ void PreloadManager::StartThreadIfNeeded()
         if (m_Pending.empty())
             return;
     }
-    m_ScriptDomain.store(IsScriptRuntimeInitialized() ? mono_domain_get() : nullptr);
     if (!m_Thread.Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize, kPreloadThreadProcessor))
         return;
     const int32_t priority = m_BackgroundPriority.load(std::memory_order_relaxed);
@@ -348,7 +343,6 @@ void PreloadManager::StopThread()
         operation->CancelCompletionCallback();
         operation->Release();
     }
-    m_ScriptDomain.store(nullptr);
     m_Quit.store(false, std::memory_order_release);
 }
 
