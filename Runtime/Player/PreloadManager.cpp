@@ -222,7 +222,7 @@ void PreloadManager::RunSingleStep(bool stopping)
     {
         m_Awaiting.store(nullptr, std::memory_order_relaxed);
         awaiting->FinishOnMainThread();
-        std::atomic_thread_fence(std::memory_order_release);
+        // The semaphore orders what the finish wrote before the loading thread goes on.
         m_IntegrationDone.Signal();
     }
 
