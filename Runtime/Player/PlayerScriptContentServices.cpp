@@ -4,6 +4,7 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
@@ -47,6 +48,11 @@ void PlayerScriptContentServices::SetOperationAllowSceneActivation(void* operati
 void PlayerScriptContentServices::ReleaseOperation(void* operation)
 {
     Op(operation).Release();
+}
+
+void* PlayerScriptContentServices::StartUnloadUnusedAssets()
+{
+    return StartUnloadUnusedAssetsOperation();
 }
 
 void* PlayerScriptContentServices::RequestUserAuthorization(int32_t modes)

@@ -16,6 +16,7 @@ public:
     bool GetOperationAllowSceneActivation(void* operation) override;
     void SetOperationAllowSceneActivation(void* operation, bool allow) override;
     void ReleaseOperation(void* operation) override;
+    void* StartUnloadUnusedAssets() override;
     void* RequestUserAuthorization(int32_t modes) override;
     void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame) override;
 
