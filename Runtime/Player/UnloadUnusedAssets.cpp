@@ -72,10 +72,10 @@ struct ObjectEntry
 class UnloadState : public ReferenceRemapFunctor
 {
 public:
-    dynamic_array<ObjectEntry> m_Objects{kMemGarbageCollector};
-    dynamic_array<int32_t> m_Direct{kMemGarbageCollector};
+    dynamic_array<ObjectEntry> m_Objects = dynamic_array<ObjectEntry>(kMemGarbageCollector);
+    dynamic_array<int32_t> m_Direct = dynamic_array<int32_t>(kMemGarbageCollector);
     std::unordered_map<int32_t, int32_t> m_Hashed{32};
-    dynamic_array<int32_t> m_Stack{kMemGarbageCollector};
+    dynamic_array<int32_t> m_Stack = dynamic_array<int32_t>(kMemGarbageCollector);
     ScriptLivenessCalculation m_Liveness;
     bool m_IncludeManaged = false;
 
