@@ -19,7 +19,6 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialization/AssetFileManager.h"
-#include "Runtime/Serialization/LoadProgress.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 
@@ -101,67 +100,6 @@ void SendLevelWasLoaded(int32_t levelIndex)
 }
 } // namespace
 
-// --- The operation ---
-
-LevelLoadOperation::LevelLoadOperation(const std::string& levelPath, const std::string& sharedAssetsPath,
-                                       int32_t levelIndex, LevelLoadMode mode, bool mustCompleteNextFrame)
-    : m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LevelIndex(levelIndex), m_Mode(mode),
-      m_MustCompleteNextFrame(mustCompleteNextFrame)
-{
-}
-
-void LevelLoadOperation::Perform()
-{
-    AssetFileManager& files = GetAssetFileManager();
-    float progress = 0.0f;
-    LoadProgress steps(&progress, 0.9f, 0.0f);
-    // The level's objects reference its shared assets: those are read first.
-    if (!m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath))
-        files.LoadFileCompletelyThreaded(m_SharedAssetsPath, nullptr, nullptr, -1, false, &steps);
-    m_ReadResult = files.LoadFileCompletelyThreaded(m_LevelPath, nullptr, nullptr, -1, false, &steps);
-    m_Progress.store(progress < 0.9f ? progress : 0.9f, std::memory_order_relaxed);
-    // The objects stay pending: the main-thread completion takes them all at once, after the previous
-    // level is gone.
-}
-
-void LevelLoadOperation::IntegrateMainThread()
-{
-    PostLoadAwakeQueue queue(kMemTempAlloc);
-    GetAssetFileManager().ExtractThreadLoadedObjects(queue);
-    if (m_ReadResult != 0)
-    {
-        ErrorStringFormat("Level '%s' could not be read; the current level stays loaded.", m_LevelPath.c_str());
-        // Shared assets read before the failure still become live objects.
-        queue.RegisterObjects();
-        queue.AwakeAll(kPostLoadThreadedIntegration);
-        m_Succeeded = false;
-        return;
-    }
-    switch (m_Mode)
-    {
-    case kLoadLevelSingle:
-        CompleteLevelLoad(m_LevelIndex, m_LevelPath, queue);
-        break;
-    case kLoadLevelAdditive:
-        FinishAdditiveLevelLoad(m_LevelPath, queue);
-        break;
-    case kLoadMainData:
-        FinishMainDataLoad(queue);
-        SendLevelWasLoaded(0);
-        break;
-    }
-    m_Succeeded = true;
-}
-
-LevelLoadOperation* LoadLevelAsync(const std::string& levelPath, const std::string& sharedAssetsPath,
-                                   int32_t levelIndex, LevelLoadMode mode, bool mustCompleteNextFrame)
-{
-    LevelLoadOperation* operation =
-        KAVRA_NEW(LevelLoadOperation, kMemManager)(levelPath, sharedAssetsPath, levelIndex, mode, mustCompleteNextFrame);
-    GetPreloadManager().AddToQueue(operation);
-    return operation;
-}
-
 // --- Resolving ---
 
 bool ResolveLevelToLoad(const std::string& name, int32_t index, std::string& levelPath, std::string& sharedAssetsPath,
@@ -225,7 +163,7 @@ int32_t GetLevelCount()
 
 bool IsLoadingLevel()
 {
-    return GetPreloadManager().IsLoadingAnything();
+    return GetPreloadManager().HasPendingWork();
 }
 
 bool CanLoadLevelByName(const std::string& name)
@@ -311,6 +249,7 @@ void FinishMainDataLoad(PostLoadAwakeQueue& queue)
     RegisterLoadedLevelManagers(queue);
     UnloadLevelStream("mainData");
     queue.AwakeAll(kPostLoadThreadedIntegration);
+    SendLevelWasLoaded(0);
 }
 
 void UnloadPreviousLevel()

@@ -67,6 +67,33 @@ void* PlayerScriptContentServices::LoadLevelAsync(const std::string& name, int32
     return static_cast<AsyncOperation*>(LoadBuiltLevelAsync(name, index, additive, mustCompleteNextFrame));
 }
 
+bool PlayerScriptAsyncServices::IsOperationDone(void* operation)
+{
+    return Op(operation).IsDone();
+}
+
+bool PlayerScriptAsyncServices::OperationHasCoroutineCallback(void* operation)
+{
+    return Op(operation).HasCompletionCallback();
+}
+
+void PlayerScriptAsyncServices::SetOperationCoroutineCallback(void* operation, DelayedCallback* callback,
+                                                              Object* behaviour, void* userData,
+                                                              CleanupDelayedCallData* cleanup)
+{
+    Op(operation).SetCompletionCallback(callback, behaviour, userData, cleanup);
+}
+
+void PlayerScriptAsyncServices::RetainOperation(void* operation)
+{
+    Op(operation).Retain();
+}
+
+void PlayerScriptAsyncServices::ReleaseOperation(void* operation)
+{
+    Op(operation).Release();
+}
+
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(classID, name);
@@ -92,6 +119,9 @@ void InstallPlayerScriptContentServices()
 {
     static PlayerScriptContentServices s_Services;
     SetScriptContentServices(&s_Services);
+    static PlayerScriptAsyncServices s_AsyncServices;
+    if (GetScriptAsyncServices() == nullptr)
+        SetScriptAsyncServices(&s_AsyncServices);
     // Requests open on the manager, so scripts must read and answer them there too. Hooks a shell
     // installed already are kept.
     ApplicationServiceHooks hooks = GetApplicationServiceHooks();

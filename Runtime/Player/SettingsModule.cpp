@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 
 // Defined beside the bindings.
@@ -23,6 +24,8 @@ void RegisterModule_Settings()
                           &PlayerSettings::PostInitializeClass, nullptr);
     SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
                           &NoClassWork);
+    // Read from the shared-assets files by the level loads, beside the settings of "mainData".
+    RegisterPreloadDataClass();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

@@ -285,7 +285,7 @@ bool LoadStartupScene()
     PostLoadAwakeQueue managers(kMemTempAlloc);
     RegisterLoadedLevelManagers(managers);
     LevelLoadOperation* operation = LoadLevelAsync("mainData", "sharedassets0.assets", 0, kLoadMainData, true);
-    GetPreloadManager().CompleteAllOperations();
+    GetPreloadManager().FinishAllOperations();
     const bool loaded = operation->Succeeded();
     operation->Release();
     if (TimeManager* time = GetTimeManagerPtr())
@@ -364,7 +364,7 @@ bool NotifyQuitRequested(bool force)
     screen.SetMouseInWindow(false);
     screen.LockCursor(false);
     screen.SetAllowCursorLock(false);
-    GetPreloadManager().Stop();
+    GetPreloadManager().StopThread();
     return true;
 }
 
@@ -377,7 +377,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
         return false;
     }
     ConsolePrintf("Player quitting\n");
-    StopPreloadManager();
+    ShutdownPreloadManager();
     PlayerPrefs::Sync();
     if (fullCleanup)
     {
@@ -458,11 +458,11 @@ std::string DataFolderHook()
 }
 int32_t BackgroundLoadingPriorityHook()
 {
-    return GetPreloadManager().GetThreadPriority();
+    return GetPreloadManager().GetBackgroundLoadingPriority();
 }
 void SetBackgroundLoadingPriorityHook(int32_t priority)
 {
-    GetPreloadManager().SetThreadPriority(priority);
+    GetPreloadManager().SetBackgroundLoadingPriority(priority);
 }
 } // namespace
 
