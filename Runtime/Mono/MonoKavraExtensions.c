@@ -516,7 +516,7 @@ static int IsFrameworkImage(MonoImage* image)
     return strncmp(file, root, rootLength) == 0 && strncmp(file + rootLength, "/mono/", 6) == 0;
 }
 
-void mono_kavra_liveness_calculation_from_statics(MonoKavraLivenessState* state)
+static void WalkFromStatics(MonoKavraLivenessState* state)
 {
     if (!state)
         return;
@@ -543,7 +543,7 @@ void mono_kavra_liveness_calculation_from_statics(MonoKavraLivenessState* state)
         FlushBatch(state);
 }
 
-void mono_kavra_liveness_calculation_from_root(MonoObject* root, MonoKavraLivenessState* state)
+static void WalkFromRoot(MonoObject* root, MonoKavraLivenessState* state)
 {
     if (!state || !root || state->failed)
         return;
@@ -567,6 +567,30 @@ void mono_kavra_liveness_calculation_from_root(MonoObject* root, MonoKavraLivene
     Drain(state);
     if (!state->failed)
         FlushBatch(state);
+}
+
+// Exported by the runtime, not declared in its installed headers.
+extern void* mono_threads_enter_gc_unsafe_region(void** stackdata);
+extern void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
+
+// The walk reads managed memory: the thread must be in the collector's unsafe mode meanwhile (a
+// thread in safe mode may sit between runtime calls, and the collector neither stops nor scans it).
+// Not instrumented: the runtime copies the stack between the marker and its own frames.
+__attribute__((no_sanitize_address)) void mono_kavra_liveness_calculation_from_statics(MonoKavraLivenessState* state)
+{
+    void* stackdata = NULL;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackdata);
+    WalkFromStatics(state);
+    mono_threads_exit_gc_unsafe_region(cookie, &stackdata);
+}
+
+__attribute__((no_sanitize_address)) void mono_kavra_liveness_calculation_from_root(MonoObject* root,
+                                                                                    MonoKavraLivenessState* state)
+{
+    void* stackdata = NULL;
+    void* cookie = mono_threads_enter_gc_unsafe_region(&stackdata);
+    WalkFromRoot(root, state);
+    mono_threads_exit_gc_unsafe_region(cookie, &stackdata);
 }
 
 void mono_kavra_liveness_calculation_end(MonoKavraLivenessState* state)

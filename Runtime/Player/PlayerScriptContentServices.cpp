@@ -119,6 +119,7 @@ void InstallPlayerScriptContentServices()
 {
     static PlayerScriptContentServices s_Services;
     SetScriptContentServices(&s_Services);
+    InstallUnusedAssetUnload();
     static PlayerScriptAsyncServices s_AsyncServices;
     if (GetScriptAsyncServices() == nullptr)
         SetScriptAsyncServices(&s_AsyncServices);

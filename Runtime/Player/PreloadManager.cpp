@@ -135,49 +135,60 @@ void PreloadManager::ThreadMain()
     MonoDomain* domain = static_cast<MonoDomain*>(m_ScriptDomain.exchange(nullptr));
     const bool attached = domain != nullptr && ScriptingAttachCurrentThread(domain) != nullptr;
 
-    while (!m_Quit.load(std::memory_order_acquire))
-    {
-        PreloadOperation* operation = nullptr;
+    auto loop = [](void* data) {
+        PreloadManager& self = *static_cast<PreloadManager*>(data);
+        while (!self.m_Quit.load(std::memory_order_acquire))
         {
-            MutexAutoLock lock(m_QueueMutex);
-            // Highest priority first; the earliest queued wins a tie.
-            size_t best = m_Pending.size();
-            for (size_t i = 0; i < m_Pending.size(); ++i)
-                if (best == m_Pending.size() || m_Pending[i]->GetPriority() > m_Pending[best]->GetPriority())
-                    best = i;
-            if (best != m_Pending.size())
+            PreloadOperation* operation = nullptr;
             {
-                operation = m_Pending[best];
-                m_Pending.erase(m_Pending.begin() + (ptrdiff_t)best);
-                m_Current = operation;
+                MutexAutoLock lock(self.m_QueueMutex);
+                // Highest priority first; the earliest queued wins a tie.
+                size_t best = self.m_Pending.size();
+                for (size_t i = 0; i < self.m_Pending.size(); ++i)
+                    if (best == self.m_Pending.size() ||
+                        self.m_Pending[i]->GetPriority() > self.m_Pending[best]->GetPriority())
+                        best = i;
+                if (best != self.m_Pending.size())
+                {
+                    operation = self.m_Pending[best];
+                    self.m_Pending.erase(self.m_Pending.begin() + (ptrdiff_t)best);
+                    self.m_Current = operation;
+                }
             }
-        }
-        if (operation == nullptr)
-        {
-            std::unique_lock<std::mutex> lock(m_WakeMutex);
-            m_Wake.wait_for(lock, std::chrono::duration<double>(kIdlePollSeconds),
-                            [this] { return m_WakeSignal || m_Quit.load(std::memory_order_acquire); });
-            m_WakeSignal = false;
-            continue;
-        }
+            if (operation == nullptr)
+            {
+                std::unique_lock<std::mutex> lock(self.m_WakeMutex);
+                self.m_Wake.wait_for(lock, std::chrono::duration<double>(kIdlePollSeconds), [&self] {
+                    return self.m_WakeSignal || self.m_Quit.load(std::memory_order_acquire);
+                });
+                self.m_WakeSignal = false;
+                continue;
+            }
 
-        m_IntegrationMutex.Lock();
-        operation->RunOnPreloadThread();
-        if (operation->WantsMainThreadFinish())
-        {
-            // The main thread finishes it (when scene activation allows) and signals back.
-            m_Awaiting.store(operation, std::memory_order_release);
-            m_IntegrationMutex.Unlock();
-            m_IntegrationDone.Wait();
-            m_IntegrationMutex.Lock();
+            self.m_IntegrationMutex.Lock();
+            operation->RunOnPreloadThread();
+            if (operation->WantsMainThreadFinish())
+            {
+                // The main thread finishes it (when scene activation allows) and signals back.
+                self.m_Awaiting.store(operation, std::memory_order_release);
+                self.m_IntegrationMutex.Unlock();
+                self.m_IntegrationDone.Wait();
+                self.m_IntegrationMutex.Lock();
+            }
+            {
+                MutexAutoLock lock(self.m_QueueMutex);
+                self.m_Finished.push_back(operation);
+                self.m_Current = nullptr;
+            }
+            self.m_IntegrationMutex.Unlock();
         }
-        {
-            MutexAutoLock lock(m_QueueMutex);
-            m_Finished.push_back(operation);
-            m_Current = nullptr;
-        }
-        m_IntegrationMutex.Unlock();
-    }
+    };
+    // Attached, it must not hold up the collector while it waits or reads (a collection would wait
+    // for it forever): it stays in the collector's safe mode.
+    if (attached)
+        RunInScriptingSafeRegion(loop, this);
+    else
+        loop(this);
 
     if (attached)
         ScriptingDetachCurrentThread();

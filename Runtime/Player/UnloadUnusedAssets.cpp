@@ -335,22 +335,16 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
     return report;
 }
 
-namespace
+void InstallUnusedAssetUnload()
 {
-// The main-thread step of the queue runs the pass; nothing happens on the loading thread.
-class UnusedAssetUnloadOperation : public PreloadManagerOperation
-{
-public:
-    void Perform() override {}
-    void IntegrateMainThread() override { UnloadUnusedAssets(true); }
-};
+    // The queued form always includes the managed references.
+    SetUnusedAssetUnloadFunction([] { UnloadUnusedAssets(true); });
 }
 
 AsyncOperation* StartUnloadUnusedAssetsOperation()
 {
-    UnusedAssetUnloadOperation* operation = new UnusedAssetUnloadOperation();
-    GetPreloadManager().AddToQueue(operation);
-    return operation;
+    InstallUnusedAssetUnload();
+    return QueueUnusedAssetUnload();
 }
 
 void KeepObjectDuringAssetUnload(int32_t instanceID)

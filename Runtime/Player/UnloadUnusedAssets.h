@@ -23,8 +23,10 @@ struct UnloadUnusedAssetsReport
 
 UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences);
 
-// The unload as a queued operation: it runs in the preload queue's main-thread step, in order with
-// the loads around it. One reference for the caller.
+// Makes the preload queue's unload operations run this pass (with managed references).
+void InstallUnusedAssetUnload();
+// The unload as a queued operation (installing the pass first): it runs in the preload queue's
+// main-thread step, in order with the loads around it. One reference for the caller.
 AsyncOperation* StartUnloadUnusedAssetsOperation();
 
 // Objects kept through every unload, counted: each keep needs its release.

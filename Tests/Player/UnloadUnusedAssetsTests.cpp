@@ -57,6 +57,8 @@ protected:
         CallStatic("UnloadHolders", "Clear");
         BehaviourTest::TearDown();
         Unload(true);
+        // An attached thread would keep the runtime's shutdown waiting.
+        GetPreloadManager().StopThread();
     }
 
     static void WriteTextAssets(const std::string& file, const std::vector<const char*>& names)
@@ -100,6 +102,18 @@ protected:
         MonoObject* exception = nullptr;
         mono_runtime_invoke(found, instance, arguments, &exception);
         EXPECT_EQ(exception, nullptr) << method;
+    }
+
+    // Through the managed call, which enters the runtime as scripts do.
+    static void Collect(int32_t generation)
+    {
+        void* arguments[] = {&generation};
+        CallStatic("UnloadHolders", "Collect", arguments);
+    }
+    static int32_t CollectionCount(int32_t generation)
+    {
+        void* arguments[] = {&generation};
+        return *static_cast<int32_t*>(mono_object_unbox(CallStatic("UnloadHolders", "CollectionCount", arguments)));
     }
 
     static void HoldStatically(const char* where, MonoObject* wrapper)
@@ -292,7 +306,7 @@ TEST_F(UnloadUnusedAssetsTest, QueuedUnloadCompletesThroughThePreloadQueue)
     LogCapture quiet(LogCapture::kQuietConsole);
     for (int step = 0; step < 5000 && !operation->IsDone(); ++step)
     {
-        GetPreloadManager().UpdatePreloading();
+        GetPreloadManager().RunFrameStep();
         if (!operation->IsDone())
             Thread::Sleep(0.001);
     }
@@ -316,7 +330,7 @@ TEST_F(UnloadUnusedAssetsTest, ScriptCallReturnsAnOperationThatUnloadsWithManage
     bool done = false;
     for (int step = 0; step < 5000 && !done; ++step)
     {
-        GetPreloadManager().UpdatePreloading();
+        GetPreloadManager().RunFrameStep();
         done = *static_cast<mono_bool*>(mono_object_unbox(mono_property_get_value(isDone, operation, nullptr, nullptr))) != 0;
         if (!done)
             Thread::Sleep(0.001);
@@ -353,7 +367,7 @@ TEST_F(UnloadUnusedAssetsTest, LivenessWalkSurvivesCollectionsDuringTheWalk)
                                       s.ids.insert(instanceID);
                                       // A nursery collection moves every young object nothing pins.
                                       if (++s.calls % 64 == 0)
-                                          mono_gc_collect(0);
+                                          Collect(0);
                                   },
                                   &seen));
     calculation.FromStatics();
@@ -379,4 +393,20 @@ TEST_F(UnloadUnusedAssetsTest, LivenessLayerRefusesMissingArgumentsAndToleratesN
     mono_kavra_liveness_calculation_end(nullptr);
     EXPECT_FALSE(mono_kavra_liveness_calculation_failed(nullptr));
 }
+}
+// The preload thread stays attached to the runtime: idle or loading, it must let collections run.
+TEST_F(UnloadUnusedAssetsTest, CollectionsRunWhileTheAttachedPreloadThreadIdles)
+{
+    AsyncOperation* operation = StartUnloadUnusedAssetsOperation();
+    {
+        LogCapture quiet(LogCapture::kQuietConsole);
+        while (!operation->IsDone())
+            GetPreloadManager().RunFrameStep();
+    }
+    operation->Release();
+    ASSERT_TRUE(GetPreloadManager().IsThreadRunning());
+    const int32_t before = CollectionCount(0);
+    Collect(0);
+    Collect(mono_gc_max_generation());
+    EXPECT_GT(CollectionCount(0), before);
 }

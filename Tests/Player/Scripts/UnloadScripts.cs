@@ -68,6 +68,9 @@ namespace KavraTests
             for (int i = 0; i < assets.Length; ++i) { nodes[i] = new AssetNode(); nodes[i].asset = assets[i]; }
         }
 
+        public static void Collect(int generation) { System.GC.Collect(generation); }
+        public static int CollectionCount(int generation) { return System.GC.CollectionCount(generation); }
+
         public static AsyncOperation UnloadUnused() { return Resources.UnloadUnusedAssets(); }
     }
 
