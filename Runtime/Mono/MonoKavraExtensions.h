@@ -26,11 +26,14 @@ mono_bool mono_kavra_class_is_interface(MonoClass* klass);
 // other reached object is walked through its reference fields, array elements and the reference
 // fields of embedded structs.
 //
-// Every managed object the walk keeps beyond one step is held by a pinned GC handle until the end
-// of the calculation: held objects are neither collected nor moved, so the walk reads only live
-// memory and its visited set may key on addresses, while collections keep running on other
-// threads. A reference read from a field stays on this thread's stack (scanned conservatively,
-// which pins its target) until its handle exists. Call everything from one attached thread.
+// The walk never reads memory of an object being collected, without stopping the world (the
+// runtime offers embedders no way to): every managed object it keeps beyond one step is held by a
+// pinned GC handle until the end of the calculation, so held objects are neither collected nor
+// moved, the walk reads only live memory and its visited set may key on addresses, while
+// collections go on (callbacks may even run one). Each walking call puts the thread in the
+// collector's unsafe mode, so a collection stops it and scans its stack conservatively: a
+// reference read from a field is pinned there until its handle exists. Call everything from one
+// attached thread.
 typedef struct MonoKavraLivenessState MonoKavraLivenessState;
 // A batch of reported objects (each held by the calculation until it ends) and its length.
 typedef void (*mono_kavra_liveness_reported_callback)(MonoObject** objects, int count, void* user_data);

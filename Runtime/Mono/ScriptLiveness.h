@@ -25,7 +25,7 @@ public:
     bool IsActive() const { return m_State != nullptr; }
     // The statics of the loaded script assemblies.
     void FromStatics();
-    // The behaviour's script instance (created when it has none yet) and its coroutines' enumerators.
+    // The behaviour's script instance (none without script) and its coroutines' enumerators.
     void FromBehaviour(MonoBehaviour& behaviour);
     // Whether the walk could not finish (out of memory): reports are then incomplete.
     bool Failed() const { return m_Failed; }
