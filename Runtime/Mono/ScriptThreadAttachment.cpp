@@ -99,8 +99,6 @@ ScriptThreadAttachmentSlot GetScriptThreadAttachmentSlot(int index)
 // Exported by the runtime, not declared in its installed headers.
 extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackdata);
 extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
-extern "C" void* mono_threads_enter_gc_safe_region(void** stackdata);
-extern "C" void mono_threads_exit_gc_safe_region(void* cookie, void** stackdata);
 
 // Not instrumented: the runtime copies the stack between the marker and its own frames, which
 // AddressSanitizer's red zones around the marker would fault.
@@ -110,13 +108,4 @@ __attribute__((no_sanitize_address)) void SetScriptingMainThread()
     void* cookie = mono_threads_enter_gc_unsafe_region(&stackdata);
     mono_thread_set_main(mono_thread_current());
     mono_threads_exit_gc_unsafe_region(cookie, &stackdata);
-}
-
-// Not instrumented, like SetScriptingMainThread: the runtime copies the stack from the marker.
-__attribute__((no_sanitize_address)) void RunInScriptingSafeRegion(void (*body)(void*), void* data)
-{
-    void* stackdata = nullptr;
-    void* cookie = mono_threads_enter_gc_safe_region(&stackdata);
-    body(data);
-    mono_threads_exit_gc_safe_region(cookie, &stackdata);
 }

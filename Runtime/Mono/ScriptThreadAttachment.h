@@ -27,12 +27,6 @@ void SetScriptingMainThread();
 // False when the calling thread holds no slot.
 bool ScriptingDetachCurrentThread();
 
-// Runs body(data) with the calling (attached) thread in the collector's safe mode: a thread that
-// stays attached between its calls into the runtime must not hold up collections while it waits
-// or works natively (the runtime's calls take it out of safe mode while they run). Main thread
-// excepted.
-void RunInScriptingSafeRegion(void (*body)(void*), void* data);
-
 // Whether the runtime knows the calling thread (it has a current domain). Never attaches.
 bool IsCurrentThreadAttachedToScripting();
 

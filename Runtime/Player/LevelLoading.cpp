@@ -1,6 +1,10 @@
 #include "Runtime/Player/LevelLoading.h"
 
 #include <set>
+#include <unordered_set>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/mono-gc.h>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
@@ -8,16 +12,21 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/TimeHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectQueries.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
@@ -26,16 +35,25 @@ namespace
 {
 struct LevelState
 {
+    // -1 until the start-up scene; negative after a bundle level loaded by name.
     int32_t loadedLevelIndex = -1;
     std::vector<int32_t> dontDestroyOnLoad;
+    bool loadedLevelHasName = false;
+    std::string loadedLevelName;
+    // The bundle level ResolveLevelToLoad chose, named once its load completes.
+    std::string pendingLevelName;
 };
 LevelState s_Level;
+LevelLoadingHooks s_Hooks;
+
+constexpr uint8_t kNoLightmap = 255;
+constexpr uint8_t kFirstReservedLightmapIndex = 254;
 
 // Collects every object an object names in its fields, and theirs, recursively.
 class ReferenceCollector : public ReferenceRemapFunctor
 {
 public:
-    explicit ReferenceCollector(std::set<Object*>& objects) : m_Objects(objects) {}
+    explicit ReferenceCollector(std::unordered_set<Object*>& objects) : m_Objects(objects) {}
 
     void Add(Object* object)
     {
@@ -61,7 +79,7 @@ public:
     }
 
 private:
-    std::set<Object*>& m_Objects;
+    std::unordered_set<Object*>& m_Objects;
     std::vector<Object*>* m_Pending = nullptr;
 };
 
@@ -78,17 +96,30 @@ void UnloadLevelStream(const std::string& levelPath)
     AssetFileManager* files = GetAssetFileManagerPtr();
     if (files == nullptr || files->IsExplicitlyLoadedStream(levelPath))
         return;
-    std::set<int32_t> ids;
-    files->GetLoadedInstanceIDsAtPath(levelPath, ids);
-    for (int32_t id : ids)
-    {
-        Object* object = Object::IDToPointerNoLoad(id);
-        if (object != nullptr && !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager))
-            files->MakeObjectUnpersistent(id, 0);
-    }
+    // One pass over the file's mapping: a level has tens of thousands of objects. Objects not in
+    // memory and the level's managers keep theirs.
+    // The keep test reads the object table: the creation lock is held, taken after the asset
+    // files' lock as loading takes them.
+    std::vector<int32_t> removed;
+    removed.reserve(1024);
+    files->Lock();
+    LockObjectCreation();
+    files->ClearInstanceIDMappingUnless(
+        levelPath,
+        [](int32_t id) {
+            Object* object = Object::IDToPointerNoLoad(id);
+            return object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager);
+        },
+        removed);
+    UnlockObjectCreation();
+    files->Unlock();
+    for (int32_t id : removed)
+        if (Object* object = Object::IDToPointerNoLoad(id))
+            object->SetPersistent(false);
     files->UnloadStream(levelPath);
 }
 
+// A single load's last steps: OnLevelWasLoaded everywhere, the after-load callbacks, the clocks told.
 void SendLevelWasLoaded(int32_t levelIndex)
 {
     MessageData data;
@@ -102,6 +133,12 @@ void SendLevelWasLoaded(int32_t levelIndex)
 
 // --- Resolving ---
 
+bool CanStreamedLevelBeLoadedByName(const std::string& name)
+{
+    AssetFileManager* files = GetAssetFileManagerPtr();
+    return files != nullptr && !name.empty() && files->IsExplicitlyLoadedStream(FormatString("BuildPlayer-%s", name.c_str()));
+}
+
 bool ResolveLevelToLoad(const std::string& name, int32_t index, std::string& levelPath, std::string& sharedAssetsPath,
                         int32_t& resolvedIndex)
 {
@@ -109,8 +146,18 @@ bool ResolveLevelToLoad(const std::string& name, int32_t index, std::string& lev
     sharedAssetsPath.clear();
     resolvedIndex = -1;
     BuildSettings* build = GetBuildSettingsPtr();
-    if (index == -1 && build != nullptr)
-        index = build->GetLevelIndex(name);
+    if (index == -1)
+    {
+        if (CanStreamedLevelBeLoadedByName(name))
+        {
+            levelPath = FormatString("BuildPlayer-%s", name.c_str());
+            sharedAssetsPath = FormatString("BuildPlayer-%s.sharedAssets", name.c_str());
+            s_Level.pendingLevelName = name;
+            return true;
+        }
+        if (build != nullptr)
+            index = build->GetLevelIndex(name);
+    }
     const std::string path = build != nullptr ? build->GetLevelFileName(index) : std::string();
     if (!path.empty() && IsFileCreated(path))
     {
@@ -119,13 +166,9 @@ bool ResolveLevelToLoad(const std::string& name, int32_t index, std::string& lev
         sharedAssetsPath = FormatString("sharedassets%d.assets", (int)index);
         return true;
     }
-    if (!path.empty())
-        ErrorStringFormat("Level '%s' (%d) couldn't be loaded because its file '%s' is missing from the data folder.",
-                          name.c_str(), (int)index, path.c_str());
-    else
-        ErrorStringFormat("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
-                          "To add a level to the build settings use the menu File->Build Settings...",
-                          name.c_str(), (int)index);
+    ErrorStringFormat("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                      "To add a level to the build settings use the menu File->Build Settings...",
+                      name.c_str(), (int)index);
     return false;
 }
 
@@ -149,10 +192,12 @@ int32_t GetLoadedLevelIndex()
 
 std::string GetLoadedLevelName()
 {
-    BuildSettings* build = GetBuildSettingsPtr();
-    if (build == nullptr || s_Level.loadedLevelIndex < 0)
-        return std::string();
-    return build->GetLevelName(s_Level.loadedLevelIndex);
+    if (s_Level.loadedLevelIndex >= 0)
+    {
+        BuildSettings* build = GetBuildSettingsPtr();
+        return build != nullptr ? build->GetLevelName(s_Level.loadedLevelIndex) : std::string();
+    }
+    return s_Level.loadedLevelHasName ? s_Level.loadedLevelName : std::string();
 }
 
 int32_t GetLevelCount()
@@ -169,7 +214,7 @@ bool IsLoadingLevel()
 bool CanLoadLevelByName(const std::string& name)
 {
     BuildSettings* build = GetBuildSettingsPtr();
-    return build != nullptr && build->GetLevelIndex(name) != -1;
+    return (build != nullptr && build->GetLevelIndex(name) != -1) || CanStreamedLevelBeLoadedByName(name);
 }
 
 void DontDestroyOnLoad(int32_t instanceID)
@@ -182,19 +227,143 @@ const std::vector<int32_t>& GetDontDestroyOnLoadList()
     return s_Level.dontDestroyOnLoad;
 }
 
+void InstallLevelApplicationHooks(ApplicationServiceHooks& hooks)
+{
+    hooks.getLevelCount = &GetLevelCount;
+    hooks.keepAcrossLevelLoads = &DontDestroyOnLoad;
+    hooks.getLoadedLevelIndex = &GetLoadedLevelIndex;
+    hooks.getLoadedLevelName = &GetLoadedLevelName;
+    hooks.isLoadingLevel = &IsLoadingLevel;
+    hooks.canLoadLevelByName = &CanLoadLevelByName;
+}
+
 void ResetLevelState()
 {
     s_Level.dontDestroyOnLoad.clear();
     s_Level.loadedLevelIndex = 0;
+    s_Level.loadedLevelHasName = false;
+    s_Level.loadedLevelName.clear();
+    s_Level.pendingLevelName.clear();
 }
+
+LevelLoadingHooks& GetLevelLoadingHooks()
+{
+    return s_Hooks;
+}
+
+// --- Lightmaps ---
+
+uint8_t ShiftLightmapIndex(uint8_t index, int32_t offset)
+{
+    if (index >= kFirstReservedLightmapIndex)
+        return index;
+    const int32_t shifted = (int32_t)index + offset;
+    if (shifted < 0 || shifted >= kFirstReservedLightmapIndex)
+        return kNoLightmap;
+    return (uint8_t)shifted;
+}
+
+const char* GetLightmapsModeName(int32_t mode)
+{
+    static const char* const kNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"};
+    return mode >= 0 && mode < 4 ? kNames[mode] : "Unknown";
+}
+
+// An additive level brings its own LightmapSettings: its renderers' indices move past the current
+// lightmaps, its lightmaps are appended, and the loaded manager goes (the current one stays).
+void MergeAdditiveLevelLightmaps(PostLoadAwakeQueue& queue)
+{
+    const int list = PostLoadAwakeQueue::ListForClassID(ClassID_LightmapSettings);
+    Object* loaded = nullptr;
+    for (const PostLoadAwakeQueue::Item& item : queue.GetList(list))
+    {
+        if (item.classID == ClassID_LightmapSettings && item.object != nullptr)
+        {
+            loaded = item.object;
+            break;
+        }
+    }
+    if (loaded == nullptr)
+        return;
+    const LevelLoadingHooks& hooks = s_Hooks;
+    Object* current = GetManagerContext().m_Managers[ManagerContext::kLightmapSettings];
+    if (current == loaded)
+        current = nullptr;
+    if (hooks.getLightmapCount != nullptr && hooks.getLightmapCount(*loaded) > 0 && current != nullptr)
+    {
+        const int32_t currentMode = hooks.getLightmapsMode != nullptr ? hooks.getLightmapsMode(*current) : 0;
+        const int32_t loadedMode = hooks.getLightmapsMode != nullptr ? hooks.getLightmapsMode(*loaded) : 0;
+        if (currentMode != loadedMode)
+            WarningStringFormat("The loaded level has a different lightmaps mode than the current one. "
+                                "Current: %s. Loaded: %s. Will use: %s.",
+                                GetLightmapsModeName(currentMode), GetLightmapsModeName(loadedMode),
+                                GetLightmapsModeName(currentMode));
+        const int32_t offset = hooks.getLightmapCount(*current);
+        if (offset > 0)
+        {
+            // Terrains shift their own lightmap indices; their script is looked up once, when needed.
+            Object* terrainScript = nullptr;
+            bool terrainLookedUp = false;
+            for (int l = 0; l < PostLoadAwakeQueue::kListCount; ++l)
+            {
+                for (const PostLoadAwakeQueue::Item& item : queue.GetList(l))
+                {
+                    if (item.object == nullptr)
+                        continue;
+                    uint8_t index = 0;
+                    if (hooks.getRendererLightmapIndex != nullptr && hooks.setRendererLightmapIndex != nullptr &&
+                        Object::IsDerivedFromClassID(item.classID, ClassID_Renderer) &&
+                        hooks.getRendererLightmapIndex(*item.object, index))
+                    {
+                        const uint8_t shifted = ShiftLightmapIndex(index, offset);
+                        if (shifted != index)
+                            hooks.setRendererLightmapIndex(*item.object, shifted);
+                    }
+                    else if (item.classID == ClassID_MonoBehaviour)
+                    {
+                        if (!terrainLookedUp)
+                        {
+                            terrainScript = GetBuiltinResourceManager().GetResource(ClassID_MonoScript, "Terrain");
+                            terrainLookedUp = true;
+                        }
+                        if (terrainScript != nullptr &&
+                            static_cast<MonoBehaviour*>(item.object)->GetScriptInstanceID() == terrainScript->GetInstanceID())
+                        {
+                            MessageData data;
+                            data.SetInt(offset);
+                            SendMessageToObject(*item.object, kShiftLightmapIndex, data);
+                        }
+                    }
+                }
+            }
+        }
+        if (hooks.appendLightmaps != nullptr)
+            hooks.appendLightmaps(*current, *loaded);
+    }
+    DestroyObjectHighLevel(loaded, true);
+}
+
+namespace
+{
+void SettleAfterLoad()
+{
+    if (s_Hooks.physicsPostLoad != nullptr)
+        s_Hooks.physicsPostLoad(0);
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->Update(0x10);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
+} // namespace
 
 // --- Completion ---
 
 void CompleteLevelLoad(int32_t levelIndex, const std::string& levelPath, PostLoadAwakeQueue& queue)
 {
     // The survivors: every kept object and whatever it references, flagged don't-save while the
-    // previous level goes. Entries of objects that are gone are dropped (the last entry moves in).
-    std::set<Object*> survivors;
+    // previous level goes. Entries of objects that are gone are dropped (the last entry moves in and
+    // is examined next).
+    std::unordered_set<Object*> survivors;
     ReferenceCollector collector(survivors);
     std::vector<int32_t>& kept = s_Level.dontDestroyOnLoad;
     for (size_t i = 0; i < kept.size();)
@@ -228,11 +397,26 @@ void CompleteLevelLoad(int32_t levelIndex, const std::string& levelPath, PostLoa
             object->SetHideFlags(object->GetHideFlags() & ~kDontSave);
 
     s_Level.loadedLevelIndex = levelIndex;
+    s_Level.loadedLevelHasName = false;
+    if (levelIndex < 0)
+    {
+        s_Level.loadedLevelHasName = true;
+        s_Level.loadedLevelName = std::move(s_Level.pendingLevelName);
+        s_Level.pendingLevelName.clear();
+    }
+    FinishLevelLoad(levelPath, queue);
+    SendLevelWasLoaded(levelIndex);
+}
+
+void FinishLevelLoad(const std::string& levelPath, PostLoadAwakeQueue& queue)
+{
+    if (s_Hooks.resetInputAxes != nullptr)
+        s_Hooks.resetInputAxes();
     queue.RegisterObjects();
     RegisterLoadedLevelManagers(queue);
     UnloadLevelStream(levelPath);
     queue.AwakeAll(kPostLoadThreadedIntegration);
-    SendLevelWasLoaded(levelIndex);
+    PostLevelLoadCleanup();
 }
 
 void FinishAdditiveLevelLoad(const std::string& levelPath, PostLoadAwakeQueue& queue)
@@ -240,16 +424,41 @@ void FinishAdditiveLevelLoad(const std::string& levelPath, PostLoadAwakeQueue& q
     queue.RegisterObjects();
     UnloadLevelStream(levelPath);
     queue.AwakeAll(kPostLoadThreadedIntegration);
+    MergeAdditiveLevelLightmaps(queue);
 }
 
 void FinishMainDataLoad(PostLoadAwakeQueue& queue)
 {
+    if (s_Hooks.resetInputAxes != nullptr)
+        s_Hooks.resetInputAxes();
     DestroyLevelManagers();
     queue.RegisterObjects();
     RegisterLoadedLevelManagers(queue);
     UnloadLevelStream("mainData");
     queue.AwakeAll(kPostLoadThreadedIntegration);
+    SettleAfterLoad();
+    // The operation's completion calls only the mode's finish; the start-up scene's message is part of it.
     SendLevelWasLoaded(0);
+}
+
+void PostLevelLoadCleanup()
+{
+    const LevelLoadingHooks& hooks = s_Hooks;
+    if (hooks.unloadUnusedAssets != nullptr)
+        hooks.unloadUnusedAssets();
+    if (hooks.flushTextMeshCache != nullptr)
+        hooks.flushTextMeshCache();
+    if (hooks.releaseTemporaryRenderTextures != nullptr)
+        hooks.releaseTemporaryRenderTextures(0);
+    if (hooks.invalidateGraphicsState != nullptr)
+        hooks.invalidateGraphicsState();
+    // The previous level's script instances are garbage now: one full collection while the load
+    // pauses the game anyway.
+    if (mono_get_root_domain() != nullptr)
+        mono_gc_collect(mono_gc_max_generation());
+    if (hooks.settleFrameSystems != nullptr)
+        hooks.settleFrameSystems();
+    SettleAfterLoad();
 }
 
 void UnloadPreviousLevel()
@@ -258,6 +467,7 @@ void UnloadPreviousLevel()
     dynamic_array<Object*> found(kMemTempAlloc);
     Object::FindObjectsOfType(ClassID_GameObject, &found, false);
     std::vector<int32_t> ids;
+    ids.reserve(found.size());
     for (Object* object : found)
         if (!object->IsPersistent() && !IsDontSave(*object))
             ids.push_back(object->GetInstanceID());
@@ -303,6 +513,13 @@ void TearDownScene(bool keepDontSave)
     if (files != nullptr)
         files->Lock();
     LockObjectCreation();
+    const LevelLoadingHooks& hooks = s_Hooks;
+    if (hooks.flushTextMeshCache != nullptr)
+        hooks.flushTextMeshCache();
+    if (hooks.releaseTemporaryRenderTextures != nullptr)
+        hooks.releaseTemporaryRenderTextures(-1);
+    if (hooks.resetShaderPassCache != nullptr)
+        hooks.resetShaderPassCache();
     auto deleteWhere = [](auto keep) {
         dynamic_array<Object*> all(kMemTempAlloc);
         Object::FindObjectsOfType(ClassID_Object, &all, false);
@@ -336,6 +553,10 @@ void TearDownScene(bool keepDontSave)
         DeleteObjectInternal(manager);
     }
     deleteWhere([&](Object& object) { return keepDontSave && IsDontSave(object); });
+    if (hooks.resetMaterialPropertyCaches != nullptr)
+        hooks.resetMaterialPropertyCaches();
+    if (hooks.waitForScreenshotWriter != nullptr)
+        hooks.waitForScreenshotWriter();
     UnlockObjectCreation();
     if (files != nullptr)
         files->Unlock();

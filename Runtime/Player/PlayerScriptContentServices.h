@@ -17,6 +17,7 @@ public:
     bool GetOperationAllowSceneActivation(void* operation) override;
     void SetOperationAllowSceneActivation(void* operation, bool allow) override;
     void ReleaseOperation(void* operation) override;
+    // Queued on the preload queue; the sweep runs when the queue reaches it.
     void* StartUnloadUnusedAssets() override;
     void* RequestUserAuthorization(int32_t modes) override;
     void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame) override;

@@ -4,8 +4,6 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptThreadAttachment.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/LoadProgress.h"
 
@@ -131,67 +129,54 @@ void* PreloadManager::ThreadEntry(void* self)
 
 void PreloadManager::ThreadMain()
 {
-    // Loading can create managed objects: the thread belongs to the script runtime while it runs.
-    MonoDomain* domain = static_cast<MonoDomain*>(m_ScriptDomain.exchange(nullptr));
-    const bool attached = domain != nullptr && ScriptingAttachCurrentThread(domain) != nullptr;
-
-    auto loop = [](void* data) {
-        PreloadManager& self = *static_cast<PreloadManager*>(data);
-        while (!self.m_Quit.load(std::memory_order_acquire))
+    // Not attached to the script runtime for its whole life: a thread attached while it waits here
+    // would hold up every collection the main thread runs meanwhile (a level's clean-up collects
+    // while this thread waits on the semaphore). Script instances of loaded objects are made on the
+    // main thread; a managed call from here attaches for its own duration (BeginScriptingThreadCall).
+    while (!m_Quit.load(std::memory_order_acquire))
+    {
+        PreloadOperation* operation = nullptr;
         {
-            PreloadOperation* operation = nullptr;
+            MutexAutoLock lock(m_QueueMutex);
+            // Highest priority first; the earliest queued wins a tie.
+            size_t best = m_Pending.size();
+            for (size_t i = 0; i < m_Pending.size(); ++i)
+                if (best == m_Pending.size() || m_Pending[i]->GetPriority() > m_Pending[best]->GetPriority())
+                    best = i;
+            if (best != m_Pending.size())
             {
-                MutexAutoLock lock(self.m_QueueMutex);
-                // Highest priority first; the earliest queued wins a tie.
-                size_t best = self.m_Pending.size();
-                for (size_t i = 0; i < self.m_Pending.size(); ++i)
-                    if (best == self.m_Pending.size() ||
-                        self.m_Pending[i]->GetPriority() > self.m_Pending[best]->GetPriority())
-                        best = i;
-                if (best != self.m_Pending.size())
-                {
-                    operation = self.m_Pending[best];
-                    self.m_Pending.erase(self.m_Pending.begin() + (ptrdiff_t)best);
-                    self.m_Current = operation;
-                }
+                operation = m_Pending[best];
+                m_Pending.erase(m_Pending.begin() + (ptrdiff_t)best);
+                m_Current = operation;
             }
-            if (operation == nullptr)
-            {
-                std::unique_lock<std::mutex> lock(self.m_WakeMutex);
-                self.m_Wake.wait_for(lock, std::chrono::duration<double>(kIdlePollSeconds), [&self] {
-                    return self.m_WakeSignal || self.m_Quit.load(std::memory_order_acquire);
-                });
-                self.m_WakeSignal = false;
-                continue;
-            }
-
-            self.m_IntegrationMutex.Lock();
-            operation->RunOnPreloadThread();
-            if (operation->WantsMainThreadFinish())
-            {
-                // The main thread finishes it (when scene activation allows) and signals back.
-                self.m_Awaiting.store(operation, std::memory_order_release);
-                self.m_IntegrationMutex.Unlock();
-                self.m_IntegrationDone.Wait();
-                self.m_IntegrationMutex.Lock();
-            }
-            {
-                MutexAutoLock lock(self.m_QueueMutex);
-                self.m_Finished.push_back(operation);
-                self.m_Current = nullptr;
-            }
-            self.m_IntegrationMutex.Unlock();
         }
-    };
-    // Attached, it must not hold up the collector while it waits or reads (a collection would wait
-    // for it forever): it stays in the collector's safe mode.
-    if (attached)
-        RunInScriptingSafeRegion(loop, this);
-    else
-        loop(this);
+        if (operation == nullptr)
+        {
+            std::unique_lock<std::mutex> lock(m_WakeMutex);
+            m_Wake.wait_for(lock, std::chrono::duration<double>(kIdlePollSeconds),
+                            [this] { return m_WakeSignal || m_Quit.load(std::memory_order_acquire); });
+            m_WakeSignal = false;
+            continue;
+        }
 
-    if (attached)
-        ScriptingDetachCurrentThread();
+        m_IntegrationMutex.Lock();
+        operation->RunOnPreloadThread();
+        if (operation->WantsMainThreadFinish())
+        {
+            // The main thread finishes it (when scene activation allows) and signals back.
+            m_Awaiting.store(operation, std::memory_order_release);
+            m_IntegrationMutex.Unlock();
+            m_IntegrationDone.Wait();
+            m_IntegrationMutex.Lock();
+        }
+        {
+            MutexAutoLock lock(m_QueueMutex);
+            m_Finished.push_back(operation);
+            m_Current = nullptr;
+        }
+        m_IntegrationMutex.Unlock();
+    }
+
 }
 
 void PreloadManager::StartThreadIfNeeded()
@@ -203,7 +188,6 @@ void PreloadManager::StartThreadIfNeeded()
         if (m_Pending.empty())
             return;
     }
-    m_ScriptDomain.store(IsScriptRuntimeInitialized() ? mono_domain_get() : nullptr);
     if (!m_Thread.Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize, kPreloadThreadProcessor))
         return;
     const int32_t priority = m_BackgroundPriority.load(std::memory_order_relaxed);
@@ -238,7 +222,7 @@ void PreloadManager::RunSingleStep(bool stopping)
     {
         m_Awaiting.store(nullptr, std::memory_order_relaxed);
         awaiting->FinishOnMainThread();
-        std::atomic_thread_fence(std::memory_order_release);
+        // The semaphore orders what the finish wrote before the loading thread goes on.
         m_IntegrationDone.Signal();
     }
 
@@ -359,7 +343,6 @@ void PreloadManager::StopThread()
         operation->CancelCompletionCallback();
         operation->Release();
     }
-    m_ScriptDomain.store(nullptr);
     m_Quit.store(false, std::memory_order_release);
 }
 

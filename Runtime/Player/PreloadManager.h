@@ -149,8 +149,6 @@ private:
     PreloadOperation* m_HeldLogged = nullptr;
     std::atomic<bool> m_Quit{false};
     std::atomic<int32_t> m_BackgroundPriority{kNormalPriority};
-    // The script domain the thread attaches to (set on start, taken by the thread).
-    std::atomic<void*> m_ScriptDomain{nullptr};
 
     // Wakes an idle thread when an operation is queued (it polls every 0.1 s regardless).
     std::mutex m_WakeMutex;

@@ -343,7 +343,6 @@ void InstallUnusedAssetUnload()
 
 AsyncOperation* StartUnloadUnusedAssetsOperation()
 {
-    InstallUnusedAssetUnload();
     return QueueUnusedAssetUnload();
 }
 

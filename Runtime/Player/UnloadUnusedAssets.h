@@ -23,10 +23,11 @@ struct UnloadUnusedAssetsReport
 
 UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences);
 
-// Makes the preload queue's unload operations run this pass (with managed references).
+// Makes the preload queue's unload operations run this pass (with managed references); the player's
+// content services install it at start-up.
 void InstallUnusedAssetUnload();
-// The unload as a queued operation (installing the pass first): it runs in the preload queue's
-// main-thread step, in order with the loads around it. One reference for the caller.
+// The unload as a queued operation: it runs in the preload queue's main-thread step, in order with
+// the loads around it. One reference for the caller.
 AsyncOperation* StartUnloadUnusedAssetsOperation();
 
 // Objects kept through every unload, counted: each keep needs its release.

@@ -24,6 +24,12 @@ public:
     void SetMaterial(PPtr<Material> material, int32_t index);
     void SetMaterialCount(int32_t count);
 
+    // Index into the level's lightmaps; 254 and 255 mean none.
+    uint8_t GetLightmapIndex() const { return m_LightmapIndex; }
+    void SetLightmapIndex(uint8_t index) { m_LightmapIndex = index; }
+    bool IsLightmapped() const { return m_LightmapIndex < 254; }
+
 private:
+    uint8_t m_LightmapIndex = 255;
     dynamic_array<PPtr<Material>> m_Materials{kMemRenderer};
 };

@@ -2,11 +2,38 @@
 
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Textures/LightmapSettings.h"
+
+namespace
+{
+// What an additive level load needs of the lightmaps and the renderers.
+void InstallLevelLightmapHooks()
+{
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    hooks.getLightmapCount = [](Object& settings) {
+        return (int32_t)static_cast<LightmapSettings&>(settings).GetLightmaps().size();
+    };
+    hooks.getLightmapsMode = [](Object& settings) { return static_cast<LightmapSettings&>(settings).GetLightmapsMode(); };
+    hooks.appendLightmaps = [](Object& current, Object& loaded) {
+        static_cast<LightmapSettings&>(current).AppendLightmaps(static_cast<LightmapSettings&>(loaded).GetLightmaps());
+    };
+    hooks.getRendererLightmapIndex = [](Object& renderer, uint8_t& index) {
+        if (!Object::IsDerivedFromClassID(renderer.GetClassID(), ClassID_Renderer))
+            return false;
+        index = static_cast<Renderer&>(renderer).GetLightmapIndex();
+        return true;
+    };
+    hooks.setRendererLightmapIndex = [](Object& renderer, uint8_t index) {
+        static_cast<Renderer&>(renderer).SetLightmapIndex(index);
+    };
+}
+} // namespace
 
 void RegisterModule_Rendering()
 {
@@ -17,4 +44,5 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, nullptr, nullptr, nullptr);
     // GameObject.CreatePrimitive: the script layer lies below the meshes and renderers it needs.
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
+    InstallLevelLightmapHooks();
 }

@@ -481,6 +481,15 @@ bool AssetFileManager::ClearInstanceIDMapping(const std::string& path)
     return true;
 }
 
+void AssetFileManager::ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID),
+                                                    std::vector<int32_t>& removed)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, false);
+    if (stream != -1)
+        m_Remapper.RemoveSerializedFileIndexUnless(stream, keep, removed);
+}
+
 void AssetFileManager::RaisePersistentIDFloor()
 {
     m_Remapper.RaiseHighestInstanceID();

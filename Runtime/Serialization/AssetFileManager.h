@@ -114,6 +114,11 @@ public:
     bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier);
     bool IsInstanceIDPersistent(int32_t instanceID);
     bool ClearInstanceIDMapping(const std::string& path);
+    // The stream's objects lose their file mapping, except those keep claims (it runs under the
+    // manager's lock); the IDs that lost it are appended to removed. The objects' persistent flags
+    // are the caller's to clear.
+    void ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID),
+                                      std::vector<int32_t>& removed);
     void RaisePersistentIDFloor() override;
     ReadingContext GetReadingContext() override;
     void BeginReadingContext(const ReadingContext& context) override;

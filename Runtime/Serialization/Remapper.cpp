@@ -79,6 +79,24 @@ void Remapper::RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int
     m_IdentifierMap.erase(begin, end);
 }
 
+void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID),
+                                               std::vector<int32_t>& removed)
+{
+    IdentifierMap::iterator i =
+        m_IdentifierMap.lower_bound(SerializedObjectIdentifier(stream, std::numeric_limits<int32_t>::min()));
+    while (i != m_IdentifierMap.end() && i->first.serializedFileIndex == stream)
+    {
+        if (keep(i->second))
+        {
+            ++i;
+            continue;
+        }
+        m_InstanceMap.erase(i->second);
+        removed.push_back(i->second);
+        i = m_IdentifierMap.erase(i);
+    }
+}
+
 void Remapper::GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const
 {
     IdentifierMap::const_iterator i =

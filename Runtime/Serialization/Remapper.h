@@ -46,6 +46,9 @@ public:
     void Remove(int32_t instanceID);
     // Removes every pair of the stream; their IDs are appended in ascending file-ID order.
     void RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int32_t>& removed);
+    // Removes the pairs of the stream that keep does not claim; their IDs are appended in ascending
+    // file-ID order. One walk over the stream instead of a look-up per object.
+    void RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID), std::vector<int32_t>& removed);
     // IDs of the stream whose objects are live in the instance-ID map.
     void GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const;
     void GetAllInstanceIDs(int32_t stream, std::set<int32_t>& out) const;

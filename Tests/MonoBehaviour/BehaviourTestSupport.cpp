@@ -86,6 +86,12 @@ void LoadManager()
     ASSERT_NE(s_Manager->GetAssemblyImage(2), nullptr);
 }
 
+std::vector<void (*)()>& ExtraModules()
+{
+    static std::vector<void (*)()> modules;
+    return modules;
+}
+
 class BehaviourEnvironment : public testing::Environment
 {
 public:
@@ -95,6 +101,8 @@ public:
         // Producible engine components of higher layers first: they take their class IDs.
         RegisterComponentStandIns();
         RegisterModule_Mono();
+        for (void (*registerModule)() : ExtraModules())
+            registerModule();
         InitializeObjectModel();
         FinishObjectModelInitialization();
 
@@ -231,6 +239,12 @@ struct BehaviourRecord
     }
 };
 } // namespace
+
+bool AddBehaviourTestModule(void (*registerModule)())
+{
+    ExtraModules().push_back(registerModule);
+    return true;
+}
 
 // --- Frames ---
 
@@ -484,8 +498,12 @@ MonoBehaviour* FindBehaviour(GameObject& gameObject, const char* label)
 
 // --- Stored scenes ---
 
-std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
-                                         const std::vector<StoredGameObject>& gameObjects)
+namespace
+{
+// Writes the scene into the data folder; the number of objects written (path IDs 1..n) and the game
+// objects' path IDs in the order given.
+int32_t WriteScene(const char* fileName, const std::vector<StoredScript>& scripts,
+                   const std::vector<StoredGameObject>& gameObjects, std::vector<int32_t>& gameObjectPathIDs)
 {
     SerializedFileWriter writer;
     // References are mapped from made-up instance IDs; only the file's path IDs matter.
@@ -505,7 +523,6 @@ std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector
         scriptIDs[stored.className] = script->GetInstanceID();
         written.push_back(script);
     }
-    std::vector<int32_t> gameObjectPathIDs;
     for (const StoredGameObject& stored : gameObjects)
     {
         GameObjectRecord record;
@@ -535,14 +552,30 @@ std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector
     }
     for (MonoScript* script : written)
         DeleteObjectInternal(script);
+    EXPECT_TRUE(writer.WriteToFile(s_DataRoot->Path(fileName)));
+    return nextPathID - 1;
+}
+} // namespace
+
+void WriteStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
+                      const std::vector<StoredGameObject>& gameObjects)
+{
+    std::vector<int32_t> gameObjectPathIDs;
+    WriteScene(fileName, scripts, gameObjects, gameObjectPathIDs);
+}
+
+std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
+                                         const std::vector<StoredGameObject>& gameObjects)
+{
+    std::vector<int32_t> gameObjectPathIDs;
+    const int32_t objectCount = WriteScene(fileName, scripts, gameObjects, gameObjectPathIDs);
     const std::string path = s_DataRoot->Path(fileName);
-    EXPECT_TRUE(writer.WriteToFile(path));
 
     // A level's load: every object read into the pending list, then integrated and woken. The reads
     // run on this thread: script assets build their message tables only on the main thread.
     AssetFileManager& files = GetAssetFileManager();
     std::vector<int32_t> fileIDs;
-    for (int32_t pathID = 1; pathID < nextPathID; ++pathID)
+    for (int32_t pathID = 1; pathID <= objectCount; ++pathID)
         fileIDs.push_back(pathID);
     std::vector<int32_t> instanceIDs(fileIDs.size(), 0);
     EXPECT_EQ(files.LoadFileCompletelyThreaded(path, fileIDs.data(), instanceIDs.data(), (int32_t)fileIDs.size(), true,

@@ -20,6 +20,10 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Support/LogCapture.h"
 
+// A module of a higher layer whose classes the program needs, registered with the script module
+// before the object model starts. Call it from a static initializer; the result is for that.
+bool AddBehaviourTestModule(void (*registerModule)());
+
 // --- Frames ---
 
 // One frame of the player loop's script passes: the clocks advance (frame count + 1, time + delta),
@@ -107,6 +111,10 @@ struct StoredScript
 // loaded game objects in the order given.
 std::vector<GameObject*> LoadStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
                                          const std::vector<StoredGameObject>& gameObjects);
+
+// Writes the scene as LoadStoredScene does, without loading it: a level file of the data folder.
+void WriteStoredScene(const char* fileName, const std::vector<StoredScript>& scripts,
+                      const std::vector<StoredGameObject>& gameObjects);
 
 // The behaviour of the game object whose script instance has this label.
 MonoBehaviour* FindBehaviour(GameObject& gameObject, const char* label);

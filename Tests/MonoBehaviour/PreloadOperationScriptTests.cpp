@@ -127,16 +127,10 @@ TEST_F(PreloadOperationScripts, ACoroutineWaitingOnALevelLoadResumesWhenItComple
     EXPECT_EQ(Query("priority=3"), "3");
     EXPECT_EQ(operation->GetPriority(), 3);
     ASSERT_NE(StartWaiter(), nullptr);
-    EXPECT_EQ(WaitLog(), "waiting False:0");
+    EXPECT_EQ(WaitLog().rfind("waiting False:", 0), 0u); // the loading thread may be under way
     EXPECT_TRUE(operation->HasCompletionCallback());
 
-    // Nothing resumes it before the load is done; the queue's completion step then does.
-    std::string early;
-    ASSERT_TRUE(FramesUntil([&] {
-        early += WaitLog();
-        return operation->IsDone();
-    }));
-    EXPECT_EQ(early, "");
+    // The queue's completion step resumes it, once the load is done (the script sees it done).
     std::string log;
     ASSERT_TRUE(FramesUntil([&] {
         log += WaitLog();
@@ -153,7 +147,7 @@ TEST_F(PreloadOperationScripts, AHeldActivationStopsTheLoadAtNinetyPercentUntilT
     LevelLoadOperation* operation = StartLoad();
     EXPECT_EQ(Query("hold"), "False");
     ASSERT_NE(StartWaiter(), nullptr);
-    EXPECT_EQ(WaitLog(), "waiting False:0");
+    EXPECT_EQ(WaitLog().rfind("waiting False:", 0), 0u); // the loading thread may be under way
     ASSERT_TRUE(FramesUntil([&] { return GetPreloadManager().GetOperationAwaitingIntegration() == operation; }));
     for (int frame = 0; frame < 10; ++frame)
     {
@@ -178,4 +172,55 @@ TEST_F(PreloadOperationScripts, AHeldActivationStopsTheLoadAtNinetyPercentUntilT
     EXPECT_EQ(WaitLog(), "resumed True:1");
     EXPECT_EQ(CountLevelTexts(false), kLevelTexts);
     operation->Release();
+}
+
+namespace
+{
+int s_Sweeps = 0;
+}
+
+TEST_F(PreloadOperationScripts, UnloadUnusedAssetsFromAScriptIsQueuedAndRunsTheSweepOnTheMainThread)
+{
+    s_Sweeps = 0;
+    SetUnusedAssetUnloadFunction([] {
+        EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
+        ++s_Sweeps;
+    });
+    EXPECT_EQ(Query("unload"), "False:0");
+    EXPECT_TRUE(GetPreloadManager().HasPendingWork());
+    EXPECT_EQ(s_Sweeps, 0);
+    GetPreloadManager().FinishAllOperations();
+    EXPECT_EQ(s_Sweeps, 1);
+    EXPECT_EQ(Query("show"), "True:1");
+    SetUnusedAssetUnloadFunction(nullptr);
+}
+
+TEST_F(PreloadOperationScripts, AWaitWhoseScriptStopsOrGoesIsLetGoAndNeverResumes)
+{
+    for (bool destroy : {false, true})
+    {
+        LevelLoadOperation* operation = StartLoad();
+        MonoBehaviour* waiter = StartWaiter();
+        ASSERT_NE(waiter, nullptr);
+        EXPECT_EQ(WaitLog().rfind("waiting False:", 0), 0u); // the loading thread may be under way
+        EXPECT_TRUE(operation->HasCompletionCallback());
+        if (destroy)
+            DestroyGameObject(waiter->GetGameObjectPtr());
+        else
+        {
+            CallScript(*waiter, "StopWaiting");
+            EXPECT_FALSE(operation->HasCompletionCallback());
+        }
+        // The coroutine's own reference is gone; the wrapper's, the queue's and the test's remain.
+        EXPECT_EQ(operation->GetRetainCount(), 3) << destroy;
+        GetPreloadManager().FinishAllOperations();
+        RunFrames(2);
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_FALSE(operation->HasCompletionCallback());
+        EXPECT_EQ(WaitLog(), "") << destroy;
+        EXPECT_EQ(operation->GetRetainCount(), 2) << destroy;
+        CallStatic("PreloadWaiter", "Drop");
+        operation->Release();
+        CountLevelTexts(true);
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Serialization/AssetFiles/AssetFileTestSupport.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -115,10 +116,24 @@ bool StepUntil(PreloadManager& preload, Condition condition)
 class PreloadTest : public ManagerFixture
 {
 protected:
-    PreloadTest() { PreloadData::RegisterClass(); }
+    PreloadTest()
+    {
+        // Classes registered after the environment's start-up join the derived-class table too.
+        PreloadData::RegisterClass();
+        Object::BuildClassBitSets();
+    }
     ~PreloadTest() override
     {
         ShutdownPreloadManager();
+        // The fixture deletes its own test objects; these go too, before the next manager hands
+        // out the same instance IDs.
+        for (int32_t classID : {(int32_t)ClassID_PreloadData, (int32_t)ClassID_BuildSettings})
+        {
+            dynamic_array<Object*> objects;
+            Object::FindObjectsOfType(classID, &objects, false);
+            for (Object* object : objects)
+                DeleteObjectInternal(object);
+        }
         EXPECT_EQ(s_LiveProbes.load(), 0);
     }
 
@@ -586,4 +601,37 @@ TEST_F(PreloadTest, AssetBundleAssetsWithoutABundleLookUpAreDoneAtOnce)
     operation->Release();
     PreloadAssetBundleEntry(*bundle, "anything");
     DeleteObjectInternal(bundle);
+}
+
+TEST_F(PreloadTest, ALevelLoadLeavesTheGlobalManagersStoredInTheLevelFile)
+{
+    // A global manager belongs to "mainData" and is read once, at start-up, never with a level.
+    BuildSettings::RegisterClass();
+    Object::BuildClassBitSets();
+    const std::string level = folder.Path("level2");
+    {
+        SerializedFileWriter writer;
+        for (int32_t pathID : {1, 2, 3})
+        {
+            StoredThing* thing = static_cast<StoredThing*>(
+                Object::Produce(kStoredThingClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            thing->m_Value = 200 + pathID;
+            ASSERT_TRUE(writer.AddObject(pathID, kStoredThingClassID, *thing));
+            DeleteObjectInternal(thing);
+        }
+        Object* build = Object::Produce(ClassID_BuildSettings, 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(build, nullptr);
+        ASSERT_TRUE(writer.AddObject(4, ClassID_BuildSettings, *static_cast<BuildSettings*>(build)));
+        DeleteObjectInternal(build);
+        ASSERT_TRUE(writer.WriteToFile(level));
+    }
+    manager->RaisePersistentIDFloor();
+    ASSERT_EQ(Object::FindObjectsOfType(ClassID_BuildSettings, nullptr, false), 0);
+    LevelLoadOperation* operation = LoadLevelAsync(level, std::string(), 2, kLoadLevelAdditive, true);
+    preload.RunFrameStep();
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_TRUE(operation->Succeeded());
+    EXPECT_EQ(GetAwakeLog().Take().size(), 3u);
+    EXPECT_EQ(Object::FindObjectsOfType(ClassID_BuildSettings, nullptr, false), 0);
+    operation->Release();
 }

@@ -20,8 +20,13 @@ protected:
         // Objects earlier tests left behind would share the instance IDs this test's files get.
         LogCapture quiet(LogCapture::kQuietConsole);
         UnloadUnusedAssets(false);
+        InstallUnusedAssetUnload();
     }
-    ~QueuedUnloadTest() override { ShutdownPreloadManager(); }
+    ~QueuedUnloadTest() override
+    {
+        ShutdownPreloadManager();
+        SetUnusedAssetUnloadFunction(nullptr);
+    }
 };
 
 TEST_F(QueuedUnloadTest, UnloadQueuedBehindABackgroundLoadKeepsWhatKeptObjectsReference)

@@ -49,6 +49,7 @@ protected:
         path = folder.Path("assets" + std::to_string(++s_FileCount));
         WriteTextAssets(path, {"alpha", "beta"});
         CallStatic("UnloadHolders", "Clear");
+        InstallUnusedAssetUnload();
         // Objects of earlier tests go first, so the counts below are this test's own.
         Unload(true);
     }
@@ -394,8 +395,8 @@ TEST_F(UnloadUnusedAssetsTest, LivenessLayerRefusesMissingArgumentsAndToleratesN
     EXPECT_FALSE(mono_kavra_liveness_calculation_failed(nullptr));
 }
 }
-// The preload thread stays attached to the runtime: idle or loading, it must let collections run.
-TEST_F(UnloadUnusedAssetsTest, CollectionsRunWhileTheAttachedPreloadThreadIdles)
+// Collections run while the preload thread waits for work (it must not hold them up).
+TEST_F(UnloadUnusedAssetsTest, CollectionsRunWhileThePreloadThreadIdles)
 {
     AsyncOperation* operation = StartUnloadUnusedAssetsOperation();
     {

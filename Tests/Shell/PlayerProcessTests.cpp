@@ -132,6 +132,7 @@ TEST(PlayerProcess, StartupFailuresEndWithStatusOneAndSayWhy)
     }
 }
 
+// A level whose file is missing is reported as one the build lacks.
 TEST(PlayerProcess, AMissingLevelFileIsReportedAndTheGameGoesOn)
 {
     TempFolder work;
@@ -140,7 +141,7 @@ TEST(PlayerProcess, AMissingLevelFileIsReportedAndTheGameGoesOn)
     // The level script waits for a level that never comes: the player asks itself to quit.
     const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "400"}, work);
     EXPECT_EQ(run.status, 0) << run.log << run.output;
-    EXPECT_TRUE(HoldsInOrder(run.log, {"Loading level 1", "couldn't be loaded because its file 'level0' is missing",
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Loading level 1", "(1) couldn't be loaded because it has not been added to the build settings",
                                        "Player quitting\n", "Player exits with status 0\n"}));
     EXPECT_EQ(run.log.find("OnLevelWasLoaded 1"), std::string::npos);
 }

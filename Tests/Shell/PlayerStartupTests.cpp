@@ -165,7 +165,7 @@ TEST_F(Levels, BuiltLevelsResolveToTheirFilesAndMissingOnesAreReported)
     const Case cases[] = {
         {"", 0, true, "mainData", "sharedassets0.assets", 0, ""},
         {"third", -1, true, "level1", "sharedassets2.assets", 2, ""},
-        {"Second", -1, false, "", "", -1, "Level 'Second' (1) couldn't be loaded because its file 'level0' is missing"},
+        {"Second", -1, false, "", "", -1, "Level 'Second' (1) couldn't be loaded because it has not been added"},
         {"Nowhere", -1, false, "", "", -1, "Level 'Nowhere' (-1) couldn't be loaded because it has not been added"},
         {"", 7, false, "", "", -1, "Level '' (7) couldn't be loaded because it has not been added"},
     };

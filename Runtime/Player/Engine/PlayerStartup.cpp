@@ -444,10 +444,6 @@ std::string BuildVersionHook()
     BuildSettings* build = GetBuildSettingsPtr();
     return build != nullptr ? build->m_Version : std::string(KAVRA_VERSION_TEXT);
 }
-void KeepAcrossLevelLoadsHook(int32_t instanceID)
-{
-    DontDestroyOnLoad(instanceID);
-}
 std::string BundlePathHook()
 {
     return GetBundlePath();
@@ -475,16 +471,11 @@ void InstallPlayerApplicationServices()
     hooks.requestResolution = &RequestResolutionHook;
     hooks.isDebugBuild = &IsDebugBuildHook;
     hooks.getBuildVersion = &BuildVersionHook;
-    hooks.getLevelCount = &GetLevelCount;
     hooks.getRunInBackground = &GetPlayerRunInBackground;
     hooks.setRunInBackground = &SetPlayerRunInBackground;
-    hooks.keepAcrossLevelLoads = &KeepAcrossLevelLoadsHook;
     hooks.getBundlePath = &BundlePathHook;
     hooks.getDataFolder = &DataFolderHook;
-    hooks.getLoadedLevelIndex = &GetLoadedLevelIndex;
-    hooks.getLoadedLevelName = &GetLoadedLevelName;
-    hooks.isLoadingLevel = &IsLoadingLevel;
-    hooks.canLoadLevelByName = &CanLoadLevelByName;
+    InstallLevelApplicationHooks(hooks);
     hooks.getBackgroundLoadingPriority = &BackgroundLoadingPriorityHook;
     hooks.setBackgroundLoadingPriority = &SetBackgroundLoadingPriorityHook;
     SetApplicationServiceHooks(hooks);

@@ -27,6 +27,7 @@ namespace KavraTests
         public static AsyncOperation operation;
 
         public void StartWaiting() { StartCoroutine(WaitForLoad()); }
+        public void StopWaiting() { StopAllCoroutines(); }
 
         IEnumerator WaitForLoad()
         {
@@ -40,12 +41,15 @@ namespace KavraTests
         public static string Query(string what)
         {
             AsyncOperation op = operation;
+            if (op == null && what != "unload")
+                return "null";
             switch (what)
             {
                 case "show": return PreloadWaitLog.Show(op);
                 case "hold": op.allowSceneActivation = false; return op.allowSceneActivation.ToString();
                 case "allow": op.allowSceneActivation = true; return op.allowSceneActivation.ToString();
                 case "priority=3": op.priority = 3; return op.priority.ToString();
+                case "unload": operation = Resources.UnloadUnusedAssets(); return PreloadWaitLog.Show(operation);
             }
             return "?";
         }

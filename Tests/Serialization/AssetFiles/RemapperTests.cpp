@@ -115,3 +115,27 @@ TEST(Remapper, RemoveCompleteStreamForgetsItsIDs)
     remapper.Remove(10);
     EXPECT_EQ(remapper.GetMappedCount(), 2u);
 }
+
+// A level's stream loses its mapping except the objects the caller keeps; other streams untouched.
+TEST(Remapper, RemoveStreamUnlessKeptLeavesTheKeptAndOtherStreams)
+{
+    Remapper remapper;
+    const int32_t a = remapper.GetOrCreateInstanceID(3, 1);
+    const int32_t kept = remapper.GetOrCreateInstanceID(3, 2);
+    const int32_t b = remapper.GetOrCreateInstanceID(3, 3);
+    const int32_t other = remapper.GetOrCreateInstanceID(4, 1);
+    static int32_t s_Kept;
+    s_Kept = kept;
+    std::vector<int32_t> removed;
+    remapper.RemoveSerializedFileIndexUnless(3, [](int32_t id) { return id == s_Kept; }, removed);
+    EXPECT_EQ(removed, (std::vector<int32_t>{a, b}));
+    std::set<int32_t> left;
+    remapper.GetAllInstanceIDs(3, left);
+    EXPECT_EQ(left, (std::set<int32_t>{kept}));
+    SerializedObjectIdentifier identifier;
+    EXPECT_FALSE(remapper.InstanceIDToIdentifier(a, identifier));
+    EXPECT_TRUE(remapper.InstanceIDToIdentifier(other, identifier));
+    EXPECT_EQ(remapper.GetMappedCount(), 2u);
+    // A new object at a forgotten file ID gets a new ID.
+    EXPECT_NE(remapper.GetOrCreateInstanceID(3, 1), a);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The level's baked lightmaps: the textures the level's renderers index into by their lightmap
+// index, and the lightmap mode. An additive level load appends the loaded level's lightmaps to the
+// current ones. The texture table of the render loops and the light probes come with them.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Objects/LevelGameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/Texture2D.h"
+
+struct LightmapData
+{
+    PPtr<Texture2D> m_Lightmap;
+    PPtr<Texture2D> m_IndirectLightmap;
+    // Run time only: never stored or remapped.
+    int32_t m_ThirdLightmap = 0;
+
+    static const char* GetTypeString() { return "LightmapData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Lightmap, "m_Lightmap");
+        transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
+    }
+};
+
+class LightmapSettings : public LevelGameManager
+{
+    KAVRA_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
+    KAVRA_DECLARE_SERIALIZE(LightmapSettings)
+
+public:
+    // A renderer's lightmap index is a byte in which 254 and 255 mean none: 254 lightmaps at most.
+    enum { kMaxLightmaps = 254 };
+
+    LightmapSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+
+    const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
+    void SetLightmaps(const std::vector<LightmapData>& lightmaps) { m_Lightmaps = lightmaps; }
+    void ClearLightmaps() { m_Lightmaps.clear(); }
+    // Appends up to the limit; past it, an error names how many were appended.
+    void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
+
+    int32_t GetLightmapsMode() const { return m_LightmapsMode; }
+    void SetLightmapsMode(int32_t mode) { m_LightmapsMode = mode; }
+    int32_t GetBakedColorSpace() const { return m_BakedColorSpace; }
+    bool GetUseDualLightmapsInForward() const { return m_LightmapsMode == 1 && m_UseDualLightmapsInForward; }
+
+private:
+    PPtr<Object> m_LightProbes;
+    std::vector<LightmapData> m_Lightmaps;
+    int32_t m_LightmapsMode = 1;
+    int32_t m_BakedColorSpace = 0;
+    bool m_UseDualLightmapsInForward = false;
+};
+
+// The loaded level's, from its manager slot; null without one.
+LightmapSettings* GetLightmapSettingsPtr();
