@@ -27,6 +27,7 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
@@ -446,8 +447,8 @@ void FinishMainDataLoad(PostLoadAwakeQueue& queue)
 void PostLevelLoadCleanup()
 {
     const LevelLoadingHooks& hooks = s_Hooks;
-    if (hooks.unloadUnusedAssets != nullptr)
-        hooks.unloadUnusedAssets();
+    // The previous level's assets that nothing (scene, scripts, kept objects) still uses.
+    UnloadUnusedAssets(true);
     if (hooks.flushTextMeshCache != nullptr)
         hooks.flushTextMeshCache();
     if (hooks.releaseTemporaryRenderTextures != nullptr)

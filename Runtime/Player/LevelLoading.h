@@ -78,8 +78,6 @@ const char* GetLightmapsModeName(int32_t mode);
 // a missing entry is skipped.
 struct LevelLoadingHooks
 {
-    // The unused-asset sweep after a level load.
-    void (*unloadUnusedAssets)() = nullptr;
     void (*flushTextMeshCache)() = nullptr;
     // The temporary render textures unused for frames frames released; all of them with -1.
     void (*releaseTemporaryRenderTextures)(int32_t frames) = nullptr;

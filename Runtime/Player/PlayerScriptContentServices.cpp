@@ -6,6 +6,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
@@ -53,7 +54,7 @@ void PlayerScriptContentServices::ReleaseOperation(void* operation)
 
 void* PlayerScriptContentServices::StartUnloadUnusedAssets()
 {
-    return static_cast<AsyncOperation*>(QueueUnusedAssetUnload());
+    return StartUnloadUnusedAssetsOperation();
 }
 
 void* PlayerScriptContentServices::RequestUserAuthorization(int32_t modes)
@@ -151,6 +152,7 @@ void InstallPlayerScriptContentServices()
 {
     static PlayerScriptContentServices s_Services;
     SetScriptContentServices(&s_Services);
+    InstallUnusedAssetUnload();
     static PlayerScriptAsyncServices s_AsyncServices;
     if (GetScriptAsyncServices() == nullptr)
         SetScriptAsyncServices(&s_AsyncServices);
