@@ -240,6 +240,7 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
     }
     else
     {
+        m_Remapper.Reserve(stream, (size_t)count);
         for (int32_t k = 0; k < count; ++k)
             instanceIDs[k] = m_Remapper.GetOrCreateInstanceID(stream, fileIDs[k]);
         FilterLoadedInstanceIDs(instanceIDs, count);
