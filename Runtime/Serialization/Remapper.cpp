@@ -30,6 +30,9 @@ inline uint32_t MixKey(int32_t key)
 // linear time for the tens of thousands of pairs of a level, where a comparison sort dominated.
 void SortByFileID(std::vector<std::pair<int32_t, int32_t>>& pairs)
 {
+    // A file's consecutive IDs come out of their table in order already.
+    if (std::is_sorted(pairs.begin(), pairs.end()))
+        return;
     if (pairs.size() < 512)
     {
         std::sort(pairs.begin(), pairs.end());
@@ -56,17 +59,27 @@ void SortByFileID(std::vector<std::pair<int32_t, int32_t>>& pairs)
 }
 } // namespace
 
+constexpr size_t kMaxUnmixedProbes = 32;
+
 template<class Value>
-size_t Remapper::IntTable<Value>::Slot(int32_t key) const
+size_t Remapper::IntTable<Value>::Home(int32_t key) const
 {
-    const size_t mask = m_States.size() - 1;
-    size_t i = MixKey(key) & mask;
+    return (m_Mixed ? MixKey(key) : ((uint32_t)key >> m_Shift)) & (m_Slots.size() - 1);
+}
+
+template<class Value>
+size_t Remapper::IntTable<Value>::FindSlot(int32_t key, size_t& probes) const
+{
+    const size_t mask = m_Slots.size() - 1;
+    size_t i = Home(key);
     size_t firstDeleted = SIZE_MAX;
-    while (m_States[i] != kEmpty)
+    probes = 0;
+    while (m_Slots[i].state != kEmpty)
     {
-        if (m_States[i] == kFull && m_Keys[i] == key)
+        ++probes;
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
             return i;
-        if (m_States[i] == kDeleted && firstDeleted == SIZE_MAX)
+        if (m_Slots[i].state == kDeleted && firstDeleted == SIZE_MAX)
             firstDeleted = i;
         i = (i + 1) & mask;
     }
@@ -84,11 +97,11 @@ const Value* Remapper::IntTable<Value>::Find(int32_t key) const
 {
     if (m_Size == 0)
         return nullptr;
-    const size_t mask = m_States.size() - 1;
-    for (size_t i = MixKey(key) & mask; m_States[i] != kEmpty; i = (i + 1) & mask)
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = Home(key); m_Slots[i].state != kEmpty; i = (i + 1) & mask)
     {
-        if (m_States[i] == kFull && m_Keys[i] == key)
-            return &m_Values[i];
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
+            return &m_Slots[i].value;
     }
     return nullptr;
 }
@@ -96,24 +109,18 @@ const Value* Remapper::IntTable<Value>::Find(int32_t key) const
 template<class Value>
 void Remapper::IntTable<Value>::Rehash(size_t bucketCount)
 {
-    std::vector<int32_t> keys(bucketCount);
-    std::vector<Value> values(bucketCount);
-    std::vector<uint8_t> states(bucketCount, kEmpty);
+    std::vector<Slot> slots(bucketCount);
     const size_t mask = bucketCount - 1;
-    for (size_t k = 0; k < m_States.size(); ++k)
+    for (const Slot& slot : m_Slots)
     {
-        if (m_States[k] != kFull)
+        if (slot.state != kFull)
             continue;
-        size_t i = MixKey(m_Keys[k]) & mask;
-        while (states[i] != kEmpty)
+        size_t i = (m_Mixed ? MixKey(slot.key) : ((uint32_t)slot.key >> m_Shift)) & mask;
+        while (slots[i].state != kEmpty)
             i = (i + 1) & mask;
-        states[i] = kFull;
-        keys[i] = m_Keys[k];
-        values[i] = m_Values[k];
+        slots[i] = slot;
     }
-    m_Keys.swap(keys);
-    m_Values.swap(values);
-    m_States.swap(states);
+    m_Slots.swap(slots);
     m_Used = m_Size;
 }
 
@@ -123,7 +130,7 @@ void Remapper::IntTable<Value>::Reserve(size_t count)
     size_t buckets = 16;
     while (buckets < 2 * count)
         buckets *= 2;
-    if (buckets > m_States.size())
+    if (buckets > m_Slots.size())
         Rehash(buckets);
 }
 
@@ -131,16 +138,25 @@ template<class Value>
 bool Remapper::IntTable<Value>::Insert(int32_t key, const Value& value)
 {
     // At most half full, counting deleted slots, so probes stay short.
-    if (2 * (m_Used + 1) > m_States.size())
-        Rehash(2 * (m_Size + 1) > m_States.size() / 2 ? std::max<size_t>(16, 2 * m_States.size()) : m_States.size());
-    const size_t i = Slot(key);
-    if (m_States[i] == kFull)
+    if (2 * (m_Used + 1) > m_Slots.size())
+        Rehash(2 * (m_Size + 1) > m_Slots.size() / 2 ? std::max<size_t>(16, 2 * m_Slots.size()) : m_Slots.size());
+    size_t probes = 0;
+    size_t i = FindSlot(key, probes);
+    if (probes > kMaxUnmixedProbes && !m_Mixed)
+    {
+        // Keys that crowd together unmixed (a stride of a power of two, say) get the mixed hash.
+        m_Mixed = true;
+        Rehash(m_Slots.size());
+        i = FindSlot(key, probes);
+    }
+    Slot& slot = m_Slots[i];
+    if (slot.state == kFull)
         return false;
-    if (m_States[i] == kEmpty)
+    if (slot.state == kEmpty)
         ++m_Used;
-    m_States[i] = kFull;
-    m_Keys[i] = key;
-    m_Values[i] = value;
+    slot.state = kFull;
+    slot.key = key;
+    slot.value = value;
     ++m_Size;
     return true;
 }
@@ -150,12 +166,12 @@ bool Remapper::IntTable<Value>::Erase(int32_t key)
 {
     if (m_Size == 0)
         return false;
-    const size_t mask = m_States.size() - 1;
-    for (size_t i = MixKey(key) & mask; m_States[i] != kEmpty; i = (i + 1) & mask)
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = Home(key); m_Slots[i].state != kEmpty; i = (i + 1) & mask)
     {
-        if (m_States[i] == kFull && m_Keys[i] == key)
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
         {
-            m_States[i] = kDeleted;
+            m_Slots[i].state = kDeleted;
             --m_Size;
             return true;
         }

@@ -89,6 +89,9 @@ public:
     class IntTable
     {
     public:
+        // Keys home at key >> shift until probing grows long, then at a mixed hash: the IDs of a
+        // file run consecutively, so neighbours in the file share cache lines in the table.
+        explicit IntTable(int shift = 0) : m_Shift(shift) {}
         Value* Find(int32_t key);
         const Value* Find(int32_t key) const;
         // False when the key is there already.
@@ -99,21 +102,30 @@ public:
         template<class F>
         void ForEach(F&& f) const
         {
-            for (size_t i = 0; i < m_States.size(); ++i)
-                if (m_States[i] == kFull)
-                    f(m_Keys[i], m_Values[i]);
+            for (const Slot& slot : m_Slots)
+                if (slot.state == kFull)
+                    f(slot.key, slot.value);
         }
 
     private:
         enum : uint8_t { kEmpty = 0, kFull = 1, kDeleted = 2 };
-        size_t Slot(int32_t key) const;
+        size_t Home(int32_t key) const;
+        // The key's slot, or the free slot it would take; probes counts the steps.
+        size_t FindSlot(int32_t key, size_t& probes) const;
         void Rehash(size_t bucketCount);
 
-        std::vector<int32_t> m_Keys;
-        std::vector<Value> m_Values;
-        std::vector<uint8_t> m_States;
+        // Key, state and value side by side: a probe costs one cache line.
+        struct Slot
+        {
+            int32_t key = 0;
+            uint8_t state = kEmpty;
+            Value value{};
+        };
+        std::vector<Slot> m_Slots;
         size_t m_Size = 0;
         size_t m_Used = 0; // full and deleted slots
+        int m_Shift = 0;
+        bool m_Mixed = false;
     };
 
 private:
@@ -126,7 +138,7 @@ private:
 
     // Per stream: file ID -> instance ID. Streams are few; the map keeps their tables in place.
     std::map<int32_t, FileIDTable> m_StreamTables;
-    IntTable<SerializedObjectIdentifier> m_InstanceMap;
+    IntTable<SerializedObjectIdentifier> m_InstanceMap{1}; // stored-object IDs are even
     int32_t m_HighestInstanceID = 0;
     int32_t m_PreallocatedStart = 0;
     int32_t m_PreallocatedEnd = 0;

@@ -193,3 +193,25 @@ TEST(Remapper, LargeStreamRemovalIsInFileIDOrderAndKeepsTheRest)
     remapper.RemoveCompleteSerializedFileIndex(5, removed);
     EXPECT_EQ(remapper.GetMappedCount(), 1u);
 }
+
+// File IDs with a power-of-two stride crowd one corner of the table: they still resolve both ways
+// and are removed in file-ID order.
+TEST(Remapper, StridedFileIDsResolveAndRemoveInOrder)
+{
+    Remapper remapper;
+    std::vector<int32_t> ids;
+    for (int32_t i = -1500; i < 1500; ++i)
+        ids.push_back(remapper.GetOrCreateInstanceID(7, i * 65536));
+    for (int32_t i = -1500; i < 1500; ++i)
+    {
+        bool known = false;
+        const int32_t id = ids[(size_t)(i + 1500)];
+        ASSERT_EQ(remapper.GetOrCreateInstanceID(7, i * 65536), id);
+        ASSERT_EQ(Lookup(remapper, id, known).fileID, i * 65536);
+        ASSERT_TRUE(known);
+    }
+    std::vector<int32_t> removed;
+    remapper.RemoveCompleteSerializedFileIndex(7, removed);
+    EXPECT_EQ(removed, ids);
+    EXPECT_EQ(remapper.GetMappedCount(), 0u);
+}
