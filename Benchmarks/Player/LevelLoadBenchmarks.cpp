@@ -81,7 +81,7 @@ public:
 
     ~LevelData()
     {
-        StopPreloadManager();
+        ShutdownPreloadManager();
         remove((m_Folder + "/level0").c_str());
         rmdir(m_Folder.c_str());
     }
@@ -170,7 +170,7 @@ void BM_LoadLevelSynchronous(benchmark::State& state)
     for (auto _ : state)
     {
         LevelLoadOperation* operation = LoadBuiltLevelAsync("Big", -1, false, true);
-        GetPreloadManager().UpdatePreloading();
+        GetPreloadManager().RunFrameStep();
         state.PauseTiming();
         if (operation == nullptr || !operation->IsDone() || !operation->Succeeded())
         {
@@ -203,7 +203,7 @@ void BM_LoadLevelAsynchronous(benchmark::State& state)
         while (operation != nullptr && !operation->IsDone())
         {
             const auto frame = std::chrono::steady_clock::now();
-            GetPreloadManager().UpdatePreloading();
+            GetPreloadManager().RunFrameStep();
             mainMs += Milliseconds(std::chrono::steady_clock::now() - frame);
             // The rest of the frame.
             usleep(1000);

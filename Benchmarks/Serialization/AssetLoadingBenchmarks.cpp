@@ -178,17 +178,17 @@ void BM_LoadLevelThreaded(benchmark::State& state)
         AssetFileManager* manager = CreateAssetFileManager();
         manager->RaisePersistentIDFloor();
         PreloadManager& preload = GetPreloadManager();
-        preload.SetThreadPriority(4);
+        preload.SetBackgroundLoadingPriority(4);
         state.ResumeTiming();
         LoadFileOperation* level = new LoadFileOperation(files.level, true);
         LoadFileOperation* shared = new LoadFileOperation(files.shared, false);
-        preload.AddToQueue(level);
-        preload.AddToQueue(shared);
+        preload.QueueOperation(level);
+        preload.QueueOperation(shared);
         double mainSeconds = 0.0;
         while (!shared->IsDone() || !level->IsDone())
         {
             const auto frame = std::chrono::steady_clock::now();
-            preload.UpdatePreloading();
+            preload.RunFrameStep();
             mainSeconds += Seconds(std::chrono::steady_clock::now() - frame);
             // The rest of the frame.
             usleep(1000);
@@ -197,7 +197,7 @@ void BM_LoadLevelThreaded(benchmark::State& state)
         level->Release();
         shared->Release();
         state.PauseTiming();
-        StopPreloadManager();
+        ShutdownPreloadManager();
         UnloadLevel();
         CleanupAssetFileManager();
         state.ResumeTiming();

@@ -20,8 +20,8 @@ namespace
 // thread stopped.
 void FinishBackgroundLoading()
 {
-    GetPreloadManager().CompleteAllOperations();
-    StopPreloadManager();
+    GetPreloadManager().FinishAllOperations();
+    ShutdownPreloadManager();
 }
 }
 

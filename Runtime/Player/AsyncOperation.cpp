@@ -4,8 +4,7 @@
 
 AsyncOperation::~AsyncOperation()
 {
-    if (m_CompletionCleanup != nullptr)
-        m_CompletionCleanup(m_CompletionUserData);
+    CancelCompletionCallback();
 }
 
 void AsyncOperation::Release()
@@ -14,11 +13,13 @@ void AsyncOperation::Release()
         delete this;
 }
 
-void AsyncOperation::SetCompletionCallback(CompletionCallback* callback, CompletionCleanup* cleanup, void* userData)
+void AsyncOperation::SetCompletionCallback(CompletionCallback* callback, Object* object, void* userData,
+                                           CompletionCleanup* cleanup)
 {
     m_CompletionCallback = callback;
     m_CompletionCleanup = cleanup;
     m_CompletionUserData = userData;
+    m_CompletionObjectInstanceID = object != nullptr ? object->GetInstanceID() : 0;
 }
 
 void AsyncOperation::InvokeCompletionCallback()
@@ -28,12 +29,32 @@ void AsyncOperation::InvokeCompletionCallback()
     CompletionCallback* callback = m_CompletionCallback;
     CompletionCleanup* cleanup = m_CompletionCleanup;
     void* userData = m_CompletionUserData;
+    const int32_t instanceID = m_CompletionObjectInstanceID;
     // Cleared first: the callback may resume a script that looks at this operation again.
     m_CompletionCallback = nullptr;
     m_CompletionCleanup = nullptr;
     m_CompletionUserData = nullptr;
-    Object* object = m_CompletionObjectInstanceID != 0 ? Object::IDToPointer(m_CompletionObjectInstanceID) : nullptr;
-    callback(object, userData);
+    m_CompletionObjectInstanceID = 0;
+    // A behaviour destroyed while it waited is not called, but its wait is still freed.
+    if (instanceID != 0)
+    {
+        if (Object* object = Object::IDToPointer(instanceID))
+            callback(object, userData);
+    }
+    if (cleanup != nullptr)
+        cleanup(userData);
+}
+
+void AsyncOperation::CancelCompletionCallback()
+{
+    if (m_CompletionCallback == nullptr)
+        return;
+    CompletionCleanup* cleanup = m_CompletionCleanup;
+    void* userData = m_CompletionUserData;
+    m_CompletionCallback = nullptr;
+    m_CompletionCleanup = nullptr;
+    m_CompletionUserData = nullptr;
+    m_CompletionObjectInstanceID = 0;
     if (cleanup != nullptr)
         cleanup(userData);
 }

@@ -28,7 +28,6 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialization/AssetFileManager.h"
-#include "Runtime/Serialization/LoadProgress.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 
@@ -134,67 +133,6 @@ void SendLevelWasLoaded(int32_t levelIndex)
 }
 } // namespace
 
-// --- The operation ---
-
-LevelLoadOperation::LevelLoadOperation(const std::string& levelPath, const std::string& sharedAssetsPath,
-                                       int32_t levelIndex, LevelLoadMode mode, bool mustCompleteNextFrame)
-    : m_LevelPath(levelPath), m_SharedAssetsPath(sharedAssetsPath), m_LevelIndex(levelIndex), m_Mode(mode),
-      m_MustCompleteNextFrame(mustCompleteNextFrame)
-{
-}
-
-void LevelLoadOperation::Perform()
-{
-    AssetFileManager& files = GetAssetFileManager();
-    float progress = 0.0f;
-    LoadProgress steps(&progress, 0.9f, 0.0f);
-    // The level's objects reference its shared assets: those are read first.
-    if (!m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath))
-        files.LoadFileCompletelyThreaded(m_SharedAssetsPath, nullptr, nullptr, -1, false, &steps);
-    m_ReadResult = files.LoadFileCompletelyThreaded(m_LevelPath, nullptr, nullptr, -1, false, &steps);
-    m_Progress.store(progress < 0.9f ? progress : 0.9f, std::memory_order_relaxed);
-    // The objects stay pending: the main-thread completion takes them all at once, after the previous
-    // level is gone.
-}
-
-void LevelLoadOperation::IntegrateMainThread()
-{
-    PostLoadAwakeQueue queue(kMemTempAlloc);
-    GetAssetFileManager().ExtractThreadLoadedObjects(queue);
-    if (m_ReadResult != 0)
-    {
-        ErrorStringFormat("Level '%s' could not be read; the current level stays loaded.", m_LevelPath.c_str());
-        // Shared assets read before the failure still become live objects.
-        queue.RegisterObjects();
-        queue.AwakeAll(kPostLoadThreadedIntegration);
-        m_Succeeded = false;
-        return;
-    }
-    switch (m_Mode)
-    {
-    case kLoadLevelSingle:
-        CompleteLevelLoad(m_LevelIndex, m_LevelPath, queue);
-        break;
-    case kLoadLevelAdditive:
-        FinishAdditiveLevelLoad(m_LevelPath, queue);
-        break;
-    case kLoadMainData:
-        FinishMainDataLoad(queue);
-        SendLevelWasLoaded(0);
-        break;
-    }
-    m_Succeeded = true;
-}
-
-LevelLoadOperation* LoadLevelAsync(const std::string& levelPath, const std::string& sharedAssetsPath,
-                                   int32_t levelIndex, LevelLoadMode mode, bool mustCompleteNextFrame)
-{
-    LevelLoadOperation* operation =
-        KAVRA_NEW(LevelLoadOperation, kMemManager)(levelPath, sharedAssetsPath, levelIndex, mode, mustCompleteNextFrame);
-    GetPreloadManager().AddToQueue(operation);
-    return operation;
-}
-
 // --- Resolving ---
 
 bool CanStreamedLevelBeLoadedByName(const std::string& name)
@@ -272,7 +210,7 @@ int32_t GetLevelCount()
 
 bool IsLoadingLevel()
 {
-    return GetPreloadManager().IsLoadingAnything();
+    return GetPreloadManager().HasPendingWork();
 }
 
 bool CanLoadLevelByName(const std::string& name)
@@ -501,6 +439,8 @@ void FinishMainDataLoad(PostLoadAwakeQueue& queue)
     UnloadLevelStream("mainData");
     queue.AwakeAll(kPostLoadThreadedIntegration);
     SettleAfterLoad();
+    // The operation's completion calls only the mode's finish; the start-up scene's message is part of it.
+    SendLevelWasLoaded(0);
 }
 
 void PostLevelLoadCleanup()

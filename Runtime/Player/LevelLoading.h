@@ -8,48 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/LevelLoadOperation.h"
 
 class Object;
 class PostLoadAwakeQueue;
 struct ApplicationServiceHooks;
-
-enum LevelLoadMode : int32_t
-{
-    kLoadLevelSingle = 0,
-    kLoadLevelAdditive = 1,
-    kLoadMainData = 2,
-};
-
-// A level load on the preload queue: the level file (and its shared-assets file when present) read
-// on the loading thread, then completed on the main thread by its load mode.
-class LevelLoadOperation : public PreloadManagerOperation
-{
-public:
-    LevelLoadOperation(const std::string& levelPath, const std::string& sharedAssetsPath, int32_t levelIndex,
-                       LevelLoadMode mode, bool mustCompleteNextFrame);
-
-    void Perform() override;
-    void IntegrateMainThread() override;
-    bool MakesMainThreadWait() const override { return m_MustCompleteNextFrame; }
-
-    // Valid once done: false when the level file could not be read (the level stays as it was).
-    bool Succeeded() const { return m_Succeeded; }
-    const std::string& GetLevelPath() const { return m_LevelPath; }
-
-private:
-    std::string m_LevelPath;
-    std::string m_SharedAssetsPath;
-    int32_t m_LevelIndex;
-    LevelLoadMode m_Mode;
-    bool m_MustCompleteNextFrame;
-    int m_ReadResult = 0;
-    bool m_Succeeded = false;
-};
-
-// Queues the load: the operation (one reference for the caller; the queue holds another).
-LevelLoadOperation* LoadLevelAsync(const std::string& levelPath, const std::string& sharedAssetsPath,
-                                   int32_t levelIndex, LevelLoadMode mode, bool mustCompleteNextFrame);
 
 // A level by name (index -1) or index: a bundle level "BuildPlayer-<name>" when a bundle brought one
 // in under that name, else the build's level file in the data folder and the file of its shared

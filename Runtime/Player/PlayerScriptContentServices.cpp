@@ -4,6 +4,7 @@
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
@@ -50,6 +51,11 @@ void PlayerScriptContentServices::ReleaseOperation(void* operation)
     Op(operation).Release();
 }
 
+void* PlayerScriptContentServices::StartUnloadUnusedAssets()
+{
+    return static_cast<AsyncOperation*>(QueueUnusedAssetUnload());
+}
+
 void* PlayerScriptContentServices::RequestUserAuthorization(int32_t modes)
 {
     return GetUserAuthorizationManager().RequestUserAuthorization((uint32_t)modes);
@@ -93,6 +99,33 @@ void PlayerScriptContentServices::PreloadResourceDependencies(int32_t instanceID
         resources->LoadDependenciesOf(instanceID);
 }
 
+bool PlayerScriptAsyncServices::IsOperationDone(void* operation)
+{
+    return Op(operation).IsDone();
+}
+
+bool PlayerScriptAsyncServices::OperationHasCoroutineCallback(void* operation)
+{
+    return Op(operation).HasCompletionCallback();
+}
+
+void PlayerScriptAsyncServices::SetOperationCoroutineCallback(void* operation, DelayedCallback* callback,
+                                                              Object* behaviour, void* userData,
+                                                              CleanupDelayedCallData* cleanup)
+{
+    Op(operation).SetCompletionCallback(callback, behaviour, userData, cleanup);
+}
+
+void PlayerScriptAsyncServices::RetainOperation(void* operation)
+{
+    Op(operation).Retain();
+}
+
+void PlayerScriptAsyncServices::ReleaseOperation(void* operation)
+{
+    Op(operation).Release();
+}
+
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(classID, name);
@@ -118,6 +151,9 @@ void InstallPlayerScriptContentServices()
 {
     static PlayerScriptContentServices s_Services;
     SetScriptContentServices(&s_Services);
+    static PlayerScriptAsyncServices s_AsyncServices;
+    if (GetScriptAsyncServices() == nullptr)
+        SetScriptAsyncServices(&s_AsyncServices);
     // Requests open on the manager, so scripts must read and answer them there too. Hooks a shell
     // installed already are kept.
     ApplicationServiceHooks hooks = GetApplicationServiceHooks();

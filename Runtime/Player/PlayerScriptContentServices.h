@@ -4,6 +4,7 @@
 // BuiltinResourceManager, authorization requests go to the UserAuthorizationManager, levels load
 // through the level loader. Asset bundles, the device record and the cursor are added here as those subsystems arrive; until
 // then those calls keep the services' "none" answers.
+#include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Mono/ScriptContentServices.h"
 
 class PlayerScriptContentServices : public ScriptContentServices
@@ -16,6 +17,8 @@ public:
     bool GetOperationAllowSceneActivation(void* operation) override;
     void SetOperationAllowSceneActivation(void* operation, bool allow) override;
     void ReleaseOperation(void* operation) override;
+    // Queued on the preload queue; the sweep runs when the queue reaches it.
+    void* StartUnloadUnusedAssets() override;
     void* RequestUserAuthorization(int32_t modes) override;
     void* LoadLevelAsync(const std::string& name, int32_t index, bool additive, bool mustCompleteNextFrame) override;
 
@@ -25,6 +28,19 @@ public:
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 };
 
-// Installs the one instance (idempotent); the script host then reaches the player through it. Also
+// Coroutines that yield an operation: the operation's completion callback resumes them.
+class PlayerScriptAsyncServices : public ScriptAsyncServices
+{
+public:
+    bool IsOperationDone(void* operation) override;
+    bool OperationHasCoroutineCallback(void* operation) override;
+    void SetOperationCoroutineCallback(void* operation, DelayedCallback* callback, Object* behaviour, void* userData,
+                                       CleanupDelayedCallData* cleanup) override;
+    void RetainOperation(void* operation) override;
+    void ReleaseOperation(void* operation) override;
+};
+
+// Installs the one instance of each (idempotent); the script host then reaches the player through
+// them. The coroutine waits keep async services a shell or download code installed earlier. Also
 // points the Application user-authorization hooks that are not installed yet at the manager.
 void InstallPlayerScriptContentServices();

@@ -1,5 +1,8 @@
 #include "Runtime/Player/PreloadManager.h"
 
+#include <chrono>
+
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/LoadProgress.h"
@@ -7,27 +10,61 @@
 namespace
 {
 PreloadManager* s_PreloadManager = nullptr;
-}
+UnusedAssetUnloadFunction* s_UnusedAssetUnload = nullptr;
 
-void LoadObjectsOperation::Perform()
+constexpr uint32_t kPreloadThreadStackSize = 0x80000;
+constexpr int32_t kPreloadThreadProcessor = 1;
+// The main thread's pause while it waits for the loading thread to produce more objects.
+constexpr double kLoadingTickSleep = 0.02;
+constexpr double kIdlePollSeconds = 0.1;
+} // namespace
+
+// --- Object and file loads ---
+
+void LoadObjectsOperation::RunOnPreloadThread()
 {
-    AssetFileManager& manager = GetAssetFileManager();
+    AssetFileManager& files = GetAssetFileManager();
     float progress = 0.0f;
     LoadProgress steps(&progress, 0.9f, (float)m_InstanceIDs.size());
-    manager.LoadObjectsThreaded(m_InstanceIDs.data(), (int32_t)m_InstanceIDs.size(), &steps);
-    m_Progress.store(progress, std::memory_order_relaxed);
-    manager.WaitUntilIntegrated();
+    files.LoadObjectsThreaded(m_InstanceIDs.data(), (int32_t)m_InstanceIDs.size(), &steps);
+    SetProgress(progress);
+    files.WaitUntilIntegrated();
+    Complete(1.0f);
 }
 
-void LoadFileOperation::Perform()
+void LoadFileOperation::RunOnPreloadThread()
 {
-    AssetFileManager& manager = GetAssetFileManager();
+    AssetFileManager& files = GetAssetFileManager();
     float progress = 0.0f;
     LoadProgress steps(&progress, 0.9f, 0.0f);
-    m_Result = manager.LoadFileCompletelyThreaded(m_Path, nullptr, nullptr, -1, m_Preallocate, &steps);
-    m_Progress.store(progress, std::memory_order_relaxed);
-    manager.WaitUntilIntegrated();
+    m_Result = files.LoadFileCompletelyThreaded(m_Path, nullptr, nullptr, -1, m_Preallocate, &steps);
+    SetProgress(progress);
+    files.WaitUntilIntegrated();
+    Complete(1.0f);
 }
+
+// --- Unloading unused assets ---
+
+void UnusedAssetUnloadOperation::FinishOnMainThread()
+{
+    if (s_UnusedAssetUnload != nullptr)
+        s_UnusedAssetUnload();
+    Complete(1.0f);
+}
+
+void SetUnusedAssetUnloadFunction(UnusedAssetUnloadFunction* function)
+{
+    s_UnusedAssetUnload = function;
+}
+
+UnusedAssetUnloadOperation* QueueUnusedAssetUnload()
+{
+    UnusedAssetUnloadOperation* operation = KAVRA_NEW(UnusedAssetUnloadOperation, kMemManager)();
+    GetPreloadManager().QueueOperation(operation);
+    return operation;
+}
+
+// --- The manager ---
 
 PreloadManager::PreloadManager()
 {
@@ -36,7 +73,7 @@ PreloadManager::PreloadManager()
 
 PreloadManager::~PreloadManager()
 {
-    Stop();
+    StopThread();
 }
 
 float PreloadManager::GetIntegrationTimeBudget(int32_t priority)
@@ -45,6 +82,8 @@ float PreloadManager::GetIntegrationTimeBudget(int32_t priority)
     {
     case 0:
         return 0.002f;
+    case 1:
+        return 0.004f;
     case 2:
         return 0.01f;
     case 4:
@@ -54,134 +93,257 @@ float PreloadManager::GetIntegrationTimeBudget(int32_t priority)
     }
 }
 
-void PreloadManager::SetThreadPriority(int32_t priority)
+void PreloadManager::SetBackgroundLoadingPriority(int32_t priority)
 {
-    if (m_Priority.exchange(priority) != priority && m_Thread.IsRunning())
+    m_BackgroundPriority.store(priority, std::memory_order_relaxed);
+    // The thread's own priority changes only while it runs; a start applies the stored value.
+    if (m_Thread.IsRunning() && priority >= kLowPriority && priority <= kHighPriority)
         m_Thread.SetPriority((ThreadPriority)priority);
 }
 
-void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+void PreloadManager::QueueOperation(PreloadOperation* operation)
 {
     operation->Retain();
     {
         MutexAutoLock lock(m_QueueMutex);
-        m_Queue.push_back(operation);
+        m_Pending.push_back(operation);
     }
-    if (!m_Thread.IsRunning())
     {
-        m_Quit = false;
-        m_Thread.Run(ThreadEntry, this);
-        m_Thread.SetPriority((ThreadPriority)m_Priority.load());
+        std::lock_guard<std::mutex> lock(m_WakeMutex);
+        m_WakeSignal = true;
     }
-    m_Wake.Signal();
+    m_Wake.notify_one();
+}
+
+size_t PreloadManager::GetPendingCount()
+{
+    MutexAutoLock lock(m_QueueMutex);
+    return m_Pending.size();
 }
 
 void* PreloadManager::ThreadEntry(void* self)
 {
-    static_cast<PreloadManager*>(self)->Run();
+    static_cast<PreloadManager*>(self)->ThreadMain();
     return nullptr;
 }
 
-void PreloadManager::Run()
+void PreloadManager::ThreadMain()
 {
-    while (!m_Quit.load())
+    // Not attached to the script runtime for its whole life: a thread attached while it waits here
+    // would hold up every collection the main thread runs meanwhile (a level's clean-up collects
+    // while this thread waits on the semaphore). Script instances of loaded objects are made on the
+    // main thread; a managed call from here attaches for its own duration (BeginScriptingThreadCall).
+    while (!m_Quit.load(std::memory_order_acquire))
     {
-        m_Wake.Wait();
-        for (;;)
+        PreloadOperation* operation = nullptr;
         {
-            PreloadManagerOperation* operation;
+            MutexAutoLock lock(m_QueueMutex);
+            // Highest priority first; the earliest queued wins a tie.
+            size_t best = m_Pending.size();
+            for (size_t i = 0; i < m_Pending.size(); ++i)
+                if (best == m_Pending.size() || m_Pending[i]->GetPriority() > m_Pending[best]->GetPriority())
+                    best = i;
+            if (best != m_Pending.size())
             {
-                MutexAutoLock lock(m_QueueMutex);
-                if (m_Quit.load() || m_Queue.empty())
-                    break;
-                operation = m_Queue.front();
-                m_Queue.pop_front();
+                operation = m_Pending[best];
+                m_Pending.erase(m_Pending.begin() + (ptrdiff_t)best);
                 m_Current = operation;
             }
-            operation->Perform();
-            MutexAutoLock lock(m_QueueMutex);
-            m_Current = nullptr;
-            m_Finished.push_back(operation);
         }
+        if (operation == nullptr)
+        {
+            std::unique_lock<std::mutex> lock(m_WakeMutex);
+            m_Wake.wait_for(lock, std::chrono::duration<double>(kIdlePollSeconds),
+                            [this] { return m_WakeSignal || m_Quit.load(std::memory_order_acquire); });
+            m_WakeSignal = false;
+            continue;
+        }
+
+        m_IntegrationMutex.Lock();
+        operation->RunOnPreloadThread();
+        if (operation->WantsMainThreadFinish())
+        {
+            // The main thread finishes it (when scene activation allows) and signals back.
+            m_Awaiting.store(operation, std::memory_order_release);
+            m_IntegrationMutex.Unlock();
+            m_IntegrationDone.Wait();
+            m_IntegrationMutex.Lock();
+        }
+        {
+            MutexAutoLock lock(m_QueueMutex);
+            m_Finished.push_back(operation);
+            m_Current = nullptr;
+        }
+        m_IntegrationMutex.Unlock();
     }
+
 }
 
-void PreloadManager::UpdatePreloading()
+void PreloadManager::StartThreadIfNeeded()
 {
-    if (HasOperationThatMakesMainThreadWait())
-        CompleteAllOperations();
-    else
-        UpdatePreloadingStep();
+    if (m_Thread.IsRunning() || m_Quit.load(std::memory_order_acquire))
+        return;
+    {
+        MutexAutoLock lock(m_QueueMutex);
+        if (m_Pending.empty())
+            return;
+    }
+    if (!m_Thread.Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize, kPreloadThreadProcessor))
+        return;
+    const int32_t priority = m_BackgroundPriority.load(std::memory_order_relaxed);
+    if (priority >= kLowPriority && priority <= kHighPriority)
+        m_Thread.SetPriority((ThreadPriority)priority);
 }
 
-bool PreloadManager::HasOperationThatMakesMainThreadWait()
+void PreloadManager::CompleteFinishedOperations()
 {
-    MutexAutoLock lock(m_QueueMutex);
-    if (m_Current != nullptr && m_Current->MakesMainThreadWait())
-        return true;
-    for (PreloadManagerOperation* operation : m_Queue)
-        if (operation->MakesMainThreadWait())
-            return true;
-    for (PreloadManagerOperation* operation : m_Finished)
-        if (operation->MakesMainThreadWait())
-            return true;
-    return false;
-}
-
-void PreloadManager::UpdatePreloadingStep()
-{
-    if (AssetFileManager* manager = GetAssetFileManagerPtr())
-        manager->IntegrateThreadedObjects(GetIntegrationTimeBudget(m_Priority.load()));
-    std::deque<PreloadManagerOperation*> finished;
+    std::vector<PreloadOperation*> finished;
     {
         MutexAutoLock lock(m_QueueMutex);
         finished.swap(m_Finished);
     }
-    for (PreloadManagerOperation* operation : finished)
+    // Outside the lock: a resumed coroutine may queue or query operations.
+    for (PreloadOperation* operation : finished)
     {
-        operation->IntegrateMainThread();
-        operation->SetDone();
+        operation->InvokeCompletionCallback();
         operation->Release();
     }
 }
 
-bool PreloadManager::IsLoadingAnything()
+void PreloadManager::RunSingleStep(bool stopping)
 {
-    MutexAutoLock lock(m_QueueMutex);
-    return m_Current != nullptr || !m_Queue.empty() || !m_Finished.empty();
+    StartThreadIfNeeded();
+
+    if (AssetFileManager* files = GetAssetFileManagerPtr())
+        files->IntegrateThreadedObjects(GetIntegrationTimeBudget(GetBackgroundLoadingPriority()));
+
+    PreloadOperation* awaiting = m_Awaiting.load(std::memory_order_acquire);
+    if (awaiting != nullptr && (stopping || awaiting->GetAllowSceneActivation()))
+    {
+        m_Awaiting.store(nullptr, std::memory_order_relaxed);
+        awaiting->FinishOnMainThread();
+        // The semaphore orders what the finish wrote before the loading thread goes on.
+        m_IntegrationDone.Signal();
+    }
+
+    CompleteFinishedOperations();
 }
 
-void PreloadManager::CompleteAllOperations()
+void PreloadManager::RunFrameStep()
 {
-    while (IsLoadingAnything())
+    bool mustFinish = false;
     {
-        UpdatePreloadingStep();
-        if (IsLoadingAnything())
-            Thread::Sleep(0.001);
+        MutexAutoLock lock(m_QueueMutex);
+        if (m_Current != nullptr && m_Current->MakesMainThreadWait())
+            mustFinish = true;
+        for (size_t i = 0; i < m_Pending.size() && !mustFinish; ++i)
+            mustFinish = m_Pending[i]->MakesMainThreadWait();
+    }
+    if (mustFinish)
+        FinishAllOperations();
+    else
+        RunSingleStep(false);
+}
+
+void PreloadManager::FinishAllOperations()
+{
+    for (;;)
+    {
+        if (m_IntegrationMutex.TryLock())
+        {
+            bool idle;
+            {
+                MutexAutoLock lock(m_QueueMutex);
+                idle = m_Current == nullptr && m_Pending.empty();
+            }
+            m_IntegrationMutex.Unlock();
+            if (idle)
+            {
+                // What finished since the last step still gets its completion.
+                CompleteFinishedOperations();
+                return;
+            }
+        }
+        RunSingleStep(false);
+
+        // Held scene activation: the loading thread waits for it, so nothing after it can run.
+        // Waiting here would never end; the operation stays for the frames after.
+        PreloadOperation* held = m_Awaiting.load(std::memory_order_acquire);
+        if (held != nullptr && !held->GetAllowSceneActivation())
+        {
+            // Once per held operation: a frame step that must wait comes back here every frame.
+            if (held == m_HeldLogged)
+                return;
+            m_HeldLogged = held;
+            const size_t pending = GetPendingCount();
+            LogStringFormat("Finishing the loading queue stopped at an operation whose scene activation is held "
+                            "(progress %.2f; %u more queued behind it); it completes once activation is allowed.",
+                            held->GetProgress(), (unsigned)pending);
+            return;
+        }
+
+        AssetFileManager* files = GetAssetFileManagerPtr();
+        if (files == nullptr || !files->HasThreadLoadedObjects())
+            Thread::Sleep(kLoadingTickSleep);
     }
 }
 
-void PreloadManager::Stop()
+void PreloadManager::AcquireLoadingLock()
+{
+    while (!m_IntegrationMutex.TryLock())
+    {
+        RunSingleStep(false);
+        Thread::Sleep(0.004);
+    }
+}
+
+void PreloadManager::ReleaseLoadingLock()
+{
+    m_IntegrationMutex.Unlock();
+}
+
+bool PreloadManager::HasPendingWork()
+{
+    if (!m_IntegrationMutex.TryLock())
+        return true;
+    m_IntegrationMutex.Unlock();
+    MutexAutoLock lock(m_QueueMutex);
+    return m_Current != nullptr || !m_Pending.empty();
+}
+
+void PreloadManager::StopThread()
 {
     if (m_Thread.IsRunning())
     {
+        m_Quit.store(true, std::memory_order_release);
         {
-            MutexAutoLock lock(m_QueueMutex);
-            m_Quit = true;
+            std::lock_guard<std::mutex> lock(m_WakeMutex);
+            m_WakeSignal = true;
         }
-        m_Wake.Signal();
+        m_Wake.notify_one();
+        // The running operation ends; one waiting for scene activation is finished anyway.
+        while (m_Thread.IsRunning())
+        {
+            RunSingleStep(true);
+            Thread::Sleep(0.01);
+        }
         m_Thread.WaitForExit();
     }
-    std::deque<PreloadManagerOperation*> left;
+    CompleteFinishedOperations();
+
+    std::vector<PreloadOperation*> cancelled;
     {
         MutexAutoLock lock(m_QueueMutex);
-        left.swap(m_Queue);
-        for (PreloadManagerOperation* operation : m_Finished)
-            left.push_back(operation);
-        m_Finished.clear();
+        cancelled.swap(m_Pending);
+        m_Current = nullptr;
     }
-    for (PreloadManagerOperation* operation : left)
+    // Never run: whoever waited on them is still let go.
+    for (PreloadOperation* operation : cancelled)
+    {
+        operation->CancelCompletionCallback();
         operation->Release();
+    }
+    m_Quit.store(false, std::memory_order_release);
 }
 
 PreloadManager& GetPreloadManager()
@@ -191,11 +353,16 @@ PreloadManager& GetPreloadManager()
     return *s_PreloadManager;
 }
 
-void StopPreloadManager()
+PreloadManager* GetPreloadManagerPtr()
+{
+    return s_PreloadManager;
+}
+
+void ShutdownPreloadManager()
 {
     if (s_PreloadManager == nullptr)
         return;
-    s_PreloadManager->Stop();
+    s_PreloadManager->StopThread();
     KAVRA_DELETE(s_PreloadManager, kMemManager);
     s_PreloadManager = nullptr;
 }

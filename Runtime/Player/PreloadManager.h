@@ -1,9 +1,11 @@
 #pragma once
-// The background loading queue: operations are read one at a time on the "KavraPreload" thread and
-// their objects integrated on the main thread within a time budget per frame.
+// The background loading queue: operations are performed one at a time on the "KavraPreload" thread
+// (highest priority first, queue order on ties) and finished on the main thread, whose frame step
+// integrates loaded objects within a time budget set by the background-loading priority.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,50 +14,55 @@
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Player/AsyncOperation.h"
 
-class PreloadManagerOperation : public AsyncOperation
+class PreloadOperation : public AsyncOperation
 {
 public:
     bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
     float GetProgress() const override { return m_Progress.load(std::memory_order_relaxed); }
+    int32_t GetPriority() const override { return m_Priority.load(std::memory_order_relaxed); }
+    void SetPriority(int32_t priority) override { m_Priority.store(priority, std::memory_order_relaxed); }
 
-    // Loading thread: reads the objects and waits until the main thread has taken them all.
-    virtual void Perform() = 0;
-    // Main thread, once Perform has returned.
-    virtual void IntegrateMainThread() {}
-    // True when the frame after the request must not end before this operation has completed (a
-    // synchronous level load): the frame step then finishes the whole queue.
+    // Loading thread, with the integration lock held.
+    virtual void RunOnPreloadThread() = 0;
+    // Main thread, once RunOnPreloadThread has returned (when WantsMainThreadFinish) and scene
+    // activation allows it; the loading thread waits meanwhile.
+    virtual void FinishOnMainThread() {}
+    virtual bool WantsMainThreadFinish() const { return false; }
+    // True when the next frame must not end before the whole queue has completed (synchronous loads).
     virtual bool MakesMainThreadWait() const { return false; }
 
-    void SetDone()
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
+    // The final progress is written first, so a thread that sees done also sees it.
+    void SetDone() { m_Done.store(true, std::memory_order_release); }
+    void Complete(float progress = 1.0f)
     {
-        m_Progress.store(1.0f, std::memory_order_relaxed);
-        m_Done.store(true, std::memory_order_release);
+        SetProgress(progress);
+        SetDone();
     }
 
-protected:
-    std::atomic<float> m_Progress{0.0f};
-
 private:
+    std::atomic<float> m_Progress{0.0f};
     std::atomic<bool> m_Done{false};
+    std::atomic<int32_t> m_Priority{0};
 };
 
-// Loads stored objects by instance ID (resource loads).
-class LoadObjectsOperation : public PreloadManagerOperation
+// Loads stored objects by instance ID, integrated within the frame budget.
+class LoadObjectsOperation : public PreloadOperation
 {
 public:
     explicit LoadObjectsOperation(const std::vector<int32_t>& instanceIDs) : m_InstanceIDs(instanceIDs) {}
-    void Perform() override;
+    void RunOnPreloadThread() override;
 
 private:
     std::vector<int32_t> m_InstanceIDs;
 };
 
-// Loads every object of one serialized file (levels and asset bundles).
-class LoadFileOperation : public PreloadManagerOperation
+// Loads every object of one serialized file, integrated within the frame budget.
+class LoadFileOperation : public PreloadOperation
 {
 public:
     LoadFileOperation(const std::string& path, bool preallocate) : m_Path(path), m_Preallocate(preallocate) {}
-    void Perform() override;
+    void RunOnPreloadThread() override;
     // 0 when the file was read, 1 when it could not be opened; valid once done.
     int GetResult() const { return m_Result; }
 
@@ -65,43 +72,91 @@ private:
     int m_Result = 0;
 };
 
+// Unloading unused assets as a queued operation: the work runs on the main thread, in queue order
+// with the loads around it.
+class UnusedAssetUnloadOperation : public PreloadOperation
+{
+public:
+    void RunOnPreloadThread() override {}
+    bool WantsMainThreadFinish() const override { return true; }
+    void FinishOnMainThread() override;
+};
+// The sweep that the operation runs; installed by the code that owns unloading (nothing runs until then).
+typedef void UnusedAssetUnloadFunction();
+void SetUnusedAssetUnloadFunction(UnusedAssetUnloadFunction* function);
+// Queues an unload: the operation (one reference for the caller; the queue holds another).
+UnusedAssetUnloadOperation* QueueUnusedAssetUnload();
+
 class PreloadManager
 {
 public:
     PreloadManager();
     ~PreloadManager();
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
 
-    // Queues the operation (the queue holds a reference) and starts the thread when needed.
-    void AddToQueue(PreloadManagerOperation* operation);
-    // Main thread, once per frame: integrates within the budget and finishes completed operations;
-    // when a queued or running operation makes the main thread wait, completes every operation.
-    void UpdatePreloading();
-    void CompleteAllOperations();
-    bool IsLoadingAnything();
-    // Whether a queued or running operation makes the main thread wait.
-    bool HasOperationThatMakesMainThreadWait();
-    void Stop();
+    // Retains the operation and appends it; the thread starts at the next main-thread step.
+    void QueueOperation(PreloadOperation* operation);
 
-    void SetThreadPriority(int32_t priority);
-    int32_t GetThreadPriority() const { return m_Priority.load(std::memory_order_relaxed); }
-    // Seconds of integration per frame for a background loading priority.
+    // Main thread, once per frame: finishes the whole queue when an operation makes the main thread
+    // wait, else one single step.
+    void RunFrameStep();
+    // Main thread: starts the thread when needed, integrates loaded objects within the budget,
+    // finishes the operation awaiting integration (held back by scene activation unless stopping)
+    // and completes the finished ones.
+    void RunSingleStep(bool stopping);
+    // Main thread: steps until nothing is pending or running. An operation whose scene activation
+    // is held cannot finish: the call then returns with it still pending (and says so in the log).
+    void FinishAllOperations();
+    // Main thread: excludes the loading thread (stepping the queue while waiting for it).
+    void AcquireLoadingLock();
+    void ReleaseLoadingLock();
+    // True from the moment an operation is queued until it has been performed and integrated.
+    bool HasPendingWork();
+
+    int32_t GetBackgroundLoadingPriority() const { return m_BackgroundPriority.load(std::memory_order_relaxed); }
+    void SetBackgroundLoadingPriority(int32_t priority);
+    // Seconds of integration per frame for a background-loading priority.
     static float GetIntegrationTimeBudget(int32_t priority);
+
+    // At quit: lets the running operation finish (held activation integrated anyway), joins the
+    // thread, completes the finished operations and cancels the pending ones (their completion
+    // clean-up runs; they never run). A later queued operation starts the thread again.
+    void StopThread();
+
+    bool IsThreadRunning() const { return m_Thread.IsRunning(); }
+    size_t GetPendingCount();
+    // The operation the loading thread waits on for its main-thread finish, or null.
+    PreloadOperation* GetOperationAwaitingIntegration() const { return m_Awaiting.load(std::memory_order_acquire); }
 
 private:
     static void* ThreadEntry(void* self);
-    void Run();
-    // One integration step without the synchronous-operation check.
-    void UpdatePreloadingStep();
+    void ThreadMain();
+    void StartThreadIfNeeded();
+    void CompleteFinishedOperations();
 
     Thread m_Thread;
-    Semaphore m_Wake;
+    Semaphore m_IntegrationDone;
     Mutex m_QueueMutex;
-    std::deque<PreloadManagerOperation*> m_Queue;
-    std::deque<PreloadManagerOperation*> m_Finished;
-    PreloadManagerOperation* m_Current = nullptr; // under the queue mutex
+    Mutex m_IntegrationMutex;
+    // Guarded by the queue mutex.
+    std::vector<PreloadOperation*> m_Pending;
+    std::vector<PreloadOperation*> m_Finished;
+    PreloadOperation* m_Current = nullptr;
+
+    std::atomic<PreloadOperation*> m_Awaiting{nullptr};
+    // The held operation FinishAllOperations last reported (main thread only).
+    PreloadOperation* m_HeldLogged = nullptr;
     std::atomic<bool> m_Quit{false};
-    std::atomic<int32_t> m_Priority{kBelowNormalPriority};
+    std::atomic<int32_t> m_BackgroundPriority{kNormalPriority};
+
+    // Wakes an idle thread when an operation is queued (it polls every 0.1 s regardless).
+    std::mutex m_WakeMutex;
+    std::condition_variable m_Wake;
+    bool m_WakeSignal = false;
 };
 
 PreloadManager& GetPreloadManager();
-void StopPreloadManager();
+PreloadManager* GetPreloadManagerPtr();
+// Stops the thread and deletes the manager (the next GetPreloadManager makes a new one).
+void ShutdownPreloadManager();

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 
@@ -25,6 +26,8 @@ void RegisterModule_Settings()
     SetCoreClassCallbacks(ClassID_QualitySettings, &QualitySettings::RegisterClass, &NoClassWork, nullptr,
                           &NoClassWork);
     SetCoreClassCallbacks(ClassID_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
+    // Read from the shared-assets files by the level loads, beside the settings of "mainData".
+    RegisterPreloadDataClass();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/ResourceManager.h"
 
@@ -467,17 +468,16 @@ TEST_F(ContentBindings, FinalizedOperationsAreReleasedOnTheMainThread)
 }
 
 // A player operation as the loading queue makes them.
-class TestOperation : public AsyncOperation
+class TestOperation : public PreloadOperation
 {
 public:
-    explicit TestOperation(int* destroyed) : m_Destroyed(destroyed) {}
+    explicit TestOperation(int* destroyed) : m_Destroyed(destroyed) { SetProgress(0.5f); }
     ~TestOperation() override
     {
         ++*m_Destroyed;
         EXPECT_EQ(std::this_thread::get_id(), s_MainThread);
     }
-    bool IsDone() const override { return false; }
-    float GetProgress() const override { return 0.5f; }
+    void RunOnPreloadThread() override {}
     bool GetAllowSceneActivation() const override { return m_Allow; }
     void SetAllowSceneActivation(bool allow) override { m_Allow = allow; }
     static std::thread::id s_MainThread;

@@ -55,14 +55,16 @@ std::string Load(const char* mode, const char* name, int32_t index)
 // Frames of the player loop until no load is pending: the preload step, then the script passes.
 void RunFramesWhileLoading()
 {
-    for (int frame = 0; frame < 2000 && GetPreloadManager().IsLoadingAnything(); ++frame)
+    for (int frame = 0; frame < 2000 && GetPreloadManager().HasPendingWork(); ++frame)
     {
-        GetPreloadManager().UpdatePreloading();
+        GetPreloadManager().RunFrameStep();
         RunFrame();
-        if (GetPreloadManager().IsLoadingAnything())
+        if (GetPreloadManager().HasPendingWork())
             usleep(1000);
     }
-    ASSERT_FALSE(GetPreloadManager().IsLoadingAnything());
+    ASSERT_FALSE(GetPreloadManager().HasPendingWork());
+    // The completions of what finished last (waiting coroutines resume there).
+    GetPreloadManager().RunFrameStep();
 }
 
 // Names of the live game objects, sorted, space separated.
@@ -119,8 +121,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        GetPreloadManager().CompleteAllOperations();
-        StopPreloadManager();
+        GetPreloadManager().FinishAllOperations();
+        ShutdownPreloadManager();
         SetScriptContentServices(s_PreviousServices);
         delete s_Services;
         SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
@@ -241,7 +243,7 @@ TEST_F(LevelLoading, UnknownLevelsLoadNothing)
         LogCapture log(LogCapture::kQuietConsole);
         const std::string answer = Load(c.mode, c.name, c.index);
         EXPECT_EQ(answer, c.mode[std::string(c.mode).size() - 1] == 'c' ? "null" : "sync");
-        EXPECT_FALSE(GetPreloadManager().IsLoadingAnything());
+        EXPECT_FALSE(GetPreloadManager().HasPendingWork());
         EXPECT_EQ(Driver("State"), "1:LevelA:False");
         EXPECT_EQ(log.Texts(LogType::Error), std::vector<std::string>{c.error + kMissingLevelError});
         RunFrame();

@@ -7,6 +7,7 @@
 #include "Objects/ComponentTestSupport.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AsyncOperation.h"
 
@@ -66,14 +67,16 @@ TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGran
         UserAuthorizationManager manager;
         AsyncOperation* operation = manager.RequestUserAuthorization(4 | 8);
         CallbackLog log;
-        operation->SetCompletionCallback(RecordCompletion, RecordCleanup, &log);
+        // The waiting script's behaviour stands in as a game object.
+        GameObject* waiter = CreateGameObject("waiter", "Transform", nullptr);
+        operation->SetCompletionCallback(RecordCompletion, waiter, &log, RecordCleanup);
         ASSERT_TRUE(manager.HasPendingRequest());
 
         manager.ReplyToUserAuthorizationRequest(granted);
         EXPECT_TRUE(operation->IsDone());
         EXPECT_EQ(log.calls, 1);
         EXPECT_EQ(log.cleanups, 1);
-        EXPECT_EQ(log.object, nullptr);
+        EXPECT_EQ(log.object, waiter);
         EXPECT_FALSE(manager.HasPendingRequest());
         EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 0u);
         EXPECT_EQ(manager.HasUserAuthorization(4), granted);
@@ -85,6 +88,7 @@ TEST(UserAuthorizationManagerTest, ReplyCompletesTheRequestAndGrantsOnlyWhenGran
         EXPECT_EQ(log.calls, 1);
         EXPECT_EQ(manager.GetAuthorizedModes(), granted ? 15u : 3u);
         operation->Release();
+        DeleteGameObjectForTest(waiter);
     }
 }
 

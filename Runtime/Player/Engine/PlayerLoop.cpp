@@ -272,7 +272,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     LimitFrameRate();
 
     Call(steps.updateWebStreams);
-    GetPreloadManager().UpdatePreloading();
+    GetPreloadManager().RunFrameStep();
     if (fullFrame)
         Call(steps.beginFrameVisibility);
     if (steps.releaseUnusedTemporaryRenderTextures != nullptr)

@@ -286,7 +286,7 @@ bool LoadStartupScene()
     PostLoadAwakeQueue managers(kMemTempAlloc);
     RegisterLoadedLevelManagers(managers);
     LevelLoadOperation* operation = LoadLevelAsync("mainData", "sharedassets0.assets", 0, kLoadMainData, true);
-    GetPreloadManager().CompleteAllOperations();
+    GetPreloadManager().FinishAllOperations();
     const bool loaded = operation->Succeeded();
     operation->Release();
     if (TimeManager* time = GetTimeManagerPtr())
@@ -365,7 +365,7 @@ bool NotifyQuitRequested(bool force)
     screen.SetMouseInWindow(false);
     screen.LockCursor(false);
     screen.SetAllowCursorLock(false);
-    GetPreloadManager().Stop();
+    GetPreloadManager().StopThread();
     return true;
 }
 
@@ -378,7 +378,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
         return false;
     }
     ConsolePrintf("Player quitting\n");
-    StopPreloadManager();
+    ShutdownPreloadManager();
     PlayerPrefs::Sync();
     if (fullCleanup)
     {
@@ -455,11 +455,11 @@ std::string DataFolderHook()
 }
 int32_t BackgroundLoadingPriorityHook()
 {
-    return GetPreloadManager().GetThreadPriority();
+    return GetPreloadManager().GetBackgroundLoadingPriority();
 }
 void SetBackgroundLoadingPriorityHook(int32_t priority)
 {
-    GetPreloadManager().SetThreadPriority(priority);
+    GetPreloadManager().SetBackgroundLoadingPriority(priority);
 }
 } // namespace
 
