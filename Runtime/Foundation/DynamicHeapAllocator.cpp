@@ -406,7 +406,11 @@ int DynamicHeapAllocator::ContainsWithoutLock(const void* ptr) const
             // Acquire loads keep the second look at the version behind them.
             uintptr_t end = m_RangeEnd[i].load(std::memory_order_acquire);
             if (p < end && p >= m_RangeBegin[i].load(std::memory_order_acquire))
+            {
+                // Ranges never overlap: the rest need not be looked at (the version check follows).
                 found = true;
+                break;
+            }
         }
         if (m_RangeVersion.load(std::memory_order_relaxed) != version)
             continue;

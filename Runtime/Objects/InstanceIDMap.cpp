@@ -134,6 +134,16 @@ bool InstanceIDMap::MakeRoomForOneMore()
     return m_BucketCount != 0 && m_Used + 2 <= m_BucketCount;
 }
 
+bool InstanceIDMap::Reserve(size_t count)
+{
+    const size_t entries = Size() + count;
+    if (m_BucketCount != 0 && m_Used + count < (size_t)((float)m_BucketCount * kMaxLoad))
+        return true;
+    // The batch follows at once: no shrinking before it.
+    m_ConsiderShrink = false;
+    return Rebuild(BucketsFor(entries, 0));
+}
+
 bool InstanceIDMap::Insert(int32_t id, Object* object)
 {
     if (IsFreeKey(id))

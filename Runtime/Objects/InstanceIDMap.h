@@ -88,6 +88,9 @@ public:
     bool Insert(int32_t id, Object* object);
     // Whether there was an entry to erase.
     bool Erase(int32_t id);
+    // Grows once, ahead of a batch of count inserts, instead of doubling step by step through it;
+    // keeps the array when it already has room. False when it could not grow.
+    bool Reserve(size_t count);
 
     size_t Size() const { return m_Used - m_Deleted; }
     size_t BucketCount() const { return m_BucketCount; }

@@ -288,6 +288,13 @@ void Object::RegisterInstanceIDNoLock(Object* object)
     InsertIntoMap(object);
 }
 
+void Object::ReserveInstanceIDsNoLock(size_t count)
+{
+    AssertMainThreadChangesInstanceIDMap();
+    if (s_IDToPointer != nullptr)
+        s_IDToPointer->Reserve(count);
+}
+
 void Object::UnregisterInstance(Object* object)
 {
     AssertMainThreadChangesInstanceIDMap();

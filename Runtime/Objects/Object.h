@@ -235,6 +235,9 @@ public:
     static void RegisterInstanceID(Object* object);
     // Re-derives the class-ID bits and registers without locking; the caller holds the lock.
     static void RegisterInstanceIDNoLock(Object* object);
+    // Room in the instance-ID map for count more objects, before registering a batch; the caller
+    // holds the lock.
+    static void ReserveInstanceIDsNoLock(size_t count);
     // Destroy events, out of the map, ID 0. The caller holds the lock.
     static void UnregisterInstance(Object* object);
     // UnregisterInstance, destructor, free, without the lock and without the persistence step.

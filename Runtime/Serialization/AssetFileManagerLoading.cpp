@@ -240,6 +240,7 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
     }
     else
     {
+        m_Remapper.Reserve(stream, (size_t)count);
         for (int32_t k = 0; k < count; ++k)
             instanceIDs[k] = m_Remapper.GetOrCreateInstanceID(stream, fileIDs[k]);
         FilterLoadedInstanceIDs(instanceIDs, count);
@@ -458,6 +459,21 @@ void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
 {
     MutexAutoLock lock(m_IntegrationMutex);
     queue.Reserve(m_PendingList.size());
+    // A finished load (a whole level) hands over every entry: both containers are emptied at once
+    // instead of a look-up and erase per object.
+    if (!m_PendingList.empty() &&
+        std::all_of(m_PendingList.begin(), m_PendingList.end(), [](const ThreadLoadedObject& e) { return e.completed; }))
+    {
+        for (ThreadLoadedObject& entry : m_PendingList)
+            if (entry.object != nullptr)
+                queue.Add(*entry.object);
+        m_PendingMap.clear();
+        m_PendingList.clear();
+        std::lock_guard<std::mutex> emptied(m_EmptiedMutex);
+        m_EmptiedSignal = true;
+        m_Emptied.notify_all();
+        return;
+    }
     for (PendingList::iterator i = m_PendingList.begin(); i != m_PendingList.end();)
     {
         // An entry still being read stays: its object is not finished.

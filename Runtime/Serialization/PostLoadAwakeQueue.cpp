@@ -171,6 +171,10 @@ void PostLoadAwakeQueue::ClearAll()
 void PostLoadAwakeQueue::RegisterObjects()
 {
     LockObjectCreation();
+    size_t count = 0;
+    for (const dynamic_array<Item>& list : m_Lists)
+        count += list.size();
+    Object::ReserveInstanceIDsNoLock(count);
     for (dynamic_array<Item>& list : m_Lists)
     {
         for (Item& item : list)

@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/Remapper.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -9,6 +10,204 @@
 namespace
 {
 constexpr int32_t kReservedStoredInstanceIDs = 10000;
+}
+
+namespace
+{
+inline uint32_t MixKey(int32_t key)
+{
+    // The 32-bit finaliser of MurmurHash3: consecutive IDs spread over the whole table.
+    uint32_t h = (uint32_t)key;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// Two counting passes over 16 bits of the file ID each (sign flipped, so negative IDs come first):
+// linear time for the tens of thousands of pairs of a level, where a comparison sort dominated.
+void SortByFileID(std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    // A file's consecutive IDs come out of their table in order already.
+    if (std::is_sorted(pairs.begin(), pairs.end()))
+        return;
+    if (pairs.size() < 512)
+    {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    std::vector<std::pair<int32_t, int32_t>> scratch(pairs.size());
+    std::vector<uint32_t> counts(65536);
+    for (int shift = 0; shift < 32; shift += 16)
+    {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const std::pair<int32_t, int32_t>& pair : pairs)
+            ++counts[((((uint32_t)pair.first) ^ 0x80000000u) >> shift) & 0xffffu];
+        uint32_t sum = 0;
+        for (uint32_t& count : counts)
+        {
+            const uint32_t here = count;
+            count = sum;
+            sum += here;
+        }
+        for (const std::pair<int32_t, int32_t>& pair : pairs)
+            scratch[counts[((((uint32_t)pair.first) ^ 0x80000000u) >> shift) & 0xffffu]++] = pair;
+        pairs.swap(scratch);
+    }
+}
+} // namespace
+
+constexpr size_t kMaxUnmixedProbes = 32;
+
+template<class Value>
+size_t Remapper::IntTable<Value>::Home(int32_t key) const
+{
+    return (m_Mixed ? MixKey(key) : ((uint32_t)key >> m_Shift)) & (m_Slots.size() - 1);
+}
+
+template<class Value>
+size_t Remapper::IntTable<Value>::FindSlot(int32_t key, size_t& probes) const
+{
+    const size_t mask = m_Slots.size() - 1;
+    size_t i = Home(key);
+    size_t firstDeleted = SIZE_MAX;
+    probes = 0;
+    while (m_Slots[i].state != kEmpty)
+    {
+        ++probes;
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
+            return i;
+        if (m_Slots[i].state == kDeleted && firstDeleted == SIZE_MAX)
+            firstDeleted = i;
+        i = (i + 1) & mask;
+    }
+    return firstDeleted != SIZE_MAX ? firstDeleted : i;
+}
+
+template<class Value>
+Value* Remapper::IntTable<Value>::Find(int32_t key)
+{
+    return const_cast<Value*>(static_cast<const IntTable*>(this)->Find(key));
+}
+
+template<class Value>
+const Value* Remapper::IntTable<Value>::Find(int32_t key) const
+{
+    if (m_Size == 0)
+        return nullptr;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = Home(key); m_Slots[i].state != kEmpty; i = (i + 1) & mask)
+    {
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
+            return &m_Slots[i].value;
+    }
+    return nullptr;
+}
+
+template<class Value>
+void Remapper::IntTable<Value>::Rehash(size_t bucketCount)
+{
+    std::vector<Slot> slots(bucketCount);
+    const size_t mask = bucketCount - 1;
+    for (const Slot& slot : m_Slots)
+    {
+        if (slot.state != kFull)
+            continue;
+        size_t i = (m_Mixed ? MixKey(slot.key) : ((uint32_t)slot.key >> m_Shift)) & mask;
+        while (slots[i].state != kEmpty)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    m_Slots.swap(slots);
+    m_Used = m_Size;
+}
+
+template<class Value>
+void Remapper::IntTable<Value>::Reserve(size_t count)
+{
+    size_t buckets = 16;
+    while (buckets < 2 * count)
+        buckets *= 2;
+    if (buckets > m_Slots.size())
+        Rehash(buckets);
+}
+
+template<class Value>
+bool Remapper::IntTable<Value>::Insert(int32_t key, const Value& value)
+{
+    // At most half full, counting deleted slots, so probes stay short.
+    if (2 * (m_Used + 1) > m_Slots.size())
+        Rehash(2 * (m_Size + 1) > m_Slots.size() / 2 ? std::max<size_t>(16, 2 * m_Slots.size()) : m_Slots.size());
+    size_t probes = 0;
+    size_t i = FindSlot(key, probes);
+    if (probes > kMaxUnmixedProbes && !m_Mixed)
+    {
+        // Keys that crowd together unmixed (a stride of a power of two, say) get the mixed hash.
+        m_Mixed = true;
+        Rehash(m_Slots.size());
+        i = FindSlot(key, probes);
+    }
+    Slot& slot = m_Slots[i];
+    if (slot.state == kFull)
+        return false;
+    if (slot.state == kEmpty)
+        ++m_Used;
+    slot.state = kFull;
+    slot.key = key;
+    slot.value = value;
+    ++m_Size;
+    return true;
+}
+
+template<class Value>
+bool Remapper::IntTable<Value>::Erase(int32_t key)
+{
+    if (m_Size == 0)
+        return false;
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t i = Home(key); m_Slots[i].state != kEmpty; i = (i + 1) & mask)
+    {
+        if (m_Slots[i].state == kFull && m_Slots[i].key == key)
+        {
+            m_Slots[i].state = kDeleted;
+            --m_Size;
+            return true;
+        }
+    }
+    return false;
+}
+
+template class Remapper::IntTable<int32_t>;
+template class Remapper::IntTable<SerializedObjectIdentifier>;
+
+Remapper::FileIDTable* Remapper::FindStream(int32_t stream)
+{
+    std::map<int32_t, FileIDTable>::iterator found = m_StreamTables.find(stream);
+    return found != m_StreamTables.end() ? &found->second : nullptr;
+}
+
+const Remapper::FileIDTable* Remapper::FindStream(int32_t stream) const
+{
+    std::map<int32_t, FileIDTable>::const_iterator found = m_StreamTables.find(stream);
+    return found != m_StreamTables.end() ? &found->second : nullptr;
+}
+
+Remapper::FileIDTable& Remapper::GetStream(int32_t stream)
+{
+    return m_StreamTables[stream];
+}
+
+void Remapper::SortedStream(int32_t stream, std::vector<std::pair<int32_t, int32_t>>& out) const
+{
+    out.clear();
+    const FileIDTable* table = FindStream(stream);
+    if (table == nullptr)
+        return;
+    out.reserve(table->Size());
+    table->ForEach([&out](int32_t fileID, int32_t instanceID) { out.emplace_back(fileID, instanceID); });
+    SortByFileID(out);
 }
 
 int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
@@ -26,10 +225,9 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
         return m_PreallocatedStart + 2 * fileID;
     }
 
-    const SerializedObjectIdentifier identifier(stream, fileID);
-    IdentifierMap::iterator found = m_IdentifierMap.lower_bound(identifier);
-    if (found != m_IdentifierMap.end() && found->first == identifier)
-        return found->second;
+    FileIDTable& table = GetStream(stream);
+    if (const int32_t* found = table.Find(fileID))
+        return *found;
 
     if (m_HighestInstanceID > std::numeric_limits<int32_t>::max() - 2)
     {
@@ -37,9 +235,15 @@ int32_t Remapper::GetOrCreateInstanceID(int32_t stream, int32_t fileID)
         return 0;
     }
     m_HighestInstanceID += 2;
-    m_IdentifierMap.emplace_hint(found, identifier, m_HighestInstanceID);
-    m_InstanceMap.emplace(m_HighestInstanceID, identifier);
+    table.Insert(fileID, m_HighestInstanceID);
+    m_InstanceMap.Insert(m_HighestInstanceID, SerializedObjectIdentifier(stream, fileID));
     return m_HighestInstanceID;
+}
+
+void Remapper::Reserve(int32_t stream, size_t count)
+{
+    GetStream(stream).Reserve(GetStream(stream).Size() + count);
+    m_InstanceMap.Reserve(m_InstanceMap.Size() + count);
 }
 
 bool Remapper::InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const
@@ -50,72 +254,94 @@ bool Remapper::InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdenti
         identifier.fileID = (instanceID - m_PreallocatedStart) / 2;
         return true;
     }
-    InstanceMap::const_iterator found = m_InstanceMap.find(instanceID);
-    if (found == m_InstanceMap.end())
+    const SerializedObjectIdentifier* found = m_InstanceMap.Find(instanceID);
+    if (found == nullptr)
         return false;
-    identifier = found->second;
+    identifier = *found;
     return true;
 }
 
 void Remapper::Remove(int32_t instanceID)
 {
-    InstanceMap::iterator found = m_InstanceMap.find(instanceID);
-    if (found == m_InstanceMap.end())
+    const SerializedObjectIdentifier* found = m_InstanceMap.Find(instanceID);
+    if (found == nullptr)
         return;
-    m_IdentifierMap.erase(found->second);
-    m_InstanceMap.erase(found);
+    const SerializedObjectIdentifier identifier = *found;
+    m_InstanceMap.Erase(instanceID);
+    if (FileIDTable* table = FindStream(identifier.serializedFileIndex))
+    {
+        table->Erase(identifier.fileID);
+        if (table->Size() == 0)
+            m_StreamTables.erase(identifier.serializedFileIndex);
+    }
 }
 
 void Remapper::RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int32_t>& removed)
 {
-    IdentifierMap::iterator begin =
-        m_IdentifierMap.lower_bound(SerializedObjectIdentifier(stream, std::numeric_limits<int32_t>::min()));
-    IdentifierMap::iterator end = begin;
-    for (; end != m_IdentifierMap.end() && end->first.serializedFileIndex == stream; ++end)
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    SortedStream(stream, pairs);
+    for (const std::pair<int32_t, int32_t>& pair : pairs)
     {
-        m_InstanceMap.erase(end->second);
-        removed.push_back(end->second);
+        m_InstanceMap.Erase(pair.second);
+        removed.push_back(pair.second);
     }
-    m_IdentifierMap.erase(begin, end);
+    m_StreamTables.erase(stream);
 }
 
 void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID),
                                                std::vector<int32_t>& removed)
 {
-    IdentifierMap::iterator i =
-        m_IdentifierMap.lower_bound(SerializedObjectIdentifier(stream, std::numeric_limits<int32_t>::min()));
-    while (i != m_IdentifierMap.end() && i->first.serializedFileIndex == stream)
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    SortedStream(stream, pairs);
+    if (pairs.empty())
+        return;
+    FileIDTable& table = *FindStream(stream);
+    size_t kept = 0;
+    for (const std::pair<int32_t, int32_t>& pair : pairs)
     {
-        if (keep(i->second))
+        if (keep(pair.second))
         {
-            ++i;
+            ++kept;
             continue;
         }
-        m_InstanceMap.erase(i->second);
-        removed.push_back(i->second);
-        i = m_IdentifierMap.erase(i);
+        m_InstanceMap.Erase(pair.second);
+        removed.push_back(pair.second);
     }
+    if (kept == 0)
+    {
+        m_StreamTables.erase(stream);
+        return;
+    }
+    // Few survive (the level's managers): a fresh table of them beats thousands of tombstones.
+    FileIDTable rebuilt;
+    rebuilt.Reserve(kept);
+    for (const std::pair<int32_t, int32_t>& pair : pairs)
+    {
+        if (m_InstanceMap.Find(pair.second) != nullptr)
+            rebuilt.Insert(pair.first, pair.second);
+    }
+    table = std::move(rebuilt);
 }
 
 void Remapper::GetLoadedInstanceIDs(int32_t stream, std::set<int32_t>& out) const
 {
-    IdentifierMap::const_iterator i =
-        m_IdentifierMap.lower_bound(SerializedObjectIdentifier(stream, std::numeric_limits<int32_t>::min()));
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    SortedStream(stream, pairs);
     LockObjectCreation();
-    for (; i != m_IdentifierMap.end() && i->first.serializedFileIndex == stream; ++i)
+    for (const std::pair<int32_t, int32_t>& pair : pairs)
     {
-        if (Object::IDToPointerNoLoad(i->second) != nullptr)
-            out.insert(i->second);
+        if (Object::IDToPointerNoLoad(pair.second) != nullptr)
+            out.insert(pair.second);
     }
     UnlockObjectCreation();
 }
 
 void Remapper::GetAllInstanceIDs(int32_t stream, std::set<int32_t>& out) const
 {
-    IdentifierMap::const_iterator i =
-        m_IdentifierMap.lower_bound(SerializedObjectIdentifier(stream, std::numeric_limits<int32_t>::min()));
-    for (; i != m_IdentifierMap.end() && i->first.serializedFileIndex == stream; ++i)
-        out.insert(i->second);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    SortedStream(stream, pairs);
+    for (const std::pair<int32_t, int32_t>& pair : pairs)
+        out.insert(pair.second);
 }
 
 bool Remapper::Preallocate(int32_t stream, int32_t highestFileID)

@@ -3,13 +3,11 @@
 // instance IDs. Stored objects get positive even IDs counting upwards that are never reused. A file
 // loaded whole in one batch can instead use a reserved range computed from its file IDs.
 // Not locked: every caller holds the asset file manager's main mutex.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <vector>
-
-#include "Runtime/Serialization/NodePoolAllocator.h"
 
 struct SerializedObjectIdentifier
 {
@@ -34,7 +32,7 @@ struct SerializedObjectIdentifier
 class Remapper
 {
 public:
-    Remapper() : m_NodePool("Remapper pool"), m_IdentifierMap(IdentifierMap::allocator_type(&m_NodePool)), m_InstanceMap(InstanceMap::allocator_type(&m_NodePool)) {}
+    Remapper() {}
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
@@ -43,6 +41,8 @@ public:
     // preallocated stream, or the ID space is spent); the reason is logged.
     int32_t GetOrCreateInstanceID(int32_t stream, int32_t fileID);
     bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
+    // Room for count more identifiers of the stream, before a whole file is mapped.
+    void Reserve(int32_t stream, size_t count);
     void Remove(int32_t instanceID);
     // Removes every pair of the stream; their IDs are appended in ascending file-ID order.
     void RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int32_t>& removed);
@@ -81,18 +81,64 @@ public:
     // Moves the stored-object IDs above 10000 (when not there yet).
     void RaiseHighestInstanceID();
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
-    size_t GetMappedCount() const { return m_InstanceMap.size(); }
+    size_t GetMappedCount() const { return m_InstanceMap.Size(); }
+
+    // Open addressing over int32 keys (any value) with linear probing: a level maps tens of thousands
+    // of objects at once, and node maps spend most of that time allocating and rebalancing.
+    template<class Value>
+    class IntTable
+    {
+    public:
+        // Keys home at key >> shift until probing grows long, then at a mixed hash: the IDs of a
+        // file run consecutively, so neighbours in the file share cache lines in the table.
+        explicit IntTable(int shift = 0) : m_Shift(shift) {}
+        Value* Find(int32_t key);
+        const Value* Find(int32_t key) const;
+        // False when the key is there already.
+        bool Insert(int32_t key, const Value& value);
+        bool Erase(int32_t key);
+        size_t Size() const { return m_Size; }
+        void Reserve(size_t count);
+        template<class F>
+        void ForEach(F&& f) const
+        {
+            for (const Slot& slot : m_Slots)
+                if (slot.state == kFull)
+                    f(slot.key, slot.value);
+        }
+
+    private:
+        enum : uint8_t { kEmpty = 0, kFull = 1, kDeleted = 2 };
+        size_t Home(int32_t key) const;
+        // The key's slot, or the free slot it would take; probes counts the steps.
+        size_t FindSlot(int32_t key, size_t& probes) const;
+        void Rehash(size_t bucketCount);
+
+        // Key, state and value side by side: a probe costs one cache line.
+        struct Slot
+        {
+            int32_t key = 0;
+            uint8_t state = kEmpty;
+            Value value{};
+        };
+        std::vector<Slot> m_Slots;
+        size_t m_Size = 0;
+        size_t m_Used = 0; // full and deleted slots
+        int m_Shift = 0;
+        bool m_Mixed = false;
+    };
 
 private:
-    using IdentifierMap =
-        std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
-                 NodePoolAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>>;
-    using InstanceMap = std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
-                                 NodePoolAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>>;
+    using FileIDTable = IntTable<int32_t>;
+    FileIDTable* FindStream(int32_t stream);
+    const FileIDTable* FindStream(int32_t stream) const;
+    FileIDTable& GetStream(int32_t stream);
+    // The stream's (file ID, instance ID) pairs in ascending file-ID order.
+    void SortedStream(int32_t stream, std::vector<std::pair<int32_t, int32_t>>& out) const;
 
-    NodePool m_NodePool; // before the maps: their nodes go back to it
-    IdentifierMap m_IdentifierMap;
-    InstanceMap m_InstanceMap;
+    // Per stream: file ID -> instance ID. Streams are few; the map keeps their tables in place.
+    std::map<int32_t, FileIDTable> m_StreamTables;
+    IntTable<SerializedObjectIdentifier> m_InstanceMap{1}; // stored-object IDs are even
     int32_t m_HighestInstanceID = 0;
     int32_t m_PreallocatedStart = 0;
     int32_t m_PreallocatedEnd = 0;

@@ -394,6 +394,13 @@ void SerializedFile::SortObjectTable()
 
 const ObjectInfo* SerializedFile::FindObjectInfo(int32_t fileID) const
 {
+    // Files usually number their objects without gaps: the position is then known.
+    if (!m_Objects.empty())
+    {
+        const int64_t guess = (int64_t)fileID - (int64_t)m_Objects.front().fileID;
+        if (guess >= 0 && guess < (int64_t)m_Objects.size() && m_Objects[(size_t)guess].fileID == fileID)
+            return &m_Objects[(size_t)guess];
+    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), fileID,
                                [](const ObjectInfo& info, int32_t id) { return info.fileID < id; });
     if (it == m_Objects.end() || it->fileID != fileID)

@@ -521,3 +521,27 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
     EXPECT_GT(reference.bucket_count(), 32u);
 }
 }
+
+// A batch reserved ahead grows the array once: no rebuild during the inserts, all entries found,
+// and a map that has room keeps its array.
+TEST(InstanceIDMap, ReserveGrowsOnceAheadOfABatch)
+{
+    InstanceIDMap map;
+    Object* dummy = reinterpret_cast<Object*>(uintptr_t(0x1000));
+    for (int32_t id = 2; id <= 200; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy));
+    for (int32_t id = 2; id <= 100; id += 2)
+        ASSERT_TRUE(map.Erase(id));
+    ASSERT_TRUE(map.Reserve(5000));
+    const size_t buckets = map.BucketCount();
+    EXPECT_GE(buckets, 2u * (50u + 5000u));
+    for (int32_t id = 1000; id < 1000 + 2 * 5000; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy));
+    EXPECT_EQ(map.BucketCount(), buckets);
+    EXPECT_EQ(map.Size(), 5050u);
+    EXPECT_EQ(map.Find(200), dummy);
+    EXPECT_EQ(map.Find(100), nullptr);
+    EXPECT_EQ(map.Find(1000 + 2 * 4999), dummy);
+    EXPECT_TRUE(map.Reserve(10));
+    EXPECT_EQ(map.BucketCount(), buckets);
+}

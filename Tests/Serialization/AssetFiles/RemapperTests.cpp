@@ -1,6 +1,7 @@
 // The stored-object instance-ID table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -138,4 +139,79 @@ TEST(Remapper, RemoveStreamUnlessKeptLeavesTheKeptAndOtherStreams)
     EXPECT_EQ(remapper.GetMappedCount(), 2u);
     // A new object at a forgotten file ID gets a new ID.
     EXPECT_NE(remapper.GetOrCreateInstanceID(3, 1), a);
+}
+
+// A stream of a level's size (created in scrambled order, negative file IDs among them): removal
+// reports ascending file-ID order, every other ID still resolves, and a re-created ID is new.
+TEST(Remapper, LargeStreamRemovalIsInFileIDOrderAndKeepsTheRest)
+{
+    Remapper remapper;
+    constexpr int32_t kCount = 20000;
+    std::vector<int32_t> fileIDs;
+    for (int32_t i = 0; i < kCount; ++i)
+        fileIDs.push_back(((i * 7919) % kCount) - 300 + (i % 3 == 0 ? 70000 : 0));
+    remapper.Reserve(5, fileIDs.size());
+    for (int32_t fileID : fileIDs)
+        remapper.GetOrCreateInstanceID(5, fileID);
+    const int32_t other = remapper.GetOrCreateInstanceID(6, 1);
+    for (int32_t fileID : fileIDs)
+    {
+        bool known = false;
+        const int32_t id = remapper.GetOrCreateInstanceID(5, fileID);
+        const SerializedObjectIdentifier identifier = Lookup(remapper, id, known);
+        ASSERT_TRUE(known);
+        ASSERT_EQ(identifier.fileID, fileID);
+        ASSERT_EQ(identifier.serializedFileIndex, 5);
+    }
+    std::vector<int32_t> sorted = fileIDs;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int32_t> expected;
+    for (int32_t fileID : sorted)
+        if (fileID % 5 != 0)
+            expected.push_back(remapper.GetOrCreateInstanceID(5, fileID));
+    static Remapper* s_Remapper;
+    s_Remapper = &remapper;
+    std::vector<int32_t> removed;
+    remapper.RemoveSerializedFileIndexUnless(
+        5,
+        [](int32_t id) {
+            SerializedObjectIdentifier identifier;
+            return s_Remapper->InstanceIDToIdentifier(id, identifier) && identifier.fileID % 5 == 0;
+        },
+        removed);
+    EXPECT_EQ(removed, expected);
+    EXPECT_EQ(remapper.GetMappedCount(), fileIDs.size() - expected.size() + 1);
+    bool known = false;
+    EXPECT_EQ(Lookup(remapper, other, known).fileID, 1);
+    EXPECT_TRUE(known);
+    Lookup(remapper, expected.front(), known);
+    EXPECT_FALSE(known);
+    const int32_t highest = remapper.GetHighestInstanceID();
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(5, sorted.front() % 5 != 0 ? sorted.front() : sorted[1]), highest + 2);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(5, 0), remapper.GetOrCreateInstanceID(5, 0));
+    removed.clear();
+    remapper.RemoveCompleteSerializedFileIndex(5, removed);
+    EXPECT_EQ(remapper.GetMappedCount(), 1u);
+}
+
+// File IDs with a power-of-two stride crowd one corner of the table: they still resolve both ways
+// and are removed in file-ID order.
+TEST(Remapper, StridedFileIDsResolveAndRemoveInOrder)
+{
+    Remapper remapper;
+    std::vector<int32_t> ids;
+    for (int32_t i = -1500; i < 1500; ++i)
+        ids.push_back(remapper.GetOrCreateInstanceID(7, i * 65536));
+    for (int32_t i = -1500; i < 1500; ++i)
+    {
+        bool known = false;
+        const int32_t id = ids[(size_t)(i + 1500)];
+        ASSERT_EQ(remapper.GetOrCreateInstanceID(7, i * 65536), id);
+        ASSERT_EQ(Lookup(remapper, id, known).fileID, i * 65536);
+        ASSERT_TRUE(known);
+    }
+    std::vector<int32_t> removed;
+    remapper.RemoveCompleteSerializedFileIndex(7, removed);
+    EXPECT_EQ(removed, ids);
+    EXPECT_EQ(remapper.GetMappedCount(), 0u);
 }
