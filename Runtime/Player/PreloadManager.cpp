@@ -14,7 +14,7 @@ UnusedAssetUnloadFunction* s_UnusedAssetUnload = nullptr;
 
 constexpr uint32_t kPreloadThreadStackSize = 0x80000;
 constexpr int32_t kPreloadThreadProcessor = 1;
-// The main thread's pause while it waits for the loading thread to produce more objects.
+// The longest pause of the main thread while it waits for the loading thread to produce more.
 constexpr double kLoadingTickSleep = 0.02;
 constexpr double kIdlePollSeconds = 0.1;
 } // namespace
@@ -66,14 +66,26 @@ UnusedAssetUnloadOperation* QueueUnusedAssetUnload()
 
 // --- The manager ---
 
+namespace
+{
+// The loading thread waits for the main thread to integrate what it read.
+void WakeMainThreadForIntegration()
+{
+    if (PreloadManager* manager = GetPreloadManagerPtr())
+        manager->SignalLoadingProgress();
+}
+} // namespace
+
 PreloadManager::PreloadManager()
 {
     m_Thread.SetName("KavraPreload");
+    AssetFileManager::SetIntegrationRequestHook(&WakeMainThreadForIntegration);
 }
 
 PreloadManager::~PreloadManager()
 {
     StopThread();
+    AssetFileManager::SetIntegrationRequestHook(nullptr);
 }
 
 float PreloadManager::GetIntegrationTimeBudget(int32_t priority)
@@ -166,6 +178,7 @@ void PreloadManager::ThreadMain()
             // The main thread finishes it (when scene activation allows) and signals back.
             m_Awaiting.store(operation, std::memory_order_release);
             m_IntegrationMutex.Unlock();
+            SignalLoadingProgress();
             m_IntegrationDone.Wait();
             m_IntegrationMutex.Lock();
         }
@@ -175,6 +188,7 @@ void PreloadManager::ThreadMain()
             m_Current = nullptr;
         }
         m_IntegrationMutex.Unlock();
+        SignalLoadingProgress();
     }
 
 }
@@ -245,10 +259,34 @@ void PreloadManager::RunFrameStep()
         RunSingleStep(false);
 }
 
+uint64_t PreloadManager::GetLoadingProgressSerial()
+{
+    std::lock_guard<std::mutex> lock(m_ProgressMutex);
+    return m_ProgressSerial;
+}
+
+void PreloadManager::SignalLoadingProgress()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ProgressMutex);
+        ++m_ProgressSerial;
+    }
+    m_ProgressCondition.notify_all();
+}
+
+void PreloadManager::WaitForLoadingProgress(uint64_t seen, double maximumSeconds)
+{
+    std::unique_lock<std::mutex> lock(m_ProgressMutex);
+    m_ProgressCondition.wait_for(lock, std::chrono::duration<double>(maximumSeconds),
+                                 [&] { return m_ProgressSerial != seen; });
+}
+
 void PreloadManager::FinishAllOperations()
 {
     for (;;)
     {
+        // Taken before looking at the queue, so a hand-over after the look is not missed.
+        const uint64_t progressSeen = GetLoadingProgressSerial();
         if (m_IntegrationMutex.TryLock())
         {
             bool idle;
@@ -282,9 +320,11 @@ void PreloadManager::FinishAllOperations()
             return;
         }
 
+        // Nothing to integrate yet: wait for the loading thread's next hand-over or finish, at
+        // most one loading tick (objects it reads meanwhile are integrated on the next pass).
         AssetFileManager* files = GetAssetFileManagerPtr();
         if (files == nullptr || !files->HasThreadLoadedObjects())
-            Thread::Sleep(kLoadingTickSleep);
+            WaitForLoadingProgress(progressSeen, kLoadingTickSleep);
     }
 }
 

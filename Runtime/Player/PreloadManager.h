@@ -128,12 +128,18 @@ public:
     size_t GetPendingCount();
     // The operation the loading thread waits on for its main-thread finish, or null.
     PreloadOperation* GetOperationAwaitingIntegration() const { return m_Awaiting.load(std::memory_order_acquire); }
+    // The loading thread announces progress the main thread can act on (an operation handed over
+    // for its finish, finished, or objects read and waiting for integration); a main thread
+    // finishing the queue waits for that (at most the loading tick) instead of sleeping.
+    void SignalLoadingProgress();
 
 private:
     static void* ThreadEntry(void* self);
     void ThreadMain();
     void StartThreadIfNeeded();
     void CompleteFinishedOperations();
+    uint64_t GetLoadingProgressSerial();
+    void WaitForLoadingProgress(uint64_t seen, double maximumSeconds);
 
     Thread m_Thread;
     Semaphore m_IntegrationDone;
@@ -154,6 +160,10 @@ private:
     std::mutex m_WakeMutex;
     std::condition_variable m_Wake;
     bool m_WakeSignal = false;
+
+    std::mutex m_ProgressMutex;
+    std::condition_variable m_ProgressCondition;
+    uint64_t m_ProgressSerial = 0;
 };
 
 PreloadManager& GetPreloadManager();

@@ -148,6 +148,9 @@ public:
     Object* ReadObjectOnMainThread(int32_t instanceID);
     // Loading thread: allows integration and returns once the main thread has taken every object.
     void WaitUntilIntegrated();
+    // Called (from the loading thread) each time WaitUntilIntegrated starts waiting for the main
+    // thread, so a main thread that waits on the loading queue can integrate at once.
+    static void SetIntegrationRequestHook(void (*hook)());
     // Moves every completed pending object into the queue; entries still being read stay pending.
     void ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue);
     void IntegrateAllThreadedObjects();

@@ -1,6 +1,7 @@
 // Reading stored objects: on the main thread, on a loading thread into the pending list, and the
 // main thread's integration of pending objects.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+
+#include <atomic>
 #include "Runtime/Serialization/LoadProgress.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/SerializedFile.h"
@@ -429,12 +432,24 @@ void AssetFileManager::IntegrateThreadedObjects(float timeBudget)
     }
 }
 
+namespace
+{
+std::atomic<void (*)()> s_IntegrationRequestHook{nullptr};
+}
+
+void AssetFileManager::SetIntegrationRequestHook(void (*hook)())
+{
+    s_IntegrationRequestHook.store(hook, std::memory_order_release);
+}
+
 void AssetFileManager::WaitUntilIntegrated()
 {
     {
         MutexAutoLock lock(m_IntegrationMutex);
         m_IntegrationAllowed = true;
     }
+    if (void (*hook)() = s_IntegrationRequestHook.load(std::memory_order_acquire))
+        hook();
     for (;;)
     {
         // Cleared before the look, so an emptying that happens between the look and the wait is seen.
