@@ -320,10 +320,12 @@ void PreloadManager::FinishAllOperations()
             return;
         }
 
-        // Nothing to integrate yet: wait for the loading thread's next hand-over or finish, at
-        // most one loading tick (objects it reads meanwhile are integrated on the next pass).
+        // Nothing to integrate yet: wait for the loading thread's next hand-over, finish or
+        // integration request, at most one loading tick. Objects read while integration is off
+        // (a level waiting for its finish) cannot be taken yet: spinning on them would only fight
+        // the loading thread for the pending list's lock.
         AssetFileManager* files = GetAssetFileManagerPtr();
-        if (files == nullptr || !files->HasThreadLoadedObjects())
+        if (files == nullptr || !files->HasThreadLoadedObjects() || !files->IsIntegrationAllowed())
             WaitForLoadingProgress(progressSeen, kLoadingTickSleep);
     }
 }
