@@ -106,18 +106,20 @@ void UnloadLevelStream(const std::string& levelPath)
     removed.reserve(1024);
     files->Lock();
     LockObjectCreation();
+    // An object that loses its mapping stops being persistent in the same visit: a second pass
+    // over tens of thousands of objects would look each one up and miss the cache again.
     files->ClearInstanceIDMappingUnless(
         levelPath,
         [](int32_t id) {
             Object* object = Object::IDToPointerNoLoad(id);
-            return object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager);
+            if (object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameManager))
+                return true;
+            object->SetPersistent(false);
+            return false;
         },
         removed);
     UnlockObjectCreation();
     files->Unlock();
-    for (int32_t id : removed)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            object->SetPersistent(false);
     if (!files->IsExplicitlyLoadedStream(levelPath))
         files->UnloadStream(levelPath);
 }
