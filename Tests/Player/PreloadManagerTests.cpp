@@ -547,6 +547,8 @@ TEST_F(PreloadTest, LevelLoadReadsThePreloadListSharedAssetsAndLevelAndHoldsForA
     for (Object* object : objects)
     {
         StoredThing& thing = *static_cast<StoredThing*>(object);
+        // The level's objects are the scene now; the shared assets stay stored.
+        EXPECT_EQ(thing.IsPersistent(), thing.m_Value <= 100) << thing.m_Value;
         if (thing.m_Value <= 100)
             continue;
         ++found;
