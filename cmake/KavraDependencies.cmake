@@ -22,6 +22,9 @@ target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_SPARSEHASH)
 find_package(JPEG REQUIRED)
 target_link_libraries(kavra_foundation PUBLIC JPEG::JPEG)
 
+# LZMA SDK (lzma-dev sources, built as kavra_lzma in External/LZMA): web-stream decoding.
+target_link_libraries(kavra_player PUBLIC kavra_lzma)
+
 # libcurl (OpenSSL flavour): background web requests, peer verification on.
 find_package(CURL REQUIRED)
 target_link_libraries(kavra_player PUBLIC CURL::libcurl)
