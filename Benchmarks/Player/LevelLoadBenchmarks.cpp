@@ -67,7 +67,7 @@ public:
         CreateAssetFileManager()->RaisePersistentIDFloor();
 
         m_Build = Produce<BuildSettings>(ClassID_BuildSettings);
-        m_Build->levels = {"Assets/Start.unity", "Assets/Big.unity"};
+        m_Build->levels = {"Assets/Start.scene", "Assets/Big.scene"};
         m_Build->PostLoad(0);
         ManagerContext& context = GetManagerContext();
         for (int32_t& id : context.m_ManagerClassIDs)

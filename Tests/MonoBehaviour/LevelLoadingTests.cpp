@@ -100,7 +100,7 @@ protected:
         // "level1".
         s_Build = static_cast<BuildSettings*>(
             Object::AllocateAndAssignInstanceID(BuildSettings::Factory(kMemBaseObject, kCreateObjectDefault)));
-        s_Build->levels = {"Assets/Start.unity", "Assets/Scenes/LevelA.unity", "Assets/Scenes/LevelB.unity"};
+        s_Build->levels = {"Assets/Start.scene", "Assets/Scenes/LevelA.scene", "Assets/Scenes/LevelB.scene"};
         s_Build->PostLoad(0);
         SetManagerPtrInContext(ManagerContext::kBuildSettings, s_Build);
         // A level's managers are registered by slot class: the environment's managers stay in theirs.

@@ -215,7 +215,7 @@ TEST_F(SettingsFileFixture, ManagersWrittenByTheDataWriterLoadWithEveryField)
     AddMade(writer, 1, player);
 
     BuildSettings* build = NewManager<BuildSettings>();
-    build->levels = {"Assets/Scenes/Main.unity", "Assets/Scenes/Second Level.unity", "Assets/End.unity"};
+    build->levels = {"Assets/Scenes/Main.scene", "Assets/Scenes/Second Level.scene", "Assets/End.scene"};
     build->m_Version = "4.3.4f1";
     build->isDebugBuild = false;
     build->usesOnMouseEvents = false;
@@ -383,12 +383,12 @@ TEST_F(SettingsFileFixture, ClassHashesStoredInOrderLoadWithoutAReport)
 TEST(SettingsLayout, BuildSettingsBytes)
 {
     BuildSettings* b = NewManager<BuildSettings>();
-    b->levels = {"Assets/Main.unity"};
+    b->levels = {"Assets/Main.scene"};
     b->m_Version = "4.3.4f1";
     b->hasLocalLightShadows = false;
     b->runtimeClassHashes = {{1, 0xAABBCCDDu}};
     Bytes expected;
-    expected.U32(1).Str("Assets/Main.unity");
+    expected.U32(1).Str("Assets/Main.scene");
     for (bool flag : {true, true, false, false, false, false, true, true, true, false, true, true, true, true})
         expected.Bool(flag);
     expected.Align().Str("4.3.4f1").Str("").U32(1).I32(1).U32(0xAABBCCDDu);
@@ -647,7 +647,7 @@ struct StoredOldPlayerSettings
 // BuildSettings without a version text.
 struct StoredBuildWithoutVersion
 {
-    std::vector<std::string> levels{"A.unity", "B.unity"};
+    std::vector<std::string> levels{"A.scene", "B.scene"};
 
     template<class TransferFunction>
     void Fields(TransferFunction& transfer)
@@ -767,7 +767,7 @@ TEST_F(SettingsFileFixture, OldPlayerAndBuildSettingsAreReadUnderTheirOldNamesAn
 TEST(BuildSettingsLookups, LevelNamesFilesAndIndices)
 {
     BuildSettings* b = NewManager<BuildSettings>();
-    b->levels = {"Assets/Main.unity", "Assets/Sub/Second.unity", "Other/main.unity"};
+    b->levels = {"Assets/Main.scene", "Assets/Sub/Second.scene", "Other/main.scene"};
     b->PostLoad(0);
     struct FileCase
     {
@@ -787,7 +787,7 @@ TEST(BuildSettingsLookups, LevelNamesFilesAndIndices)
         int32_t index;
     };
     for (const IndexCase& c : {IndexCase{"main", 0}, IndexCase{"MAIN", 0}, IndexCase{"Second", 1},
-                               IndexCase{"Main.unity", -1}, IndexCase{"Assets/Main", -1}, IndexCase{"Sub/Second", -1},
+                               IndexCase{"Main.scene", -1}, IndexCase{"Assets/Main", -1}, IndexCase{"Sub/Second", -1},
                                IndexCase{"", -1}, IndexCase{"Third", -1}})
         EXPECT_EQ(b->GetLevelIndex(c.name), c.index) << c.name;
     EXPECT_EQ(b->GetLevelFileNameByName("second"), "level0");

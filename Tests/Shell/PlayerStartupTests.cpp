@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "GameObjectTestSupport.h"
-#include "Platform/Linux/Shell/PlayerMain.h"
+#include "Runtime/Player/Engine/PlayerMain.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -147,7 +147,7 @@ TEST_F(Levels, BuiltLevelsResolveToTheirFilesAndMissingOnesAreReported)
     TempFolder data;
     WriteFile(data.Path("mainData"));
     WriteFile(data.Path("level1"));
-    m_Build->levels = {"Assets/First.unity", "Assets/Second.unity", "Assets/Third.unity"};
+    m_Build->levels = {"Assets/First.scene", "Assets/Second.scene", "Assets/Third.scene"};
     m_Build->PostLoad(0);
     const std::string previousFolder = GetCurrentDirectory();
     SetCurrentDirectory(data.Path());

@@ -325,7 +325,7 @@ bool WriteSampleGame(const std::string& folder)
 {
     GameDescription game;
     game.productName = "Kavra Sample";
-    game.levels = {"Assets/Level0.unity", "Assets/Level1.unity"};
+    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum { kRunCounter = 1, kLevelZero, kSpinner, kGreetingText, kFarewellText, kReadmeText };
@@ -392,7 +392,7 @@ bool WriteEmptyGame(const std::string& folder)
 {
     GameDescription game;
     game.productName = "Kavra Empty";
-    game.levels = {"Assets/Empty.unity"};
+    game.levels = {"Assets/Empty.scene"};
     game.assemblies = {"KavraEngine.dll"};
     SerializedFileWriter mainData;
     int32_t nextPathID = 1;

@@ -96,7 +96,7 @@ bool WriteSeed(const std::string& folder, const char* name, const SerializedFile
     DeleteObjectInternal(player);
 
     BuildSettings* build = NewManager<BuildSettings>();
-    build->levels = {"Assets/Scenes/Title.unity", "Assets/Scenes/Level One.unity", "Assets/Scenes/level one.unity",
+    build->levels = {"Assets/Scenes/Title.scene", "Assets/Scenes/Level One.scene", "Assets/Scenes/level one.scene",
                      "Assets/End"};
     build->m_Version = "4.3.4f1";
     build->runtimeClassHashes = {{1, 0x11111111u}, {4, 0x44444444u}, {114, 0x72727272u}, {141, 0xDEADBEEFu}};

@@ -1,4 +1,4 @@
-#include "Platform/Linux/Shell/PlayerMain.h"
+#include "Runtime/Player/Engine/PlayerMain.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
-#include "Platform/Linux/Shell/PlayerFrameTimer.h"
+#include "Runtime/Player/Engine/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"

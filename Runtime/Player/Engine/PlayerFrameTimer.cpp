@@ -1,8 +1,8 @@
-#include "Platform/Linux/Shell/PlayerFrameTimer.h"
+#include "Runtime/Player/Engine/PlayerFrameTimer.h"
 
 #include <time.h>
 
-#include "Platform/Linux/Shell/PlayerMain.h"
+#include "Runtime/Player/Engine/PlayerMain.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"

@@ -1,5 +1,5 @@
 // The KavraPlayer executable.
-#include "Platform/Linux/Shell/PlayerMain.h"
+#include "Runtime/Player/Engine/PlayerMain.h"
 
 int main(int argc, char** argv)
 {
