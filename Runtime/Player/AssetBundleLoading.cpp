@@ -293,6 +293,8 @@ AssetBundle* LoadAssetBundleFromFile(const std::string& path)
     if (!CheckRegisteredNames(names, path))
         return nullptr;
 
+    if (GetAssetFileManagerPtr() == nullptr)
+        return nullptr;
     AssetFileManager& files = GetAssetFileManager();
     const std::string fileSystemPath = PathToAbsolutePath(path);
     files.Lock();
