@@ -180,6 +180,25 @@ void InstallPlayerScriptContentServices()
 
 // --- Asset bundles ---
 
+void* PlayerScriptContentServices::CreateAssetBundleFromMemory(const uint8_t* bytes, int32_t length)
+{
+    if (bytes == nullptr || length < 0)
+        return nullptr;
+    return static_cast<AsyncOperation*>(AssetBundleCreateRequest::Create(bytes, size_t(length)));
+}
+
+int32_t PlayerScriptContentServices::GetCreatedAssetBundle(void* request)
+{
+    AssetBundleCreateRequest* create = dynamic_cast<AssetBundleCreateRequest*>(&Op(request));
+    return create != nullptr && create->IsDone() ? create->GetAssetBundleInstanceID() : 0;
+}
+
+void PlayerScriptContentServices::DisableCompatibilityChecks(void* request)
+{
+    if (AssetBundleCreateRequest* create = dynamic_cast<AssetBundleCreateRequest*>(&Op(request)))
+        create->DisableCompatibilityChecks();
+}
+
 Object* PlayerScriptContentServices::CreateAssetBundleFromFile(const std::string& path)
 {
     return LoadAssetBundleFromFile(path);

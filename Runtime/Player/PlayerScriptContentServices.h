@@ -28,6 +28,9 @@ public:
     void PreloadResourceDependencies(int32_t instanceID) override;
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 
+    void* CreateAssetBundleFromMemory(const uint8_t* bytes, int32_t length) override;
+    int32_t GetCreatedAssetBundle(void* request) override;
+    void DisableCompatibilityChecks(void* request) override;
     Object* CreateAssetBundleFromFile(const std::string& path) override;
     Object* GetAssetBundleMainAsset(Object* bundle) override;
     void GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries) override;
