@@ -21,9 +21,7 @@ AsyncOperation& Op(void* operation)
 
 AssetBundle* AsBundle(Object* object)
 {
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_AssetBundle))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
+    return dynamic_cast<AssetBundle*>(object);
 }
 }
 
