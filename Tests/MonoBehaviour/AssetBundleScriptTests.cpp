@@ -373,8 +373,13 @@ TEST_F(AssetBundleScripts, ABundleLevelLoadsByName)
     FixtureFile shared;
     shared.name = "BuildPlayer-Bonus.sharedAssets";
     shared.write = [](SerializedFileWriter& writer) {
-        // The level's preload list at ID 1, the bundle object at ID 2.
-        return AddAsset(writer, 1, "preload") &&
+        // The level's preload list at ID 1 (naming the asset at ID 3), the bundle object at ID 2.
+        PreloadData* preload = static_cast<PreloadData*>(
+            Object::AllocateAndAssignInstanceID(PreloadData::Factory(kMemBaseObject, kCreateObjectDefault)));
+        preload->m_Assets.push_back(PPtr<Object>(Ref(writer, 0, 3)));
+        const bool ok = writer.AddObject(1, ClassID_PreloadData, *preload);
+        DeleteObjectInternal(preload);
+        return ok && AddAsset(writer, 3, "shared") &&
                AddBundle(writer, 2, [](AssetBundle& bundle, SerializedFileWriter&) { bundle.SetName("bonus"); });
     };
     FixtureFile level;
@@ -389,6 +394,14 @@ TEST_F(AssetBundleScripts, ABundleLevelLoadsByName)
     CallStatic("BundleDriver", "LoadLevel", bonus);
     RunFramesWhileLoading();
     EXPECT_EQ(Driver("LevelState"), "-1:Bonus:True");
+    EXPECT_TRUE(log.Texts(LogType::Error).empty());
+    // The level's shared assets are read with it, through their preload list (an additive load keeps
+    // them: a single load's clean-up unloads what nothing uses).
+    const int32_t sharedAsset = GetAssetFileManager().GetInstanceIDFromPathAndFileID("BuildPlayer-Bonus.sharedAssets", 3);
+    EXPECT_EQ(Object::IDToPointerNoLoad(sharedAsset), nullptr);
+    CallStatic("BundleDriver", "LoadLevelAdditive", bonus);
+    RunFramesWhileLoading();
+    EXPECT_NE(Object::IDToPointerNoLoad(sharedAsset), nullptr);
     EXPECT_TRUE(log.Texts(LogType::Error).empty());
     MonoBoolean keep = false;
     CallStatic("BundleDriver", "Unload", std::vector<void*>{&keep}.data());

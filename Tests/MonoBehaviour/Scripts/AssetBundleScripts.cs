@@ -94,6 +94,7 @@ namespace KavraTests
 
         public static bool CanLoadLevel(string name) { return Application.CanStreamedLevelBeLoaded(name); }
         public static void LoadLevel(string name) { Application.LoadLevel(name); }
+        public static void LoadLevelAdditive(string name) { Application.LoadLevelAdditive(name); }
         public static string LevelState()
         {
             return Application.loadedLevel + ":" + Application.loadedLevelName + ":" + (GameObject.Find("bonusHero") != null);
