@@ -259,5 +259,5 @@ void* PlayerScriptContentServices::LoadAssetBundleAsync(Object* bundle, const st
 void PlayerScriptContentServices::UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects)
 {
     if (AssetBundle* assetBundle = AsBundle(bundle))
-        ::UnloadAssetBundle(*assetBundle, unloadAllLoadedObjects);
+        AssetBundle::Unload(*assetBundle, unloadAllLoadedObjects);
 }

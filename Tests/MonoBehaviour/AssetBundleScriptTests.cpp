@@ -129,7 +129,7 @@ protected:
         Object::FindObjectsOfType(ClassID_AssetBundle, &bundles, false);
         LogCapture quiet(LogCapture::kQuietConsole);
         for (Object* bundle : bundles)
-            UnloadAssetBundle(*static_cast<AssetBundle*>(bundle), true);
+            AssetBundle::Unload(*static_cast<AssetBundle*>(bundle), true);
         BehaviourTest::TearDown();
     }
 

@@ -191,7 +191,7 @@ TEST_F(AssetBundles, DuplicateLoadsAreRefusedUntilUnloaded)
         EXPECT_EQ(Load(again), nullptr);
         EXPECT_EQ(log.Texts(LogType::Error), std::vector<std::string>{"The asset bundle '" + again + kAlreadyLoaded});
     }
-    UnloadAssetBundle(*first, true);
+    AssetBundle::Unload(*first, true);
     EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-main"));
     LogCapture log(LogCapture::kQuietConsole);
     AssetBundle* second = Load(twin);
@@ -251,7 +251,7 @@ TEST_F(AssetBundles, EveryRegisteredNameIsChecked)
             EXPECT_NE(bundle, nullptr);
             EXPECT_TRUE(log.Texts(LogType::Error).empty());
             if (bundle != nullptr)
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
             continue;
         }
         EXPECT_EQ(bundle, nullptr);
@@ -321,7 +321,7 @@ TEST_F(AssetBundles, CompatibilityCheckRefusesAndUnloads)
         // Nothing says which files it has: unloading reports it and keeps the bundle.
         LogCapture log(LogCapture::kQuietConsole);
         const int32_t id = bundle->GetInstanceID();
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         EXPECT_EQ(log.Texts(LogType::Error), std::vector<std::string>{"Resource file has already been unloaded."});
         ASSERT_EQ(Object::IDToPointerNoLoad(id), bundle);
         DeleteObjectInternal(bundle);
@@ -374,7 +374,7 @@ TEST_F(AssetBundles, UnloadKeepsOrDestroysTheLoadedAssets)
         const std::vector<int32_t> ids = {wood->GetInstanceID(), far->GetInstanceID(), hero->GetInstanceID(),
                                           ID("CAB-main", 10), ID("CAB-main", 5)};
         const int32_t bundleID = bundle->GetInstanceID();
-        UnloadAssetBundle(*bundle, all);
+        AssetBundle::Unload(*bundle, all);
         EXPECT_EQ(Object::IDToPointerNoLoad(bundleID), nullptr);
         for (const char* name : {"CAB-main", "CAB-extra"})
         {
@@ -412,7 +412,7 @@ TEST_F(AssetBundles, UnloadWhileAnAsynchronousLoadRuns)
         LevelLoadOperation* hero = LoadAssetBundleAssetAsync(*bundle, "hero");
         LevelLoadOperation* other = LoadAssetBundleAssetAsync(*bundle, "other");
         GetPreloadManager().RunSingleStep(false);
-        UnloadAssetBundle(*bundle, all);
+        AssetBundle::Unload(*bundle, all);
         GetPreloadManager().FinishAllOperations();
         EXPECT_TRUE(hero->IsDone());
         EXPECT_TRUE(other->IsDone());

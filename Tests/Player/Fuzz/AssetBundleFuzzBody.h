@@ -115,7 +115,7 @@ inline bool RunInput(const uint8_t* data, size_t size)
         for (const AssetBundle::Entry& entry : std::vector<AssetBundle::Entry>(bundle->AllEntries().first,
                                                                               bundle->AllEntries().second))
             bundle->LoadNamed(entry.first, &MatchAny, nullptr);
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         for (const AssetBundleFileEntry& file : files)
             Check(!GetAssetFileManager().IsStreamLoaded(file.name));
     }
