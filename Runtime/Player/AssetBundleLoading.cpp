@@ -178,6 +178,7 @@ void UnloadAllObjectsOfFile(AssetFileManager& files, const std::string& name, in
     files.Unlock();
     files.ForgetStreamMappings(name);
 }
+
 // --- Web streams ---
 
 // The bundle keeps one reference on the stream whose files it registered, and the stream records
