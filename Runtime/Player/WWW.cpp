@@ -29,6 +29,8 @@ WWWSettings gSettings;
 std::atomic<uint64_t> gBytesReceived{0};
 std::atomic<uint64_t> gBytesMovedByGrowth{0};
 std::atomic<uint64_t> gReallocations{0};
+std::atomic<uint64_t> gLargestCapacity{0};
+std::atomic<uint64_t> gHeaderChecks{0};
 
 WWWTextureHooks gTextureHooks;
 std::atomic<WWWCachedCreator*> gCachedCreator{nullptr};
@@ -65,6 +67,8 @@ WWWDataStatistics GetWWWDataStatistics()
     statistics.bytesReceived = gBytesReceived.load();
     statistics.bytesMovedByGrowth = gBytesMovedByGrowth.load();
     statistics.reallocations = gReallocations.load();
+    statistics.largestCapacity = gLargestCapacity.load();
+    statistics.headerChecks = gHeaderChecks.load();
     return statistics;
 }
 
@@ -73,6 +77,8 @@ void ResetWWWDataStatistics()
     gBytesReceived.store(0);
     gBytesMovedByGrowth.store(0);
     gReallocations.store(0);
+    gLargestCapacity.store(0);
+    gHeaderChecks.store(0);
 }
 
 WWWTextureHooks& GetWWWTextureHooks()
@@ -239,6 +245,7 @@ void WWW::FeedWebStream(bool complete)
         {
             const uint8_t* data = PeekData();
             WebStreamHeader header;
+            gHeaderChecks.fetch_add(1, std::memory_order_relaxed);
             int result = ParseWebStreamHeader(header, data, data + size);
             if (result == kWebStreamInvalid || (result == kWebStreamNeedsMoreData && complete))
                 m_HeaderChecked = true;
@@ -774,6 +781,10 @@ bool WWWCurl::Reserve(uint64_t capacity, uint64_t needed)
     }
     m_Data = grown;
     m_Capacity = capacity;
+    uint64_t largest = gLargestCapacity.load(std::memory_order_relaxed);
+    while (capacity > largest && !gLargestCapacity.compare_exchange_weak(largest, capacity))
+    {
+    }
     return true;
 }
 

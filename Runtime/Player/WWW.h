@@ -52,6 +52,10 @@ struct WWWDataStatistics
     uint64_t bytesReceived = 0;
     uint64_t bytesMovedByGrowth = 0;
     uint64_t reallocations = 0;
+    // The largest buffer capacity any download reserved.
+    uint64_t largestCapacity = 0;
+    // Times a download parsed its first bytes looking for a web-stream header.
+    uint64_t headerChecks = 0;
 };
 WWWDataStatistics GetWWWDataStatistics();
 void ResetWWWDataStatistics();
