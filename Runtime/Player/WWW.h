@@ -108,7 +108,7 @@ public:
     virtual float GetUploadProgress() = 0;
     // The error text; empty when there is none.
     virtual std::string GetError() = 0;
-    virtual void SetError(const std::string& error) {}
+    virtual void SetError(const std::string& /*error*/) {}
     virtual const char* GetUrl() = 0;
     virtual std::string GetResponseHeaders() = 0;
     // Whether the data may be read now; logs why not.
@@ -120,6 +120,8 @@ public:
     virtual bool WentToCache();
     virtual void SetThreadPriority(int priority);
     virtual bool IsTransferOver() = 0;
+    // The bundle a cached download produced (cached downloads only; null otherwise).
+    virtual Object* GetCachedAssetBundle() { return nullptr; }
     // The status code of the last response (0 before any).
     virtual long GetResponseCode() { return 0; }
 
