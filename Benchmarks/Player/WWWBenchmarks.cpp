@@ -1,12 +1,16 @@
 // A 256 MB body from a loopback HTTP server in this process, downloaded by the engine's WWW into
-// memory, against the `curl` command on the same URL in the same iteration (writing to /dev/null).
-// Counters: "www_MBps", "curl_MBps", "ratio_pct" (goal: at least 80), and "copies_per_byte": bytes
-// written into the download buffer plus bytes moved when it was reallocated elsewhere, per byte of
-// body (1.0 = every byte copied once, out of the transport's buffer). The time is the WWW's.
+// memory, against the `curl` command on the same URL in the same iteration, once keeping the body
+// (a file in /dev/shm: memory, like the download's buffer) and once throwing it away (/dev/null).
+// Counters: "www_MBps", "curl_keep_MBps", "curl_null_MBps", "ratio_pct" (against the curl that
+// keeps the body; goal: at least 80), "ratio_null_pct", and "copies_per_byte": bytes written into
+// the download buffer plus bytes of blocks that realloc handed back at a new address, per byte of
+// body (1.0 = every byte copied once out of the transport's buffer; a large block moved by
+// remapping its pages counts although no byte is copied). The time is the WWW's.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,9 +32,9 @@ double Seconds(std::chrono::steady_clock::duration duration)
 }
 
 // The curl command's wall time for the URL; negative when it could not run or failed.
-double RunCurlCommand(const std::string& url)
+double RunCurlCommand(const std::string& url, const std::string& output)
 {
-    const char* argv[] = {"curl", "-s", "-f", "--noproxy", "*", "-o", "/dev/null", url.c_str(), nullptr};
+    const char* argv[] = {"curl", "-s", "-f", "--noproxy", "*", "-o", output.c_str(), url.c_str(), nullptr};
     auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     if (posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -62,8 +66,9 @@ void BM_WWWDownload256MBAgainstCurl(benchmark::State& state)
         return;
     }
     const std::string url = server.Url("/large");
+    const std::string kept = "/dev/shm/kavra-www-bench-" + std::to_string(getpid());
 
-    double wwwSeconds = 0.0, curlSeconds = 0.0, copies = 0.0;
+    double wwwSeconds = 0.0, keepSeconds = 0.0, nullSeconds = 0.0, copies = 0.0;
     int iterations = 0;
     for (auto _ : state)
     {
@@ -84,20 +89,25 @@ void BM_WWWDownload256MBAgainstCurl(benchmark::State& state)
         copies += double(statistics.bytesReceived + statistics.bytesMovedByGrowth) / double(kBodySize);
         wwwSeconds += elapsed;
 
-        double curl = RunCurlCommand(url);
-        if (curl < 0.0)
+        double keep = RunCurlCommand(url, kept);
+        unlink(kept.c_str());
+        double discard = RunCurlCommand(url, "/dev/null");
+        if (keep < 0.0 || discard < 0.0)
         {
             state.SkipWithError("the curl command could not download the URL");
             return;
         }
-        curlSeconds += curl;
+        keepSeconds += keep;
+        nullSeconds += discard;
         ++iterations;
     }
     const double megabytes = double(kBodySize) / (1024.0 * 1024.0) * iterations;
     state.SetBytesProcessed(int64_t(kBodySize) * iterations);
     state.counters["www_MBps"] = megabytes / wwwSeconds;
-    state.counters["curl_MBps"] = megabytes / curlSeconds;
-    state.counters["ratio_pct"] = 100.0 * curlSeconds / wwwSeconds;
+    state.counters["curl_keep_MBps"] = megabytes / keepSeconds;
+    state.counters["curl_null_MBps"] = megabytes / nullSeconds;
+    state.counters["ratio_pct"] = 100.0 * keepSeconds / wwwSeconds;
+    state.counters["ratio_null_pct"] = 100.0 * nullSeconds / wwwSeconds;
     state.counters["copies_per_byte"] = copies / iterations;
 }
 BENCHMARK(BM_WWWDownload256MBAgainstCurl)

@@ -1,6 +1,8 @@
 #include "Runtime/Player/WWW.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +40,66 @@ std::atomic<WWWCachedCreator*> gCachedCreator{nullptr};
 
 const char kUserAgent[] = "KavraPlayer/" KAVRA_VERSION_TEXT " (https://kavra-engine.example)";
 const size_t kMaxErrorLength = 255;
+
+// The download buffer. Small buffers live on the heap (realloc); from kMappedBufferSize on they are
+// page mappings that grow by remapping, so a large download is never copied to grow.
+const size_t kMappedBufferSize = 1u << 20;
+
+size_t RoundToPages(size_t size)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    return (size + page - 1) / page * page;
+}
+
+// Grows the buffer to capacity bytes keeping its first used bytes; copied tells how many bytes were
+// copied to do so. False (buffer unchanged) when memory ran out.
+bool GrowDownloadBuffer(uint8_t* data, uint64_t oldCapacity, bool& mapped, size_t capacity, size_t used,
+                        uint8_t*& grown, uint64_t& copied)
+{
+    copied = 0;
+    if (capacity < kMappedBufferSize)
+    {
+        grown = (uint8_t*)realloc(data, capacity);
+        if (grown == nullptr)
+            return false;
+        if (data != nullptr && grown != data)
+            copied = used;
+        return true;
+    }
+    if (capacity > std::numeric_limits<size_t>::max() - 65536)
+        return false;
+    const size_t newSize = RoundToPages(capacity);
+    if (mapped)
+    {
+        void* moved = mremap(data, RoundToPages((size_t)oldCapacity), newSize, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            return false;
+        grown = (uint8_t*)moved;
+        return true;
+    }
+    void* block = mmap(nullptr, newSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return false;
+    if (data != nullptr)
+    {
+        memcpy(block, data, used);
+        copied = used;
+        free(data);
+    }
+    grown = (uint8_t*)block;
+    mapped = true;
+    return true;
+}
+
+void FreeDownloadBuffer(uint8_t* data, uint64_t capacity, bool mapped)
+{
+    if (data == nullptr)
+        return;
+    if (mapped)
+        munmap(data, RoundToPages((size_t)capacity));
+    else
+        free(data);
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
@@ -406,6 +468,8 @@ private:
 
     WWWSettings m_Settings;
     uint64_t m_Capacity = 0;
+    // Large buffers are mapped pages, grown by remapping (no byte is copied).
+    bool m_BufferMapped = false;
     curl_slist* m_HeaderList = nullptr;
     std::mutex m_DataMutex;
     std::atomic<size_t> m_Size{0};
@@ -506,7 +570,7 @@ WWWCurl::~WWWCurl()
         ReleaseWebStream(m_WebStream);
         m_WebStream = nullptr;
     }
-    free(m_Data);
+    FreeDownloadBuffer(m_Data, m_Capacity, m_BufferMapped);
     delete[] m_PostData;
     curl_slist_free_all(m_HeaderList);
 }
@@ -620,6 +684,8 @@ int WWWCurl::Perform()
     curl_easy_setopt(easy, CURLOPT_URL, m_URL.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
+    // Larger reads: fewer callbacks and system calls per byte on fast links.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -775,18 +841,18 @@ bool WWWCurl::Reserve(uint64_t capacity, uint64_t needed)
         ErrorString("WWW: out of memory");
         return false;
     }
-    uint8_t* before = m_Data;
-    uint8_t* grown = (uint8_t*)realloc(m_Data, (size_t)capacity);
-    if (grown == nullptr)
+    uint8_t* grown = nullptr;
+    uint64_t copied = 0;
+    if (!GrowDownloadBuffer(m_Data, m_Capacity, m_BufferMapped, (size_t)capacity, m_Size.load(std::memory_order_relaxed),
+                            grown, copied))
     {
         ErrorString("WWW: out of memory");
         return false;
     }
-    if (before != nullptr)
+    if (m_Data != nullptr)
     {
         gReallocations.fetch_add(1, std::memory_order_relaxed);
-        if (grown != before)
-            gBytesMovedByGrowth.fetch_add(m_Size.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        gBytesMovedByGrowth.fetch_add(copied, std::memory_order_relaxed);
     }
     m_Data = grown;
     m_Capacity = capacity;

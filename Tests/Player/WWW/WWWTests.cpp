@@ -347,9 +347,10 @@ TEST_F(WWWTest, LargeBodiesGrowWithoutRepeatedCopies)
         EXPECT_EQ(memcmp(www->GetData(), body->data(), body->size()), 0);
         WWWDataStatistics statistics = GetWWWDataStatistics();
         EXPECT_EQ(statistics.bytesReceived, body->size());
-        // Geometric growth: a bounded number of reallocations and at most about twice the data moved.
+        // Geometric growth, and a large buffer grows without copying: only the first megabyte or so
+        // was ever copied to grow.
         EXPECT_LT(statistics.reallocations, 40u);
-        EXPECT_LE(statistics.bytesMovedByGrowth, 2 * body->size());
+        EXPECT_LE(statistics.bytesMovedByGrowth, 4u << 20);
         // The buffer never grew far past the data.
         EXPECT_LE(statistics.largestCapacity, body->size() + body->size() / 2);
     }
