@@ -149,7 +149,7 @@ protected:
     bool m_Cached;
     int m_CacheVersion;
     uint32_t m_ExpectedCRC;
-    int m_ThreadPriority = kNormalPriority;
+    std::atomic<int> m_ThreadPriority{kNormalPriority};
     std::string m_ResponseHeaders;
     std::atomic<int> m_RefCount{1};
 };
