@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -699,6 +700,9 @@ int WWWCurl::Perform()
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)m_PostSize);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
+        // The POST size decides the length, whatever the caller's header (in any letter case) said.
+        for (auto it = m_Headers.begin(); it != m_Headers.end();)
+            it = ToLower(it->first) == "content-length" ? m_Headers.erase(it) : std::next(it);
         m_Headers["Content-Length"] = std::to_string(m_PostSize);
     }
     curl_slist_free_all(m_HeaderList);

@@ -218,18 +218,16 @@ void WWW_LoadImageIntoTexture(MonoObject* self, MonoObject* textureWrapper)
     if (IsCachedDownload(www) || !www->CanReadData())
         return;
     WWWTextureHooks& hooks = GetWWWTextureHooks();
-    Object* texture = nullptr;
-    if (hooks.asTexture2D != nullptr)
-    {
-        Object* object = GetCachedPtrFromManagedWrapper(textureWrapper);
-        if (object == nullptr)
-            object = ScriptingWrapperToObject(textureWrapper, ClassID_Object);
-        texture = hooks.asTexture2D(object);
-    }
+    // Without the texture subsystem there is nothing to load into.
+    if (hooks.asTexture2D == nullptr || hooks.loadImageIntoTexture == nullptr)
+        return;
+    Object* object = GetCachedPtrFromManagedWrapper(textureWrapper);
+    if (object == nullptr)
+        object = ScriptingWrapperToObject(textureWrapper, ClassID_Object);
+    Object* texture = hooks.asTexture2D(object);
     if (texture == nullptr)
         RaiseNullException();
-    if (hooks.loadImageIntoTexture != nullptr)
-        hooks.loadImageIntoTexture(*www, *texture);
+    hooks.loadImageIntoTexture(*www, *texture);
 }
 
 MonoObject* WWW_GetAudioClip(MonoObject* self, mono_bool threeD, mono_bool stream, int32_t audioType)

@@ -127,3 +127,26 @@ TEST_F(DownloadedBundles, AStreamCutShortReportsItsErrorWithTheURL)
     EXPECT_EQ(log.Text().find("secret"), std::string::npos);
     www->Release();
 }
+
+TEST_F(DownloadedBundles, AnExpectedCRCIsCheckedBeforeTheDownloadIsDone)
+{
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(Pack(StandardFiles(), WebStreamOptions(true), false, packed));
+    auto bytes = std::make_shared<std::string>(packed.begin(), packed.end());
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.body = bytes;
+        return response;
+    }));
+    // No CRC can match 1 for this stream: the decoded data is checked, and the download reports it.
+    WWW* www = WWW::Create(server.Url("/crc").c_str(), nullptr, -1, WWW::Headers(), false, 0, 1);
+    ASSERT_TRUE(WaitUntilDone(*www));
+    ASSERT_NE(www->GetWebStream(), nullptr);
+    EXPECT_TRUE(www->GetWebStream()->IsFinished() || www->GetWebStream()->HasError());
+    std::string error = www->GetError();
+    EXPECT_NE(error.find(" URL: " + server.Url("/crc")), std::string::npos) << error;
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(GetAssetBundleFromDownload(*www), nullptr);
+    www->Release();
+}

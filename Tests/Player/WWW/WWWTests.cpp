@@ -274,7 +274,7 @@ TEST_F(WWWTest, PostSendsBodyAndHeaders)
     WWW::Headers headers;
     headers["X-Kavra-Test"] = "yes";
     headers["Content-Type"] = "text/plain";
-    headers["Content-Length"] = "999"; // replaced by the real size
+    headers["content-length"] = "999"; // replaced by the real size
     const std::string body = "a=1&b=two";
     Held www(WWW::Create(server.Url("/form").c_str(), body.data(), (int64_t)body.size(), headers));
     EXPECT_EQ(Data(*www.www), "got " + body);
