@@ -193,6 +193,7 @@ std::string MaskURLForLog(const std::string& url)
 
 namespace
 {
+// The stream decodes into the cache under the URL when the download goes to the cache.
 WebStream* CreateWebStreamForDownload(WWW& www)
 {
     WebStream* stream = WebStream::Create(www.IsCached() ? std::string(www.GetUrl()) : std::string(),
@@ -200,38 +201,6 @@ WebStream* CreateWebStreamForDownload(WWW& www)
     if (stream != nullptr)
         stream->SetDecoderThreadPriority((ThreadPriority)www.GetThreadPriority());
     return stream;
-}
-void FeedWebStreamBytes(WebStream* stream, const uint8_t* data, size_t size, bool complete)
-{
-    stream->Feed(data, size, complete);
-}
-bool WebStreamIsDone(WebStream* stream)
-{
-    return stream->IsDone();
-}
-void WaitForWebStreamDecoding(WebStream* stream)
-{
-    stream->WaitForDecoding();
-}
-std::string WebStreamError(WebStream* stream)
-{
-    return stream->HasError() ? stream->GetError() : std::string();
-}
-std::string WebStreamCacheName(WebStream* stream)
-{
-    return stream->GetCacheName();
-}
-void SetWebStreamPriority(WebStream* stream, int priority)
-{
-    stream->SetDecoderThreadPriority((ThreadPriority)priority);
-}
-void StopWebStream(WebStream* stream)
-{
-    stream->Stop();
-}
-void ReleaseWebStream(WebStream* stream)
-{
-    stream->Release();
 }
 }
 
@@ -269,13 +238,13 @@ bool WWW::IsDone() const
         return self->IsTransferOver();
     if (self->IsTransferOver() && self->TransferEndedWithoutFinalFeed())
         return true;
-    return WebStreamIsDone(m_WebStream);
+    return m_WebStream.load()->IsDone();
 }
 
 bool WWW::WentToCache()
 {
     if (m_WebStream != nullptr)
-        return !WebStreamCacheName(m_WebStream).empty();
+        return !m_WebStream.load()->GetCacheName().empty();
     return m_Cached;
 }
 
@@ -283,7 +252,7 @@ void WWW::SetThreadPriority(int priority)
 {
     m_ThreadPriority = priority;
     if (m_WebStream != nullptr)
-        SetWebStreamPriority(m_WebStream, priority);
+        m_WebStream.load()->SetDecoderThreadPriority((ThreadPriority)priority);
 }
 
 bool WWW::CanReadData()
@@ -311,8 +280,9 @@ void WWW::FeedWebStream(bool complete)
     {
         LockData();
         size_t size = PeekSize();
-        // A header still arriving is parsed again only once the bytes it needs are there, so a
-        // long header is not re-read from its start after every small chunk.
+        // A header still arriving is parsed again only once the bytes it declares are there (or,
+        // before its size is known, half as many bytes again), so a long header is not re-read
+        // from its start after every small chunk.
         if (size >= m_HeaderCheckNeeds || complete)
         {
             const uint8_t* data = PeekData();
@@ -322,7 +292,7 @@ void WWW::FeedWebStream(bool complete)
             if (result == kWebStreamInvalid || (result == kWebStreamNeedsMoreData && complete))
                 m_HeaderChecked = true;
             else if (result == kWebStreamNeedsMoreData)
-                m_HeaderCheckNeeds = header.headerSize > size ? header.headerSize : size + 1;
+                m_HeaderCheckNeeds = header.headerSize > size ? header.headerSize : size + size / 2 + 1;
             else
             {
                 m_HeaderChecked = true;
@@ -338,7 +308,7 @@ void WWW::FeedWebStream(bool complete)
         size_t size = PeekSize();
         if (size > m_BytesFed || complete)
         {
-            FeedWebStreamBytes(m_WebStream, PeekData() + m_BytesFed, size - m_BytesFed, complete);
+            m_WebStream.load()->Feed(PeekData() + m_BytesFed, size - m_BytesFed, complete);
             m_BytesFed = size;
         }
         UnlockData();
@@ -567,8 +537,8 @@ WWWCurl::~WWWCurl()
     }
     if (m_WebStream != nullptr)
     {
-        StopWebStream(m_WebStream);
-        ReleaseWebStream(m_WebStream);
+        m_WebStream.load()->Stop();
+        m_WebStream.load()->Release();
         m_WebStream = nullptr;
     }
     FreeDownloadBuffer(m_Data, m_Capacity, m_BufferMapped);
@@ -597,10 +567,10 @@ std::string WWWCurl::GetError()
     }
     if (m_WebStream != nullptr)
     {
-        std::string streamError = WebStreamError(m_WebStream);
-        if (!streamError.empty())
+        WebStream* stream = m_WebStream.load();
+        if (stream->HasError())
         {
-            SetError(streamError + " URL: " + MaskURLForLog(m_URL));
+            SetError(stream->GetError() + " URL: " + MaskURLForLog(m_URL));
             std::lock_guard<std::mutex> lock(m_ErrorMutex);
             return m_Error;
         }
@@ -645,7 +615,7 @@ void WWWCurl::WaitUntilDone()
         }
     }
     if (m_WebStream != nullptr && !m_EndedWithoutFinalFeed.load(std::memory_order_acquire))
-        WaitForWebStreamDecoding(m_WebStream);
+        m_WebStream.load()->WaitForDecoding();
 }
 
 void WWWCurl::SetThreadPriority(int priority)

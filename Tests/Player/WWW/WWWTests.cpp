@@ -457,15 +457,18 @@ TEST_F(WWWTest, TextIsNeverMistakenForAWebStreamAndLongHeadersAreNotReparsed)
     word(0x10000000);
     auto longHeader = std::make_shared<std::string>(header + std::string(2 << 20, 'z'));
     auto text = std::make_shared<std::string>(std::string(2 << 20, 'a'));
+    // A signature and version, then a text that never ends.
+    auto endlessText = std::make_shared<std::string>(header.substr(0, 13) + std::string(2 << 20, 'v'));
 
     LoopbackHttpServer server;
     ASSERT_TRUE(server.Start([&](const Request& request) {
         Response response;
-        response.body = request.target == "/text" ? text : longHeader;
+        response.body = request.target == "/text" ? text : request.target == "/endless-text" ? endlessText : longHeader;
         response.writeSize = 4096;
         return response;
     }));
-    for (const char* path : {"/text", "/long-header"})
+    const std::pair<const char*, uint64_t> cases[] = {{"/text", 3}, {"/long-header", 3}, {"/endless-text", 20}};
+    for (const auto& [path, checks] : cases)
     {
         SCOPED_TRACE(path);
         ResetWWWDataStatistics();
@@ -474,7 +477,7 @@ TEST_F(WWWTest, TextIsNeverMistakenForAWebStreamAndLongHeadersAreNotReparsed)
         EXPECT_EQ(www->GetError(), "");
         EXPECT_EQ(www->GetWebStream(), nullptr);
         EXPECT_TRUE(www->IsDone());
-        EXPECT_LE(GetWWWDataStatistics().headerChecks, 3u);
+        EXPECT_LE(GetWWWDataStatistics().headerChecks, checks);
     }
 }
 
