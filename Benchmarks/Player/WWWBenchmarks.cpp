@@ -6,6 +6,10 @@
 // the download buffer plus bytes of blocks that realloc handed back at a new address, per byte of
 // body (1.0 = every byte copied once out of the transport's buffer; a large block moved by
 // remapping its pages counts although no byte is copied). The time is the WWW's.
+//
+// Measured 2026-12-17 (shared 8-core machine, load about 6): WWW 1.21-1.25 GB/s, curl keeping the
+// body 1.00-1.07 GB/s (ratio 117-123 %), curl discarding it 2.3-2.5 GB/s (ratio 50-55 %),
+// 1.00 copies per byte. Filling fresh pages (about 2 GB/s here) bounds any download kept in memory.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
