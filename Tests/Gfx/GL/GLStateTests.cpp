@@ -288,3 +288,35 @@ TEST(GLDeviceState, WindingNormalsAndWireframe)
     EXPECT_EQ(polygonMode[0], GL_FILL);
     ExpectNoGLError();
 }
+
+TEST(GLDeviceState, PendingErrorsAreReportedWithTheirDescription)
+{
+    ResetTestDeviceState();
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(CheckGLErrors("clean", __FILE__, __LINE__), 0);
+    gGL.glEnable(0x7FFF); // not a capability
+    EXPECT_EQ(CheckGLErrors("after enable", __FILE__, __LINE__), 1);
+    EXPECT_TRUE(log.Contains("after enable: invalid enumerant"));
+    EXPECT_EQ(GLErrorString(0x1234), "unknown error 0x1234");
+    // Without a prefix the description stands alone; afterwards nothing is pending.
+    gGL.glViewport(0, 0, -1, -1);
+    EXPECT_EQ(CheckGLErrors(nullptr, __FILE__, __LINE__), 1);
+    EXPECT_TRUE(log.Contains("invalid value"));
+    EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST(GLDeviceState, ImmediateDrawsAreCountedWhileCollecting)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    ResetTestDeviceState();
+    device.ResetFrameStats();
+    DrawClipSpaceQuad(0.0f, ColorRGBAf(1, 1, 1, 1)); // not collecting
+    EXPECT_EQ(device.GetFrameStats().counters.drawCalls, 0);
+    device.BeginFrameStats();
+    DrawClipSpaceQuad(0.0f, ColorRGBAf(1, 1, 1, 1));
+    device.EndFrameStats();
+    EXPECT_EQ(device.GetFrameStats().counters.drawCalls, 1);
+    EXPECT_EQ(device.GetFrameStats().counters.triangles, 2);
+    EXPECT_EQ(device.GetFrameStats().counters.vertices, 4);
+    device.ResetFrameStats();
+}
