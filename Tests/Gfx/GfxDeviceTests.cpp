@@ -124,6 +124,13 @@ TEST(GfxAntiAliasing, FitsSamplesToTheVideoMemoryBudget)
                   c.expected)
             << c.vramMB << " MB, " << c.width << " x " << c.height << ", " << c.samples << " samples";
     }
+    // A memory size that is no number or no memory leaves no budget.
+    caps.graphicsMemorySize = NAN;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
+    caps.graphicsMemorySize = -5.0f;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
+    caps.graphicsMemorySize = 1e30f;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 8);
     caps.supportsAntiAliasing = false;
     caps.graphicsMemorySize = 256.0f;
     EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
