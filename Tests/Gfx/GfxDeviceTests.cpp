@@ -450,3 +450,27 @@ TEST(GfxCaps, WorkaroundsFollowTheDriverAndTheSwitchTurnsThemOff)
     ApplyGLDriverWorkarounds(caps, "");
     EXPECT_TRUE(caps.supportsMipGenerationOnRenderTextures);
 }
+
+namespace
+{
+int32_t s_LastPluginEvent = -1;
+void RecordPluginEvent(int32_t eventID)
+{
+    s_LastPluginEvent = eventID;
+}
+} // namespace
+
+TEST(GfxDeviceShared, PluginEventsGoToTheInstalledDispatcher)
+{
+    GfxNullDevice device;
+    device.IssuePluginEvent(3); // nowhere to go: nothing happens
+    EXPECT_EQ(s_LastPluginEvent, -1);
+    SetGfxPluginEventDispatcher(&RecordPluginEvent);
+    device.IssuePluginEvent(7);
+    EXPECT_EQ(s_LastPluginEvent, 7);
+    SetGfxPluginEventDispatcher(nullptr);
+    // The interface's resources that this player does not offer answer with nothing.
+    EXPECT_EQ(device.CreateGpuSkinningData(), nullptr);
+    EXPECT_EQ(device.CreateComputeProgram(nullptr, 0), nullptr);
+    EXPECT_FALSE(device.GetActiveRenderColorSurface(0).IsValid());
+}
