@@ -474,3 +474,40 @@ TEST(GfxDeviceShared, PluginEventsGoToTheInstalledDispatcher)
     EXPECT_EQ(device.CreateComputeProgram(nullptr, 0), nullptr);
     EXPECT_FALSE(device.GetActiveRenderColorSurface(0).IsValid());
 }
+
+TEST(GfxDeviceCreation, DeferredLightingNeedsEveryFeatureAndEnoughMemory)
+{
+    SavedCaps saved;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    auto prepare = [&caps] {
+        caps.graphicsShaderLevel = 30;
+        caps.supportsRenderTextures = caps.supportsShadows = caps.supportsPackedDepthStencil =
+            caps.supportsTwoSidedStencil = true;
+    };
+    struct Case
+    {
+        const char* what;
+        int memoryMB;
+        void (*spoil)(GraphicsCaps&);
+        bool supported;
+    };
+    const Case cases[] = {
+        {"all there", 4096, [](GraphicsCaps&) {}, true},
+        {"unknown memory", 0, [](GraphicsCaps&) {}, true},
+        {"450 MB", 450, [](GraphicsCaps&) {}, true},
+        {"449 MB", 449, [](GraphicsCaps&) {}, false},
+        {"shader level 20", 4096, [](GraphicsCaps& c) { c.graphicsShaderLevel = 20; }, false},
+        {"no render textures", 4096, [](GraphicsCaps& c) { c.supportsRenderTextures = false; }, false},
+        {"no shadows", 4096, [](GraphicsCaps& c) { c.supportsShadows = false; }, false},
+        {"no packed depth-stencil", 4096, [](GraphicsCaps& c) { c.supportsPackedDepthStencil = false; }, false},
+        {"one-sided stencil", 4096, [](GraphicsCaps& c) { c.supportsTwoSidedStencil = false; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        prepare();
+        c.spoil(caps);
+        caps.supportsDeferredLighting = !c.supported;
+        DetectDeferredLightingSupport(c.memoryMB);
+        EXPECT_EQ(caps.supportsDeferredLighting, c.supported) << c.what;
+    }
+}
