@@ -516,3 +516,48 @@ TEST(WebStreamDecoding, ACacheNameWithoutACacheWriterDecodesIntoMemory)
         stream->Release();
     }
 }
+
+TEST(WebStreamDecoding, ProgressStepsRunWhileBytesArrive)
+{
+    const std::vector<File> files = LevelFiles();
+    for (bool compressed : {false, true})
+    {
+        SCOPED_TRACE(compressed ? "LZMA" : "raw");
+        const std::vector<uint8_t> bytes = Write(files, compressed, {1, 1, 1, 2}, 2);
+        WebStream* stream = WebStream::Create("", 0, 0);
+        std::atomic<bool> fed{false};
+        std::thread feeder([&] {
+            for (size_t at = 0; at < bytes.size(); at += 4096)
+                stream->Feed(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at), at + 4096 >= bytes.size());
+            fed = true;
+        });
+        // The main thread's per-frame steps while the feeder and the decoder run.
+        float lastProgress = 0.0f;
+        int32_t lastLevels = 0;
+        bool wasReady = false;
+        while (!fed.load() || IsWebStreamInGlobalList(stream))
+        {
+            UpdateAllWebStreams();
+            const float progress = stream->GetStartProgress();
+            EXPECT_GE(progress, lastProgress);
+            EXPECT_GE(stream->GetLevelsComplete(), lastLevels);
+            EXPECT_TRUE(!wasReady || stream->IsReadyToStart());
+            lastProgress = progress;
+            lastLevels = stream->GetLevelsComplete();
+            wasReady = stream->IsReadyToStart();
+            EXPECT_EQ(wasReady, lastLevels >= 2);
+            if (stream->HasError())
+            {
+                ADD_FAILURE() << stream->GetError();
+                break;
+            }
+            std::this_thread::yield();
+        }
+        feeder.join();
+        stream->WaitForDecoding();
+        EXPECT_EQ(4, stream->GetLevelsComplete());
+        EXPECT_EQ(1.0f, stream->GetStartProgress());
+        EXPECT_EQ(files.size(), stream->GetDecompressor()->GetDirectory().size());
+        stream->Release();
+    }
+}
