@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 
@@ -281,4 +282,17 @@ TEST(PlayerProcess, APlugInTheScriptsBindJoinsThePlayersPlugInTable)
     EXPECT_EQ(run.status, 0) << run.log << run.output;
     // Opened through the player's table, so the plug-in heard of the device once.
     EXPECT_NE(run.log.find("Plug-in told of the device 1 time(s), last event 0"), std::string::npos) << run.log;
+}
+
+// A machine whose EGL offers no OpenGL: the graphics start fails with the reason and the player
+// ends with status 1 (the child finds no EGL vendor through the environment it inherits).
+TEST(PlayerProcess, WithoutAnOpenGLContextTheGraphicsStartFailsClearly)
+{
+    TempFolder work;
+    EnvironmentOverride noDriver("__EGL_VENDOR_LIBRARY_FILENAMES", work.Path("no-vendor.json").c_str());
+    const PlayerRun run = RunPlayer(KAVRA_EMPTY_GAME_DATA, {}, work);
+    EXPECT_EQ(run.status, 1) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Initialize engine version: ", "Unable to create OpenGL context format.",
+                                       "Failed to initialize engine graphics", "Aborting batchmode due to failure"}));
+    EXPECT_EQ(run.log.find("OpenGL:\n"), std::string::npos);
 }

@@ -490,3 +490,74 @@ TEST(WebStreamDecoding, AFeederFasterThanTheDecoderHoldsAtMostNineBlocks)
     EXPECT_EQ(0, stream->GetBlocksInFlight());
     stream->Release();
 }
+
+TEST(WebStreamDecoding, ACacheNameWithoutACacheWriterDecodesIntoMemory)
+{
+    const std::vector<File> files = LevelFiles();
+    for (bool compressed : {false, true})
+    {
+        SCOPED_TRACE(compressed ? "LZMA" : "raw");
+        const std::vector<uint8_t> bytes = Write(files, compressed);
+        WebStream* stream = WebStream::Create("http://example.invalid/bundle.kavra", 3, 0);
+        EXPECT_EQ("http://example.invalid/bundle.kavra", stream->GetCacheName());
+        EXPECT_EQ(3, stream->GetCacheVersion());
+        stream->SetDecoderThreadPriority(kBelowNormalPriority);
+        stream->Feed(bytes.data(), bytes.size(), true);
+        stream->WaitForDecoding();
+        ASSERT_FALSE(stream->HasError()) << stream->GetError();
+        // Its consumer sees the cache name cleared: the files are in memory.
+        EXPECT_EQ("", stream->GetCacheName());
+        ASSERT_NE(nullptr, stream->GetDecompressor());
+        EXPECT_EQ(compressed ? kWebStreamLzmaMemory : kWebStreamRawMemory, stream->GetDecompressor()->GetKind());
+        EXPECT_EQ(files.size(), stream->GetDecompressor()->GetDirectory().size());
+        EXPECT_EQ(0, stream->GetAssetBundleInstanceID());
+        stream->SetAssetBundleInstanceID(-1234);
+        EXPECT_EQ(-1234, stream->GetAssetBundleInstanceID());
+        stream->Release();
+    }
+}
+
+TEST(WebStreamDecoding, ProgressStepsRunWhileBytesArrive)
+{
+    const std::vector<File> files = LevelFiles();
+    for (bool compressed : {false, true})
+    {
+        SCOPED_TRACE(compressed ? "LZMA" : "raw");
+        const std::vector<uint8_t> bytes = Write(files, compressed, {1, 1, 1, 2}, 2);
+        WebStream* stream = WebStream::Create("", 0, 0);
+        std::atomic<bool> fed{false};
+        std::thread feeder([&] {
+            for (size_t at = 0; at < bytes.size(); at += 4096)
+                stream->Feed(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at), at + 4096 >= bytes.size());
+            fed = true;
+        });
+        // The main thread's per-frame steps while the feeder and the decoder run.
+        float lastProgress = 0.0f;
+        int32_t lastLevels = 0;
+        bool wasReady = false;
+        while (!fed.load() || IsWebStreamInGlobalList(stream))
+        {
+            UpdateAllWebStreams();
+            const float progress = stream->GetStartProgress();
+            EXPECT_GE(progress, lastProgress);
+            EXPECT_GE(stream->GetLevelsComplete(), lastLevels);
+            EXPECT_TRUE(!wasReady || stream->IsReadyToStart());
+            lastProgress = progress;
+            lastLevels = stream->GetLevelsComplete();
+            wasReady = stream->IsReadyToStart();
+            EXPECT_EQ(wasReady, lastLevels >= 2);
+            if (stream->HasError())
+            {
+                ADD_FAILURE() << stream->GetError();
+                break;
+            }
+            std::this_thread::yield();
+        }
+        feeder.join();
+        stream->WaitForDecoding();
+        EXPECT_EQ(4, stream->GetLevelsComplete());
+        EXPECT_EQ(1.0f, stream->GetStartProgress());
+        EXPECT_EQ(files.size(), stream->GetDecompressor()->GetDirectory().size());
+        stream->Release();
+    }
+}
