@@ -18,9 +18,10 @@ bool KeyLess(const AssetBundle::Entry& a, const AssetBundle::Entry& b)
 // The asynchronous asset loads' view of a bundle's container.
 bool LookUpAssetBundleEntry(Object& object, const std::string& assetName, AssetBundleEntryPreload& out)
 {
-    if (!Object::IsDerivedFromClassID(object.GetClassID(), ClassID_AssetBundle))
+    const AssetBundle* found = dynamic_cast<const AssetBundle*>(&object);
+    if (found == nullptr)
         return false;
-    const AssetBundle& bundle = static_cast<AssetBundle&>(object);
+    const AssetBundle& bundle = *found;
     const AssetInfo* info = &bundle.m_MainAsset;
     if (!assetName.empty())
     {
@@ -225,7 +226,8 @@ void AssetBundle::SetBundleFileList(std::vector<AssetBundleFileEntry>* list)
 
 AssetBundle* InstanceIDToAssetBundle(int32_t instanceID)
 {
-    return PPtr<AssetBundle>::Deref(instanceID);
+    // The class ID alone does not prove the type: a program may register another class under it.
+    return dynamic_cast<AssetBundle*>(PPtr<AssetBundle>::Deref(instanceID));
 }
 
 bool PreloadReferencedObject(const PPtr<Object>& reference)

@@ -97,6 +97,16 @@ public:
     // Loads every object of the range not yet in memory.
     void LoadPreloadRange(const AssetInfo& info) const;
 
+    // --- Compatibility and unloading (AssetBundleLoading.cpp) ---
+    // The script hashes against the loaded scripts, the class hashes against the build's, then the
+    // runtime flag. Every mismatch of a group is logged as a warning before its error text is set;
+    // false when the bundle may not be used.
+    static bool CheckCompatibility(const AssetBundle& bundle, const std::string& bundleName, std::string& error);
+    // Releases the bundle's files and destroys the bundle object; with unloadAllLoadedObjects every
+    // object loaded from its files is destroyed too, else they stay as objects without a file. The
+    // only way a bundle ends.
+    static void Unload(AssetBundle& bundle, bool unloadAllLoadedObjects);
+
     // --- Filling from code (loaders, tools, tests) ---
     // Inserted after the values already stored under an equal key.
     void AddEntry(const std::string& key, const AssetInfo& info);

@@ -429,16 +429,16 @@ AssetBundle* InitializeAssetBundleObject(const std::string& firstFileName, const
     if (stream != nullptr)
         AttachWebStreamToAssetBundle(*bundle, *stream);
     std::string error;
-    if (checkCompatibility && !CheckAssetBundleCompatibility(*bundle, bundleName, error))
+    if (checkCompatibility && !AssetBundle::CheckCompatibility(*bundle, bundleName, error))
     {
         ErrorString(error.c_str());
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         return nullptr;
     }
     return bundle;
 }
 
-bool CheckAssetBundleCompatibility(const AssetBundle& bundle, const std::string& bundleName, std::string& error)
+bool AssetBundle::CheckCompatibility(const AssetBundle& bundle, const std::string& bundleName, std::string& error)
 {
     error.clear();
     bool failed = false;
@@ -495,7 +495,7 @@ bool CheckAssetBundleCompatibility(const AssetBundle& bundle, const std::string&
     return true;
 }
 
-void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
+void AssetBundle::Unload(AssetBundle& bundle, bool unloadAllLoadedObjects)
 {
     PreloadManager& preload = GetPreloadManager();
     preload.AcquireLoadingLock();

@@ -1,7 +1,8 @@
 #pragma once
 // Bringing packages in and out: an uncompressed bundle file opened in place, the files of a decoded
 // web stream registered from memory, the bundle object found in the first file (or made empty), the
-// compatibility check against the loaded scripts and the build's class hashes, and unloading.
+// compatibility check against the loaded scripts and the build's class hashes (AssetBundle::
+// CheckCompatibility), and unloading (AssetBundle::Unload); those two are defined here.
 //
 // Every name a package registers is checked, not only the first: it may not be one of the game's
 // own files or levels (see IsGameOwnedFileName), so a package cannot take their place.
@@ -34,15 +35,6 @@ AssetBundle* LoadAssetBundleFromWebStream(const std::string& bundleName, WebStre
 AssetBundle* InitializeAssetBundleObject(const std::string& firstFileName, const std::string& bundleName,
                                          std::vector<AssetBundleFileEntry>* fileList, WebStream* stream,
                                          bool checkCompatibility);
-
-// The script hashes against the loaded scripts, the class hashes against the build's, then the
-// runtime flag. Every mismatch is logged as a warning before the first failing group's error text
-// is set; false when the bundle may not be used.
-bool CheckAssetBundleCompatibility(const AssetBundle& bundle, const std::string& bundleName, std::string& error);
-
-// Releases the bundle's files and destroys the bundle object; with unloadAllLoadedObjects every
-// object loaded from its files is destroyed too, else they stay as objects without a file.
-void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
 
 // True when a package may not register the name: empty, with a folder separator, one of the
 // game's file names ("mainData", "level<n>", "sharedassets<n>.assets", "resources.assets", the

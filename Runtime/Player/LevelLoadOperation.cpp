@@ -29,10 +29,17 @@ private:
     AssetFileManager& m_Files;
 };
 
+// A level's shared assets: a file of the data folder, or one a bundle registered under that name.
+bool HasSharedAssets(AssetFileManager& files, const std::string& sharedAssetsPath)
+{
+    return !sharedAssetsPath.empty() &&
+           (IsFileCreated(sharedAssetsPath) || files.IsExplicitlyLoadedStream(sharedAssetsPath));
+}
+
 // The shared assets' PreloadData (file ID 1) names what to read first; none leaves the list as it is.
 void ReadPreloadData(AssetFileManager& files, const std::string& sharedAssetsPath, std::vector<int32_t>& list)
 {
-    if (sharedAssetsPath.empty() || !IsFileCreated(sharedAssetsPath))
+    if (!HasSharedAssets(files, sharedAssetsPath))
         return;
     // The asset files' lock before the creation lock, the order loading takes them in.
     AssetFilesLock lock(files);
@@ -105,7 +112,7 @@ void LevelLoadOperation::RunOnPreloadThread()
     }
 
     // The level's objects reference the shared assets: those are live before the level is read.
-    if (!m_SharedAssetsPath.empty() && IsFileCreated(m_SharedAssetsPath))
+    if (HasSharedAssets(files, m_SharedAssetsPath))
         files.LoadFileCompletelyThreaded(m_SharedAssetsPath, nullptr, nullptr, -1, false, &steps);
     SetProgress(progress);
     files.WaitUntilIntegrated();

@@ -22,9 +22,7 @@ AsyncOperation& Op(void* operation)
 
 AssetBundle* AsBundle(Object* object)
 {
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_AssetBundle))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
+    return dynamic_cast<AssetBundle*>(object);
 }
 }
 
@@ -275,5 +273,5 @@ void* PlayerScriptContentServices::LoadAssetBundleAsync(Object* bundle, const st
 void PlayerScriptContentServices::UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects)
 {
     if (AssetBundle* assetBundle = AsBundle(bundle))
-        ::UnloadAssetBundle(*assetBundle, unloadAllLoadedObjects);
+        AssetBundle::Unload(*assetBundle, unloadAllLoadedObjects);
 }

@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/CoreClassRoster.h"
@@ -83,8 +84,26 @@ StandInRecord* GetStandInRecord(Component& component)
     return nullptr;
 }
 
+namespace
+{
+std::vector<int32_t>& SkippedStandIns()
+{
+    static std::vector<int32_t> skipped;
+    return skipped;
+}
+}
+
+bool SkipComponentStandIn(int32_t classID)
+{
+    SkippedStandIns().push_back(classID);
+    return true;
+}
+
 void RegisterStandInClass(int32_t classID, Object::FactoryFunction* factory)
 {
+    for (int32_t skipped : SkippedStandIns())
+        if (skipped == classID)
+            return;
     const EngineClassInfo* info = GetEngineClassInfo(classID);
     if (info == nullptr)
         return;

@@ -82,6 +82,9 @@ StandInRecord* GetStandInRecord(Component& component);
 void RegisterStandInClass(int32_t classID, Object::FactoryFunction* factory);
 // The object-model classes the stand-ins build on and every stand-in of this file; before the roster.
 void RegisterComponentStandIns();
+// Leaves a class's stand-in out, for programs that link the real class (call it from a static
+// initializer, before RegisterComponentStandIns runs).
+bool SkipComponentStandIn(int32_t classID);
 
 // A plain named asset on an engine class ID (AssetBundle, for instance).
 template<int32_t kClassID>

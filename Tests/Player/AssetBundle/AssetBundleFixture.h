@@ -68,7 +68,7 @@ protected:
             if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointerNoLoad(id)))
             {
                 LogCapture quiet(LogCapture::kQuietConsole);
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
             }
         SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
         DeleteObjectInternal(m_Build);

@@ -3,6 +3,8 @@
 // files (nothing stays registered), and the typed look-ups with their preload ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -189,7 +191,7 @@ TEST_F(AssetBundles, DuplicateLoadsAreRefusedUntilUnloaded)
         EXPECT_EQ(Load(again), nullptr);
         EXPECT_EQ(log.Texts(LogType::Error), std::vector<std::string>{"The asset bundle '" + again + kAlreadyLoaded});
     }
-    UnloadAssetBundle(*first, true);
+    AssetBundle::Unload(*first, true);
     EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-main"));
     LogCapture log(LogCapture::kQuietConsole);
     AssetBundle* second = Load(twin);
@@ -249,7 +251,7 @@ TEST_F(AssetBundles, EveryRegisteredNameIsChecked)
             EXPECT_NE(bundle, nullptr);
             EXPECT_TRUE(log.Texts(LogType::Error).empty());
             if (bundle != nullptr)
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
             continue;
         }
         EXPECT_EQ(bundle, nullptr);
@@ -319,7 +321,7 @@ TEST_F(AssetBundles, CompatibilityCheckRefusesAndUnloads)
         // Nothing says which files it has: unloading reports it and keeps the bundle.
         LogCapture log(LogCapture::kQuietConsole);
         const int32_t id = bundle->GetInstanceID();
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         EXPECT_EQ(log.Texts(LogType::Error), std::vector<std::string>{"Resource file has already been unloaded."});
         ASSERT_EQ(Object::IDToPointerNoLoad(id), bundle);
         DeleteObjectInternal(bundle);
@@ -372,7 +374,7 @@ TEST_F(AssetBundles, UnloadKeepsOrDestroysTheLoadedAssets)
         const std::vector<int32_t> ids = {wood->GetInstanceID(), far->GetInstanceID(), hero->GetInstanceID(),
                                           ID("CAB-main", 10), ID("CAB-main", 5)};
         const int32_t bundleID = bundle->GetInstanceID();
-        UnloadAssetBundle(*bundle, all);
+        AssetBundle::Unload(*bundle, all);
         EXPECT_EQ(Object::IDToPointerNoLoad(bundleID), nullptr);
         for (const char* name : {"CAB-main", "CAB-extra"})
         {
@@ -410,7 +412,7 @@ TEST_F(AssetBundles, UnloadWhileAnAsynchronousLoadRuns)
         LevelLoadOperation* hero = LoadAssetBundleAssetAsync(*bundle, "hero");
         LevelLoadOperation* other = LoadAssetBundleAssetAsync(*bundle, "other");
         GetPreloadManager().RunSingleStep(false);
-        UnloadAssetBundle(*bundle, all);
+        AssetBundle::Unload(*bundle, all);
         GetPreloadManager().FinishAllOperations();
         EXPECT_TRUE(hero->IsDone());
         EXPECT_TRUE(other->IsDone());
@@ -433,5 +435,102 @@ TEST_F(AssetBundles, UnloadWhileAnAsynchronousLoadRuns)
         for (Object* object : data)
             DestroyObjectHighLevel(static_cast<GameObject*>(object), true);
     }
+}
+} // namespace
+
+namespace
+{
+void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = uint8_t(value >> (24 - 8 * i));
+}
+
+uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return (uint32_t(bytes[offset]) << 24) | (uint32_t(bytes[offset + 1]) << 16) | (uint32_t(bytes[offset + 2]) << 8) |
+           uint32_t(bytes[offset + 3]);
+}
+
+// Every header field and the directory out of range, and files cut short: the reason in the log,
+// no bundle, nothing registered.
+TEST_F(AssetBundles, DamagedBundleFilesAreRefusedCleanly)
+{
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(Pack(StandardFiles(), RawBundleOptions(), true, good));
+    // "KavraRaw", version, "3.x.x", "4.3.4f1", then the words.
+    const size_t wordAt = 9 + 4 + 6 + 8;
+    const size_t headerSizeAt = wordAt + 4;
+    const size_t levelCountAt = wordAt + 12;
+    const size_t tableAt = wordAt + 16;
+    const uint32_t levels = GetWord(good, levelCountAt);
+    const size_t completeAt = tableAt + 8 * size_t(levels);
+    const size_t directorySizeAt = completeAt + 4;
+    const uint32_t headerSize = GetWord(good, headerSizeAt);
+    ASSERT_EQ(headerSize, directorySizeAt + 4);
+    const size_t firstEntryName = headerSize + 4;
+    const size_t firstEntryOffset = firstEntryName + std::string("CAB-main").size() + 1;
+    const std::string header = "Error while reading asset bundle header!";
+    const std::string directory = "Failed to parsed asset bundle header";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::string error;
+    };
+    auto word = [](size_t at, uint32_t value) { return [=](std::vector<uint8_t>& b) { PutWord(b, at, value); }; };
+    auto cut = [](size_t size) { return [=](std::vector<uint8_t>& b) { b.resize(std::min(size, b.size())); }; };
+    const Case cases[] = {
+        {"empty", cut(0), header},
+        {"42 bytes", cut(42), header},
+        {"no NUL in 43 bytes", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 43, 'A'); }, header},
+        {"second text past 43 bytes",
+         [](std::vector<uint8_t>& b) { std::fill(b.begin() + 19, b.begin() + 43, 'A'); }, header},
+        {"signature", [](std::vector<uint8_t>& b) { b[5] = 'W'; },
+         "This asset bundle was not created with UncompressedAssetBundle flag, expected id 'KavraRaw', got 'KavraWaw'"},
+        {"header size 0", word(headerSizeAt, 0), header},
+        {"header size inside the level table", word(headerSizeAt, uint32_t(completeAt)), header},
+        {"header size past the file", word(headerSizeAt, uint32_t(good.size() + 1)), header},
+        {"header size huge", word(headerSizeAt, 0xffffffffu), header},
+        {"level count past the header", word(levelCountAt, 1000), header},
+        {"level count wraps", word(levelCountAt, 0x20000000u), header},
+        {"level count all ones", word(levelCountAt, 0xffffffffu), header},
+        {"directory size 0", word(directorySizeAt, 0), directory},
+        {"directory size 3", word(directorySizeAt, 3), directory},
+        {"directory size past the file", word(directorySizeAt, uint32_t(good.size())), directory},
+        {"directory size huge", word(directorySizeAt, 0xfffffff0u), directory},
+        {"file count huge", word(headerSize, 0xffffffffu), directory},
+        {"entry name without NUL", word(directorySizeAt, 8), directory},
+        {"entry offset past the file", word(firstEntryOffset, uint32_t(good.size())), directory},
+        {"entry offset wraps", word(firstEntryOffset, 0xffffffffu), directory},
+        {"entry size past the file", word(firstEntryOffset + 4, uint32_t(good.size())), directory},
+        {"cut in the header", cut(headerSize - 2), header},
+        {"cut in the directory", cut(headerSize + 10), directory},
+        {"cut in the last file", cut(good.size() - 10), directory},
+        {"first file damaged", [=](std::vector<uint8_t>& b) { std::fill(b.begin() + GetWord(b, firstEntryOffset) + headerSize, b.begin() + GetWord(b, firstEntryOffset) + headerSize + 16, 0xee); },
+         "' can't be loaded because it was not built with the right version or build target."},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        const std::string path = WriteBytes("damaged" + std::to_string(index++) + ".bundle", bytes);
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(Load(path), nullptr);
+        const std::vector<std::string> errors = log.Texts(LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.error[0] == '\'' ? "The asset bundle '" + path + c.error : c.error);
+        EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-main"));
+        EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-extra"));
+    }
+    // A file that cannot be opened: null and nothing said.
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(Load(m_Packages.Path("missing.bundle")), nullptr);
+    EXPECT_TRUE(log.Texts(LogType::Error).empty());
+    // The undamaged bytes load.
+    EXPECT_NE(Load(WriteBytes("good.bundle", good)), nullptr);
 }
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(WebStreamBundles, CompressedAndStoredStreamsGiveTheirBundle)
 
         // Unloading closes the files; the stream lives while someone holds it.
         stream->Retain();
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-main"));
         EXPECT_FALSE(GetAssetFileManager().IsExplicitlyLoadedStream("CAB-extra"));
         // Its bundle is gone: the stream would register its files again.
@@ -117,7 +117,7 @@ TEST_F(WebStreamBundles, FirstAndSecondNamesDecide)
             // No bundle object in the files: a new one with an empty container.
             EXPECT_FALSE(bundle->IsPersistent());
             EXPECT_EQ(bundle->AllEntries().first, bundle->AllEntries().second);
-            UnloadAssetBundle(*bundle, true);
+            AssetBundle::Unload(*bundle, true);
         }
         for (const char* name : c.names)
             EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded(name)) << name;
@@ -145,7 +145,7 @@ TEST_F(WebStreamBundles, CompatibilityChecksCanBeSwitchedOff)
         AssetBundle* bundle = Create(*bytes, false, &errors);
         ASSERT_NE(bundle, nullptr);
         EXPECT_EQ(bundle->m_RuntimeCompatibility, 0u);
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
     }
 }
 
