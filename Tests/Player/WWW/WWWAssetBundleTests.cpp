@@ -97,7 +97,7 @@ TEST_F(DownloadedBundles, AWebStreamDownloadIsDoneWithItsBundle)
         // The bundle keeps the stream when the download goes.
         www->Release();
         EXPECT_EQ(Names({bundle->LoadNamed("HERO", &MatchClass, &transform)}), "hero:Transform");
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-extra"));
     }
 }
