@@ -65,6 +65,11 @@ public:
     virtual void ImmediateVertex(float x, float y, float z) {}
     virtual void ImmediateEnd() {}
 
+    // Reads width x height pixels at (left, bottom) of the back buffer as RGBA bytes, rows from the
+    // bottom up, into rgba (width * height * 4 bytes). False when nothing was read; the null device
+    // has no pixels.
+    virtual bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba) { return false; }
+
 private:
     Matrix4x4f m_World;
     Matrix4x4f m_View;
