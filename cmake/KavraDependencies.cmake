@@ -36,11 +36,6 @@ pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
 set_property(TARGET PkgConfig::KAVRA_MONO PROPERTY INTERFACE_COMPILE_OPTIONS "")
 target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
 
-# OpenGL (glvnd's libOpenGL) and EGL: the graphics device and its read-backs.
-set(OpenGL_GL_PREFERENCE GLVND)
-find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
-target_link_libraries(kavra_gfx PUBLIC OpenGL::OpenGL OpenGL::EGL)
-
 # libpng: images written as PNG files (screenshots).
 find_package(PNG REQUIRED)
 target_link_libraries(kavra_textures PUBLIC PNG::PNG)

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "Gfx/GL/GLTestSupport.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Gfx/GfxDevice.h"
-#include "Runtime/Gfx/ReadPixelsGL.h"
+#include "Runtime/Gfx/GL/ReadPixelsGL.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -15,27 +15,11 @@
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TexturesModule.h"
-#include "Screenshot/SurfacelessTestContext.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace
 {
-// A device whose back buffer is the context's window framebuffer.
-class ReadbackTestDevice : public GfxDevice
-{
-public:
-    explicit ReadbackTestDevice(GLuint window) : m_Window(window) {}
-    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba) override
-    {
-        return ReadPixelsResolved(m_Window, true, left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba,
-                                  (size_t)width * (size_t)height * 4);
-    }
-
-private:
-    GLuint m_Window;
-};
-
 struct DecodedPNG
 {
     bool ok = false;
@@ -74,33 +58,63 @@ RGB PixelAt(const DecodedPNG& png, int x, int yFromTop)
 
 void ClearTo(float r, float g, float b)
 {
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const float color[4] = {r, g, b, 1.0f};
+    TestGLDevice().Clear(kGfxClearColor, color, 1.0f, 0);
 }
+
+// A multisampled framebuffer standing in for a window's offscreen screen; bound while it lives.
+class MultisampledScreen
+{
+public:
+    MultisampledScreen(int width, int height, int samples)
+    {
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_Previous);
+        gGL.glGenRenderbuffersEXT(1, &m_Color);
+        gGL.glBindRenderbufferEXT(GL_RENDERBUFFER, m_Color);
+        gGL.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        gGL.glGenFramebuffersEXT(1, &m_Framebuffer);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER, m_Framebuffer);
+        gGL.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
+        EXPECT_EQ(gGL.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+        GLint samplesGot = 0;
+        gGL.glGetIntegerv(GL_SAMPLES, &samplesGot);
+        EXPECT_GT(samplesGot, 1);
+    }
+    ~MultisampledScreen()
+    {
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER, (GLuint)m_Previous);
+        gGL.glDeleteFramebuffersEXT(1, &m_Framebuffer);
+        gGL.glDeleteRenderbuffersEXT(1, &m_Color);
+    }
+    GLuint Framebuffer() const { return m_Framebuffer; }
+
+private:
+    GLint m_Previous = 0;
+    GLuint m_Color = 0;
+    GLuint m_Framebuffer = 0;
+};
 
 class ScreenshotTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!m_Context.IsValid())
-            GTEST_SKIP() << "no surfaceless EGL context";
         RegisterModule_Textures();
+        // The window is a corner of the device's screen.
         m_Screen.SwitchResolutionNow(kWidth, kHeight, false, 0);
         SetScreenManager(&m_Screen);
+        GfxDeviceGL& device = TestGLDevice();
+        device.InvalidateState();
+        device.DisableScissor();
+        device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
     }
     void TearDown() override
     {
         WaitForScreenShotWriter();
-        SetGfxDevice(nullptr);
+        SetGfxDevice(&TestGLDevice());
         SetScreenManager(nullptr);
         SetSuperSizeCaptureHooks(SuperSizeCaptureHooks());
         GetPlayerFrameSteps().renderCameras = nullptr;
-    }
-    void UseWindow(int samples)
-    {
-        m_Device.reset(new ReadbackTestDevice(m_Context.MakeWindowFramebuffer(kWidth, kHeight, samples)));
-        SetGfxDevice(m_Device.get());
     }
     // The frame loop's step with the request a script made.
     void RunScreenshotStep(const std::string& path, int32_t superSize)
@@ -114,27 +128,23 @@ protected:
 
     static constexpr int kWidth = 8;
     static constexpr int kHeight = 6;
-    SurfacelessTestContext m_Context;
     ScreenManager m_Screen;
-    std::unique_ptr<ReadbackTestDevice> m_Device;
     TempFolder m_Folder;
 };
 
-// A cleared frame decodes to the clear colour at every size, from a plain and from a multisampled
-// window framebuffer (read through a resolve).
+// A cleared frame decodes to the clear colour at every size; the device reads its offscreen
+// screen through a resolve.
 TEST_F(ScreenshotTest, ClearedFrameDecodesToTheClearColour)
 {
     struct Case
     {
-        int samples;
         int32_t superSize;
         int scale;
     };
-    const Case cases[] = {{1, 0, 1}, {1, 1, 1}, {1, 2, 2}, {1, -3, 1}, {4, 0, 1}, {4, 2, 2}, {1, 3, 3}};
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {-3, 1}, {3, 3}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "samples " << c.samples << " super size " << c.superSize);
-        UseWindow(c.samples);
+        SCOPED_TRACE(::testing::Message() << "super size " << c.superSize);
         ClearTo(0.2f, 0.4f, 0.6f);
         const std::string path = m_Folder.Path("shot.png");
         std::filesystem::remove(path);
@@ -154,15 +164,38 @@ TEST_F(ScreenshotTest, ClearedFrameDecodesToTheClearColour)
     }
 }
 
+// A multisampled screen is resolved before it is read.
+TEST_F(ScreenshotTest, MultisampledScreenIsResolved)
+{
+    MultisampledScreen screen(kWidth, kHeight, 4);
+    gGL.glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4, 7);
+    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ASSERT_TRUE(ReadPixelsResolved(screen.Framebuffer(), true, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                                   pixels.data(), pixels.size()));
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_TRUE(pixels[i * 4] == 51 && pixels[i * 4 + 1] == 102 && pixels[i * 4 + 2] == 153) << i;
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ((GLuint)bound, screen.Framebuffer());
+
+    // Without framebuffer blit there is no way to read it: an error, nothing read.
+    std::fill(pixels.begin(), pixels.end(), 7);
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_FALSE(ReadPixelsResolved(screen.Framebuffer(), false, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    pixels.data(), pixels.size()));
+    EXPECT_EQ(log.Count("Cannot read from image without framebuffer blit extension!"), 1);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), (long)pixels.size());
+}
+
 // The file is upright: the bottom rows of the back buffer are the last rows of the picture.
 TEST_F(ScreenshotTest, RowsAreStoredTopDown)
 {
-    UseWindow(1);
     ClearTo(1.0f, 0.0f, 0.0f);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, kHeight / 2, kWidth, kHeight - kHeight / 2);
+    TestGLDevice().SetScissorRect(0, kHeight / 2, kWidth, kHeight - kHeight / 2);
     ClearTo(0.0f, 1.0f, 0.0f);
-    glDisable(GL_SCISSOR_TEST);
+    TestGLDevice().DisableScissor();
     const std::string path = m_Folder.Path("upright.png");
     RunScreenshotStep(path, 0);
     const DecodedPNG png = DecodePNG(path);
@@ -178,7 +211,6 @@ int s_Begins = 0, s_Ends = 0;
 // Each of the n x n renders lands on its own sub-pixel of the enlarged image, with its offset.
 TEST_F(ScreenshotTest, EnlargedCaptureScattersEachJitteredRender)
 {
-    UseWindow(1);
     s_Pass = 0;
     s_Jitters.clear();
     s_Begins = s_Ends = 0;
@@ -217,8 +249,8 @@ TEST_F(ScreenshotTest, EnlargedCaptureScattersEachJitteredRender)
     EXPECT_EQ(wrong, 0);
 }
 
-// Nothing read means no file and the capture message, on the null device and for a resolve that
-// cannot blit.
+// Nothing read means no file and the capture message: the null device, a window larger than the
+// screen.
 TEST_F(ScreenshotTest, FailedReadBackWritesNothing)
 {
     const std::string path = m_Folder.Path("none.png");
@@ -228,16 +260,14 @@ TEST_F(ScreenshotTest, FailedReadBackWritesNothing)
         RunScreenshotStep(path, 0);
         EXPECT_EQ(log.Count("Failed to capture screen shot"), 1);
         EXPECT_FALSE(std::filesystem::exists(path));
+        SetGfxDevice(&TestGLDevice());
     }
     {
-        const GLuint window = m_Context.MakeWindowFramebuffer(kWidth, kHeight, 4);
-        ClearTo(1.0f, 1.0f, 1.0f);
-        std::vector<uint8_t> pixels(kWidth * kHeight * 4, 7);
+        m_Screen.SwitchResolutionNow(TestGLDevice().GetCurrentTargetWidth() + 1, kHeight, false, 0);
         LogCapture log(LogCapture::kQuietConsole);
-        EXPECT_FALSE(ReadPixelsResolved(window, false, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data(),
-                                        pixels.size()));
-        EXPECT_EQ(log.Count("Cannot read from image without framebuffer blit extension!"), 1);
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), (long)pixels.size());
+        RunScreenshotStep(path, 2);
+        EXPECT_EQ(log.Count("Failed to capture screen shot"), 1);
+        EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 
@@ -245,8 +275,8 @@ TEST_F(ScreenshotTest, FailedReadBackWritesNothing)
 // rectangle, an unknown format are refused and the destination stays untouched.
 TEST_F(ScreenshotTest, ReadBackChecksSizesFirst)
 {
-    UseWindow(1);
     ClearTo(1.0f, 1.0f, 1.0f);
+    gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     struct Case
     {
         int32_t x, y, width, height;
@@ -270,13 +300,17 @@ TEST_F(ScreenshotTest, ReadBackChecksSizesFirst)
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " into " << c.destinationSize);
         std::vector<uint8_t> pixels(full + 16, 7);
         LogCapture log(LogCapture::kQuietConsole);
-        EXPECT_EQ(ReadPixelsResolved(0, true, c.x, c.y, c.width, c.height, c.format, GL_UNSIGNED_BYTE, pixels.data(),
+        EXPECT_EQ(ReadPixelsResolved(GetCurrentScreenFramebuffer(), true, c.x, c.y, c.width, c.height, c.format, GL_UNSIGNED_BYTE, pixels.data(),
                                      c.destinationSize),
                   c.ok);
         if (!c.ok)
+        {
             EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), (long)pixels.size());
+        }
         else
+        {
             EXPECT_EQ(pixels[0], 255);
+        }
     }
 }
 

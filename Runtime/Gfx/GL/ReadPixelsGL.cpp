@@ -1,8 +1,6 @@
-#include "Runtime/Gfx/ReadPixelsGL.h"
+#include "Runtime/Gfx/GL/ReadPixelsGL.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
 
 #include "Runtime/Foundation/LogAssert.h"
 
@@ -37,7 +35,7 @@ int BytesPerPixel(GLenum format, GLenum type)
 bool TakeGLErrors()
 {
     bool any = false;
-    for (int guard = 0; guard < 32 && glGetError() != GL_NO_ERROR; ++guard)
+    for (int guard = 0; guard < 32 && gGL.glGetError() != GL_NO_ERROR; ++guard)
         any = true;
     return any;
 }
@@ -49,8 +47,8 @@ uint64_t GetReadPixelsByteSize(int32_t width, int32_t height, uint32_t format, u
     if (bpp == 0 || width <= 0 || height <= 0)
         return 0;
     GLint rowLength = 0, alignment = 4;
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gGL.glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    gGL.glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     if (alignment <= 0)
         alignment = 1;
     const uint64_t pixelsPerRow = rowLength > 0 ? (uint64_t)rowLength : (uint64_t)width;
@@ -77,41 +75,41 @@ bool ReadPixelsResolved(uint32_t offscreenFramebuffer, bool hasFramebufferBlit, 
     TakeGLErrors();
 
     GLint boundFramebuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &boundFramebuffer);
+    gGL.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &boundFramebuffer);
     if (offscreenFramebuffer == 0 || (GLuint)boundFramebuffer != offscreenFramebuffer)
     {
-        glReadPixels(x, y, width, height, format, type, destination);
+        gGL.glReadPixels(x, y, width, height, format, type, destination);
         return !TakeGLErrors();
     }
 
-    if (!hasFramebufferBlit)
+    if (!hasFramebufferBlit || gGL.glBlitFramebufferEXT == nullptr || gGL.glGenFramebuffersEXT == nullptr)
     {
         ErrorString("Cannot read from image without framebuffer blit extension!");
         return false;
     }
 
     GLint drawFramebuffer = 0, boundTexture = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+    gGL.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     GLuint texture = 0, framebuffer = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gGL.glGenFramebuffersEXT(1, &framebuffer);
+    gGL.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, framebuffer);
+    gGL.glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    bool ok = gGL.glCheckFramebufferStatusEXT(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok)
     {
-        glBlitFramebuffer(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glReadPixels(0, 0, width, height, format, type, destination);
+        gGL.glBlitFramebufferEXT(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gGL.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, framebuffer);
+        gGL.glReadPixels(0, 0, width, height, format, type, destination);
     }
-    glBindTexture(GL_TEXTURE_2D, (GLuint)boundTexture);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, offscreenFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFramebuffer);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
+    gGL.glBindTexture(GL_TEXTURE_2D, (GLuint)boundTexture);
+    gGL.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, offscreenFramebuffer);
+    gGL.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, (GLuint)drawFramebuffer);
+    gGL.glDeleteFramebuffersEXT(1, &framebuffer);
+    gGL.glDeleteTextures(1, &texture);
     if (TakeGLErrors())
         ok = false;
     if (!ok)

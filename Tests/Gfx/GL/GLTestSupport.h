@@ -1,0 +1,24 @@
+#pragma once
+// One OpenGL device per test program on the surfaceless master context, made once (a gtest
+// environment) and reached through the engine's accessors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+
+GfxDeviceGL& TestGLDevice();
+
+// RGBA bytes of one screen pixel.
+struct Pixel
+{
+    int r, g, b, a;
+};
+Pixel ReadPixel(int x, int y);
+// Whether every channel is within tolerance of the expected 0-255 value.
+::testing::AssertionResult PixelNear(const Pixel& p, int r, int g, int b, int a, int tolerance = 2);
