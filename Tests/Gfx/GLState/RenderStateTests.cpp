@@ -399,3 +399,38 @@ TEST_F(RenderStateTest, StatesShapeWhatIsDrawn)
     EXPECT_EQ(mask[1], GL_FALSE);
 }
 } // namespace
+
+#include "Runtime/Gfx/GfxDeviceNull.h"
+
+namespace
+{
+// The null device hands out state objects by the same rule and keeps buffers' layouts in its list.
+TEST(NullDeviceStates, ObjectsAndBuffersWithoutADriver)
+{
+    GfxNullDevice device;
+    BlendStateDesc blend;
+    EXPECT_EQ(device.CreateBlendState(blend), device.CreateBlendState(BlendStateDesc()));
+    blend.alphaTest = kFuncLess;
+    EXPECT_NE(device.CreateBlendState(blend), device.CreateBlendState(BlendStateDesc()));
+    EXPECT_EQ(device.CreateStencilState(StencilStateDesc()), device.CreateStencilState(StencilStateDesc()));
+    EXPECT_EQ(device.CreateRasterState(RasterStateDesc()), device.CreateRasterState(RasterStateDesc()));
+    EXPECT_EQ(device.CreateDepthState(DepthStateDesc())->sourceState.depthFunc, kFuncLess);
+
+    VBO* vbo = device.CreateVBO();
+    EXPECT_TRUE(device.GetVBOList().Contains(vbo));
+    VertexUploadData data;
+    uint8_t bytes[24] = {};
+    data.channels[kVertexChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    data.streams[0].channelMask = 1;
+    data.streams[0].stride = 12;
+    data.buffer = bytes;
+    data.bufferSize = sizeof(bytes);
+    data.vertexCount = 2;
+    vbo->UpdateVertexData(data);
+    EXPECT_EQ(vbo->GetChannel(kVertexChannelVertex).dimension, 3);
+    VertexStreamMapping mapping;
+    EXPECT_FALSE(vbo->MapVertexStream(mapping, 0));
+    device.DeleteVBO(vbo);
+    EXPECT_EQ(device.GetVBOList().Count(), 0);
+}
+} // namespace
