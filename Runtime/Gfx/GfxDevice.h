@@ -4,7 +4,9 @@
 // two implementations exist: the OpenGL device (Runtime/Gfx/GL) and the null device, which keeps
 // all state and draws nothing (GfxDeviceNull.h).
 #include <cstdint>
+#include <memory>
 
+#include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/VBO.h"
@@ -119,6 +121,8 @@ public:
     virtual VBO* CreateVBO();
     virtual void DeleteVBO(VBO* vbo);
     const VBOList& GetVBOList() const { return m_VBOList; }
+    // The device's one buffer for geometry rebuilt every frame, made on first request.
+    virtual DynamicVBO& GetDynamicVBO();
 
     virtual SurfaceHandle GetBackBufferColorSurface() { return m_BackBufferColor; }
     virtual SurfaceHandle GetBackBufferDepthSurface() { return m_BackBufferDepth; }
@@ -225,6 +229,7 @@ protected:
     Matrix4x4f m_ViewProjection;
     RenderStateCache m_RenderStates;
     VBOList m_VBOList;
+    std::unique_ptr<DynamicVBO> m_DynamicVBO;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
 };

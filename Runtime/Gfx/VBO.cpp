@@ -214,3 +214,10 @@ void GfxDevice::DeleteVBO(VBO* vbo)
     VBOList::Remove(vbo);
     delete vbo;
 }
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO.reset(new DynamicVBO());
+    return *m_DynamicVBO;
+}

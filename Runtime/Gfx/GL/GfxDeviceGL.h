@@ -65,6 +65,7 @@ public:
 
     VBO* CreateVBO() override;
     void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
     VertexArrayStateGL& GetVertexArrayState() { return m_VertexArrays; }
 
     void SetSRGBWrite(bool on) override;

@@ -1,5 +1,6 @@
 // The OpenGL device's render state objects and vertex buffers.
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GL/DynamicVBOGL.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
 void GfxDeviceGL::InitializeStatesAndBuffers()
@@ -55,13 +56,28 @@ void GfxDeviceGL::SetStencilState(const DeviceStencilState* state, int32_t stenc
     m_RenderStatesGL.SetStencilState(state, stencilRef);
 }
 
-VBO* GfxDeviceGL::CreateVBO()
+namespace
+{
+VertexBufferContextGL MakeBufferContext(VertexArrayStateGL& arrays, DeviceFrameStats& stats)
 {
     VertexBufferContextGL context;
-    context.arrays = &m_VertexArrays;
-    context.stats = &m_Stats;
+    context.arrays = &arrays;
+    context.stats = &stats;
     context.hasFlushBufferRange = GetGraphicsCaps().supportsAppleFlushBufferRange;
-    VBO* vbo = new VBOGL(context);
+    return context;
+}
+} // namespace
+
+DynamicVBO& GfxDeviceGL::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO.reset(new DynamicVBOGL(MakeBufferContext(m_VertexArrays, m_Stats)));
+    return *m_DynamicVBO;
+}
+
+VBO* GfxDeviceGL::CreateVBO()
+{
+    VBO* vbo = new VBOGL(MakeBufferContext(m_VertexArrays, m_Stats));
     m_VBOList.Add(vbo);
     return vbo;
 }
