@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -520,12 +521,14 @@ void GfxDeviceGL::ImmediateBegin(GfxPrimitiveType type)
     if (m_State.insideImmediate)
         return;
     m_State.immediatePrimitive = type;
+    m_State.immediateVertices = 0;
     m_State.insideImmediate = true;
     gGL.glBegin(PrimitiveToGL(type));
 }
 
 void GfxDeviceGL::ImmediateVertex(float x, float y, float z)
 {
+    ++m_State.immediateVertices;
     gGL.glVertex3f(x, y, z);
 }
 
@@ -565,7 +568,16 @@ void GfxDeviceGL::ImmediateEnd()
         return;
     gGL.glEnd();
     m_State.insideImmediate = false;
-    m_Stats.AddDraw(0, 0);
+    const int32_t n = m_State.immediateVertices;
+    int32_t triangles = 0;
+    switch (m_State.immediatePrimitive)
+    {
+        case kPrimitiveTriangles: triangles = n / 3; break;
+        case kPrimitiveTriangleStrip: triangles = n > 2 ? n - 2 : 0; break;
+        case kPrimitiveQuads: triangles = n / 4 * 2; break;
+        default: break;
+    }
+    m_Stats.AddDraw(triangles, n);
 }
 
 bool GfxDeviceGL::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba)
@@ -623,6 +635,47 @@ bool GfxDeviceGL::IsCombineModeSupported(uint32_t combineMode)
     if ((combineMode & 0x8000) && operands != 0 && !caps.supportsCombine3ATI)
         return caps.supportsCombine4NV && operands != 3;
     return true;
+}
+
+std::string GLErrorString(uint32_t code)
+{
+    switch (code)
+    {
+        case GL_NO_ERROR: return "no error";
+        case GL_INVALID_ENUM: return "invalid enumerant";
+        case GL_INVALID_VALUE: return "invalid value";
+        case GL_INVALID_OPERATION: return "invalid operation";
+        case GL_STACK_OVERFLOW: return "stack overflow";
+        case GL_STACK_UNDERFLOW: return "stack underflow";
+        case GL_OUT_OF_MEMORY: return "out of memory";
+        case GL_INVALID_FRAMEBUFFER_OPERATION_EXT: return "invalid framebuffer operation";
+        default: break;
+    }
+    char text[32];
+    snprintf(text, sizeof(text), "unknown error 0x%x", code);
+    return text;
+}
+
+int CheckGLErrors(const char* prefix, const char* file, int line)
+{
+    const int kMaxErrors = 10;
+    int count = 0;
+    for (GLenum code = gGL.glGetError(); code != GL_NO_ERROR; code = gGL.glGetError())
+    {
+        if (++count > kMaxErrors)
+        {
+            ConsolePrintf("GL: error count exceeds %i, stop reporting errors\n", kMaxErrors);
+            // What is left is drained so the next check starts clean.
+            while (gGL.glGetError() != GL_NO_ERROR)
+            {
+            }
+            return kMaxErrors;
+        }
+        const std::string text =
+            prefix != nullptr ? std::string(prefix) + ": " + GLErrorString(code) : GLErrorString(code);
+        LogMessage(text.c_str(), 0, file, line, LogMode::Assert, 0, 0);
+    }
+    return count;
 }
 
 GfxDeviceGL* CreateOpenGLDevice()

@@ -2,6 +2,8 @@
 // The OpenGL device: device operations as fixed-function OpenGL calls on the compatibility
 // profile, with a mirror of the GL state so that a setter skips calls that would change nothing.
 // It assumes its context is current on the thread that uses it.
+#include <string>
+
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GL/RenderStatesGL.h"
 #include "Runtime/Gfx/GL/VBOGL.h"
@@ -34,6 +36,7 @@ struct GLStateCache
     int32_t viewport[4] = {0, 0, 0, 0};
     int32_t scissor[4] = {0, 0, 0, 0};
     int32_t immediatePrimitive = -1;
+    int32_t immediateVertices = 0;
     bool insideImmediate = false;
     Matrix4x4f world;
 
@@ -138,6 +141,12 @@ private:
     Matrix4x4f m_Projection;
     bool m_SRGBWrite = false;
 };
+
+// Diagnostic aid: reports every pending GL error as an assertion ("prefix: description"), at most
+// 10 per call; returns how many were reported.
+int CheckGLErrors(const char* prefix, const char* file, int line);
+// The GLU-style text of a GL error code, or "unknown error 0x%x".
+std::string GLErrorString(uint32_t code);
 
 // Creates the device on the master context (created now if needed), after loading the entry
 // points and probing the capabilities; null when there is no master context or the driver lacks

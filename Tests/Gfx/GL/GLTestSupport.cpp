@@ -47,3 +47,32 @@ Pixel ReadPixel(int x, int y)
     return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ", " << p.a
                                          << ") is not near (" << r << ", " << g << ", " << b << ", " << a << ")";
 }
+
+void ResetTestDeviceState()
+{
+    GfxDeviceGL& device = TestGLDevice();
+    device.DisableScissor();
+    device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetProjectionMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    device.SetFFLighting(false, false, 0);
+    device.DisableLights(0);
+    device.DisableFog();
+    gGL.glDisable(GL_DEPTH_TEST);
+    gGL.glDisable(GL_CULL_FACE);
+}
+
+void DrawClipSpaceQuad(float z, const ColorRGBAf& color)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(color);
+    device.ImmediateVertex(-1, -1, z);
+    device.ImmediateVertex(1, -1, z);
+    device.ImmediateVertex(1, 1, z);
+    device.ImmediateVertex(-1, 1, z);
+    device.ImmediateEnd();
+}
