@@ -140,12 +140,14 @@ void GfxDeviceGL::Clear(uint32_t flags, const float color[4], float depth, int32
     {
         bits |= GL_COLOR_BUFFER_BIT;
         m_RenderStatesGL.ForceColorMaskOpen();
+        m_State.colorWriteMask = 15;
         gGL.glClearColor(color[0], color[1], color[2], color[3]);
     }
     if (flags & kGfxClearDepth)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
         m_RenderStatesGL.ForceDepthWriteOn();
+        m_State.depthWrite = 1;
         gGL.glClearDepth(depth);
     }
     if (flags & kGfxClearStencil)

@@ -101,7 +101,13 @@ bool ReadPixelsResolved(uint32_t offscreenFramebuffer, bool hasFramebufferBlit, 
     bool ok = gGL.glCheckFramebufferStatusEXT(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok)
     {
+        // A blit is clipped by the scissor test like a draw; the read-back must not be.
+        const bool scissor = gGL.glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        if (scissor)
+            gGL.glDisable(GL_SCISSOR_TEST);
         gGL.glBlitFramebufferEXT(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor)
+            gGL.glEnable(GL_SCISSOR_TEST);
         gGL.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, framebuffer);
         gGL.glReadPixels(0, 0, width, height, format, type, destination);
     }

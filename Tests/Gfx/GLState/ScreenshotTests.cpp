@@ -204,6 +204,21 @@ TEST_F(ScreenshotTest, RowsAreStoredTopDown)
     EXPECT_EQ(PixelAt(png, 0, kHeight - 1), (RGB{255, 0, 0}));
 }
 
+// The scissor rectangle of the frame does not clip what the screenshot reads.
+TEST_F(ScreenshotTest, ScissorDoesNotClipTheReadBack)
+{
+    ClearTo(0.0f, 0.0f, 1.0f);
+    TestGLDevice().SetScissorRect(1, 1, 2, 2);
+    const std::string path = m_Folder.Path("scissored.png");
+    RunScreenshotStep(path, 0);
+    EXPECT_TRUE(gGL.glIsEnabled(GL_SCISSOR_TEST));
+    TestGLDevice().DisableScissor();
+    const DecodedPNG png = DecodePNG(path);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(PixelAt(png, 0, 0), (RGB{0, 0, 255}));
+    EXPECT_EQ(PixelAt(png, kWidth - 1, kHeight - 1), (RGB{0, 0, 255}));
+}
+
 int s_Pass = 0;
 std::vector<std::pair<float, float>> s_Jitters;
 int s_Begins = 0, s_Ends = 0;
