@@ -1,6 +1,5 @@
 #include "Runtime/Textures/Screenshot.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 

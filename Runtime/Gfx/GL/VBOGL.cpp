@@ -201,6 +201,9 @@ void VBOGL::UpdateIndexData(const IndexUploadData& data)
     }
     std::memcpy(mapped, data.indices, (size_t)size);
     gGL.glUnmapBufferARB(GL_ELEMENT_ARRAY_BUFFER);
+    m_MaxIndex = 0;
+    for (uint32_t i = 0; i < data.indexCount; ++i)
+        m_MaxIndex = data.indices[i] > m_MaxIndex ? data.indices[i] : m_MaxIndex;
 }
 
 bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
@@ -339,6 +342,13 @@ void VBOGL::DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexBy
                           firstIndexByte, m_IndexDataSize);
         return;
     }
+    if (m_MaxIndex >= m_VertexCount)
+    {
+        if (!m_ReportedBadIndices)
+            ErrorStringFormat("Index %u names a vertex past the %u vertices of the buffer", m_MaxIndex, m_VertexCount);
+        m_ReportedBadIndices = true;
+        return;
+    }
     m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
     m_Context.arrays->BindElementBuffer(m_IndexBuffer);
     DrawIndexed(bindings, static_cast<const uint8_t*>(BufferOffset(firstIndexByte)), indexCount, primitive, vertexCount);
@@ -350,6 +360,16 @@ void VBOGL::DrawWithClientIndices(const VertexChannelBindings& bindings, const u
 {
     if (primitive < 0 || primitive >= kPrimitiveKindCount || indexCount == 0 || indices == nullptr || m_VertexBuffer == 0)
         return;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        if (indices[i] >= m_VertexCount)
+        {
+            if (!m_ReportedBadIndices)
+                ErrorStringFormat("Index %u names a vertex past the %u vertices of the buffer", indices[i], m_VertexCount);
+            m_ReportedBadIndices = true;
+            return;
+        }
+    }
     m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
     m_Context.arrays->BindElementBuffer(0);
     DrawIndexed(bindings, reinterpret_cast<const uint8_t*>(indices), indexCount, primitive, vertexCount);

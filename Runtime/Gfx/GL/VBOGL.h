@@ -73,7 +73,8 @@ public:
     ~VBOGL() override;
 
     // The data are checked against their layout before anything reaches the driver; a bad upload
-    // is logged and leaves the buffer as it was.
+    // is logged and leaves the buffer as it was. Draws whose indices name vertices the buffer does
+    // not hold are refused (logged once per buffer).
     void UpdateVertexData(const VertexUploadData& data) override;
     void UpdateIndexData(const IndexUploadData& data) override;
     void DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount, int32_t primitive,
@@ -111,4 +112,7 @@ private:
     uint32_t m_IndexBuffer = 0;
     uint32_t m_VertexDataSize = 0;
     uint32_t m_IndexDataSize = 0;
+    // The largest index uploaded: a draw is refused while it names a vertex the buffer lacks.
+    uint32_t m_MaxIndex = 0;
+    bool m_ReportedBadIndices = false;
 };

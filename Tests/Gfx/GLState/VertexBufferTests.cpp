@@ -374,6 +374,17 @@ TEST_F(VertexBufferTest, BadSizesAreRefusedBeforeUpload)
         EXPECT_EQ(log.Count(LogType::Error), 2);
     }
     ExpectTriangle(0, 0, 0);
+    // Indices that name vertices the buffer lacks are never drawn, from either source.
+    {
+        const uint16_t beyond[3] = {0, 1, 3};
+        index.indices = beyond;
+        vbo->UpdateIndexData(index);
+        LogCapture log(LogCapture::kQuietConsole);
+        vbo->DrawVBO(BindingsFor(layout), 0, 3, kPrimitiveKindTriangles, 0, 3);
+        vbo->DrawWithClientIndices(BindingsFor(layout), beyond, 3, kPrimitiveKindTriangles, 0, 3, 3);
+        EXPECT_EQ(log.Count(LogType::Error), 1); // reported once
+        ExpectTriangle(0, 0, 0);
+    }
     // No index pointer: the index data become empty, the element buffer stays.
     const uint32_t elementBuffer = vbo->GetIndexBufferName();
     vbo->UpdateIndexData(IndexUploadData());
