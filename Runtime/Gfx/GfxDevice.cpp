@@ -102,7 +102,19 @@ std::atomic<GfxDevice*> s_RealDevice{nullptr};
 std::mutex s_RealThreadLock;
 pthread_t s_RealDeviceThread {};
 int32_t s_DeviceMode = 0;
+GfxPluginEventDispatcher* s_PluginEventDispatcher = nullptr;
 } // namespace
+
+void SetGfxPluginEventDispatcher(GfxPluginEventDispatcher* dispatcher)
+{
+    s_PluginEventDispatcher = dispatcher;
+}
+
+void GfxDevice::IssuePluginEvent(int32_t eventID)
+{
+    if (s_PluginEventDispatcher != nullptr)
+        s_PluginEventDispatcher(eventID);
+}
 
 GfxDevice::GfxDevice()
 {

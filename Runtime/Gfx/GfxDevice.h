@@ -3,6 +3,7 @@
 // (built-in shader values, fog, frame statistics, back-buffer surfaces, texture IDs) lives here;
 // two implementations exist: the OpenGL device (Runtime/Gfx/GL) and the null device, which keeps
 // all state and draws nothing (GfxDeviceNull.h).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -188,6 +189,45 @@ public:
     DeviceFrameStats& GetFrameStats() { return m_Stats; }
     const DeviceFrameStats& GetSavedFrameStats() const { return m_SavedStats; }
 
+    // Texture state of the fixed-function units and the texture objects; their device side arrives
+    // with textures.
+    virtual void SetTextureParams(TextureID texture, int32_t dimension, int32_t filterMode, int32_t wrapMode,
+                                  int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace) {}
+    virtual void SetTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                                     const float matrix[16]) {}
+    virtual void DeleteTexture(TextureID texture) {}
+
+    // Render surfaces: the active ones (the back buffer's until render textures exist) and the
+    // hints a client keeps per surface.
+    virtual SurfaceHandle GetActiveRenderColorSurface(int32_t index) { return index == 0 ? m_BackBufferColor : SurfaceHandle(); }
+    virtual SurfaceHandle GetActiveRenderDepthSurface() { return m_BackBufferDepth; }
+    virtual void DiscardContents(SurfaceHandle& surface) {}
+    virtual void ExpectRestoreOfActiveSurfaces() {}
+    virtual void ExpectSurfaceRestore(SurfaceHandle surface) {}
+    virtual void SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uint32_t keepMask) {}
+
+    // Skinning on the GPU: not offered (null), so skinned meshes are skinned on the CPU.
+    virtual void* CreateGpuSkinningData() { return nullptr; }
+    virtual void DeleteGpuSkinningData(void* data) {}
+
+    // Hands a render event to the native plug-ins' dispatcher (installed by the player).
+    virtual void IssuePluginEvent(int32_t eventID);
+
+    // Compute and procedural drawing: nothing in this player.
+    virtual void SetComputeBufferData(int32_t id, const void* data, size_t size) {}
+    virtual void GetComputeBufferData(int32_t id, void* dest, size_t size) {}
+    virtual void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t offset) {}
+    virtual void SetRandomWriteTargetTexture(int32_t index, TextureID texture) {}
+    virtual void SetRandomWriteTargetBuffer(int32_t index, int32_t id) {}
+    virtual void ClearRandomWriteTargets() {}
+    virtual void* CreateComputeProgram(const uint8_t* code, size_t size) { return nullptr; }
+    virtual void DestroyComputeProgram(void*& program) { program = nullptr; }
+    virtual void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) {}
+    virtual void DestroyComputeBuffer(int32_t id) {}
+    virtual void DispatchCompute(void* program, int32_t x, int32_t y, int32_t z) {}
+    virtual void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) {}
+    virtual void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) {}
+
     virtual int32_t GetDefaultRenderTextureFormat() { return 0; }
     virtual int32_t GetDefaultHDRRenderTextureFormat() { return 2; }
     virtual void* GetNativeDevicePointer() { return nullptr; }
@@ -257,6 +297,10 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThread();
 // True when no real device is registered, else whether the calling thread owns it.
 bool IsRealGfxDeviceThread();
+
+// Where IssuePluginEvent sends render events (null: nowhere).
+typedef void GfxPluginEventDispatcher(int32_t eventID);
+void SetGfxPluginEventDispatcher(GfxPluginEventDispatcher* dispatcher);
 
 // 0 direct device, 1 threaded client, 2 client without a worker thread.
 int32_t GetGfxDeviceMode();

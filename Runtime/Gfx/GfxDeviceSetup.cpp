@@ -121,7 +121,13 @@ int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int reso
     if (!caps.supportsAntiAliasing)
         return 0;
     // 64-bit throughout: a large surface must not wrap around and pass as small.
-    const int64_t vramKB = (int64_t)((double)caps.graphicsMemorySize * 1024.0);
+    double vramKBValue = (double)caps.graphicsMemorySize * 1024.0;
+    // A size that is not a number or beyond any machine converts to a defined integer.
+    if (!(vramKBValue > 0.0))
+        vramKBValue = 0.0;
+    if (vramKBValue > 1e15)
+        vramKBValue = 1e15;
+    const int64_t vramKB = (int64_t)vramKBValue;
     const int64_t budget = std::min({vramKB - 16384, (int64_t)262144, (int64_t)((double)vramKB * 0.5)});
     const int64_t pixels = (int64_t)std::max(width, 0) * (int64_t)std::max(height, 0);
     int s = samples;

@@ -124,6 +124,13 @@ TEST(GfxAntiAliasing, FitsSamplesToTheVideoMemoryBudget)
                   c.expected)
             << c.vramMB << " MB, " << c.width << " x " << c.height << ", " << c.samples << " samples";
     }
+    // A memory size that is no number or no memory leaves no budget.
+    caps.graphicsMemorySize = NAN;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
+    caps.graphicsMemorySize = -5.0f;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
+    caps.graphicsMemorySize = 1e30f;
+    EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 8);
     caps.supportsAntiAliasing = false;
     caps.graphicsMemorySize = 256.0f;
     EXPECT_EQ(FitAntiAliasingToVideoMemory(640, 480, 4, 4, 4, 8), 0);
@@ -442,4 +449,65 @@ TEST(GfxCaps, WorkaroundsFollowTheDriverAndTheSwitchTurnsThemOff)
     LogCapture quiet(LogCapture::kQuietConsole);
     ApplyGLDriverWorkarounds(caps, "");
     EXPECT_TRUE(caps.supportsMipGenerationOnRenderTextures);
+}
+
+namespace
+{
+int32_t s_LastPluginEvent = -1;
+void RecordPluginEvent(int32_t eventID)
+{
+    s_LastPluginEvent = eventID;
+}
+} // namespace
+
+TEST(GfxDeviceShared, PluginEventsGoToTheInstalledDispatcher)
+{
+    GfxNullDevice device;
+    device.IssuePluginEvent(3); // nowhere to go: nothing happens
+    EXPECT_EQ(s_LastPluginEvent, -1);
+    SetGfxPluginEventDispatcher(&RecordPluginEvent);
+    device.IssuePluginEvent(7);
+    EXPECT_EQ(s_LastPluginEvent, 7);
+    SetGfxPluginEventDispatcher(nullptr);
+    // The interface's resources that this player does not offer answer with nothing.
+    EXPECT_EQ(device.CreateGpuSkinningData(), nullptr);
+    EXPECT_EQ(device.CreateComputeProgram(nullptr, 0), nullptr);
+    EXPECT_FALSE(device.GetActiveRenderColorSurface(0).IsValid());
+}
+
+TEST(GfxDeviceCreation, DeferredLightingNeedsEveryFeatureAndEnoughMemory)
+{
+    SavedCaps saved;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    auto prepare = [&caps] {
+        caps.graphicsShaderLevel = 30;
+        caps.supportsRenderTextures = caps.supportsShadows = caps.supportsPackedDepthStencil =
+            caps.supportsTwoSidedStencil = true;
+    };
+    struct Case
+    {
+        const char* what;
+        int memoryMB;
+        void (*spoil)(GraphicsCaps&);
+        bool supported;
+    };
+    const Case cases[] = {
+        {"all there", 4096, [](GraphicsCaps&) {}, true},
+        {"unknown memory", 0, [](GraphicsCaps&) {}, true},
+        {"450 MB", 450, [](GraphicsCaps&) {}, true},
+        {"449 MB", 449, [](GraphicsCaps&) {}, false},
+        {"shader level 20", 4096, [](GraphicsCaps& c) { c.graphicsShaderLevel = 20; }, false},
+        {"no render textures", 4096, [](GraphicsCaps& c) { c.supportsRenderTextures = false; }, false},
+        {"no shadows", 4096, [](GraphicsCaps& c) { c.supportsShadows = false; }, false},
+        {"no packed depth-stencil", 4096, [](GraphicsCaps& c) { c.supportsPackedDepthStencil = false; }, false},
+        {"one-sided stencil", 4096, [](GraphicsCaps& c) { c.supportsTwoSidedStencil = false; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        prepare();
+        c.spoil(caps);
+        caps.supportsDeferredLighting = !c.supported;
+        DetectDeferredLightingSupport(c.memoryMB);
+        EXPECT_EQ(caps.supportsDeferredLighting, c.supported) << c.what;
+    }
 }

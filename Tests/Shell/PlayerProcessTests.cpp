@@ -1,15 +1,17 @@
 // The built KavraPlayer run as a process in batch mode on the sample games' data (copied, and
 // damaged where a test needs it): exit status, the start-up and shutdown lines in order, start-up
 // failures that end with status 1 and a clear message, the log file choices, data folders with
-// spaces and non-ASCII characters, and the data folder found beside or inside a bundle. Each run
-// has its own configuration folder and a time limit.
+// spaces and non-ASCII characters, the data folder found beside or inside a bundle, and the
+// screenshots a game's script asks for. Each run has its own configuration folder and a time limit.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 
@@ -283,7 +285,18 @@ TEST(PlayerProcess, APlugInTheScriptsBindJoinsThePlayersPlugInTable)
     EXPECT_NE(run.log.find("Plug-in told of the device 1 time(s), last event 0"), std::string::npos) << run.log;
 }
 
-#include <png.h>
+// A machine whose EGL offers no OpenGL: the graphics start fails with the reason and the player
+// ends with status 1 (the child finds no EGL vendor through the environment it inherits).
+TEST(PlayerProcess, WithoutAnOpenGLContextTheGraphicsStartFailsClearly)
+{
+    TempFolder work;
+    EnvironmentOverride noDriver("__EGL_VENDOR_LIBRARY_FILENAMES", work.Path("no-vendor.json").c_str());
+    const PlayerRun run = RunPlayer(KAVRA_EMPTY_GAME_DATA, {}, work);
+    EXPECT_EQ(run.status, 1) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Initialize engine version: ", "Unable to create OpenGL context format.",
+                                       "Failed to initialize engine graphics", "Aborting batchmode due to failure"}));
+    EXPECT_EQ(run.log.find("OpenGL:\n"), std::string::npos);
+}
 
 namespace
 {

@@ -17,6 +17,15 @@ namespace
 std::string s_Extensions;
 float s_GraphicsMemorySetting = 64.0f;
 
+// Pending errors are dropped before a query whose failure is checked; bounded, since a lost
+// context may keep answering with an error.
+void DrainGLErrors()
+{
+    for (int i = 0; i < 32 && gGL.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+}
+
 const char* GLText(GLenum name)
 {
     const GLubyte* text = gGL.glGetString(name);
@@ -26,9 +35,7 @@ const char* GLText(GLenum name)
 int GetInt(GLenum name, int fallback)
 {
     GLint value = fallback;
-    while (gGL.glGetError() != GL_NO_ERROR)
-    {
-    }
+    DrainGLErrors();
     gGL.glGetIntegerv(name, &value);
     return gGL.glGetError() == GL_NO_ERROR ? (int)value : fallback;
 }
@@ -38,9 +45,7 @@ int GetProgramLimit(GLenum target, GLenum name)
     if (gGL.glGetProgramivARB == nullptr)
         return 0;
     GLint value = 0;
-    while (gGL.glGetError() != GL_NO_ERROR)
-    {
-    }
+    DrainGLErrors();
     gGL.glGetProgramivARB(target, name, &value);
     return gGL.glGetError() == GL_NO_ERROR ? (int)value : 0;
 }

@@ -80,6 +80,8 @@ GfxDeviceGL::GfxDeviceGL()
     m_BackBufferDepthFormat = 2;
     m_View.SetIdentity();
     m_Projection.SetIdentity();
+    m_HasVertexPrograms = HasGLExtension("GL_ARB_vertex_program");
+    m_HasFragmentPrograms = HasGLExtension("GL_ARB_fragment_program");
     m_State.Invalidate();
     InitializeStatesAndBuffers();
     InvalidateState();
@@ -98,9 +100,9 @@ void GfxDeviceGL::InvalidateState()
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.supportsGLSL && gGL.glUseProgramObjectARB != nullptr)
         gGL.glUseProgramObjectARB(0);
-    if (HasGLExtension("GL_ARB_vertex_program"))
+    if (m_HasVertexPrograms)
         gGL.glDisable(GL_VERTEX_PROGRAM_ARB);
-    if (HasGLExtension("GL_ARB_fragment_program"))
+    if (m_HasFragmentPrograms)
         gGL.glDisable(GL_FRAGMENT_PROGRAM_ARB);
     gGL.glHint(GL_FOG_HINT, GL_NICEST);
     gGL.glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1.0f);
@@ -667,8 +669,8 @@ int CheckGLErrors(const char* prefix, const char* file, int line)
         if (++count > kMaxErrors)
         {
             ConsolePrintf("GL: error count exceeds %i, stop reporting errors\n", kMaxErrors);
-            // What is left is drained so the next check starts clean.
-            while (gGL.glGetError() != GL_NO_ERROR)
+            // What is left is drained (boundedly: a lost context keeps reporting) so the next check starts clean.
+            for (int i = 0; i < 32 && gGL.glGetError() != GL_NO_ERROR; ++i)
             {
             }
             return kMaxErrors;

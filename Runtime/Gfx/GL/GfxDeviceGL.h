@@ -140,6 +140,8 @@ private:
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
     bool m_SRGBWrite = false;
+    bool m_HasVertexPrograms = false;
+    bool m_HasFragmentPrograms = false;
 };
 
 // Diagnostic aid: reports every pending GL error as an assertion ("prefix: description"), at most

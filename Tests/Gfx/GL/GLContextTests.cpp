@@ -138,3 +138,56 @@ TEST(GLContexts, SwapIntervalIsLimitedByWhatTheScreenCanWaitFor)
     EXPECT_EQ(GetLastSwapInterval(), 4);
     GetGraphicsCaps() = saved;
 }
+
+namespace
+{
+// The OpenGL device, counting what the context layer asks of it.
+class CountingGLDevice : public GfxDeviceGL
+{
+public:
+    int invalidations = 0, resets = 0, activations = 0;
+    void InvalidateState() override
+    {
+        ++invalidations;
+        GfxDeviceGL::InvalidateState();
+    }
+    void ResetContextState() override
+    {
+        ++resets;
+        GfxDeviceGL::ResetContextState();
+    }
+    void SetActiveContext(void* context) override
+    {
+        ++activations;
+        GfxDeviceGL::SetActiveContext(context);
+    }
+};
+} // namespace
+
+TEST(GLContexts, MakeCurrentFlagsChooseTheDeviceEffects)
+{
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    CountingGLDevice device;
+    SetGfxDevice(&device);
+    struct Case
+    {
+        uint32_t flags;
+        int resets, invalidations;
+    };
+    // A context already current counts as a previous context: reset before and after the switch.
+    const Case cases[] = {{0, 2, 1}, {kGLContextKeepState, 2, 0}, {kGLContextNoDeviceReset, 0, 1}, {11, 0, 0}};
+    for (const Case& c : cases)
+    {
+        device.invalidations = device.resets = 0;
+        EXPECT_TRUE(SetCurrentGLContext(master, c.flags));
+        EXPECT_EQ(device.resets, c.resets) << c.flags;
+        EXPECT_EQ(device.invalidations, c.invalidations) << c.flags;
+    }
+    device.activations = 0;
+    EXPECT_TRUE(ActivateGraphicsContext(master, true, 11));
+    EXPECT_EQ(device.activations, 0);
+    EXPECT_TRUE(ActivateGraphicsContext(master, false, 11));
+    EXPECT_EQ(device.activations, 1);
+    SetGfxDevice(&TestGLDevice());
+    TestGLDevice().InvalidateState();
+}
