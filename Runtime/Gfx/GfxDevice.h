@@ -5,8 +5,12 @@
 // all state and draws nothing (GfxDeviceNull.h).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "Runtime/Gfx/DynamicVBO.h"
+#include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/RectInt.h"
@@ -50,6 +54,18 @@ public:
     virtual void RecordSetMaterial();
     virtual void RecordSetColor();
     virtual void RecordEnableFog();
+
+    // Render state objects: one immutable, device-owned object per distinct description, never
+    // null. The base keeps them without applying them anywhere (the null device).
+    virtual const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc);
+    virtual const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc);
+    virtual const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc);
+    virtual const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc);
+    // Setting the current object again does nothing; null forgets the current object only.
+    virtual void SetBlendState(const DeviceBlendState* state, float alphaRef);
+    virtual void SetRasterState(const DeviceRasterState* state);
+    virtual void SetDepthState(const DeviceDepthState* state);
+    virtual void SetStencilState(const DeviceStencilState* state, int32_t stencilRef);
 
     virtual void SetSRGBWrite(bool on) = 0;
     virtual bool GetSRGBWrite() = 0;
@@ -100,6 +116,14 @@ public:
     virtual void EnableFog(const GfxFogParams& fog) = 0;
     virtual void DisableFog() = 0;
     const GfxFogParams& GetFogParams() const { return m_Fog; }
+
+    // Vertex buffers: a new buffer is linked into the device's list of live buffers until
+    // DeleteVBO. The base makes buffers that keep their layout and draw nothing.
+    virtual VBO* CreateVBO();
+    virtual void DeleteVBO(VBO* vbo);
+    const VBOList& GetVBOList() const { return m_VBOList; }
+    // The device's one buffer for geometry rebuilt every frame, made on first request.
+    virtual DynamicVBO& GetDynamicVBO();
 
     virtual SurfaceHandle GetBackBufferColorSurface() { return m_BackBufferColor; }
     virtual SurfaceHandle GetBackBufferDepthSurface() { return m_BackBufferDepth; }
@@ -243,6 +267,9 @@ protected:
     SurfaceHandle m_BackBufferColor;
     SurfaceHandle m_BackBufferDepth;
     Matrix4x4f m_ViewProjection;
+    RenderStateCache m_RenderStates;
+    VBOList m_VBOList;
+    std::unique_ptr<DynamicVBO> m_DynamicVBO;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
 };

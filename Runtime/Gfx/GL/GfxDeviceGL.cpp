@@ -1,4 +1,5 @@
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GL/ReadPixelsGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,7 @@ GfxDeviceGL::GfxDeviceGL()
     m_HasVertexPrograms = HasGLExtension("GL_ARB_vertex_program");
     m_HasFragmentPrograms = HasGLExtension("GL_ARB_fragment_program");
     m_State.Invalidate();
+    InitializeStatesAndBuffers();
     InvalidateState();
 }
 
@@ -93,6 +95,8 @@ void GfxDeviceGL::InvalidateState()
     m_Fog.color[0] = m_Fog.color[1] = m_Fog.color[2] = m_Fog.color[3] = -1.0f;
     m_Fog.start = m_Fog.end = m_Fog.density = -1.0f;
     m_State.Invalidate();
+    m_RenderStatesGL.Invalidate();
+    m_VertexArrays.Invalidate();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.supportsGLSL && gGL.glUseProgramObjectARB != nullptr)
         gGL.glUseProgramObjectARB(0);
@@ -121,8 +125,8 @@ void GfxDeviceGL::InvalidateState()
     ApplyFrontFace();
     if (gGL.glBindBufferARB != nullptr)
     {
-        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        m_VertexArrays.BindArrayBuffer(0);
+        m_VertexArrays.BindElementBuffer(0);
     }
     gGL.glFogf(GL_FOG_DENSITY, 0.0f);
     gGL.glDisable(GL_FOG);
@@ -137,17 +141,14 @@ void GfxDeviceGL::Clear(uint32_t flags, const float color[4], float depth, int32
     if (flags & kGfxClearColor)
     {
         bits |= GL_COLOR_BUFFER_BIT;
-        if (m_State.colorWriteMask != 15)
-        {
-            gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWriteMask = 15;
-        }
+        m_RenderStatesGL.ForceColorMaskOpen();
+        m_State.colorWriteMask = 15;
         gGL.glClearColor(color[0], color[1], color[2], color[3]);
     }
     if (flags & kGfxClearDepth)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
-        gGL.glDepthMask(GL_TRUE);
+        m_RenderStatesGL.ForceDepthWriteOn();
         m_State.depthWrite = 1;
         gGL.glClearDepth(depth);
     }
@@ -594,8 +595,8 @@ bool GfxDeviceGL::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width,
         return false;
     }
     gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gGL.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return true;
+    return ReadPixelsResolved(GetCurrentScreenFramebuffer(), GetGraphicsCaps().supportsFramebufferBlit, left, bottom,
+                              width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba, (size_t)width * (size_t)height * 4);
 }
 
 void GfxDeviceGL::SetActiveContext(void* context)
@@ -621,8 +622,8 @@ void GfxDeviceGL::ResetContextState()
         gGL.glUseProgramObjectARB(0);
     if (gGL.glBindBufferARB != nullptr)
     {
-        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        m_VertexArrays.BindArrayBuffer(0);
+        m_VertexArrays.BindElementBuffer(0);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GL/RenderStatesGL.h"
+#include "Runtime/Gfx/GL/VBOGL.h"
 
 struct GLLightMirror
 {
@@ -54,6 +56,21 @@ public:
     void Clear(uint32_t flags, const float color[4], float depth, int32_t stencil) override;
     void SetProjectionFlip(bool flip) override {}
     bool GetProjectionFlip() const override { return false; }
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    RenderStatesGL& GetRenderStatesGL() { return m_RenderStatesGL; }
+
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
+    VertexArrayStateGL& GetVertexArrayState() { return m_VertexArrays; }
+
     void SetSRGBWrite(bool on) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetFlipFrontFace(bool flip) override;
@@ -114,8 +131,12 @@ public:
 
 private:
     void ApplyFrontFace();
+    // The render-state and vertex-buffer parts' share of construction (capabilities they use).
+    void InitializeStatesAndBuffers();
 
     GLStateCache m_State;
+    RenderStatesGL m_RenderStatesGL;
+    VertexArrayStateGL m_VertexArrays;
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
     bool m_SRGBWrite = false;
