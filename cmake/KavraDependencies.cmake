@@ -35,3 +35,7 @@ pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
 # still compiles like the shared precompiled header of the tests.
 set_property(TARGET PkgConfig::KAVRA_MONO PROPERTY INTERFACE_COMPILE_OPTIONS "")
 target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
+
+# libpng: images written as PNG files (screenshots).
+find_package(PNG REQUIRED)
+target_link_libraries(kavra_textures PUBLIC PNG::PNG)

@@ -1,9 +1,16 @@
 #pragma once
-// The graphics device: transform and viewport state and the drawing calls. This base keeps the
-// state and draws nothing (the null device of batch mode); a rendering device derives from it and
-// overrides the drawing calls.
+// The graphics device: the one interface every rendering subsystem draws through. The shared part
+// (built-in shader values, fog, frame statistics, back-buffer surfaces, texture IDs) lives here;
+// two implementations exist: the OpenGL device (Runtime/Gfx/GL) and the null device, which keeps
+// all state and draws nothing (GfxDeviceNull.h).
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "Runtime/Gfx/DynamicVBO.h"
+#include "Runtime/Gfx/GfxDeviceStates.h"
+#include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/RectInt.h"
@@ -18,66 +25,289 @@ enum GfxPrimitiveType : int32_t
     kPrimitiveLines,
 };
 
+enum GfxDeviceRenderer : int32_t
+{
+    kGfxRendererOpenGL = 0,
+    kGfxRendererNull = 4,
+};
+
 class GfxDevice
 {
 public:
     GfxDevice();
-    virtual ~GfxDevice() {}
+    virtual ~GfxDevice();
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-    const Matrix4x4f& GetWorldMatrix() const { return m_World; }
-    const Matrix4x4f& GetViewMatrix() const { return m_View; }
-    const Matrix4x4f& GetProjectionMatrix() const { return m_Projection; }
-    virtual void SetWorldMatrix(const Matrix4x4f& matrix) { m_World = matrix; }
-    virtual void SetViewMatrix(const Matrix4x4f& matrix) { m_View = matrix; }
-    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) { m_Projection = matrix; }
+    // Forgets every cached state so that the next set call reaches the GPU.
+    virtual void InvalidateState() = 0;
+    virtual void SetMaxQueuedFrames(int32_t frames) { m_MaxQueuedFrames = frames; }
+    int32_t GetMaxQueuedFrames() const { return m_MaxQueuedFrames; }
 
-    const RectInt& GetViewport() const { return m_Viewport; }
-    virtual void SetViewport(const RectInt& rect) { m_Viewport = rect; }
+    // Clears the current render target; flags from GfxClearFlags.
+    virtual void Clear(uint32_t flags, const float color[4], float depth, int32_t stencil) = 0;
+    virtual void SetProjectionFlip(bool flip) = 0;
+    virtual bool GetProjectionFlip() const = 0;
 
-    // Size of the current render target in pixels (the window's back buffer unless a render
-    // texture is active); the window layer sets it when the back buffer changes.
+    // Display-list recording forms: a device that cannot record reports it.
+    virtual void RecordSetBlendState();
+    virtual void RecordSetMaterial();
+    virtual void RecordSetColor();
+    virtual void RecordEnableFog();
+
+    // Render state objects: one immutable, device-owned object per distinct description, never
+    // null. The base keeps them without applying them anywhere (the null device).
+    virtual const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc);
+    virtual const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc);
+    virtual const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc);
+    virtual const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc);
+    // Setting the current object again does nothing; null forgets the current object only.
+    virtual void SetBlendState(const DeviceBlendState* state, float alphaRef);
+    virtual void SetRasterState(const DeviceRasterState* state);
+    virtual void SetDepthState(const DeviceDepthState* state);
+    virtual void SetStencilState(const DeviceStencilState* state, int32_t stencilRef);
+
+    virtual void SetSRGBWrite(bool on) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetFlipFrontFace(bool flip) = 0;
+    virtual void SetWireframe(bool on) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // Bits 0-1 of the transform type choose the normal treatment (0 none, 1 rescale, 2 normalize),
+    // bit 2 mirrored winding.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int32_t transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
+    virtual void GetWorldViewMatrix(Matrix4x4f& out) const = 0;
+    virtual const Matrix4x4f& GetWorldMatrix() const = 0;
+    virtual const Matrix4x4f& GetViewMatrix() const = 0;
+    virtual const Matrix4x4f& GetProjectionMatrix() const = 0;
+    virtual const Matrix4x4f& GetAppliedProjectionMatrix() const = 0;
+    // projection x view, kept by every device.
+    const Matrix4x4f& GetViewProjectionMatrix() const { return m_ViewProjection; }
+
+    virtual void SetScaleParam(float invScale);
+    virtual void SetNormalizationBackface(int32_t mode, bool backface) = 0;
+    virtual void SetFFLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) = 0;
+    virtual void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
+                             const float emissive[4], float shininess) = 0;
+    virtual void SetColor(const float color[4]) = 0;
+
+    virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void GetViewport(int32_t out[4]) const = 0;
+    // The rectangle forms of the two.
+    void SetViewport(const RectInt& rect) { SetViewport(rect.x, rect.y, rect.width, rect.height); }
+    RectInt GetViewport() const;
+
+    virtual void SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual void GetScissorRect(int32_t out[4]) const = 0;
+
+    // Binds a texture to a fixed-function unit (the texture's device side arrives with textures).
+    virtual void SetTexture(int32_t unit, const Texture* texture) {}
+    virtual void SetTextureName(TextureID texture, const char* name) {}
+
+    // Lights 0-7 from firstLight on are switched off.
+    virtual void DisableLights(int32_t firstLight) = 0;
+    virtual void SetLight(int32_t index, const VertexLightDesc& light) = 0;
+    virtual void SetAmbient(const float color[4]) = 0;
+    virtual void EnableFog(const GfxFogParams& fog) = 0;
+    virtual void DisableFog() = 0;
+    const GfxFogParams& GetFogParams() const { return m_Fog; }
+
+    // Vertex buffers: a new buffer is linked into the device's list of live buffers until
+    // DeleteVBO. The base makes buffers that keep their layout and draw nothing.
+    virtual VBO* CreateVBO();
+    virtual void DeleteVBO(VBO* vbo);
+    const VBOList& GetVBOList() const { return m_VBOList; }
+    // The device's one buffer for geometry rebuilt every frame, made on first request.
+    virtual DynamicVBO& GetDynamicVBO();
+
+    virtual SurfaceHandle GetBackBufferColorSurface() { return m_BackBufferColor; }
+    virtual SurfaceHandle GetBackBufferDepthSurface() { return m_BackBufferDepth; }
+    virtual void SetBackBufferColorSurface(SurfaceHandle surface) { m_BackBufferColor = surface; }
+    virtual void SetBackBufferDepthSurface(SurfaceHandle surface) { m_BackBufferDepth = surface; }
+    // Both sizes within the largest render-texture size of the capabilities.
+    virtual bool IsRenderTargetSizeValid(int32_t width, int32_t height);
+
+    // IDs handed out atomically from any thread; the first texture ID is 11.
+    virtual TextureID CreateTextureID();
+    virtual void FreeTextureID(TextureID texture) {}
+    virtual intptr_t GetTextureNativeName(intptr_t name) { return name; }
+    virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeName);
+    virtual intptr_t GetNativeTextureID(TextureID texture);
+    virtual int32_t CreateComputeBufferID();
+    virtual void FreeComputeBufferID(int32_t id) {}
+
+    // The frame. 0: a finished frame is presented at the start of the next player-loop pass; 1: at its end.
+    virtual int32_t GetPresentMode() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    // False while the device is lost.
+    virtual bool IsValidState() = 0;
+    virtual bool TryRecoverDevice() { return true; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+
+    // Waits until the GPU has finished.
+    virtual void FinishRendering() = 0;
+    virtual uint32_t InsertCpuFence() { return 0; }
+    virtual uint32_t GetNextCpuFence() { return 0; }
+    virtual void WaitOnCpuFence(uint32_t fence) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+
+    // Immediate-mode geometry: Begin, then per vertex the attributes followed by its position, End.
+    virtual void ImmediateBegin(GfxPrimitiveType type) = 0;
+    virtual void ImmediateVertex(float x, float y, float z) = 0;
+    virtual void ImmediateNormal(float x, float y, float z) {}
+    virtual void ImmediateColor(const ColorRGBAf& color) = 0;
+    virtual void ImmediateTexCoordAll(float x, float y, float z) {}
+    virtual void ImmediateTexCoord(int32_t unit, float u, float v) = 0;
+    virtual void ImmediateEnd() = 0;
+
+    virtual bool BeginRecording() { return false; }
+    virtual bool EndRecording(void** displayList) { return false; }
+
+    // RGBA bytes of the rectangle of the current render target, rows bottom to top; false (and
+    // nothing written) when the rectangle does not lie within the target.
+    virtual bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba) = 0;
+
+    // Makes a graphics context current for the device (the context layer's handle).
+    virtual void SetActiveContext(void* context) {}
+    // After a context switch: texture units, programs and vertex arrays back to a known state.
+    virtual void ResetContextState() {}
+
+    virtual void ResetFrameStats();
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
+    virtual void SaveStats();
+    virtual void RestoreStats();
+    virtual void AddBatchingStats(int32_t batchedTriangles, int32_t batchedVertices, int32_t batchedCalls);
+    DeviceFrameStats& GetFrameStats() { return m_Stats; }
+    const DeviceFrameStats& GetSavedFrameStats() const { return m_SavedStats; }
+
+    // Texture state of the fixed-function units and the texture objects; their device side arrives
+    // with textures.
+    virtual void SetTextureParams(TextureID texture, int32_t dimension, int32_t filterMode, int32_t wrapMode,
+                                  int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace) {}
+    virtual void SetTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                                     const float matrix[16]) {}
+    virtual void DeleteTexture(TextureID texture) {}
+
+    // Render surfaces: the active ones (the back buffer's until render textures exist) and the
+    // hints a client keeps per surface.
+    virtual SurfaceHandle GetActiveRenderColorSurface(int32_t index) { return index == 0 ? m_BackBufferColor : SurfaceHandle(); }
+    virtual SurfaceHandle GetActiveRenderDepthSurface() { return m_BackBufferDepth; }
+    virtual void DiscardContents(SurfaceHandle& surface) {}
+    virtual void ExpectRestoreOfActiveSurfaces() {}
+    virtual void ExpectSurfaceRestore(SurfaceHandle surface) {}
+    virtual void SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uint32_t keepMask) {}
+
+    // Skinning on the GPU: not offered (null), so skinned meshes are skinned on the CPU.
+    virtual void* CreateGpuSkinningData() { return nullptr; }
+    virtual void DeleteGpuSkinningData(void* data) {}
+
+    // Hands a render event to the native plug-ins' dispatcher (installed by the player).
+    virtual void IssuePluginEvent(int32_t eventID);
+
+    // Compute and procedural drawing: nothing in this player.
+    virtual void SetComputeBufferData(int32_t id, const void* data, size_t size) {}
+    virtual void GetComputeBufferData(int32_t id, void* dest, size_t size) {}
+    virtual void CopyComputeBufferCount(int32_t source, int32_t destination, uint32_t offset) {}
+    virtual void SetRandomWriteTargetTexture(int32_t index, TextureID texture) {}
+    virtual void SetRandomWriteTargetBuffer(int32_t index, int32_t id) {}
+    virtual void ClearRandomWriteTargets() {}
+    virtual void* CreateComputeProgram(const uint8_t* code, size_t size) { return nullptr; }
+    virtual void DestroyComputeProgram(void*& program) { program = nullptr; }
+    virtual void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) {}
+    virtual void DestroyComputeBuffer(int32_t id) {}
+    virtual void DispatchCompute(void* program, int32_t x, int32_t y, int32_t z) {}
+    virtual void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) {}
+    virtual void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) {}
+
+    virtual int32_t GetDefaultRenderTextureFormat() { return 0; }
+    virtual int32_t GetDefaultHDRRenderTextureFormat() { return 2; }
+    virtual void* GetNativeDevicePointer() { return nullptr; }
+    virtual intptr_t GetNativeTexturePointer(TextureID texture) { return 0; }
+
+    // The shared data.
+    BuiltinShaderValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    const BuiltinShaderValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    bool IsThreadable() const { return m_IsThreadable; }
+    bool IsRecording() const { return m_IsRecording; }
+    bool UsesViewportOriginBottomLeft() const { return m_ViewportOriginBottomLeft; }
+    bool UsesHalfPixelOffset() const { return m_HalfPixelOffset; }
+    int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int32_t GetBackBufferDepthFormat() const { return m_BackBufferDepthFormat; }
+
+    // Size of the current render target in pixels (the screen unless a render texture is active);
+    // the window layer sets it when the back buffer changes.
     int32_t GetCurrentTargetWidth() const { return m_TargetWidth; }
     int32_t GetCurrentTargetHeight() const { return m_TargetHeight; }
     void SetCurrentTargetSize(int32_t width, int32_t height);
 
-    // The frame. The null device is always valid, presents at the start of the next frame and has
-    // nothing to show or count.
-    virtual bool IsValidState() { return true; }
-    virtual bool TryRecoverDevice() { return true; }
-    // 0: a finished frame is presented at the start of the next player-loop pass; 1: at its end.
-    virtual int32_t GetPresentMode() { return 0; }
-    virtual void BeginFrame() { m_InsideFrame = true; }
-    virtual void EndFrame() { m_InsideFrame = false; }
-    virtual void PresentFrame() {}
-    virtual void ResetFrameStats() {}
-    bool IsInsideFrame() const { return m_InsideFrame; }
-    // Forgets the device state it mirrors, after code outside the engine (a plug-in) may have
-    // changed it; the null device mirrors nothing.
-    virtual void InvalidateState() {}
-
-    virtual void SetTexture(int32_t unit, const Texture* texture) {}
-    // Immediate-mode geometry: Begin, then per vertex the attributes followed by its position, End.
-    virtual void ImmediateBegin(GfxPrimitiveType type) {}
-    virtual void ImmediateTexCoord(int32_t unit, float u, float v) {}
-    virtual void ImmediateColor(const ColorRGBAf& color) {}
-    virtual void ImmediateVertex(float x, float y, float z) {}
-    virtual void ImmediateEnd() {}
-
-private:
-    Matrix4x4f m_World;
-    Matrix4x4f m_View;
-    Matrix4x4f m_Projection;
-    RectInt m_Viewport;
+protected:
+    BuiltinShaderValues m_BuiltinParamValues;
+    GfxFogParams m_Fog;
+    DeviceFrameStats m_Stats;
+    DeviceFrameStats m_SavedStats;
+    bool m_InsideFrame = false;
+    bool m_IsRecording = false;
+    bool m_IsThreadable = false;
+    GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    bool m_ViewportOriginBottomLeft = true;
+    bool m_HalfPixelOffset = false;
+    int32_t m_MaxBufferedFrames = -1;
+    int32_t m_BackBufferDepthFormat = 2;
+    int32_t m_MaxQueuedFrames = -1;
+    SurfaceHandle m_BackBufferColor;
+    SurfaceHandle m_BackBufferDepth;
+    Matrix4x4f m_ViewProjection;
+    RenderStateCache m_RenderStates;
+    VBOList m_VBOList;
+    std::unique_ptr<DynamicVBO> m_DynamicVBO;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
-
-protected:
-    bool m_InsideFrame = false;
 };
 
-// The device the engine draws with. Until a device is installed this is the built-in null device.
+// The device base that a worker thread can drive: operations on plain data.
+class GfxWorkerCapableDevice : public GfxDevice
+{
+public:
+    // Makes the device's context current on the calling thread.
+    virtual void AcquireWorkerContext(int32_t flags) {}
+    virtual bool IsCombineModeSupported(uint32_t combineMode) = 0;
+};
+
+// The device the engine draws with. Until a device is installed this is a built-in null device.
 GfxDevice& GetGfxDevice();
-// Installs a device (null goes back to the built-in null device); the caller keeps ownership.
+// Whether a main device is installed.
+bool IsGfxDevice();
+// Installs the main device (null goes back to the built-in null device); the caller keeps ownership.
 void SetGfxDevice(GfxDevice* device);
+// The device that really talks to the GPU: the registered real device, else the main device.
+GfxDevice& GetRealGfxDevice();
+// Registers the real device and records the calling thread as its owner.
+void SetRealGfxDevice(GfxDevice* device);
+// Records the calling thread as the real device's owner.
+void SetRealGfxDeviceThread();
+// True when no real device is registered, else whether the calling thread owns it.
+bool IsRealGfxDeviceThread();
+
+// Where IssuePluginEvent sends render events (null: nowhere).
+typedef void GfxPluginEventDispatcher(int32_t eventID);
+void SetGfxPluginEventDispatcher(GfxPluginEventDispatcher* dispatcher);
+
+// 0 direct device, 1 threaded client, 2 client without a worker thread.
+int32_t GetGfxDeviceMode();
+void SetGfxDeviceMode(int32_t mode);
+
+// The built-in light vectors of light index (0-7) from the light and the view matrix held as
+// built-in matrix 0.
+void ComputeVertexLightParams(BuiltinShaderValues& values, int32_t index, const VertexLightDesc& light);
+// A spot angle as the device uses it: at most 180 degrees; 0, less or not a number mean no spot.
+float SanitizeSpotAngle(float degrees);

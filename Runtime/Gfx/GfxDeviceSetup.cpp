@@ -1,8 +1,14 @@
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 
+#include <algorithm>
+
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/CommandLine.h"
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 
 namespace
 {
@@ -12,7 +18,7 @@ GfxDevice* s_Device = nullptr;
 
 GfxThreadingMode ParseGfxThreadingMode()
 {
-    GfxThreadingMode mode = kGfxThreadingModeAutoDetect;
+    GfxThreadingMode mode = s_ThreadingMode;
     if (HasArgument("force-gfx-direct"))
         mode = kGfxThreadingModeDirect;
     else if (HasArgument("force-gfx-st"))
@@ -33,14 +39,45 @@ void SetGfxThreadingMode(GfxThreadingMode mode)
     s_ThreadingMode = mode;
 }
 
+uint32_t ChooseGfxDeviceCreationFlags(GfxThreadingMode mode, bool interactive, int processorCount)
+{
+    const bool threaded = mode == kGfxThreadingModeThreaded ||
+                          (interactive && processorCount > 1 && mode != kGfxThreadingModeNonThreadedClient);
+    return (threaded ? kGfxCreateThreaded : 0u) + (mode == kGfxThreadingModeDirect ? kGfxCreateDirect : 0u);
+}
+
+GfxDevice* CreateDirectGfxDevice(int32_t rendererKind)
+{
+    if (rendererKind != kGfxRendererOpenGL)
+        return nullptr;
+    return CreateOpenGLDevice();
+}
+
+GfxDevice* CreateGfxDevice(int32_t rendererKind, uint32_t flags, int32_t streamSize, void* streamMemory)
+{
+    if (flags & kGfxCreateDirect)
+        return CreateDirectGfxDevice(rendererKind);
+    const int threaded = (flags & kGfxCreateThreaded) ? 1 : 0;
+    // The device client and its worker thread do not exist yet: the direct device serves both
+    // client arrangements, and the mode stays 0 (direct).
+    ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
+    ConsolePrintf("GfxDevice: the device client is not available; using the direct device\n");
+    SetGfxDeviceMode(0);
+    return CreateDirectGfxDevice(rendererKind);
+}
+
 bool InitializeGfxDevice(bool batchMode)
 {
     if (s_Device != nullptr)
         return true;
-    // The null device serves every threading mode until the OpenGL device and its worker exist.
-    s_Device = KAVRA_NEW(GfxDevice, kMemGfxDevice)();
+    const int processors = GetProcessorCount();
+    const bool interactive = IsInteractiveRun() && !batchMode;
+    SetUseWindowlessMasterContext(batchMode);
+    const uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
+    s_Device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
     SetGfxDevice(s_Device);
-    return true;
+    DetectDeferredLightingSupport(GetSystemMemorySizeMB());
+    return s_Device != nullptr;
 }
 
 void DestroyGfxDevice()
@@ -48,8 +85,11 @@ void DestroyGfxDevice()
     if (s_Device == nullptr)
         return;
     SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
     KAVRA_DELETE(s_Device, kMemGfxDevice);
     s_Device = nullptr;
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
 }
 
 bool IsGfxDeviceCreated()
@@ -64,5 +104,47 @@ GfxDevice* GetCreatedGfxDevice()
 
 GfxDeviceRenderer GetGfxDeviceRenderer()
 {
-    return kGfxRendererNull;
+    return s_Device != nullptr ? s_Device->GetRenderer() : kGfxRendererNull;
+}
+
+void DetectDeferredLightingSupport(int systemMemoryMB)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsDeferredLighting = caps.graphicsShaderLevel >= 30 && caps.supportsRenderTextures &&
+                                    caps.supportsShadows && caps.supportsPackedDepthStencil &&
+                                    caps.supportsTwoSidedStencil && (systemMemoryMB >= 450 || systemMemoryMB == 0);
+}
+
+int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int resolveBytes, int depthBytes, int samples)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsAntiAliasing)
+        return 0;
+    // 64-bit throughout: a large surface must not wrap around and pass as small.
+    double vramKBValue = (double)caps.graphicsMemorySize * 1024.0;
+    // A size that is not a number or beyond any machine converts to a defined integer.
+    if (!(vramKBValue > 0.0))
+        vramKBValue = 0.0;
+    if (vramKBValue > 1e15)
+        vramKBValue = 1e15;
+    const int64_t vramKB = (int64_t)vramKBValue;
+    const int64_t budget = std::min({vramKB - 16384, (int64_t)262144, (int64_t)((double)vramKB * 0.5)});
+    const int64_t pixels = (int64_t)std::max(width, 0) * (int64_t)std::max(height, 0);
+    int s = samples;
+    for (;;)
+    {
+        const int64_t perPixel =
+            (int64_t)std::max(s, 1) * ((int64_t)colorBytes + depthBytes) + (int64_t)resolveBytes;
+        const int64_t memoryKB = pixels * perPixel / 1024;
+        if (memoryKB < budget)
+            break;
+        if (s > 3)
+            s /= 2;
+        else
+        {
+            s /= 2;
+            break;
+        }
+    }
+    return s == 1 ? 0 : std::max(s, 0);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Creating and destroying the engine's graphics device, and the threading arrangement the command
-// line asks for. Until the OpenGL device exists every arrangement gets the null device: it keeps
-// the device state and draws nothing, with the interface a real device has.
+// Choosing, creating and destroying the engine's graphics device, and the threading arrangement
+// the command line asks for. Every arrangement runs the direct OpenGL device for now (the device
+// client and its worker thread come later); the choice and its message are made as they will be.
 #include <cstdint>
 
-class GfxDevice;
+#include "Runtime/Gfx/GfxDevice.h"
 
 enum GfxThreadingMode : int32_t
 {
@@ -14,24 +14,41 @@ enum GfxThreadingMode : int32_t
     kGfxThreadingModeAutoDetect = 3,
 };
 
-// The device kinds plug-ins are told about.
-enum GfxDeviceRenderer : int32_t
+// Device creation flags.
+enum : uint32_t
 {
-    kGfxRendererOpenGL = 0,
-    kGfxRendererNull = 4,
+    kGfxCreateThreaded = 1,
+    kGfxCreateDirect = 4,
 };
+constexpr int32_t kGfxDefaultCommandStreamSize = 0x800000;
 
-// "force-gfx-direct", "force-gfx-st", "force-gfx-mt" give 0, 2, 1; none gives 3 (automatic). The
-// mode is kept for the device creation.
+// "force-gfx-direct", "force-gfx-st", "force-gfx-mt" give 0, 2, 1 (in that order of precedence);
+// none keeps the mode (3, automatic at start). The mode is kept for the device creation.
 GfxThreadingMode ParseGfxThreadingMode();
 GfxThreadingMode GetGfxThreadingMode();
 void SetGfxThreadingMode(GfxThreadingMode mode);
 
-// Creates and installs the device once; true when a device exists afterwards.
+// The creation flags for a mode: threaded when asked for, or automatically when the run is
+// interactive on more than one processor (never for "force-gfx-st"); direct for mode 0.
+uint32_t ChooseGfxDeviceCreationFlags(GfxThreadingMode mode, bool interactive, int processorCount);
+
+// Creates the device for the flags; null when it cannot be created.
+GfxDevice* CreateGfxDevice(int32_t rendererKind, uint32_t flags, int32_t streamSize, void* streamMemory);
+// For kind 0 the OpenGL device; null for any other kind or when it cannot be created.
+GfxDevice* CreateDirectGfxDevice(int32_t rendererKind);
+
+// Creates and installs the device once (batch mode: a windowless master context), then completes
+// the capabilities; true when a device exists afterwards.
 bool InitializeGfxDevice(bool batchMode);
-// Uninstalls and deletes the device made by InitializeGfxDevice; nothing when none exists.
+// Uninstalls and deletes the device made by InitializeGfxDevice, and the master context with it.
 void DestroyGfxDevice();
 bool IsGfxDeviceCreated();
 // The created device, null when none exists.
 GfxDevice* GetCreatedGfxDevice();
 GfxDeviceRenderer GetGfxDeviceRenderer();
+
+// The deferred-lighting capability from the others and the system memory (MB, 0 unknown).
+void DetectDeferredLightingSupport(int systemMemoryMB);
+
+// The sample count to use for a surface of that size within the video-memory budget; 0 for none.
+int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int resolveBytes, int depthBytes, int samples);

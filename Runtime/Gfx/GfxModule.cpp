@@ -11,13 +11,13 @@ namespace
 void ReadGraphicsCapsForHardwareStats(HardwareStatsGraphics& graphics)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    graphics.rendererString = caps.rendererString;
-    graphics.vendorString = caps.vendorString;
-    graphics.versionString = caps.versionString;
-    graphics.driverVersionString = caps.driverVersionString;
-    graphics.videoMemoryMB = caps.videoMemoryMB;
-    graphics.hasNativeDepthTexture = caps.hasNativeDepthTexture;
-    graphics.hasNativeShadowMap = caps.hasNativeShadowMap;
+    graphics.rendererString = caps.graphicsDeviceName;
+    graphics.vendorString = caps.graphicsDeviceVendor;
+    graphics.versionString = caps.graphicsDeviceVersion;
+    graphics.driverVersionString = caps.driverText;
+    graphics.videoMemoryMB = caps.graphicsMemorySize;
+    graphics.hasNativeDepthTexture = caps.supportsNativeDepthTexture;
+    graphics.hasNativeShadowMap = caps.supportsShadowCompare;
 }
 }
 

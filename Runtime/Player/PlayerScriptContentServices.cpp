@@ -11,6 +11,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Player/WWW.h"
 
 namespace
 {
@@ -133,6 +134,19 @@ void PlayerScriptAsyncServices::RetainOperation(void* operation)
 void PlayerScriptAsyncServices::ReleaseOperation(void* operation)
 {
     Op(operation).Release();
+}
+
+bool PlayerScriptAsyncServices::CallWhenDownloadDone(void* download, DelayedCallback* callback, Object* behaviour,
+                                                     void* userData, CleanupDelayedCallData* cleanup)
+{
+    if (download == nullptr)
+        return false;
+    return WWW::RunWhenDone(static_cast<WWW*>(download), callback, behaviour, userData, cleanup);
+}
+
+DelayedCallback* PlayerScriptAsyncServices::GetDownloadPollCallback()
+{
+    return WWW::GetRunWhenDoneCallback();
 }
 
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)

@@ -52,6 +52,10 @@ public:
                                        CleanupDelayedCallData* cleanup) override;
     void RetainOperation(void* operation) override;
     void ReleaseOperation(void* operation) override;
+    // Downloads: polled from the delayed calls until done.
+    bool CallWhenDownloadDone(void* download, DelayedCallback* callback, Object* behaviour, void* userData,
+                              CleanupDelayedCallData* cleanup) override;
+    DelayedCallback* GetDownloadPollCallback() override;
 };
 
 // Installs the one instance of each (idempotent); the script host then reaches the player through

@@ -89,7 +89,12 @@ uint8_t* AcquireWebStreamBlock(WebStream& stream)
     if (block == nullptr)
         block = AllocateBlock();
     if (block == nullptr)
+    {
+        // The bytes cannot be kept: the stream cannot be decoded whole any more.
         --stream.m_BlocksInFlight;
+        ConsolePrintf("Could not allocate web stream block (size %d)\n", int(kWebStreamBlockSize));
+        stream.Fail("Could not allocate web stream block.");
+    }
     return block;
 }
 

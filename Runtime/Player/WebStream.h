@@ -149,7 +149,8 @@ private:
 void UpdateAllWebStreams();
 
 // A 131072-byte block for the stream's queue. Waits (in steps of at most 0.05 s) while the stream
-// holds 9 blocks; null when the stream failed or was stopped meanwhile, or memory ran out.
+// holds 9 blocks; null when the stream failed or was stopped meanwhile, or when memory ran out
+// (which fails the stream).
 uint8_t* AcquireWebStreamBlock(WebStream& stream);
 // Hands a block back: the pool keeps up to 4 free blocks, the rest are freed.
 void ReleaseWebStreamBlock(WebStream& stream, uint8_t* block);

@@ -65,7 +65,8 @@ public:
     bool ReadDirectory(const uint8_t* data, size_t size);
     // The main thread's attempt while decoding goes on: nothing decoded yet is success; with
     // clearError a failure (the directory may simply not have arrived) leaves the error text as
-    // it was, so the decoder never sees a passing error.
+    // it was, so the decoder never sees a passing error. Without clearError the failure is kept
+    // as the error text: only the decoder thread (or anyone once decoding ended) may ask that.
     bool TryReadDirectory(bool clearError);
     // With an expected CRC, the CRC-32 of every listed file's bytes in directory order must match;
     // else "CRC Mismatch. Expected %lx, got %lx. Will not load AssetBundle".

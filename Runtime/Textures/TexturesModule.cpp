@@ -3,6 +3,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -14,4 +15,5 @@ void RegisterModule_Textures()
     // The quality level's texture settings land here.
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
+    InstallScreenshotSteps();
 }

@@ -9,11 +9,12 @@ TEST(GfxModule, HardwareStatsReadTheGraphicsCaps)
 {
     GraphicsCaps saved = GetGraphicsCaps();
     GraphicsCaps& caps = GetGraphicsCaps();
-    caps.rendererString = "llvmpipe";
-    caps.vendorString = "Mesa";
-    caps.versionString = "4.5";
-    caps.videoMemoryMB = 512.0f;
-    caps.hasNativeShadowMap = true;
+    caps.graphicsDeviceName = "llvmpipe";
+    caps.graphicsDeviceVendor = "Mesa";
+    caps.graphicsDeviceVersion = "4.5";
+    caps.graphicsMemorySize = 512.0f;
+    caps.supportsShadowCompare = true;
+    caps.supportsNativeDepthTexture = false;
 
     RegisterModule_Gfx();
     HardwareStatsFacts facts;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
-#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -18,7 +18,7 @@
 namespace
 {
 // Records the drawing calls and the device state they were made in.
-class RecordingDevice : public GfxDevice
+class RecordingDevice : public GfxNullDevice
 {
 public:
     struct Vertex

@@ -6,7 +6,7 @@
 
 #include "GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
-#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ApplicationServices.h"
@@ -39,7 +39,7 @@ void FakeSleep(double seconds)
     FakeNow() += seconds;
 }
 
-class RecordingDevice : public GfxDevice
+class RecordingDevice : public GfxNullDevice
 {
 public:
     bool IsValidState() override { return valid; }
@@ -54,12 +54,12 @@ public:
     void BeginFrame() override
     {
         Record("device.BeginFrame");
-        GfxDevice::BeginFrame();
+        GfxNullDevice::BeginFrame();
     }
     void EndFrame() override
     {
         Record("device.EndFrame");
-        GfxDevice::EndFrame();
+        GfxNullDevice::EndFrame();
     }
     void PresentFrame() override { Record("device.PresentFrame"); }
     void ResetFrameStats() override { Record("device.ResetFrameStats"); }

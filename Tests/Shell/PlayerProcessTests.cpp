@@ -1,15 +1,17 @@
 // The built KavraPlayer run as a process in batch mode on the sample games' data (copied, and
 // damaged where a test needs it): exit status, the start-up and shutdown lines in order, start-up
 // failures that end with status 1 and a clear message, the log file choices, data folders with
-// spaces and non-ASCII characters, and the data folder found beside or inside a bundle. Each run
-// has its own configuration folder and a time limit.
+// spaces and non-ASCII characters, the data folder found beside or inside a bundle, and the
+// screenshots a game's script asks for. Each run has its own configuration folder and a time limit.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 
@@ -282,3 +284,52 @@ TEST(PlayerProcess, APlugInTheScriptsBindJoinsThePlayersPlugInTable)
     // Opened through the player's table, so the plug-in heard of the device once.
     EXPECT_NE(run.log.find("Plug-in told of the device 1 time(s), last event 0"), std::string::npos) << run.log;
 }
+
+// A machine whose EGL offers no OpenGL: the graphics start fails with the reason and the player
+// ends with status 1 (the child finds no EGL vendor through the environment it inherits).
+TEST(PlayerProcess, WithoutAnOpenGLContextTheGraphicsStartFailsClearly)
+{
+    TempFolder work;
+    EnvironmentOverride noDriver("__EGL_VENDOR_LIBRARY_FILENAMES", work.Path("no-vendor.json").c_str());
+    const PlayerRun run = RunPlayer(KAVRA_EMPTY_GAME_DATA, {}, work);
+    EXPECT_EQ(run.status, 1) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"Initialize engine version: ", "Unable to create OpenGL context format.",
+                                       "Failed to initialize engine graphics", "Aborting batchmode due to failure"}));
+    EXPECT_EQ(run.log.find("OpenGL:\n"), std::string::npos);
+}
+
+namespace
+{
+// Width and height of a PNG file; 0 x 0 when it does not decode.
+std::pair<int, int> PNGSize(const std::string& path)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {0, 0};
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    return ok ? std::make_pair((int)image.width, (int)image.height) : std::make_pair(0, 0);
+}
+
+// A script's screenshot requests go from the binding through the frame loop's screenshot step and
+// the graphics device to PNG files, written before the player quits; of two requests in one frame
+// the later one is written.
+TEST(PlayerProcess, ScriptScreenshotsAreWrittenAsPNGFiles)
+{
+    TempFolder work;
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_SCREENSHOT_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    fs::create_directories(work.Path("config"));
+    const PlayerRun run = RunPlayer(data, {}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_EQ(CountOf(run.log, "Failed to"), 0u) << run.log;
+    // The script writes into the run's configuration folder.
+    const std::string folder = work.Path("config");
+    // The batch-mode screen is 640 x 480.
+    EXPECT_EQ(PNGSize(folder + "/shot.png"), std::make_pair(640, 480));
+    EXPECT_EQ(PNGSize(folder + "/big.png"), std::make_pair(1280, 960));
+    EXPECT_FALSE(fs::exists(folder + "/replaced.png"));
+}
+} // namespace

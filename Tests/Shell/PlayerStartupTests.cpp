@@ -302,7 +302,7 @@ TEST_F(NativePluginTable, LoadingTwiceKeepsOneRecordAndTellsTheDeviceOnce)
     const PluginCounters after = Counters();
     EXPECT_EQ(after.setDeviceCalls - m_Before.setDeviceCalls, 1);
     EXPECT_EQ(after.lastDeviceEvent, kGfxDeviceEventInitialize);
-    EXPECT_EQ(after.lastDeviceType, kGfxRendererNull);
+    EXPECT_EQ(after.lastDeviceType, kGfxRendererOpenGL);
 
     InvokePluginRenderEvent(7);
     EXPECT_EQ(Counters().renderEvents - m_Before.renderEvents, 1);

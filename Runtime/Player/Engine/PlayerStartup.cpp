@@ -199,6 +199,8 @@ bool InitializeEngineGraphics(bool batchMode)
     if (!InitializeGfxDevice(batchMode))
         return false;
     InvokePluginSetGraphicsDevice(GetCreatedGfxDevice(), GetGfxDeviceRenderer(), kGfxDeviceEventInitialize);
+    // The device's plug-in events reach the plug-ins' render-event entries.
+    SetGfxPluginEventDispatcher(&InvokePluginRenderEvent);
     CreateJobScheduler();
     BuildObjectModelMessageTable();
     RegisterBuiltinResourceTable();

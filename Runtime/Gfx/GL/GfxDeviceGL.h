@@ -1,0 +1,156 @@
+#pragma once
+// The OpenGL device: device operations as fixed-function OpenGL calls on the compatibility
+// profile, with a mirror of the GL state so that a setter skips calls that would change nothing.
+// It assumes its context is current on the thread that uses it.
+#include <string>
+
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GL/RenderStatesGL.h"
+#include "Runtime/Gfx/GL/VBOGL.h"
+
+struct GLLightMirror
+{
+    int32_t enabled = -1;
+    float attenuation = -1.0f;
+    float spotAngle = -1000.0f;
+};
+
+struct GLStateCache
+{
+    int32_t depthFunc = -1;
+    int32_t depthWrite = -1;
+    int32_t blending = -1;
+    int32_t cullMode = -1;
+    bool mirroredWinding = false; // from the world matrix
+    bool flipFrontFace = false;   // the user's
+    bool wireframe = false;
+    int32_t normalization = -1;
+    int32_t scissorEnabled = -1;
+    int32_t lighting = -1;
+    float diffuse[4], ambient[4], specular[4], emission[4], lightModelAmbient[4];
+    float shininess = -1.0f;
+    int32_t colorMaterial = -1;
+    int32_t separateSpecular = -1;
+    int32_t colorWriteMask = -1;
+    GLLightMirror lights[kMaxSupportedVertexLights];
+    int32_t viewport[4] = {0, 0, 0, 0};
+    int32_t scissor[4] = {0, 0, 0, 0};
+    int32_t immediatePrimitive = -1;
+    int32_t immediateVertices = 0;
+    bool insideImmediate = false;
+    Matrix4x4f world;
+
+    void Invalidate();
+};
+
+class GfxDeviceGL : public GfxWorkerCapableDevice
+{
+public:
+    GfxDeviceGL();
+    ~GfxDeviceGL() override;
+
+    using GfxDevice::GetViewport;
+    using GfxDevice::SetViewport;
+
+    void InvalidateState() override;
+    void Clear(uint32_t flags, const float color[4], float depth, int32_t stencil) override;
+    void SetProjectionFlip(bool flip) override {}
+    bool GetProjectionFlip() const override { return false; }
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    RenderStatesGL& GetRenderStatesGL() { return m_RenderStatesGL; }
+
+    VBO* CreateVBO() override;
+    void DeleteVBO(VBO* vbo) override;
+    DynamicVBO& GetDynamicVBO() override;
+    VertexArrayStateGL& GetVertexArrayState() { return m_VertexArrays; }
+
+    void SetSRGBWrite(bool on) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetFlipFrontFace(bool flip) override;
+    void SetWireframe(bool on) override;
+    bool GetWireframe() const override { return m_State.wireframe; }
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& out) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_State.world; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+    const Matrix4x4f& GetAppliedProjectionMatrix() const override { return m_Projection; }
+
+    void SetNormalizationBackface(int32_t mode, bool backface) override;
+    void SetFFLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void GetViewport(int32_t out[4]) const override;
+    void SetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissorEnabled == 1; }
+    void GetScissorRect(int32_t out[4]) const override;
+
+    void DisableLights(int32_t firstLight) override;
+    void SetLight(int32_t index, const VertexLightDesc& light) override;
+    void SetAmbient(const float color[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    int32_t GetPresentMode() override { return 0; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    void FinishRendering() override;
+
+    void ImmediateBegin(GfxPrimitiveType type) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(const ColorRGBAf& color) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int32_t unit, float u, float v) override;
+    void ImmediateEnd() override;
+
+    bool CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba) override;
+
+    void SetActiveContext(void* context) override;
+    void ResetContextState() override;
+    void AcquireWorkerContext(int32_t flags) override;
+    bool IsCombineModeSupported(uint32_t combineMode) override;
+
+    const GLStateCache& GetStateCache() const { return m_State; }
+
+private:
+    void ApplyFrontFace();
+    // The render-state and vertex-buffer parts' share of construction (capabilities they use).
+    void InitializeStatesAndBuffers();
+
+    GLStateCache m_State;
+    RenderStatesGL m_RenderStatesGL;
+    VertexArrayStateGL m_VertexArrays;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+    bool m_SRGBWrite = false;
+    bool m_HasVertexPrograms = false;
+    bool m_HasFragmentPrograms = false;
+};
+
+// Diagnostic aid: reports every pending GL error as an assertion ("prefix: description"), at most
+// 10 per call; returns how many were reported.
+int CheckGLErrors(const char* prefix, const char* file, int line);
+// The GLU-style text of a GL error code, or "unknown error 0x%x".
+std::string GLErrorString(uint32_t code);
+
+// Creates the device on the master context (created now if needed), after loading the entry
+// points and probing the capabilities; null when there is no master context or the driver lacks
+// a basic entry point.
+GfxDeviceGL* CreateOpenGLDevice();

@@ -1,0 +1,376 @@
+#include "Runtime/Gfx/GL/VBOGL.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GfxDeviceTypes.h"
+
+namespace
+{
+const GLenum kPrimitiveModes[kPrimitiveKindCount] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_QUADS,
+                                                     GL_LINES,     GL_LINE_STRIP,     GL_POINTS};
+
+// Everything one upload may hand to the driver in one call.
+const uint64_t kMaxBufferBytes = 0x7FFFFFFF;
+
+void SelectClientTexCoordUnit(const VertexArrayStateGL& arrays, int unit)
+{
+    if (arrays.GetTexCoordUnitCount() > 1 && gGL.glClientActiveTextureARB != nullptr)
+        gGL.glClientActiveTextureARB(GL_TEXTURE0 + unit);
+}
+
+const void* BufferOffset(uint64_t offset)
+{
+    return reinterpret_cast<const void*>((uintptr_t)offset);
+}
+
+// Calls chunk(first, count) for each glDrawElements call one indexed draw is split into.
+template <class Chunk>
+void ForEachIndexChunk(int32_t primitive, uint32_t indexCount, Chunk chunk)
+{
+    const uint32_t overlap = primitive == kPrimitiveKindTriangleStrip ? 2 : (primitive == kPrimitiveKindLineStrip ? 1 : 0);
+    uint32_t start = 0;
+    while (true)
+    {
+        const uint32_t left = indexCount - start;
+        const uint32_t count = left < (uint32_t)kMaxIndicesPerDrawCall ? left : (uint32_t)kMaxIndicesPerDrawCall;
+        chunk(start, count);
+        if (start + count >= indexCount)
+            break;
+        start = start + count - overlap;
+    }
+}
+} // namespace
+
+void VertexArrayStateGL::BindArrayBuffer(uint32_t buffer)
+{
+    if (m_ArrayBufferKnown && m_ArrayBuffer == buffer)
+        return;
+    gGL.glBindBufferARB(GL_ARRAY_BUFFER, buffer);
+    m_ArrayBuffer = buffer;
+    m_ArrayBufferKnown = true;
+    ++m_Calls;
+}
+
+void VertexArrayStateGL::BindElementBuffer(uint32_t buffer)
+{
+    if (m_ElementBufferKnown && m_ElementBuffer == buffer)
+        return;
+    gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    m_ElementBuffer = buffer;
+    m_ElementBufferKnown = true;
+    ++m_Calls;
+}
+
+void VertexArrayStateGL::ForgetBuffer(uint32_t buffer)
+{
+    // GL unbinds a deleted buffer itself: the binding is then 0.
+    if (m_ArrayBuffer == buffer)
+        m_ArrayBuffer = 0;
+    if (m_ElementBuffer == buffer)
+        m_ElementBuffer = 0;
+}
+
+void VertexArrayStateGL::SetArrayEnabled(int target, bool on)
+{
+    ++m_Calls;
+    m_Enabled[target] = on ? 1 : 0;
+    if (target >= kVertexTargetAttrib0)
+    {
+        const GLuint index = (GLuint)(target - kVertexTargetAttrib0);
+        if (on)
+            gGL.glEnableVertexAttribArrayARB(index);
+        else
+            gGL.glDisableVertexAttribArrayARB(index);
+        return;
+    }
+    GLenum array = GL_VERTEX_ARRAY;
+    if (target == kVertexTargetColor)
+        array = GL_COLOR_ARRAY;
+    else if (target == kVertexTargetNormal)
+        array = GL_NORMAL_ARRAY;
+    else if (target >= kVertexTargetTexCoord0)
+    {
+        SelectClientTexCoordUnit(*this, target - kVertexTargetTexCoord0);
+        array = GL_TEXTURE_COORD_ARRAY;
+    }
+    if (on)
+        gGL.glEnableClientState(array);
+    else
+        gGL.glDisableClientState(array);
+}
+
+void VertexArrayStateGL::ApplyTargetMask(uint32_t targetMask)
+{
+    auto exists = [this](int target) {
+        if (target == kVertexTargetNone || target == kVertexTargetTexCoord)
+            return false;
+        if (target >= kVertexTargetTexCoord0 && target <= kVertexTargetTexCoord7)
+            return target - kVertexTargetTexCoord0 < m_TexCoordUnits;
+        return true;
+    };
+    for (int target = 0; target < kVertexTargetCount; ++target)
+        if (exists(target) && (targetMask & (1u << target)) == 0 && m_Enabled[target] != 0)
+            SetArrayEnabled(target, false);
+    for (int target = 0; target < kVertexTargetCount; ++target)
+        if (exists(target) && (targetMask & (1u << target)) != 0 && m_Enabled[target] != 1)
+            SetArrayEnabled(target, true);
+}
+
+void VertexArrayStateGL::Invalidate()
+{
+    m_ArrayBuffer = m_ElementBuffer = 0;
+    m_ArrayBufferKnown = m_ElementBufferKnown = false;
+    std::memset(m_Enabled, kUnknown, sizeof(m_Enabled));
+}
+
+VBOGL::VBOGL(const VertexBufferContextGL& context) : m_Context(context) {}
+
+VBOGL::~VBOGL()
+{
+    if (m_VertexBuffer != 0)
+    {
+        gGL.glDeleteBuffersARB(1, &m_VertexBuffer);
+        m_Context.arrays->ForgetBuffer(m_VertexBuffer);
+    }
+    if (m_IndexBuffer != 0)
+    {
+        gGL.glDeleteBuffersARB(1, &m_IndexBuffer);
+        m_Context.arrays->ForgetBuffer(m_IndexBuffer);
+    }
+}
+
+void VBOGL::UpdateVertexData(const VertexUploadData& data)
+{
+    if (!ValidateVertexUploadData(data))
+        return;
+    if (data.bufferSize > kMaxBufferBytes)
+    {
+        ErrorStringFormat("Vertex upload of %u bytes is too large", data.bufferSize);
+        return;
+    }
+    std::memcpy(m_Channels, data.channels, sizeof(m_Channels));
+    std::memcpy(m_Streams, data.streams, sizeof(m_Streams));
+    const bool dynamic = m_StreamModes[0] == kStreamModeDynamic || (m_StreamModes[0] == kStreamModeNoAccess && m_VertexBuffer != 0);
+    if (m_VertexBuffer == 0)
+        gGL.glGenBuffersARB(1, &m_VertexBuffer);
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    gGL.glBufferDataARB(GL_ARRAY_BUFFER, (GLsizeiptr)data.bufferSize, data.buffer, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (m_Context.stats != nullptr && m_Context.stats->collecting)
+    {
+        ++m_Context.stats->counters.vboUploads;
+        m_Context.stats->counters.vboUploadBytes += (int32_t)data.bufferSize;
+    }
+    m_VertexDataSize = data.bufferSize;
+    m_VertexCount = data.vertexCount;
+}
+
+void VBOGL::UpdateIndexData(const IndexUploadData& data)
+{
+    if (data.indices == nullptr)
+    {
+        m_IndexDataSize = 0;
+        return;
+    }
+    const uint64_t size = (uint64_t)data.indexCount * 2;
+    if (size > kMaxBufferBytes)
+    {
+        ErrorStringFormat("Index upload of %u indices is too large", data.indexCount);
+        return;
+    }
+    const bool dynamic = m_IndexBuffer != 0;
+    if (m_IndexBuffer == 0)
+        gGL.glGenBuffersARB(1, &m_IndexBuffer);
+    m_Context.arrays->BindElementBuffer(m_IndexBuffer);
+    gGL.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)size, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (m_Context.stats != nullptr && m_Context.stats->collecting)
+    {
+        ++m_Context.stats->counters.ibUploads;
+        m_Context.stats->counters.ibUploadBytes += (int32_t)size;
+    }
+    m_IndexDataSize = (uint32_t)size;
+    if (size == 0)
+        return;
+    void* mapped = gGL.glMapBufferARB(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
+    if (mapped == nullptr)
+    {
+        ErrorString("Could not map the index buffer for writing");
+        m_IndexDataSize = 0;
+        return;
+    }
+    std::memcpy(mapped, data.indices, (size_t)size);
+    gGL.glUnmapBufferARB(GL_ELEMENT_ARRAY_BUFFER);
+    m_MaxIndex = 0;
+    for (uint32_t i = 0; i < data.indexCount; ++i)
+        m_MaxIndex = data.indices[i] > m_MaxIndex ? data.indices[i] : m_MaxIndex;
+}
+
+bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams || m_VertexBuffer == 0)
+        return false;
+    m_StreamMapped[stream] = 1;
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    bool othersHaveChannels = false;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (s != stream && m_Streams[s].channelMask != 0)
+            othersHaveChannels = true;
+    // Nothing else lives in the buffer: let the driver hand out fresh memory instead of waiting.
+    if (!othersHaveChannels && m_StreamModes[stream] != kStreamModeDynamic)
+        gGL.glBufferDataARB(GL_ARRAY_BUFFER, (GLsizeiptr)m_VertexDataSize, nullptr, GL_DYNAMIC_DRAW);
+    if (m_Context.hasFlushBufferRange && gGL.glBufferParameteriAPPLE != nullptr)
+        gGL.glBufferParameteriAPPLE(GL_ARRAY_BUFFER, GL_BUFFER_FLUSHING_UNMAP_APPLE, GL_FALSE);
+    uint8_t* mapped = static_cast<uint8_t*>(gGL.glMapBufferARB(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
+    if (mapped == nullptr)
+    {
+        m_StreamMapped[stream] = 0;
+        return false;
+    }
+    const StreamInfo& info = m_Streams[stream];
+    out.buffer = mapped + info.offset;
+    out.channelMask = info.channelMask;
+    out.stride = info.stride;
+    out.vertexCount = m_VertexCount;
+    if (m_Context.stats != nullptr && m_Context.stats->collecting)
+    {
+        ++m_Context.stats->counters.vboUploads;
+        m_Context.stats->counters.vboUploadBytes += (int32_t)(info.stride * m_VertexCount);
+    }
+    return true;
+}
+
+void VBOGL::UnmapVertexStream(int32_t stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams || m_StreamMapped[stream] == 0)
+        return;
+    m_StreamMapped[stream] = 0;
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    if (m_Context.hasFlushBufferRange && gGL.glFlushMappedBufferRangeAPPLE != nullptr)
+        gGL.glFlushMappedBufferRangeAPPLE(GL_ARRAY_BUFFER, m_Streams[stream].offset,
+                                          (GLsizeiptr)m_Streams[stream].stride * m_VertexCount);
+    gGL.glUnmapBufferARB(GL_ARRAY_BUFFER);
+}
+
+uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
+{
+    uint32_t pending = 0;
+    for (int target = kVertexTargetVertex; target < kVertexTargetCount; ++target)
+    {
+        if ((bindings.targetMask & (1u << target)) == 0)
+            continue;
+        const int channel = bindings.sourceForTarget[target];
+        if (channel >= kVertexChannelCount || !m_Channels[channel].IsValid())
+            continue;
+        const ChannelInfo& info = m_Channels[channel];
+        const StreamInfo& stream = m_Streams[info.stream < kMaxVertexStreams ? info.stream : 0];
+        GLenum type = 0;
+        GLint size = info.dimension;
+        switch (info.format)
+        {
+            case kChannelFormatFloat: type = GL_FLOAT; break;
+            case kChannelFormatFloat16: type = GL_HALF_FLOAT; break;
+            case kChannelFormatColor: type = GL_UNSIGNED_BYTE; size = 4; break;
+            case kChannelFormatByte: type = GL_BYTE; break;
+            default: ErrorString("Unknown channel format!"); break;
+        }
+        const void* pointer = BufferOffset((uint64_t)stream.offset + info.offset);
+        const GLsizei stride = stream.stride;
+        if (target == kVertexTargetVertex)
+            gGL.glVertexPointer(size, type, stride, pointer);
+        else if (target == kVertexTargetColor)
+            gGL.glColorPointer(size, type, stride, pointer);
+        else if (target == kVertexTargetNormal)
+            gGL.glNormalPointer(type, stride, pointer);
+        else if (target == kVertexTargetTexCoord)
+        {
+            ConsolePrintf("Warning: unspecified texcoord bound\n");
+            continue;
+        }
+        else if (target <= kVertexTargetTexCoord7)
+        {
+            const int unit = target - kVertexTargetTexCoord0;
+            if (unit >= m_Context.arrays->GetTexCoordUnitCount())
+                continue;
+            SelectClientTexCoordUnit(*m_Context.arrays, unit);
+            gGL.glTexCoordPointer(size, type, stride, pointer);
+        }
+        else
+            gGL.glVertexAttribPointerARB((GLuint)(target - kVertexTargetAttrib0), size, type, GL_TRUE, stride, pointer);
+        pending |= 1u << target;
+    }
+    return pending;
+}
+
+uint32_t VBOGL::SplitIndexedDraw(int32_t primitive, uint32_t indexCount, uint32_t* firsts, uint32_t* counts,
+                                 uint32_t maxChunks)
+{
+    uint32_t chunks = 0;
+    ForEachIndexChunk(primitive, indexCount, [&](uint32_t first, uint32_t count) {
+        if (chunks < maxChunks)
+        {
+            firsts[chunks] = first;
+            counts[chunks] = count;
+        }
+        ++chunks;
+    });
+    return chunks;
+}
+
+void VBOGL::DrawIndexed(const VertexChannelBindings& bindings, const uint8_t* indexBase, uint32_t indexCount,
+                        int32_t primitive, uint32_t vertexCount)
+{
+    m_Context.arrays->ApplyTargetMask(SetupVertexArrays(bindings));
+    if (m_Context.applyPerDrawParams != nullptr)
+        m_Context.applyPerDrawParams(m_Context.device);
+    const GLenum mode = kPrimitiveModes[primitive];
+    ForEachIndexChunk(primitive, indexCount, [&](uint32_t first, uint32_t count) {
+        gGL.glDrawElements(mode, (GLsizei)count, GL_UNSIGNED_SHORT, indexBase + (size_t)first * 2);
+    });
+    if (m_Context.stats != nullptr)
+        m_Context.stats->AddDraw((int)CountPrimitives(primitive, indexCount), (int)vertexCount);
+}
+
+void VBOGL::DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
+                    int32_t primitive, uint32_t firstVertex, uint32_t vertexCount)
+{
+    if (primitive < 0 || primitive >= kPrimitiveKindCount || indexCount == 0 || m_VertexBuffer == 0)
+        return;
+    if ((firstIndexByte & 1) != 0 || (uint64_t)firstIndexByte + (uint64_t)indexCount * 2 > m_IndexDataSize)
+    {
+        ErrorStringFormat("Draw of %u indices from byte %u reaches past the %u bytes of index data", indexCount,
+                          firstIndexByte, m_IndexDataSize);
+        return;
+    }
+    if (m_MaxIndex >= m_VertexCount)
+    {
+        if (!m_ReportedBadIndices)
+            ErrorStringFormat("Index %u names a vertex past the %u vertices of the buffer", m_MaxIndex, m_VertexCount);
+        m_ReportedBadIndices = true;
+        return;
+    }
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    m_Context.arrays->BindElementBuffer(m_IndexBuffer);
+    DrawIndexed(bindings, static_cast<const uint8_t*>(BufferOffset(firstIndexByte)), indexCount, primitive, vertexCount);
+}
+
+void VBOGL::DrawWithClientIndices(const VertexChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,
+                                  int32_t primitive, uint32_t vertexRangeBegin, uint32_t vertexRangeEnd,
+                                  uint32_t vertexCount)
+{
+    if (primitive < 0 || primitive >= kPrimitiveKindCount || indexCount == 0 || indices == nullptr || m_VertexBuffer == 0)
+        return;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        if (indices[i] >= m_VertexCount)
+        {
+            if (!m_ReportedBadIndices)
+                ErrorStringFormat("Index %u names a vertex past the %u vertices of the buffer", indices[i], m_VertexCount);
+            m_ReportedBadIndices = true;
+            return;
+        }
+    }
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    m_Context.arrays->BindElementBuffer(0);
+    DrawIndexed(bindings, reinterpret_cast<const uint8_t*>(indices), indexCount, primitive, vertexCount);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The OpenGL vertex buffer: one array buffer for the vertex streams and one element buffer for the
+// 16-bit indices, client-array and vertex-attribute setup from the channel bindings, and indexed
+// drawing in chunks a driver accepts.
+#include <cstdint>
+
+#include "Runtime/Gfx/VBO.h"
+
+struct DeviceFrameStats;
+
+// The device's mirror of buffer bindings and of which client arrays and vertex attributes are on,
+// so that binds and enables are issued only on change.
+class VertexArrayStateGL
+{
+public:
+    enum
+    {
+        kMaxTexCoordUnits = 8,
+        kMaxVertexAttributes = 16,
+        kUnknown = 255
+    };
+
+    VertexArrayStateGL() { Invalidate(); }
+    // Texture-coordinate sets the driver has; more than one selects the client unit before each.
+    void SetTexCoordUnitCount(int count) { m_TexCoordUnits = count < 1 ? 1 : (count > kMaxTexCoordUnits ? kMaxTexCoordUnits : count); }
+    int GetTexCoordUnitCount() const { return m_TexCoordUnits; }
+
+    void BindArrayBuffer(uint32_t buffer);
+    void BindElementBuffer(uint32_t buffer);
+    // A deleted buffer that is a remembered binding is forgotten.
+    void ForgetBuffer(uint32_t buffer);
+    uint32_t GetBoundArrayBuffer() const { return m_ArrayBuffer; }
+    uint32_t GetBoundElementBuffer() const { return m_ElementBuffer; }
+
+    // Enables exactly the targets in the mask (bit t for target t): first disables what is on and
+    // not wanted, then enables what is wanted and not on.
+    void ApplyTargetMask(uint32_t targetMask);
+    // Bindings unknown, every enable flag unknown (255).
+    void Invalidate();
+    // GL enable and bind calls issued, for the tests.
+    uint32_t GetCallCount() const { return m_Calls; }
+
+private:
+    void SetArrayEnabled(int target, bool on);
+
+    uint32_t m_ArrayBuffer;
+    uint32_t m_ElementBuffer;
+    bool m_ArrayBufferKnown;
+    bool m_ElementBufferKnown;
+    int m_TexCoordUnits = 1;
+    uint8_t m_Enabled[32]; // per target: 0 off, 1 on, 255 unknown
+    uint32_t m_Calls = 0;
+};
+
+// What a buffer needs of its device.
+struct VertexBufferContextGL
+{
+    VertexArrayStateGL* arrays = nullptr;
+    DeviceFrameStats* stats = nullptr; // counted while it collects
+    // The device's per-draw parameters, applied after the arrays are set up.
+    void (*applyPerDrawParams)(void* device) = nullptr;
+    void* device = nullptr;
+    bool hasFlushBufferRange = false; // GL_APPLE_flush_buffer_range
+};
+
+// Indices one glDrawElements call draws at most.
+enum { kMaxIndicesPerDrawCall = 63000 };
+
+class VBOGL : public VBO
+{
+public:
+    explicit VBOGL(const VertexBufferContextGL& context);
+    ~VBOGL() override;
+
+    // The data are checked against their layout before anything reaches the driver; a bad upload
+    // is logged and leaves the buffer as it was. Draws whose indices name vertices the buffer does
+    // not hold are refused (logged once per buffer).
+    void UpdateVertexData(const VertexUploadData& data) override;
+    void UpdateIndexData(const IndexUploadData& data) override;
+    void DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount, int32_t primitive,
+                 uint32_t firstVertex, uint32_t vertexCount) override;
+    void DrawWithClientIndices(const VertexChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,
+                               int32_t primitive, uint32_t vertexRangeBegin, uint32_t vertexRangeEnd,
+                               uint32_t vertexCount) override;
+    bool MapVertexStream(VertexStreamMapping& out, int32_t stream) override;
+    void UnmapVertexStream(int32_t stream) override;
+    bool VertexDataLost() const override { return false; }
+    int32_t GetRuntimeMemorySize() const override { return (int32_t)(m_VertexDataSize + m_IndexDataSize); }
+
+    uint32_t GetVertexBufferName() const { return m_VertexBuffer; }
+    uint32_t GetIndexBufferName() const { return m_IndexBuffer; }
+    uint32_t GetVertexDataSize() const { return m_VertexDataSize; }
+    uint32_t GetIndexDataSize() const { return m_IndexDataSize; }
+    uint32_t GetVertexCount() const { return m_VertexCount; }
+
+    // The (first index, count) pairs one indexed draw is split into: strips continue two indices
+    // before the previous chunk's end, line strips one; other kinds right after it. Writes at most
+    // maxChunks pairs and returns how many the draw needs.
+    static uint32_t SplitIndexedDraw(int32_t primitive, uint32_t indexCount, uint32_t* firsts, uint32_t* counts,
+                                     uint32_t maxChunks);
+
+private:
+    // Sets the array pointers of the bound targets whose channel the buffer holds; base is added
+    // to every offset (0 for the array buffer). Returns the mask of targets set.
+    uint32_t SetupVertexArrays(const VertexChannelBindings& bindings);
+    void DrawIndexed(const VertexChannelBindings& bindings, const uint8_t* indexBase, uint32_t indexCount,
+                     int32_t primitive, uint32_t vertexCount);
+
+    VertexBufferContextGL m_Context;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_VertexBuffer = 0;
+    uint32_t m_IndexBuffer = 0;
+    uint32_t m_VertexDataSize = 0;
+    uint32_t m_IndexDataSize = 0;
+    // The largest index uploaded: a draw is refused while it names a vertex the buffer lacks.
+    uint32_t m_MaxIndex = 0;
+    bool m_ReportedBadIndices = false;
+};

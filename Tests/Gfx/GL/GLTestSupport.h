@@ -1,0 +1,32 @@
+#pragma once
+// One OpenGL device per test program on the surfaceless master context, made once (a gtest
+// environment) and reached through the engine's accessors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Gfx/GL/GLCaps.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Support/LogCapture.h"
+
+GfxDeviceGL& TestGLDevice();
+
+// RGBA bytes of one screen pixel.
+struct Pixel
+{
+    int r, g, b, a;
+};
+Pixel ReadPixel(int x, int y);
+// Whether every channel is within tolerance of the expected 0-255 value.
+::testing::AssertionResult PixelNear(const Pixel& p, int r, int g, int b, int a, int tolerance = 2);
+
+// The whole screen as the viewport, no scissor, identity matrices, no lighting or fog, depth test off.
+void ResetTestDeviceState();
+// A quad covering clip space at depth z (-1 near .. 1 far) in the current colour.
+void DrawClipSpaceQuad(float z, const ColorRGBAf& color);
