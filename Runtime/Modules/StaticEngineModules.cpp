@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
@@ -33,6 +34,7 @@ void RegisterStaticEngineModules()
     // Scripts reach asynchronous operations and built-in resources through the player.
     InstallPlayerScriptContentServices();
     RegisterModule_Settings();
+    RegisterModule_DownloadCache();
     RegisterModule_Gfx();
     RegisterModule_Shaders();
     RegisterModule_Textures();
