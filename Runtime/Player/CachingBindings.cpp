@@ -62,6 +62,8 @@ MonoArray* Caching_get_index()
 {
     CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     MonoClass* klass = common != nullptr ? common->cacheIndex : nullptr;
+    if (klass == nullptr && GetEngineAssemblyImage() != nullptr)
+        klass = mono_class_from_name(GetEngineAssemblyImage(), "KavraEngine", "CacheIndex");
     if (klass == nullptr)
         return nullptr;
     const std::vector<DownloadCache*>& caches = GetCachingManager().GetCacheIndex();
