@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
@@ -37,6 +38,41 @@ ScriptContentServices* SetScriptContentServices(ScriptContentServices* services)
 ScriptContentServices* GetScriptContentServices()
 {
     return s_ContentServices;
+}
+
+void ScriptContentServices::CollectAssetBundleObjects(Object* bundle, const std::string* lowerCaseName,
+                                                      AssetMatchFunction* match, void* context, bool firstOnly,
+                                                      std::vector<Object*>& out)
+{
+    std::vector<ScriptResourceEntry> entries;
+    GetAssetBundleEntries(bundle, entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if ((lowerCaseName != nullptr && entries[i].key != *lowerCaseName) || entries[i].instanceID == 0)
+            continue;
+        Object* asset = CastInstanceIDToObject(entries[i].instanceID);
+        if (asset == nullptr)
+            continue;
+        Object* matched = match(*asset, context);
+        if (matched == nullptr)
+            continue;
+        const int32_t matchedID = matched->GetInstanceID();
+        PreloadAssetBundleEntry(bundle, i);
+        if (Object* result = Object::IDToPointerNoLoad(matchedID))
+            out.push_back(result);
+        if (firstOnly && !out.empty())
+            return;
+    }
+}
+
+bool ScriptContentServices::AssetBundleContains(Object* bundle, const std::string& lowerCaseName)
+{
+    std::vector<ScriptResourceEntry> entries;
+    GetAssetBundleEntries(bundle, entries);
+    for (const ScriptResourceEntry& entry : entries)
+        if (entry.key == lowerCaseName)
+            return true;
+    return false;
 }
 
 namespace
@@ -409,54 +445,48 @@ MonoBoolean AssetBundle_Contains(MonoObject* self, MonoString* nameString)
         return false;
     std::string name = ScriptingStringRefToStdString(nameString);
     ToLowerASCII(name);
-    std::vector<ScriptResourceEntry> entries;
-    s_ContentServices->GetAssetBundleEntries(bundle, entries);
-    for (const ScriptResourceEntry& entry : entries)
-        if (entry.key == name)
-            return true;
-    return false;
+    return s_ContentServices->AssetBundleContains(bundle, name);
 }
 
-// Every typed match (all entries, or those of one lower-case name), in container order.
+struct BundleMatchContext
+{
+    MonoClass* klass;
+    MonoObject* type;
+};
+
+// The engine object behind the asset's typed match (its own wrapper, or a component's).
+Object* MatchBundleAsset(Object& asset, void* context)
+{
+    BundleMatchContext& match = *static_cast<BundleMatchContext*>(context);
+    MonoObject* wrapper = MatchAsset(&asset, match.klass, match.type);
+    return wrapper != nullptr ? ResolveScriptObject<Object>(wrapper) : nullptr;
+}
+
+// Every typed match (all entries, or those of one lower-case name), in container order, as engine
+// objects: wrappers are made only once the walk is over.
 void CollectBundleMatches(Object* bundle, const std::string* name, MonoObject* type, bool firstOnly,
-                          std::vector<MonoObject*>& matches)
+                          std::vector<Object*>& found)
 {
     if (s_ContentServices == nullptr)
         return;
-    MonoClass* klass = ClassOfType(type);
-    std::vector<ScriptResourceEntry> entries;
-    s_ContentServices->GetAssetBundleEntries(bundle, entries);
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (name != nullptr && entries[i].key != *name)
-            continue;
-        Object* asset = ResolveInstanceID(entries[i].instanceID);
-        if (asset == nullptr)
-            continue;
-        s_ContentServices->PreloadAssetBundleEntry(bundle, i);
-        if (MonoObject* match = MatchAsset(asset, klass, type))
-        {
-            matches.push_back(match);
-            if (firstOnly)
-                return;
-        }
-    }
+    BundleMatchContext context{ClassOfType(type), type};
+    s_ContentServices->CollectAssetBundleObjects(bundle, name, &MatchBundleAsset, &context, firstOnly, found);
 }
 
 MonoObject* AssetBundle_Load(MonoObject* self, MonoString* nameString, MonoObject* type)
 {
     Object* bundle = BundleSelf(self);
     RaiseIfNull(type);
-    MonoObject* result = nullptr;
+    Object* found = nullptr;
     {
         std::string name = ScriptingStringRefToStdString(nameString);
         ToLowerASCII(name);
-        std::vector<MonoObject*> matches;
+        std::vector<Object*> matches;
         CollectBundleMatches(bundle, &name, type, true, matches);
         if (!matches.empty())
-            result = matches[0];
+            found = matches[0];
     }
-    return result;
+    return found != nullptr ? GetOrCreateScriptingWrapper(found) : nullptr;
 }
 
 MonoObject* AssetBundle_LoadAsync(MonoObject* self, MonoString* nameString, MonoObject* type)
@@ -483,11 +513,8 @@ MonoArray* AssetBundle_LoadAll(MonoObject* self, MonoObject* type)
     RaiseIfNull(type);
     MonoArray* result;
     {
-        std::vector<MonoObject*> matches;
-        CollectBundleMatches(bundle, nullptr, type, false, matches);
         std::vector<Object*> objects;
-        for (MonoObject* match : matches)
-            objects.push_back(ResolveScriptObject<Object>(match));
+        CollectBundleMatches(bundle, nullptr, type, false, objects);
         result = WrapObjectArray(objects);
     }
     return result;

@@ -96,6 +96,15 @@ public:
     virtual void GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries) {}
     // Loads the preload-table range of the entry at that index of GetAssetBundleEntries.
     virtual void PreloadAssetBundleEntry(Object* bundle, size_t entryIndex) {}
+    // The typed look-up of Load (name set, first match only) and LoadAll (name null): the entries in
+    // container order, each asset loaded, and for each that match accepts (it answers the object to
+    // hand out, the asset or a component of it) the entry's preload range loaded, then the object
+    // added. This form goes through GetAssetBundleEntries and PreloadAssetBundleEntry.
+    typedef Object* AssetMatchFunction(Object& asset, void* context);
+    virtual void CollectAssetBundleObjects(Object* bundle, const std::string* lowerCaseName, AssetMatchFunction* match,
+                                           void* context, bool firstOnly, std::vector<Object*>& out);
+    // Whether the bundle has an entry of the lower-case name.
+    virtual bool AssetBundleContains(Object* bundle, const std::string& lowerCaseName);
     // A new load operation (one reference for the caller); an empty name means the main asset.
     virtual void* LoadAssetBundleAsync(Object* bundle, const std::string& name) { return nullptr; }
     virtual void UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects) {}

@@ -1,8 +1,11 @@
 #include "Runtime/Player/PlayerScriptContentServices.h"
 
 #include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Player/AssetBundle.h"
+#include "Runtime/Player/AssetBundleLoading.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
@@ -14,6 +17,13 @@ namespace
 AsyncOperation& Op(void* operation)
 {
     return *static_cast<AsyncOperation*>(operation);
+}
+
+AssetBundle* AsBundle(Object* object)
+{
+    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_AssetBundle))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
 }
 }
 
@@ -166,4 +176,71 @@ void InstallPlayerScriptContentServices()
     if (hooks.getUserAuthorizationRequestMode == nullptr)
         hooks.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestModeHook;
     SetApplicationServiceHooks(hooks);
+}
+
+// --- Asset bundles ---
+
+Object* PlayerScriptContentServices::CreateAssetBundleFromFile(const std::string& path)
+{
+    return LoadAssetBundleFromFile(path);
+}
+
+Object* PlayerScriptContentServices::GetAssetBundleMainAsset(Object* bundle)
+{
+    AssetBundle* assetBundle = AsBundle(bundle);
+    return assetBundle != nullptr ? assetBundle->GetMainAsset() : nullptr;
+}
+
+void PlayerScriptContentServices::GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries)
+{
+    AssetBundle* assetBundle = AsBundle(bundle);
+    if (assetBundle == nullptr)
+        return;
+    const AssetBundle::Range range = assetBundle->AllEntries();
+    for (AssetBundle::Container::const_iterator it = range.first; it != range.second; ++it)
+        entries.push_back(ScriptResourceEntry{it->first, it->second.asset.GetInstanceID()});
+}
+
+void PlayerScriptContentServices::PreloadAssetBundleEntry(Object* bundle, size_t entryIndex)
+{
+    AssetBundle* assetBundle = AsBundle(bundle);
+    if (assetBundle == nullptr)
+        return;
+    const AssetBundle::Range range = assetBundle->AllEntries();
+    if (entryIndex < size_t(range.second - range.first))
+        assetBundle->LoadPreloadRange((range.first + entryIndex)->second);
+}
+
+void PlayerScriptContentServices::CollectAssetBundleObjects(Object* bundle, const std::string* lowerCaseName,
+                                                            AssetMatchFunction* match, void* context, bool firstOnly,
+                                                            std::vector<Object*>& out)
+{
+    AssetBundle* assetBundle = AsBundle(bundle);
+    if (assetBundle == nullptr)
+        return;
+    const AssetBundle::Range range =
+        lowerCaseName != nullptr ? assetBundle->FindEntriesByName(*lowerCaseName) : assetBundle->AllEntries();
+    assetBundle->CollectMatchingObjects(match, context, range, out, firstOnly);
+}
+
+bool PlayerScriptContentServices::AssetBundleContains(Object* bundle, const std::string& lowerCaseName)
+{
+    AssetBundle* assetBundle = AsBundle(bundle);
+    if (assetBundle == nullptr)
+        return false;
+    const AssetBundle::Range range = assetBundle->FindEntriesByName(lowerCaseName);
+    return range.first != range.second;
+}
+
+void* PlayerScriptContentServices::LoadAssetBundleAsync(Object* bundle, const std::string& name)
+{
+    if (AsBundle(bundle) == nullptr)
+        return nullptr;
+    return static_cast<AsyncOperation*>(LoadAssetBundleAssetAsync(*bundle, name));
+}
+
+void PlayerScriptContentServices::UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects)
+{
+    if (AssetBundle* assetBundle = AsBundle(bundle))
+        ::UnloadAssetBundle(*assetBundle, unloadAllLoadedObjects);
 }

@@ -2,8 +2,9 @@
 // The player's side of the script content services: asynchronous operations are the player's
 // AsyncOperation, resources come from the ResourceManager and built-in ones from the
 // BuiltinResourceManager, authorization requests go to the UserAuthorizationManager, levels load
-// through the level loader. Asset bundles, the device record and the cursor are added here as those subsystems arrive; until
-// then those calls keep the services' "none" answers.
+// through the level loader, asset bundles through their loaders and the bundle object's look-ups. The
+// device record and the cursor are added here as those subsystems arrive; until then those calls
+// keep the services' "none" answers.
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Mono/ScriptContentServices.h"
 
@@ -26,6 +27,16 @@ public:
     void FindResourcesInFolder(const std::string& folder, std::vector<ScriptResourceEntry>& entries) override;
     void PreloadResourceDependencies(int32_t instanceID) override;
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
+
+    Object* CreateAssetBundleFromFile(const std::string& path) override;
+    Object* GetAssetBundleMainAsset(Object* bundle) override;
+    void GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries) override;
+    void PreloadAssetBundleEntry(Object* bundle, size_t entryIndex) override;
+    void CollectAssetBundleObjects(Object* bundle, const std::string* lowerCaseName, AssetMatchFunction* match,
+                                   void* context, bool firstOnly, std::vector<Object*>& out) override;
+    bool AssetBundleContains(Object* bundle, const std::string& lowerCaseName) override;
+    void* LoadAssetBundleAsync(Object* bundle, const std::string& name) override;
+    void UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects) override;
 };
 
 // Coroutines that yield an operation: the operation's completion callback resumes them.

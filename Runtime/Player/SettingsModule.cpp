@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -28,6 +29,9 @@ void RegisterModule_Settings()
     SetCoreClassCallbacks(ClassID_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     // Read from the shared-assets files by the level loads, beside the settings of "mainData".
     RegisterPreloadDataClass();
+    // Packages loaded at run time describe themselves with one; its look-up serves the asynchronous
+    // asset loads.
+    RegisterAssetBundleClass();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

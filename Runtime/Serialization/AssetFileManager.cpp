@@ -490,6 +490,36 @@ void AssetFileManager::ClearInstanceIDMappingUnless(const std::string& path, boo
         m_Remapper.RemoveSerializedFileIndexUnless(stream, keep, removed);
 }
 
+void AssetFileManager::CollectObjectsOfStream(const std::string& path, std::set<int32_t>& out)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, false);
+    if (stream != -1)
+        m_Remapper.GetAllInstanceIDs(stream, out);
+}
+
+bool AssetFileManager::ForgetStreamMappings(const std::string& path)
+{
+    MutexAutoLock lock(m_MainMutex);
+    const int32_t stream = InsertPathName(path, false);
+    if (stream == -1)
+        return false;
+    // The persistent flags change in the same visit, under the creation lock (taken after this
+    // manager's, as loading takes them).
+    std::vector<int32_t> removed;
+    LockObjectCreation();
+    m_Remapper.RemoveSerializedFileIndexUnless(
+        stream,
+        [](int32_t id) {
+            if (Object* object = Object::IDToPointerNoLoad(id))
+                object->SetPersistent(false);
+            return false;
+        },
+        removed);
+    UnlockObjectCreation();
+    return true;
+}
+
 void AssetFileManager::RaisePersistentIDFloor()
 {
     m_Remapper.RaiseHighestInstanceID();

@@ -119,6 +119,11 @@ public:
     // are the caller's to clear.
     void ClearInstanceIDMappingUnless(const std::string& path, bool (*keep)(int32_t instanceID),
                                       std::vector<int32_t>& removed);
+    // Every instance ID mapped to an object of the file, whether in memory or not.
+    void CollectObjectsOfStream(const std::string& path, std::set<int32_t>& out);
+    // Drops every (file, local ID) mapping of the file: objects in memory stay, as objects without a
+    // file (no longer persistent). False when the name is unknown.
+    bool ForgetStreamMappings(const std::string& path);
     void RaisePersistentIDFloor() override;
     ReadingContext GetReadingContext() override;
     void BeginReadingContext(const ReadingContext& context) override;

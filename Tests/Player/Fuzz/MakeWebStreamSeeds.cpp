@@ -1,37 +1,36 @@
-// Writes the web-stream fuzz target's seed corpus into the folder given: LZMA and stored streams
-// of each format version, with several files, several levels and an empty directory.
+// Writes the web-stream fuzz targets' seed corpus into the folder given, through the data writer:
+// LZMA and stored streams of each format version, with several files, several levels and an
+// empty directory.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Player/WebStream/WebStreamTestData.h"
-
-using namespace WebStreamTestData;
+#include "Tools/SerializedFileWriter/WebStreamWriter.h"
 
 namespace
 {
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+std::vector<WebStreamWriterFile> SampleFiles()
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    std::vector<WebStreamWriterFile> files;
+    files.push_back({"CAB-0123456789abcdef", std::vector<uint8_t>(3000)});
+    for (size_t i = 0; i < files[0].bytes.size(); ++i)
+        files[0].bytes[i] = uint8_t((i * 7) ^ (i >> 5));
+    files.push_back({"CAB-0123456789abcdef.resS", std::vector<uint8_t>(500, 0x5a)});
+    files.push_back({"empty", {}});
+    return files;
 }
 
-// Two levels over a stored payload: the first file in the first level, the rest in the second.
-std::vector<uint8_t> TwoLevelStoredStream(const std::vector<File>& files)
+WebStreamWriterOptions Options(bool compressed, uint32_t formatVersion, std::vector<size_t> levels = {},
+                               uint32_t levelsBeforeStart = 1)
 {
-    const std::vector<uint8_t> payload = WritePayload(files);
-    const uint32_t firstEnd = DirectorySize(files) + uint32_t(files[0].bytes.size());
-    HeaderFields fields;
-    fields.signature = "KavraRaw";
-    fields.levelsBeforeStart = 1;
-    fields.levels = {{firstEnd, firstEnd}, {uint32_t(payload.size()), uint32_t(payload.size())}};
-    fields.directorySize = DirectorySize(files);
-    std::vector<uint8_t> out = WriteHeader(fields);
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    WebStreamWriterOptions options;
+    options.compressed = compressed;
+    options.formatVersion = formatVersion;
+    options.levelFileCounts = std::move(levels);
+    options.levelsBeforeStart = levelsBeforeStart;
+    // Small dictionaries keep the fuzzer's decoder allocations small.
+    options.lzmaDictionarySize = 1u << 16;
+    return options;
 }
 } // namespace
 
@@ -43,27 +42,30 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const std::vector<File> files = SampleFiles();
-    const std::vector<File> small = {{"CAB-small", {1, 2, 3, 4, 5, 6, 7, 8}}};
+    const std::vector<WebStreamWriterFile> files = SampleFiles();
+    const std::vector<WebStreamWriterFile> small = {{"CAB-small", {1, 2, 3, 4, 5, 6, 7, 8}}};
     const struct
     {
         const char* name;
-        std::vector<uint8_t> bytes;
+        const std::vector<WebStreamWriterFile>& files;
+        WebStreamWriterOptions options;
     } seeds[] = {
-        {"lzma-v3", WriteStream(true, files, 3)},
-        {"lzma-v2", WriteStream(true, small, 2)},
-        {"lzma-v1", WriteStream(true, small, 1)},
-        {"lzma-empty-directory", WriteStream(true, {}, 3)},
-        {"raw-v3", WriteStream(false, files, 3)},
-        {"raw-v2", WriteStream(false, small, 2)},
-        {"raw-empty-directory", WriteStream(false, {}, 3)},
-        {"raw-two-levels", TwoLevelStoredStream(files)},
+        {"lzma-v3", files, Options(true, 3)},
+        {"lzma-v2", small, Options(true, 2)},
+        {"lzma-v1", small, Options(true, 1)},
+        {"lzma-empty-directory", {}, Options(true, 3)},
+        {"lzma-three-levels", files, Options(true, 3, {1, 1, 1}, 2)},
+        {"raw-v3", files, Options(false, 3)},
+        {"raw-v2", small, Options(false, 2)},
+        {"raw-empty-directory", {}, Options(false, 3)},
+        {"raw-two-levels", files, Options(false, 3, {1, 2}, 1)},
     };
     for (const auto& seed : seeds)
     {
-        if (seed.bytes.empty() || !WriteFile(folder + "/" + seed.name, seed.bytes))
+        std::string error;
+        if (!WriteWebStreamFile(folder + "/" + seed.name, seed.files, seed.options, &error))
         {
-            std::fprintf(stderr, "could not write seed %s\n", seed.name);
+            std::fprintf(stderr, "could not write seed %s: %s\n", seed.name, error.c_str());
             return 1;
         }
     }

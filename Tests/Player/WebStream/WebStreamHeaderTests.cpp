@@ -200,7 +200,7 @@ TEST(WebStreamHeader, SignatureDecidesAtOnceWhatCannotBeAStream)
 TEST(WebStreamDirectory, ReadsEntriesAndRefusesWhatLeavesThePayload)
 {
     const std::vector<File> files = SampleFiles();
-    const std::vector<uint8_t> payload = WritePayload(files);
+    const std::vector<uint8_t> payload = WriterPayload(files, false);
     std::vector<WebStreamDirectoryEntry> entries;
     std::string error;
     ASSERT_TRUE(ReadWebStreamDirectory(entries, payload.data(), payload.size(), payload.size(), error));
@@ -252,7 +252,7 @@ TEST(WebStreamDirectory, ReadsEntriesAndRefusesWhatLeavesThePayload)
 TEST(AssetBundleDirectory, OffsetsGainTheHeaderSizeAndStayInTheFile)
 {
     const std::vector<File> files = SampleFiles();
-    const std::vector<uint8_t> payload = WritePayload(files);
+    const std::vector<uint8_t> payload = WriterPayload(files, false);
     const uint32_t headerSize = 60;
     const uint64_t fileSize = headerSize + payload.size();
     std::vector<AssetBundleFileEntry> entries;
@@ -295,14 +295,11 @@ TEST(AssetBundleDirectory, OffsetsGainTheHeaderSizeAndStayInTheFile)
 
 TEST(WebStreamLzmaHeader, ReadsTheSizeTheLevelsDeclareAndCutsTheDictionary)
 {
-    const std::vector<uint8_t> payload = WritePayload(SampleFiles());
-    std::vector<uint8_t> encoded;
-    ASSERT_TRUE(LzmaCompress(payload, encoded, 1u << 23));
-    HeaderFields f;
-    f.levels = {{uint32_t(encoded.size()), uint32_t(payload.size())}};
-    const std::vector<uint8_t> headerBytes = WriteHeader(f);
+    const std::vector<uint8_t> payload = WriterPayload(SampleFiles(), false);
+    const std::vector<uint8_t> stream = WriterStream(SampleFiles(), true); // 8 MB dictionary
     WebStreamHeader header;
-    ASSERT_EQ(kWebStreamParsed, Parse(header, headerBytes));
+    ASSERT_EQ(kWebStreamParsed, Parse(header, stream));
+    const std::vector<uint8_t> encoded(stream.begin() + header.headerSize, stream.end());
 
     WebStreamLzmaHeader lzma;
     std::string error;
@@ -322,13 +319,11 @@ TEST(WebStreamLzmaHeader, ReadsTheSizeTheLevelsDeclareAndCutsTheDictionary)
 
 TEST(WebStreamLzmaHeader, DamagedHeadersGiveTheirErrorText)
 {
-    const std::vector<uint8_t> payload = WritePayload(SampleFiles());
-    std::vector<uint8_t> encoded;
-    ASSERT_TRUE(LzmaCompress(payload, encoded));
-    HeaderFields f;
-    f.levels = {{uint32_t(encoded.size()), uint32_t(payload.size())}};
+    const std::vector<uint8_t> payload = WriterPayload(SampleFiles(), false);
+    const std::vector<uint8_t> stream = WriterStream(SampleFiles(), true);
     WebStreamHeader header;
-    ASSERT_EQ(kWebStreamParsed, Parse(header, WriteHeader(f)));
+    ASSERT_EQ(kWebStreamParsed, Parse(header, stream));
+    const std::vector<uint8_t> encoded(stream.begin() + header.headerSize, stream.end());
 
     WebStreamLzmaHeader lzma;
     std::string error;

@@ -1,11 +1,15 @@
 #pragma once
-// Web streams written byte by byte for the tests, the seed maker and the fuzz corpus replay: the
-// header with its level table, a payload directory, and LZMA payloads from the SDK's encoder.
+// Test data for web streams: whole streams come from the data writer; headers are also written
+// byte by byte here so that single fields can be damaged, and the SDK's encoder is called
+// directly for the tests of the SDK itself.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Runtime/Player/WebStreamHeader.h"
+#include "Tools/SerializedFileWriter/WebStreamWriter.h"
 
 extern "C" {
 #include "LzmaDec.h"
@@ -104,11 +108,7 @@ inline void SetWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
         bytes[offset + i] = uint8_t(value >> (24 - 8 * i));
 }
 
-struct File
-{
-    std::string name;
-    std::vector<uint8_t> bytes;
-};
+using File = WebStreamWriterFile;
 
 inline uint32_t DirectorySize(const std::vector<File>& files)
 {
@@ -118,26 +118,7 @@ inline uint32_t DirectorySize(const std::vector<File>& files)
     return uint32_t(size);
 }
 
-// The decoded payload: the directory, then every file's bytes in order.
-inline std::vector<uint8_t> WritePayload(const std::vector<File>& files)
-{
-    const uint32_t directorySize = DirectorySize(files);
-    std::vector<uint8_t> out;
-    PutWord(out, uint32_t(files.size()));
-    uint32_t offset = directorySize;
-    for (const File& file : files)
-    {
-        PutText(out, file.name);
-        PutWord(out, offset);
-        PutWord(out, uint32_t(file.bytes.size()));
-        offset += uint32_t(file.bytes.size());
-    }
-    for (const File& file : files)
-        out.insert(out.end(), file.bytes.begin(), file.bytes.end());
-    return out;
-}
-
-// The SDK's encoder: 5 property bytes, the decoded size as 8 bytes little-endian, the stream.
+// The SDK's encoder alone: 5 property bytes, the decoded size as 8 bytes little-endian, the stream.
 inline bool LzmaCompress(const std::vector<uint8_t>& data, std::vector<uint8_t>& out, uint32_t dictionarySize = 1u << 16)
 {
     CLzmaEncProps props;
@@ -161,21 +142,26 @@ inline bool LzmaCompress(const std::vector<uint8_t>& data, std::vector<uint8_t>&
     return true;
 }
 
-// A whole stream: header with one level covering the payload, then the payload (LZMA or stored).
-inline std::vector<uint8_t> WriteStream(bool compressed, const std::vector<File>& files, uint32_t formatVersion = 3)
+// A whole stream from the data writer (one level holding every file).
+inline std::vector<uint8_t> WriterStream(const std::vector<File>& files, bool compressed, uint32_t formatVersion = 3)
 {
-    const std::vector<uint8_t> payload = WritePayload(files);
-    std::vector<uint8_t> stored = payload;
-    if (compressed && !LzmaCompress(payload, stored))
+    WebStreamWriterOptions options;
+    options.compressed = compressed;
+    options.formatVersion = formatVersion;
+    std::vector<uint8_t> bytes;
+    WriteWebStream(files, options, bytes);
+    return bytes;
+}
+
+// The stored payload of a writer stream: the bytes after its header (the decoded payload itself
+// for "KavraRaw", the 13-byte LZMA header and stream for "KavraWeb").
+inline std::vector<uint8_t> WriterPayload(const std::vector<File>& files, bool compressed)
+{
+    const std::vector<uint8_t> bytes = WriterStream(files, compressed);
+    WebStreamHeader header;
+    if (ParseWebStreamHeader(header, bytes.data(), bytes.data() + bytes.size()) != kWebStreamParsed)
         return {};
-    HeaderFields fields;
-    fields.signature = compressed ? "KavraWeb" : "KavraRaw";
-    fields.formatVersion = formatVersion;
-    fields.levels = {{uint32_t(stored.size()), uint32_t(payload.size())}};
-    fields.directorySize = DirectorySize(files);
-    std::vector<uint8_t> out = WriteHeader(fields);
-    out.insert(out.end(), stored.begin(), stored.end());
-    return out;
+    return std::vector<uint8_t>(bytes.begin() + header.headerSize, bytes.end());
 }
 
 inline std::vector<File> SampleFiles()

@@ -1,0 +1,121 @@
+#pragma once
+// The fixture of the bundle tests: a data folder holding the game's own files (a level file and
+// one other), build settings naming two levels, and packages written outside the data folder.
+// Every bundle a test loads is unloaded (with its objects) at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AssetBundleTestSupport.h"
+#include "Runtime/Foundation/File.h"
+#include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/AssetBundleLoading.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+
+namespace AssetBundleTestData
+{
+// Matches assets by engine class; a game object asked for a component class gives that component.
+inline Object* MatchClass(Object& asset, void* context)
+{
+    const int32_t classID = *static_cast<int32_t*>(context);
+    if (Object::IsDerivedFromClassID(asset.GetClassID(), classID))
+        return &asset;
+    if (asset.GetClassID() == ClassID_GameObject)
+        return static_cast<GameObject&>(asset).QueryComponent(classID);
+    return nullptr;
+}
+
+inline std::string Names(const std::vector<Object*>& objects)
+{
+    std::string text;
+    for (Object* object : objects)
+        text += std::string(text.empty() ? "" : " ") + (object != nullptr ? object->GetName() : "null") + ":" +
+                Object::ClassIDToString(object != nullptr ? object->GetClassID() : 0);
+    return text;
+}
+
+inline bool IsLoaded(int32_t instanceID)
+{
+    return Object::IDToPointerNoLoad(instanceID) != nullptr;
+}
+
+class AssetBundles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousFolder = GetCurrentDirectory();
+        SetCurrentDirectory(m_Data.Path());
+        // The game's own files: a level and a file of the data folder.
+        ASSERT_TRUE(WriteBytesToFile("x", 1, m_Data.Path("level0")));
+        ASSERT_TRUE(WriteBytesToFile("x", 1, m_Data.Path("Extra.Data")));
+        m_Build = static_cast<BuildSettings*>(
+            Object::AllocateAndAssignInstanceID(BuildSettings::Factory(kMemBaseObject, kCreateObjectDefault)));
+        m_Build->levels = {"Assets/Start.scene", "Assets/Scenes/LevelA.scene"};
+        m_Build->PostLoad(0);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+    }
+    void TearDown() override
+    {
+        GetPreloadManager().FinishAllOperations();
+        for (int32_t id : m_Bundles)
+            if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointerNoLoad(id)))
+            {
+                LogCapture quiet(LogCapture::kQuietConsole);
+                UnloadAssetBundle(*bundle, true);
+            }
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+        DeleteObjectInternal(m_Build);
+        SetCurrentDirectory(m_PreviousFolder);
+    }
+
+    // Writes the package as an uncompressed bundle file outside the data folder.
+    std::string WriteBundle(const std::string& fileName, const std::vector<FixtureFile>& files,
+                            SerializedFileWriterOptions base = SerializedFileWriterOptions())
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(Pack(files, RawBundleOptions(), true, bytes, base));
+        const std::string path = m_Packages.Path(fileName);
+        EXPECT_TRUE(WriteBytesToFile(bytes.data(), int64_t(bytes.size()), path));
+        return path;
+    }
+    std::string WriteBytes(const std::string& fileName, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = m_Packages.Path(fileName);
+        EXPECT_TRUE(WriteBytesToFile(bytes.data(), int64_t(bytes.size()), path));
+        return path;
+    }
+
+    AssetBundle* Load(const std::string& path)
+    {
+        AssetBundle* bundle = LoadAssetBundleFromFile(path);
+        if (bundle != nullptr)
+            m_Bundles.push_back(bundle->GetInstanceID());
+        return bundle;
+    }
+
+    TempFolder m_Data;
+    TempFolder m_Packages;
+    std::string m_PreviousFolder;
+    BuildSettings* m_Build = nullptr;
+    std::vector<int32_t> m_Bundles;
+};
+
+
+// Where the first file of a bundle file starts.
+inline uint32_t FileOffsetOfFirst(const std::string& path)
+{
+    std::string text;
+    if (!ReadStringFromFile(text, path))
+        return 0;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    std::vector<uint32_t> places;
+    return FilePlaces(bytes, true, places) && !places.empty() ? places[0] : 0;
+}
+} // namespace AssetBundleTestData
