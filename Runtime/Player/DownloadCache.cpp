@@ -21,6 +21,8 @@
 #include "Runtime/Foundation/ProductInfo.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/AssetBundle.h"
+#include "Runtime/Player/AssetBundleLoading.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 
 namespace
@@ -31,7 +33,6 @@ const char kTempFolderName[] = "Temp";
 // A bookkeeping file is a few lines; anything much larger is not one of ours.
 const int64_t kMaximumInfoFileSize = 16 * 1024 * 1024;
 const int32_t kPreloadDataClassID = 150;
-const int32_t kAssetBundleClassID = 142;
 
 bool IsLowerHexName(std::string_view name, size_t length)
 {
@@ -534,6 +535,13 @@ LoadCachedAssetBundleOperation::LoadCachedAssetBundleOperation(const std::string
 {
 }
 
+LoadCachedAssetBundleOperation::~LoadCachedAssetBundleOperation()
+{
+    // A bundle made on the loading thread that never reached the main thread has no owner but us.
+    if (m_AssetBundle != nullptr && m_AssetBundleMade && m_AssetBundle->GetInstanceID() == 0)
+        Object::DestroyAndFree(m_AssetBundle);
+}
+
 void LoadCachedAssetBundleOperation::RunOnPreloadThread()
 {
     LoadCachedAssetBundle();
@@ -593,6 +601,16 @@ void LoadCachedAssetBundleOperation::LoadCachedAssetBundle()
         }
     }
 
+    // A cached list may not name the game's own files: a package never takes their place.
+    for (const std::string& name : names)
+    {
+        if (IsGameOwnedFileName(name))
+        {
+            m_Error = "Cannot load cached AssetBundle.";
+            return;
+        }
+    }
+
     AssetFileManager& files = GetAssetFileManager();
     {
         files.Lock();
@@ -622,22 +640,24 @@ void LoadCachedAssetBundleOperation::LoadCachedAssetBundle()
     int32_t fileID = 1;
     if (files.GetClassIDAtPath(first, 1) == kPreloadDataClassID)
         fileID = 2;
-    if (files.GetClassIDAtPath(first, fileID) == kAssetBundleClassID)
+    if (files.GetClassIDAtPath(first, fileID) == ClassID_AssetBundle)
     {
         Object* object = Object::IDToPointerThreadSafe(files.GetInstanceIDFromPathAndFileID(first, fileID));
-        if (object != nullptr && object->GetClassID() == kAssetBundleClassID)
-            m_AssetBundle = object;
+        if (object != nullptr && object->GetClassID() == ClassID_AssetBundle)
+            m_AssetBundle = static_cast<AssetBundle*>(object);
     }
     if (m_AssetBundle == nullptr)
     {
-        m_AssetBundle = Object::Produce(kAssetBundleClassID, 0, kMemBaseObject, kCreateObjectFromNonMainThread);
-        if (m_AssetBundle != nullptr)
-        {
-            m_AssetBundleMade = true;
-            m_AssetBundle->Reset();
-            m_AssetBundle->PostLoadThreaded();
-        }
+        // Made here without an instance ID; the main thread gives it one.
+        m_AssetBundle = static_cast<AssetBundle*>(AssetBundle::Factory(kMemBaseObject, kCreateObjectFromNonMainThread));
+        m_AssetBundleMade = true;
+        m_AssetBundle->Reset();
+        m_AssetBundle->PostLoadThreaded();
     }
+    AssetBundleCacheFileList* record = KAVRA_NEW(AssetBundleCacheFileList, kMemFile)();
+    record->version = m_Version;
+    record->fileNames = names;
+    m_AssetBundle->SetCacheFileList(record);
 }
 
 void LoadCachedAssetBundleOperation::FinishOnMainThread()
@@ -645,13 +665,16 @@ void LoadCachedAssetBundleOperation::FinishOnMainThread()
     GetAssetFileManager().IntegrateAllThreadedObjects();
     if (m_AssetBundle != nullptr)
     {
-        // A bundle made on the loading thread got its instance ID there; its post-load step is ours.
-        if (m_AssetBundleMade)
+        if (m_AssetBundleMade && m_AssetBundle->GetInstanceID() == 0)
+        {
+            Object::AllocateAndAssignInstanceID(m_AssetBundle);
             m_AssetBundle->PostLoad(kPostLoadFromLoadingThreadBit);
+        }
         m_AssetBundleInstanceID = m_AssetBundle->GetInstanceID();
         m_AssetBundle = nullptr;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Done is published after everything above (release order).
+    Complete(1.0f);
 }
 
 // --- CachingManager ---

@@ -20,7 +20,7 @@
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Player/PreloadManager.h"
 
-class Object;
+class AssetBundle;
 
 enum
 {
@@ -139,6 +139,7 @@ class LoadCachedAssetBundleOperation : public PreloadOperation
 {
 public:
     LoadCachedAssetBundleOperation(const std::string& url, int32_t version, uint32_t crc);
+    ~LoadCachedAssetBundleOperation() override;
     void RunOnPreloadThread() override;
     void FinishOnMainThread() override;
     bool WantsMainThreadFinish() const override { return true; }
@@ -156,7 +157,7 @@ private:
     int32_t m_Version;
     uint32_t m_CRC;
     std::string m_Error;
-    Object* m_AssetBundle = nullptr;
+    AssetBundle* m_AssetBundle = nullptr;
     bool m_AssetBundleMade = false;
     int32_t m_AssetBundleInstanceID = 0;
     bool m_SameFilesLoaded = false;
