@@ -54,12 +54,16 @@ int ParseWebStreamHeader(WebStreamHeader& header, const uint8_t* begin, const ui
 // "Invalid Kavra Web File (Can't parse header)." and false is returned.
 bool ParseWebStreamFirstBlock(WebStreamHeader& header, const uint8_t* data, size_t size, std::string& error);
 
-// One file of the payload directory: the bytes [start, end) of the decoded payload.
+// One file of the payload directory: the bytes [start, end) of the decoded payload. A memory
+// decompressor's entries also name its table of 100 KB blocks, which holds the decoded payload
+// contiguously (byte i in block i / 102400); the cache kinds leave it null.
 struct WebStreamDirectoryEntry
 {
     std::string name;
-    uint32_t start;
-    uint32_t end;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint8_t* const* blocks = nullptr;
+    size_t blockCount = 0;
 };
 
 // Reads the payload directory from the first decoded bytes [data, data + size). Every file must

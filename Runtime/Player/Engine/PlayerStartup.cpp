@@ -37,6 +37,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/WebStream.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -179,6 +180,8 @@ bool InitializeEngine()
         SetScreenManager(s_ScreenManager);
     }
     PostInitializeObjectModel();
+    // Web streams advance their level progress once per frame.
+    GetPlayerFrameSteps().updateWebStreams = &UpdateAllWebStreams;
     return true;
 }
 
