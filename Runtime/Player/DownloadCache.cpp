@@ -408,6 +408,17 @@ void DownloadCache::AddEntry(const std::string& folder, uint64_t size)
     entry.version = at == std::string::npos ? 0 : (int32_t)atol(component.c_str() + at + 1);
 
     MutexAutoLock lock(m_Mutex);
+    // A version written again replaces its folder: its old size goes with it.
+    for (auto it = m_Entries.begin(); it != m_Entries.end();)
+    {
+        if (it->second.path == folder)
+        {
+            m_BytesUsed -= std::min(m_BytesUsed, it->second.size);
+            it = m_Entries.erase(it);
+        }
+        else
+            ++it;
+    }
     m_BytesUsed += size;
     m_Entries.emplace(time, std::move(entry));
 }
