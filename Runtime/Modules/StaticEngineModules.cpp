@@ -11,6 +11,7 @@
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
+#include "Runtime/Player/WWWModule.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -34,6 +35,7 @@ void RegisterStaticEngineModules()
     // Scripts reach asynchronous operations and built-in resources through the player.
     InstallPlayerScriptContentServices();
     RegisterModule_Settings();
+    RegisterModule_WWW();
     RegisterModule_DownloadCache();
     RegisterModule_Gfx();
     RegisterModule_Shaders();

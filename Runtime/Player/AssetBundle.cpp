@@ -5,11 +5,10 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/WebStream.h"
 
 namespace
 {
-AssetBundleWebStreamRelease* s_WebStreamRelease = nullptr;
-
 bool KeyLess(const AssetBundle::Entry& a, const AssetBundle::Entry& b)
 {
     // std::string compares bytes as unsigned values, the shorter key first on a tie.
@@ -205,8 +204,8 @@ Object* AssetBundle::GetMainAsset() const
 
 void AssetBundle::SetWebStream(WebStream* stream)
 {
-    if (m_WebStream != nullptr && s_WebStreamRelease != nullptr)
-        s_WebStreamRelease(m_WebStream);
+    if (m_WebStream != nullptr)
+        m_WebStream->Release();
     m_WebStream = stream;
 }
 
@@ -237,11 +236,6 @@ bool PreloadReferencedObject(const PPtr<Object>& reference)
     if (Object::IDToPointerNoLoad(id) != nullptr)
         return true;
     return ReadObjectFromAssetFiles(id) != nullptr;
-}
-
-void SetAssetBundleWebStreamRelease(AssetBundleWebStreamRelease* release)
-{
-    s_WebStreamRelease = release;
 }
 
 void RegisterAssetBundleClass()

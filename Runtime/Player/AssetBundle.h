@@ -103,7 +103,7 @@ public:
 
     // --- Run-time state the loaders keep ---
     WebStream* GetWebStream() const { return m_WebStream; }
-    // Takes over one reference the caller holds.
+    // Takes over one reference the caller holds; the previous stream's is given back.
     void SetWebStream(WebStream* stream);
     AssetBundleCacheFileList* GetCacheFileList() const { return m_CacheFileList; }
     // Takes ownership; the previous list is freed.
@@ -137,8 +137,3 @@ std::string ToLowerAssetBundleName(const std::string& name);
 // Gives the class its factory and the asynchronous asset loads their look-up (the player's
 // settings module calls it).
 void RegisterAssetBundleClass();
-
-// The web-stream reference of a bundle is given back through this (the web-stream code installs
-// it); without one the bundle keeps no stream.
-typedef void AssetBundleWebStreamRelease(WebStream* stream);
-void SetAssetBundleWebStreamRelease(AssetBundleWebStreamRelease* release);

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/WebStream.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -173,23 +174,39 @@ void UnloadAllObjectsOfFile(AssetFileManager& files, const std::string& name, in
 // its bundle.
 void AttachWebStreamToAssetBundle(AssetBundle& bundle, WebStream& stream)
 {
-    (void)bundle;
-    (void)stream;
+    stream.Retain();
+    bundle.SetWebStream(&stream);
+    stream.SetAssetBundleInstanceID(bundle.GetInstanceID());
 }
 
 // The names of the files a stream keeps in memory, with one reference on the stream taken so that
 // its blocks outlive the files; false when the bundle has no such stream.
 bool CollectWebStreamFileNames(const AssetBundle& bundle, std::vector<std::string>& names, WebStream*& retained)
 {
-    (void)bundle;
-    (void)names;
     retained = nullptr;
-    return false;
+    WebStream* stream = bundle.GetWebStream();
+    WebStreamDecompressor* decompressor = stream != nullptr ? stream->GetDecompressor() : nullptr;
+    if (decompressor == nullptr || !decompressor->IsMemoryKind())
+        return false;
+    for (const WebStreamDirectoryEntry& entry : decompressor->CopyDirectory())
+        names.push_back(entry.name);
+    stream->Retain();
+    retained = stream;
+    return true;
 }
 
 void ReleaseWebStreamReference(WebStream& stream)
 {
-    (void)stream;
+    stream.Release();
+}
+
+bool IsValidWebStreamDirectory(const std::vector<WebStreamDirectoryEntry>& directory)
+{
+    if (directory.empty())
+        return false;
+    return BeginsWith(directory[0].name, "BuildPlayer-") ||
+           (directory.size() >= 2 && BeginsWith(directory[1].name, "BuildPlayer-")) ||
+           BeginsWith(directory[0].name, "CustomAssetBundle") || BeginsWith(directory[0].name, "CAB");
 }
 } // namespace
 
@@ -329,6 +346,63 @@ AssetBundle* LoadAssetBundleFromFile(const std::string& path)
     return InitializeAssetBundleObject(names[0], path, list, nullptr, true);
 }
 
+AssetBundle* LoadAssetBundleFromWebStream(const std::string& bundleName, WebStream* stream, bool checkCompatibility)
+{
+    WebStreamDecompressor* decompressor = stream != nullptr ? stream->GetDecompressor() : nullptr;
+    if (decompressor == nullptr || GetAssetFileManagerPtr() == nullptr)
+        return nullptr;
+    const std::vector<WebStreamDirectoryEntry> directory = decompressor->CopyDirectory();
+    // A second request for the same stream gets the living bundle.
+    if (!directory.empty())
+    {
+        if (AssetBundle* existing = InstanceIDToAssetBundle(stream->GetAssetBundleInstanceID()))
+            return existing;
+    }
+    if (!IsValidWebStreamDirectory(directory))
+    {
+        ErrorString(kNotValidBundle);
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    for (const WebStreamDirectoryEntry& entry : directory)
+        names.push_back(entry.name);
+    if (!CheckRegisteredNames(names, bundleName))
+        return nullptr;
+
+    AssetFileManager& files = GetAssetFileManager();
+    files.Lock();
+    for (const std::string& name : names)
+    {
+        if (files.IsStreamLoaded(name))
+        {
+            files.Unlock();
+            ErrorStringFormat("The asset bundle '%s' can't be loaded because another asset bundle with the same files "
+                              "are already loaded",
+                              bundleName.c_str());
+            return nullptr;
+        }
+    }
+    // Each file reads the decoded blocks up to its own end, never into the next file.
+    std::vector<std::string> opened;
+    for (const WebStreamDirectoryEntry& entry : directory)
+    {
+        if (!decompressor->IsMemoryKind() ||
+            !files.LoadStreamFromMemory(entry.name, decompressor->GetBlocks(), decompressor->GetBlockCount(),
+                                        entry.start, entry.end))
+        {
+            UnregisterFiles(files, opened);
+            files.Unlock();
+            ErrorStringFormat("The asset bundle '%s' can't be loaded because it was not built with the right version "
+                              "or build target.",
+                              bundleName.c_str());
+            return nullptr;
+        }
+        opened.push_back(entry.name);
+    }
+    files.Unlock();
+    return InitializeAssetBundleObject(names[0], bundleName, nullptr, stream, checkCompatibility);
+}
+
 AssetBundle* InitializeAssetBundleObject(const std::string& firstFileName, const std::string& bundleName,
                                          std::vector<AssetBundleFileEntry>* fileList, WebStream* stream,
                                          bool checkCompatibility)
@@ -460,4 +534,59 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
     if (stream != nullptr)
         ReleaseWebStreamReference(*stream);
     preload.ReleaseLoadingLock();
+}
+
+// --- Creation from a memory block ---
+
+AssetBundleCreateRequest* AssetBundleCreateRequest::Create(const uint8_t* data, size_t size)
+{
+    AssetBundleCreateRequest* request = KAVRA_NEW(AssetBundleCreateRequest, kMemManager)();
+    WebStreamHeader header;
+    const int parsed = data != nullptr ? ParseWebStreamHeader(header, data, data + size) : int(kWebStreamNeedsMoreData);
+    // A memory block is all there will ever be: a stream that declares more is cut short.
+    const bool cutShort = parsed == kWebStreamParsed && header.completeFileSize != 0 &&
+                          uint64_t(size) < uint64_t(header.completeFileSize);
+    if (parsed != kWebStreamParsed || cutShort)
+    {
+        ErrorString(parsed == kWebStreamInvalid ? "Error parsing asset bundle" : "Asset bundle is incomplete");
+        request->Complete(1.0f);
+        return request;
+    }
+    request->m_Stream = WebStream::Create(std::string(), 0, 0);
+    request->m_Stream->SetDecoderThreadPriority(ThreadPriority(GetPreloadManager().GetBackgroundLoadingPriority()));
+    request->m_Stream->Feed(data, size, true);
+    GetPreloadManager().QueueOperation(request);
+    return request;
+}
+
+AssetBundleCreateRequest::~AssetBundleCreateRequest()
+{
+    if (m_Stream != nullptr)
+        m_Stream->Release();
+}
+
+float AssetBundleCreateRequest::GetProgress() const
+{
+    if (m_Stream == nullptr || IsDone())
+        return PreloadOperation::GetProgress();
+    m_Stream->UpdateProgress();
+    return m_Stream->GetStartProgress();
+}
+
+void AssetBundleCreateRequest::RunOnPreloadThread()
+{
+    if (m_Stream != nullptr)
+        m_Stream->WaitForDecoding();
+}
+
+void AssetBundleCreateRequest::FinishOnMainThread()
+{
+    AssetBundle* bundle = nullptr;
+    if (m_Stream != nullptr && m_Stream->HasError())
+        ErrorString(m_Stream->GetError().c_str());
+    else
+        bundle = LoadAssetBundleFromWebStream("<unknown>", m_Stream, m_CheckCompatibility);
+    m_AssetBundleInstanceID = bundle != nullptr ? bundle->GetInstanceID() : 0;
+    // The result is written before the done flag is released.
+    Complete(1.0f);
 }

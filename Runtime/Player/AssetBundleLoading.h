@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Player/AssetBundle.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/WebStreamHeader.h"
 
 class WebStream;
@@ -21,6 +22,11 @@ constexpr uint32_t kMaxAssetBundleDirectorySize = 16u << 20;
 // The bundle of an uncompressed bundle file ("KavraRaw"), its files opened in place at their
 // offsets; null (with the reason logged) on failure, and then nothing stays registered.
 AssetBundle* LoadAssetBundleFromFile(const std::string& path);
+
+// The bundle of a decoded web stream kept in memory, its files registered over the decoded blocks;
+// the living bundle when the stream made one already; null (with the reason logged) on failure,
+// and then nothing stays registered.
+AssetBundle* LoadAssetBundleFromWebStream(const std::string& bundleName, WebStream* stream, bool checkCompatibility);
 
 // The bundle object of freshly registered files: the one stored at local ID 1 or 2 of the first
 // file, or a new empty one (which fails the check). Takes ownership of fileList. With the check on
@@ -44,3 +50,37 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
 // build settings name ("BuildPlayer-<level>" and its ".sharedAssets"). ASCII case is ignored, as
 // the asset-file manager ignores it.
 bool IsGameOwnedFileName(const std::string& name);
+
+// A bundle made from a memory block holding a web stream (the script call CreateFromMemory): the
+// stream decodes on its own thread, the loading thread waits for it, and the main thread registers
+// its files and records the bundle. A block that is no web stream, or shorter than it declares, is
+// reported at once ("Error parsing asset bundle" / "Asset bundle is incomplete") and the request is
+// done with no bundle.
+class AssetBundleCreateRequest : public PreloadOperation
+{
+public:
+    // Copies the bytes; one reference for the caller. A request that can run is queued (the queue
+    // takes its own reference).
+    static AssetBundleCreateRequest* Create(const uint8_t* data, size_t size);
+
+    float GetProgress() const override;
+    void RunOnPreloadThread() override;
+    void FinishOnMainThread() override;
+    bool WantsMainThreadFinish() const override { return true; }
+
+    // Main thread, before the request finishes.
+    void DisableCompatibilityChecks() { m_CheckCompatibility = false; }
+    // The bundle's instance ID once done; 0 for none.
+    int32_t GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID; }
+    WebStream* GetWebStream() const { return m_Stream; }
+
+protected:
+    ~AssetBundleCreateRequest() override;
+
+private:
+    AssetBundleCreateRequest() {}
+
+    WebStream* m_Stream = nullptr;
+    int32_t m_AssetBundleInstanceID = 0;
+    bool m_CheckCompatibility = true;
+};

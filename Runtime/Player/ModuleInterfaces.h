@@ -11,9 +11,10 @@ class RaycastInterface;
 class TerrainManagerInterface;
 class Physics2DInterface;
 class AnimationInterface;
+class Object;
+class WWW;
 
 // The audio operations the player core calls; the audio module creates the object at registration.
-// Further operations (clips and movie textures for downloads) follow these.
 class AudioInterface
 {
 public:
@@ -24,6 +25,14 @@ public:
     virtual void StopAllMovieTextures() = 0;
     virtual void UpdatePlayingMovieTextures() = 0;
     virtual void MovieTexturesBeforeLevelUnload() = 0;
+
+    // Clips and movies made from downloads (null on failure, logged by the audio module). Audio
+    // type 0 takes the type from the URL's extension.
+    virtual Object* CreateAudioClipFromWWW(WWW& /*www*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/) { return nullptr; }
+    virtual Object* CreateMovieTextureFromWWW(WWW& /*www*/) { return nullptr; }
+    virtual Object* CreateOggVorbisClipFromWWW(WWW& /*www*/) { return nullptr; }
+    // Whether the extension ("ogg", "wav", ...) names a playable audio type.
+    virtual bool IsFormatSupported(const char* /*extension*/) { return false; }
 };
 
 AnimationModuleInterface* GetAnimationModuleInterface();

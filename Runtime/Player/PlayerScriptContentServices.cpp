@@ -11,6 +11,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Player/WWW.h"
 
 namespace
 {
@@ -137,6 +138,19 @@ void PlayerScriptAsyncServices::ReleaseOperation(void* operation)
     Op(operation).Release();
 }
 
+bool PlayerScriptAsyncServices::CallWhenDownloadDone(void* download, DelayedCallback* callback, Object* behaviour,
+                                                     void* userData, CleanupDelayedCallData* cleanup)
+{
+    if (download == nullptr)
+        return false;
+    return WWW::RunWhenDone(static_cast<WWW*>(download), callback, behaviour, userData, cleanup);
+}
+
+DelayedCallback* PlayerScriptAsyncServices::GetDownloadPollCallback()
+{
+    return WWW::GetRunWhenDoneCallback();
+}
+
 Object* PlayerScriptContentServices::GetBuiltinResource(int32_t classID, const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(classID, name);
@@ -179,6 +193,25 @@ void InstallPlayerScriptContentServices()
 }
 
 // --- Asset bundles ---
+
+void* PlayerScriptContentServices::CreateAssetBundleFromMemory(const uint8_t* bytes, int32_t length)
+{
+    if (bytes == nullptr || length < 0)
+        return nullptr;
+    return static_cast<AsyncOperation*>(AssetBundleCreateRequest::Create(bytes, size_t(length)));
+}
+
+int32_t PlayerScriptContentServices::GetCreatedAssetBundle(void* request)
+{
+    AssetBundleCreateRequest* create = dynamic_cast<AssetBundleCreateRequest*>(&Op(request));
+    return create != nullptr && create->IsDone() ? create->GetAssetBundleInstanceID() : 0;
+}
+
+void PlayerScriptContentServices::DisableCompatibilityChecks(void* request)
+{
+    if (AssetBundleCreateRequest* create = dynamic_cast<AssetBundleCreateRequest*>(&Op(request)))
+        create->DisableCompatibilityChecks();
+}
 
 Object* PlayerScriptContentServices::CreateAssetBundleFromFile(const std::string& path)
 {

@@ -28,6 +28,9 @@ public:
     void PreloadResourceDependencies(int32_t instanceID) override;
     Object* GetBuiltinResource(int32_t classID, const std::string& name) override;
 
+    void* CreateAssetBundleFromMemory(const uint8_t* bytes, int32_t length) override;
+    int32_t GetCreatedAssetBundle(void* request) override;
+    void DisableCompatibilityChecks(void* request) override;
     Object* CreateAssetBundleFromFile(const std::string& path) override;
     Object* GetAssetBundleMainAsset(Object* bundle) override;
     void GetAssetBundleEntries(Object* bundle, std::vector<ScriptResourceEntry>& entries) override;
@@ -49,6 +52,10 @@ public:
                                        CleanupDelayedCallData* cleanup) override;
     void RetainOperation(void* operation) override;
     void ReleaseOperation(void* operation) override;
+    // Downloads: polled from the delayed calls until done.
+    bool CallWhenDownloadDone(void* download, DelayedCallback* callback, Object* behaviour, void* userData,
+                              CleanupDelayedCallData* cleanup) override;
+    DelayedCallback* GetDownloadPollCallback() override;
 };
 
 // Installs the one instance of each (idempotent); the script host then reaches the player through
