@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/DownloadCache.h"
+#include "Runtime/Player/WWWCached.h"
 
 namespace
 {
@@ -163,6 +164,8 @@ void RegisterCachingBindings()
 
 void RegisterModule_DownloadCache()
 {
+    // Scripts' cached downloads (WWW with a version) go through the cache from now on.
+    InstallWWWCachedCreator();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/AssetBundle.h"
 #include "Runtime/Player/AssetBundleLoading.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 
 namespace
@@ -259,40 +260,6 @@ bool ReadCacheInfo(const std::string& folder, int64_t& expiration, int64_t& olde
     expiration = (int64_t)strtoull(std::string(lines[0]).c_str(), nullptr, 10);
     oldest = (int64_t)strtoull(std::string(lines[2]).c_str(), nullptr, 10);
     return true;
-}
-
-std::string MaskURLForLog(std::string_view url)
-{
-    std::string out;
-    size_t authorityStart = 0;
-    const size_t scheme = url.find("://");
-    if (scheme != std::string_view::npos)
-        authorityStart = scheme + 3;
-    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    if (authorityEnd == std::string_view::npos)
-        authorityEnd = url.size();
-    const size_t at = url.substr(0, authorityEnd).rfind('@');
-    if (scheme != std::string_view::npos && at != std::string_view::npos && at >= authorityStart)
-    {
-        out.append(url.substr(0, authorityStart));
-        out.append("***");
-        out.append(url.substr(at, authorityEnd - at));
-    }
-    else
-        out.append(url.substr(0, authorityEnd));
-    std::string_view rest = url.substr(authorityEnd);
-    const size_t query = rest.find('?');
-    if (query == std::string_view::npos)
-    {
-        out.append(rest);
-        return out;
-    }
-    out.append(rest.substr(0, query));
-    out.append("?***");
-    const size_t fragment = rest.find('#', query);
-    if (fragment != std::string_view::npos)
-        out.append(rest.substr(fragment));
-    return out;
 }
 
 int64_t GetCacheTimeNow()

@@ -65,9 +65,6 @@ bool ReadVersionInfo(const std::string& folder, int64_t* time, std::vector<std::
 // Cache "__info": expiration, 1, oldest use. True when it holds a valid cache description.
 bool ReadCacheInfo(const std::string& folder, int64_t& expiration, int64_t& oldest);
 
-// The URL with its user information and its query replaced by "***", for messages.
-std::string MaskURLForLog(std::string_view url);
-
 // Seconds since 1970.
 int64_t GetCacheTimeNow();
 
@@ -219,5 +216,6 @@ CachingManager* GetCachingManagerPtr();
 void CleanupCachingManager();
 // The Caching script calls, on the module's internal-call list.
 void RegisterCachingBindings();
-// Puts the Caching script calls on the module list (once); called by the static module list.
+// Puts the Caching script calls on the module list (once) and installs the cached downloads;
+// called by the static module list.
 void RegisterModule_DownloadCache();

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/DownloadCache.h"
+#include "Runtime/Player/WWW.h"
 
 namespace
 {

@@ -39,25 +39,6 @@ TEST(DownloadCacheNames, FolderNameIgnoresHostPathAndQueryAndAddsTheVersion)
     EXPECT_EQ(DownloadCache::GetFolderName("level.bundle", -3), SHA1HexDigest("level.bundle@-3", 15));
 }
 
-TEST(DownloadCacheNames, URLsInMessagesHideUserInformationAndQueries)
-{
-    struct Case
-    {
-        const char* url;
-        const char* shown;
-    } cases[] = {
-        {"http://host/a/b.bundle", "http://host/a/b.bundle"},
-        {"https://user:secret@host:8080/b.bundle", "https://***@host:8080/b.bundle"},
-        {"http://host/b.bundle?token=abc&x=1", "http://host/b.bundle?***"},
-        {"http://u@host/b?k=v#part", "http://***@host/b?***#part"},
-        {"http://host?only", "http://host?***"},
-        {"file:///tmp/a@b/c.bundle", "file:///tmp/a@b/c.bundle"},
-        {"plain.bundle", "plain.bundle"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MaskURLForLog(c.url), c.shown) << c.url;
-}
-
 TEST(DownloadCacheNames, CachedFileNamesNeverLeaveTheFolder)
 {
     for (const char* good : {"CAB-1234", "level0", "BuildPlayer-Scene.sharedAssets", "a b", ".hidden", "...x"})
