@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Player/EngineVersion.h"
+#include "Runtime/Player/WebStream.h"
 #include "Runtime/Player/WebStreamHeader.h"
 
 namespace
@@ -131,35 +132,43 @@ namespace
 {
 WebStream* CreateWebStreamForDownload(WWW& www)
 {
-    (void)www;
-    return nullptr;
+    WebStream* stream = WebStream::Create(www.IsCached() ? std::string(www.GetUrl()) : std::string(),
+                                          www.IsCached() ? www.GetCacheVersion() : 0, www.GetExpectedCRC());
+    if (stream != nullptr)
+        stream->SetDecoderThreadPriority((ThreadPriority)www.GetThreadPriority());
+    return stream;
 }
-void FeedWebStreamBytes(WebStream*, const uint8_t*, size_t, bool)
+void FeedWebStreamBytes(WebStream* stream, const uint8_t* data, size_t size, bool complete)
 {
+    stream->Feed(data, size, complete);
 }
-bool WebStreamIsDone(WebStream*)
+bool WebStreamIsDone(WebStream* stream)
 {
-    return true;
+    return stream->IsDone();
 }
-void WaitForWebStreamDecoding(WebStream*)
+void WaitForWebStreamDecoding(WebStream* stream)
 {
+    stream->WaitForDecoding();
 }
-std::string WebStreamError(WebStream*)
+std::string WebStreamError(WebStream* stream)
 {
-    return std::string();
+    return stream->HasError() ? stream->GetError() : std::string();
 }
-std::string WebStreamCacheName(WebStream*)
+std::string WebStreamCacheName(WebStream* stream)
 {
-    return std::string();
+    return stream->GetCacheName();
 }
-void SetWebStreamPriority(WebStream*, int)
+void SetWebStreamPriority(WebStream* stream, int priority)
 {
+    stream->SetDecoderThreadPriority((ThreadPriority)priority);
 }
-void StopWebStream(WebStream*)
+void StopWebStream(WebStream* stream)
 {
+    stream->Stop();
 }
-void ReleaseWebStream(WebStream*)
+void ReleaseWebStream(WebStream* stream)
 {
+    stream->Release();
 }
 }
 

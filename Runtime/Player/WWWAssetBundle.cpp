@@ -1,5 +1,6 @@
 #include "Runtime/Player/WWWAssetBundle.h"
 
+#include "Runtime/Player/AssetBundleLoading.h"
 #include "Runtime/Player/WWW.h"
 
 Object* GetAssetBundleFromDownload(WWW& www)
@@ -9,5 +10,6 @@ Object* GetAssetBundleFromDownload(WWW& www)
     www.WaitUntilDone();
     if (www.GetType() == kWWWTypeCached)
         return www.GetCachedAssetBundle();
-    return nullptr;
+    // The bundle's name only appears in messages: tokens in the URL stay out of the log.
+    return LoadAssetBundleFromWebStream(MaskURLForLog(www.GetUrl()), www.GetWebStream(), true);
 }
