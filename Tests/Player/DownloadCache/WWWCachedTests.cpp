@@ -2,6 +2,7 @@
 // when it is there (no request reaches the server), else from a download against the loopback server.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,16 @@ protected:
     void SetUp() override
     {
         DownloadCacheTest::SetUp();
-        ASSERT_TRUE(m_Server.Start([](const LoopbackHttpServer::Request&) {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "KAVRA_PROXYSERVER"})
+            m_Environment.Unset(name);
+        ASSERT_TRUE(m_Server.Start([this](const LoopbackHttpServer::Request& request) {
+            if (request.target.rfind("/served.bundle", 0) == 0 && m_Served != nullptr)
+            {
+                LoopbackHttpServer::Response response;
+                response.body = m_Served;
+                response.writeSize = 4096;
+                return response;
+            }
             return LoopbackHttpServer::Response::Text(404, "missing");
         }));
         WaitUntilReady(GetCachingManager().GetCurrentCache());
@@ -69,6 +79,17 @@ protected:
         return static_cast<WWWCached*>(www);
     }
 
+    // The web stream the server hands out at "/served.bundle".
+    void Serve(const std::vector<FixtureFile>& files, bool compressed)
+    {
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(Pack(files, WebStreamOptions(compressed), false, packed));
+        m_Served = std::make_shared<std::string>(packed.begin(), packed.end());
+        for (const FixtureFile& file : files)
+            m_Files.push_back(file.name);
+    }
+
+    std::shared_ptr<const std::string> m_Served;
     LoopbackHttpServer m_Server;
     std::vector<WWW*> m_Downloads;
     std::vector<std::string> m_Files;
@@ -149,6 +170,56 @@ TEST_F(CachedDownloads, AMissDownloadsIntoTheReadyCacheAndReportsTheServersError
     EXPECT_EQ(www->GetInnerDownload(), nullptr);
     EXPECT_EQ(m_Server.RequestCount(), 1);
     EXPECT_EQ(www->GetAssetBundle(), nullptr);
+}
+
+TEST_F(CachedDownloads, AMissIsDownloadedIntoTheCacheAndLoadedBackFromIt)
+{
+    for (bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        const std::string suffix = compressed ? "z" : "r";
+        Serve(StandardFiles("CAB-served" + suffix, "CAB-servedx" + suffix), compressed);
+        const std::string url = m_Server.Url("/served.bundle");
+        const int requests = m_Server.RequestCount();
+        LogCapture log(LogCapture::kQuietConsole);
+        WWWCached* first = Start(url, compressed ? 8 : 9);
+        AssetBundle* bundle = first->GetAssetBundle();
+        ASSERT_NE(bundle, nullptr) << first->GetError();
+        EXPECT_STREQ(bundle->GetName(), "standard");
+        EXPECT_TRUE(first->IsLoadedFromCache());
+        EXPECT_EQ(m_Server.RequestCount(), requests + 1);
+        EXPECT_TRUE(log.Contains("loading from cache: " + url));
+        EXPECT_TRUE(GetCachingManager().IsVersionCached(url, compressed ? 8 : 9));
+        ASSERT_NE(bundle->GetCacheFileList(), nullptr);
+        UnloadAssetBundle(*bundle, true);
+
+        // Asked again: straight from the cache.
+        WWWCached* second = Start(url, compressed ? 8 : 9);
+        AssetBundle* again = second->GetAssetBundle();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(m_Server.RequestCount(), requests + 1);
+        UnloadAssetBundle(*again, true);
+    }
+}
+
+TEST_F(CachedDownloads, AVersionThatFailsToLoadFromTheCacheIsDownloadedAgainIntoMemory)
+{
+    Serve(StandardFiles("CAB-crc", "CAB-crcx"), true);
+    const std::string url = m_Server.Url("/served.bundle");
+    LogCapture log(LogCapture::kQuietConsole);
+    // The CRC is checked when the cache is read, not when it is written: the cached copy is
+    // refused (and deleted), the second download goes to memory, where the check fails again.
+    WWW* www = WWWCached::Create(url.c_str(), 1, 0x1234);
+    m_Downloads.push_back(www);
+    www->WaitUntilDone();
+    EXPECT_EQ(m_Server.RequestCount(), 2);
+    EXPECT_NE(www->GetError().find("CRC Mismatch"), std::string::npos) << www->GetError();
+    EXPECT_FALSE(GetCachingManager().IsVersionCached(url, 1));
+    EXPECT_TRUE(static_cast<WWWCached*>(www)->IsLoadedFromCache());
+    int starts = 0;
+    for (const ConsoleLine& line : log.ConsoleLines())
+        starts += line.text.find("starting www download: " + url) == 0 ? 1 : 0;
+    EXPECT_EQ(starts, 2);
 }
 
 TEST_F(CachedDownloads, CancelDuringTheCacheLoadLeavesNoBundleBehind)
