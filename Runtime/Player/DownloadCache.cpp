@@ -288,7 +288,7 @@ void DownloadCache::Open(const std::string& name, bool startScan)
     m_ScanThread.WaitForExit(true);
 
     m_Name = name;
-    m_ExpirationTime = GetCacheTimeNow() + m_ExpirationDelay;
+    m_ExpirationTime = GetCacheTimeNow() + GetExpirationDelay();
     int64_t expiration = 0, oldest = 0;
     if (ReadCacheInfo(GetPath("", false), expiration, oldest))
         m_ExpirationTime = expiration;
@@ -361,7 +361,7 @@ void DownloadCache::AddEntry(const std::string& folder, uint64_t size)
     int64_t time = 0;
     if (!ReadVersionInfo(folder, &time, nullptr))
         time = 0;
-    if (time > 0 && time < GetCacheTimeNow() - m_ExpirationDelay)
+    if (time > 0 && time < GetCacheTimeNow() - GetExpirationDelay())
     {
         DeleteFileOrDirectory(folder);
         return;
@@ -437,10 +437,10 @@ void DownloadCache::WriteInfoLocked(bool refresh)
     if (folder.empty() || !IsDirectoryCreated(folder))
         return;
     if (refresh)
-        m_ExpirationTime = GetCacheTimeNow() + m_ExpirationDelay;
+        m_ExpirationTime = GetCacheTimeNow() + GetExpirationDelay();
     const int64_t oldest = m_Entries.empty() ? 0 : m_Entries.begin()->second.time;
     char text[96];
-    snprintf(text, sizeof(text), "%llu\n%d\n%llu\n", (unsigned long long)m_ExpirationTime, 1,
+    snprintf(text, sizeof(text), "%llu\n%d\n%llu\n", (unsigned long long)GetExpirationTime(), 1,
              (unsigned long long)oldest);
     WriteInfoText(folder, text);
 }
@@ -460,8 +460,10 @@ bool DownloadCache::Clean()
 {
     if (!IsReady())
         m_ScanThread.WaitForExit(true);
+    // The manager's creation lock is never taken under the cache's lock.
+    CachingManager& manager = GetCachingManager();
     MutexAutoLock lock(m_Mutex);
-    const bool cleaned = GetCachingManager().DeleteCacheFolder(m_Name);
+    const bool cleaned = manager.DeleteCacheFolder(m_Name);
     if (cleaned)
     {
         m_BytesUsed = 0;

@@ -107,8 +107,8 @@ public:
     void SetMaximumBytes(uint64_t bytes);
     // maximum - used, negative when the cache holds more than its maximum.
     int64_t GetFreeBytes();
-    int32_t GetExpirationDelay() const { return m_ExpirationDelay; }
-    int64_t GetExpirationTime() const { return m_ExpirationTime; }
+    int32_t GetExpirationDelay() const { return m_ExpirationDelay.load(std::memory_order_relaxed); }
+    int64_t GetExpirationTime() const { return m_ExpirationTime.load(std::memory_order_relaxed); }
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
     // A copy of the entries, least recently used first.
     std::vector<DownloadCacheEntry> GetEntries();
@@ -119,10 +119,11 @@ private:
     void WriteInfoLocked(bool refresh);
 
     std::string m_Name;
-    int64_t m_ExpirationTime;
+    // Read by the scan thread and the script calls while the main thread may change them.
+    std::atomic<int64_t> m_ExpirationTime;
     uint64_t m_BytesUsed;
     uint64_t m_MaximumBytes;
-    int32_t m_ExpirationDelay;
+    std::atomic<int32_t> m_ExpirationDelay;
     Thread m_ScanThread;
     Mutex m_Mutex;
     std::atomic<bool> m_Ready;

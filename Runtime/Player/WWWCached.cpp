@@ -60,7 +60,9 @@ void WWWCached::StartDownload(bool toCache)
         m_Inner->Release();
     ConsolePrintf("starting www download: %s\n", MaskURLForLog(m_URL).c_str());
     m_Inner = WWW::Create(m_URL.c_str(), nullptr, -1, WWW::Headers(), toCache, m_CacheVersion, m_ExpectedCRC);
-    if (m_Inner != nullptr)
+    // A new download starts at the normal priority; only another value is handed on (the transfer
+    // thread reads it while it runs).
+    if (m_Inner != nullptr && m_ThreadPriority != m_Inner->GetThreadPriority())
         m_Inner->SetThreadPriority(m_ThreadPriority);
 }
 

@@ -233,3 +233,29 @@ TEST_F(CachedDownloads, CancelDuringTheCacheLoadLeavesNoBundleBehind)
     EXPECT_EQ(m_Server.RequestCount(), 0);
 }
 } // namespace
+
+namespace
+{
+// The module the static module list registers makes scripts' cached downloads go through the cache.
+TEST(CachedDownloadModule, RegisteringTheModuleInstallsTheCreator)
+{
+    TempFolder caches;
+    EnvironmentOverride environment("XDG_CACHE_HOME", caches.Path().c_str());
+    CleanupCachingManager();
+    SetWWWCachedCreator(nullptr);
+    RegisterModule_DownloadCache();
+    ASSERT_NE(GetWWWCachedCreator(), nullptr);
+    CachingManager& caching = GetCachingManager();
+    caching.SetEnabled(false);
+    LogCapture log(LogCapture::kQuietConsole);
+    // A file URL that does not exist: over at once, with an error.
+    WWW* www = GetWWWCachedCreator()("file:///nonexistent/kavra/none.bundle", 1, 0);
+    ASSERT_NE(www, nullptr);
+    EXPECT_EQ(www->GetType(), kWWWTypeCached);
+    www->WaitUntilDone();
+    EXPECT_NE(www->GetError(), "");
+    www->Release();
+    caching.SetEnabled(true);
+    CleanupCachingManager();
+}
+} // namespace
