@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GUID.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/ProductInfo.h"
@@ -129,6 +130,13 @@ bool DeleteCacheFolderContents(const std::string& path)
     rmdir(path.c_str());
     return deleted;
 }
+
+void CleanupCachingManagerAtShutdown()
+{
+    CleanupCachingManager();
+}
+// However the process ends its run time, the scan threads are joined before memory goes.
+RegisterRuntimeInitializeAndCleanup s_CachingCleanup(nullptr, &CleanupCachingManagerAtShutdown);
 
 std::mutex& ManagerMutex()
 {
