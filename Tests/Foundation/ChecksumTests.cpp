@@ -5,6 +5,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "Runtime/Foundation/CRC32.h"
 #include "Runtime/Foundation/Checksum.h"
 
 namespace
@@ -44,7 +45,14 @@ TEST(Checksum, Crc32KnownValues)
         {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(Crc32Of(c.text), c.crc) << c.text;
+        // The content code's names give the same value, in one piece or two.
+        const size_t half = c.text.size() / 2;
+        uint32_t crc = CRC32Update(CRC32Begin(), c.text.data(), half);
+        crc = CRC32Update(crc, c.text.data() + half, c.text.size() - half);
+        EXPECT_EQ(CRC32Finish(crc), c.crc) << c.text;
+    }
 }
 
 TEST(Checksum, Crc32InPiecesEqualsWholeAndZlib)

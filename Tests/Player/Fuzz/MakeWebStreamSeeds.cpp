@@ -1,10 +1,12 @@
-// Writes the web-stream fuzz targets' seed corpus into the folder given, through the data writer:
-// LZMA and stored streams of each format version, with several files, several levels and an
-// empty directory.
+// Writes the web-stream fuzz targets' seed corpora through the data writer: LZMA and stored
+// streams of each format version, with several files, several levels and an empty directory,
+// into the first folder as they are, and into the second (when given) behind the progressive
+// target's piece-size prefix, each stream cut into pieces of several sizes.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Player/Fuzz/WebStreamProgressiveFuzzBody.h"
 #include "Tools/SerializedFileWriter/WebStreamWriter.h"
 
 namespace
@@ -36,9 +38,9 @@ WebStreamWriterOptions Options(bool compressed, uint32_t formatVersion, std::vec
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <seed folder> [<progressive seed folder>]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -67,6 +69,24 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "could not write seed %s: %s\n", seed.name, error.c_str());
             return 1;
+        }
+        if (argc < 3)
+            continue;
+        std::vector<uint8_t> stream;
+        WriteWebStream(seed.files, seed.options, stream);
+        const size_t pieces[] = {1, 7, 4096, 131071, 1u << 24};
+        for (size_t piece : pieces)
+        {
+            const std::vector<uint8_t> prefix = WebStreamProgressiveFuzz::PiecePrefix(piece);
+            const std::string path = std::string(argv[2]) + "/" + seed.name + "-pieces-" + std::to_string(piece);
+            FILE* file = std::fopen(path.c_str(), "wb");
+            const bool ok = file != nullptr && std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
+                            std::fwrite(stream.data(), 1, stream.size(), file) == stream.size();
+            if (file == nullptr || std::fclose(file) != 0 || !ok)
+            {
+                std::fprintf(stderr, "could not write seed %s\n", path.c_str());
+                return 1;
+            }
         }
     }
     return 0;

@@ -490,3 +490,29 @@ TEST(WebStreamDecoding, AFeederFasterThanTheDecoderHoldsAtMostNineBlocks)
     EXPECT_EQ(0, stream->GetBlocksInFlight());
     stream->Release();
 }
+
+TEST(WebStreamDecoding, ACacheNameWithoutACacheWriterDecodesIntoMemory)
+{
+    const std::vector<File> files = LevelFiles();
+    for (bool compressed : {false, true})
+    {
+        SCOPED_TRACE(compressed ? "LZMA" : "raw");
+        const std::vector<uint8_t> bytes = Write(files, compressed);
+        WebStream* stream = WebStream::Create("http://example.invalid/bundle.kavra", 3, 0);
+        EXPECT_EQ("http://example.invalid/bundle.kavra", stream->GetCacheName());
+        EXPECT_EQ(3, stream->GetCacheVersion());
+        stream->SetDecoderThreadPriority(kBelowNormalPriority);
+        stream->Feed(bytes.data(), bytes.size(), true);
+        stream->WaitForDecoding();
+        ASSERT_FALSE(stream->HasError()) << stream->GetError();
+        // Its consumer sees the cache name cleared: the files are in memory.
+        EXPECT_EQ("", stream->GetCacheName());
+        ASSERT_NE(nullptr, stream->GetDecompressor());
+        EXPECT_EQ(compressed ? kWebStreamLzmaMemory : kWebStreamRawMemory, stream->GetDecompressor()->GetKind());
+        EXPECT_EQ(files.size(), stream->GetDecompressor()->GetDirectory().size());
+        EXPECT_EQ(0, stream->GetAssetBundleInstanceID());
+        stream->SetAssetBundleInstanceID(-1234);
+        EXPECT_EQ(-1234, stream->GetAssetBundleInstanceID());
+        stream->Release();
+    }
+}
