@@ -26,12 +26,12 @@ std::vector<uint8_t> Bytes(size_t size, uint32_t seed)
     return bytes;
 }
 
-std::vector<WebStreamWriterFile> Files(const std::vector<std::pair<std::string, size_t>>& specs)
+std::vector<WebStreamWriterFile> Files(const std::vector<std::pair<std::string, size_t>>& sizes)
 {
     std::vector<WebStreamWriterFile> files;
     uint32_t seed = 1;
-    for (const auto& spec : specs)
-        files.push_back({spec.first, Bytes(spec.second, seed++)});
+    for (const auto& entry : sizes)
+        files.push_back({entry.first, Bytes(entry.second, seed++)});
     return files;
 }
 
