@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
@@ -35,6 +36,7 @@ void RegisterStaticEngineModules()
     InstallPlayerScriptContentServices();
     RegisterModule_Settings();
     RegisterModule_WWW();
+    RegisterModule_DownloadCache();
     RegisterModule_Gfx();
     RegisterModule_Shaders();
     RegisterModule_Textures();

@@ -28,6 +28,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
@@ -384,6 +385,8 @@ bool QuitPlayer(bool fullCleanup, bool force)
     }
     ConsolePrintf("Player quitting\n");
     ShutdownPreloadManager();
+    // The cache's scan threads end before the engine goes.
+    CleanupCachingManager();
     PlayerPrefs::Sync();
     if (fullCleanup)
     {
