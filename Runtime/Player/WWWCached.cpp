@@ -144,10 +144,10 @@ bool WWWCached::Update()
             AssetBundle* bundle = InstanceIDToAssetBundle(m_Operation->GetAssetBundleInstanceID());
             if (bundle == nullptr)
                 return true;
-            if (!CheckAssetBundleCompatibility(*bundle, m_URL, m_Error))
+            if (!AssetBundle::CheckCompatibility(*bundle, m_URL, m_Error))
             {
                 // The bundle may not be used: its files and objects go now, not with the download.
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
                 m_Done = true;
                 return false;
             }
@@ -259,7 +259,7 @@ void WWWCached::Cancel()
             else
                 bundle = dynamic_cast<AssetBundle*>(GetAssetBundleFromDownload(*m_Inner));
             if (bundle != nullptr)
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
         }
     }
     m_Done = true;

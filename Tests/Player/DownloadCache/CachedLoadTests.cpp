@@ -42,7 +42,7 @@ protected:
         GetPreloadManager().FinishAllOperations();
         for (int32_t id : m_Bundles)
             if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointerNoLoad(id)))
-                UnloadAssetBundle(*bundle, true);
+                AssetBundle::Unload(*bundle, true);
         DownloadCacheTest::TearDown();
     }
 
@@ -104,7 +104,7 @@ TEST_F(CachedLoads, StoredBundleLoadsWithItsFilesAndTheCacheRecord)
         EXPECT_STREQ(main->GetName(), "wood");
         EXPECT_TRUE(GetAssetFileManager().IsStreamLoaded("CAB-cachedx"));
         operation->Release();
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
         m_Bundles.clear();
         EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-cached"));
     }

@@ -117,7 +117,7 @@ TEST_F(CachedDownloads, AStoredVersionComesFromTheCacheWithoutARequest)
         EXPECT_EQ(log.Count("WWWCached data can only be accessed using the assetBundle property!"), 2);
     }
     EXPECT_EQ(GetAssetBundleFromDownload(*www), bundle);
-    UnloadAssetBundle(*bundle, true);
+    AssetBundle::Unload(*bundle, true);
 }
 
 TEST_F(CachedDownloads, AnIncompatibleCachedBundleIsUnloadedWithItsFiles)
@@ -191,14 +191,14 @@ TEST_F(CachedDownloads, AMissIsDownloadedIntoTheCacheAndLoadedBackFromIt)
         EXPECT_TRUE(log.Contains("loading from cache: " + url));
         EXPECT_TRUE(GetCachingManager().IsVersionCached(url, compressed ? 8 : 9));
         ASSERT_NE(bundle->GetCacheFileList(), nullptr);
-        UnloadAssetBundle(*bundle, true);
+        AssetBundle::Unload(*bundle, true);
 
         // Asked again: straight from the cache.
         WWWCached* second = Start(url, compressed ? 8 : 9);
         AssetBundle* again = second->GetAssetBundle();
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(m_Server.RequestCount(), requests + 1);
-        UnloadAssetBundle(*again, true);
+        AssetBundle::Unload(*again, true);
     }
 }
 
