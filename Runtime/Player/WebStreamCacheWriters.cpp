@@ -187,6 +187,20 @@ bool CheckCacheWriterEntryName(const std::string& name, const std::vector<WebStr
     return false;
 }
 
+// Cache entries carry no block table and are listed at once; a name that would leave the
+// version folder fails the stream instead.
+static void AddCacheWriterEntry(const std::string& name, uint32_t start, uint32_t end,
+                                std::vector<WebStreamDirectoryEntry>& directory, std::string& error)
+{
+    if (!CheckCacheWriterEntryName(name, directory, error))
+        return;
+    WebStreamDirectoryEntry entry;
+    entry.name = name;
+    entry.start = start;
+    entry.end = end;
+    directory.push_back(entry);
+}
+
 // --- LzmaCacheWriter ---
 
 LzmaCacheWriter::LzmaCacheWriter(const WebStreamHeader& header, uint32_t expectedCRC, const std::string& url,
@@ -202,13 +216,7 @@ LzmaCacheWriter::~LzmaCacheWriter()
 
 void LzmaCacheWriter::AddFile(const std::string& name, uint32_t start, uint32_t end)
 {
-    if (!CheckCacheWriterEntryName(name, m_Directory, m_Error))
-        return;
-    WebStreamDirectoryEntry entry;
-    entry.name = name;
-    entry.start = start;
-    entry.end = end;
-    m_Directory.push_back(entry);
+    AddCacheWriterEntry(name, start, end, m_Directory, m_Error);
 }
 
 void LzmaCacheWriter::WriteOutput(size_t size)
@@ -258,13 +266,7 @@ RawCacheWriter::~RawCacheWriter()
 
 void RawCacheWriter::AddFile(const std::string& name, uint32_t start, uint32_t end)
 {
-    if (!CheckCacheWriterEntryName(name, m_Directory, m_Error))
-        return;
-    WebStreamDirectoryEntry entry;
-    entry.name = name;
-    entry.start = start;
-    entry.end = end;
-    m_Directory.push_back(entry);
+    AddCacheWriterEntry(name, start, end, m_Directory, m_Error);
 }
 
 void RawCacheWriter::Process(const uint8_t* data, size_t size)
