@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/Engine/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
@@ -42,6 +43,8 @@ void RegisterStaticEngineModules()
     RegisterModule_Rendering();
     RegisterModule_Physics();
     RegisterModule_Input();
+    // The shell's game-services bridge (script calls and its end-of-frame step).
+    RegisterModule_GameCenter();
 }
 
 namespace
