@@ -18,6 +18,7 @@ bool s_DefaultsRegistered = false;
 StartupDialogAxesAccess s_AxesAccess;
 bool s_OptionKeyHeld = false;
 bool s_DialogRequested = false;
+bool s_DialogShowing = false;
 
 enum : int32_t
 {
@@ -446,6 +447,11 @@ bool WasStartupDialogRequested()
     return s_DialogRequested;
 }
 
+bool IsResolutionDialogShowing()
+{
+    return s_DialogShowing;
+}
+
 bool ShowResolutionDialog()
 {
     StartupDialogDefaults defaults;
@@ -458,7 +464,10 @@ bool ShowResolutionDialog()
     }
     if (const QualitySettings* quality = GetQualitySettingsPtr())
         defaults.qualityLevel = quality->GetCurrentIndex();
-    return ShowResolutionDialog(defaults);
+    s_DialogShowing = true;
+    const bool result = ShowResolutionDialog(defaults);
+    s_DialogShowing = false;
+    return result;
 }
 
 bool ShowResolutionDialog(const StartupDialogDefaults& defaults)

@@ -198,6 +198,8 @@ void SetStartupDialogAxesAccess(const StartupDialogAxesAccess& access);
 // cannot be shown and returns; the stored or default settings stand. Always true.
 bool ShowResolutionDialog();
 bool ShowResolutionDialog(const StartupDialogDefaults& defaults);
+// True while start-up runs the dialog step (native event handling records only mouse buttons then).
+bool IsResolutionDialogShowing();
 // The option key as the dialog step sees it (no keyboard before the window: not held).
 void SetStartupOptionKeyHeldForTests(bool held);
 // Whether the last ShowResolutionDialog call wanted the window (false: not asked for).
