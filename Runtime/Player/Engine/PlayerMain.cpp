@@ -19,6 +19,7 @@
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/Engine/StartupDialogs.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -143,7 +144,9 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetBundlePath(), "Contents")))
         StartupFailure("Failed to initialize engine\n");
-    // No resolution dialog: the player starts with the stored or default resolution.
+    // The configuration dialog, never in batch mode; it returns when start-up may go on.
+    if (!batchMode)
+        ShowResolutionDialog();
     if (!PlayerInitEngineGraphics(batchMode))
         StartupFailure("Failed to initialize engine graphics\n");
     if (batchMode)
