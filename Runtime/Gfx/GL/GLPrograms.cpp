@@ -452,7 +452,10 @@ bool PatchArbVertexFog(std::string& text)
         line += ".z;";
     }
     line += "\n";
-    if (end < text.size())
+    // After the whole line ending, so a "\r\n" pair stays together.
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+        text.insert(end + 2, line);
+    else if (end < text.size())
         text.insert(end + 1, line);
     else
         text += "\n" + line;
