@@ -723,7 +723,12 @@ GlslShaderProgram::GlslShaderProgram(const std::string& text, GpuProgramCreation
         return;
     }
     Variant& v = m_Variants[0];
-    if (!BuildGlslProgram(text, output.GetErrors(), v.program, v.vertexShader, v.fragmentShader))
+    ShaderLang::ShaderErrors errors;
+    const bool built = BuildGlslProgram(text, errors, v.program, v.vertexShader, v.fragmentShader);
+    // The output's error list is made only when there is something to put in it.
+    for (const ShaderLang::ShaderError& e : errors.GetErrors())
+        output.GetErrors().AddError(e.message, e.line, e.warning, e.api, e.column);
+    if (!built)
     {
         DeleteVariant(v);
         m_NotSupported = true;
