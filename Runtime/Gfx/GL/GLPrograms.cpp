@@ -587,6 +587,7 @@ ArbAssemblyProgram::ArbAssemblyProgram(const std::string& source, int32_t kind)
     const GLenum target = GLProgramTarget(kind);
     gGL.glGenProgramsARB(1, &m_Names[0]);
     gGL.glBindProgramARB(target, m_Names[0]);
+    ForgetBoundProgramOfKind(kind);
     if (caps.legacyNVProgramWorkaround)
     {
         static const char kHint[] = "OPTION ARB_precision_hint_fastest";
@@ -636,6 +637,7 @@ GLuint ArbAssemblyProgram::GetFogVariant(int32_t fogMode)
         GLuint name = 0;
         gGL.glGenProgramsARB(1, &name);
         gGL.glBindProgramARB(target, name);
+        ForgetBoundProgramOfKind(m_Kind);
         if (LoadArbProgram(target, text))
         {
             m_Names[fogMode] = name;

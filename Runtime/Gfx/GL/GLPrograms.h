@@ -73,3 +73,6 @@ void ReportGlslError(const char* log, int stage, ShaderLang::ShaderErrors& error
 void InvalidateArbEnvParamCache();
 // The GL target of an ARB program kind (0 for others).
 GLenum GLProgramTarget(int32_t kind);
+// After a program name was bound outside the device's binding mirror (compiling one): the OpenGL
+// device binds that kind's shader type again on its next use.
+void ForgetBoundProgramOfKind(int32_t kind);

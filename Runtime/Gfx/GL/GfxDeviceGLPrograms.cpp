@@ -101,6 +101,12 @@ void SetVectorParam(int32_t kind, int32_t index, int components, bool integer, c
 }
 } // namespace
 
+void ForgetBoundProgramOfKind(int32_t kind)
+{
+    if (GfxDeviceGL* device = dynamic_cast<GfxDeviceGL*>(&GetRealGfxDevice()))
+        device->ForgetBoundProgram(kind == kGpuProgramArbVertex ? kShaderVertex : kShaderFragment);
+}
+
 GpuProgram* GfxDeviceGL::CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output)
 {
     return CreateGpuProgramForDevice(kGfxRendererOpenGL, &kGLProgramFactory, source, output);
