@@ -558,8 +558,10 @@ void GfxDeviceGL::ImmediateTexCoordAll(float x, float y, float z)
         gGL.glTexCoord3f(x, y, z);
         return;
     }
-    for (int i = 0; i < units; ++i)
-        gGL.glMultiTexCoord3fARB(GL_TEXTURE0_ARB + i, x, y, z);
+    // Units that generate their coordinates keep them.
+    for (int i = std::min(units, 16) - 1; i >= 0; --i)
+        if (m_TextureUnits[i].texGen <= 0)
+            gGL.glMultiTexCoord3fARB(GL_TEXTURE0_ARB + i, x, y, z);
 }
 
 void GfxDeviceGL::ImmediateTexCoord(int32_t unit, float u, float v)

@@ -348,4 +348,31 @@ TEST_F(GLCombinerTest, TextureCoordinateGeneration)
     EXPECT_EQ(device.GetTextureUnitMirror(0).texGen, 0);
     ProgramBinder::Unbind();
 }
+TEST_F(GLCombinerTest, AllUnitsTexCoordSkipsGeneratingUnits)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    if (GetGraphicsCaps().maxTexCoordSets < 2)
+        GTEST_SKIP() << "one texture coordinate set";
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    gGL.glMultiTexCoord3fARB(GL_TEXTURE0, 0, 0, 0);
+    gGL.glMultiTexCoord3fARB(GL_TEXTURE1, 0, 0, 0);
+    gGL.glActiveTextureARB(GL_TEXTURE1);
+    device.SetTextureTransform(1, 2, 1, true, identity);
+    device.ImmediateBegin(kPrimitiveTriangles);
+    device.ImmediateTexCoordAll(0.25f, 0.5f, 0.75f);
+    device.ImmediateVertex(0, 0, 0);
+    device.ImmediateVertex(0, 0, 0);
+    device.ImmediateVertex(0, 0, 0);
+    device.ImmediateEnd();
+    float coords[4];
+    gGL.glActiveTextureARB(GL_TEXTURE0);
+    gGL.glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    EXPECT_EQ(coords[0], 0.25f);
+    EXPECT_EQ(coords[2], 0.75f);
+    gGL.glActiveTextureARB(GL_TEXTURE1);
+    gGL.glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+    EXPECT_EQ(coords[0], 0.0f);
+    device.SetTextureTransform(1, 2, 0, true, identity);
+    gGL.glActiveTextureARB(GL_TEXTURE0);
+}
 } // namespace

@@ -77,11 +77,12 @@ TEST_F(GLProgramDrawTest, ArbCompileErrorLeavesAnUnsupportedProgram)
     LogCapture log(LogCapture::kQuietConsole);
     GpuProgramCreationResult result;
     std::unique_ptr<GpuProgram> fp(
-        TestGLDevice().CreateGpuProgram("!!ARBfp1.0\nMOV result.color, nothing;\nEND\n", result));
+        // (A syntax error without unknown names: the driver's parser leaks the text of those.)
+        TestGLDevice().CreateGpuProgram("!!ARBfp1.0\nMOV result.color;\nEND\n", result));
     ASSERT_NE(fp, nullptr);
     EXPECT_FALSE(fp->IsSupported());
     EXPECT_TRUE(log.Contains("ARB shader compile error: "));
-    EXPECT_TRUE(log.Contains(" for !!ARBfp1.0\nMOV result.color, nothing;"));
+    EXPECT_TRUE(log.Contains(" for !!ARBfp1.0\nMOV result.color;"));
     EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
     // A level-3 text on hardware below level 30 is not even given to GL.
     const int level = GetGraphicsCaps().graphicsShaderLevel;
