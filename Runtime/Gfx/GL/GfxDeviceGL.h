@@ -129,7 +129,8 @@ public:
 
     const GLStateCache& GetStateCache() const { return m_State; }
 
-    // ---- programs, texture units and combiners ----
+    // ---- programs, texture units and combiners (GfxDeviceGLPrograms.cpp, GLCombiners.cpp) ----
+public:
     GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output) override;
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               GpuProgramParamTable* const params[kShaderTypeCount],
