@@ -98,7 +98,9 @@ bool ReadChannel(const VertexUploadData& data, int c, uint32_t v, float out[4])
     }
     if (channel.format == kChannelFormatColor || channel.format == kChannelFormatByte)
     {
-        for (int i = 0; i < n; ++i)
+        // A packed colour is four bytes whatever its dimension says.
+        const int bytes = channel.format == kChannelFormatColor ? 4 : n;
+        for (int i = 0; i < bytes; ++i)
             out[i] = p[i] / 255.0f;
         return true;
     }
@@ -122,6 +124,7 @@ bool IsVertexRangeInUploadData(const VertexUploadData& data, uint32_t firstVerte
         const StreamInfo& stream = data.streams[channel.stream];
         const uint64_t size = channel.format == kChannelFormatFloat ? 4u * channel.dimension
                               : channel.format == kChannelFormatFloat16 ? 2u * channel.dimension
+                              : channel.format == kChannelFormatColor   ? 4u
                                                                         : 1u * channel.dimension;
         const uint64_t end = (uint64_t)stream.offset + (uint64_t)stream.stride * (firstVertex + vertexCount - 1) +
                              channel.offset + size;
@@ -179,7 +182,7 @@ uint32_t TransformBatchVertices(const VertexUploadData& data, uint32_t firstVert
                 case kVertexChannelColor:
                 {
                     const ChannelInfo& channel = data.channels[c];
-                    if (present && channel.format == kChannelFormatColor && channel.dimension == 4)
+                    if (present && channel.format == kChannelFormatColor)
                     {
                         const StreamInfo& stream = data.streams[channel.stream];
                         std::memcpy(out, data.buffer + stream.offset + (size_t)stream.stride * v + channel.offset, 4);
