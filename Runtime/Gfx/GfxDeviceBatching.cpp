@@ -489,11 +489,11 @@ const std::vector<Vector3f>& GetDodecahedronTriangles()
             corners.push_back(Vector3f(a, b, 0));
             corners.push_back(Vector3f(b, 0, a));
         }
-        // Face centres point along the icosahedron's vertices (0, ±1, ±phi) and their rotations.
+        // Face centres point along the dual icosahedron's vertices (0, ±phi, ±1) and their rotations.
         std::vector<Vector3f> out;
         for (int i = 0; i < 12; ++i)
         {
-            const float a = (i & 1 ? -1.0f : 1.0f), b = (i & 2 ? -1.0f : 1.0f) * phi;
+            const float a = (i & 1 ? -1.0f : 1.0f) * phi, b = (i & 2 ? -1.0f : 1.0f);
             const int rotation = i / 4;
             Vector3f n = rotation == 0 ? Vector3f(0, a, b) : rotation == 1 ? Vector3f(a, b, 0) : Vector3f(b, 0, a);
             const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
