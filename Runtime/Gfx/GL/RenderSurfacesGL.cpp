@@ -305,7 +305,7 @@ bool GfxDeviceGL::SetRenderTargets(int32_t count, const SurfaceHandle* colors, S
     if (same)
         return false;
     if (m_Stats.collecting)
-        ++m_Stats.counters.reserved0; // render-target changes
+        ++m_Stats.counters.renderTargetChanges;
 
     const GLRenderSurface* first = Surface(colors[0]);
     const bool wasBackBuffer = m_ActiveColorCount == 0 || Surface(m_ActiveColors[0])->backBuffer;

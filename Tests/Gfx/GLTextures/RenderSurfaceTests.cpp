@@ -91,8 +91,12 @@ TEST_F(RenderSurfaces, RenderTextureIsDrawnIntoAndSampled)
     ASSERT_TRUE(color.IsValid());
     ASSERT_TRUE(depth.IsValid());
     EXPECT_NE(GfxDeviceGL::GetSurfaceRenderbuffer(depth), 0u);
+    device.ResetFrameStats();
+    device.BeginFrameStats();
     EXPECT_TRUE(device.SetRenderTargets(1, &color, depth, 0, -1));
     EXPECT_FALSE(device.SetRenderTargets(1, &color, depth, 0, -1)); // nothing changes
+    EXPECT_EQ(device.GetFrameStats().counters.renderTargetChanges, 1);
+    device.EndFrameStats();
     EXPECT_EQ(gGL.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT);
     EXPECT_EQ(device.GetActiveRenderColorSurface(0), color);
     EXPECT_EQ(device.GetActiveRenderDepthSurface(), depth);
@@ -113,6 +117,13 @@ TEST_F(RenderSurfaces, RenderTextureIsDrawnIntoAndSampled)
     device.SetViewport(0, 0, 32, 32);
     EXPECT_TRUE(PixelNear(ReadPixel(8, 16), 255, 0, 0, 255));
     EXPECT_TRUE(PixelNear(ReadPixel(24, 16), 0, 0, 255, 255));
+
+    // The same targets again issue no GL call: a binding changed behind the device stays.
+    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GetCurrentScreenFramebuffer());
+    EXPECT_FALSE(device.SetRenderTargets(1, &color, depth, 0, -1));
+    GLint bound = -1;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ((GLuint)bound, GetCurrentScreenFramebuffer());
 
     ToBackBuffer();
     EXPECT_EQ(device.GetCurrentTargetWidth(), screenWidth);
