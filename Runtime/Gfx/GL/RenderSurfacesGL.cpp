@@ -193,6 +193,13 @@ SurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int32_t w
     }
     if ((flags & kSurfaceCreateMipmap) && gGL.glGenerateMipmapEXT != nullptr)
         gGL.glGenerateMipmapEXT(target);
+    // Render textures count against the memory later uploads may use.
+    const uint64_t bytesPerPixel = format == 2 ? 8 : format == 11 ? 16 : format == 12 ? 8 : format == 13 || format == 14 ? 4
+                                 : format == 4 || format == 5 || format == 6 || format == 15 ? 2 : format == 16 ? 1 : 4;
+    uint64_t bytes = (uint64_t)width * (uint64_t)height * bytesPerPixel * (dimension == kTexDimensionCube ? 6u : 1u);
+    if (flags & kSurfaceCreateMipmap)
+        bytes += bytes / 3;
+    RememberTextureMemory(texture, bytes);
     return SurfaceHandle(surface);
 }
 
@@ -246,6 +253,7 @@ SurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int32_t w
             gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
             gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         }
+        RememberTextureMemory(texture, (uint64_t)width * (uint64_t)height * 4);
     }
     else if (depthFormat != 0)
         CreateRenderbufferStorage(*surface, internalFormat, samples);

@@ -86,8 +86,10 @@ TEST_F(RenderSurfaces, RenderTextureIsDrawnIntoAndSampled)
 {
     GfxDeviceGL& device = TestGLDevice();
     const int screenWidth = device.GetCurrentTargetWidth();
+    const uint64_t memoryBefore = device.GetTextureMemoryBytes();
     const SurfaceHandle color = Color(32);
     const SurfaceHandle depth = Depth(32);
+    EXPECT_EQ(device.GetTextureMemoryBytes(), memoryBefore + 32 * 32 * 4); // the renderbuffer depth is not a texture
     ASSERT_TRUE(color.IsValid());
     ASSERT_TRUE(depth.IsValid());
     EXPECT_NE(GfxDeviceGL::GetSurfaceRenderbuffer(depth), 0u);
