@@ -70,7 +70,7 @@ public:
     int GetUploadCount() const { return m_UploadCount; }
     bool HasDeviceTexture() const { return m_HasDeviceTexture; }
     // The device's name for this texture; 0 until the first upload to a device.
-    TextureID GetTextureID() const { return m_TexID; }
+    TextureID GetTextureID() const override { return m_TexID; }
 
 private:
     size_t ImageByteSize() const;
