@@ -182,6 +182,32 @@ TEST_F(RenderSurfaces, MultisampledSurfaceResolvesIntoATexture)
     EXPECT_EQ(log.Texts()[0], "RenderTexture: Resolving NULL buffers.");
 }
 
+// The depth a target was drawn with, copied into a depth texture.
+TEST_F(RenderSurfaces, DepthResolvesIntoATexture)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const SurfaceHandle color = Color(16);
+    const SurfaceHandle depth = Depth(16);
+    m_Surfaces.push_back(device.CreateRenderDepthSurface(device.CreateTextureID(), 16, 16, 1, kTexDimension2D, 2, 0));
+    const SurfaceHandle depthTexture = m_Surfaces.back();
+    ASSERT_TRUE(depthTexture.IsValid());
+    ASSERT_TRUE(device.SetRenderTargets(1, &color, depth, 0, -1));
+    ResetTestDeviceState();
+    device.Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
+    gGL.glEnable(GL_DEPTH_TEST);
+    gGL.glDepthFunc(GL_ALWAYS);
+    DrawClipSpaceQuad(0.0f, ColorRGBAf(0, 1, 0, 1)); // depth 0.5 in the window
+    gGL.glDisable(GL_DEPTH_TEST);
+    device.ResolveDepthIntoTexture(color, depthTexture);
+    ToBackBuffer();
+    std::vector<float> depths(16 * 16, -1.0f);
+    gGL.glBindTexture(GL_TEXTURE_2D, NameOf(depthTexture));
+    gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    gGL.glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(depths[0], 0.5f, 0.01f);
+    EXPECT_NEAR(depths[16 * 16 - 1], 0.5f, 0.01f);
+}
+
 // A cube-map surface: each face is a target of its own.
 TEST_F(RenderSurfaces, CubeMapFacesAreTargets)
 {
