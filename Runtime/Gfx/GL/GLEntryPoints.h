@@ -22,7 +22,7 @@
     X(glEnableClientState) X(glDisableClientState) X(glDrawArrays) X(glDrawElements) X(glBindTexture)                 \
     X(glGenTextures) X(glDeleteTextures) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) X(glTexEnvi)           \
     X(glReadBuffer) X(glDrawBuffer) X(glGetTexLevelParameteriv) X(glPushAttrib) X(glPopAttrib) X(glIsTexture)        \
-    X(glCopyTexSubImage2D) X(glGetTexImage) X(glTexParameterf)
+    X(glCopyTexSubImage2D) X(glGetTexImage)
 
 // Extension and later-version entry points, by the names the device asks for.
 #define KAVRA_GL_EXTENSION_FUNCTIONS(X)                                                                               \

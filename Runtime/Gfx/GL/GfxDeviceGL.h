@@ -144,7 +144,7 @@ public:
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     // The GL name of a texture ID, made (and registered) when it has none.
-    uint32_t TextureIDToGLName(TextureID texture);
+    uint32_t GetOrCreateGLTextureName(TextureID texture);
     // Bytes of texture storage the device has uploaded and not deleted.
     uint64_t GetTextureMemoryBytes() const { return m_TextureBytesTotal; }
     // Level uploads that allocated storage and those that updated storage in place.
@@ -173,8 +173,23 @@ public:
 private:
     void InitializeRenderSurfaces();
     void ShutdownRenderSurfaces();
-    // Binds a texture on unit 0 for an upload or a copy (the fixed-function units' mirror learns it).
-    void BindTextureForUpload(uint32_t target, uint32_t name);
+    // Binds a texture on unit 0 for an upload or a copy; the binding it replaced comes back when the
+    // returned guard ends, so the texture units' mirror stays true.
+    class TextureBindingGuard
+    {
+    public:
+        TextureBindingGuard() = default;
+        TextureBindingGuard(TextureBindingGuard&& other) noexcept { *this = static_cast<TextureBindingGuard&&>(other); }
+        TextureBindingGuard& operator=(TextureBindingGuard&& other) noexcept;
+        ~TextureBindingGuard();
+
+    private:
+        friend class GfxDeviceGL;
+        uint32_t m_Target = 0;
+        uint32_t m_Previous = 0;
+        int32_t m_PreviousUnit = -1;
+    };
+    [[nodiscard]] TextureBindingGuard BindTextureForUpload(uint32_t target, uint32_t name);
     void ForgetTextureMemory(TextureID texture);
     void RememberTextureMemory(TextureID texture, uint64_t bytes);
     void EnsureFramebuffers();

@@ -142,7 +142,7 @@ SurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int32_t w
     surface->colorSurface = true;
     surface->format = format;
     surface->dimension = dimension;
-    GLuint name = texture != 0 ? TextureIDToGLName(texture) : 0;
+    GLuint name = texture != 0 ? GetOrCreateGLTextureName(texture) : 0;
 
     if (format == 1 || format == 3)
     {
@@ -174,25 +174,22 @@ SurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int32_t w
     }
 
     const GLenum target = dimension == kTexDimensionCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    if (dimension == kTexDimensionCube)
-    {
-        BindTextureForUpload(target, name);
-        for (int face = 0; face < 6; ++face)
-            gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, (GLint)internalFormat, width, height, 0,
-                             pixelFormat, type, nullptr);
-    }
-    else if (texture == 0)
+    if (dimension != kTexDimensionCube && texture == 0)
     {
         CreateRenderbufferStorage(*surface, internalFormat, samples);
         return SurfaceHandle(surface);
     }
-    else
     {
-        BindTextureForUpload(target, name);
-        gGL.glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internalFormat, width, height, 0, pixelFormat, type, nullptr);
+        const TextureBindingGuard bound = BindTextureForUpload(target, name);
+        if (dimension == kTexDimensionCube)
+            for (int face = 0; face < 6; ++face)
+                gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, (GLint)internalFormat, width, height, 0,
+                                 pixelFormat, type, nullptr);
+        else
+            gGL.glTexImage2D(GL_TEXTURE_2D, 0, (GLint)internalFormat, width, height, 0, pixelFormat, type, nullptr);
+        if ((flags & kSurfaceCreateMipmap) && gGL.glGenerateMipmapEXT != nullptr)
+            gGL.glGenerateMipmapEXT(target);
     }
-    if ((flags & kSurfaceCreateMipmap) && gGL.glGenerateMipmapEXT != nullptr)
-        gGL.glGenerateMipmapEXT(target);
     // Render textures count against the memory later uploads may use.
     const uint64_t bytesPerPixel = format == 2 ? 8 : format == 11 ? 16 : format == 12 ? 8 : format == 13 || format == 14 ? 4
                                  : format == 4 || format == 5 || format == 6 || format == 15 ? 2 : format == 16 ? 1 : 4;
@@ -222,7 +219,7 @@ SurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int32_t w
     surface->samples = samples;
     surface->flags = flags;
     surface->format = depthFormat;
-    const GLuint name = texture != 0 ? TextureIDToGLName(texture) : 0;
+    const GLuint name = texture != 0 ? GetOrCreateGLTextureName(texture) : 0;
 
     GLenum internalFormat = GL_DEPTH_COMPONENT24, pixelFormat = GL_DEPTH_COMPONENT, type = GL_UNSIGNED_BYTE;
     if (depthFormat == 1)
@@ -236,7 +233,7 @@ SurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int32_t w
 
     if (texture != 0)
     {
-        BindTextureForUpload(GL_TEXTURE_2D, name);
+        const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, name);
         if (caps.packedDepthStencilFaulty && internalFormat == GL_DEPTH24_STENCIL8_EXT)
         {
             internalFormat = GL_DEPTH_COMPONENT24;
@@ -404,7 +401,7 @@ bool GfxDeviceGL::SetRenderTargets(int32_t count, const SurfaceHandle* colors, S
             previous->textureID != 0 && gGL.glGenerateMipmapEXT != nullptr)
         {
             const GLenum target = previous->dimension == kTexDimensionCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-            BindTextureForUpload(target, (GLuint)GetNativeTextureID(previous->textureID));
+            const TextureBindingGuard bound = BindTextureForUpload(target, (GLuint)GetNativeTextureID(previous->textureID));
             gGL.glGenerateMipmapEXT(target);
         }
     }
@@ -448,7 +445,7 @@ void GfxDeviceGL::ResolveColorSurface(SurfaceHandle source, SurfaceHandle destin
         return;
     }
     EnsureFramebuffers();
-    const GLuint name = TextureIDToGLName(dst->textureID);
+    const GLuint name = GetOrCreateGLTextureName(dst->textureID);
     gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_RenderTextureFramebuffer);
     gGL.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
     gGL.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, src->renderbuffer);
@@ -477,10 +474,10 @@ void GfxDeviceGL::ResolveDepthIntoTexture(SurfaceHandle color, SurfaceHandle dep
     GLRenderSurface* d = Surface(depth);
     if (c == nullptr || d == nullptr || d->textureID == 0)
         return;
-    const GLuint depthName = TextureIDToGLName(d->textureID);
+    const GLuint depthName = GetOrCreateGLTextureName(d->textureID);
     if (!GetGraphicsCaps().supportsFramebufferBlit || gGL.glBlitFramebufferEXT == nullptr)
     {
-        BindTextureForUpload(GL_TEXTURE_2D, depthName);
+        const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, depthName);
         gGL.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d->width, d->height);
         return;
     }
@@ -516,7 +513,7 @@ void GfxDeviceGL::GrabPixelsToSurface(SurfaceHandle color, SurfaceHandle depth, 
                           height, m_TargetWidth, m_TargetHeight, surface->width, surface->height);
         return;
     }
-    const GLuint name = TextureIDToGLName(surface->textureID);
+    const GLuint name = GetOrCreateGLTextureName(surface->textureID);
     GLint bound = 0;
     gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     const GLuint offscreen = GetCurrentScreenFramebuffer();
@@ -540,7 +537,7 @@ void GfxDeviceGL::GrabPixelsToSurface(SurfaceHandle color, SurfaceHandle depth, 
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
         return;
     }
-    BindTextureForUpload(GL_TEXTURE_2D, name);
+    const TextureBindingGuard textureBinding = BindTextureForUpload(GL_TEXTURE_2D, name);
     gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gGL.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);

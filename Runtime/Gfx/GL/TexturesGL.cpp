@@ -43,7 +43,7 @@ void SetUnpackDefaults()
 }
 } // namespace
 
-uint32_t GfxDeviceGL::TextureIDToGLName(TextureID texture)
+uint32_t GfxDeviceGL::GetOrCreateGLTextureName(TextureID texture)
 {
     const intptr_t registered = GetNativeTextureID(texture);
     if (registered != 0)
@@ -59,11 +59,43 @@ intptr_t GfxDeviceGL::GetNativeTexturePointer(TextureID texture)
     return GetNativeTextureID(texture);
 }
 
-void GfxDeviceGL::BindTextureForUpload(uint32_t target, uint32_t name)
+GfxDeviceGL::TextureBindingGuard& GfxDeviceGL::TextureBindingGuard::operator=(TextureBindingGuard&& other) noexcept
 {
+    m_Target = other.m_Target;
+    m_Previous = other.m_Previous;
+    m_PreviousUnit = other.m_PreviousUnit;
+    other.m_Target = 0;
+    return *this;
+}
+
+GfxDeviceGL::TextureBindingGuard::~TextureBindingGuard()
+{
+    if (m_Target == 0)
+        return;
+    gGL.glBindTexture(m_Target, m_Previous);
+    if (m_PreviousUnit >= 0 && gGL.glActiveTextureARB != nullptr)
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB + m_PreviousUnit);
+}
+
+GfxDeviceGL::TextureBindingGuard GfxDeviceGL::BindTextureForUpload(uint32_t target, uint32_t name)
+{
+    TextureBindingGuard guard;
+    GLint unit = GL_TEXTURE0_ARB;
     if (gGL.glActiveTextureARB != nullptr)
+    {
+        gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
         gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+        guard.m_PreviousUnit = unit - GL_TEXTURE0_ARB;
+    }
+    const GLenum binding = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP
+                           : target == GL_TEXTURE_3D     ? GL_TEXTURE_BINDING_3D
+                                                         : GL_TEXTURE_BINDING_2D;
+    GLint previous = 0;
+    gGL.glGetIntegerv(binding, &previous);
+    guard.m_Target = target;
+    guard.m_Previous = (uint32_t)previous;
     gGL.glBindTexture(target, name);
+    return guard;
 }
 
 void GfxDeviceGL::ForgetTextureMemory(TextureID texture)
@@ -129,8 +161,8 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
     const intptr_t known = GetNativeTextureID(texture);
     const bool existed = known != 0 && gGL.glIsTexture((GLuint)known) == GL_TRUE;
     ForgetTextureMemory(texture);
-    const GLuint name = TextureIDToGLName(texture);
-    BindTextureForUpload(GL_TEXTURE_2D, name);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, name);
     SetUnpackDefaults();
 
     std::vector<uint8_t> scratch;
@@ -227,7 +259,7 @@ void GfxDeviceGL::UploadTextureRegion2D(TextureID texture, const uint8_t* data, 
                           height, x, y, mipLevel, format, (unsigned long long)dataSize);
         return;
     }
-    BindTextureForUpload(GL_TEXTURE_2D, (GLuint)name);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, (GLuint)name);
     GLint levelWidth = 0, levelHeight = 0;
     gGL.glGetTexLevelParameteriv(GL_TEXTURE_2D, mipLevel, GL_TEXTURE_WIDTH, &levelWidth);
     gGL.glGetTexLevelParameteriv(GL_TEXTURE_2D, mipLevel, GL_TEXTURE_HEIGHT, &levelHeight);
@@ -268,8 +300,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
     const GLenum internalFormat = colorSpace == 1 || colorSpace == 2 ? gl.internalFormatSRGB : gl.internalFormat;
 
     ForgetTextureMemory(texture);
-    const GLuint name = TextureIDToGLName(texture);
-    BindTextureForUpload(GL_TEXTURE_CUBE_MAP, name);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_CUBE_MAP, name);
     SetUnpackDefaults();
     std::vector<uint8_t> scratch;
     uint64_t total = 0;
@@ -325,8 +357,8 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, size_t
         return;
     }
     ForgetTextureMemory(texture);
-    const GLuint name = TextureIDToGLName(texture);
-    BindTextureForUpload(GL_TEXTURE_3D, name);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_3D, name);
     SetUnpackDefaults();
     const GLTextureFormat& gl = GetGLTextureFormat(format);
     const uint8_t* source = data;

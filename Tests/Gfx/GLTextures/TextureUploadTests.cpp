@@ -434,6 +434,23 @@ TEST_F(TextureUpload, RegionUpdatesAndDeletion)
     DrawTextureSquare(NameOf(id));
     EXPECT_TRUE(PixelNear(ReadPixel(48, 48), 255, 0, 0, 255));
     EXPECT_TRUE(PixelNear(ReadPixel(16, 16), 0, 0, 0, 255));
+    // Uploads leave the unit bindings and the active unit as they found them.
+    GLuint other = 0;
+    gGL.glGenTextures(1, &other);
+    gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gGL.glBindTexture(GL_TEXTURE_2D, other);
+    gGL.glActiveTextureARB(GL_TEXTURE1_ARB);
+    device.UploadTextureRegion2D(id, red.data(), red.size(), 0, 0, 0, 4, 4, kGfxTexRGBA32, 0);
+    device.UploadTexture2D(id, kTexDimension2D, black.data(), black.size(), 8, 8, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+    GLint active = 0, bound = 0;
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(active, GL_TEXTURE1_ARB);
+    EXPECT_EQ((GLuint)bound, other);
+    gGL.glBindTexture(GL_TEXTURE_2D, 0);
+    gGL.glDeleteTextures(1, &other);
+
     const GLuint name = NameOf(id);
     device.DeleteTexture(id);
     EXPECT_FALSE(gGL.glIsTexture(name));
