@@ -208,6 +208,18 @@ TEST_F(Batching, IndexRulesAndRefusedMeshes)
     EXPECT_EQ(device.GetDynamicVBO().GetIndexCount(), 12u);
     EXPECT_EQ(device.GetFrameStats().counters.batchedTriangles, 4);
 
+    // Strips in a dynamic batch are stitched and rebased after the batch's vertices.
+    const uint16_t strips[7] = {0, 1, 2, 4, 5, 6, 7};
+    IndexUploadData stripIndices{strips, 7, 1u << kPrimitiveKindTriangleStrip};
+    ASSERT_TRUE(device.BeginDynamicBatching(m_Meshes.bindings, kPositionAndColor, 8, 16, kPrimitiveKindTriangleStrip));
+    EXPECT_EQ(device.DynamicBatchMesh(identity, m_Meshes.upload, 0, 3, stripIndices, 0, 3), 3);
+    EXPECT_EQ(device.DynamicBatchMesh(identity, m_Meshes.upload, 4, 4, stripIndices, 6, 4), 4);
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(device.GetDynamicVBO().GetIndexCount(), 10u);
+    const uint16_t* stitched = device.GetDynamicVBO().GetIndexMemory();
+    EXPECT_EQ(std::vector<uint16_t>(stitched, stitched + 10), (std::vector<uint16_t>{0, 1, 2, 2, 2, 3, 3, 4, 5, 6}));
+    EXPECT_EQ(device.GetDynamicVBO().GetRenderMode(), (int32_t)kDrawIndexedTriangleStrip);
+
     // Nothing added: an empty chunk, no draw.
     const int32_t calls = device.GetFrameStats().counters.drawCalls;
     ASSERT_TRUE(device.BeginDynamicBatching(m_Meshes.bindings, kPositionAndColor, 8, 12, kPrimitiveKindTriangles));

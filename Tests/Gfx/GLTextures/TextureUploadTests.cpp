@@ -319,6 +319,28 @@ TEST_F(TextureUpload, CompressedEdgeCases)
     EXPECT_TRUE(ShowsPattern(kGfxTexDXT5)); // pure primaries and white look the same in both spaces
 }
 
+// RGBM-encoded lightmaps are decoded on upload when the device has few texture units: colour
+// times alpha times 8, capped at 255, and opaque.
+TEST_F(TextureUpload, RGBMLightmapsAreDecodedForFewUnits)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const uint8_t encoded[4] = {32, 64, 16, 128};
+    for (const int units : {2, 8})
+    {
+        SCOPED_TRACE(units);
+        GetGraphicsCaps().maxTextureUnits = units;
+        const TextureID id = NewTexture();
+        device.UploadTexture2D(id, kTexDimension2D, encoded, 4, 1, 1, kGfxTexRGBA32, 1, 1, 0, 2, 0);
+        uint8_t stored[4] = {};
+        gGL.glBindTexture(GL_TEXTURE_2D, NameOf(id));
+        gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, stored);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        const std::vector<uint8_t> expected =
+            units == 2 ? std::vector<uint8_t>{128, 255, 64, 255} : std::vector<uint8_t>{32, 64, 16, 128};
+        EXPECT_EQ(std::vector<uint8_t>(stored, stored + 4), expected);
+    }
+}
+
 // The memory fit, as a table: what is printed and which level the upload starts from.
 TEST(TextureFit, ShrinksToTheMemoryLeft)
 {
