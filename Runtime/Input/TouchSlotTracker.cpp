@@ -129,12 +129,14 @@ void TouchSlotTracker::AddTouchEvent(int32_t key, float x, float y, int32_t phas
         const bool finished = IsEndedOrCanceled(slot) || HasPendingEnd(slot);
         if (phase == kTouchBegan)
         {
-            if (finished && slot.lastFrame < m_Frame)
-            {
+            if (!finished)
+                continue;
+            // A finished touch of an earlier frame is reused; any finished touch near in time and
+            // place passes its taps on (one of this frame too: a repeated tap).
+            if (slot.lastFrame < m_Frame)
                 chosen = &slot;
-                if (IsTap(slot, timeMs, position))
-                    carriedTaps = slot.touch.tapCount;
-            }
+            if (IsTap(slot, timeMs, position))
+                carriedTaps = slot.touch.tapCount;
         }
         else if (!finished)
         {
