@@ -206,4 +206,95 @@ TEST_F(InputSettingsFile, MoreAxesThanTheDefaultsAllLoad)
     EXPECT_EQ(loaded->GetAxes()[34].GetName(), "Extra 19");
     EXPECT_EQ(loaded->GetAxes()[34].GetPositiveButton(), JoystickButtonKeyCode(9, 19));
 }
+
+// Axes stored by an older writer: no descriptive names, no negative or alternative buttons, no dead
+// zone and no joystick number. The converting reader keeps what the element had for every absent
+// field: the default axis of that index, or a new axis past the defaults.
+struct StoredPartialAxis
+{
+    std::string name;
+    std::string positiveButton;
+    float gravity = 0.0f;
+    float sensitivity = 0.0f;
+    bool snap = false;
+    bool invert = false;
+    int32_t type = 0;
+    int32_t axis = 0;
+
+    static const char* GetTypeString() { return "InputAxis"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(positiveButton, "positiveButton");
+        transfer.Transfer(gravity, "gravity");
+        transfer.Transfer(sensitivity, "sensitivity");
+        transfer.Transfer(snap, "snap");
+        transfer.Transfer(invert, "invert");
+        transfer.Align();
+        transfer.Transfer(type, "type");
+        transfer.Transfer(axis, "axis");
+    }
+};
+
+struct StoredPartialInputManager
+{
+    std::vector<StoredPartialAxis> axes;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(axes, "m_Axes");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "InputManager", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+TEST_F(InputSettingsFile, AbsentFieldsKeepTheDefaultsOfTheirIndex)
+{
+    StoredPartialInputManager stored;
+    stored.axes.resize(17);
+    for (size_t i = 0; i < stored.axes.size(); ++i)
+    {
+        stored.axes[i].name = "Stored " + std::to_string(i);
+        stored.axes[i].positiveButton = i == 0 ? "page up" : (i == 1 ? "no such key" : "");
+        stored.axes[i].gravity = 2.0f;
+        stored.axes[i].sensitivity = 5.0f;
+    }
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_InputManager, stored));
+    const std::string path = m_Folder.Path("mainData");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (int32_t& id : GetManagerContext().m_ManagerClassIDs)
+        id = -1;
+    GetManagerContext().m_ManagerClassIDs[ManagerContext::kInputManager] = ClassID_InputManager;
+    ASSERT_EQ(PlayerLoadGlobalManagers(path), "");
+    InputManager* input = GetInputManagerPtr();
+    ASSERT_NE(input, nullptr);
+    const std::vector<InputAxis>& axes = input->GetAxes();
+    ASSERT_EQ(axes.size(), 17u);
+    // Index 0 was the keyboard "Horizontal": its negative and alternative buttons stay.
+    EXPECT_EQ(axes[0].GetName(), "Stored 0");
+    EXPECT_EQ(axes[0].GetPositiveButton(), kKeyPageUp);
+    EXPECT_EQ(axes[0].GetNegativeButton(), kKeyLeftArrow);
+    EXPECT_EQ(axes[0].GetAltPositiveButton(), 'd');
+    EXPECT_EQ(axes[0].GetSensitivity(), 5.0f);
+    EXPECT_EQ(axes[0].GetGravity(), 2.0f);
+    // An unknown name reads as no key; an empty one too.
+    EXPECT_EQ(axes[1].GetPositiveButton(), 0);
+    EXPECT_EQ(axes[1].GetNegativeButton(), kKeyDownArrow);
+    EXPECT_EQ(axes[5].GetPositiveButton(), 0);
+    // Index 9 was the joystick "Horizontal": its dead zone stays.
+    EXPECT_FLOAT_EQ(axes[9].GetDeadZone(), 0.19f);
+    // Past the defaults: a new axis's values.
+    EXPECT_FLOAT_EQ(axes[16].GetDeadZone(), 0.001f);
+    EXPECT_EQ(axes[16].GetJoystickNumber(), 0);
+    EXPECT_EQ(axes[16].GetNegativeButton(), 0);
+    EXPECT_EQ(axes[16].GetDescriptivePositiveName(), "");
+}
 } // namespace
