@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Input/KeyCode.h"
+#include "Runtime/Input/TouchSlotTracker.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -13,6 +14,25 @@ namespace
 {
 InputPlatformHooks s_PlatformHooks;
 bool (*s_HasModalWindow)() = nullptr;
+TouchSlotTracker* s_TouchTracker = nullptr;
+
+int32_t TrackerTouchCount()
+{
+    return s_TouchTracker != nullptr ? s_TouchTracker->GetTouchCount() : 0;
+}
+bool TrackerTouch(int32_t index, Touch& touch)
+{
+    return s_TouchTracker != nullptr && s_TouchTracker->GetTouch(index, touch);
+}
+bool TrackerMultiTouchEnabled()
+{
+    return s_TouchTracker != nullptr && s_TouchTracker->IsMultiTouchEnabled();
+}
+void SetTrackerMultiTouchEnabled(bool enabled)
+{
+    if (s_TouchTracker != nullptr)
+        s_TouchTracker->SetMultiTouchEnabled(enabled);
+}
 
 bool AnyBit(const uint32_t* words, int count)
 {
@@ -377,6 +397,8 @@ void InputManager::ProcessInput(float deltaTime)
     }
     for (InputAxis& axis : m_Axes)
         axis.Update(*this, deltaTime);
+    if (s_TouchTracker != nullptr)
+        s_TouchTracker->DropRepeatedTaps();
 }
 
 void InputManager::InputEndFrame()
@@ -385,6 +407,8 @@ void InputManager::InputEndFrame()
     memset(m_KeysUp, 0, sizeof(m_KeysUp));
     m_MouseDelta = Vector3f(0.0f, 0.0f, 0.0f);
     m_InputString.clear();
+    if (s_TouchTracker != nullptr)
+        s_TouchTracker->NextFrame();
 }
 
 void InputManager::ResetInputAxes()
@@ -432,6 +456,20 @@ void ResetInput()
     }
     if (InputManager* input = GetInputManagerPtr())
         input->ResetInputAxes();
+}
+
+void SetInputTouchTracker(TouchSlotTracker* tracker)
+{
+    s_TouchTracker = tracker;
+    s_PlatformHooks.getTouchCount = tracker != nullptr ? &TrackerTouchCount : nullptr;
+    s_PlatformHooks.getTouch = tracker != nullptr ? &TrackerTouch : nullptr;
+    s_PlatformHooks.getMultiTouchEnabled = tracker != nullptr ? &TrackerMultiTouchEnabled : nullptr;
+    s_PlatformHooks.setMultiTouchEnabled = tracker != nullptr ? &SetTrackerMultiTouchEnabled : nullptr;
+}
+
+TouchSlotTracker* GetInputTouchTracker()
+{
+    return s_TouchTracker;
 }
 
 void SetGUIHasModalWindowFunction(bool (*hasModalWindow)())

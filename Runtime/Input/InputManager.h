@@ -165,5 +165,12 @@ const InputPlatformHooks& GetInputPlatformHooks();
 // The platform reset when installed, else the manager's own (when it exists).
 void ResetInput();
 
+// A platform with a touch source feeds a tracker it owns and installs it here (null removes it):
+// the touch entries of the platform hooks then read it, the manager's ProcessInput drops repeated
+// taps of the frame and InputEndFrame moves it to the next frame.
+class TouchSlotTracker;
+void SetInputTouchTracker(TouchSlotTracker* tracker);
+TouchSlotTracker* GetInputTouchTracker();
+
 // The GUI's modal-window test, installed by the GUI (none: no modal window).
 void SetGUIHasModalWindowFunction(bool (*hasModalWindow)());

@@ -10,6 +10,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Input/KeyCode.h"
+#include "Runtime/Input/TouchSlotTracker.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -252,6 +253,31 @@ TEST_F(InputManagerTest, QuitRequestsReachTheManagerInSlotOne)
     EXPECT_FALSE(input->GetShouldQuit());
     EXPECT_FALSE(IsApplicationQuitRequested());
     SetManagerPtrInContext(ManagerContext::kInputManager, previous);
+}
+
+// An installed touch tracker moves with the manager's frames and answers the touch queries.
+TEST_F(InputManagerTest, InstalledTouchTrackerFollowsTheFrames)
+{
+    TouchSlotTracker tracker(100.0f, false);
+    SetInputTouchTracker(&tracker);
+    const InputPlatformHooks& hooks = GetInputPlatformHooks();
+    tracker.AddTouchEventFiltered(0, 5.0f, 5.0f, kTouchBegan, 1000, tracker.GetFrame());
+    tracker.AddTouchEventFiltered(0, 5.0f, 5.0f, kTouchEnded, 1010, tracker.GetFrame());
+    input->ProcessInput(0.1f);
+    ASSERT_EQ(hooks.getTouchCount(), 1);
+    Touch touch;
+    ASSERT_TRUE(hooks.getTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchBegan);
+    input->InputEndFrame();
+    ASSERT_TRUE(hooks.getTouch(0, touch));
+    EXPECT_EQ(touch.phase, kTouchEnded);
+    EXPECT_TRUE(hooks.getMultiTouchEnabled());
+    hooks.setMultiTouchEnabled(false);
+    EXPECT_FALSE(tracker.IsMultiTouchEnabled());
+    input->InputEndFrame();
+    EXPECT_EQ(hooks.getTouchCount(), 0);
+    SetInputTouchTracker(nullptr);
+    EXPECT_EQ(GetInputPlatformHooks().getTouchCount, nullptr);
 }
 
 // --- Key axes ---
