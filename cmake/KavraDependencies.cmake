@@ -39,3 +39,10 @@ target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
 # libpng: images written as PNG files (screenshots).
 find_package(PNG REQUIRED)
 target_link_libraries(kavra_textures PUBLIC PNG::PNG)
+
+# SDL2: keyboard, mouse, text input and composition, joysticks and game pads (virtual joysticks
+# make hot plug testable without hardware).
+pkg_check_modules(KAVRA_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# sdl2.pc adds -D_REENTRANT (a no-op with glibc), dropped like Mono's for the tests' shared header.
+set_property(TARGET PkgConfig::KAVRA_SDL2 PROPERTY INTERFACE_COMPILE_OPTIONS "")
+target_link_libraries(kavra_input PUBLIC PkgConfig::KAVRA_SDL2)
