@@ -114,7 +114,9 @@ std::mutex s_WatcherMutex;
 std::condition_variable s_WatcherWake;
 bool s_WatcherStop = false;
 bool s_WatcherScanRequested = false;
+bool s_WatcherScanning = false;
 Thread s_WatcherThread;
+bool s_WatcherStarted = false;
 
 bool s_Initialized = false;
 bool s_OpenedSDLSubsystems = false;
@@ -213,15 +215,18 @@ void* InputDeviceWatcherThread(void*)
 {
     ScanInputDevices();
     std::unique_lock<std::mutex> lock(s_WatcherMutex);
+    s_WatcherScanning = false;
     for (;;)
     {
         s_WatcherWake.wait(lock, [] { return s_WatcherStop || s_WatcherScanRequested; });
         if (s_WatcherStop)
             break;
         s_WatcherScanRequested = false;
+        s_WatcherScanning = true;
         lock.unlock();
         ScanInputDevices();
         lock.lock();
+        s_WatcherScanning = false;
     }
     return nullptr;
 }
@@ -349,11 +354,17 @@ void InitializeInput()
         std::lock_guard<std::mutex> lock(s_WatcherMutex);
         s_WatcherStop = false;
         s_WatcherScanRequested = false;
+        s_WatcherScanning = s_OpenedSDLSubsystems; // the first scan
     }
     if (s_OpenedSDLSubsystems)
     {
         s_WatcherThread.SetName("KavraLookForNewInputDevices");
-        s_WatcherThread.Run(&InputDeviceWatcherThread, nullptr);
+        s_WatcherStarted = s_WatcherThread.Run(&InputDeviceWatcherThread, nullptr);
+        if (!s_WatcherStarted)
+        {
+            std::lock_guard<std::mutex> lock(s_WatcherMutex);
+            s_WatcherScanning = false;
+        }
     }
 }
 
@@ -366,8 +377,9 @@ void ShutdownInput()
         s_WatcherStop = true;
     }
     s_WatcherWake.notify_all();
-    if (s_WatcherThread.IsRunning())
+    if (s_WatcherStarted)
         s_WatcherThread.WaitForExit(true);
+    s_WatcherStarted = false;
     CloseDevices();
     ShutdownTextInput();
     InstallPlatformHooks(false);
@@ -375,6 +387,11 @@ void ShutdownInput()
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     s_OpenedSDLSubsystems = false;
     s_DevicesChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(s_WatcherMutex);
+        s_WatcherScanRequested = false;
+        s_WatcherScanning = false;
+    }
     s_Initialized = false;
 }
 
@@ -594,6 +611,12 @@ void RequestInputDeviceScan()
 uint32_t GetInputDeviceScanCount()
 {
     return s_ScanCount.load();
+}
+
+bool IsInputDeviceScanPending()
+{
+    std::lock_guard<std::mutex> lock(s_WatcherMutex);
+    return s_WatcherScanRequested || s_WatcherScanning;
 }
 
 void CollectJoystickNames(std::vector<std::string>& names)

@@ -57,9 +57,10 @@ Vector2f PlayerMousePosition(const Vector2f& windowPoint, const Vector2f& scale,
 bool HandleJoystickEvent(const SDL_Event& event);
 // Asks the watcher for a rescan (a device came or went).
 void RequestInputDeviceScan();
-// Changes seen by the watcher that the next PollJoysticks has not applied yet; tests wait for a
-// scan with it.
+// Scans the watcher has made so far, and whether one is asked for or running: the devices are
+// settled when none is pending.
 uint32_t GetInputDeviceScanCount();
+bool IsInputDeviceScanPending();
 
 // "manufacturer product" (the product alone when the manufacturer is unknown) of every joystick
 // and game pad, in joystick-number order.
