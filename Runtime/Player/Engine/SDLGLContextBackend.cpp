@@ -48,6 +48,12 @@ bool SDLGLContextBackend::ChooseFormat(const GLContextParams&, std::string& erro
 void* SDLGLContextBackend::CreateNativeContext(void* share, const GLContextParams&, std::string& error)
 {
     SDL_Window* window = m_TargetWindow != nullptr ? m_TargetWindow : m_HiddenWindow;
+    if (m_FailCreations > 0)
+    {
+        --m_FailCreations;
+        error = "the driver refused the context";
+        return nullptr;
+    }
     if (window == nullptr)
     {
         error = "no window to make an OpenGL context for";

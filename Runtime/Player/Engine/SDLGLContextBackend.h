@@ -40,6 +40,9 @@ public:
     }
     // The pixel format every window of the player must be made with (SDL's GL attributes).
     static void ApplyWindowPixelFormat();
+    // The next count context creations fail, as a driver that refuses them would (tests of the
+    // failure paths).
+    void FailContextCreations(int count) { m_FailCreations = count; }
     // Destroys the hidden window (after every context is gone).
     void Shutdown();
 
@@ -48,6 +51,7 @@ private:
     SDL_Window* m_TargetWindow = nullptr;
     PresentHook m_PresentHook = nullptr;
     void* m_PresentHookData = nullptr;
+    int m_FailCreations = 0;
 };
 
 // The process's backend, installed by the interactive player once SDL's video is up.

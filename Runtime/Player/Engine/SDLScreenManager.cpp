@@ -144,12 +144,11 @@ SDLScreenManager::~SDLScreenManager()
         SDL_ShowCursor(SDL_ENABLE);
     if (m_Window != nullptr)
     {
-        // A context still made for the window keeps it: only a window nothing draws into goes.
+        // The window's context goes first (the master takes over), then the window.
         GraphicsContextHandle current = GetCurrentGraphicsContext();
-        if (current == nullptr || SDLGLContextBackend::GetContextWindow(current) != m_Window)
-            SDL_DestroyWindow(m_Window);
-        else
-            SDL_HideWindow(m_Window);
+        if (current != nullptr && SDLIsTheBackend() && SDLGLContextBackend::GetContextWindow(current) == m_Window)
+            ResetToMasterGraphicsContext();
+        SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
     }
 }
@@ -292,33 +291,36 @@ bool SDLScreenManager::CreateOrUpdateWindow(int32_t width, int32_t height, bool 
     }
     SDL_SetWindowTitle(m_Window, GetWindowTitle().c_str());
     const bool wasFullScreen = (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (!fullScreen)
-    {
-        if (wasFullScreen)
-            SDL_SetWindowFullscreen(m_Window, 0);
-        int32_t currentWidth = 0, currentHeight = 0;
-        SDL_GetWindowSize(m_Window, &currentWidth, &currentHeight);
-        // The same size neither moves nor resizes the window.
-        if (currentWidth != width || currentHeight != height)
-            SDL_SetWindowSize(m_Window, width, height);
-    }
-    SDL_ShowWindow(m_Window);
-    if (fullScreen && !wasFullScreen)
-    {
-        if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            WarningStringFormat("The window could not go full screen: %s", SDL_GetError());
-    }
     if (fullScreen)
     {
-        // Without a window manager nothing else places a full-screen window over the display.
-        int32_t currentWidth = 0, currentHeight = 0;
-        SDL_GetWindowSize(m_Window, &currentWidth, &currentHeight);
-        if (currentWidth != bounds.w || currentHeight != bounds.h)
+        if (!wasFullScreen)
         {
+            // A borderless window over the whole display first (what a full-screen window is
+            // without a window manager), then the window manager's own full screen.
+            SDL_SetWindowBordered(m_Window, SDL_FALSE);
             SDL_SetWindowPosition(m_Window, bounds.x, bounds.y);
             SDL_SetWindowSize(m_Window, bounds.w, bounds.h);
+            SDL_ShowWindow(m_Window);
+            if (SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+                WarningStringFormat("The window could not go full screen: %s", SDL_GetError());
         }
+        SDL_ShowWindow(m_Window);
+        return true;
     }
+    if (wasFullScreen)
+    {
+        SDL_SetWindowFullscreen(m_Window, 0);
+        SDL_SetWindowBordered(m_Window, IsPopupWindowRequested() ? SDL_FALSE : SDL_TRUE);
+    }
+    int32_t currentWidth = 0, currentHeight = 0;
+    SDL_GetWindowSize(m_Window, &currentWidth, &currentHeight);
+    // The same size neither moves nor resizes the window.
+    if (currentWidth != width || currentHeight != height)
+        SDL_SetWindowSize(m_Window, width, height);
+    if (wasFullScreen)
+        SDL_SetWindowPosition(m_Window, bounds.x + (bounds.w - width) / 2,
+                              bounds.y + (bounds.h - height > 60 ? std::min(50, bounds.h - height) : 0));
+    SDL_ShowWindow(m_Window);
     return true;
 }
 
