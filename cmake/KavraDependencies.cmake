@@ -40,9 +40,12 @@ target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
 find_package(PNG REQUIRED)
 target_link_libraries(kavra_textures PUBLIC PNG::PNG)
 
-# SDL2: keyboard, mouse, text input and composition, joysticks and game pads (virtual joysticks
-# make hot plug testable without hardware).
+# SDL2: the player window with its OpenGL context, the event loop, display modes and cursors
+# (started only in the interactive mode; batch mode and most tests never open a display); keyboard,
+# mouse, text input and composition, joysticks and game pads (virtual joysticks make hot plug
+# testable without hardware).
 pkg_check_modules(KAVRA_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-# sdl2.pc adds -D_REENTRANT (a no-op with glibc), dropped like Mono's for the tests' shared header.
+# sdl2.pc adds -D_REENTRANT (a no-op with glibc); dropped, as for Mono, so every program still
+# compiles like the shared precompiled header of the tests.
 set_property(TARGET PkgConfig::KAVRA_SDL2 PROPERTY INTERFACE_COMPILE_OPTIONS "")
-target_link_libraries(kavra_input PUBLIC PkgConfig::KAVRA_SDL2)
+target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_SDL2)

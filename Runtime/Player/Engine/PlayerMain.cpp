@@ -1,5 +1,6 @@
 #include "Runtime/Player/Engine/PlayerMain.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
+#include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Player/Engine/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -53,6 +56,59 @@ std::string CurrentWorkingFolder()
     exit(1);
 }
 int s_FramesRun = 0;
+
+// The application's side of the window system's events: focus changes and the system's request to
+// end the program (the window's own events are the screen manager's).
+bool ApplicationEventHandler(const SDL_Event& event, void* userData)
+{
+    PlayerFrameTimer& timer = *static_cast<PlayerFrameTimer*>(userData);
+    if (event.type == SDL_QUIT)
+    {
+        // Ends the process unless a script cancels the quit.
+        PlayerQuit();
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return false;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(false);
+        SendApplicationFocus(false);
+        GetScreenManager().SetAllowCursorLock(false);
+    }
+    else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(true);
+        SendApplicationFocus(true);
+        GetScreenManager().SetAllowCursorLock(true);
+    }
+    return false;
+}
+
+// Interactive runs get a window when a display can be opened: SDL's OpenGL contexts replace the
+// windowless ones before the graphics device is made.
+bool OpenDisplay()
+{
+    std::string error;
+    if (!SDLEventPump::InitializeVideo(error))
+    {
+        ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+        ConsolePrintf("(no display: %s)\n", error.c_str());
+        return false;
+    }
+    SetGLContextBackend(&GetSDLGLContextBackend());
+    ConsolePrintf("Window: SDL video driver %s\n", SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+void CloseDisplay()
+{
+    if (!SDLEventPump::IsVideoInitialized())
+        return;
+    GetSDLGLContextBackend().Shutdown();
+    SetGLContextBackend(nullptr);
+    SDLEventPump::Shutdown();
+}
 } // namespace
 
 void CountFrameTowardsQuit()
@@ -160,6 +216,7 @@ bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
         return false;
+    CloseDisplay();
     ConsolePrintf("Player exits with status 0\n");
     ShutdownPlayerRuntime();
     fflush(stdout);
@@ -207,11 +264,15 @@ int PlayerMain(int argc, char** argv)
         return 0;
     }
 
-    ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+    const bool window = OpenDisplay();
     PlayerInit(false, argc, argv);
     PlayerFrameTimer timer;
+    if (window)
+        SDLEventPump::AddHandler(&ApplicationEventHandler, &timer, SDLEventPump::kOrderWindow + 1);
     timer.Start();
     timer.Run();
+    SDLEventPump::RemoveHandler(&ApplicationEventHandler, &timer);
+    CloseDisplay();
     ShutdownPlayerRuntime();
     return 0;
 }

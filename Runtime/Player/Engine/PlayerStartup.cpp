@@ -29,6 +29,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -175,7 +176,11 @@ bool InitializeEngine()
     InitializeObjectModel();
     if (s_ScreenManager == nullptr)
     {
-        s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
+        // The window's screen when the interactive player has a display, else the screen without one.
+        if (SDLScreenManager::IsAvailable())
+            s_ScreenManager = KAVRA_NEW(SDLScreenManager, kMemManager)();
+        else
+            s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
         SetScreenManager(s_ScreenManager);
     }
     PostInitializeObjectModel();
@@ -438,7 +443,7 @@ bool IsFullScreenHook()
 }
 void RequestResolutionHook(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {
-    GetScreenManager().SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    GetScreenManager().RequestResolution(width, height, fullScreen, refreshRate);
 }
 bool IsDebugBuildHook()
 {
