@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
+#include "Runtime/Input/NativeEvents.h"
 #include "Runtime/Input/TextInput.h"
 #include "Runtime/Textures/ScreenManager.h"
 
@@ -121,7 +123,8 @@ bool s_WatcherStarted = false;
 bool s_Initialized = false;
 bool s_OpenedSDLSubsystems = false;
 Vector2f s_EventMouseMovement{0.0f, 0.0f};
-SDL_Window* s_InputWindow = nullptr;
+// By ID: a window that is gone is simply not found.
+uint32_t s_InputWindowID = 0;
 
 bool VideoAvailable()
 {
@@ -279,6 +282,11 @@ void QueueDeviceEvent(SDL_JoystickID instance, ElementKind kind, int32_t index, 
     device->queue.push_back({kind, index, value});
 }
 
+bool InputEventHandler(const SDL_Event& event, void*)
+{
+    return DidSendEvent(event);
+}
+
 void InstallPlatformHooks(bool install)
 {
     InputPlatformHooks hooks = GetInputPlatformHooks();
@@ -350,6 +358,9 @@ void InitializeInput()
     s_EventMouseMovement = Vector2f(0.0f, 0.0f);
     InitializeTextInput();
     InstallPlatformHooks(true);
+    // Keys, mouse, text and joysticks from the window system's pump, before the window sees them.
+    SDLEventPump::AddHandler(&InputEventHandler, nullptr, SDLEventPump::kOrderInput);
+    GetScreenManager().SetResolutionChangedCallback(&ResetPlatformInput);
     {
         std::lock_guard<std::mutex> lock(s_WatcherMutex);
         s_WatcherStop = false;
@@ -381,6 +392,9 @@ void ShutdownInput()
         s_WatcherThread.WaitForExit(true);
     s_WatcherStarted = false;
     CloseDevices();
+    SDLEventPump::RemoveHandler(&InputEventHandler, nullptr);
+    if (GetScreenManager().GetResolutionChangedCallback() == &ResetPlatformInput)
+        GetScreenManager().SetResolutionChangedCallback(nullptr);
     ShutdownTextInput();
     InstallPlatformHooks(false);
     if (s_OpenedSDLSubsystems)
@@ -453,7 +467,9 @@ void PollMousePosition()
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr || !VideoAvailable())
         return;
-    SDL_Window* window = s_InputWindow != nullptr ? s_InputWindow : SDL_GetMouseFocus();
+    SDL_Window* window = GetInputWindow();
+    if (window == nullptr)
+        window = SDL_GetMouseFocus();
     if (window == nullptr)
         return;
     // The global pointer, so that a pointer outside the window still gives a position.
@@ -567,12 +583,14 @@ void UpdateModifierKeysFromFlags(uint32_t modifierState)
 
 void SetInputWindow(SDL_Window* window)
 {
-    s_InputWindow = window;
+    s_InputWindowID = window != nullptr ? SDL_GetWindowID(window) : 0;
 }
 
 SDL_Window* GetInputWindow()
 {
-    return s_InputWindow;
+    if (s_InputWindowID == 0 || !VideoAvailable())
+        return nullptr;
+    return SDL_GetWindowFromID(s_InputWindowID);
 }
 
 bool HandleJoystickEvent(const SDL_Event& event)

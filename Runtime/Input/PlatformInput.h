@@ -19,8 +19,9 @@ void BuildVirtualKeyTable();
 int32_t VirtualKeyToKeyCode(int32_t scancode);
 
 // Start-up: opens SDL's joystick and game-pad subsystems, builds the key table, installs the
-// platform reset and joystick names into the input manager's hooks and starts the watcher,
-// which makes the first device scan. ShutdownInput undoes all of it and returns once the
+// platform reset and joystick names into the input manager's hooks, subscribes to the event pump,
+// resets input after every resolution switch and starts the watcher, which makes the first
+// device scan. ShutdownInput undoes all of it and returns once the
 // watcher has ended (also when it has not started its loop yet).
 void InitializeInput();
 void ShutdownInput();
@@ -43,8 +44,8 @@ void AccumulateEventMouseDelta(float dx, float dy);
 // The eight modifier keys from SDL modifier state bits.
 void UpdateModifierKeysFromFlags(uint32_t modifierState);
 
-// The window whose events and pointer the player reads; null: any window, positions relative to
-// the window under the pointer.
+// The window whose events and pointer the player reads; null (or a window that is gone): any
+// window, positions relative to the window under the pointer.
 void SetInputWindow(SDL_Window* window);
 SDL_Window* GetInputWindow();
 

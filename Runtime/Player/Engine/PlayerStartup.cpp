@@ -29,6 +29,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
@@ -390,6 +391,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
     ConsolePrintf("Player quitting\n");
     ShutdownPreloadManager();
     PlayerPrefs::Sync();
+    ShutdownInput();
     if (fullCleanup)
     {
         ShutdownEngine();
