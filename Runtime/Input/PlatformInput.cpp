@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/Thread.h"
@@ -361,6 +362,8 @@ void InitializeInput()
     // Keys, mouse, text and joysticks from the window system's pump, before the window sees them.
     SDLEventPump::AddHandler(&InputEventHandler, nullptr, SDLEventPump::kOrderInput);
     GetScreenManager().SetResolutionChangedCallback(&ResetPlatformInput);
+    // A new scene starts with nothing held.
+    GetGlobalCallbacks().afterLevelUnload.Register(&ResetPlatformInput);
     {
         std::lock_guard<std::mutex> lock(s_WatcherMutex);
         s_WatcherStop = false;
@@ -393,6 +396,7 @@ void ShutdownInput()
     s_WatcherStarted = false;
     CloseDevices();
     SDLEventPump::RemoveHandler(&InputEventHandler, nullptr);
+    GetGlobalCallbacks().afterLevelUnload.Unregister(&ResetPlatformInput);
     if (GetScreenManager().GetResolutionChangedCallback() == &ResetPlatformInput)
         GetScreenManager().SetResolutionChangedCallback(nullptr);
     ShutdownTextInput();

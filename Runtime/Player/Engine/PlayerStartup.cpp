@@ -29,6 +29,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
@@ -333,6 +334,9 @@ void ChangePlayerPauseState(int32_t state)
         GetScreenManager().SetAllowCursorLock(false);
     }
     s_PauseState = state;
+    // Back from a pause nothing stays held from before it.
+    if (state == kPlayerRunning)
+        ResetInput();
     if (state == kPlayerRunning || state == kPlayerPaused)
         SendToEveryone(kOnApplicationPause, state == kPlayerPaused);
 }

@@ -3,10 +3,13 @@
 #include "InputEventsTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Input/NativeEvents.h"
 #include "Runtime/Input/PlatformInput.h"
+#include "Runtime/Textures/ScreenManager.h"
 
 namespace
 {
@@ -272,4 +275,35 @@ TEST(InputWatcher, StopsWhenShutDownAtOnceAndAfterARescanRequest)
     }
     EXPECT_EQ(GetInputPlatformHooks().getJoystickNames, nullptr);
     EXPECT_EQ(GetInputPlatformHooks().resetInput, nullptr);
+}
+
+TEST_F(JoystickTest, SceneLoadsAndResolutionSwitchesReleaseEverything)
+{
+    ASSERT_NE(GetScreenManager().GetResolutionChangedCallback(), nullptr);
+    const struct
+    {
+        const char* what;
+        std::function<void()> occasion;
+    } cases[] = {
+        {"scene load", [] { GetGlobalCallbacks().afterLevelUnload.Invoke(); }},
+        {"resolution switch", [] { GetScreenManager().GetResolutionChangedCallback()(); }},
+        {"script reset", [] { ResetInput(); }},
+    };
+    for (const auto& c : cases)
+    {
+        input->SetKeyState('w', true);
+        input->SetJoystickAxis(1, 2, 0.5f);
+        c.occasion();
+        EXPECT_FALSE(input->GetKey('w')) << c.what;
+        EXPECT_EQ(input->GetJoystickAxis(1, 2), 0.0f) << c.what;
+    }
+}
+
+TEST(InputWatcher, AfterShutdownNothingIsLeftSubscribed)
+{
+    InitializeInput();
+    ShutdownInput();
+    EXPECT_EQ(GetScreenManager().GetResolutionChangedCallback(), nullptr);
+    for (int i = 0; i < CallbackArray::kMaxCallbacks; ++i)
+        EXPECT_NE(GetGlobalCallbacks().afterLevelUnload.GetSlot(i), &ResetPlatformInput);
 }
