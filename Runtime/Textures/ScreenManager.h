@@ -3,6 +3,7 @@
 // This base is the screen without a display (batch mode, and every run until the window layer
 // derives from it to apply the same requests to its window system).
 #include <cstdint>
+#include <vector>
 
 class ScreenManager
 {
@@ -52,12 +53,27 @@ public:
     // A lock is taken only while locking is allowed.
     virtual void LockCursor(bool lock);
 
+    // A script's resolution request. Without a display it is applied at once; a window system keeps
+    // it and applies it at the end of the frame (ApplyRequestedResolution).
+    virtual void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+    {
+        SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    }
     // The end of the frame: a resolution request takes effect (nothing to do without a window).
     virtual void ApplyRequestedResolution() {}
+    // The display modes a player may choose, sorted by width then height (none without a display).
+    virtual std::vector<DisplayMode> GetResolutions() const { return std::vector<DisplayMode>(); }
+
+    // Called after every resolution switch a window system makes (the input layer resets its
+    // state there); null for none.
+    typedef void (*ResolutionChangedCallback)();
+    void SetResolutionChangedCallback(ResolutionChangedCallback callback) { m_ResolutionChanged = callback; }
+    ResolutionChangedCallback GetResolutionChangedCallback() const { return m_ResolutionChanged; }
     // Before a present: the window system gets the frame to show (nothing without a window).
     virtual void SetupScreenBlit() {}
 
 private:
+    ResolutionChangedCallback m_ResolutionChanged = nullptr;
     bool m_ShowCursor = true;
     int32_t m_Width = 0;
     int32_t m_Height = 0;

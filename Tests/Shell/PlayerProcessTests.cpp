@@ -246,6 +246,10 @@ TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationF
 
 TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
 {
+    // No display to open a window on.
+    EnvironmentOverride noDisplay("DISPLAY", nullptr);
+    noDisplay.Unset("WAYLAND_DISPLAY");
+    noDisplay.Unset("SDL_VIDEODRIVER");
     TempFolder work;
     const std::string log = work.Path("Player.log");
     const PlayerRun run =

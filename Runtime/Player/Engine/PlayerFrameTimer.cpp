@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
@@ -25,6 +27,24 @@ void SleepUntil(double when)
     duration.tv_sec = (time_t)wait;
     duration.tv_nsec = (long)((wait - (double)duration.tv_sec) * 1e9);
     nanosleep(&duration, nullptr);
+}
+
+// Until the next tick the window system's events are handled as they come; without a display the
+// thread just sleeps.
+void WaitForTick(double when)
+{
+    if (!SDLEventPump::IsVideoInitialized())
+    {
+        SleepUntil(when);
+        return;
+    }
+    for (;;)
+    {
+        const double wait = when - MonotonicSeconds();
+        SDLEventPump::PumpEvents(wait > 0.0 ? wait : 0.0);
+        if (wait <= 0.0)
+            return;
+    }
 }
 } // namespace
 
@@ -61,6 +81,9 @@ void PlayerFrameTimer::UpdatePlayer()
         ChangePlayerPauseState(kPlayerPaused);
     if ((float)m_TargetFrameRate != ComputeLimiterFrameRate())
         UpdateTimer();
+    // Mouse every frame; joysticks and the input method only while in front.
+    if (IsInputInitialized())
+        PollPlatformInput(m_Active);
     PlayerLoop(false, true, nullptr);
     CountFrameTowardsQuit();
     if (IsApplicationQuitRequested())
@@ -80,6 +103,6 @@ void PlayerFrameTimer::Run()
         // A late tick does not try to catch up: a repeating timer skips the ticks it missed.
         if (next < now)
             next = now;
-        SleepUntil(next);
+        WaitForTick(next);
     }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Engine/PlayerMain.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,12 +8,15 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
+#include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Player/Engine/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -20,6 +24,8 @@
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
 #include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -54,6 +60,61 @@ std::string CurrentWorkingFolder()
     exit(1);
 }
 int s_FramesRun = 0;
+
+// The application's side of the window system's events: focus changes and the system's request to
+// end the program (the window's own events are the screen manager's).
+bool ApplicationEventHandler(const SDL_Event& event, void* userData)
+{
+    PlayerFrameTimer& timer = *static_cast<PlayerFrameTimer*>(userData);
+    if (event.type == SDL_QUIT)
+    {
+        // Ends the process unless a script cancels the quit.
+        PlayerQuit();
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return false;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(false);
+        // Keys held while the focus goes are released, not left held.
+        ResetInput();
+        SendApplicationFocus(false);
+        GetScreenManager().SetAllowCursorLock(false);
+    }
+    else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(true);
+        SendApplicationFocus(true);
+        GetScreenManager().SetAllowCursorLock(true);
+    }
+    return false;
+}
+
+// Interactive runs get a window when a display can be opened: SDL's OpenGL contexts replace the
+// windowless ones before the graphics device is made.
+bool OpenDisplay()
+{
+    std::string error;
+    if (!SDLEventPump::InitializeVideo(error))
+    {
+        ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+        ConsolePrintf("(no display: %s)\n", error.c_str());
+        return false;
+    }
+    SetGLContextBackend(&GetSDLGLContextBackend());
+    ConsolePrintf("Window: SDL video driver %s\n", SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+void CloseDisplay()
+{
+    if (!SDLEventPump::IsVideoInitialized())
+        return;
+    GetSDLGLContextBackend().Shutdown();
+    SetGLContextBackend(nullptr);
+    SDLEventPump::Shutdown();
+}
 } // namespace
 
 void CountFrameTowardsQuit()
@@ -153,6 +214,13 @@ void PlayerInit(bool batchMode, int argc, char** argv)
         ApplyBatchModeScreen();
     else if (!ApplyInitialScreenResolution())
         StartupFailure("Kavra could not switch resolutions\n");
+    // Keyboard, mouse, text and joysticks come from the window system's events.
+    if (!batchMode && SDLEventPump::IsVideoInitialized())
+    {
+        InitializeInput();
+        if (SDLScreenManager* screen = dynamic_cast<SDLScreenManager*>(&GetScreenManager()))
+            SetInputWindow(screen->GetWindow());
+    }
     GetScreenManager().SetAllowCursorLock(true);
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");
@@ -163,6 +231,7 @@ bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
         return false;
+    CloseDisplay();
     ConsolePrintf("Player exits with status 0\n");
     ShutdownPlayerRuntime();
     fflush(stdout);
@@ -210,11 +279,15 @@ int PlayerMain(int argc, char** argv)
         return 0;
     }
 
-    ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+    const bool window = OpenDisplay();
     PlayerInit(false, argc, argv);
     PlayerFrameTimer timer;
+    if (window)
+        SDLEventPump::AddHandler(&ApplicationEventHandler, &timer, SDLEventPump::kOrderWindow + 1);
     timer.Start();
     timer.Run();
+    SDLEventPump::RemoveHandler(&ApplicationEventHandler, &timer);
+    CloseDisplay();
     ShutdownPlayerRuntime();
     return 0;
 }
