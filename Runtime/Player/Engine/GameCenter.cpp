@@ -3,7 +3,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <string>
 
 #include <mono/metadata/object.h>
 
@@ -209,13 +208,11 @@ void GameCenterPlatform_Internal_LoadAchievements()
     CallGameCenterMethod("AchievementCallbackWrapper", arguments);
 }
 
-void GameCenterPlatform_Internal_ReportProgress(MonoString* identifier, double progress)
+void GameCenterPlatform_Internal_ReportProgress(MonoString* /*identifier*/, double /*progress*/)
 {
     // The achievements are loaded first to fill the cache, which fails here. The script still hears
-    // that the report did not go through.
-    const std::string id = ScriptingStringRefToStdString(identifier);
+    // that the report did not go through rather than waiting for an answer that never comes.
     ConsolePrintf("Failed to populate achievement cache\n");
-    ConsolePrintf("Reporting achievement %s, with %f failed: %s\n", id.c_str(), progress, kNotAvailable);
     QueueGameCenterCallback("ProgressCallbackWrapper", 0);
 }
 

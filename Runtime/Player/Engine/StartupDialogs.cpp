@@ -76,7 +76,9 @@ int32_t& KeySlot(DialogInputAxis& axis, DialogColumn column, bool negative)
 
 int32_t KeyOf(const DialogInputAxis& axis, DialogColumn column, bool negative)
 {
-    return KeySlot(const_cast<DialogInputAxis&>(axis), column, negative);
+    if (column == DialogColumn::kAltBinding)
+        return negative ? axis.altNegativeKey : axis.altPositiveKey;
+    return negative ? axis.negativeKey : axis.positiveKey;
 }
 
 bool IsDialogAxis(const DialogInputAxis& axis)
