@@ -23,6 +23,7 @@
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/Engine/StartupDialogInputEdge.h"
 #include "Runtime/Player/Engine/StartupDialogs.h"
 #include "Runtime/Player/Engine/SDLGLContextBackend.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
@@ -207,7 +208,11 @@ void PlayerInit(bool batchMode, int argc, char** argv)
         StartupFailure("Failed to initialize engine\n");
     // The configuration dialog, never in batch mode; it returns when start-up may go on.
     if (!batchMode)
+    {
+        // Its input rows are the input manager's axes: stored bindings are loaded into them.
+        InstallStartupDialogInputEdge();
         ShowResolutionDialog();
+    }
     if (!PlayerInitEngineGraphics(batchMode))
         StartupFailure("Failed to initialize engine graphics\n");
     if (batchMode)
