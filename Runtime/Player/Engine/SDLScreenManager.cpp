@@ -69,7 +69,10 @@ void AskWithMessageBox(SDLScreenManager&)
         data.buttons = buttons;
         int answer = 0;
         if (SDL_ShowMessageBox(&data, &answer) != 0)
+        {
+            ConsolePrintf("The quit question could not be shown: %s\n", SDL_GetError());
             answer = 0;
+        }
         SDL_Event event;
         SDL_zero(event);
         event.type = type;
