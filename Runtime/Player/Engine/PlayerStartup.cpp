@@ -28,6 +28,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
@@ -414,6 +415,7 @@ void ShutdownEngine()
         InvokePluginSetGraphicsDevice(nullptr, 0, kGfxDeviceEventShutdown);
         DestroyGfxDevice();
     }
+    ReleaseCursors();
     if (s_ScreenManager != nullptr)
     {
         SetScreenManager(nullptr);
