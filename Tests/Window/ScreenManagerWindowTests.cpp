@@ -11,6 +11,7 @@
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Player/Engine/PlayerStartup.h"
 #include "Runtime/Player/Engine/SDLGLContextBackend.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Support/LogCapture.h"
@@ -238,6 +239,36 @@ TEST_F(ScreenManagerWindow, RequestedSizesAreCheckedAgainstTheDisplaysModes)
     EXPECT_FALSE(m_Screen->SetDisplayIndex(-1));
     EXPECT_EQ(m_Screen->GetDisplayIndex(), 0);
     EXPECT_TRUE(m_Screen->SetDisplayIndex(0));
+}
+
+TEST_F(ScreenManagerWindow, StoredPreferencesTheDisplayCannotShowStartAtTheClosestMode)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, fullScreen;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {"stored size within the display", 800, 600, 0, 800, 600},
+        {"stored size beyond the display", 5000, 4000, 0, kXvfbWidth, kXvfbHeight},
+        {"damaged negative size", -1, -1, 1, kXvfbWidth, kXvfbHeight},
+        {"damaged huge size", 2147483647, 1, 1, kXvfbWidth, kXvfbHeight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::SetInt("Screenmanager Resolution Width", c.width);
+        PlayerPrefs::SetInt("Screenmanager Resolution Height", c.height);
+        PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", c.fullScreen);
+        LogCapture log;
+        ASSERT_TRUE(ApplyInitialScreenResolution());
+        EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
+        EXPECT_EQ(m_Screen->IsFullScreen(), c.fullScreen != 0);
+        // What the display shows is what is stored back.
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
+    }
 }
 
 TEST_F(ScreenManagerWindow, AScriptsRequestWaitsForTheEndOfTheFrame)
