@@ -61,6 +61,9 @@ public:
     }
     // The end of the frame: a resolution request takes effect (nothing to do without a window).
     virtual void ApplyRequestedResolution() {}
+    // Render pixels per window point (the mouse's coordinates): (1, 1) without a window or when the
+    // frame is drawn at the window's size; other values while a smaller frame is stretched.
+    virtual void GetRenderToWindowScale(float& x, float& y) const { x = y = 1.0f; }
     // The display modes a player may choose, sorted by width then height (none without a display).
     virtual std::vector<DisplayMode> GetResolutions() const { return std::vector<DisplayMode>(); }
 

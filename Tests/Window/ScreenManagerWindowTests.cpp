@@ -156,6 +156,11 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
     m_Screen->GetDrawableSize(drawableWidth, drawableHeight);
     EXPECT_EQ(drawableWidth, kXvfbWidth);
     EXPECT_EQ(drawableHeight, kXvfbHeight);
+    // The mouse's window points map onto the smaller frame.
+    float scaleX = 0.0f, scaleY = 0.0f;
+    m_Screen->GetRenderToWindowScale(scaleX, scaleY);
+    EXPECT_FLOAT_EQ(scaleX, 0.5f);
+    EXPECT_FLOAT_EQ(scaleY, 0.5f);
 
     // Left half red and right half blue at 512 x 384 fill the 1024 x 768 window.
     BindCurrentScreenFramebuffer();

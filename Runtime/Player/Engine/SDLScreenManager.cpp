@@ -259,6 +259,20 @@ bool SDLScreenManager::SetDisplayIndex(int32_t index)
     return true;
 }
 
+void SDLScreenManager::GetRenderToWindowScale(float& x, float& y) const
+{
+    x = y = 1.0f;
+    if (m_Window == nullptr)
+        return;
+    int32_t width = 0, height = 0;
+    SDL_GetWindowSize(m_Window, &width, &height);
+    if (width > 0 && height > 0 && GetWidth() > 0 && GetHeight() > 0)
+    {
+        x = (float)GetWidth() / (float)width;
+        y = (float)GetHeight() / (float)height;
+    }
+}
+
 void SDLScreenManager::GetDrawableSize(int32_t& width, int32_t& height) const
 {
     width = height = 0;
