@@ -353,7 +353,7 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
 
     m_Switching = true;
     SDLGLContextBackend& backend = GetSDLGLContextBackend();
-    // The window first (hidden until it is sized): the context is made for it.
+    // The window first: the context is made for it.
     const bool hadWindow = m_Window != nullptr;
     if (!hadWindow && !CreateOrUpdateWindow(width, height, fullScreen))
     {
@@ -382,12 +382,11 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
     FinishResolutionSwitch(width, height, fullScreen, context);
     SetSwapInterval(context, CurrentQualityValue(&QualitySetting::vSyncCount));
 
-    int32_t drawableWidth = 0, drawableHeight = 0;
-    GetDrawableSize(drawableWidth, drawableHeight);
     const DisplayMode display = GetDisplayMode();
     if (fullScreen && (display.width != width || display.height != height))
         CreateOffscreenFramebuffer(width, height);
-    // The events of the switch's own size changes are not the user's.
+    // The events of the switch's own size changes are not the user's (taken now, while the
+    // switch is still marked as under way).
     SDLEventPump::PumpEvents(0.0);
     m_Switching = false;
     if (ResolutionChangedCallback callback = GetResolutionChangedCallback())
