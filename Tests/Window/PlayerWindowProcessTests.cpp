@@ -127,7 +127,9 @@ TEST(PlayerWindowProcess, TheCloseButtonAsksAndQuitEndsTheGame)
 
     SendCloseRequest(window);
     const unsigned long question = WaitForXWindow("Do you really want to quit?");
-    ASSERT_NE(question, 0u) << "no quit question";
+    if (question == 0)
+        kill(player.pid, SIGTERM);
+    ASSERT_NE(question, 0u) << "no quit question\n" << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
     // The game keeps running behind the question until it is answered.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(waitpid(player.pid, nullptr, WNOHANG), player.pid);
@@ -135,5 +137,6 @@ TEST(PlayerWindowProcess, TheCloseButtonAsksAndQuitEndsTheGame)
     RunTool({"xdotool", "key", "Return"});
     ASSERT_EQ(WaitForExit(player), 0) << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
     EXPECT_TRUE(HoldsInOrder(PlayerProcess::ReadText(player.log),
-                             {"Window: SDL video driver x11\n", "Player quitting\n", "Player exits with status 0\n"}));
+                             {"Window: SDL video driver x11\n", "The window was asked to close: asking before quitting\n",
+                              "Quit question answered: Quit\n", "Player quitting\n", "Player exits with status 0\n"}));
 }

@@ -641,6 +641,7 @@ uint32_t SDLScreenManager::GetQuitAnswerEventType()
 
 void SDLScreenManager::AnswerQuitQuestion(bool quit)
 {
+    ConsolePrintf("Quit question answered: %s\n", quit ? "Quit" : "Cancel");
     m_QuitQuestionOpen = false;
     SetWindowCursorHideAllowed(true);
     if (quit)
@@ -664,6 +665,7 @@ bool SDLScreenManager::HandleWindowEvent(const SDL_Event& event)
             input->ClearAllInput();
         if (!m_QuitQuestionOpen)
         {
+            ConsolePrintf("The window was asked to close: asking before quitting\n");
             m_QuitQuestionOpen = true;
             SetWindowCursorHideAllowed(false);
             (m_QuitQuestion != nullptr ? m_QuitQuestion : &AskWithMessageBox)(*this);
