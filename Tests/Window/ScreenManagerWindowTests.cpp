@@ -103,6 +103,20 @@ TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
         }
     }
     EXPECT_TRUE(desktopListed);
+
+    // Indices into the list name existing modes only.
+    ScreenManager::DisplayMode mode{7, 7, 7};
+    EXPECT_TRUE(m_Screen->GetResolutionAt(0, mode));
+    EXPECT_EQ(mode.width, modes[0].width);
+    for (int64_t bad : {(int64_t)-1, (int64_t)modes.size(), (int64_t)1 << 40})
+    {
+        ScreenManager::DisplayMode untouched{7, 7, 7};
+        EXPECT_FALSE(m_Screen->GetResolutionAt(bad, untouched)) << bad;
+        EXPECT_EQ(untouched.width, 7);
+    }
+    // The screen without a display lists none.
+    ScreenManager none;
+    EXPECT_FALSE(none.GetResolutionAt(0, mode));
 }
 
 TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
