@@ -21,6 +21,12 @@
 
 namespace
 {
+#if defined(__SANITIZE_THREAD__)
+// llvmpipe's rasterizer threads synchronise inside the driver, which the thread sanitizer does not
+// see: under it the driver draws on the calling thread (set before the first context exists).
+const int s_SingleThreadedRasterizer = setenv("LP_NUM_THREADS", "0", 0);
+#endif
+
 XvfbSession* s_Xvfb = nullptr;
 std::string s_Unavailable;
 TempFolder* s_Config = nullptr;
