@@ -99,27 +99,37 @@ bool NamesBuiltLevel(const std::string& name)
     return build != nullptr && !level.empty() && build->GetLevelIndex(level) != -1;
 }
 
-bool IsInDataFolder(const std::string& name)
+// The data folder's entries, lowered: the asset-file manager ignores ASCII case, the file system
+// may not. Listed once per package.
+std::set<std::string> LoweredDataFolderEntries()
 {
-    if (IsFileCreated(PathToAbsolutePath(name)) || IsDirectoryCreated(PathToAbsolutePath(name)))
-        return true;
-    // The asset-file manager ignores ASCII case; the file system may not.
+    std::set<std::string> lowered;
     const std::string folder = GetCurrentDirectory();
-    if (folder.empty())
-        return false;
     std::set<std::string> entries;
-    if (!GetFolderContentsAtPath(folder, entries))
-        return false;
+    if (folder.empty() || !GetFolderContentsAtPath(folder, entries))
+        return lowered;
     for (const std::string& entry : entries)
-        if (StrICmp(GetLastPathNameComponent(entry).c_str(), name.c_str()) == 0)
-            return true;
-    return false;
+        lowered.insert(ToLowerAssetBundleName(GetLastPathNameComponent(entry)));
+    return lowered;
+}
+
+bool IsGameOwned(const std::string& name, const std::set<std::string>& dataFolder)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return true;
+    const std::string lowered = ToLowerAssetBundleName(name);
+    if (IsBuildFileName(lowered) || IsBuiltinResourceFile(name) || NamesBuiltLevel(name))
+        return true;
+    // Hidden names are not listed: the path itself is asked too.
+    return dataFolder.count(lowered) != 0 || IsFileCreated(PathToAbsolutePath(name)) ||
+           IsDirectoryCreated(PathToAbsolutePath(name));
 }
 
 // Refuses a list that names a file twice or a file of the game; logs why.
 bool CheckRegisteredNames(const std::vector<std::string>& names, const std::string& bundleName)
 {
     std::set<std::string> seen;
+    const std::set<std::string> dataFolder = LoweredDataFolderEntries();
     for (const std::string& name : names)
     {
         if (!seen.insert(ToLowerAssetBundleName(name)).second)
@@ -128,7 +138,7 @@ bool CheckRegisteredNames(const std::vector<std::string>& names, const std::stri
                               bundleName.c_str(), name.c_str());
             return false;
         }
-        if (IsGameOwnedFileName(name))
+        if (IsGameOwned(name, dataFolder))
         {
             ErrorStringFormat("The asset bundle '%s' can't be loaded because its file '%s' would replace a file or "
                               "level of the game.",
@@ -168,6 +178,7 @@ void UnloadAllObjectsOfFile(AssetFileManager& files, const std::string& name, in
     files.Unlock();
     files.ForgetStreamMappings(name);
 }
+
 // --- Web streams ---
 
 // The bundle keeps one reference on the stream whose files it registered, and the stream records
@@ -212,10 +223,7 @@ bool IsValidWebStreamDirectory(const std::vector<WebStreamDirectoryEntry>& direc
 
 bool IsGameOwnedFileName(const std::string& name)
 {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
-        return true;
-    const std::string lowered = ToLowerAssetBundleName(name);
-    return IsBuildFileName(lowered) || IsBuiltinResourceFile(name) || NamesBuiltLevel(name) || IsInDataFolder(name);
+    return IsGameOwned(name, LoweredDataFolderEntries());
 }
 
 AssetBundle* LoadAssetBundleFromFile(const std::string& path)

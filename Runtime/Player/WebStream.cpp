@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Mutex.h"
+#include "Runtime/Player/WebStreamCacheWriters.h"
 
 namespace
 {
@@ -439,7 +440,8 @@ WebStreamDecompressor* WebStream::CreateDecompressor(bool allowCacheWriter)
     WebStreamDecompressor* decompressor = nullptr;
     if (m_Header.compressed)
     {
-        // Place of the LZMA cache writer: when toCache, make it here with (m_CacheName, m_CacheVersion).
+        if (toCache)
+            decompressor = KAVRA_NEW(LzmaCacheWriter, kMemFile)(m_Header, m_ExpectedCRC, m_CacheName, m_CacheVersion);
         if (decompressor == nullptr)
             decompressor = KAVRA_NEW(LzmaMemoryDecompressor, kMemFile)(m_Header, m_ExpectedCRC);
     }
@@ -447,8 +449,8 @@ WebStreamDecompressor* WebStream::CreateDecompressor(bool allowCacheWriter)
     {
         // The header check guarantees complete file size >= header size for stored payloads.
         const uint32_t expectedSize = m_Header.GetStoredPayloadSize();
-        // Place of the raw cache writer: when toCache, make it here with (m_CacheName, m_CacheVersion)
-        // and the expected size.
+        if (toCache)
+            decompressor = KAVRA_NEW(RawCacheWriter, kMemFile)(expectedSize, m_ExpectedCRC, m_CacheName, m_CacheVersion);
         if (decompressor == nullptr)
             decompressor = KAVRA_NEW(RawMemoryDecompressor, kMemFile)(expectedSize, m_ExpectedCRC);
     }

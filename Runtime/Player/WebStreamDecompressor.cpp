@@ -137,6 +137,31 @@ std::vector<WebStreamDirectoryEntry> WebStreamDecompressor::CopyDirectory() cons
     return m_Directory;
 }
 
+void WebStreamDecompressor::AddDecodedFile(const std::string& name, uint32_t start, uint32_t end)
+{
+    if (GetProcessedSize() < end)
+        return;
+    WebStreamDirectoryEntry entry;
+    entry.name = name;
+    entry.start = start;
+    entry.end = end;
+    entry.blocks = GetBlocks();
+    entry.blockCount = GetBlockCount();
+    MutexAutoLock lock(m_DirectoryMutex);
+    m_Directory.push_back(std::move(entry));
+}
+
+void WebStreamDecompressor::FinishDecodedDirectory()
+{
+    if (m_Error.empty())
+    {
+        ReadDirectoryFromBlocks(&m_Error, false);
+        CheckCRC();
+    }
+    if (!m_Error.empty())
+        ClearDirectory();
+}
+
 void WebStreamDecompressor::ClearDirectory()
 {
     MutexAutoLock lock(m_DirectoryMutex);
@@ -353,29 +378,12 @@ void LzmaMemoryDecompressor::WriteOutput(size_t size)
 
 void LzmaMemoryDecompressor::AddFile(const std::string& name, uint32_t start, uint32_t end)
 {
-    if (GetProcessedSize() < end)
-        return;
-    WebStreamDirectoryEntry entry;
-    entry.name = name;
-    entry.start = start;
-    entry.end = end;
-    entry.blocks = m_Blocks.GetTable();
-    entry.blockCount = m_Blocks.GetCount();
-    MutexAutoLock lock(m_DirectoryMutex);
-    m_Directory.push_back(std::move(entry));
+    AddDecodedFile(name, start, end);
 }
 
 void LzmaMemoryDecompressor::Finish()
 {
-    // A payload that decoded to nothing has no directory either: that is an error too. A failed
-    // stream lists nothing.
-    if (m_Error.empty())
-    {
-        ReadDirectoryFromBlocks(&m_Error, false);
-        CheckCRC();
-    }
-    if (!m_Error.empty())
-        ClearDirectory();
+    FinishDecodedDirectory();
     ReleaseDecoder();
 }
 
@@ -409,27 +417,10 @@ void RawMemoryDecompressor::Process(const uint8_t* data, size_t size)
 
 void RawMemoryDecompressor::AddFile(const std::string& name, uint32_t start, uint32_t end)
 {
-    if (GetProcessedSize() < end)
-        return;
-    WebStreamDirectoryEntry entry;
-    entry.name = name;
-    entry.start = start;
-    entry.end = end;
-    entry.blocks = m_Blocks.GetTable();
-    entry.blockCount = m_Blocks.GetCount();
-    MutexAutoLock lock(m_DirectoryMutex);
-    m_Directory.push_back(std::move(entry));
+    AddDecodedFile(name, start, end);
 }
 
 void RawMemoryDecompressor::Finish()
 {
-    // A payload that decoded to nothing has no directory either: that is an error too. A failed
-    // stream lists nothing.
-    if (m_Error.empty())
-    {
-        ReadDirectoryFromBlocks(&m_Error, false);
-        CheckCRC();
-    }
-    if (!m_Error.empty())
-        ClearDirectory();
+    FinishDecodedDirectory();
 }

@@ -87,6 +87,12 @@ protected:
     // byte is decoded, which fails unless nothingDecodedIsFine).
     bool ReadDirectoryFromBlocks(std::string* error, bool nothingDecodedIsFine);
     bool ReadDirectoryInto(const uint8_t* data, size_t size, std::string* error);
+    // The memory kinds list a file only once all of its bytes are decoded.
+    void AddDecodedFile(const std::string& name, uint32_t start, uint32_t end);
+    // The memory kinds' end: the directory from the first block, then the CRC. A payload that
+    // decoded to nothing has no directory either, which is an error too; a failed stream lists
+    // nothing.
+    void FinishDecodedDirectory();
 
     std::vector<WebStreamDirectoryEntry> m_Directory;
     mutable Mutex m_DirectoryMutex;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 
@@ -83,5 +84,26 @@ TEST(SampleGameProcess, TheRunCounterGrowsFromRunToRun)
         EXPECT_EQ(run.status, 0) << run.log;
         EXPECT_NE(run.log.find("Run count: " + std::to_string(expected) + "\n"), std::string::npos) << run.log;
     }
+}
+
+// scripts/run --screenshot: the first frame written as a PNG of the batch screen's size.
+TEST(SampleGameProcess, TheFirstFrameCanBeWrittenAsAScreenshot)
+{
+    TempFolder folder;
+    const std::string shot = folder.Path("first-frame.png");
+    EnvironmentOverride environment("KAVRA_SAMPLE_SCREENSHOT", shot.c_str());
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"First Update in level 0", "Screenshot requested: " + shot}));
+    const std::string png = PlayerProcess::ReadText(shot);
+    ASSERT_GE(png.size(), 24u) << run.log;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto word = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(word(16), 640u);
+    EXPECT_EQ(word(20), 480u);
 }
 } // namespace

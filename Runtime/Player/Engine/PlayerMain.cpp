@@ -22,6 +22,7 @@
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
 #include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Player/Engine/StartupDialogs.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -199,7 +200,9 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetBundlePath(), "Contents")))
         StartupFailure("Failed to initialize engine\n");
-    // No resolution dialog: the player starts with the stored or default resolution.
+    // The configuration dialog, never in batch mode; it returns when start-up may go on.
+    if (!batchMode)
+        ShowResolutionDialog();
     if (!PlayerInitEngineGraphics(batchMode))
         StartupFailure("Failed to initialize engine graphics\n");
     if (batchMode)

@@ -25,10 +25,11 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
-#include "Runtime/Input/CursorManager.h"
+#include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
@@ -390,6 +391,8 @@ bool QuitPlayer(bool fullCleanup, bool force)
     }
     ConsolePrintf("Player quitting\n");
     ShutdownPreloadManager();
+    // The cache's scan threads end before the engine goes.
+    CleanupCachingManager();
     PlayerPrefs::Sync();
     if (fullCleanup)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Player/AssetBundleLoading.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -107,6 +108,47 @@ protected:
     std::vector<int32_t> m_Bundles;
 };
 
+
+// The layouts of older builds, as those builds stored them: version 1 (name -> reference, main
+// reference) and version 2 (everything but the runtime flag).
+struct OldBundleLayout
+{
+    int version = 3;
+    std::string name = "old";
+    std::vector<std::pair<std::string, PPtr<Object>>> container;
+    PPtr<Object> mainAsset;
+    std::vector<PPtr<Object>> preloadTable;
+    std::vector<std::pair<std::string, AssetInfo>> fullContainer;
+    AssetInfo fullMainAsset;
+
+    template<class T>
+    void Fields(T& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name", 1);
+        if (version == 1)
+        {
+            transfer.TransferWithTypeString(container, "m_Container", "map");
+            transfer.Transfer(mainAsset, "m_MainAsset");
+            return;
+        }
+        transfer.Transfer(preloadTable, "m_PreloadTable");
+        transfer.TransferWithTypeString(fullContainer, "m_Container", "map");
+        transfer.Transfer(fullMainAsset, "m_MainAsset");
+        std::vector<AssetBundleScriptInfo> scripts(1);
+        scripts[0].className = "S";
+        transfer.Transfer(scripts, "m_ScriptCompatibility");
+        std::vector<std::pair<int32_t, uint32_t>> classes = {{4, 9}};
+        transfer.Transfer(classes, "m_ClassCompatibility");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "AssetBundle", nullptr, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
 
 // Where the first file of a bundle file starts.
 inline uint32_t FileOffsetOfFirst(const std::string& path)

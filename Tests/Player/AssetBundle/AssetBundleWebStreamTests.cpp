@@ -149,6 +149,36 @@ TEST_F(WebStreamBundles, CompatibilityChecksCanBeSwitchedOff)
     }
 }
 
+// A bundle stored by the first layout (name -> asset, main asset) loads only with the check off;
+// its assets have no preload ranges.
+TEST_F(WebStreamBundles, FirstLayoutLoadsWithTheCheckOff)
+{
+    FixtureFile file;
+    file.name = "CAB-first";
+    file.write = [](SerializedFileWriter& writer) {
+        OldBundleLayout old;
+        old.version = 1;
+        old.container = {{"b", PPtr<Object>(Ref(writer, 0, 3))}, {"a", PPtr<Object>(Ref(writer, 0, 2))}};
+        old.mainAsset = PPtr<Object>(Ref(writer, 0, 3));
+        return writer.AddObject(1, ClassID_AssetBundle, old) && AddAsset(writer, 2, "two") &&
+               AddAsset(writer, 3, "three");
+    };
+    const std::vector<uint8_t> bytes = Stream({file});
+    std::string errors;
+    EXPECT_EQ(Create(bytes, true, &errors), nullptr);
+    EXPECT_NE(errors.find("not compatible with this newer version"), std::string::npos) << errors;
+    AssetBundle* bundle = Create(bytes, false);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(bundle->IsPersistent());
+    EXPECT_STREQ(bundle->GetName(), "old");
+    int32_t any = ClassID_Object;
+    EXPECT_EQ(Names({bundle->LoadNamed("A", &MatchClass, &any)}), "two:PreloadData");
+    EXPECT_EQ(Names({bundle->GetMainAsset()}), "three:PreloadData");
+    std::vector<Object*> all;
+    bundle->LoadAllOfType(&MatchClass, &any, all);
+    EXPECT_EQ(Names(all), "two:PreloadData three:PreloadData");
+}
+
 // Files of a loaded package (here a bundle file) refuse a stream with the same names.
 TEST_F(WebStreamBundles, SameNamesAsALoadedPackageAreRefused)
 {

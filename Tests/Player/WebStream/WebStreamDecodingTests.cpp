@@ -12,8 +12,11 @@
 
 #include "Player/WebStream/WebStreamTestData.h"
 #include "Runtime/Foundation/CRC32.h"
+#include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Player/WebStream.h"
+#include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 
 using namespace WebStreamTestData;
 
@@ -491,8 +494,13 @@ TEST(WebStreamDecoding, AFeederFasterThanTheDecoderHoldsAtMostNineBlocks)
     stream->Release();
 }
 
-TEST(WebStreamDecoding, ACacheNameWithoutACacheWriterDecodesIntoMemory)
+TEST(WebStreamDecoding, ACacheNameWithoutAUsableCacheDecodesIntoMemory)
 {
+    // A file where the caches folder would be: the cache writer cannot start, the stream decodes
+    // into memory (writing into a usable cache is the download cache's tests' part).
+    TempFolder folder;
+    ASSERT_TRUE(WriteBytesToFile("x", 1, folder.Path("blocked")));
+    EnvironmentOverride environment("XDG_CACHE_HOME", folder.Path("blocked").c_str());
     const std::vector<File> files = LevelFiles();
     for (bool compressed : {false, true})
     {

@@ -25,8 +25,16 @@ namespace KavraSample
 
         void Update()
         {
-            if (m_Updates++ == 0)
-                Debug.Log("First Update in level 0");
+            if (m_Updates++ != 0)
+                return;
+            Debug.Log("First Update in level 0");
+            // scripts/run --screenshot asks for a picture of the first frame.
+            string shot = System.Environment.GetEnvironmentVariable("KAVRA_SAMPLE_SCREENSHOT");
+            if (!string.IsNullOrEmpty(shot))
+            {
+                Application.CaptureScreenshot(shot);
+                Debug.Log("Screenshot requested: " + shot);
+            }
         }
 
         void Tick()
