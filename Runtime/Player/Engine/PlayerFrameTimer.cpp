@@ -5,6 +5,7 @@
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
@@ -83,6 +84,9 @@ void PlayerFrameTimer::UpdatePlayer()
         ChangePlayerPauseState(kPlayerPaused);
     if ((float)m_TargetFrameRate != ComputeLimiterFrameRate())
         UpdateTimer();
+    // Mouse every frame; joysticks and the input method only while in front.
+    if (IsInputInitialized())
+        PollPlatformInput(m_Active);
     PlayerLoop(false, true, nullptr);
     CountFrameTowardsQuit();
     if (IsApplicationQuitRequested())

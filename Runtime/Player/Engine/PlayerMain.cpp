@@ -15,14 +15,17 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
 #include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -74,6 +77,8 @@ bool ApplicationEventHandler(const SDL_Event& event, void* userData)
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && timer.IsApplicationActive())
     {
         timer.SetApplicationActive(false);
+        // Keys held while the focus goes are released, not left held.
+        ResetInput();
         SendApplicationFocus(false);
         GetScreenManager().SetAllowCursorLock(false);
     }
@@ -209,6 +214,13 @@ void PlayerInit(bool batchMode, int argc, char** argv)
         ApplyBatchModeScreen();
     else if (!ApplyInitialScreenResolution())
         StartupFailure("Kavra could not switch resolutions\n");
+    // Keyboard, mouse, text and joysticks come from the window system's events.
+    if (!batchMode && SDLEventPump::IsVideoInitialized())
+    {
+        InitializeInput();
+        if (SDLScreenManager* screen = dynamic_cast<SDLScreenManager*>(&GetScreenManager()))
+            SetInputWindow(screen->GetWindow());
+    }
     GetScreenManager().SetAllowCursorLock(true);
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");

@@ -31,6 +31,8 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
@@ -334,6 +336,9 @@ void ChangePlayerPauseState(int32_t state)
         GetScreenManager().SetAllowCursorLock(false);
     }
     s_PauseState = state;
+    // Back from a pause nothing stays held from before it.
+    if (state == kPlayerRunning)
+        ResetInput();
     if (state == kPlayerRunning || state == kPlayerPaused)
         SendToEveryone(kOnApplicationPause, state == kPlayerPaused);
 }
@@ -394,6 +399,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
     // The cache's scan threads end before the engine goes.
     CleanupCachingManager();
     PlayerPrefs::Sync();
+    ShutdownInput();
     if (fullCleanup)
     {
         ShutdownEngine();

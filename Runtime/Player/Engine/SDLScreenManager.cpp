@@ -662,7 +662,7 @@ bool SDLScreenManager::HandleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_CLOSE:
         // Held keys are let go: nothing stays pressed behind the question.
         if (InputManager* input = GetInputManagerPtr())
-            input->ClearAllInput();
+            input->ResetInputAxes();
         if (!m_QuitQuestionOpen)
         {
             ConsolePrintf("The window was asked to close: asking before quitting\n");
