@@ -1,5 +1,6 @@
 #include "Runtime/Input/InputModule.h"
 
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
 #include "Runtime/Objects/ApplicationServices.h"
@@ -36,4 +37,6 @@ void RegisterModule_Input()
     if (!s_CallsAdded)
         AddModuleICallRegistration(&RegisterInputBindings);
     s_CallsAdded = true;
+    // Cursor.SetCursor and the settings' default cursor reach the cursor manager.
+    InstallCursorHooks();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The screen: its size and full-screen state, focus, and the mouse cursor's visibility and lock.
-// This base is the screen without a display (batch mode, and every run until the window layer
-// derives from it to apply the same requests to its window system).
+// This base is the screen without a display (batch mode, runs without a display); the player's
+// window layer derives from it to apply the same requests to its window.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,21 @@ public:
     }
     // The end of the frame: a resolution request takes effect (nothing to do without a window).
     virtual void ApplyRequestedResolution() {}
+    // Render pixels per window point (the mouse's coordinates): (1, 1) without a window or when the
+    // frame is drawn at the window's size; other values while a smaller frame is stretched.
+    virtual void GetRenderToWindowScale(float& x, float& y) const { x = y = 1.0f; }
     // The display modes a player may choose, sorted by width then height (none without a display).
     virtual std::vector<DisplayMode> GetResolutions() const { return std::vector<DisplayMode>(); }
+    // The mode at an index of that list (a stored choice, a script's): false, with mode untouched,
+    // for an index that names no mode.
+    bool GetResolutionAt(int64_t index, DisplayMode& mode) const
+    {
+        const std::vector<DisplayMode> modes = GetResolutions();
+        if (index < 0 || (uint64_t)index >= modes.size())
+            return false;
+        mode = modes[(size_t)index];
+        return true;
+    }
 
     // Called after every resolution switch a window system makes (the input layer resets its
     // state there); null for none.

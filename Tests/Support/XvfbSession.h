@@ -82,6 +82,11 @@ public:
             return;
         }
         m_Display = ":" + number;
+        // A test program that ends through exit() (an X error, a failed assertion in a helper) does
+        // not leave its server behind.
+        Running().push_back(m_Pid);
+        static const int s_Registered = atexit(&StopAllAtExit);
+        (void)s_Registered;
         m_Environment.Set("DISPLAY", m_Display.c_str());
         // SDL must use the X server, not a driver left in the environment.
         m_Environment.Set("SDL_VIDEODRIVER", "x11");
@@ -108,6 +113,15 @@ public:
         while (waitpid(m_Pid, &status, 0) == -1 && errno == EINTR)
         {
         }
+        std::vector<pid_t>& running = Running();
+        for (size_t i = 0; i < running.size(); ++i)
+        {
+            if (running[i] == m_Pid)
+            {
+                running.erase(running.begin() + (long)i);
+                break;
+            }
+        }
         m_Pid = -1;
     }
 
@@ -132,6 +146,18 @@ public:
     }
 
 private:
+    static std::vector<pid_t>& Running()
+    {
+        static std::vector<pid_t> s_Running;
+        return s_Running;
+    }
+    static void StopAllAtExit()
+    {
+        for (pid_t pid : Running())
+            kill(pid, SIGTERM);
+        Running().clear();
+    }
+
     pid_t m_Pid = -1;
     std::string m_Display;
     std::string m_SkipReason;

@@ -11,6 +11,7 @@
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Player/Engine/PlayerStartup.h"
 #include "Runtime/Player/Engine/SDLGLContextBackend.h"
 #include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Support/LogCapture.h"
@@ -102,6 +103,20 @@ TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
         }
     }
     EXPECT_TRUE(desktopListed);
+
+    // Indices into the list name existing modes only.
+    ScreenManager::DisplayMode mode{7, 7, 7};
+    EXPECT_TRUE(m_Screen->GetResolutionAt(0, mode));
+    EXPECT_EQ(mode.width, modes[0].width);
+    for (int64_t bad : {(int64_t)-1, (int64_t)modes.size(), (int64_t)1 << 40})
+    {
+        ScreenManager::DisplayMode untouched{7, 7, 7};
+        EXPECT_FALSE(m_Screen->GetResolutionAt(bad, untouched)) << bad;
+        EXPECT_EQ(untouched.width, 7);
+    }
+    // The screen without a display lists none.
+    ScreenManager none;
+    EXPECT_FALSE(none.GetResolutionAt(0, mode));
 }
 
 TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
@@ -155,6 +170,11 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
     m_Screen->GetDrawableSize(drawableWidth, drawableHeight);
     EXPECT_EQ(drawableWidth, kXvfbWidth);
     EXPECT_EQ(drawableHeight, kXvfbHeight);
+    // The mouse's window points map onto the smaller frame.
+    float scaleX = 0.0f, scaleY = 0.0f;
+    m_Screen->GetRenderToWindowScale(scaleX, scaleY);
+    EXPECT_FLOAT_EQ(scaleX, 0.5f);
+    EXPECT_FLOAT_EQ(scaleY, 0.5f);
 
     // Left half red and right half blue at 512 x 384 fill the 1024 x 768 window.
     BindCurrentScreenFramebuffer();
@@ -238,6 +258,36 @@ TEST_F(ScreenManagerWindow, RequestedSizesAreCheckedAgainstTheDisplaysModes)
     EXPECT_FALSE(m_Screen->SetDisplayIndex(-1));
     EXPECT_EQ(m_Screen->GetDisplayIndex(), 0);
     EXPECT_TRUE(m_Screen->SetDisplayIndex(0));
+}
+
+TEST_F(ScreenManagerWindow, StoredPreferencesTheDisplayCannotShowStartAtTheClosestMode)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, fullScreen;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {"stored size within the display", 800, 600, 0, 800, 600},
+        {"stored size beyond the display", 5000, 4000, 0, kXvfbWidth, kXvfbHeight},
+        {"damaged negative size", -1, -1, 1, kXvfbWidth, kXvfbHeight},
+        {"damaged huge size", 2147483647, 1, 1, kXvfbWidth, kXvfbHeight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::SetInt("Screenmanager Resolution Width", c.width);
+        PlayerPrefs::SetInt("Screenmanager Resolution Height", c.height);
+        PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", c.fullScreen);
+        LogCapture log;
+        ASSERT_TRUE(ApplyInitialScreenResolution());
+        EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
+        EXPECT_EQ(m_Screen->IsFullScreen(), c.fullScreen != 0);
+        // What the display shows is what is stored back.
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
+    }
 }
 
 TEST_F(ScreenManagerWindow, AScriptsRequestWaitsForTheEndOfTheFrame)

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,12 @@
 
 namespace
 {
+#if defined(__SANITIZE_THREAD__)
+// llvmpipe's rasterizer threads synchronise inside the driver, which the thread sanitizer does not
+// see: under it the driver draws on the calling thread (set before the first context exists).
+const int s_SingleThreadedRasterizer = setenv("LP_NUM_THREADS", "0", 0);
+#endif
+
 XvfbSession* s_Xvfb = nullptr;
 std::string s_Unavailable;
 TempFolder* s_Config = nullptr;
@@ -182,6 +190,8 @@ int RunTool(const std::vector<std::string>& arguments, std::string* output)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    // Tools report a missing window on standard error while the test waits for it.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

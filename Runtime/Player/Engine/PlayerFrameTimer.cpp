@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Player/Engine/PlayerMain.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ApplicationServices.h"
@@ -74,6 +75,8 @@ void PlayerFrameTimer::SetApplicationActive(bool active)
 
 void PlayerFrameTimer::UpdatePlayer()
 {
+    // The game's cursor again, whatever the window system set in between.
+    GetCursorManager().ApplyCurrentCursor();
     if (GetPlayerPauseState() == kPlayerPaused)
         return;
     // Leaving the foreground pauses the game after this one last frame.

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
@@ -423,6 +424,7 @@ void ShutdownEngine()
         InvokePluginSetGraphicsDevice(nullptr, 0, kGfxDeviceEventShutdown);
         DestroyGfxDevice();
     }
+    ReleaseCursors();
     if (s_ScreenManager != nullptr)
     {
         SetScreenManager(nullptr);

@@ -69,7 +69,10 @@ void AskWithMessageBox(SDLScreenManager&)
         data.buttons = buttons;
         int answer = 0;
         if (SDL_ShowMessageBox(&data, &answer) != 0)
+        {
+            ConsolePrintf("The quit question could not be shown: %s\n", SDL_GetError());
             answer = 0;
+        }
         SDL_Event event;
         SDL_zero(event);
         event.type = type;
@@ -256,6 +259,20 @@ bool SDLScreenManager::SetDisplayIndex(int32_t index)
     return true;
 }
 
+void SDLScreenManager::GetRenderToWindowScale(float& x, float& y) const
+{
+    x = y = 1.0f;
+    if (m_Window == nullptr)
+        return;
+    int32_t width = 0, height = 0;
+    SDL_GetWindowSize(m_Window, &width, &height);
+    if (width > 0 && height > 0 && GetWidth() > 0 && GetHeight() > 0)
+    {
+        x = (float)GetWidth() / (float)width;
+        y = (float)GetHeight() / (float)height;
+    }
+}
+
 void SDLScreenManager::GetDrawableSize(int32_t& width, int32_t& height) const
 {
     width = height = 0;
@@ -336,7 +353,7 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
 
     m_Switching = true;
     SDLGLContextBackend& backend = GetSDLGLContextBackend();
-    // The window first (hidden until it is sized): the context is made for it.
+    // The window first: the context is made for it.
     const bool hadWindow = m_Window != nullptr;
     if (!hadWindow && !CreateOrUpdateWindow(width, height, fullScreen))
     {
@@ -365,12 +382,11 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
     FinishResolutionSwitch(width, height, fullScreen, context);
     SetSwapInterval(context, CurrentQualityValue(&QualitySetting::vSyncCount));
 
-    int32_t drawableWidth = 0, drawableHeight = 0;
-    GetDrawableSize(drawableWidth, drawableHeight);
     const DisplayMode display = GetDisplayMode();
     if (fullScreen && (display.width != width || display.height != height))
         CreateOffscreenFramebuffer(width, height);
-    // The events of the switch's own size changes are not the user's.
+    // The events of the switch's own size changes are not the user's (taken now, while the
+    // switch is still marked as under way).
     SDLEventPump::PumpEvents(0.0);
     m_Switching = false;
     if (ResolutionChangedCallback callback = GetResolutionChangedCallback())
@@ -625,6 +641,7 @@ uint32_t SDLScreenManager::GetQuitAnswerEventType()
 
 void SDLScreenManager::AnswerQuitQuestion(bool quit)
 {
+    ConsolePrintf("Quit question answered: %s\n", quit ? "Quit" : "Cancel");
     m_QuitQuestionOpen = false;
     SetWindowCursorHideAllowed(true);
     if (quit)
@@ -648,6 +665,7 @@ bool SDLScreenManager::HandleWindowEvent(const SDL_Event& event)
             input->ResetInputAxes();
         if (!m_QuitQuestionOpen)
         {
+            ConsolePrintf("The window was asked to close: asking before quitting\n");
             m_QuitQuestionOpen = true;
             SetWindowCursorHideAllowed(false);
             (m_QuitQuestion != nullptr ? m_QuitQuestion : &AskWithMessageBox)(*this);

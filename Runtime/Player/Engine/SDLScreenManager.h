@@ -56,6 +56,7 @@ public:
     bool GetWindowCursorHideAllowed() const { return m_WindowCursorHide; }
 
     SDL_Window* GetWindow() const { return m_Window; }
+    void GetRenderToWindowScale(float& x, float& y) const override;
     // The window's drawable size in pixels (0 x 0 without a window).
     void GetDrawableSize(int32_t& width, int32_t& height) const;
 
