@@ -1,6 +1,6 @@
 // The built player in a window on an X server of the test's own: text typed into its window with
 // xdotool travels the event pump, the input layer and the input manager to a game script, which
-// logs the line and quits.
+// logs the line; then the right arrow held down moves the script's "Horizontal" axis.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -64,25 +64,31 @@ TEST(PlayerTypedText, TextTypedIntoThePlayersWindowReachesTheGamesScript)
     fs::remove(data + "/Managed/SampleGame.dll.mdb");
     fs::create_directories(work.Path("config"));
 
-    // The typist waits for the player's window (the only visible one on this server), gives it the
-    // keyboard and types a line; the player runs meanwhile.
+    // The typist waits until the game's script runs, gives the player's window (found by its title:
+    // the root window matches any name too) the keyboard and types a line; the player runs meanwhile.
+    const std::string log = work.Path("Player.log");
     std::atomic<bool> typed{false};
     std::atomic<bool> stop{false};
     std::thread typist([&] {
         for (int i = 0; i < 600 && !stop; ++i)
         {
-            if (RunTool({"xdotool", "search", "--onlyvisible", "--name", ".*", "windowfocus", "--sync", "%1"}) == 0)
+            if (PlayerProcess::ReadText(log).find("Ready for typing") != std::string::npos &&
+                RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Kavra Sample$", "windowfocus", "--sync", "%1"}) == 0)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 if (RunTool({"xdotool", "type", "--delay", "30", "kavra"}) == 0 &&
                     RunTool({"xdotool", "key", "Return"}) == 0)
                     typed = true;
+                // Held until the player quits (it quits once the axis has risen), bounded.
+                RunTool({"xdotool", "keydown", "Right"});
+                for (int j = 0; j < 100 && !stop; ++j)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                RunTool({"xdotool", "keyup", "Right"});
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    const std::string log = work.Path("Player.log");
     const PlayerProcess::Run run = PlayerProcess::Spawn(
         KAVRA_PLAYER_PATH, {"-dataFolder", data, "-logFile", log},
         work.Path("config"), work.Path("output.txt"), log);
@@ -90,5 +96,7 @@ TEST(PlayerTypedText, TextTypedIntoThePlayersWindowReachesTheGamesScript)
     typist.join();
     EXPECT_TRUE(typed);
     EXPECT_EQ(run.status, 0) << run.log << run.output;
-    EXPECT_NE(run.log.find("Typed line: [kavra] key k seen: True"), std::string::npos) << run.log << run.output;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Typed line: [kavra] key k seen: True", "Horizontal axis rose from ",
+                                                       "(right arrow held: True)"}))
+        << run.log << run.output;
 }
