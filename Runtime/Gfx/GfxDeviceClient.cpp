@@ -24,6 +24,7 @@ void ClientCommandContext::ResetRecording()
     notReplayable = false;
     shaderStateKnown = false;
     fogOffset = -1;
+    heldLists.clear();
 }
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, int32_t streamSize) : m_Threaded(threaded), m_Serializing(threaded)
@@ -31,7 +32,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, int32_t streamSize) : m_Threaded
     if (threaded)
     {
         // Both sides wrap at the same offsets only over a ring of whole words.
-        uint32_t size = (uint32_t)std::max<int32_t>(streamSize, 64 * 1024) & ~3u;
+        uint32_t size = (uint32_t)std::max<int32_t>(streamSize, 4096) & ~3u;
         m_Contexts[0].buffer.Create(ThreadedCommandBuffer::kModeThreaded, size);
         m_DynamicVBOClient = new ForwardingDynamicVBO(*this);
     }
@@ -87,6 +88,10 @@ bool GfxDeviceClient::AttachRealDevice(GfxWorkerCapableDevice* device)
     m_IsThreadable = true;
     AcquireThreadOwnership();
     m_RealDevice->AcquireWorkerContext(0);
+    // The mirrors start from what the device was made with.
+    SetCurrentTargetSize(m_RealDevice->GetCurrentTargetWidth(), m_RealDevice->GetCurrentTargetHeight());
+    m_RealDevice->GetViewport(m_Viewport);
+    m_Stats.screen = m_RealDevice->GetFrameStats().screen;
     ReleaseThreadOwnership();
     return true;
 }
@@ -915,6 +920,11 @@ void GfxDeviceClient::SetRecordedFogParams(const GfxFogParams& fog)
 void GfxDeviceClient::ClearRecordedFog()
 {
     m_Fog.mode = kFogDisabled;
+}
+
+void GfxDeviceClient::HoldInRecording(ThreadedDisplayList* list)
+{
+    m_CurrentContext->heldLists.push_back(list);
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t type) const

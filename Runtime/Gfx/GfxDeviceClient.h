@@ -54,6 +54,8 @@ struct ClientCommandContext
     bool shaderStateKnown = false;
     bool shaderActive[6] = {};
     int32_t fogOffset = -1;
+    // Lists called inside this recording: the list made from it keeps them alive.
+    std::vector<ThreadedDisplayList*> heldLists;
 
     void ResetRecording();
 };
@@ -243,6 +245,8 @@ public:
     void SetRecordedShaderState(const bool active[6]);
     void SetRecordedFogParams(const GfxFogParams& fog);
     void ClearRecordedFog();
+    // A list called while recording: its reference belongs to the list being recorded.
+    void HoldInRecording(ThreadedDisplayList* list);
     bool IsShaderActive(int32_t type) const;
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetFenceCount() const { return m_FenceCount; }

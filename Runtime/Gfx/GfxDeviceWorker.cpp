@@ -823,6 +823,10 @@ bool GfxDeviceWorker::ExecuteCommand()
             list->Release();
             return Stop("Gfx command truncated: %d (Last command: %d)", code);
         }
+        // Inside a list the call was recorded once and may play many times: each play holds its
+        // own reference; from the main stream the caller's reference is the one dropped at the end.
+        if (m_Depth > 0)
+            list->AddRef();
         EnterDisplayList(list);
         break;
     }

@@ -132,6 +132,13 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const uint8_t*
     }
     else
         m_FogOffset = context.fogOffset;
+    m_HeldLists = context.heldLists;
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_HeldLists)
+        list->Release();
 }
 
 void ThreadedDisplayList::Release()
@@ -146,6 +153,8 @@ void ThreadedDisplayList::Call()
     if (client.IsSerializing())
     {
         AddRef();
+        if (client.GetRecordingDepth() > 0)
+            client.HoldInRecording(this);
         client.WriteCommand(kGfxCmd_CallDisplayList);
         client.WritePointer(this);
         m_Patches.WritePatchValues(client.GetCurrentBuffer());

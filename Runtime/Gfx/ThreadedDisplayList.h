@@ -84,7 +84,7 @@ public:
     int32_t GetFogOffset() const { return m_FogOffset; }
 
 private:
-    ~ThreadedDisplayList() override = default;
+    ~ThreadedDisplayList() override;
 
     GfxDeviceClient& m_Client;
     std::atomic<int32_t> m_RefCount{1};
@@ -93,6 +93,7 @@ private:
     bool m_ShaderStateKnown = false;
     bool m_ShaderActive[6] = {};
     int32_t m_FogOffset = -1;
+    std::vector<ThreadedDisplayList*> m_HeldLists;
 };
 
 // The client's vertex buffer: direct calls on the real device's buffer, or commands naming the
