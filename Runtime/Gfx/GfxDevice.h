@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -23,6 +26,7 @@ enum GfxPrimitiveType : int32_t
     kPrimitiveTriangleStrip,
     kPrimitiveQuads,
     kPrimitiveLines,
+    kPrimitiveLineStrip,
 };
 
 enum GfxDeviceRenderer : int32_t
@@ -238,6 +242,38 @@ public:
     virtual void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) {}
     virtual void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) {}
 
+    // ---- GPU programs, texture units and fixed-function combiners ----
+    // A program from its text (the prefix names the language); null when this device cannot run
+    // it, with the reason in the output's errors for texts in no known language.
+    virtual GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output);
+    // Binds the programs of the shader types (vertex 1, fragment 2; null unbinds) and uploads their
+    // gathered parameter values; the parameter tables become the active ones.
+    virtual void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                      GpuProgramParamTable* const params[kShaderTypeCount],
+                                      const uint8_t* const buffers[kShaderTypeCount]);
+    // The parameter table of a sub-program's program for one fog mode, built on first request.
+    virtual GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode);
+    virtual bool IsShaderActive(int32_t shaderType) const { return false; }
+    // Unbinds every use of the sub-program's program, then deletes the sub-program.
+    virtual void DestroySubProgram(GpuSubProgram* subProgram);
+    // The per-draw built-ins and pending material values to the bound programs (before each draw).
+    virtual void ApplyPerDrawParams() { m_PendingMaterialValues.clear(); }
+    // A material property block's values for the next draw's programs.
+    void SetPendingMaterialValue(const PendingMaterialValue& value) { m_PendingMaterialValues.push_back(value); }
+    const GpuProgramParamTable* GetActiveParams(int32_t shaderType) const;
+
+    // Fixed-function stages: null when the hardware cannot do them.
+    virtual TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+                                                     const ShaderPropertySheet* properties);
+    virtual void DeleteTextureCombiners(TextureCombiners*& combiners);
+    virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) {}
+    virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
+                                               const float* constantColors) {}
+    // Binds a texture by ID on a unit; bias +infinity keeps the unit's bias.
+    virtual void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) {}
+    // One texture of a combiner or program: the texture, then (units 0-7) its transform.
+    void ApplyTexEnvToDevice(int32_t stage, int32_t unit, const TexEnvBinding& binding);
+
     virtual int32_t GetDefaultRenderTextureFormat() { return 0; }
     virtual int32_t GetDefaultHDRRenderTextureFormat() { return 2; }
     virtual void* GetNativeDevicePointer() { return nullptr; }
@@ -282,6 +318,9 @@ protected:
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
+    // Programs: the active parameter table per shader type and the pending material values.
+    const GpuProgramParamTable* m_ActiveParams[kShaderTypeCount] = {};
+    std::vector<PendingMaterialValue> m_PendingMaterialValues;
 };
 
 // The device base that a worker thread can drive: operations on plain data.

@@ -25,6 +25,7 @@ bool LoadGLEntryPoints(GLProcLookup* lookup, const char** missing)
     }
 #define KAVRA_GL_LOAD_EXTENSION(name) table.name = reinterpret_cast<decltype(table.name)>(lookup(#name));
     KAVRA_GL_CORE_FUNCTIONS(KAVRA_GL_LOAD_CORE)
+    KAVRA_GL_TEXENV_FUNCTIONS(KAVRA_GL_LOAD_CORE)
     KAVRA_GL_EXTENSION_FUNCTIONS(KAVRA_GL_LOAD_EXTENSION)
 #undef KAVRA_GL_LOAD_CORE
 #undef KAVRA_GL_LOAD_EXTENSION

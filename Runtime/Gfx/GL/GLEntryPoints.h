@@ -23,6 +23,9 @@
     X(glGenTextures) X(glDeleteTextures) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) X(glTexEnvi)           \
     X(glReadBuffer) X(glDrawBuffer) X(glGetTexLevelParameteriv) X(glPushAttrib) X(glPopAttrib) X(glIsTexture)
 
+// Core texture-environment functions of the fixed-function texture units and combiners.
+#define KAVRA_GL_TEXENV_FUNCTIONS(X) X(glTexEnvf) X(glTexEnvfv) X(glTexGeni) X(glTexParameterf)
+
 // Extension and later-version entry points, by the names the device asks for.
 #define KAVRA_GL_EXTENSION_FUNCTIONS(X)                                                                               \
     X(glActiveTextureARB) X(glClientActiveTextureARB) X(glMultiTexCoord3fARB) X(glMultiTexCoord4fARB)                 \
@@ -52,6 +55,7 @@ struct GLEntryPoints
 {
 #define KAVRA_GL_DECLARE(name) decltype(&::name) name = nullptr;
     KAVRA_GL_CORE_FUNCTIONS(KAVRA_GL_DECLARE)
+    KAVRA_GL_TEXENV_FUNCTIONS(KAVRA_GL_DECLARE)
     KAVRA_GL_EXTENSION_FUNCTIONS(KAVRA_GL_DECLARE)
 #undef KAVRA_GL_DECLARE
 };

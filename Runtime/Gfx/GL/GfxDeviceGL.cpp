@@ -40,6 +40,7 @@ GLenum PrimitiveToGL(GfxPrimitiveType type)
         case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
         case kPrimitiveQuads: return GL_QUADS;
         case kPrimitiveLines: return GL_LINES;
+        case kPrimitiveLineStrip: return GL_LINE_STRIP;
         default: return GL_TRIANGLES;
     }
 }
@@ -97,6 +98,7 @@ void GfxDeviceGL::InvalidateState()
     m_State.Invalidate();
     m_RenderStatesGL.Invalidate();
     m_VertexArrays.Invalidate();
+    InvalidateProgramsAndUnits();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.supportsGLSL && gGL.glUseProgramObjectARB != nullptr)
         gGL.glUseProgramObjectARB(0);
@@ -527,6 +529,8 @@ void GfxDeviceGL::ImmediateBegin(GfxPrimitiveType type)
     m_State.immediatePrimitive = type;
     m_State.immediateVertices = 0;
     m_State.insideImmediate = true;
+    // Program parameters cannot change between glBegin and glEnd.
+    ApplyPerDrawParams();
     gGL.glBegin(PrimitiveToGL(type));
 }
 
@@ -554,8 +558,10 @@ void GfxDeviceGL::ImmediateTexCoordAll(float x, float y, float z)
         gGL.glTexCoord3f(x, y, z);
         return;
     }
-    for (int i = 0; i < units; ++i)
-        gGL.glMultiTexCoord3fARB(GL_TEXTURE0_ARB + i, x, y, z);
+    // Units that generate their coordinates keep them.
+    for (int i = std::min(units, 16) - 1; i >= 0; --i)
+        if (m_TextureUnits[i].texGen <= 0)
+            gGL.glMultiTexCoord3fARB(GL_TEXTURE0_ARB + i, x, y, z);
 }
 
 void GfxDeviceGL::ImmediateTexCoord(int32_t unit, float u, float v)
@@ -579,6 +585,7 @@ void GfxDeviceGL::ImmediateEnd()
         case kPrimitiveTriangles: triangles = n / 3; break;
         case kPrimitiveTriangleStrip: triangles = n > 2 ? n - 2 : 0; break;
         case kPrimitiveQuads: triangles = n / 4 * 2; break;
+        case kPrimitiveLines: triangles = n / 2; break;
         default: break;
     }
     m_Stats.AddDraw(triangles, n);
@@ -609,12 +616,18 @@ void GfxDeviceGL::ResetContextState()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool selectUnits = caps.maxTextureImageUnits > 1 && gGL.glActiveTextureARB != nullptr;
-    for (int i = 0; i < caps.maxTextureUnits; ++i)
+    GpuProgram* const noPrograms[kShaderTypeCount] = {};
+    GpuProgramParamTable* const noParams[kShaderTypeCount] = {};
+    const uint8_t* const noBuffers[kShaderTypeCount] = {};
+    SetShadersThreadable(noPrograms, noParams, noBuffers);
+    for (int i = 0; i < caps.maxTextureUnits && i < 16; ++i)
     {
         if (selectUnits)
             gGL.glActiveTextureARB(GL_TEXTURE0_ARB + i);
         gGL.glDisable(GL_TEXTURE_2D);
         gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        m_TextureUnits[i].target = 0;
+        m_TextureUnits[i].texture = 0;
     }
     if (selectUnits)
         gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -646,15 +659,6 @@ void GfxDeviceGL::ReleaseThreadOwnership()
     if (!m_RunsBehindClient)
         return;
     ReleaseGraphicsContextOnThisThread();
-}
-
-bool GfxDeviceGL::IsCombineModeSupported(uint32_t combineMode)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const uint32_t operands = (combineMode >> 13) & 3;
-    if ((combineMode & 0x8000) && operands != 0 && !caps.supportsCombine3ATI)
-        return caps.supportsCombine4NV && operands != 3;
-    return true;
 }
 
 std::string GLErrorString(uint32_t code)

@@ -58,9 +58,11 @@ void GfxDeviceGL::SetStencilState(const DeviceStencilState* state, int32_t stenc
 
 namespace
 {
-VertexBufferContextGL MakeBufferContext(VertexArrayStateGL& arrays, DeviceFrameStats& stats)
+VertexBufferContextGL MakeBufferContext(VertexArrayStateGL& arrays, DeviceFrameStats& stats, GfxDeviceGL* device)
 {
     VertexBufferContextGL context;
+    context.device = device;
+    context.applyPerDrawParams = [](void* d) { static_cast<GfxDeviceGL*>(d)->ApplyPerDrawParams(); };
     context.arrays = &arrays;
     context.stats = &stats;
     context.hasFlushBufferRange = GetGraphicsCaps().supportsAppleFlushBufferRange;
@@ -71,13 +73,13 @@ VertexBufferContextGL MakeBufferContext(VertexArrayStateGL& arrays, DeviceFrameS
 DynamicVBO& GfxDeviceGL::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)
-        m_DynamicVBO.reset(new DynamicVBOGL(MakeBufferContext(m_VertexArrays, m_Stats)));
+        m_DynamicVBO.reset(new DynamicVBOGL(MakeBufferContext(m_VertexArrays, m_Stats, this)));
     return *m_DynamicVBO;
 }
 
 VBO* GfxDeviceGL::CreateVBO()
 {
-    VBO* vbo = new VBOGL(MakeBufferContext(m_VertexArrays, m_Stats));
+    VBO* vbo = new VBOGL(MakeBufferContext(m_VertexArrays, m_Stats, this));
     m_VBOList.Add(vbo);
     return vbo;
 }

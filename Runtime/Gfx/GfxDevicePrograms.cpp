@@ -1,0 +1,91 @@
+// The device operations on programs and combiners shared by every device (the null device's).
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+
+GpuProgram* GfxDevice::CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output)
+{
+    return CreateGpuProgramForDevice(GetRealGfxDevice().GetRenderer(), nullptr, source, output);
+}
+
+void GfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                     GpuProgramParamTable* const params[kShaderTypeCount],
+                                     const uint8_t* const buffers[kShaderTypeCount])
+{
+    for (int t = 0; t < kShaderTypeCount; ++t)
+        m_ActiveParams[t] = programs[t] != nullptr ? params[t] : nullptr;
+}
+
+GpuProgramParamTable* GfxDevice::CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode)
+{
+    if (subProgram == nullptr)
+        return nullptr;
+    const int mode = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
+    if (!subProgram->params[mode])
+    {
+        subProgram->params[mode].reset(new GpuProgramParamTable());
+        if (mode != 0 && subProgram->params[0])
+            *subProgram->params[mode] = *subProgram->params[0];
+    }
+    return subProgram->params[mode].get();
+}
+
+void GfxDevice::DestroySubProgram(GpuSubProgram* subProgram)
+{
+    if (subProgram == nullptr)
+        return;
+    for (int t = 0; t < kShaderTypeCount; ++t)
+        for (const std::unique_ptr<GpuProgramParamTable>& table : subProgram->params)
+            if (table && m_ActiveParams[t] == table.get())
+                m_ActiveParams[t] = nullptr;
+    delete subProgram;
+}
+
+const GpuProgramParamTable* GfxDevice::GetActiveParams(int32_t shaderType) const
+{
+    if (shaderType < 0 || shaderType >= kShaderTypeCount)
+        return nullptr;
+    return m_ActiveParams[shaderType];
+}
+
+TextureCombiners* GfxDevice::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+                                                    const ShaderPropertySheet* properties)
+{
+    if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits)
+        return nullptr;
+    TextureCombiners* combiners = new TextureCombiners();
+    combiners->count = count;
+    combiners->stages = stages;
+    return combiners;
+}
+
+void GfxDevice::DeleteTextureCombiners(TextureCombiners*& combiners)
+{
+    delete combiners;
+    combiners = nullptr;
+}
+
+void GfxDevice::ApplyTexEnvToDevice(int32_t stage, int32_t unit, const TexEnvBinding& binding)
+{
+    GfxDevice& real = GetRealGfxDevice();
+    real.SetTextureByID(kShaderFragment, unit, binding.textureID, binding.GetDimension(), binding.mipBias);
+    if (unit < 8)
+        real.SetTextureTransform(unit, binding.GetDimension(), binding.GetTexGen(), binding.IsIdentity(),
+                                 binding.matrix);
+}
+
+GpuSubProgram* CreateGpuSubProgram(GfxDevice& device, const std::string& source, ShaderLang::ShaderErrors* errors)
+{
+    GpuProgramCreationResult result;
+    GpuSubProgram* sub = new GpuSubProgram();
+    sub->program.reset(device.CreateGpuProgram(source, result));
+    if (result.HasParams())
+        sub->params[0].reset(new GpuProgramParamTable(result.GetParams()));
+    else
+        sub->params[0].reset(new GpuProgramParamTable());
+    if (result.HasChannels())
+        sub->channels = result.GetChannels();
+    if (errors != nullptr && result.HasErrors())
+        for (const ShaderLang::ShaderError& e : result.GetErrors().GetErrors())
+            errors->AddError(e.message, e.line, e.warning, e.api, e.column);
+    return sub;
+}

@@ -1,0 +1,483 @@
+#include "Runtime/Gfx/GpuProgram.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/ShaderPropertyNames.h"
+
+namespace
+{
+const float kZeroVector[4] = {0, 0, 0, 0};
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const BuiltinShaderValues* s_BuiltinValues = nullptr;
+
+const BuiltinShaderValues& GetBuiltinValuesForSheets()
+{
+    return s_BuiltinValues != nullptr ? *s_BuiltinValues : GetGfxDevice().GetBuiltinParamValues();
+}
+
+bool StartsWith(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+const char* const kArbPrefixes[] = {"!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0", "!!GLSL"};
+const char* const kForeignPrefixes[] = {
+    "vs_1_1", "vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0", "vs_4_0_level_9", "ps_4_0_level_9", "vs_dx11",
+    "vs_4_0", "vs_5_0", "ps_dx11", "ps_4_0", "ps_5_0", "gs_4_0", "gs_5_0", "hs_5_0", "ds_5_0",
+    "vs_360", "ps_360", "sce_vp_rsx", "sce_fp_rsx", "agal_vs", "agal_ps"};
+const char kATIMessage[] = "@TODO: found ATIfs1.0 shader; those are not supported anymore\n";
+} // namespace
+
+void ShaderLang::ShaderErrors::AddError(const std::string& message, int32_t line, bool warning, uint8_t api,
+                                        int32_t column)
+{
+    ShaderError error;
+    error.message = message;
+    error.line = line;
+    error.column = column;
+    error.warning = warning;
+    error.api = api;
+    m_Errors.push_back(std::move(error));
+}
+
+bool ShaderLang::ShaderErrors::HasErrors() const
+{
+    for (const ShaderError& e : m_Errors)
+        if (!e.warning)
+            return true;
+    return false;
+}
+
+// ---- property sheet ----
+
+void ShaderPropertySheet::SetFloat(int32_t id, float value)
+{
+    m_Values[id] = {value, 0, 0, 0};
+}
+
+void ShaderPropertySheet::SetVector(int32_t id, const float value[4])
+{
+    m_Values[id] = {value[0], value[1], value[2], value[3]};
+}
+
+void ShaderPropertySheet::SetMatrix(int32_t id, const float* values, int32_t count)
+{
+    m_Matrices[id].assign(values, values + (count > 0 ? count : 0));
+}
+
+void ShaderPropertySheet::SetTexture(int32_t id, TextureID texture, int32_t dimension, int32_t texGen, float mipBias)
+{
+    TextureProperty& t = m_Textures[id];
+    t.texture = texture;
+    t.dimension = dimension;
+    t.texGen = texGen;
+    t.mipBias = mipBias;
+}
+
+void ShaderPropertySheet::SetBuffer(int32_t id, int32_t buffer)
+{
+    m_Buffers[id] = buffer;
+}
+
+void ShaderPropertySheet::Clear()
+{
+    m_Values.clear();
+    m_Matrices.clear();
+    m_Textures.clear();
+    m_Buffers.clear();
+}
+
+const float* ShaderPropertySheet::FindValue(int32_t id) const
+{
+    auto i = m_Values.find(id);
+    return i != m_Values.end() ? i->second.data() : nullptr;
+}
+
+const std::vector<float>* ShaderPropertySheet::FindMatrix(int32_t id) const
+{
+    auto i = m_Matrices.find(id);
+    return i != m_Matrices.end() ? &i->second : nullptr;
+}
+
+const ShaderPropertySheet::TextureProperty* ShaderPropertySheet::FindTexture(int32_t id) const
+{
+    auto i = m_Textures.find(id);
+    return i != m_Textures.end() ? &i->second : nullptr;
+}
+
+const float* ShaderPropertySheet::GetValueProp(int32_t id, int32_t& source) const
+{
+    if (id == -1)
+    {
+        source = kPropertySourceNone;
+        return kZeroVector;
+    }
+    if (const float* v = FindValue(id))
+    {
+        source = kPropertySourceSheet;
+        return v;
+    }
+    const ShaderPropertySheet& global = GetGlobalShaderProperties();
+    if (&global != this)
+        if (const float* v = global.FindValue(id))
+        {
+            source = kPropertySourceGlobal;
+            return v;
+        }
+    if (IsBuiltinShaderProperty(id) && ((uint32_t)id & kShaderPropBuiltinMask) == kShaderPropBuiltinVector)
+    {
+        const uint32_t index = (uint32_t)id & kShaderPropIndexMask;
+        if (index < (uint32_t)kBuiltinVectorCount)
+        {
+            source = kPropertySourceBuiltin;
+            return &GetBuiltinValuesForSheets().vectors[index].x;
+        }
+    }
+    source = kPropertySourceDefault;
+    return kZeroVector;
+}
+
+const float* ShaderPropertySheet::GetMatrixProp(int32_t id, int32_t& count, int32_t& source) const
+{
+    const std::vector<float>* m = FindMatrix(id);
+    source = kPropertySourceSheet;
+    const ShaderPropertySheet& global = GetGlobalShaderProperties();
+    if (m == nullptr && &global != this)
+    {
+        m = global.FindMatrix(id);
+        source = kPropertySourceGlobal;
+    }
+    if (m != nullptr && m->size() >= 16)
+    {
+        count = (int32_t)m->size();
+        return m->data();
+    }
+    count = 16;
+    if (m == nullptr && IsBuiltinShaderProperty(id) && ((uint32_t)id & kShaderPropBuiltinMask) == kShaderPropBuiltinMatrix)
+    {
+        const uint32_t index = (uint32_t)id & kShaderPropIndexMask;
+        if (index < (uint32_t)kBuiltinMatrixCount)
+        {
+            source = kPropertySourceBuiltin;
+            return GetBuiltinValuesForSheets().matrices[index].GetPtr();
+        }
+    }
+    source = id == -1 ? kPropertySourceNone : kPropertySourceDefault;
+    return kIdentity;
+}
+
+bool ShaderPropertySheet::GetTextureBinding(int32_t id, TexEnvBinding& out, int32_t& source) const
+{
+    out = TexEnvBinding();
+    const TextureProperty* t = FindTexture(id);
+    source = kPropertySourceSheet;
+    const ShaderPropertySheet& global = GetGlobalShaderProperties();
+    if (t == nullptr && &global != this)
+    {
+        t = global.FindTexture(id);
+        source = kPropertySourceGlobal;
+    }
+    if (t == nullptr)
+    {
+        source = id == -1 ? kPropertySourceNone : kPropertySourceDefault;
+        out.flags = 0x100;
+        return false;
+    }
+    out.textureID = t->texture;
+    out.mipBias = t->mipBias;
+    out.flags = (uint16_t)((t->dimension & 15) | ((t->texGen & 15) << 4) | 0x100);
+    return true;
+}
+
+int32_t ShaderPropertySheet::GetBuffer(int32_t id, int32_t& source) const
+{
+    auto i = m_Buffers.find(id);
+    source = kPropertySourceSheet;
+    if (i != m_Buffers.end())
+        return i->second;
+    const ShaderPropertySheet& global = GetGlobalShaderProperties();
+    if (&global != this)
+    {
+        i = global.m_Buffers.find(id);
+        if (i != global.m_Buffers.end())
+        {
+            source = kPropertySourceGlobal;
+            return i->second;
+        }
+    }
+    source = kPropertySourceDefault;
+    return 0;
+}
+
+ShaderPropertySheet& GetGlobalShaderProperties()
+{
+    static ShaderPropertySheet* sheet = new ShaderPropertySheet();
+    return *sheet;
+}
+
+void SetShaderBuiltinValues(const BuiltinShaderValues* values)
+{
+    s_BuiltinValues = values;
+}
+
+// ---- parameter table ----
+
+void GpuProgramParamTable::AddToList(GpuPropertyNameList* list, int32_t name, int32_t bytes)
+{
+    if (list == nullptr || IsBuiltinShaderProperty(name))
+        return;
+    std::vector<int32_t>::iterator i = std::lower_bound(list->names.begin(), list->names.end(), name);
+    if (i != list->names.end() && *i == name)
+        return;
+    list->names.insert(i, name);
+    list->byteCount += bytes;
+}
+
+void GpuProgramParamTable::AddVectorParam(int32_t index, int32_t type, int32_t dimension, const char* name,
+                                          GpuPropertyNameList* list)
+{
+    if (name != nullptr && strcmp(name, kBuiltinInstanceScaleName) == 0)
+    {
+        m_ScaleBinding.index = index;
+        m_ScaleBinding.dimension = (uint16_t)dimension;
+        return;
+    }
+    const int32_t id = RegisterShaderPropertyName(name);
+    m_ValueParams.push_back(GpuValueParam{id, index, 1, type, 1, (uint8_t)dimension});
+    m_ValuesSize += 16;
+    m_State = kStateChanged;
+    AddToList(list, id, 16);
+}
+
+void GpuProgramParamTable::AddMatrixParam(int32_t index, const char* name, int32_t rows, int32_t cols,
+                                          GpuPropertyNameList* list)
+{
+    const int instance = FindBuiltinInstanceMatrix(name);
+    if (instance >= 0)
+    {
+        m_InstanceMatrices[instance].index = index;
+        m_InstanceMatrices[instance].rows = (uint16_t)rows;
+        m_InstanceMatrices[instance].cols = (uint16_t)cols;
+        return;
+    }
+    const int32_t id = RegisterShaderPropertyName(name);
+    m_ValueParams.push_back(GpuValueParam{id, index, 1, 0, (uint8_t)rows, (uint8_t)cols});
+    m_ValuesSize += 4 + 64;
+    m_State = kStateChanged;
+    AddToList(list, id, 4 + 64);
+}
+
+void GpuProgramParamTable::AddTextureParam(int32_t index, int32_t samplerUnit, const char* name, int32_t dimension,
+                                           GpuPropertyNameList* list)
+{
+    const int32_t id = RegisterShaderPropertyName(name);
+    m_TextureParams.push_back(GpuTextureParam{id, index, samplerUnit, dimension});
+    m_ValuesSize += (int32_t)sizeof(TexEnvBinding);
+    m_State = kStateChanged;
+    AddToList(list, id, (int32_t)sizeof(TexEnvBinding));
+}
+
+void GpuProgramParamTable::AddBufferParam(int32_t index, const char* name, GpuPropertyNameList* list)
+{
+    const int32_t id = RegisterShaderPropertyName(name);
+    m_BufferParams.push_back(GpuBufferParam{id, index});
+    m_ValuesSize += 4;
+    AddToList(list, id, 4);
+}
+
+void GpuProgramParamTable::AddValueParamRecord(const GpuValueParam& entry)
+{
+    m_ValueParams.push_back(entry);
+    // Counted as GatherValues lays the entry out, so the gathered values never outgrow the size.
+    m_ValuesSize += (entry.rows != 1 || entry.arraySize > 1) ? 4 + 64 : 16;
+    m_State = kStateChanged;
+}
+
+void GpuProgramParamTable::AddTextureParamRecord(const GpuTextureParam& entry)
+{
+    m_TextureParams.push_back(entry);
+    m_ValuesSize += (int32_t)sizeof(TexEnvBinding);
+    m_State = kStateChanged;
+}
+
+void GpuProgramParamTable::MakeReady()
+{
+    std::sort(m_ValueParams.begin(), m_ValueParams.end(),
+              [](const GpuValueParam& a, const GpuValueParam& b) { return a.name < b.name; });
+    m_NameLookup.clear();
+    for (size_t i = 0; i < m_ValueParams.size(); ++i)
+        m_NameLookup.push_back(NameLookup{m_ValueParams[i].name, -1, (uint16_t)i});
+    std::sort(m_NameLookup.begin(), m_NameLookup.end(),
+              [](const NameLookup& a, const NameLookup& b) { return a.name < b.name; });
+    m_State = kStateReady;
+}
+
+const GpuValueParam* GpuProgramParamTable::FindValueParam(int32_t name)
+{
+    if (m_State == kStateChanged)
+        MakeReady();
+    for (const NameLookup& entry : m_NameLookup)
+        if (entry.name == name)
+            return &m_ValueParams[entry.position];
+    return nullptr;
+}
+
+const GpuTextureParam* GpuProgramParamTable::FindTextureParam(int32_t name, int32_t dimension) const
+{
+    for (const GpuTextureParam& t : m_TextureParams)
+        if (t.name == name && t.dimension == dimension)
+            return &t;
+    return nullptr;
+}
+
+uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, uint8_t* out,
+                                            const uint8_t* bufferStart, GpuParamPatchLists* patches, bool& failed)
+{
+    if (m_State == kStateChanged)
+        MakeReady();
+    auto record = [&](int kind, int32_t name, int32_t source, const void* value, const uint8_t* at) {
+        if (patches == nullptr || source == kPropertySourceSheet)
+            return;
+        const void* from = (source == kPropertySourceGlobal || source == kPropertySourceBuiltin) ? value : nullptr;
+        patches->lists[kind].push_back(GpuParamPatch{name, from, (size_t)(at - bufferStart)});
+    };
+    for (const GpuValueParam& p : m_ValueParams)
+    {
+        int32_t source = 0;
+        if (p.rows != 1 || p.arraySize > 1)
+        {
+            const int64_t wanted = std::max<int64_t>((int64_t)p.arraySize * p.rows * p.cols, 16);
+            int32_t count = 0;
+            const float* values = sheet.GetMatrixProp(p.name, count, source);
+            // The table reserved room for 16 floats per matrix; larger arrays get what the table holds.
+            const int32_t written = (int32_t)std::min<int64_t>(std::min<int64_t>(wanted, count), 16);
+            record(kPatchMatrix, p.name, source, values, out);
+            memcpy(out, &written, 4);
+            memcpy(out + 4, values, (size_t)written * 4);
+            out += 4 + 64;
+        }
+        else
+        {
+            const float* v = sheet.GetValueProp(p.name, source);
+            record(p.cols == 1 ? kPatchScalar : kPatchVector, p.name, source, v, out);
+            float value[4] = {v[0], v[1], v[2], v[3]};
+            if (p.cols == 1)
+                value[1] = value[2] = value[3] = 0.0f;
+            memcpy(out, value, 16);
+            out += 16;
+        }
+    }
+    for (const GpuTextureParam& t : m_TextureParams)
+    {
+        TexEnvBinding binding;
+        int32_t source = 0;
+        const bool found = sheet.GetTextureBinding(t.name, binding, source);
+        if (patches != nullptr && !found)
+            failed = true;
+        record(kPatchTexture, t.name, source, nullptr, out);
+        memcpy(out, &binding, sizeof(binding));
+        out += sizeof(binding);
+    }
+    for (const GpuBufferParam& b : m_BufferParams)
+    {
+        int32_t source = 0;
+        const int32_t id = sheet.GetBuffer(b.name, source);
+        record(kPatchBuffer, b.name, source, nullptr, out);
+        memcpy(out, &id, 4);
+        out += 4;
+    }
+    return out;
+}
+
+GpuProgramParamTable& GpuProgramCreationResult::GetParams()
+{
+    if (!m_Params)
+        m_Params.reset(new GpuProgramParamTable());
+    return *m_Params;
+}
+
+ShaderLang::ShaderErrors& GpuProgramCreationResult::GetErrors()
+{
+    if (!m_Errors)
+        m_Errors.reset(new ShaderLang::ShaderErrors());
+    return *m_Errors;
+}
+
+VertexChannelBindings& GpuProgramCreationResult::GetChannels()
+{
+    if (!m_Channels)
+        m_Channels.reset(new VertexChannelBindings());
+    return *m_Channels;
+}
+
+// ---- programs ----
+
+bool GpuProgram::IsSupported() const
+{
+    if (m_NotSupported)
+        return false;
+    if (GetGfxDevice().GetRenderer() == kGfxRendererOpenGL && m_Kind == kGpuProgramGLSL)
+        return GetGraphicsCaps().supportsGLSL;
+    return true;
+}
+
+bool IsGpuProgramSourceSupported(const char* source)
+{
+    if (source == nullptr)
+        return false;
+    const int32_t r = GetRealGfxDevice().GetRenderer();
+    bool known = r == kGfxRendererNull;
+    for (const char* prefix : kArbPrefixes)
+        known = known || StartsWith(source, prefix);
+    if (known)
+        return r == kGfxRendererOpenGL || r == kGfxRendererNull;
+    if (StartsWith(source, "!!ATIfs1.0"))
+        ConsolePrintf("%s", kATIMessage);
+    // GLES, Direct3D, console and unknown languages alike: no program of this device would come
+    // of it, so the sub-program must not count as usable.
+    return false;
+}
+
+GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory* factory, const std::string& source,
+                                      GpuProgramCreationResult& output)
+{
+    const char* text = source.c_str();
+    int32_t arbKind = kGpuProgramNone;
+    if (StartsWith(text, "!!ARBvp1.0") || StartsWith(text, "3.0-!!ARBvp1.0"))
+        arbKind = kGpuProgramArbVertex;
+    else if (StartsWith(text, "!!ARBfp1.0") || StartsWith(text, "3.0-!!ARBfp1.0"))
+        arbKind = kGpuProgramArbFragment;
+    if (arbKind != kGpuProgramNone)
+    {
+        if (renderer != kGfxRendererOpenGL || factory == nullptr || factory->createArb == nullptr)
+            return nullptr;
+        return factory->createArb(source, arbKind);
+    }
+    if (StartsWith(text, "!!GLSL"))
+    {
+        if (renderer != kGfxRendererOpenGL || factory == nullptr || factory->createGlsl == nullptr)
+            return nullptr;
+        return factory->createGlsl(source.substr(6), output);
+    }
+    if (StartsWith(text, "!!GLES"))
+        return nullptr;
+    if (StartsWith(text, "!!ATIfs1.0"))
+    {
+        ConsolePrintf("%s", kATIMessage);
+        return nullptr;
+    }
+    for (const char* prefix : kForeignPrefixes)
+        if (StartsWith(text, prefix))
+            return nullptr;
+    if (source == "!!error")
+        ConsolePrintf("Shader had programs with errors, disabling subshader\n");
+    else if (source.empty())
+        output.GetErrors().AddError("Empty program string", -1, false, 0);
+    else
+        output.GetErrors().AddError("Unrecognized program string: " + source.substr(0, 10) + " ...", -1, false, 0);
+    return nullptr;
+}

@@ -1,0 +1,342 @@
+#pragma once
+// GPU programs as the device sees them: the program kinds, the program object, what creating one
+// yields (parameter table, errors, vertex inputs) and the parameter table that says which values,
+// textures and buffers a program reads and how their current values are gathered before a draw.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/VertexChannels.h"
+
+enum GpuProgramKind : int32_t
+{
+    kGpuProgramNone = -1,
+    kGpuProgramArbVertex = 1,
+    kGpuProgramArbFragment = 2,
+    kGpuProgramGLSL = 6,
+};
+
+enum ShaderType : int32_t
+{
+    kShaderNone = 0,
+    kShaderVertex = 1,
+    kShaderFragment = 2,
+    kShaderTypeCount = 6,
+};
+
+// One texture of a combiner stage or program sampler, as the device applies it.
+struct TexEnvBinding
+{
+    TextureID textureID = 0;
+    uint32_t reserved = 0; // filled by the binding computation above; the device does not read it
+    float mipBias = 0.0f;
+    uint16_t flags = 0;    // bits 0-3 dimension, 4-7 texture-generation mode, 8 matrix is identity
+    uint16_t padding = 0;
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    int GetDimension() const { return flags & 15; }
+    int GetTexGen() const { return (flags >> 4) & 15; }
+    bool IsIdentity() const { return (flags & 0x100) != 0; }
+};
+static_assert(sizeof(TexEnvBinding) == 80, "a texture binding is 16 bytes and a matrix");
+
+namespace ShaderLang
+{
+// The errors and warnings of compiling a shader, in the order they were found.
+struct ShaderError
+{
+    std::string message;
+    std::string messageDetails; // appended to the printed report after a blank line
+    int32_t line = -1;          // -1: none
+    int32_t column = -1;        // -1: the driver gave none
+    bool warning = false;
+    uint8_t api = 0;
+};
+
+class ShaderErrors
+{
+public:
+    void AddError(const std::string& message, int32_t line, bool warning, uint8_t api, int32_t column = -1);
+    const std::vector<ShaderError>& GetErrors() const { return m_Errors; }
+    bool HasErrors() const;
+    void Clear() { m_Errors.clear(); }
+
+private:
+    std::vector<ShaderError> m_Errors;
+};
+} // namespace ShaderLang
+
+// Where a looked-up value came from.
+enum ShaderPropertySource : int32_t
+{
+    kPropertySourceSheet = 0,
+    kPropertySourceGlobal = 1,
+    kPropertySourceBuiltin = 2,
+    kPropertySourceNone = 3,
+    kPropertySourceDefault = 4,
+};
+
+// Property values by property name ID: floats, vectors, matrices, textures and buffers. Lookups
+// fall back to the global sheet, then (for built-in IDs) to the device's built-in values, then to
+// a default (zero vector, identity matrix, no texture).
+class ShaderPropertySheet
+{
+public:
+    struct TextureProperty
+    {
+        TextureID texture = 0;
+        int32_t dimension = 2;
+        int32_t texGen = 0;
+        float mipBias = 0.0f;
+    };
+
+    void SetFloat(int32_t id, float value);
+    void SetVector(int32_t id, const float value[4]);
+    void SetMatrix(int32_t id, const float* values, int32_t count);
+    void SetTexture(int32_t id, TextureID texture, int32_t dimension, int32_t texGen = 0, float mipBias = 0.0f);
+    void SetBuffer(int32_t id, int32_t buffer);
+    void Clear();
+
+    // Four floats (a float property reads as (v, 0, 0, 0)).
+    const float* GetValueProp(int32_t id, int32_t& source) const;
+    // The matrix or array floats; count below 16 or none: the identity matrix (count 16).
+    const float* GetMatrixProp(int32_t id, int32_t& count, int32_t& source) const;
+    // The texture binding of a texture property; false (no texture) when absent everywhere.
+    bool GetTextureBinding(int32_t id, TexEnvBinding& out, int32_t& source) const;
+    int32_t GetBuffer(int32_t id, int32_t& source) const;
+
+private:
+    const float* FindValue(int32_t id) const;
+    const std::vector<float>* FindMatrix(int32_t id) const;
+    const TextureProperty* FindTexture(int32_t id) const;
+
+    std::map<int32_t, std::array<float, 4>> m_Values;
+    std::map<int32_t, std::vector<float>> m_Matrices;
+    std::map<int32_t, TextureProperty> m_Textures;
+    std::map<int32_t, int32_t> m_Buffers;
+};
+
+// The one global sheet, and the built-in values that built-in IDs read (the main device's when null).
+ShaderPropertySheet& GetGlobalShaderProperties();
+void SetShaderBuiltinValues(const BuiltinShaderValues* values);
+
+// One entry per value a program reads.
+struct GpuValueParam
+{
+    int32_t name;      // property name ID
+    int32_t index;     // program index (location, register)
+    int32_t arraySize;
+    int32_t type;      // 0 float, 1 int, 2 bool
+    uint8_t rows;
+    uint8_t cols;
+};
+
+struct GpuTextureParam
+{
+    int32_t name;
+    int32_t index; // GLSL: texture unit in the top 8 bits, location in the low 24
+    int32_t samplerUnit;
+    int32_t dimension;
+};
+
+struct GpuBufferParam
+{
+    int32_t name;
+    int32_t index;
+};
+
+// The record of one gathered value whose source is not the sheet itself.
+struct GpuParamPatch
+{
+    int32_t name;
+    const void* source; // null for a default value
+    size_t offset;      // from the buffer start
+};
+enum { kPatchScalar, kPatchVector, kPatchMatrix, kPatchTexture, kPatchBuffer, kPatchKindCount };
+struct GpuParamPatchLists
+{
+    std::vector<GpuParamPatch> lists[kPatchKindCount];
+};
+
+// A sorted list of the non-built-in names a set of programs reads, with their byte total.
+struct GpuPropertyNameList
+{
+    std::vector<int32_t> names;
+    int32_t byteCount = 0;
+};
+
+class GpuProgramParamTable
+{
+public:
+    enum State { kStateNew = 0, kStateChanged = 1, kStateReady = 2 };
+    struct NameLookup
+    {
+        int32_t name;
+        int16_t unused;
+        uint16_t position;
+    };
+    struct MatrixBinding
+    {
+        int32_t index = -1;
+        uint16_t rows = 0;
+        uint16_t cols = 0;
+    };
+    struct VectorBinding
+    {
+        int32_t index = -1;
+        uint16_t dimension = 0;
+    };
+
+    void AddVectorParam(int32_t index, int32_t type, int32_t dimension, const char* name, GpuPropertyNameList* list);
+    void AddMatrixParam(int32_t index, const char* name, int32_t rows, int32_t cols, GpuPropertyNameList* list);
+    void AddTextureParam(int32_t index, int32_t samplerUnit, const char* name, int32_t dimension,
+                         GpuPropertyNameList* list);
+    void AddBufferParam(int32_t index, const char* name, GpuPropertyNameList* list);
+    void AddValueParamRecord(const GpuValueParam& entry);
+    void AddTextureParamRecord(const GpuTextureParam& entry);
+
+    const GpuValueParam* FindValueParam(int32_t name);
+    const GpuTextureParam* FindTextureParam(int32_t name, int32_t dimension) const;
+    void MakeReady();
+
+    // Writes the current values in the table's layout from out on; returns the end of the written
+    // data. out must hold GetValuesSize() bytes.
+    uint8_t* GatherValues(const ShaderPropertySheet& sheet, uint8_t* out, const uint8_t* bufferStart,
+                          GpuParamPatchLists* patches, bool& failed);
+
+    const dynamic_array<GpuValueParam>& GetValueParams() const { return m_ValueParams; }
+    const std::vector<GpuTextureParam>& GetTextureParams() const { return m_TextureParams; }
+    const dynamic_array<GpuBufferParam>& GetBufferParams() const { return m_BufferParams; }
+    const MatrixBinding& GetInstanceMatrix(int i) const { return m_InstanceMatrices[i]; }
+    const VectorBinding& GetScaleBinding() const { return m_ScaleBinding; }
+    int32_t GetValuesSize() const { return m_ValuesSize; }
+    int32_t GetState() const { return m_State; }
+
+private:
+    static void AddToList(GpuPropertyNameList* list, int32_t name, int32_t bytes);
+
+    dynamic_array<GpuValueParam> m_ValueParams{kMemShader};
+    dynamic_array<NameLookup> m_NameLookup{kMemShader};
+    std::vector<GpuTextureParam> m_TextureParams;
+    dynamic_array<GpuBufferParam> m_BufferParams{kMemShader};
+    MatrixBinding m_InstanceMatrices[14];
+    VectorBinding m_ScaleBinding;
+    int32_t m_ValuesSize = 0;
+    int32_t m_State = kStateNew;
+};
+
+// What creating a program yields besides the program; each part is made on first request.
+class GpuProgramCreationResult
+{
+public:
+    uint32_t flags = 0;
+    GpuProgramParamTable& GetParams();
+    ShaderLang::ShaderErrors& GetErrors();
+    VertexChannelBindings& GetChannels();
+    bool HasParams() const { return m_Params != nullptr; }
+    bool HasErrors() const { return m_Errors != nullptr; }
+    bool HasChannels() const { return m_Channels != nullptr; }
+
+private:
+    std::unique_ptr<GpuProgramParamTable> m_Params;
+    std::unique_ptr<ShaderLang::ShaderErrors> m_Errors;
+    std::unique_ptr<VertexChannelBindings> m_Channels;
+};
+
+class GfxDevice;
+
+class GpuProgram
+{
+public:
+    GpuProgram() {}
+    virtual ~GpuProgram() {}
+    GpuProgram(const GpuProgram&) = delete;
+    GpuProgram& operator=(const GpuProgram&) = delete;
+
+    // Uploads values gathered by GpuProgramParamTable::GatherValues for the bound program.
+    virtual void ApplyGpuProgram(const GpuProgramParamTable& params, const uint8_t* values) = 0;
+    bool IsSupported() const;
+
+    int32_t GetKind() const { return m_Kind; }
+    bool IsNotSupported() const { return m_NotSupported; }
+    int32_t GetLevel() const { return m_Level; }
+
+protected:
+    int32_t m_Kind = kGpuProgramNone;
+    bool m_NotSupported = false;
+    bool m_Flag = false;
+    int32_t m_Level = 0;
+};
+
+class GpuProgramWithSource : public GpuProgram
+{
+public:
+    const std::string& GetSource() const { return m_Source; }
+
+protected:
+    std::string m_Source;
+    int32_t m_Words[4] = {0, 0, 0, 0};
+};
+
+// Whether a program text is in a language the player can run; unknown languages are not.
+bool IsGpuProgramSourceSupported(const char* source);
+// How a device builds the two program kinds it runs.
+struct GpuProgramFactory
+{
+    GpuProgram* (*createArb)(const std::string& text, int32_t kind) = nullptr;
+    GpuProgram* (*createGlsl)(const std::string& textAfterPrefix, GpuProgramCreationResult& output) = nullptr;
+};
+// The program factory behind GfxDevice::CreateGpuProgram: the text's prefix picks the kind.
+// Kinds the device cannot build (no factory) give null; unknown texts leave the reason in the
+// output's errors.
+GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory* factory, const std::string& source,
+                                      GpuProgramCreationResult& output);
+
+// A compiled program of a shader pass with its parameter tables per fog mode (mode 0 from
+// creation, the others built on request) and the vertex inputs it reads.
+struct GpuSubProgram
+{
+    std::unique_ptr<GpuProgram> program;
+    std::unique_ptr<GpuProgramParamTable> params[4];
+    VertexChannelBindings channels;
+
+    GpuSubProgram() {}
+    GpuSubProgram(const GpuSubProgram&) = delete;
+    GpuSubProgram& operator=(const GpuSubProgram&) = delete;
+};
+// Creates a sub-program on the device; the program may be null (its text was unusable).
+GpuSubProgram* CreateGpuSubProgram(GfxDevice& device, const std::string& source, ShaderLang::ShaderErrors* errors);
+
+// One stage of a fixed-function combiner: the texture property, the packed RGB and alpha combiner
+// words, and the constant colour (stored values, or a vector property when the name is set).
+struct TextureCombinerStage
+{
+    int32_t textureName = -1;
+    uint32_t rgbCombine = 0;
+    uint32_t alphaCombine = 0;
+    float constantColor[4] = {0, 0, 0, 0};
+    int32_t constantColorName = -1;
+};
+// A device's combiner program; the caller keeps the stages alive.
+struct TextureCombiners
+{
+    int32_t count = 0;
+    const TextureCombinerStage* stages = nullptr;
+};
+
+// A material property-block value waiting for the next draw.
+struct PendingMaterialValue
+{
+    int32_t name = -1;
+    uint8_t rows = 1;
+    uint8_t cols = 4;
+    uint8_t textureDimension = 0; // non-zero: a texture
+    TextureID texture = 0;
+    float values[16] = {};
+};
