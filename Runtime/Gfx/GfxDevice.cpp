@@ -190,6 +190,14 @@ intptr_t GfxDevice::GetNativeTextureID(TextureID texture)
     return it != map.end() ? it->second : 0;
 }
 
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    std::lock_guard<std::mutex> lock(s_NativeTextureLock);
+    if (texture == (TextureID)-1 || texture == (TextureID)-2)
+        return;
+    GetNativeTextureMap().erase(texture);
+}
+
 int32_t GfxDevice::CreateComputeBufferID()
 {
     return s_ComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;

@@ -13,7 +13,9 @@
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/GpuProgram.h"
+#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/VBO.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/RectInt.h"
@@ -278,6 +280,73 @@ public:
     virtual int32_t GetDefaultHDRRenderTextureFormat() { return 2; }
     virtual void* GetNativeDevicePointer() { return nullptr; }
     virtual intptr_t GetNativeTexturePointer(TextureID texture) { return 0; }
+
+    // ---- Textures and render surfaces: uploads, surfaces on framebuffers, grabs and read-back.
+    // Every size, mip count and data length a caller passes is checked against the format before
+    // anything reaches the driver (bad input is logged and nothing is uploaded). The base keeps
+    // nothing and answers null surfaces.
+    // uploadFlags bit 0: reallocate the storage. skipMipLevels: levels left out from the top.
+    // usageMode 2: RGBM-encoded lightmap. colorSpace 1 or 2: sRGB storage.
+    virtual void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                                 int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                 int32_t skipMipLevels, int32_t usageMode, int32_t colorSpace) {}
+    virtual void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                       int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                       int32_t colorSpace) {}
+    // Six faces (+X, -X, +Y, -Y, +Z, -Z), each faceDataSize bytes holding its mip chain.
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                   int32_t faceSize, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                   int32_t colorSpace) {}
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                                 int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) {}
+    // flags: 0x2 mip maps, 0x4 sRGB, 0x8 depth comparison, 0x80 automatic mip generation.
+    virtual SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                                   int32_t volumeDepth, int32_t dimension, int32_t format,
+                                                   uint32_t flags) { return SurfaceHandle(); }
+    // depthFormat: 0 none, 1 16-bit, 2 24-bit with stencil.
+    virtual SurfaceHandle CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                                   int32_t dimension, int32_t depthFormat, uint32_t flags) { return SurfaceHandle(); }
+    // Nulls the handle; back-buffer surfaces are kept.
+    virtual void DestroyRenderSurface(SurfaceHandle& surface) {}
+    // False when the targets are already the active ones (nothing changes). cubeFace -1: none.
+    virtual bool SetRenderTargets(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                                  int32_t cubeFace) { return false; }
+    virtual void SetRenderTargetsWithFlags(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth,
+                                           int32_t mipLevel, int32_t cubeFace, uint32_t flags)
+    {
+        SetRenderTargets(count, colors, depth, mipLevel, cubeFace);
+    }
+    virtual void ResolveColorSurface(SurfaceHandle source, SurfaceHandle destination) {}
+    virtual void ResolveDepthIntoTexture(SurfaceHandle color, SurfaceHandle depth) {}
+    // Copies (x, y, width, height) of the current target into level 0 of the surface's texture.
+    virtual void GrabPixelsToSurface(SurfaceHandle color, SurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                                     int32_t height) {}
+    // Reads (left, bottom, width, height) of the current target into the image at (destX, destY);
+    // formats Alpha8, RGB24 and ARGB32 only. False when nothing was read.
+    virtual bool ReadPixelsToImage(const GfxImageTarget& image, int32_t left, int32_t bottom, int32_t width,
+                                   int32_t height, int32_t destX, int32_t destY) { return false; }
+
+    // Forgets a texture's native name (the device deleted the texture).
+    static void UnregisterNativeTexture(TextureID texture);
+
+    // ---- Batching and immediate shapes: base bodies every device uses (GfxDeviceBatching.cpp).
+    // Static batching draws sub-meshes of one buffer with one index list; dynamic batching writes
+    // transformed vertices into the dynamic buffer and draws them with one call. One batch at a time.
+    virtual void BeginStaticBatching(const VertexChannelBindings& bindings, PrimitiveKind primitive);
+    virtual void StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const IndexUploadData& indices,
+                                 uint32_t firstIndexByte, uint32_t indexCount);
+    virtual void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, int32_t transformType);
+    // False when the dynamic buffer refuses the chunk: the caller then draws one by one.
+    virtual bool BeginDynamicBatching(const VertexChannelBindings& bindings, uint32_t channelMask,
+                                      uint32_t maxVertices, uint32_t maxIndices, PrimitiveKind primitive);
+    // Vertices written (0 when the mesh is refused: out of its data or past the reserved room).
+    virtual int32_t DynamicBatchMesh(const Matrix4x4f& matrix, const VertexUploadData& vertices, uint32_t firstVertex,
+                                     uint32_t vertexCount, const IndexUploadData& indices, uint32_t firstIndexByte,
+                                     uint32_t indexCount);
+    virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteRenderData* sprite, ColorRGBA32 color);
+    virtual void EndDynamicBatching(int32_t transformType);
+    // shape 0 a cube with half edge scale, 1 a dodecahedron whose inscribed sphere has radius scale.
+    virtual void ImmediateShape(float x, float y, float z, float scale, int32_t shape);
 
     // The shared data.
     BuiltinShaderValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }

@@ -147,9 +147,9 @@ void GfxDeviceClient::AddPatch(int32_t kind, int32_t property, const void* sourc
     if (m_RecordingDepth == 0 || valueInBuffer == nullptr)
         return;
     DisplayListPatch patch;
-    patch.propertyID = property;
+    patch.name = property;
     patch.source = source;
-    patch.offset = (uint32_t)((const uint8_t*)valueInBuffer - m_CurrentBuffer->GetBuffer());
+    patch.offset = (size_t)((const uint8_t*)valueInBuffer - m_CurrentBuffer->GetBuffer());
     m_CurrentContext->patches[kind].push_back(patch);
 }
 
@@ -305,7 +305,7 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, float a
     if (value != nullptr)
         *value = alphaRef;
     if (alphaRefProperty >= 0 || alphaRefSource != nullptr)
-        AddPatch(kPatchFloat, alphaRefProperty, alphaRefSource, value);
+        AddPatch(kPatchScalar, alphaRefProperty, alphaRefSource, value);
 }
 
 void GfxDeviceClient::RecordSetColor(const float color[4], int32_t property, const float* source)
@@ -337,7 +337,7 @@ void GfxDeviceClient::RecordSetMaterial(const float ambient[4], const float diff
         const int32_t property = properties != nullptr ? properties[i] : -1;
         const void* source = sources != nullptr ? sources[i] : nullptr;
         if (property >= 0 || source != nullptr)
-            AddPatch(i < 4 ? kPatchVector : kPatchFloat, property, source, fields[i]);
+            AddPatch(i < 4 ? kPatchVector : kPatchScalar, property, source, fields[i]);
     }
 }
 
@@ -352,7 +352,7 @@ void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, int32_t densityPr
     if (m_RecordingDepth > 0)
         m_CurrentContext->fogOffset = (int32_t)((uint8_t*)record - m_CurrentBuffer->GetBuffer());
     if (densityProperty >= 0 || densitySource != nullptr)
-        AddPatch(kPatchFloat, densityProperty, densitySource, &record->density);
+        AddPatch(kPatchScalar, densityProperty, densitySource, &record->density);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool on)

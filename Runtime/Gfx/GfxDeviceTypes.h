@@ -96,7 +96,7 @@ struct DeviceFrameStats
         int32_t batchedDrawCalls = 0;
         int32_t batchedTriangles = 0;
         int32_t batchedVertices = 0;
-        int32_t reserved1 = 0;
+        int32_t renderTargetChanges = 0; // SetRenderTargets calls that changed the targets
         int32_t reserved2 = 0;
         int64_t batchingTicks = 0;
     };

@@ -41,8 +41,8 @@ void DisplayListPatchSet::ResolveValue(int32_t kind, const DisplayListPatch& pat
 {
     const uint32_t size = GetDisplayListPatchSize(kind);
     const void* source = patch.source;
-    if (source == nullptr && s_Resolver != nullptr && patch.propertyID >= 0)
-        source = s_Resolver(patch.propertyID, kind);
+    if (source == nullptr && s_Resolver != nullptr && patch.name >= 0)
+        source = s_Resolver(patch.name, kind);
     if (source != nullptr)
     {
         memcpy(dest, source, size);

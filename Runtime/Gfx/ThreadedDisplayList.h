@@ -8,29 +8,17 @@
 
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/VBO.h"
 
 class GfxDeviceClient;
 class ThreadedCommandBuffer;
 
-// The kinds of value a display-list patch rewrites.
-enum DisplayListPatchKind : int32_t
-{
-    kPatchFloat = 0,  // 4 bytes
-    kPatchVector = 1, // 16 bytes
-    kPatchMatrix = 2, // 64 bytes
-    kPatchTexture = 3, // 4 bytes: the first word of a texture property
-    kPatchKindCount
-};
-
-// Where a patched value comes from at call time: the cached address of the value, else the
-// property resolver's answer for the property, else the kind's default (zeros; identity matrix).
-struct DisplayListPatch
-{
-    int32_t propertyID = -1;
-    const void* source = nullptr;
-    uint32_t offset = 0; // of the value in the recorded bytes
-};
+// A patch rewrites one value of the recorded bytes at every call: the program layer's record
+// (kinds kPatchScalar 4 bytes, kPatchVector 16, kPatchMatrix 64, kPatchTexture and kPatchBuffer 4).
+// Its value comes from the cached address of the value, else the property resolver's answer for
+// the property, else the kind's default (zeros; identity matrix).
+typedef GpuParamPatch DisplayListPatch;
 
 // The resolver the shader layer installs: the address of the current value of a property of the
 // kind, or null when the property has none. Without one, patches without a cached address play

@@ -4,12 +4,15 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Textures/DXTBlocks.h"
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
 Texture2D::~Texture2D()
 {
+    if (m_TexID != 0 && IsGfxDevice())
+        GetGfxDevice().DeleteTexture(m_TexID);
     ReleaseImageData();
 }
 
@@ -185,6 +188,21 @@ void Texture2D::PostLoad(int32_t mode)
         ErrorString("No Texture memory available to upload");
         return;
     }
+    UploadToDevice();
     m_HasDeviceTexture = true;
     ++m_UploadCount;
+}
+
+void Texture2D::UploadToDevice()
+{
+    // Without an installed device (tools, tests without pixels) the upload is only counted.
+    if (!IsGfxDevice() || m_Data == nullptr || m_Width <= 0 || m_Height <= 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (m_TexID == 0)
+        m_TexID = device.CreateTextureID();
+    // A texture with storage of its own is updated in place unless its size changed (the device checks).
+    const uint32_t flags = m_HasDeviceTexture ? 0u : 1u;
+    device.UploadTexture2D(m_TexID, kTexDimension2D, m_Data, ImageByteSize(), m_Width, m_Height, m_Format,
+                           CountDataMipmaps(), flags, GetMasterTextureLimit(), 0, 0);
 }

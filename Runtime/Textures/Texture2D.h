@@ -1,10 +1,11 @@
 #pragma once
 // The 2D texture: size, format, mip chain and (when readable) a copy of its pixels. This is the
-// part the atlas packer and the software cursor rely on; the device upload is recorded, not
-// performed, until the graphics device layer exists.
+// part the atlas packer and the software cursor rely on; PostLoad uploads the pixels to the
+// installed graphics device.
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -68,9 +69,12 @@ public:
     // How many times the pixels went to the device, and whether a device texture exists.
     int GetUploadCount() const { return m_UploadCount; }
     bool HasDeviceTexture() const { return m_HasDeviceTexture; }
+    // The device's name for this texture; 0 until the first upload to a device.
+    TextureID GetTextureID() const override { return m_TexID; }
 
 private:
     size_t ImageByteSize() const;
+    void UploadToDevice();
 
     int m_Width = 0;
     int m_Height = 0;
@@ -83,4 +87,5 @@ private:
     bool m_KeepDeviceTexture = false;
     bool m_HasDeviceTexture = false;
     int m_UploadCount = 0;
+    TextureID m_TexID = 0;
 };

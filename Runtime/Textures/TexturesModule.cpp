@@ -1,7 +1,9 @@
 #include "Runtime/Textures/TexturesModule.h"
 
+#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Textures/DXTBlocks.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Texture.h"
@@ -16,4 +18,13 @@ void RegisterModule_Textures()
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
+    InstallTextureDeviceHooks();
+}
+
+void InstallTextureDeviceHooks()
+{
+    // The device decodes block-compressed levels its driver cannot take with this layer's decoder.
+    SetTextureLevelDecompressor([](int32_t format, const uint8_t* source, int32_t width, int32_t height, uint8_t* rgba) {
+        return DecompressDXTImage(format, source, width, height, rgba);
+    });
 }

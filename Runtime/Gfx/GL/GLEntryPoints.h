@@ -21,7 +21,8 @@
     X(glTexCoord3f) X(glVertexPointer) X(glColorPointer) X(glNormalPointer) X(glTexCoordPointer)                      \
     X(glEnableClientState) X(glDisableClientState) X(glDrawArrays) X(glDrawElements) X(glBindTexture)                 \
     X(glGenTextures) X(glDeleteTextures) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) X(glTexEnvi)           \
-    X(glReadBuffer) X(glDrawBuffer) X(glGetTexLevelParameteriv) X(glPushAttrib) X(glPopAttrib) X(glIsTexture)
+    X(glReadBuffer) X(glDrawBuffer) X(glGetTexLevelParameteriv) X(glPushAttrib) X(glPopAttrib) X(glIsTexture)        \
+    X(glCopyTexSubImage2D) X(glGetTexImage)
 
 // Core texture-environment functions of the fixed-function texture units and combiners.
 #define KAVRA_GL_TEXENV_FUNCTIONS(X) X(glTexEnvf) X(glTexEnvfv) X(glTexGeni) X(glTexParameterf)

@@ -85,10 +85,14 @@ GfxDeviceGL::GfxDeviceGL()
     m_HasFragmentPrograms = HasGLExtension("GL_ARB_fragment_program");
     m_State.Invalidate();
     InitializeStatesAndBuffers();
+    InitializeRenderSurfaces();
     InvalidateState();
 }
 
-GfxDeviceGL::~GfxDeviceGL() {}
+GfxDeviceGL::~GfxDeviceGL()
+{
+    ShutdownRenderSurfaces();
+}
 
 void GfxDeviceGL::InvalidateState()
 {

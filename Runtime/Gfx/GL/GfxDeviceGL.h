@@ -3,6 +3,7 @@
 // profile, with a mirror of the GL state so that a setter skips calls that would change nothing.
 // It assumes its context is current on the thread that uses it.
 #include <string>
+#include <vector>
 
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GL/RenderStatesGL.h"
@@ -177,6 +178,46 @@ public:
     const TextureUnitMirror& GetTextureUnitMirror(int unit) const { return m_TextureUnits[unit & 15]; }
     const ProgramBinding& GetProgramBinding(int type) const { return m_ProgramBindings[type % kShaderTypeCount]; }
 
+    // ---- Textures and render surfaces (TexturesGL.cpp, RenderSurfacesGL.cpp).
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t skipMipLevels,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
+                               int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    // The GL name of a texture ID, made (and registered) when it has none.
+    uint32_t GetOrCreateGLTextureName(TextureID texture);
+    // Bytes of texture storage the device has uploaded and not deleted.
+    uint64_t GetTextureMemoryBytes() const { return m_TextureBytesTotal; }
+    // Level uploads that allocated storage and those that updated storage in place.
+    uint32_t GetFullTextureUploadCount() const { return m_FullTextureUploads; }
+    uint32_t GetSubTextureUploadCount() const { return m_SubTextureUploads; }
+
+    SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t volumeDepth, int32_t dimension, int32_t format,
+                                           uint32_t flags) override;
+    SurfaceHandle CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t dimension, int32_t depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(SurfaceHandle& surface) override;
+    bool SetRenderTargets(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                          int32_t cubeFace) override;
+    void ResolveColorSurface(SurfaceHandle source, SurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(SurfaceHandle color, SurfaceHandle depth) override;
+    SurfaceHandle GetActiveRenderColorSurface(int32_t index) override;
+    SurfaceHandle GetActiveRenderDepthSurface() override;
+    void GrabPixelsToSurface(SurfaceHandle color, SurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                             int32_t height) override;
+    bool ReadPixelsToImage(const GfxImageTarget& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                           int32_t destX, int32_t destY) override;
+    // The renderbuffer behind a surface (0 when none), for the tests.
+    static uint32_t GetSurfaceRenderbuffer(SurfaceHandle surface);
+
 private:
     void InvalidateProgramsAndUnits();
     void SelectTextureUnit(int32_t unit);
@@ -184,6 +225,50 @@ private:
     void BindProgram(int32_t type, GpuProgram* program, int32_t fogMode, GpuProgramParamTable* params);
     TextureUnitMirror m_TextureUnits[16];
     ProgramBinding m_ProgramBindings[kShaderTypeCount];
+    void InitializeRenderSurfaces();
+    void ShutdownRenderSurfaces();
+    // Binds a texture on unit 0 for an upload or a copy; the binding it replaced comes back when the
+    // returned guard ends, so the texture units' mirror stays true.
+    class TextureBindingGuard
+    {
+    public:
+        TextureBindingGuard() = default;
+        TextureBindingGuard(TextureBindingGuard&& other) noexcept { *this = static_cast<TextureBindingGuard&&>(other); }
+        TextureBindingGuard& operator=(TextureBindingGuard&& other) noexcept;
+        ~TextureBindingGuard();
+
+    private:
+        friend class GfxDeviceGL;
+        uint32_t m_Target = 0;
+        uint32_t m_Previous = 0;
+        int32_t m_PreviousUnit = -1;
+    };
+    [[nodiscard]] TextureBindingGuard BindTextureForUpload(uint32_t target, uint32_t name);
+    void ForgetTextureMemory(TextureID texture);
+    void RememberTextureMemory(TextureID texture, uint64_t bytes);
+    void EnsureFramebuffers();
+    void BindRenderTargetsToBackBuffer();
+
+    struct TextureMemoryEntry
+    {
+        TextureID texture;
+        uint64_t bytes;
+    };
+    std::vector<TextureMemoryEntry> m_TextureBytes; // sorted by texture
+    uint64_t m_TextureBytesTotal = 0;
+    uint32_t m_FullTextureUploads = 0;
+    uint32_t m_SubTextureUploads = 0;
+    uint32_t m_RenderTextureFramebuffer = 0;
+    uint32_t m_AuxFramebuffer = 0;
+    enum { kMaxActiveColorSurfaces = 6 };
+    SurfaceHandle m_ActiveColors[kMaxActiveColorSurfaces];
+    int32_t m_ActiveColorCount = 0;
+    SurfaceHandle m_ActiveDepth;
+    int32_t m_ActiveMipLevel = 0;
+    int32_t m_ActiveCubeFace = -1;
+    int32_t m_LastAttachmentCount = 0;
+    int32_t m_ScreenTargetWidth = 0;
+    int32_t m_ScreenTargetHeight = 0;
 
 private:
     void ApplyFrontFace();

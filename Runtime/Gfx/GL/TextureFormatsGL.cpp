@@ -1,0 +1,209 @@
+#include "Runtime/Gfx/GL/TextureFormatsGL.h"
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+
+namespace
+{
+const GLTextureFormat kNoFormat = {};
+const GLTextureFormat kFormats[14] = {
+    {},
+    {GL_ALPHA, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE},
+    {GL_RGBA, GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
+    {GL_RGB, GL_SRGB8_EXT, GL_RGB, GL_UNSIGNED_BYTE},
+    {GL_RGBA, GL_SRGB8_ALPHA8_EXT, GL_RGBA, GL_UNSIGNED_BYTE},
+    {GL_RGBA, GL_SRGB8_ALPHA8_EXT, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8},
+    {},
+    {GL_RGB, GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {GL_RGB, GL_SRGB8_EXT, GL_BGR, GL_UNSIGNED_BYTE},
+    {GL_ALPHA16, GL_ALPHA16, GL_ALPHA, GL_UNSIGNED_SHORT},
+    {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT, 0, 0},
+    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, 0, 0},
+    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, 0, 0},
+    {GL_RGBA, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+};
+const int32_t kBytesPerPixel[14] = {0, 1, 2, 3, 4, 4, 0, 2, 3, 2, 0, 0, 0, 2};
+
+TextureLevelDecompressor* s_Decompressor = nullptr;
+} // namespace
+
+const GLTextureFormat& GetGLTextureFormat(int32_t format)
+{
+    return format >= 0 && format < 14 ? kFormats[format] : kNoFormat;
+}
+
+bool IsDXTFormat(int32_t format)
+{
+    return format >= kGfxTexDXT1 && format <= kGfxTexDXT5;
+}
+
+int32_t GetGfxBlockBytes(int32_t format)
+{
+    return format == kGfxTexDXT1 ? 8 : IsDXTFormat(format) ? 16 : 0;
+}
+
+int32_t GetGfxBytesPerPixel(int32_t format)
+{
+    return format >= 0 && format < 14 ? kBytesPerPixel[format] : 0;
+}
+
+uint64_t GetGfxLevelBytes(int32_t width, int32_t height, int32_t format)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    if (const int32_t block = GetGfxBlockBytes(format))
+        return (uint64_t)((width + 3) / 4) * (uint64_t)((height + 3) / 4) * (uint64_t)block;
+    return (uint64_t)width * (uint64_t)height * (uint64_t)GetGfxBytesPerPixel(format);
+}
+
+uint64_t GetGfxMipChainBytes(int32_t width, int32_t height, int32_t format, int32_t mipCount)
+{
+    uint64_t total = 0;
+    for (int32_t level = 0; level < mipCount; ++level)
+    {
+        total += GetGfxLevelBytes(width, height, format);
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    return total;
+}
+
+int32_t GetGfxFullMipCount(int32_t width, int32_t height)
+{
+    int32_t size = width > height ? width : height;
+    int32_t levels = 1;
+    while (size > 1)
+    {
+        size /= 2;
+        ++levels;
+    }
+    return levels;
+}
+
+bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                        int32_t format, int32_t mipCount)
+{
+    if (width < 1 || height < 1 || width > kMaxTextureDimension || height > kMaxTextureDimension)
+    {
+        ErrorStringFormat("%s upload refused: size %dx%d is out of range", kind, width, height);
+        return false;
+    }
+    if (GetGfxBytesPerPixel(format) == 0 && GetGfxBlockBytes(format) == 0)
+    {
+        ErrorStringFormat("%s upload refused: texture format %d has no device form", kind, format);
+        return false;
+    }
+    const int32_t fullChain = GetGfxFullMipCount(width, height);
+    if (mipCount < 1 || mipCount > fullChain)
+    {
+        ErrorStringFormat("%s upload refused: %d mip levels for a %dx%d texture (1 to %d)", kind, mipCount, width,
+                          height, fullChain);
+        return false;
+    }
+    const uint64_t needed = GetGfxMipChainBytes(width, height, format, mipCount);
+    if (data == nullptr || (uint64_t)dataSize < needed)
+    {
+        ErrorStringFormat("%s upload refused: %dx%d format %d with %d mip levels needs %llu bytes, %llu given", kind,
+                          width, height, format, mipCount, (unsigned long long)needed,
+                          (unsigned long long)(data != nullptr ? dataSize : 0));
+        return false;
+    }
+    return true;
+}
+
+TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32_t uploadFormat, int32_t mipCount,
+                                    bool compressed, int32_t width, int32_t height, int32_t maxTextureSize,
+                                    float memoryMB, uint64_t usedBytes)
+{
+    TextureFitResult r;
+    if (skipMipLevels < 0)
+        skipMipLevels = 0;
+    if (compressed)
+        while (skipMipLevels > 0 && ((width >> skipMipLevels) < 4 || (height >> skipMipLevels) < 4))
+            --skipMipLevels;
+    r.lastLevel = mipCount - 1;
+    r.firstLevel = skipMipLevels < r.lastLevel ? skipMipLevels : r.lastLevel;
+    int32_t w = width, h = height;
+    for (int32_t i = 0; i < r.firstLevel; ++i)
+    {
+        r.sourceOffset += GetGfxLevelBytes(w, h, format);
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    r.sourceWidth = r.uploadWidth = w;
+    r.sourceHeight = r.uploadHeight = h;
+    r.uploadBytes = GetGfxLevelBytes(w, h, uploadFormat);
+    if (mipCount > 1)
+        r.uploadBytes += r.uploadBytes / 3;
+
+    const int64_t used = (int64_t)(usedBytes / 1024);
+    const double left = ((double)memoryMB * 1024.0 - (double)used) * 0.4;
+    const int64_t allowed = left > 1.0 ? (int64_t)left : 1;
+    int64_t needed = (int64_t)(r.uploadBytes / 1024);
+    if (maxTextureSize < 1)
+        maxTextureSize = 1;
+    while (r.uploadWidth > maxTextureSize || r.uploadHeight > maxTextureSize ||
+           (needed > allowed && format != kGfxTexAlpha8))
+    {
+        if (r.uploadWidth <= 4 && r.uploadHeight <= 4)
+            break;
+        ConsolePrintf("Texture2D %ix%i won't fit, reducing size (needed mem=%i used mem=%i allowedmem=%i)\n",
+                      r.uploadWidth, r.uploadHeight, (int)needed, (int)used, (int)allowed);
+        r.reduced = true;
+        if (r.firstLevel < r.lastLevel)
+        {
+            r.sourceOffset += GetGfxLevelBytes(r.sourceWidth, r.sourceHeight, format);
+            r.sourceWidth = r.sourceWidth > 1 ? r.sourceWidth / 2 : 1;
+            r.sourceHeight = r.sourceHeight > 1 ? r.sourceHeight / 2 : 1;
+            ++r.firstLevel;
+        }
+        r.uploadWidth = r.uploadWidth > 1 ? r.uploadWidth / 2 : 1;
+        r.uploadHeight = r.uploadHeight > 1 ? r.uploadHeight / 2 : 1;
+        r.uploadBytes /= 4;
+        needed /= 4;
+    }
+    return r;
+}
+
+void ScaleTextureLevel(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,
+                       int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const int32_t sy = (int32_t)(((int64_t)y * sourceHeight + sourceHeight / 2) / height);
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const int32_t sx = (int32_t)(((int64_t)x * sourceWidth + sourceWidth / 2) / width);
+            const uint8_t* s = source + ((size_t)(sy < sourceHeight ? sy : sourceHeight - 1) * sourceWidth +
+                                         (sx < sourceWidth ? sx : sourceWidth - 1)) * bytesPerPixel;
+            uint8_t* d = destination + ((size_t)y * width + x) * bytesPerPixel;
+            for (int32_t c = 0; c < bytesPerPixel; ++c)
+                d[c] = s[c];
+        }
+    }
+}
+
+void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount)
+{
+    for (size_t i = 0; i < pixelCount; ++i)
+    {
+        uint8_t* p = rgba + i * 4;
+        const uint32_t a = p[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint32_t v = (uint32_t)p[c] * a * 8 / 255;
+            p[c] = (uint8_t)(v > 255 ? 255 : v);
+        }
+        p[3] = 255;
+    }
+}
+
+void SetTextureLevelDecompressor(TextureLevelDecompressor* decompressor)
+{
+    s_Decompressor = decompressor;
+}
+
+TextureLevelDecompressor* GetTextureLevelDecompressor()
+{
+    return s_Decompressor;
+}

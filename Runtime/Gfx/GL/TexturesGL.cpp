@@ -1,0 +1,385 @@
+// The OpenGL device's textures: texture IDs mapped to GL names, 2D, region, cube-map and 3D uploads
+// with the format table, CPU decompression where the driver cannot take the data, the fit into
+// video memory, and deletion.
+#include "Runtime/Gfx/GL/GfxDeviceGL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryReports.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GL/TextureFormatsGL.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+
+namespace
+{
+const void* MemoryKey(TextureID texture)
+{
+    return reinterpret_cast<const void*>((uintptr_t)texture);
+}
+
+// Formats beyond DXT that only the CPU can decode (none has a GL form here).
+bool IsCpuOnlyCompressedFormat(int32_t format)
+{
+    return (format >= 30 && format <= 36) || (format >= 38 && format <= 40) || (format >= 45 && format <= 59);
+}
+
+// Whether GL holds storage of this size (and compression) at the level of the bound texture.
+bool HasMatchingStorage(GLenum target, int32_t level, int32_t width, int32_t height, bool compressed)
+{
+    GLint w = 0, h = 0, isCompressed = 0;
+    gGL.glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &w);
+    gGL.glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &h);
+    gGL.glGetTexLevelParameteriv(target, level, GL_TEXTURE_COMPRESSED, &isCompressed);
+    return w == width && h == height && (isCompressed != 0) == compressed;
+}
+
+void SetUnpackDefaults()
+{
+    gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+} // namespace
+
+uint32_t GfxDeviceGL::GetOrCreateGLTextureName(TextureID texture)
+{
+    const intptr_t registered = GetNativeTextureID(texture);
+    if (registered != 0)
+        return (uint32_t)registered;
+    GLuint name = 0;
+    gGL.glGenTextures(1, &name);
+    RegisterNativeTexture(texture, (intptr_t)name);
+    return name;
+}
+
+intptr_t GfxDeviceGL::GetNativeTexturePointer(TextureID texture)
+{
+    return GetNativeTextureID(texture);
+}
+
+GfxDeviceGL::TextureBindingGuard& GfxDeviceGL::TextureBindingGuard::operator=(TextureBindingGuard&& other) noexcept
+{
+    m_Target = other.m_Target;
+    m_Previous = other.m_Previous;
+    m_PreviousUnit = other.m_PreviousUnit;
+    other.m_Target = 0;
+    return *this;
+}
+
+GfxDeviceGL::TextureBindingGuard::~TextureBindingGuard()
+{
+    if (m_Target == 0)
+        return;
+    gGL.glBindTexture(m_Target, m_Previous);
+    if (m_PreviousUnit >= 0 && gGL.glActiveTextureARB != nullptr)
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB + m_PreviousUnit);
+}
+
+GfxDeviceGL::TextureBindingGuard GfxDeviceGL::BindTextureForUpload(uint32_t target, uint32_t name)
+{
+    TextureBindingGuard guard;
+    GLint unit = GL_TEXTURE0_ARB;
+    if (gGL.glActiveTextureARB != nullptr)
+    {
+        gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+        guard.m_PreviousUnit = unit - GL_TEXTURE0_ARB;
+    }
+    const GLenum binding = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP
+                           : target == GL_TEXTURE_3D     ? GL_TEXTURE_BINDING_3D
+                                                         : GL_TEXTURE_BINDING_2D;
+    GLint previous = 0;
+    gGL.glGetIntegerv(binding, &previous);
+    guard.m_Target = target;
+    guard.m_Previous = (uint32_t)previous;
+    gGL.glBindTexture(target, name);
+    return guard;
+}
+
+void GfxDeviceGL::ForgetTextureMemory(TextureID texture)
+{
+    auto it = std::lower_bound(m_TextureBytes.begin(), m_TextureBytes.end(), texture,
+                               [](const TextureMemoryEntry& e, TextureID t) { return e.texture < t; });
+    if (it == m_TextureBytes.end() || it->texture != texture)
+        return;
+    m_TextureBytesTotal -= it->bytes;
+    m_TextureBytes.erase(it);
+    UnregisterExternalAllocation(MemoryKey(texture), __FILE__, __LINE__);
+}
+
+void GfxDeviceGL::RememberTextureMemory(TextureID texture, uint64_t bytes)
+{
+    ForgetTextureMemory(texture);
+    auto it = std::lower_bound(m_TextureBytes.begin(), m_TextureBytes.end(), texture,
+                               [](const TextureMemoryEntry& e, TextureID t) { return e.texture < t; });
+    m_TextureBytes.insert(it, TextureMemoryEntry{texture, bytes});
+    m_TextureBytesTotal += bytes;
+    RegisterExternalAllocation(MemoryKey(texture), (size_t)bytes, nullptr, __FILE__, __LINE__);
+}
+
+void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                                  int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                                  uint32_t uploadFlags, int32_t skipMipLevels, int32_t usageMode, int32_t colorSpace)
+{
+    if (dimension != kTexDimension2D)
+    {
+        ErrorString("Incorrect texture dimension!");
+        return;
+    }
+    if (IsCpuOnlyCompressedFormat(format))
+    {
+        // No decoder for these in this player: nothing to upload.
+        ErrorStringFormat("Texture2D upload refused: texture format %d cannot be decoded", format);
+        return;
+    }
+    if (!CheckTextureUpload("Texture2D", data, dataSize, width, height, format, mipCount))
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t usage = usageMode == 2 && caps.maxTextureUnits <= 2 ? 2 : 0;
+    const bool dxt = IsDXTFormat(format);
+    TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
+    const bool decompress = dxt && (!caps.supportsDXT || usage == 2 || colorSpace == 2);
+    if (decompress && decompressor == nullptr)
+    {
+        ErrorStringFormat("Texture2D upload refused: format %d needs a CPU decoder and none is installed", format);
+        return;
+    }
+    const int32_t uploadFormat = decompress ? (int32_t)kGfxTexRGBA32 : format;
+    const bool compressed = dxt && !decompress;
+    const GLTextureFormat& gl = GetGLTextureFormat(uploadFormat);
+    const GLenum internalFormat = colorSpace == 1 || colorSpace == 2 ? gl.internalFormatSRGB : gl.internalFormat;
+    // RGBM decoding needs the pixels as RGBA32 bytes.
+    const bool decodeRGBM = usage == 2 && (uploadFormat == kGfxTexRGBA32 || uploadFormat == kGfxTexARGB32);
+
+    const TextureFitResult fit = FitTextureToMemory(skipMipLevels, format, uploadFormat, mipCount, compressed, width,
+                                                    height, caps.maxTextureSize, caps.graphicsMemorySize,
+                                                    m_TextureBytesTotal);
+
+    // The texture exists when its own GL name (not the engine's ID) names a texture object.
+    const intptr_t known = GetNativeTextureID(texture);
+    const bool existed = known != 0 && gGL.glIsTexture((GLuint)known) == GL_TRUE;
+    ForgetTextureMemory(texture);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, name);
+    SetUnpackDefaults();
+
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t> scaled;
+    const uint8_t* source = data + fit.sourceOffset;
+    int32_t sw = fit.sourceWidth, sh = fit.sourceHeight;
+    int32_t uw = fit.uploadWidth, uh = fit.uploadHeight;
+    uint64_t uploaded = 0;
+    for (int32_t level = fit.firstLevel; level <= fit.lastLevel; ++level)
+    {
+        const GLint glLevel = level - fit.firstLevel;
+        const uint64_t sourceBytes = GetGfxLevelBytes(sw, sh, format);
+        const uint8_t* pixels = source;
+        int32_t pw = sw, ph = sh;
+        if (decompress || decodeRGBM)
+        {
+            scratch.resize((size_t)sw * sh * 4);
+            if (decompress)
+                decompressor(format, source, sw, sh, scratch.data());
+            else if (format == kGfxTexARGB32)
+                for (size_t i = 0; i < (size_t)sw * sh; ++i)
+                {
+                    const uint8_t* p = source + i * 4;
+                    uint8_t* q = &scratch[i * 4];
+                    q[0] = p[1], q[1] = p[2], q[2] = p[3], q[3] = p[0];
+                }
+            else
+                std::memcpy(scratch.data(), source, scratch.size());
+            if (usage == 2)
+                DecodeRGBMPixels(scratch.data(), (size_t)sw * sh);
+            pixels = scratch.data();
+        }
+        const int32_t pixelFormat = decodeRGBM && !decompress ? (int32_t)kGfxTexRGBA32 : uploadFormat;
+        const GLTextureFormat& pixelGL = GetGLTextureFormat(pixelFormat);
+        if (!compressed && (uw != sw || uh != sh))
+        {
+            // The fit shrank past the stored levels: scale this one down.
+            const int32_t bpp = GetGfxBytesPerPixel(pixelFormat);
+            scaled.resize((size_t)uw * uh * bpp);
+            ScaleTextureLevel(pixels, sw, sh, scaled.data(), uw, uh, bpp);
+            pixels = scaled.data();
+            pw = uw;
+            ph = uh;
+        }
+        // A compressed level that cannot shrink further is uploaded at its stored size.
+        const int32_t levelWidth = compressed ? sw : pw, levelHeight = compressed ? sh : ph;
+        const bool tiny = compressed && (levelWidth < 4 || levelHeight < 4);
+        const bool full = (uploadFlags & 1) != 0 || !existed || tiny ||
+                          !HasMatchingStorage(GL_TEXTURE_2D, glLevel, levelWidth, levelHeight, compressed);
+        const uint64_t levelBytes = GetGfxLevelBytes(levelWidth, levelHeight, compressed ? format : pixelFormat);
+        if (compressed)
+        {
+            if (full)
+                gGL.glCompressedTexImage2DARB(GL_TEXTURE_2D, glLevel, internalFormat, levelWidth, levelHeight, 0,
+                                              (GLsizei)levelBytes, pixels);
+            else
+                gGL.glCompressedTexSubImage2DARB(GL_TEXTURE_2D, glLevel, 0, 0, levelWidth, levelHeight,
+                                                 internalFormat, (GLsizei)levelBytes, pixels);
+        }
+        else if (full)
+            gGL.glTexImage2D(GL_TEXTURE_2D, glLevel, (GLint)internalFormat, levelWidth, levelHeight, 0, pixelGL.format,
+                             pixelGL.type, pixels);
+        else
+            gGL.glTexSubImage2D(GL_TEXTURE_2D, glLevel, 0, 0, levelWidth, levelHeight, pixelGL.format, pixelGL.type,
+                                pixels);
+        if (full)
+            ++m_FullTextureUploads;
+        else
+            ++m_SubTextureUploads;
+        uploaded += levelBytes;
+        source += sourceBytes;
+        sw = sw > 1 ? sw / 2 : 1;
+        sh = sh > 1 ? sh / 2 : 1;
+        uw = uw > 1 ? uw / 2 : 1;
+        uh = uh > 1 ? uh / 2 : 1;
+    }
+    // Sampling must not reach past the levels that were uploaded.
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, fit.lastLevel - fit.firstLevel);
+    RememberTextureMemory(texture, uploaded);
+}
+
+void GfxDeviceGL::UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel,
+                                        int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                        int32_t colorSpace)
+{
+    const intptr_t name = GetNativeTextureID(texture);
+    if (name == 0)
+        return;
+    const int32_t bpp = GetGfxBytesPerPixel(format);
+    if (bpp == 0 || mipLevel < 0 || x < 0 || y < 0 || width < 1 || height < 1 || data == nullptr ||
+        (uint64_t)dataSize < (uint64_t)width * (uint64_t)height * (uint64_t)bpp)
+    {
+        ErrorStringFormat("Texture region upload refused: %dx%d at (%d, %d) level %d, format %d, %llu bytes", width,
+                          height, x, y, mipLevel, format, (unsigned long long)dataSize);
+        return;
+    }
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_2D, (GLuint)name);
+    GLint levelWidth = 0, levelHeight = 0;
+    gGL.glGetTexLevelParameteriv(GL_TEXTURE_2D, mipLevel, GL_TEXTURE_WIDTH, &levelWidth);
+    gGL.glGetTexLevelParameteriv(GL_TEXTURE_2D, mipLevel, GL_TEXTURE_HEIGHT, &levelHeight);
+    if ((int64_t)x + width > levelWidth || (int64_t)y + height > levelHeight)
+    {
+        ErrorStringFormat("Texture region upload refused: %dx%d at (%d, %d) lies outside the %dx%d level %d", width,
+                          height, x, y, levelWidth, levelHeight, mipLevel);
+        return;
+    }
+    SetUnpackDefaults();
+    const GLTextureFormat& gl = GetGLTextureFormat(format);
+    gGL.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, gl.format, gl.type, data);
+}
+
+void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                    int32_t faceSize, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                                    int32_t colorSpace)
+{
+    if (!CheckTextureUpload("Cubemap", data, faceDataSize, faceSize, faceSize, format, mipCount))
+        return;
+    if ((uint64_t)faceDataSize * 6 > (uint64_t)dataSize)
+    {
+        ErrorStringFormat("Cubemap upload refused: six faces of %llu bytes need more than the %llu given",
+                          (unsigned long long)faceDataSize, (unsigned long long)dataSize);
+        return;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool dxt = IsDXTFormat(format);
+    const bool decompress = dxt && !caps.supportsDXT;
+    TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
+    if (decompress && decompressor == nullptr)
+    {
+        ErrorStringFormat("Cubemap upload refused: format %d needs a CPU decoder and none is installed", format);
+        return;
+    }
+    const int32_t uploadFormat = decompress ? (int32_t)kGfxTexRGBA32 : format;
+    const GLTextureFormat& gl = GetGLTextureFormat(uploadFormat);
+    const GLenum internalFormat = colorSpace == 1 || colorSpace == 2 ? gl.internalFormatSRGB : gl.internalFormat;
+
+    ForgetTextureMemory(texture);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_CUBE_MAP, name);
+    SetUnpackDefaults();
+    std::vector<uint8_t> scratch;
+    uint64_t total = 0;
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t* source = data + faceDataSize * (size_t)face;
+        int32_t size = faceSize;
+        for (int32_t level = 0; level < mipCount; ++level)
+        {
+            const uint64_t sourceBytes = GetGfxLevelBytes(size, size, format);
+            const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+            if (dxt && !decompress)
+                gGL.glCompressedTexImage2DARB(target, level, internalFormat, size, size, 0, (GLsizei)sourceBytes, source);
+            else if (decompress)
+            {
+                scratch.resize((size_t)size * size * 4);
+                decompressor(format, source, size, size, scratch.data());
+                gGL.glTexImage2D(target, level, (GLint)internalFormat, size, size, 0, gl.format, gl.type, scratch.data());
+            }
+            else
+                gGL.glTexImage2D(target, level, (GLint)internalFormat, size, size, 0, gl.format, gl.type, source);
+            ++m_FullTextureUploads;
+            total += sourceBytes;
+            source += sourceBytes;
+            size = size > 1 ? size / 2 : 1;
+        }
+    }
+    gGL.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    RememberTextureMemory(texture, total);
+}
+
+void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                                  int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags)
+{
+    if (!GetGraphicsCaps().supports3DTextures || gGL.glTexImage3D == nullptr)
+        return;
+    const int32_t bpp = GetGfxBytesPerPixel(format);
+    int32_t largest = std::max(width, std::max(height, depth));
+    int32_t fullChain = 1;
+    while (largest > 1)
+        largest /= 2, ++fullChain;
+    uint64_t needed = 0;
+    for (int32_t level = 0, w = width, h = height, d = depth; level < mipCount && bpp != 0; ++level)
+    {
+        needed += (uint64_t)w * h * d * bpp;
+        w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1, d = d > 1 ? d / 2 : 1;
+    }
+    if (bpp == 0 || width < 1 || height < 1 || depth < 1 || width > 2048 || height > 2048 || depth > 2048 ||
+        mipCount < 1 || mipCount > fullChain || data == nullptr || (uint64_t)dataSize < needed)
+    {
+        ErrorStringFormat("Texture3D upload refused: %dx%dx%d format %d with %d mip levels, %llu bytes given", width,
+                          height, depth, format, mipCount, (unsigned long long)dataSize);
+        return;
+    }
+    ForgetTextureMemory(texture);
+    const GLuint name = GetOrCreateGLTextureName(texture);
+    const TextureBindingGuard bound = BindTextureForUpload(GL_TEXTURE_3D, name);
+    SetUnpackDefaults();
+    const GLTextureFormat& gl = GetGLTextureFormat(format);
+    const uint8_t* source = data;
+    for (int32_t level = 0, w = width, h = height, d = depth; level < mipCount; ++level)
+    {
+        gGL.glTexImage3D(GL_TEXTURE_3D, level, (GLint)gl.internalFormat, w, h, d, 0, gl.format, gl.type, source);
+        ++m_FullTextureUploads;
+        source += (size_t)w * h * d * bpp;
+        w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1, d = d > 1 ? d / 2 : 1;
+    }
+    gGL.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
+    RememberTextureMemory(texture, needed);
+}
+
+void GfxDeviceGL::DeleteTexture(TextureID texture)
+{
+    const intptr_t name = GetNativeTextureID(texture);
+    if (name == 0)
+        return;
+    ForgetTextureMemory(texture);
+    const GLuint glName = (GLuint)name;
+    gGL.glDeleteTextures(1, &glName);
+    UnregisterNativeTexture(texture);
+}

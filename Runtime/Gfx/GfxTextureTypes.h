@@ -1,0 +1,69 @@
+#pragma once
+// Plain data of the device's texture, render-surface and batching operations.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Gfx/GfxDeviceTypes.h"
+
+// What every device's render surface holds (the object behind SurfaceHandle).
+struct RenderSurfaceBase
+{
+    TextureID textureID = 0; // 0: no texture (a renderbuffer or nothing)
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t samples = 1;
+    uint32_t flags = 0; // 0x2 mip maps, 0x4 sRGB, 0x8 depth comparison, 0x80 automatic mip generation
+    bool colorSurface = false;
+    bool backBuffer = false;
+    // Kept by a threaded client; creation clears them.
+    bool clientShouldDiscard = false;
+    bool clientShouldRestore = false;
+};
+
+enum RenderSurfaceFlags : uint32_t
+{
+    kSurfaceCreateMipmap = 0x2,
+    kSurfaceCreateSRGB = 0x4,
+    kSurfaceCreateShadowCompare = 0x8,
+    kSurfaceCreateAutoGenMips = 0x80,
+};
+
+enum TextureDimensionKind : int32_t
+{
+    kTexDimension2D = 2,
+    kTexDimension3D = 3,
+    kTexDimensionCube = 4,
+};
+
+// Pixels a read-back writes into: a caller's image of width x height pixels of the texture format
+// (1 Alpha8, 3 RGB24, 5 ARGB32), rowBytes apart.
+struct GfxImageTarget
+{
+    uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowBytes = 0;
+    int32_t format = 0;
+};
+
+// One vertex of a sprite: position and texture coordinate.
+struct SpriteVertex
+{
+    float x, y, z;
+    float u, v;
+};
+
+// The geometry of a sprite as the sprite renderer hands it to dynamic batching.
+struct SpriteRenderData
+{
+    const SpriteVertex* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+};
+
+// The CPU decoder of block-compressed levels into RGBA32 (width * height * 4 bytes), installed by
+// the texture layer; false when the format is not decoded.
+typedef bool TextureLevelDecompressor(int32_t format, const uint8_t* source, int32_t width, int32_t height, uint8_t* rgba);
+void SetTextureLevelDecompressor(TextureLevelDecompressor* decompressor);
+TextureLevelDecompressor* GetTextureLevelDecompressor();
