@@ -120,6 +120,8 @@ enum GfxCommand : uint32_t
     kGfxCmd_EndDisplayList = 10117,
     kGfxCmd_WorkerTakeDevice = 10124,
     kGfxCmd_WorkerReleaseDevice = 10125,
+    kGfxCmd_SetTextureObject = 10126,
+    kGfxCmd_SetPendingMaterialValues = 10127,
     kGfxCmd_IssuePluginEvent = 10135,
     kGfxCmd_SetComputeBufferData = 10136,
     kGfxCmd_GetComputeBufferData = 10137,
@@ -145,6 +147,10 @@ enum GfxCommand : uint32_t
     kGfxCmd_UpdateGpuSkinBones = 10158,
 };
 
+// Fixed-function combiner stages per call.
+constexpr int32_t kGfxMaxCombinerStages = 16;
+// Render targets set at once.
+constexpr int32_t kGfxMaxRenderTargets = 4;
 // Chunk size and alignment of streamed data.
 constexpr uint32_t kGfxStreamChunkSize = 4096;
 constexpr uint32_t kGfxStreamAlignment = 4;
@@ -350,4 +356,124 @@ struct GfxCmdProcedural
     int32_t primitive;
     int32_t a;
     uint32_t b;
+};
+
+struct GfxCmdCreateGpuProgram
+{
+    const void* source; // std::string
+    void* output;       // GpuProgramCreationResult
+    void** result;      // GpuProgram*
+};
+
+struct GfxCmdShaders
+{
+    void* programs[6];
+    void* params[6];
+    uint32_t sizes[6];
+};
+
+struct GfxCmdCreateShaderParameters
+{
+    void* subProgram;
+    int32_t fogMode;
+};
+
+struct GfxCmdCreateCombiners
+{
+    void* record; // ClientTextureCombiners
+    int32_t count;
+};
+
+struct GfxCmdTextureByID
+{
+    int32_t shaderType;
+    int32_t unit;
+    TextureID texture;
+    int32_t dimension;
+    float bias;
+};
+
+struct GfxCmdUpload2D
+{
+    TextureID texture;
+    int32_t dimension;
+    uint32_t dataSize;
+    int32_t width, height, format, mipCount;
+    uint32_t uploadFlags;
+    int32_t skipMipLevels, usageMode, colorSpace;
+};
+static_assert(sizeof(GfxCmdUpload2D) == 44, "2D upload header");
+
+struct GfxCmdUploadRegion
+{
+    TextureID texture;
+    uint32_t dataSize;
+    int32_t mipLevel, x, y, width, height, format, colorSpace;
+};
+static_assert(sizeof(GfxCmdUploadRegion) == 36, "region upload header");
+
+struct GfxCmdUploadCube
+{
+    TextureID texture;
+    uint32_t dataSize;
+    uint32_t faceDataSize;
+    int32_t size, format, mipCount;
+    uint32_t uploadFlags;
+    int32_t colorSpace;
+};
+static_assert(sizeof(GfxCmdUploadCube) == 32, "cube upload header");
+
+struct GfxCmdUpload3D
+{
+    TextureID texture;
+    uint32_t dataSize;
+    int32_t width, height, depth, format, mipCount;
+    uint32_t uploadFlags;
+};
+static_assert(sizeof(GfxCmdUpload3D) == 32, "volume upload header");
+
+struct GfxCmdCreateColorSurface
+{
+    void* record;
+    TextureID texture;
+    int32_t width, height, samples, volumeDepth, dimension, format;
+    uint32_t flags;
+};
+
+struct GfxCmdCreateDepthSurface
+{
+    void* record;
+    TextureID texture;
+    int32_t width, height, samples, dimension, depthFormat;
+    uint32_t flags;
+};
+
+struct GfxCmdRenderTargets
+{
+    void* colors[kGfxMaxRenderTargets];
+    void* depth;
+    int32_t count;
+    int32_t mipLevel;
+    int32_t cubeFace;
+    uint32_t flags;
+};
+
+struct GfxCmdSurfacePair
+{
+    void* first;
+    void* second;
+};
+
+struct GfxCmdGrab
+{
+    void* color;
+    void* depth;
+    int32_t x, y, width, height;
+};
+
+struct GfxCmdReadPixels
+{
+    const void* image; // GfxImageTarget
+    int32_t left, bottom, width, height, destX, destY;
+    uint8_t* result;
 };

@@ -63,6 +63,8 @@ GfxDeviceClient::~GfxDeviceClient()
     m_DynamicVBOClient = nullptr;
     delete m_Worker; // joins the thread and destroys the real device
     m_Worker = nullptr;
+    delete static_cast<ClientRenderSurface*>(m_BackBufferColor.object);
+    delete static_cast<ClientRenderSurface*>(m_BackBufferDepth.object);
 }
 
 bool GfxDeviceClient::AttachRealDevice(int32_t rendererKind)
@@ -92,6 +94,16 @@ bool GfxDeviceClient::AttachRealDevice(GfxWorkerCapableDevice* device)
     SetCurrentTargetSize(m_RealDevice->GetCurrentTargetWidth(), m_RealDevice->GetCurrentTargetHeight());
     m_RealDevice->GetViewport(m_Viewport);
     m_Stats.screen = m_RealDevice->GetFrameStats().screen;
+    // The back buffer's records stand for the device's own surfaces.
+    ClientRenderSurface* color = new ClientRenderSurface();
+    color->colorSurface = true;
+    color->backBuffer = true;
+    color->device = m_RealDevice->GetBackBufferColorSurface();
+    ClientRenderSurface* depth = new ClientRenderSurface();
+    depth->backBuffer = true;
+    depth->device = m_RealDevice->GetBackBufferDepthSurface();
+    m_BackBufferColor = SurfaceHandle(color);
+    m_BackBufferDepth = SurfaceHandle(depth);
     ReleaseThreadOwnership();
     return true;
 }
@@ -502,7 +514,7 @@ void GfxDeviceClient::SetTexture(int32_t unit, const Texture* texture)
     GfxCmdSetTexture r;
     r.unit = unit;
     r.texture = texture;
-    WriteCommand(kGfxCmd_SetTexture);
+    WriteCommand(kGfxCmd_SetTextureObject);
     WriteItem(r);
 }
 
@@ -1065,14 +1077,23 @@ void GfxDeviceClient::DiscardContents(SurfaceHandle& surface)
 {
     if (!surface.IsValid())
         return;
-    CLIENT_DIRECT(DiscardContents(surface));
+    ClientRenderSurface* record = static_cast<ClientRenderSurface*>(surface.object);
+    record->restoreState = 0;
+    if (!m_Serializing)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DiscardContents(record->device);
+        return;
+    }
     WriteCommand(kGfxCmd_DiscardContents);
     WritePointer(surface.object);
 }
 
 void GfxDeviceClient::SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uint32_t keepMask)
 {
-    CLIENT_DIRECT(SetSurfaceFlags(surface, flags, keepMask));
+    if (!surface.IsValid())
+        return;
+    CLIENT_DIRECT(SetSurfaceFlags(static_cast<ClientRenderSurface*>(surface.object)->device, flags, keepMask));
     WriteCommand(kGfxCmd_SetSurfaceFlags);
     WriteItem(GfxCmdSurfaceFlags{surface.object, flags, keepMask});
 }

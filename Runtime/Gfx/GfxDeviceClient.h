@@ -225,8 +225,53 @@ public:
     void* GetNativeDevicePointer() override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
 
-    // Restore tracking of surfaces before a draw.
-    void ApplyPerDrawParams() {}
+    // The pending material values go to the device ahead of the draw.
+    void ApplyPerDrawParams() override;
+
+    // Programs and combiners.
+    GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              GpuProgramParamTable* const params[kShaderTypeCount],
+                              const uint8_t* const buffers[kShaderTypeCount]) override;
+    GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
+    void DestroySubProgram(GpuSubProgram* subProgram) override;
+    TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+                                             const ShaderPropertySheet* properties) override;
+    void DeleteTextureCombiners(TextureCombiners*& combiners) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) override;
+    void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
+                                       const float* constantColors) override;
+    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override;
+
+    // Textures and render surfaces.
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t skipMipLevels,
+                         int32_t usageMode, int32_t colorSpace) override;
+    void UploadTextureRegion2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
+                               int32_t y, int32_t width, int32_t height, int32_t format, int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, uint32_t uploadFlags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t volumeDepth, int32_t dimension, int32_t format,
+                                           uint32_t flags) override;
+    SurfaceHandle CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t dimension, int32_t depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(SurfaceHandle& surface) override;
+    bool SetRenderTargets(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                          int32_t cubeFace) override;
+    void SetRenderTargetsWithFlags(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                                   int32_t cubeFace, uint32_t flags) override;
+    void ResolveColorSurface(SurfaceHandle source, SurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(SurfaceHandle color, SurfaceHandle depth) override;
+    void GrabPixelsToSurface(SurfaceHandle color, SurfaceHandle depth, int32_t x, int32_t y, int32_t width,
+                             int32_t height) override;
+    bool ReadPixelsToImage(const GfxImageTarget& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                           int32_t destX, int32_t destY) override;
+    SurfaceHandle GetActiveRenderColorSurface(int32_t index) override;
+    SurfaceHandle GetActiveRenderDepthSurface() override;
 
     // For the display lists and vertex buffers that write into the stream.
     bool IsThreaded() const { return m_Threaded; }
@@ -247,7 +292,7 @@ public:
     void ClearRecordedFog();
     // A list called while recording: its reference belongs to the list being recorded.
     void HoldInRecording(ThreadedDisplayList* list);
-    bool IsShaderActive(int32_t type) const;
+    bool IsShaderActive(int32_t type) const override;
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetFenceCount() const { return m_FenceCount; }
     int32_t GetRecordingDepth() const { return m_RecordingDepth; }
@@ -286,6 +331,29 @@ private:
     bool m_PresentPending = false;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
+    // Render targets as last set (client surface records).
+    SurfaceHandle m_ActiveColors[kGfxMaxRenderTargets];
+    int32_t m_ActiveColorCount = 1;
+    SurfaceHandle m_ActiveDepth;
+    int32_t m_ActiveMipLevel = 0;
+    int32_t m_ActiveCubeFace = -1;
+    bool m_TargetsKnown = false;
+    bool SetRenderTargetsCommon(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                                int32_t cubeFace, uint32_t flags, bool withFlags);
+};
+
+// The client's record behind a render surface handle: the device surface arrives later.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    SurfaceHandle device;
+    int32_t depthFormat = 0;
+    int32_t restoreState = 0;
+};
+
+// The client's record behind a combiner handle.
+struct ClientTextureCombiners : TextureCombiners
+{
+    TextureCombiners* device = nullptr;
 };
 
 template <class T> inline void GfxDeviceClient::WriteItem(const T& value)

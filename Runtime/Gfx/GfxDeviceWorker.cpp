@@ -454,11 +454,249 @@ bool GfxDeviceWorker::ExecuteCommand()
     case kGfxCmd_DisableScissor:
         device.DisableScissor();
         break;
-    case kGfxCmd_SetTexture:
+    case kGfxCmd_SetTextureObject:
     {
         GfxCmdSetTexture r;
         READ(r);
         device.SetTexture(r.unit, r.texture);
+        break;
+    }
+    case kGfxCmd_SetTexture:
+    {
+        GfxCmdTextureByID r;
+        READ(r);
+        device.SetTextureByID(r.shaderType, r.unit, r.texture, r.dimension, r.bias);
+        break;
+    }
+    case kGfxCmd_SetPendingMaterialValues:
+    {
+        uint32_t count;
+        READ(count);
+        CHECK(count <= 65536);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            PendingMaterialValue value;
+            READ(value);
+            device.SetPendingMaterialValue(value);
+        }
+        break;
+    }
+    case kGfxCmd_CreateGpuProgram:
+    {
+        GfxCmdCreateGpuProgram c;
+        READ(c);
+        *c.result = device.CreateGpuProgram(*static_cast<const std::string*>(c.source),
+                                            *static_cast<GpuProgramCreationResult*>(c.output));
+        queue.SubmitReads();
+        std::atomic_thread_fence(std::memory_order_release);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmd_SetShaders:
+    {
+        GfxCmdShaders c;
+        READ(c);
+        GpuProgram* programs[kShaderTypeCount];
+        GpuProgramParamTable* params[kShaderTypeCount];
+        const uint8_t* buffers[kShaderTypeCount] = {};
+        // The values are copied out of the stream: they start at any byte and are read as floats.
+        for (int t = 0; t < kShaderTypeCount; ++t)
+        {
+            programs[t] = static_cast<GpuProgram*>(c.programs[t]);
+            params[t] = static_cast<GpuProgramParamTable*>(c.params[t]);
+            CHECK(c.sizes[t] <= kGfxMaxDataBlockSize);
+            if (c.sizes[t] == 0)
+                continue;
+            const uint8_t* raw = ReadRaw(c.sizes[t], 1);
+            CHECK(raw != nullptr);
+            m_ShaderValues[t].assign(raw, raw + c.sizes[t]);
+            buffers[t] = m_ShaderValues[t].data();
+        }
+        device.SetShadersThreadable(programs, params, buffers);
+        break;
+    }
+    case kGfxCmd_CreateShaderParameters:
+    {
+        GfxCmdCreateShaderParameters c;
+        READ(c);
+        device.CreateShaderParameters(static_cast<GpuSubProgram*>(c.subProgram), c.fogMode);
+        std::atomic_thread_fence(std::memory_order_release);
+        m_ReplySemaphore.Signal();
+        break;
+    }
+    case kGfxCmd_DestroySubProgram:
+    {
+        READ_POINTER(GpuSubProgram*, sub);
+        device.DestroySubProgram(sub);
+        break;
+    }
+    case kGfxCmd_CreateTextureCombiners:
+    {
+        GfxCmdCreateCombiners c;
+        READ(c);
+        ClientTextureCombiners* record = static_cast<ClientTextureCombiners*>(c.record);
+        record->device = device.CreateTextureCombiners(c.count, record->stages, nullptr);
+        break;
+    }
+    case kGfxCmd_DeleteTextureCombiners:
+    {
+        READ_POINTER(ClientTextureCombiners*, record);
+        if (record->device != nullptr)
+            device.DeleteTextureCombiners(record->device);
+        delete record;
+        break;
+    }
+    case kGfxCmd_SetTextureCombiners:
+    {
+        READ_POINTER(ClientTextureCombiners*, record);
+        int32_t count;
+        READ(count);
+        CHECK(count >= 0 && count <= kGfxMaxCombinerStages);
+        TexEnvBinding bindings[kGfxMaxCombinerStages];
+        float colors[kGfxMaxCombinerStages * 4];
+        for (int32_t i = 0; i < count; ++i)
+            READ(bindings[i]);
+        const uint8_t* raw = ReadRaw((uint32_t)count * 16, 4);
+        CHECK(raw != nullptr);
+        if (count > 0)
+            memcpy(colors, raw, (size_t)count * 16);
+        if (record != nullptr && record->device != nullptr)
+            device.SetTextureCombinersThreadable(record->device, bindings, colors);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_UploadTexture2D:
+    {
+        GfxCmdUpload2D h;
+        READ(h);
+        CHECK(h.dataSize <= kGfxMaxDataBlockSize && (streamFits(h.dataSize) || m_Depth > 0));
+        const uint8_t* data = ReadDataBlock(h.dataSize);
+        CHECK(data != nullptr);
+        device.UploadTexture2D(h.texture, h.dimension, data, h.dataSize, h.width, h.height, h.format, h.mipCount,
+                               h.uploadFlags, h.skipMipLevels, h.usageMode, h.colorSpace);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_UploadTextureRegion2D:
+    {
+        GfxCmdUploadRegion h;
+        READ(h);
+        CHECK(h.dataSize <= kGfxMaxDataBlockSize && (streamFits(h.dataSize) || m_Depth > 0));
+        const uint8_t* data = ReadDataBlock(h.dataSize);
+        CHECK(data != nullptr);
+        device.UploadTextureRegion2D(h.texture, data, h.dataSize, h.mipLevel, h.x, h.y, h.width, h.height, h.format,
+                                     h.colorSpace);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        GfxCmdUploadCube h;
+        READ(h);
+        CHECK(h.dataSize <= kGfxMaxDataBlockSize && (streamFits(h.dataSize) || m_Depth > 0));
+        const uint8_t* data = ReadDataBlock(h.dataSize);
+        CHECK(data != nullptr);
+        device.UploadTextureCube(h.texture, data, h.dataSize, h.faceDataSize, h.size, h.format, h.mipCount,
+                                 h.uploadFlags, h.colorSpace);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        GfxCmdUpload3D h;
+        READ(h);
+        CHECK(h.dataSize <= kGfxMaxDataBlockSize && (streamFits(h.dataSize) || m_Depth > 0));
+        const uint8_t* data = ReadDataBlock(h.dataSize);
+        CHECK(data != nullptr);
+        device.UploadTexture3D(h.texture, data, h.dataSize, h.width, h.height, h.depth, h.format, h.mipCount,
+                               h.uploadFlags);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_CreateRenderColorSurface:
+    {
+        GfxCmdCreateColorSurface c;
+        READ(c);
+        static_cast<ClientRenderSurface*>(c.record)->device = device.CreateRenderColorSurface(
+            c.texture, c.width, c.height, c.samples, c.volumeDepth, c.dimension, c.format, c.flags);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_CreateRenderDepthSurface:
+    {
+        GfxCmdCreateDepthSurface c;
+        READ(c);
+        static_cast<ClientRenderSurface*>(c.record)->device =
+            device.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples, c.dimension, c.depthFormat, c.flags);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_DestroyRenderSurface:
+    {
+        READ_POINTER(ClientRenderSurface*, record);
+        SurfaceHandle handle = record->device;
+        device.DestroyRenderSurface(handle);
+        delete record;
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_SetRenderTargets:
+    case kGfxCmd_SetRenderTargetsWithFlags:
+    {
+        GfxCmdRenderTargets c;
+        READ(c);
+        CHECK(c.count >= 0 && c.count <= kGfxMaxRenderTargets);
+        SurfaceHandle colors[kGfxMaxRenderTargets];
+        for (int32_t i = 0; i < c.count; ++i)
+        {
+            const ClientRenderSurface* record = static_cast<const ClientRenderSurface*>(c.colors[i]);
+            colors[i] = record != nullptr && record->device.IsValid() ? record->device : device.GetBackBufferColorSurface();
+        }
+        const ClientRenderSurface* depthRecord = static_cast<const ClientRenderSurface*>(c.depth);
+        const SurfaceHandle depth = depthRecord != nullptr && depthRecord->device.IsValid()
+                                        ? depthRecord->device
+                                        : device.GetBackBufferDepthSurface();
+        if (code == kGfxCmd_SetRenderTargets)
+            device.SetRenderTargets(c.count, colors, depth, c.mipLevel, c.cubeFace);
+        else
+            device.SetRenderTargetsWithFlags(c.count, colors, depth, c.mipLevel, c.cubeFace, c.flags);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        GfxCmdSurfacePair c;
+        READ(c);
+        const SurfaceHandle a = c.first != nullptr ? static_cast<ClientRenderSurface*>(c.first)->device : SurfaceHandle();
+        const SurfaceHandle b = c.second != nullptr ? static_cast<ClientRenderSurface*>(c.second)->device : SurfaceHandle();
+        if (code == kGfxCmd_ResolveColorSurface)
+            device.ResolveColorSurface(a, b);
+        else
+            device.ResolveDepthIntoTexture(a, b);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_GrabPixelsToSurface:
+    {
+        GfxCmdGrab c;
+        READ(c);
+        const SurfaceHandle color = c.color != nullptr ? static_cast<ClientRenderSurface*>(c.color)->device : SurfaceHandle();
+        const SurfaceHandle depth = c.depth != nullptr ? static_cast<ClientRenderSurface*>(c.depth)->device : SurfaceHandle();
+        device.GrabPixelsToSurface(color, depth, c.x, c.y, c.width, c.height);
+        queue.SubmitReads();
+        break;
+    }
+    case kGfxCmd_ReadPixelsToImage:
+    {
+        GfxCmdReadPixels c;
+        READ(c);
+        const bool ok = device.ReadPixelsToImage(*static_cast<const GfxImageTarget*>(c.image), c.left, c.bottom,
+                                                 c.width, c.height, c.destX, c.destY);
+        *c.result = ok ? 1 : 0;
+        queue.SubmitReads();
+        std::atomic_thread_fence(std::memory_order_release);
+        m_ReplySemaphore.Signal();
         break;
     }
     case kGfxCmd_SetTextureParams:
@@ -523,8 +761,8 @@ bool GfxDeviceWorker::ExecuteCommand()
     }
     case kGfxCmd_DiscardContents:
     {
-        READ_POINTER(RenderSurfaceBase*, surface);
-        SurfaceHandle handle(surface);
+        READ_POINTER(ClientRenderSurface*, record);
+        SurfaceHandle handle = record->device;
         device.DiscardContents(handle);
         queue.SubmitReads();
         break;
@@ -533,7 +771,7 @@ bool GfxDeviceWorker::ExecuteCommand()
     {
         GfxCmdSurfaceFlags r;
         READ(r);
-        device.SetSurfaceFlags(SurfaceHandle(r.surface), r.flags, r.keepMask);
+        device.SetSurfaceFlags(static_cast<ClientRenderSurface*>(r.surface)->device, r.flags, r.keepMask);
         queue.SubmitReads();
         break;
     }

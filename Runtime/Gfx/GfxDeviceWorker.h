@@ -70,6 +70,7 @@ private:
     std::vector<ThreadedCommandBuffer*> m_ListQueues;
     std::vector<ThreadedDisplayList*> m_ListStack;
     std::vector<uint8_t> m_Scratch;
+    std::vector<uint8_t> m_ShaderValues[6];
     Semaphore m_PresentSemaphore;
     Semaphore m_ReplySemaphore;
     std::atomic<uint32_t> m_CompletedFences{0};

@@ -300,6 +300,60 @@ public:
             m_Log.Add("UploadComputeParamBuffer(%ld, %u, %u, %d)", (long)buffers[i], sizes[i], offsets[i], bindPoints[i]);
         m_Log.Add("UploadComputeParamData(%u, %zu, %08x)", dirty, dataSize, HashBytes(data, dataSize));
     }
+    SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t volumeDepth, int32_t dimension, int32_t format, uint32_t flags) override
+    {
+        m_Log.Add("CreateRenderColorSurface(%u, %d, %d, %d, %d, %d, %u)", texture, width, height, samples, dimension,
+                  format, flags);
+        return MakeSurface(width, height);
+    }
+    SurfaceHandle CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
+                                           int32_t dimension, int32_t depthFormat, uint32_t flags) override
+    {
+        m_Log.Add("CreateRenderDepthSurface(%u, %d, %d, %d, %u)", texture, width, height, depthFormat, flags);
+        return MakeSurface(width, height);
+    }
+    void DestroyRenderSurface(SurfaceHandle& surface) override
+    {
+        m_Log.Add("DestroyRenderSurface(%d)", SurfaceIndex(surface));
+        surface = SurfaceHandle();
+    }
+    bool SetRenderTargets(int32_t count, const SurfaceHandle* colors, SurfaceHandle depth, int32_t mipLevel,
+                          int32_t cubeFace) override
+    {
+        m_Log.Add("SetRenderTargets(%d, %d, %d, %d, %d)", count, count > 0 ? SurfaceIndex(colors[0]) : -2,
+                  SurfaceIndex(depth), mipLevel, cubeFace);
+        return true;
+    }
+    bool ReadPixelsToImage(const GfxImageTarget& image, int32_t left, int32_t bottom, int32_t width, int32_t height,
+                           int32_t destX, int32_t destY) override
+    {
+        m_Log.Add("ReadPixelsToImage(%d %d %d %d, %d %d)", left, bottom, width, height, destX, destY);
+        memset(image.data, 0x5a, (size_t)image.rowBytes * image.height);
+        return true;
+    }
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t skipMipLevels,
+                         int32_t usageMode, int32_t colorSpace) override
+    {
+        m_Log.Add("UploadTexture2D(%u, %d, %zu, %08x, %d, %d, %d, %d, %u)", texture, dimension, dataSize,
+                  HashBytes(data, dataSize), width, height, format, mipCount, uploadFlags);
+    }
+    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override
+    {
+        m_Log.Add("SetTextureByID(%d, %d, %u, %d, %g)", shaderType, unit, texture, dimension, bias);
+    }
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount], GpuProgramParamTable* const params[kShaderTypeCount],
+                              const uint8_t* const buffers[kShaderTypeCount]) override
+    {
+        m_Log.Add("SetShadersThreadable(%d %d)", programs[1] != nullptr, programs[2] != nullptr);
+        GfxNullDevice::SetShadersThreadable(programs, params, buffers);
+    }
+    ~RecordingDevice() override
+    {
+        for (RenderSurfaceBase* s : m_Surfaces)
+            delete s;
+    }
     void AcquireThreadOwnership() override { acquired.fetch_add(1); }
     void ReleaseThreadOwnership() override { released.fetch_add(1); }
 
@@ -310,6 +364,21 @@ public:
     double presentDelaySeconds = 0;
 
 private:
+    SurfaceHandle MakeSurface(int32_t width, int32_t height)
+    {
+        RenderSurfaceBase* surface = new RenderSurfaceBase();
+        surface->width = width;
+        surface->height = height;
+        m_Surfaces.push_back(surface);
+        return SurfaceHandle(surface);
+    }
+    int SurfaceIndex(SurfaceHandle surface) const
+    {
+        for (size_t i = 0; i < m_Surfaces.size(); ++i)
+            if (m_Surfaces[i] == surface.object)
+                return (int)i;
+        return -1;
+    }
     static std::string Text(const Matrix4x4f& m)
     {
         char text[96];
@@ -321,4 +390,5 @@ private:
     CallLog& m_Log;
     RecordingDynamicVBO m_Dynamic{m_Log};
     std::set<const void*> m_Created;
+    std::vector<RenderSurfaceBase*> m_Surfaces;
 };

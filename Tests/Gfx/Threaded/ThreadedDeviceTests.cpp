@@ -79,7 +79,10 @@ TEST(ThreadedDevice, TheSameSceneLeavesTheSameCallsInEveryArrangement)
     // The scene uses every kind of command, so a miss on either side shows here.
     EXPECT_NE(Join(direct).find("UnmapVertexStream"), std::string::npos);
     EXPECT_NE(Join(direct).find("CommitChunk"), std::string::npos);
-    EXPECT_NE(Join(direct).find("UploadComputeParamData"), std::string::npos);
+    for (const char* call : {"UploadComputeParamData", "SetRenderTargets(1, 0, 1, 0, -1)", "SetRenderTargets(1, -1, -1, 0, -1)",
+                             "ReadPixelsToImage", "DestroyRenderSurface(1)", "UploadTexture2D(501", "SetTextureByID",
+                             "SetShadersThreadable"})
+        EXPECT_NE(Join(direct).find(call), std::string::npos) << call;
     for (int32_t ring : {1 << 20, 4096})
     {
         EXPECT_EQ(Join(RunSceneOn(kClientNoThread, ring)), Join(direct)) << ring;

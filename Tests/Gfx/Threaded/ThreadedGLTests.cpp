@@ -44,7 +44,7 @@ TEST(ThreadedGLDevice, EveryArrangementDrawsTheSamePixels)
 {
     LogCapture log(LogCapture::kQuietConsole);
     const std::vector<uint8_t> direct = RunOnGL(kGfxCreateDirect, 0);
-    ASSERT_EQ(direct.size(), 64u * 64 * 4);
+    ASSERT_EQ(direct.size(), 64u * 64 * 4 + 16 * 16 * 4);
     // The scene's shapes where they were drawn (rows bottom to top).
     const PixelAt expected[] = {
         {5, 5, 255, 0, 0},       // the immediate quad, left half
@@ -60,6 +60,12 @@ TEST(ThreadedGLDevice, EveryArrangementDrawsTheSamePixels)
         EXPECT_NEAR(px[1], p.g, 2) << p.x << "," << p.y;
         EXPECT_NEAR(px[2], p.b, 2) << p.x << "," << p.y;
     }
+    // The render texture's magenta, read back as ARGB.
+    const uint8_t* rt = &direct[64 * 64 * 4 + (8 * 16 + 8) * 4];
+    EXPECT_EQ(rt[0], 255);
+    EXPECT_EQ(rt[1], 255);
+    EXPECT_EQ(rt[2], 0);
+    EXPECT_EQ(rt[3], 255);
     // The display list's yellow, blended twice over the red and green.
     const uint8_t* blended = &direct[(16 * 64 + 28) * 4];
     EXPECT_GT(blended[0], 200);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GL/TextureFormatsGL.h"
 #include "Runtime/Gfx/ThreadedDisplayList.h"
 
 struct SceneVertex
@@ -193,9 +194,42 @@ inline std::vector<uint8_t> RunThreadedTestScene(GfxDevice& d)
     if (list != nullptr)
         static_cast<ThreadedDisplayList*>(list)->Release();
 
+    // A render texture cleared to magenta and read back into an image, then the back buffer again.
+    const SurfaceHandle rtColor = d.CreateRenderColorSurface(500, 16, 16, 1, 0, 2, kGfxTexARGB32, 0);
+    const SurfaceHandle rtDepth = d.CreateRenderDepthSurface(0, 16, 16, 1, 2, 2, 0);
+    d.SetRenderTargets(1, &rtColor, rtDepth, 0, -1);
+    d.SetViewport(0, 0, 16, 16);
+    const float magenta[4] = {1, 0, 1, 1};
+    d.Clear(kGfxClearAll, magenta, 1.0f, 0);
+    std::vector<uint8_t> rtPixels(16 * 16 * 4);
+    GfxImageTarget image;
+    image.data = rtPixels.data();
+    image.width = image.height = 16;
+    image.rowBytes = 64;
+    image.format = kGfxTexARGB32;
+    d.ReadPixelsToImage(image, 0, 0, 16, 16, 0, 0);
+    const SurfaceHandle back = d.GetBackBufferColorSurface();
+    d.SetRenderTargets(1, &back, d.GetBackBufferDepthSurface(), 0, -1);
+    d.SetViewport(0, 0, 64, 64);
+    SurfaceHandle destroyColor = rtColor, destroyDepth = rtDepth;
+    d.DestroyRenderSurface(destroyColor);
+    d.DestroyRenderSurface(destroyDepth);
+
     d.EndFrame();
     std::vector<uint8_t> pixels(64 * 64 * 4);
     d.CaptureScreenshot(0, 0, 64, 64, pixels.data());
+    pixels.insert(pixels.end(), rtPixels.begin(), rtPixels.end());
+    // A texture upload, bound and unbound, and no programs.
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = (uint8_t)(i * 13);
+    d.UploadTexture2D(501, 2, texels.data(), texels.size(), 4, 4, kGfxTexARGB32, 1, 1, 0, 0, 0);
+    d.SetTextureByID(kShaderFragment, 0, 501, 2, 0.0f);
+    d.DeleteTexture(501);
+    GpuProgram* noPrograms[kShaderTypeCount] = {};
+    GpuProgramParamTable* noParams[kShaderTypeCount] = {};
+    const uint8_t* noBuffers[kShaderTypeCount] = {};
+    d.SetShadersThreadable(noPrograms, noParams, noBuffers);
     d.PresentFrame();
     d.BeginFrame();
     d.EndFrame();
