@@ -83,6 +83,10 @@ TEST(ThreadedDevice, TheSameSceneLeavesTheSameCallsInEveryArrangement)
                              "ReadPixelsToImage", "DestroyRenderSurface(1)", "UploadTexture2D(501", "SetTextureByID",
                              "SetShadersThreadable"})
         EXPECT_NE(Join(direct).find(call), std::string::npos) << call;
+    size_t chunks = 0;
+    for (const std::string& line : direct)
+        chunks += line.rfind("CommitChunk", 0) == 0;
+    EXPECT_EQ(chunks, 2u); // the dynamic buffer's chunk and the dynamic batch
     for (int32_t ring : {1 << 20, 4096})
     {
         EXPECT_EQ(Join(RunSceneOn(kClientNoThread, ring)), Join(direct)) << ring;

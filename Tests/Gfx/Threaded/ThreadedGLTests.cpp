@@ -51,6 +51,7 @@ TEST(ThreadedGLDevice, EveryArrangementDrawsTheSamePixels)
         {48, 40, 0, 255, 0},     // the buffer's triangle, top right
         {48, 20, 0, 0, 255},     // the same triangle refilled and moved down
         {48, 4, 255, 255, 255},  // the dynamic chunk
+        {16, 40, 0, 255, 0},     // the dynamic batch: the triangle moved left
         {60, 31, 64, 128, 191},  // the clear colour
     };
     for (const PixelAt& p : expected)

@@ -154,6 +154,15 @@ inline std::vector<uint8_t> RunThreadedTestScene(GfxDevice& d)
         dynamic.DrawChunk(bindings);
     }
 
+    // A dynamic batch: the buffer's triangle moved to the top left, transformed on the way.
+    Matrix4x4f moveLeft = identity;
+    moveLeft.GetPtr()[12] = -1.0f;
+    if (d.BeginDynamicBatching(bindings, mask, 3, 3, kPrimitiveKindTriangles))
+    {
+        d.DynamicBatchMesh(moveLeft, SceneUpload(vertices), 0, 3, indexData, 0, 3);
+        d.EndDynamicBatching(0);
+    }
+
     // Compute constant buffers (nothing on the OpenGL device).
     const uint32_t sizes[2] = {16, 32};
     intptr_t buffers[2] = {};
