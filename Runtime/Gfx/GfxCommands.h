@@ -3,6 +3,7 @@
 // followed by its payload items, each aligned to 4 bytes unless noted. There is no length field:
 // the reader knows every payload from the code, so writer and reader share the payload records
 // below. Records that hold pointers are sized by the compiler (sizeof), never by hand.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
@@ -477,3 +478,13 @@ struct GfxCmdReadPixels
     int32_t left, bottom, width, height, destX, destY;
     uint8_t* result;
 };
+
+// Records with addresses: their size follows the machine's pointer size, on both sides alike.
+static_assert(sizeof(GfxCmdScreenshot) == 16 + 2 * sizeof(void*), "screenshot record");
+static_assert(offsetof(GfxCmdVBODraw, vertexCount) == sizeof(void*) + sizeof(VertexChannelBindings) + 16,
+              "draw record");
+static_assert(sizeof(GfxCmdCreateGpuProgram) == 3 * sizeof(void*), "program creation record");
+static_assert(offsetof(GfxCmdShaders, sizes) == 12 * sizeof(void*), "shader record");
+static_assert(sizeof(GfxCmdRenderTargets) % alignof(void*) == 0 &&
+                  sizeof(GfxCmdRenderTargets) >= (kGfxMaxRenderTargets + 1) * sizeof(void*) + 16,
+              "render target record");

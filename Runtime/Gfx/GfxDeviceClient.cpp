@@ -993,6 +993,7 @@ void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
     CLIENT_DIRECT(BeginFrameStats());
+    m_WriterWaitAtFrameStart = m_CurrentBuffer->GetWriterWaitTime();
     WriteCommand(kGfxCmd_BeginFrameStats);
 }
 
@@ -1000,7 +1001,8 @@ void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
     CLIENT_DIRECT(EndFrameStats());
-    m_Stats.deviceFrameTime -= (float)m_CurrentBuffer->GetWriterWaitTime();
+    // Time spent waiting for room in the ring is the worker's time, not this frame's.
+    m_Stats.deviceFrameTime -= (float)(m_CurrentBuffer->GetWriterWaitTime() - m_WriterWaitAtFrameStart);
     WriteCommand(kGfxCmd_EndFrameStats);
 }
 

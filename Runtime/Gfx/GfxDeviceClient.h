@@ -329,6 +329,7 @@ private:
     uint32_t m_FenceCount = 0;
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
+    double m_WriterWaitAtFrameStart = 0.0;
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     // Render targets as last set (client surface records).

@@ -14,7 +14,6 @@
 namespace
 {
 std::atomic<int32_t> s_LastCommand{0};
-double s_ReadWaitAtFrameStart = 0.0;
 
 inline uint32_t AlignUp4(uint64_t v)
 {
@@ -875,14 +874,14 @@ bool GfxDeviceWorker::ExecuteCommand()
         DeviceFrameStats& stats = device.GetFrameStats();
         stats.collecting = true;
         stats.frameStart = GetTimeSinceStartup();
-        s_ReadWaitAtFrameStart = m_MainQueue->GetReaderWaitTime();
+        m_ReadWaitAtFrameStart = m_MainQueue->GetReaderWaitTime();
         break;
     }
     case kGfxCmd_EndFrameStats:
     {
         DeviceFrameStats& stats = device.GetFrameStats();
         stats.collecting = false;
-        const double waited = m_MainQueue->GetReaderWaitTime() - s_ReadWaitAtFrameStart;
+        const double waited = m_MainQueue->GetReaderWaitTime() - m_ReadWaitAtFrameStart;
         stats.workerFrameTime += (float)(GetTimeSinceStartup() - stats.frameStart - waited);
         break;
     }

@@ -77,6 +77,7 @@ private:
     std::atomic<uint32_t> m_PresentedFrame{0};
     Mutex m_StatsLock;
     DeviceFrameStats m_StatsCopy;
+    double m_ReadWaitAtFrameStart = 0.0;
     GfxWorkerCapableDevice* m_Device = nullptr;
     bool m_OwnsDevice = true;
     bool m_Quit = false;
