@@ -286,6 +286,15 @@ public:
     // The data block of an upload: streamed when larger than half the ring outside a recording.
     void WriteBufferData(const void* data, uint32_t size);
     void Submit();
+    // Commands that must not go into a recording (buffer creation and deletion) go to the main
+    // stream: the previous buffer is handed back for EndMainStream.
+    ThreadedCommandBuffer* BeginMainStream()
+    {
+        ThreadedCommandBuffer* previous = m_CurrentBuffer;
+        m_CurrentBuffer = &m_Contexts[0].buffer;
+        return previous;
+    }
+    void EndMainStream(ThreadedCommandBuffer* previous) { m_CurrentBuffer = previous; }
     // After a display list ran: the client's copies of what it left on the device.
     void SetRecordedShaderState(const bool active[6]);
     void SetRecordedFogParams(const GfxFogParams& fog);

@@ -184,11 +184,11 @@ ForwardingVBO::ForwardingVBO(GfxDeviceClient& client) : m_Client(client), m_Cell
 {
     if (client.IsThreaded())
     {
-        ThreadedCommandBuffer& main = client.GetCurrentBuffer();
-        (void)main;
+        ThreadedCommandBuffer* previous = client.BeginMainStream();
         client.WriteCommand(kGfxCmd_CreateVBO);
         client.WritePointer(m_Cell);
         client.Submit();
+        client.EndMainStream(previous);
     }
     else if (client.GetRealDevice() != nullptr)
     {
@@ -201,8 +201,10 @@ ForwardingVBO::~ForwardingVBO()
 {
     if (m_Client.IsThreaded())
     {
+        ThreadedCommandBuffer* previous = m_Client.BeginMainStream();
         m_Client.WriteCommand(kGfxCmd_DeleteVBO);
         m_Client.WritePointer(m_Cell);
+        m_Client.EndMainStream(previous);
         m_Cell = nullptr;
     }
     else
