@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace KavraEngine
 {
@@ -19,6 +20,14 @@ namespace KavraEngine
         static bool EndGUIFromException(Exception exception)
         {
             return false;
+        }
+
+        // A text field holds the keyboard (the input manager's flag): the frame that sets it
+        // releases every key and axis at its end.
+        internal static extern bool textFieldInput
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

@@ -8,6 +8,12 @@ namespace KavraEngine
     {
     }
 
+    // A 2D picture; scripts receive the ones the engine makes (for example a player's photo).
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Texture2D : Texture
+    {
+    }
+
     // A texture that cameras render into.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class RenderTexture : Texture

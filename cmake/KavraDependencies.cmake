@@ -39,3 +39,13 @@ target_link_libraries(kavra_mono PUBLIC PkgConfig::KAVRA_MONO)
 # libpng: images written as PNG files (screenshots).
 find_package(PNG REQUIRED)
 target_link_libraries(kavra_textures PUBLIC PNG::PNG)
+
+# SDL2: the player window with its OpenGL context, the event loop, display modes and cursors
+# (started only in the interactive mode; batch mode and most tests never open a display); keyboard,
+# mouse, text input and composition, joysticks and game pads (virtual joysticks make hot plug
+# testable without hardware).
+pkg_check_modules(KAVRA_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# sdl2.pc adds -D_REENTRANT (a no-op with glibc); dropped, as for Mono, so every program still
+# compiles like the shared precompiled header of the tests.
+set_property(TARGET PkgConfig::KAVRA_SDL2 PROPERTY INTERFACE_COMPILE_OPTIONS "")
+target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_SDL2)

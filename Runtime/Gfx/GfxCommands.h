@@ -121,7 +121,6 @@ enum GfxCommand : uint32_t
     kGfxCmd_EndDisplayList = 10117,
     kGfxCmd_WorkerTakeDevice = 10124,
     kGfxCmd_WorkerReleaseDevice = 10125,
-    kGfxCmd_SetTextureObject = 10126,
     kGfxCmd_SetPendingMaterialValues = 10127,
     kGfxCmd_IssuePluginEvent = 10135,
     kGfxCmd_SetComputeBufferData = 10136,
@@ -201,13 +200,6 @@ static_assert(sizeof(GfxCmdMaterial) == 68, "material record");
 struct GfxCmdRect
 {
     int32_t x, y, width, height;
-};
-
-// The texture unit binding carries the caller's texture object, so the record holds a pointer.
-struct GfxCmdSetTexture
-{
-    int32_t unit;
-    const class Texture* texture;
 };
 
 struct GfxCmdTextureParams

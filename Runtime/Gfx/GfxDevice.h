@@ -12,8 +12,8 @@
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
-#include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
+#include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -111,8 +111,6 @@ public:
     virtual bool IsScissorEnabled() const = 0;
     virtual void GetScissorRect(int32_t out[4]) const = 0;
 
-    // Binds a texture to a fixed-function unit (the texture's device side arrives with textures).
-    virtual void SetTexture(int32_t unit, const Texture* texture) {}
     virtual void SetTextureName(TextureID texture, const char* name) {}
 
     // Lights 0-7 from firstLight on are switched off.

@@ -508,16 +508,6 @@ void GfxDeviceClient::GetScissorRect(int32_t out[4]) const
     memcpy(out, m_Scissor, sizeof(m_Scissor));
 }
 
-void GfxDeviceClient::SetTexture(int32_t unit, const Texture* texture)
-{
-    CLIENT_DIRECT(SetTexture(unit, texture));
-    GfxCmdSetTexture r;
-    r.unit = unit;
-    r.texture = texture;
-    WriteCommand(kGfxCmd_SetTextureObject);
-    WriteItem(r);
-}
-
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
     CLIENT_DIRECT(SetTextureName(texture, name));

@@ -132,7 +132,6 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorState == 1; }
     void GetScissorRect(int32_t out[4]) const override;
 
-    void SetTexture(int32_t unit, const Texture* texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
 
     void DisableLights(int32_t firstLight) override;

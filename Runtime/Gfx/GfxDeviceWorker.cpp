@@ -453,13 +453,6 @@ bool GfxDeviceWorker::ExecuteCommand()
     case kGfxCmd_DisableScissor:
         device.DisableScissor();
         break;
-    case kGfxCmd_SetTextureObject:
-    {
-        GfxCmdSetTexture r;
-        READ(r);
-        device.SetTexture(r.unit, r.texture);
-        break;
-    }
     case kGfxCmd_SetTexture:
     {
         GfxCmdTextureByID r;

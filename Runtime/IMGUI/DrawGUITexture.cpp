@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Textures/Texture.h"
 
 void DrawGUITexture(const Rectf& screenRect, const Texture* texture, const ColorRGBA32& color, const Material* material)
 {
@@ -30,7 +31,7 @@ void DrawGUITexture(const Rectf& screenRect, const Texture* texture, const Rectf
     const ColorRGBAf tint(color);
 
     GfxDevice& device = GetGfxDevice();
-    device.SetTexture(0, texture);
+    device.SetTextureByID(kShaderFragment, 0, texture->GetTextureID(), kTexDimension2D, 0.0f);
     device.ImmediateBegin(kPrimitiveQuads);
     const float corners[4][4] = {{x0, y0, u0, vTop}, {x1, y0, u1, vTop}, {x1, y1, u1, vBottom}, {x0, y1, u0, vBottom}};
     for (const float* c : corners)

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/DownloadCache.h"
+#include "Runtime/Player/Engine/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"
@@ -44,6 +45,8 @@ void RegisterStaticEngineModules()
     RegisterModule_Rendering();
     RegisterModule_Physics();
     RegisterModule_Input();
+    // The shell's game-services bridge (script calls and its end-of-frame step).
+    RegisterModule_GameCenter();
 }
 
 namespace

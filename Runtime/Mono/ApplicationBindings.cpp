@@ -274,8 +274,7 @@ int32_t Application_GetNumericKavraVersion(MonoString* version)
 
 void Application_OpenURL(MonoString* url)
 {
-    const std::string text = ScriptingStringRefToStdString(url);
-    OpenWithDefaultApplication(text);
+    OpenURL(ScriptingStringRefToStdString(url));
 }
 
 void Application_CommitSuicide(int32_t mode)

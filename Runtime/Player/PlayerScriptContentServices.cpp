@@ -275,3 +275,19 @@ void PlayerScriptContentServices::UnloadAssetBundle(Object* bundle, bool unloadA
     if (AssetBundle* assetBundle = AsBundle(bundle))
         AssetBundle::Unload(*assetBundle, unloadAllLoadedObjects);
 }
+
+namespace
+{
+ScriptCursorHook s_CursorHook = nullptr;
+}
+
+void SetScriptCursorHook(ScriptCursorHook hook)
+{
+    s_CursorHook = hook;
+}
+
+void PlayerScriptContentServices::SetCursor(Object* texture, float hotspotX, float hotspotY, int32_t mode)
+{
+    if (s_CursorHook != nullptr)
+        s_CursorHook(texture, hotspotX, hotspotY, mode);
+}

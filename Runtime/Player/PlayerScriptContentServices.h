@@ -40,7 +40,13 @@ public:
     bool AssetBundleContains(Object* bundle, const std::string& lowerCaseName) override;
     void* LoadAssetBundleAsync(Object* bundle, const std::string& name) override;
     void UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects) override;
+    // Goes to the cursor hook (the input layer installs it).
+    void SetCursor(Object* texture, float hotspotX, float hotspotY, int32_t mode) override;
 };
+
+// The cursor manager lives above the player layer: it installs what Cursor.SetCursor calls.
+typedef void (*ScriptCursorHook)(Object* texture, float hotspotX, float hotspotY, int32_t mode);
+void SetScriptCursorHook(ScriptCursorHook hook);
 
 // Coroutines that yield an operation: the operation's completion callback resumes them.
 class PlayerScriptAsyncServices : public ScriptAsyncServices

@@ -1,8 +1,10 @@
 #pragma once
 // The screen: its size and full-screen state, focus, and the mouse cursor's visibility and lock.
-// This base is the screen without a display (batch mode, and every run until the window layer
-// derives from it to apply the same requests to its window system).
+// This base is the screen without a display (batch mode, runs without a display); the player's
+// window layer derives from it to apply the same requests to its window.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ScreenManager
 {
@@ -52,12 +54,40 @@ public:
     // A lock is taken only while locking is allowed.
     virtual void LockCursor(bool lock);
 
+    // A script's resolution request. Without a display it is applied at once; a window system keeps
+    // it and applies it at the end of the frame (ApplyRequestedResolution).
+    virtual void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+    {
+        SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    }
     // The end of the frame: a resolution request takes effect (nothing to do without a window).
     virtual void ApplyRequestedResolution() {}
+    // Render pixels per window point (the mouse's coordinates): (1, 1) without a window or when the
+    // frame is drawn at the window's size; other values while a smaller frame is stretched.
+    virtual void GetRenderToWindowScale(float& x, float& y) const { x = y = 1.0f; }
+    // The display modes a player may choose, sorted by width then height (none without a display).
+    virtual std::vector<DisplayMode> GetResolutions() const { return std::vector<DisplayMode>(); }
+    // The mode at an index of that list (a stored choice, a script's): false, with mode untouched,
+    // for an index that names no mode.
+    bool GetResolutionAt(int64_t index, DisplayMode& mode) const
+    {
+        const std::vector<DisplayMode> modes = GetResolutions();
+        if (index < 0 || (uint64_t)index >= modes.size())
+            return false;
+        mode = modes[(size_t)index];
+        return true;
+    }
+
+    // Called after every resolution switch a window system makes (the input layer resets its
+    // state there); null for none.
+    typedef void (*ResolutionChangedCallback)();
+    void SetResolutionChangedCallback(ResolutionChangedCallback callback) { m_ResolutionChanged = callback; }
+    ResolutionChangedCallback GetResolutionChangedCallback() const { return m_ResolutionChanged; }
     // Before a present: the window system gets the frame to show (nothing without a window).
     virtual void SetupScreenBlit() {}
 
 private:
+    ResolutionChangedCallback m_ResolutionChanged = nullptr;
     bool m_ShowCursor = true;
     int32_t m_Width = 0;
     int32_t m_Height = 0;

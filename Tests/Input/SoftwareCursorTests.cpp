@@ -29,14 +29,14 @@ public:
     struct Draw
     {
         GfxPrimitiveType type;
-        const Texture* texture;
+        TextureID texture;
         RectInt viewport;
         Matrix4x4f projection;
         Matrix4x4f view;
         std::vector<Vertex> vertices;
     };
 
-    void SetTexture(int32_t unit, const Texture* texture) override
+    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override
     {
         if (unit == 0)
             m_Texture = texture;
@@ -56,7 +56,7 @@ public:
     std::vector<Draw> draws;
 
 private:
-    const Texture* m_Texture = nullptr;
+    TextureID m_Texture = 0;
     float m_U = 0, m_V = 0;
     ColorRGBAf m_Color{0, 0, 0, 0};
 };
@@ -123,7 +123,7 @@ TEST_F(SoftwareCursorTest, DrawsTheTextureHangingDownFromTheMouse)
         ASSERT_EQ(device.draws.size(), 1u);
         const RecordingDevice::Draw& draw = device.draws[0];
         EXPECT_EQ(draw.type, kPrimitiveQuads);
-        EXPECT_EQ(draw.texture, texture);
+        EXPECT_EQ(draw.texture, texture->GetTextureID());
         ASSERT_EQ(draw.vertices.size(), 4u);
         const float right = c.left + 32, bottom = c.top - 32;
         const float expected[4][4] = {{c.left, c.top, 0, 1}, {right, c.top, 1, 1}, {right, bottom, 1, 0}, {c.left, bottom, 0, 0}};

@@ -170,8 +170,8 @@ TEST_F(LoadedManager, CommonClassesAreFilledByName)
     EXPECT_EQ(common.collider, Class("KavraEngine", "Collider"));
     ASSERT_NE(common.iEnumeratorMoveNext, nullptr);
     EXPECT_STREQ(mono_method_get_name(common.iEnumeratorMoveNext->method), "MoveNext");
-    // Game Center classes are optional and silent.
-    EXPECT_EQ(common.gameCenterPlatform, nullptr);
+    // The engine assembly carries the Game Center classes; they are looked up without a word.
+    EXPECT_EQ(common.gameCenterPlatform, Class("KavraEngine.SocialPlatforms.GameCenter", "GameCenterPlatform"));
     for (const std::string& text : loadLog)
         EXPECT_EQ(text.find("GameCenter"), std::string::npos) << text;
     EXPECT_EQ(GetManagedObjectHost()->GetScriptBehaviourBaseClass(), common.monoBehaviour);

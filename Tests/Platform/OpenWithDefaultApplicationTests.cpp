@@ -67,3 +67,46 @@ TEST(OpenWithDefaultApplication, MissingOpenerIsReported)
     EXPECT_FALSE(OpenWithDefaultApplication("/tmp/x.log"));
     EXPECT_EQ(1, log.Count("xdg-open did not start"));
 }
+
+TEST(OpenURL, AWholeURLIsHandedOverAsOneArgumentAndAnythingElseOpensNothing)
+{
+    struct Case
+    {
+        const char* text;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=c&d=%41#top", true},
+        {"mailto:someone@example.com", true},
+        {"file:///tmp/a%20b.txt", true},
+        {"kavra+test.1-2:x", true},
+        {"", false},
+        {"example.com", false},
+        {"-x:y", false},
+        {"1http://a", false},
+        {":nothing", false},
+        {"http://a b", false},
+        {"http://a/%zz", false},
+        {"http://a/%4", false},
+        {"http://a/\"quoted\"", false},
+        {"http://a/$(id)`x`", false},
+        {"http://a/\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsOpenableURL(c.text), c.opens);
+    }
+    // Nothing is reported for a text that is no URL, and no opener starts.
+    {
+        EnvironmentOverride path("PATH", "/nonexistent-kavra-folder");
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_FALSE(OpenURL(""));
+        EXPECT_FALSE(OpenURL("not a url"));
+        EXPECT_EQ(0, log.Count("xdg-open"));
+    }
+    FakeOpener opener;
+    const std::string url = "https://example.com/p?q=1;x=$HOME&y='z'";
+    ASSERT_TRUE(OpenURL(url));
+    EXPECT_EQ("1\n" + url + "\n", opener.WaitForRecord());
+}

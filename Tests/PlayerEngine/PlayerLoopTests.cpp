@@ -9,6 +9,7 @@
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCode.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -658,4 +659,43 @@ TEST_F(PlayerLoopTest, VerticalSyncTheDeviceHonoursReplacesTheLimiter)
             EXPECT_NEAR(s_Sleeps[0], 0.04 - 0.0001 - 0.005, 1e-9);
         }
     }
+}
+
+// The input manager's steps: its update early in a playing frame (axes move before the GUI and the
+// scripts), its end of frame, and the release of every key when a text field takes the keyboard
+// during a frame (once, not again while it keeps it).
+TEST_F(PlayerLoopTest, InputUpdatesEarlyEndsWithTheFrameAndResetsWhenATextFieldTakesTheKeyboard)
+{
+    static InputManager* s_Input = nullptr;
+    static float s_AxisSeen = 0.0f;
+    static bool s_DownSeen = false;
+    static bool s_TakeKeyboard = false;
+    s_Input = m_Input;
+    s_TakeKeyboard = false;
+    GetPlayerFrameSteps().processQueuedGUIEvents = [] {
+        s_AxisSeen = s_Input->GetAxis("Horizontal");
+        s_DownSeen = s_Input->GetKeyDown(kKeyRightArrow);
+        if (s_TakeKeyboard)
+            s_Input->SetTextFieldInput(true);
+    };
+    Frame(0.1, true);
+    m_Input->SetKeyState(kKeyRightArrow, true);
+    m_Input->AppendInputCharacter('x');
+    Frame(0.1, true);
+    EXPECT_GT(s_AxisSeen, 0.0f);
+    EXPECT_TRUE(s_DownSeen);
+    EXPECT_FALSE(m_Input->GetKeyDown(kKeyRightArrow));
+    EXPECT_TRUE(m_Input->GetKey(kKeyRightArrow));
+    EXPECT_EQ(m_Input->GetInputString(), "");
+
+    s_TakeKeyboard = true;
+    Frame(0.1, true);
+    EXPECT_FALSE(m_Input->GetKey(kKeyRightArrow));
+    EXPECT_EQ(m_Input->GetAxis("Horizontal"), 0.0f);
+    m_Input->SetKeyState(kKeyRightArrow, true);
+    Frame(0.1, true);
+    EXPECT_TRUE(m_Input->GetKey(kKeyRightArrow));
+    EXPECT_GT(s_AxisSeen, 0.0f);
+    m_Input->SetTextFieldInput(false);
+    s_Input = nullptr;
 }

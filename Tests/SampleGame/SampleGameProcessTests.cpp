@@ -70,6 +70,10 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
     EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 1u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
+    // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
+    // keys in batch mode), logged once.
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Level 0 started", "Spin axis: 0\n", "Tick 1"}));
+    EXPECT_EQ(CountOf(run.log, "Spin axis: "), 1u) << run.log;
     // No script or engine error on the way.
     EXPECT_EQ(run.log.find("Exception"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Aborting batchmode"), std::string::npos) << run.log;

@@ -246,6 +246,10 @@ TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationF
 
 TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
 {
+    // No display to open a window on.
+    EnvironmentOverride noDisplay("DISPLAY", nullptr);
+    noDisplay.Unset("WAYLAND_DISPLAY");
+    noDisplay.Unset("SDL_VIDEODRIVER");
     TempFolder work;
     const std::string log = work.Path("Player.log");
     const PlayerRun run =
@@ -333,3 +337,22 @@ TEST(PlayerProcess, ScriptScreenshotsAreWrittenAsPNGFiles)
     EXPECT_FALSE(fs::exists(folder + "/replaced.png"));
 }
 } // namespace
+
+// The sample game's player settings never ask for the configuration dialog: start-up reads them
+// from the game's data (without them the dialog would be asked for at every start).
+TEST(PlayerProcess, TheConfigurationDialogFollowsTheGamesSettings)
+{
+    for (bool batch : {false, true})
+    {
+        SCOPED_TRACE(batch);
+        TempFolder work;
+        const std::string log = work.Path("Player.log");
+        std::vector<std::string> arguments = {"-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "2", "-logFile", log};
+        if (batch)
+            arguments.insert(arguments.begin(), "-batchmode");
+        const PlayerRun run = RunProgram(KAVRA_PLAYER_PATH, arguments, work, log);
+        EXPECT_EQ(run.status, 0) << run.log << run.output;
+        EXPECT_TRUE(HoldsInOrder(run.log, {"Data folder: ", "Initialize engine version", "Player exits with status 0\n"}));
+        EXPECT_EQ(run.log.find("Couldn't load Screen selector nib!"), std::string::npos) << run.log;
+    }
+}

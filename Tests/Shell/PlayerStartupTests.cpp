@@ -12,6 +12,7 @@
 #include "Runtime/Player/Engine/PlayerMain.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
@@ -113,6 +114,19 @@ TEST_F(PauseAndFocus, PausingTwiceSendsOnePauseMessageAndResumingAnother)
     ChangePlayerPauseState(kPlayerRunning);
     EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
     EXPECT_EQ(Count(kOnApplicationPause), 2u);
+}
+
+TEST_F(PauseAndFocus, ResumingReleasesHeldKeys)
+{
+    InputManager* input = NewObject<InputManager>(kMemBaseObject);
+    Object* previous = GetManagerContext().m_Managers[ManagerContext::kInputManager];
+    GetManagerContext().m_Managers[ManagerContext::kInputManager] = input;
+    ChangePlayerPauseState(kPlayerPaused);
+    input->SetKeyState('w', true);
+    ChangePlayerPauseState(kPlayerRunning);
+    EXPECT_FALSE(input->GetKey('w'));
+    GetManagerContext().m_Managers[ManagerContext::kInputManager] = previous;
+    DeleteObjectInternal(input);
 }
 
 TEST_F(PauseAndFocus, WithoutBuildSettingsThePauseStateStays)

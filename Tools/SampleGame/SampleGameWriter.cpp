@@ -16,6 +16,8 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Foundation/Thread.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCode.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -130,6 +132,16 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
         case ManagerContext::kQualitySettings:
             // Reset gave the six default levels, "Good" current.
             break;
+        case ManagerContext::kInputManager:
+        {
+            // The default axes and the game's own: "Spin" turns the spinner faster one way or the
+            // other ("e" and "q", or the arrow keys).
+            std::vector<InputAxis>& axes = static_cast<InputManager*>(manager)->GetAxes();
+            axes.emplace_back("Spin");
+            axes.back().MakeKeyAxis(StringToKey("e"), StringToKey("q"), StringToKey("right"), StringToKey("left"));
+            axes.back().SetDescriptiveNames("Spin right", "Spin left");
+            break;
+        }
         case ManagerContext::kMonoManager:
             static_cast<MonoManager*>(manager)->SetAssemblyNames(game.assemblies);
             break;

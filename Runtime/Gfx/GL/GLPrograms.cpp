@@ -445,9 +445,10 @@ bool PatchArbVertexFog(std::string& text)
     else
     {
         ReplaceAll(line, "result.position", "result.fogcoord");
+        // The statement's ";" (only that: a line without one keeps all it says) gives way to ".z;".
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
-        if (!line.empty())
+        if (!line.empty() && line.back() == ';')
             line.pop_back();
         line += ".z;";
     }

@@ -133,51 +133,6 @@ public:
 
     const GLStateCache& GetStateCache() const { return m_State; }
 
-    // ---- programs, texture units and combiners ----
-    GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output) override;
-    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                              GpuProgramParamTable* const params[kShaderTypeCount],
-                              const uint8_t* const buffers[kShaderTypeCount]) override;
-    GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
-    bool IsShaderActive(int32_t shaderType) const override;
-    void DestroySubProgram(GpuSubProgram* subProgram) override;
-    void ApplyPerDrawParams() override;
-    // Makes the next bind of the type's program reach GL again.
-    void ForgetBoundProgram(int32_t shaderType);
-    TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                             const ShaderPropertySheet* properties) override;
-    void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) override;
-    void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
-                                       const float* constantColors) override;
-    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, int32_t filterMode, int32_t wrapMode,
-                          int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace) override;
-    void SetTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
-                             const float matrix[16]) override;
-    // The GL name of a texture ID (0: none).
-    uint32_t TextureIDToGLName(TextureID texture);
-    // Switches a fixed-function unit's texturing off.
-    void DisableTextureUnit(int32_t unit);
-    struct TextureUnitMirror
-    {
-        int32_t texture = -1;
-        int32_t target = -1; // a texture dimension; -1 unknown, 0 none
-        int64_t rgbCombine = -1;
-        int64_t alphaCombine = -1;
-        float color[4] = {-1, -1, -1, -1};
-        int32_t texGen = -1;
-        float bias = 1000000.0f;
-    };
-    struct ProgramBinding
-    {
-        GpuProgram* program = nullptr;
-        const GpuProgramParamTable* params = nullptr;
-        int32_t kind = -1;
-        int64_t object = -1;
-    };
-    const TextureUnitMirror& GetTextureUnitMirror(int unit) const { return m_TextureUnits[unit & 15]; }
-    const ProgramBinding& GetProgramBinding(int type) const { return m_ProgramBindings[type % kShaderTypeCount]; }
-
     // ---- Textures and render surfaces (TexturesGL.cpp, RenderSurfacesGL.cpp).
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
                          int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t skipMipLevels,
@@ -219,12 +174,6 @@ public:
     static uint32_t GetSurfaceRenderbuffer(SurfaceHandle surface);
 
 private:
-    void InvalidateProgramsAndUnits();
-    void SelectTextureUnit(int32_t unit);
-    void ApplyCombinerWords(TextureUnitMirror& mirror, uint32_t rgb, uint32_t alpha);
-    void BindProgram(int32_t type, GpuProgram* program, int32_t fogMode, GpuProgramParamTable* params);
-    TextureUnitMirror m_TextureUnits[16];
-    ProgramBinding m_ProgramBindings[kShaderTypeCount];
     void InitializeRenderSurfaces();
     void ShutdownRenderSurfaces();
     // Binds a texture on unit 0 for an upload or a copy; the binding it replaced comes back when the
@@ -269,6 +218,60 @@ private:
     int32_t m_LastAttachmentCount = 0;
     int32_t m_ScreenTargetWidth = 0;
     int32_t m_ScreenTargetHeight = 0;
+
+    // ---- programs, texture units and combiners (GfxDeviceGLPrograms.cpp, GLCombiners.cpp) ----
+public:
+    GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              GpuProgramParamTable* const params[kShaderTypeCount],
+                              const uint8_t* const buffers[kShaderTypeCount]) override;
+    GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
+    bool IsShaderActive(int32_t shaderType) const override;
+    void DestroySubProgram(GpuSubProgram* subProgram) override;
+    void ApplyPerDrawParams() override;
+    // Makes the next bind of the type's program reach GL again.
+    void ForgetBoundProgram(int32_t shaderType);
+    TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+                                             const ShaderPropertySheet* properties) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) override;
+    void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
+                                       const float* constantColors) override;
+    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, int32_t filterMode, int32_t wrapMode,
+                          int32_t anisoLevel, bool hasMipMaps, int32_t colorSpace) override;
+    void SetTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const float matrix[16]) override;
+    // The GL name of a texture ID (0: none).
+    uint32_t TextureIDToGLName(TextureID texture);
+    // Switches a fixed-function unit's texturing off.
+    void DisableTextureUnit(int32_t unit);
+    struct TextureUnitMirror
+    {
+        int32_t texture = -1;
+        int32_t target = -1; // a texture dimension; -1 unknown, 0 none
+        int64_t rgbCombine = -1;
+        int64_t alphaCombine = -1;
+        float color[4] = {-1, -1, -1, -1};
+        int32_t texGen = -1;
+        float bias = 1000000.0f;
+    };
+    struct ProgramBinding
+    {
+        GpuProgram* program = nullptr;
+        const GpuProgramParamTable* params = nullptr;
+        int32_t kind = -1;
+        int64_t object = -1;
+    };
+    const TextureUnitMirror& GetTextureUnitMirror(int unit) const { return m_TextureUnits[unit & 15]; }
+    const ProgramBinding& GetProgramBinding(int type) const { return m_ProgramBindings[type % kShaderTypeCount]; }
+
+private:
+    void InvalidateProgramsAndUnits();
+    void SelectTextureUnit(int32_t unit);
+    void ApplyCombinerWords(TextureUnitMirror& mirror, uint32_t rgb, uint32_t alpha);
+    void BindProgram(int32_t type, GpuProgram* program, int32_t fogMode, GpuProgramParamTable* params);
+    TextureUnitMirror m_TextureUnits[16];
+    ProgramBinding m_ProgramBindings[kShaderTypeCount];
 
 private:
     void ApplyFrontFace();

@@ -381,5 +381,9 @@ void GfxDeviceGL::DeleteTexture(TextureID texture)
     ForgetTextureMemory(texture);
     const GLuint glName = (GLuint)name;
     gGL.glDeleteTextures(1, &glName);
+    // GL unbinds a deleted texture: units that held it are unknown now.
+    for (TextureUnitMirror& unit : m_TextureUnits)
+        if (unit.texture == (int32_t)glName)
+            unit.texture = -1;
     UnregisterNativeTexture(texture);
 }

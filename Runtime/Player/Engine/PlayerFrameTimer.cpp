@@ -2,7 +2,10 @@
 
 #include <time.h>
 
+#include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
@@ -25,6 +28,24 @@ void SleepUntil(double when)
     duration.tv_sec = (time_t)wait;
     duration.tv_nsec = (long)((wait - (double)duration.tv_sec) * 1e9);
     nanosleep(&duration, nullptr);
+}
+
+// Until the next tick the window system's events are handled as they come; without a display the
+// thread just sleeps.
+void WaitForTick(double when)
+{
+    if (!SDLEventPump::IsVideoInitialized())
+    {
+        SleepUntil(when);
+        return;
+    }
+    for (;;)
+    {
+        const double wait = when - MonotonicSeconds();
+        SDLEventPump::PumpEvents(wait > 0.0 ? wait : 0.0);
+        if (wait <= 0.0)
+            return;
+    }
 }
 } // namespace
 
@@ -54,6 +75,8 @@ void PlayerFrameTimer::SetApplicationActive(bool active)
 
 void PlayerFrameTimer::UpdatePlayer()
 {
+    // The game's cursor again, whatever the window system set in between.
+    GetCursorManager().ApplyCurrentCursor();
     if (GetPlayerPauseState() == kPlayerPaused)
         return;
     // Leaving the foreground pauses the game after this one last frame.
@@ -61,6 +84,9 @@ void PlayerFrameTimer::UpdatePlayer()
         ChangePlayerPauseState(kPlayerPaused);
     if ((float)m_TargetFrameRate != ComputeLimiterFrameRate())
         UpdateTimer();
+    // Mouse every frame; joysticks and the input method only while in front.
+    if (IsInputInitialized())
+        PollPlatformInput(m_Active);
     PlayerLoop(false, true, nullptr);
     CountFrameTowardsQuit();
     if (IsApplicationQuitRequested())
@@ -80,6 +106,6 @@ void PlayerFrameTimer::Run()
         // A late tick does not try to catch up: a repeating timer skips the ticks it missed.
         if (next < now)
             next = now;
-        SleepUntil(next);
+        WaitForTick(next);
     }
 }

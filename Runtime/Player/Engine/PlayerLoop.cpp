@@ -281,7 +281,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
 
     InputManager* input = GetInputManagerPtr();
     if (playing && input != nullptr)
-        input->UpdateDevices();
+        input->ProcessInput();
     RunDelayedCalls(FrameStartPass);
 
     TimeManager* time = GetTimeManagerPtr();
@@ -401,12 +401,12 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     Call(steps.sceneEndFrame);
     GetScreenManager().ApplyRequestedResolution();
     if (input != nullptr)
-        input->EndFrame();
+        input->InputEndFrame();
     ++s_FrameCounter;
 
     // A text field that took the keyboard during this frame starts from clean input.
     if (input != nullptr && input->GetTextFieldInput() && !textFieldBefore)
-        input->ClearAllInput();
+        input->ResetInputAxes();
 
     GetMemoryManager().FrameMaintenance(false);
     Call(steps.processGameServiceCallbacks);

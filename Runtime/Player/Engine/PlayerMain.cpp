@@ -1,5 +1,6 @@
 #include "Runtime/Player/Engine/PlayerMain.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,18 +8,25 @@
 
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
+#include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Player/Engine/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
 #include "Runtime/Player/Engine/PlayerLoop.h"
 #include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/Engine/StartupDialogInputEdge.h"
+#include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -53,6 +61,61 @@ std::string CurrentWorkingFolder()
     exit(1);
 }
 int s_FramesRun = 0;
+
+// The application's side of the window system's events: focus changes and the system's request to
+// end the program (the window's own events are the screen manager's).
+bool ApplicationEventHandler(const SDL_Event& event, void* userData)
+{
+    PlayerFrameTimer& timer = *static_cast<PlayerFrameTimer*>(userData);
+    if (event.type == SDL_QUIT)
+    {
+        // Ends the process unless a script cancels the quit.
+        PlayerQuit();
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT)
+        return false;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(false);
+        // Keys held while the focus goes are released, not left held.
+        ResetInput();
+        SendApplicationFocus(false);
+        GetScreenManager().SetAllowCursorLock(false);
+    }
+    else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !timer.IsApplicationActive())
+    {
+        timer.SetApplicationActive(true);
+        SendApplicationFocus(true);
+        GetScreenManager().SetAllowCursorLock(true);
+    }
+    return false;
+}
+
+// Interactive runs get a window when a display can be opened: SDL's OpenGL contexts replace the
+// windowless ones before the graphics device is made.
+bool OpenDisplay()
+{
+    std::string error;
+    if (!SDLEventPump::InitializeVideo(error))
+    {
+        ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+        ConsolePrintf("(no display: %s)\n", error.c_str());
+        return false;
+    }
+    SetGLContextBackend(&GetSDLGLContextBackend());
+    ConsolePrintf("Window: SDL video driver %s\n", SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+void CloseDisplay()
+{
+    if (!SDLEventPump::IsVideoInitialized())
+        return;
+    GetSDLGLContextBackend().Shutdown();
+    SetGLContextBackend(nullptr);
+    SDLEventPump::Shutdown();
+}
 } // namespace
 
 void CountFrameTowardsQuit()
@@ -143,13 +206,26 @@ void PlayerInit(bool batchMode, int argc, char** argv)
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetBundlePath(), "Contents")))
         StartupFailure("Failed to initialize engine\n");
-    // No resolution dialog: the player starts with the stored or default resolution.
+    // The configuration dialog, never in batch mode; it returns when start-up may go on.
+    if (!batchMode)
+    {
+        // Its input rows are the input manager's axes: stored bindings are loaded into them.
+        InstallStartupDialogInputEdge();
+        ShowResolutionDialog();
+    }
     if (!PlayerInitEngineGraphics(batchMode))
         StartupFailure("Failed to initialize engine graphics\n");
     if (batchMode)
         ApplyBatchModeScreen();
     else if (!ApplyInitialScreenResolution())
         StartupFailure("Kavra could not switch resolutions\n");
+    // Keyboard, mouse, text and joysticks come from the window system's events.
+    if (!batchMode && SDLEventPump::IsVideoInitialized())
+    {
+        InitializeInput();
+        if (SDLScreenManager* screen = dynamic_cast<SDLScreenManager*>(&GetScreenManager()))
+            SetInputWindow(screen->GetWindow());
+    }
     GetScreenManager().SetAllowCursorLock(true);
     if (!LoadStartupScene())
         StartupFailure("Failed to load the first level\n");
@@ -160,6 +236,7 @@ bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
         return false;
+    CloseDisplay();
     ConsolePrintf("Player exits with status 0\n");
     ShutdownPlayerRuntime();
     fflush(stdout);
@@ -207,11 +284,15 @@ int PlayerMain(int argc, char** argv)
         return 0;
     }
 
-    ConsolePrintf("No window: the frames run from the frame timer without a display.\n");
+    const bool window = OpenDisplay();
     PlayerInit(false, argc, argv);
     PlayerFrameTimer timer;
+    if (window)
+        SDLEventPump::AddHandler(&ApplicationEventHandler, &timer, SDLEventPump::kOrderWindow + 1);
     timer.Start();
     timer.Run();
+    SDLEventPump::RemoveHandler(&ApplicationEventHandler, &timer);
+    CloseDisplay();
     ShutdownPlayerRuntime();
     return 0;
 }

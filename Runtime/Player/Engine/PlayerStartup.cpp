@@ -25,11 +25,15 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Input/CursorManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -176,7 +180,11 @@ bool InitializeEngine()
     InitializeObjectModel();
     if (s_ScreenManager == nullptr)
     {
-        s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
+        // The window's screen when the interactive player has a display, else the screen without one.
+        if (SDLScreenManager::IsAvailable())
+            s_ScreenManager = KAVRA_NEW(SDLScreenManager, kMemManager)();
+        else
+            s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
         SetScreenManager(s_ScreenManager);
     }
     PostInitializeObjectModel();
@@ -328,6 +336,9 @@ void ChangePlayerPauseState(int32_t state)
         GetScreenManager().SetAllowCursorLock(false);
     }
     s_PauseState = state;
+    // Back from a pause nothing stays held from before it.
+    if (state == kPlayerRunning)
+        ResetInput();
     if (state == kPlayerRunning || state == kPlayerPaused)
         SendToEveryone(kOnApplicationPause, state == kPlayerPaused);
 }
@@ -388,6 +399,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
     // The cache's scan threads end before the engine goes.
     CleanupCachingManager();
     PlayerPrefs::Sync();
+    ShutdownInput();
     if (fullCleanup)
     {
         ShutdownEngine();
@@ -412,6 +424,7 @@ void ShutdownEngine()
         InvokePluginSetGraphicsDevice(nullptr, 0, kGfxDeviceEventShutdown);
         DestroyGfxDevice();
     }
+    ReleaseCursors();
     if (s_ScreenManager != nullptr)
     {
         SetScreenManager(nullptr);
@@ -441,7 +454,7 @@ bool IsFullScreenHook()
 }
 void RequestResolutionHook(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {
-    GetScreenManager().SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    GetScreenManager().RequestResolution(width, height, fullScreen, refreshRate);
 }
 bool IsDebugBuildHook()
 {

@@ -254,6 +254,10 @@ TEST(ProgramTextPatches, ArbFog)
     std::string vpz = "!!ARBvp1.0\nDP4 result.position.z, m, v;\r\nEND\n";
     ASSERT_TRUE(PatchArbVertexFog(vpz));
     EXPECT_EQ(vpz, "!!ARBvp1.0\nDP4 result.position.z, m, v;\r\nDP4 result.fogcoord, m, v;\nEND\n");
+    // A line without its ";" loses nothing of what it says.
+    std::string noSemicolon = "!!ARBvp1.0\nMOV result.position, r0 \nEND";
+    ASSERT_TRUE(PatchArbVertexFog(noSemicolon));
+    EXPECT_EQ(noSemicolon, "!!ARBvp1.0\nMOV result.position, r0 \nMOV result.fogcoord, r0.z;\nEND");
     std::string own = "!!ARBvp1.0\nMOV result.fogcoord, r0.z;\nMOV result.position, r0;\nEND\n";
     EXPECT_FALSE(PatchArbVertexFog(own));
 }

@@ -198,7 +198,6 @@ public:
         m_Log.Add("SetScissorRect(%d %d %d %d)", x, y, w, h);
     }
     void DisableScissor() override { m_Log.Add("DisableScissor"); }
-    void SetTexture(int32_t unit, const Texture* texture) override { m_Log.Add("SetTexture(%d, %d)", unit, texture != nullptr); }
     void SetTextureName(TextureID t, const char* name) override { m_Log.Add("SetTextureName(%u, %s)", t, name); }
     void DisableLights(int32_t first) override { m_Log.Add("DisableLights(%d)", first); }
     void SetLight(int32_t i, const VertexLightDesc& l) override

@@ -1,0 +1,107 @@
+#include "Platform/Linux/SDLEventPump.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+struct Subscription
+{
+    SDLEventPump::Handler handler;
+    void* userData;
+    int order;
+};
+
+std::vector<Subscription> s_Handlers;
+bool s_VideoInitialized = false;
+} // namespace
+
+namespace SDLEventPump
+{
+bool InitializeVideo(std::string& error)
+{
+    if (s_VideoInitialized)
+        return true;
+    // The player takes over no signals: quitting goes through the game's own quit sequence.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A compositor must not be switched off by a windowed game.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A desktop's window system only; a console without one (KMS) gets no window (SDL_VIDEODRIVER
+    // still picks any driver).
+    if (getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    s_VideoInitialized = true;
+    return true;
+}
+
+bool IsVideoInitialized()
+{
+    return s_VideoInitialized;
+}
+
+void Shutdown()
+{
+    SDL_Quit();
+    s_VideoInitialized = false;
+}
+
+void AddHandler(Handler handler, void* userData, int order)
+{
+    if (handler == nullptr)
+        return;
+    RemoveHandler(handler, userData);
+    const auto position = std::find_if(s_Handlers.begin(), s_Handlers.end(),
+                                       [order](const Subscription& s) { return s.order > order; });
+    s_Handlers.insert(position, Subscription{handler, userData, order});
+}
+
+void RemoveHandler(Handler handler, void* userData)
+{
+    s_Handlers.erase(std::remove_if(s_Handlers.begin(), s_Handlers.end(),
+                                    [&](const Subscription& s) { return s.handler == handler && s.userData == userData; }),
+                     s_Handlers.end());
+}
+
+bool Dispatch(const SDL_Event& event)
+{
+    // A handler may subscribe or unsubscribe while it runs: walk a copy.
+    const std::vector<Subscription> handlers = s_Handlers;
+    for (const Subscription& s : handlers)
+    {
+        if (s.handler(event, s.userData))
+            return true;
+    }
+    return false;
+}
+
+int PumpEvents(double waitSeconds)
+{
+    if (!s_VideoInitialized)
+        return 0;
+    int count = 0;
+    SDL_Event event;
+    if (waitSeconds > 0.0)
+    {
+        const double milliseconds = std::min(waitSeconds * 1000.0, 1000.0 * 60.0);
+        if (SDL_WaitEventTimeout(&event, (int)milliseconds) == 0)
+            return 0;
+        Dispatch(event);
+        ++count;
+    }
+    while (SDL_PollEvent(&event) != 0)
+    {
+        Dispatch(event);
+        ++count;
+    }
+    return count;
+}
+} // namespace SDLEventPump

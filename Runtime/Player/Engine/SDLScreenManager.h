@@ -1,0 +1,133 @@
+#pragma once
+// The screen manager of the interactive player on SDL2: the player window with its OpenGL context,
+// windowed and full-screen switches, the display modes a player may choose, the cursor's
+// visibility and lock, and the offscreen framebuffer that a full-screen size other than the
+// display's renders into (stretched over the display when the frame is presented).
+//
+// Full screen is the window system's own (the window covers the display; the display mode is
+// never changed), so any requested size works: the frame is drawn at that size and stretched.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Textures/ScreenManager.h"
+
+struct SDL_Window;
+union SDL_Event;
+struct GLContextRecord;
+
+class SDLScreenManager : public ScreenManager
+{
+public:
+    SDLScreenManager();
+    ~SDLScreenManager() override;
+    // Whether the window screen can serve: SDL's video is up and its OpenGL contexts are in use.
+    static bool IsAvailable();
+
+    // Creates a context for the size, makes and sizes the window, switches to the context and
+    // writes the size to the player preferences. The previous context keeps drawing when the new
+    // one cannot be made (false). Sizes the display cannot show are replaced by the closest mode.
+    bool SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
+    // Kept until the end of the frame (ApplyRequestedResolution).
+    void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
+    void ApplyRequestedResolution() override;
+    bool HasRequestedResolution() const { return m_HasRequest; }
+
+    DisplayMode GetDisplayMode() const override;
+    std::vector<DisplayMode> GetResolutions() const override;
+    // The list for a preferred refresh rate (0: none), limited to the desktop mode's size and rate.
+    std::vector<DisplayMode> GetResolutions(int32_t preferredRefreshRate, bool limitToDesktop) const;
+    // A requested size checked against the display: true when it can be used as is; otherwise
+    // width and height become the closest listed mode (false for sizes below 1 with no mode).
+    bool FitResolution(int32_t& width, int32_t& height) const;
+
+    // The display the window goes to: an index into the system's display list; an index that names
+    // no display is refused (false) and the current one stays.
+    bool SetDisplayIndex(int32_t index);
+    int32_t GetDisplayIndex() const { return m_Display; }
+
+    void SetShowCursor(bool show) override;
+    void LockCursor(bool lock) override;
+    void SetAllowCursorLock(bool allow) override;
+    bool IsCursorVisible() const { return m_CursorVisible; }
+    bool IsCursorLocked() const { return m_CursorLocked; }
+    // While the quit question is open the cursor stays visible in a window.
+    void SetWindowCursorHideAllowed(bool allowed);
+    bool GetWindowCursorHideAllowed() const { return m_WindowCursorHide; }
+
+    SDL_Window* GetWindow() const { return m_Window; }
+    void GetRenderToWindowScale(float& x, float& y) const override;
+    // The window's drawable size in pixels (0 x 0 without a window).
+    void GetDrawableSize(int32_t& width, int32_t& height) const;
+
+    // The offscreen framebuffer (0 when the frame goes straight to the window).
+    uint32_t GetOffscreenFramebuffer() const { return m_OffscreenFramebuffer; }
+    uint32_t GetMultisampleFramebuffer() const { return m_MultisampleFramebuffer; }
+    uint32_t GetOffscreenTextureName() const { return m_OffscreenTextureName; }
+    int32_t GetOffscreenSamples() const { return m_OffscreenSamples; }
+    // Drops the offscreen framebuffer (the frame goes to the window again).
+    void Release();
+    // Copies the offscreen frame over the whole window; nothing without one.
+    void BlitOffscreenToScreen();
+
+    // Window events: close (asks before quitting), size changes by the user, full screen. Used
+    // up when they concern the player window.
+    bool HandleWindowEvent(const SDL_Event& event);
+    // The close button's question; the default shows a message box on its own thread and, on
+    // "Quit", sets the game's quit flag from the event loop. Tests replace it (null: the default).
+    typedef void (*QuitQuestion)(SDLScreenManager& screen);
+    void SetQuitQuestion(QuitQuestion question) { m_QuitQuestion = question; }
+    // The answer to the quit question (true: "Quit"); delivered on the main thread.
+    void AnswerQuitQuestion(bool quit);
+    bool IsQuitQuestionOpen() const { return m_QuitQuestionOpen; }
+    // The user event type that carries the question's answer to the main thread.
+    static uint32_t GetQuitAnswerEventType();
+
+    // The window title: the product name, "Kavra Player" without one.
+    static std::string GetWindowTitle();
+
+private:
+    bool CreateOrUpdateWindow(int32_t width, int32_t height, bool fullScreen);
+    void CreateOffscreenFramebuffer(int32_t width, int32_t height);
+    void FinishResolutionSwitch(int32_t width, int32_t height, bool fullScreen, GLContextRecord* context);
+    void ApplyCursorVisibility();
+    void ApplyCursorLock();
+
+    SDL_Window* m_Window = nullptr;
+    int32_t m_Display = 0;
+    DisplayMode m_DesktopMode;
+    bool m_ShowCursorRequest = true;
+    bool m_CursorVisible = true;
+    bool m_CursorLocked = false;
+    bool m_WindowCursorHide = true;
+    bool m_HasRequest = false;
+    int32_t m_RequestWidth = 0;
+    int32_t m_RequestHeight = 0;
+    bool m_RequestFullScreen = false;
+    int32_t m_RequestRefreshRate = 0;
+    // Size changes the player made itself, not to be taken as the user's resize.
+    bool m_Switching = false;
+
+    uint32_t m_OffscreenTexture = 0; // the engine's texture ID
+    uint32_t m_OffscreenTextureName = 0;
+    uint32_t m_OffscreenFramebuffer = 0;
+    uint32_t m_MultisampleColor = 0;
+    uint32_t m_MultisampleFramebuffer = 0;
+    uint32_t m_DepthBuffer = 0;
+    int32_t m_OffscreenWidth = 0;
+    int32_t m_OffscreenHeight = 0;
+    int32_t m_OffscreenSamples = 0;
+    bool m_OffscreenLinear = false;
+
+    QuitQuestion m_QuitQuestion = nullptr;
+    bool m_QuitQuestionOpen = false;
+};
+
+// The closest entry to width x height: the smallest |dw| + |dh|, the first on ties; -1 for an
+// empty list.
+int32_t FindClosestResolution(const std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height);
+// Adds a mode to a list the way the display list is built: a size already listed is not added
+// again; its rate becomes refreshRate when that equals the preferred rate (non-zero), else, with no
+// preferred rate, the higher of the two.
+void AddResolution(std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height, int32_t refreshRate,
+                   int32_t preferredRefreshRate);

@@ -1,0 +1,94 @@
+// The built player in a window on an X server of the test's own: text typed into its window with
+// xdotool travels the event pump, the input layer and the input manager to a game script, which
+// logs the line and quits.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/PlayerProcess.h"
+#include "Support/TempFiles.h"
+#include "Support/XvfbSession.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int RunTool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> copy = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(PlayerTypedText, TextTypedIntoThePlayersWindowReachesTheGamesScript)
+{
+    if (XvfbSession::FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (package xdotool)";
+    XvfbSession xvfb(800, 600);
+    if (!xvfb.SkipReason().empty())
+        GTEST_SKIP() << xvfb.SkipReason();
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error();
+
+    TempFolder work;
+    const std::string data = work.Path("Game/Data");
+    fs::create_directories(fs::path(data).parent_path());
+    fs::copy(KAVRA_SAMPLE_GAME_DATA, data, fs::copy_options::recursive);
+    fs::copy_file(KAVRA_TYPED_TEXT_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    fs::create_directories(work.Path("config"));
+
+    // The typist waits for the player's window (the only visible one on this server), gives it the
+    // keyboard and types a line; the player runs meanwhile.
+    std::atomic<bool> typed{false};
+    std::atomic<bool> stop{false};
+    std::thread typist([&] {
+        for (int i = 0; i < 600 && !stop; ++i)
+        {
+            if (RunTool({"xdotool", "search", "--onlyvisible", "--name", ".*", "windowfocus", "--sync", "%1"}) == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (RunTool({"xdotool", "type", "--delay", "30", "kavra"}) == 0 &&
+                    RunTool({"xdotool", "key", "Return"}) == 0)
+                    typed = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const std::string log = work.Path("Player.log");
+    const PlayerProcess::Run run = PlayerProcess::Spawn(
+        KAVRA_PLAYER_PATH, {"-dataFolder", data, "-logFile", log},
+        work.Path("config"), work.Path("output.txt"), log);
+    stop = true;
+    typist.join();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_NE(run.log.find("Typed line: [kavra] key k seen: True"), std::string::npos) << run.log << run.output;
+}

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Foundation/PlayerPrefs.h"
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Player/Engine/SDLScreenManager.h"
+#include "Support/LogCapture.h"
+#include "Window/WindowTestSupport.h"
+
+namespace
+{
+class ScreenManagerWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_WINDOW_SYSTEM();
+        ASSERT_TRUE(SDLScreenManager::IsAvailable());
+        m_Screen = std::make_unique<SDLScreenManager>();
+        SetScreenManager(m_Screen.get());
+    }
+    void TearDown() override
+    {
+        SetScreenManager(nullptr);
+        m_Screen.reset();
+        SetApplicationQuitRequested(false);
+    }
+
+    // Clears the engine's screen to the colour and presents the frame.
+    void PresentClear(float r, float g, float b)
+    {
+        const float color[4] = {r, g, b, 1.0f};
+        GfxDevice& device = GetGfxDevice();
+        device.SetViewport(0, 0, m_Screen->GetWidth(), m_Screen->GetHeight());
+        device.Clear(kGfxClearAll, color, 1.0f, 0);
+        device.PresentFrame();
+    }
+
+    std::unique_ptr<SDLScreenManager> m_Screen;
+};
+
+const int kChannel20 = 51, kChannel60 = 153, kChannel40 = 102;
+} // namespace
+
+TEST_F(ScreenManagerWindow, TheWindowOpensWithTheTitleAndSizeAndTheSizeIsStored)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    SDL_Window* window = m_Screen->GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "Kavra Player");
+    int width = 0, height = 0;
+    GetXWindowSize(window, width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(m_Screen->GetWidth(), 640);
+    EXPECT_EQ(m_Screen->GetHeight(), 480);
+    EXPECT_FALSE(m_Screen->IsFullScreen());
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    // The context the engine draws with is the window's.
+    EXPECT_EQ(SDLGLContextBackend::GetContextWindow(GetCurrentGraphicsContext()), window);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), 640);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height", 0), 480);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), 0);
+}
+
+TEST_F(ScreenManagerWindow, AFramesClearColourIsWhatTheWindowShows)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(320, 240, false, 0));
+    PresentClear(0.2f, 0.6f, 0.4f);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{160, 120}, std::pair{319, 239}})
+        EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), x, y), kChannel20, kChannel60, kChannel40))
+            << x << ", " << y;
+    PresentClear(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), 160, 120), 255, 0, 0));
+}
+
+TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
+{
+    const ScreenManager::DisplayMode desktop = m_Screen->GetDisplayMode();
+    EXPECT_EQ(desktop.width, kXvfbWidth);
+    EXPECT_EQ(desktop.height, kXvfbHeight);
+    const std::vector<ScreenManager::DisplayMode> modes = m_Screen->GetResolutions();
+    ASSERT_FALSE(modes.empty());
+    bool desktopListed = false;
+    for (size_t i = 0; i < modes.size(); ++i)
+    {
+        desktopListed |= modes[i].width == kXvfbWidth && modes[i].height == kXvfbHeight;
+        EXPECT_LE(modes[i].width, kXvfbWidth);
+        if (i > 0)
+        {
+            EXPECT_TRUE(modes[i - 1].width < modes[i].width ||
+                        (modes[i - 1].width == modes[i].width && modes[i - 1].height < modes[i].height));
+        }
+    }
+    EXPECT_TRUE(desktopListed);
+
+    // Indices into the list name existing modes only.
+    ScreenManager::DisplayMode mode{7, 7, 7};
+    EXPECT_TRUE(m_Screen->GetResolutionAt(0, mode));
+    EXPECT_EQ(mode.width, modes[0].width);
+    for (int64_t bad : {(int64_t)-1, (int64_t)modes.size(), (int64_t)1 << 40})
+    {
+        ScreenManager::DisplayMode untouched{7, 7, 7};
+        EXPECT_FALSE(m_Screen->GetResolutionAt(bad, untouched)) << bad;
+        EXPECT_EQ(untouched.width, 7);
+    }
+    // The screen without a display lists none.
+    ScreenManager none;
+    EXPECT_FALSE(none.GetResolutionAt(0, mode));
+}
+
+TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    SDL_Window* window = m_Screen->GetWindow();
+    GraphicsContextHandle windowed = GetCurrentGraphicsContext();
+
+    // The user resizes the window through the X server.
+    const std::string xwindow = std::to_string(GetXWindowID(window));
+    ASSERT_EQ(RunTool({"xdotool", "windowsize", xwindow, "800", "600"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_Screen->GetWidth() == 800 && m_Screen->GetHeight() == 600; }))
+        << m_Screen->GetWidth() << " x " << m_Screen->GetHeight();
+    EXPECT_FALSE(m_Screen->IsFullScreen());
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), 800);
+    // Each switch makes the window a new context; the old one is gone.
+    EXPECT_NE(GetCurrentGraphicsContext(), windowed);
+
+    // Full screen at the display's size: the window covers the display, no offscreen framebuffer.
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(kXvfbWidth, kXvfbHeight, true, 0));
+    EXPECT_TRUE(m_Screen->IsFullScreen());
+    EXPECT_EQ(m_Screen->GetOffscreenFramebuffer(), 0u);
+    int width = 0, height = 0;
+    GetXWindowSize(window, width, height);
+    EXPECT_EQ(width, kXvfbWidth);
+    EXPECT_EQ(height, kXvfbHeight);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), 1);
+    // A size change while full screen is not a user's resize.
+    ASSERT_EQ(RunTool({"xdotool", "windowsize", xwindow, "500", "400"}), 0);
+    SDLEventPump::PumpEvents(0.2);
+    EXPECT_EQ(m_Screen->GetWidth(), kXvfbWidth);
+
+    // Back to a window.
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    EXPECT_FALSE(m_Screen->IsFullScreen());
+    GetXWindowSize(window, width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenAndStretched)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(512, 384, true, 0));
+    EXPECT_EQ(m_Screen->GetWidth(), 512);
+    EXPECT_EQ(m_Screen->GetHeight(), 384);
+    ASSERT_NE(m_Screen->GetOffscreenFramebuffer(), 0u);
+    EXPECT_EQ(GetCurrentScreenFramebuffer(), m_Screen->GetMultisampleFramebuffer() != 0
+                                                 ? m_Screen->GetMultisampleFramebuffer()
+                                                 : m_Screen->GetOffscreenFramebuffer());
+    int32_t drawableWidth = 0, drawableHeight = 0;
+    m_Screen->GetDrawableSize(drawableWidth, drawableHeight);
+    EXPECT_EQ(drawableWidth, kXvfbWidth);
+    EXPECT_EQ(drawableHeight, kXvfbHeight);
+    // The mouse's window points map onto the smaller frame.
+    float scaleX = 0.0f, scaleY = 0.0f;
+    m_Screen->GetRenderToWindowScale(scaleX, scaleY);
+    EXPECT_FLOAT_EQ(scaleX, 0.5f);
+    EXPECT_FLOAT_EQ(scaleY, 0.5f);
+
+    // Left half red and right half blue at 512 x 384 fill the 1024 x 768 window.
+    BindCurrentScreenFramebuffer();
+    gGL.glEnable(GL_SCISSOR_TEST);
+    gGL.glScissor(0, 0, 256, 384);
+    gGL.glClearColor(1, 0, 0, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glScissor(256, 0, 256, 384);
+    gGL.glClearColor(0, 0, 1, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glDisable(GL_SCISSOR_TEST);
+    GetGfxDevice().PresentFrame();
+    SDL_Window* window = m_Screen->GetWindow();
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 10, 10), 255, 0, 0));
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 500, 760), 255, 0, 0));
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 530, 10), 0, 0, 255));
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 1020, 760), 0, 0, 255));
+    // After the present the engine draws into the offscreen framebuffer again.
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ((uint32_t)bound, GetCurrentScreenFramebuffer());
+
+    // Going back to a window drops it: the frame goes straight to the window.
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(320, 240, false, 0));
+    EXPECT_EQ(m_Screen->GetOffscreenFramebuffer(), 0u);
+    EXPECT_EQ(GetCurrentScreenFramebuffer(), 0u);
+    PresentClear(0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 160, 120), 0, 255, 0));
+}
+
+TEST_F(ScreenManagerWindow, AFailedSwitchKeepsTheOldContextDrawingIntoTheWindow)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(400, 300, false, 0));
+    GraphicsContextHandle before = GetCurrentGraphicsContext();
+    GetSDLGLContextBackend().FailContextCreations(1);
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    }
+    EXPECT_EQ(GetCurrentGraphicsContext(), before);
+    EXPECT_EQ(GetGraphicsContextOnThisThread(), before);
+    EXPECT_EQ(m_Screen->GetWidth(), 400);
+    EXPECT_EQ(m_Screen->GetHeight(), 300);
+    // The game goes on with output.
+    PresentClear(0.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), 200, 150), 0, 0, 255));
+    // And the next switch works.
+    EXPECT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    EXPECT_EQ(m_Screen->GetWidth(), 640);
+}
+
+TEST_F(ScreenManagerWindow, RequestedSizesAreCheckedAgainstTheDisplaysModes)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height;
+        bool fullScreen;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {"a size the display can show", 640, 480, false, 640, 480},
+        {"larger than the display", 4000, 3000, true, kXvfbWidth, kXvfbHeight},
+        {"wider than the display", 1600, 200, false, kXvfbWidth, kXvfbHeight},
+        {"zero", 0, 0, false, kXvfbWidth, kXvfbHeight},
+        {"negative", -640, 480, true, kXvfbWidth, kXvfbHeight},
+        {"huge (would wrap in 32 bits)", 2147483647, 2147483647, false, kXvfbWidth, kXvfbHeight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ASSERT_TRUE(m_Screen->SwitchResolutionNow(c.width, c.height, c.fullScreen, 0));
+        EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
+    }
+    // Display indices name existing displays only.
+    LogCapture log;
+    EXPECT_FALSE(m_Screen->SetDisplayIndex(1));
+    EXPECT_FALSE(m_Screen->SetDisplayIndex(-1));
+    EXPECT_EQ(m_Screen->GetDisplayIndex(), 0);
+    EXPECT_TRUE(m_Screen->SetDisplayIndex(0));
+}
+
+TEST_F(ScreenManagerWindow, StoredPreferencesTheDisplayCannotShowStartAtTheClosestMode)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width, height, fullScreen;
+        int32_t expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {"stored size within the display", 800, 600, 0, 800, 600},
+        {"stored size beyond the display", 5000, 4000, 0, kXvfbWidth, kXvfbHeight},
+        {"damaged negative size", -1, -1, 1, kXvfbWidth, kXvfbHeight},
+        {"damaged huge size", 2147483647, 1, 1, kXvfbWidth, kXvfbHeight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::SetInt("Screenmanager Resolution Width", c.width);
+        PlayerPrefs::SetInt("Screenmanager Resolution Height", c.height);
+        PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", c.fullScreen);
+        LogCapture log;
+        ASSERT_TRUE(ApplyInitialScreenResolution());
+        EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
+        EXPECT_EQ(m_Screen->IsFullScreen(), c.fullScreen != 0);
+        // What the display shows is what is stored back.
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
+    }
+}
+
+TEST_F(ScreenManagerWindow, AScriptsRequestWaitsForTheEndOfTheFrame)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    m_Screen->RequestResolution(320, 200, false, 0);
+    EXPECT_TRUE(m_Screen->HasRequestedResolution());
+    EXPECT_EQ(m_Screen->GetWidth(), 640);
+    m_Screen->ApplyRequestedResolution();
+    EXPECT_FALSE(m_Screen->HasRequestedResolution());
+    EXPECT_EQ(m_Screen->GetWidth(), 320);
+    EXPECT_EQ(m_Screen->GetHeight(), 200);
+}
+
+TEST_F(ScreenManagerWindow, TheCursorHidesShowsAndLocksAsAllowed)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    // Hidden in a window while the window may hide it.
+    m_Screen->SetShowCursor(false);
+    EXPECT_FALSE(m_Screen->IsCursorVisible());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    m_Screen->SetWindowCursorHideAllowed(false);
+    EXPECT_TRUE(m_Screen->IsCursorVisible());
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    m_Screen->SetWindowCursorHideAllowed(true);
+    m_Screen->SetShowCursor(true);
+    EXPECT_TRUE(m_Screen->IsCursorVisible());
+
+    // No lock without permission.
+    m_Screen->SetAllowCursorLock(false);
+    m_Screen->LockCursor(true);
+    EXPECT_FALSE(m_Screen->IsCursorLocked());
+    m_Screen->SetAllowCursorLock(true);
+    m_Screen->LockCursor(true);
+    EXPECT_TRUE(m_Screen->IsCursorLocked());
+    EXPECT_TRUE(m_Screen->GetLockCursor());
+    // The pointer is parked in the middle of the window.
+    int x = -1, y = -1;
+    PumpUntil([&] { return GetPointerInWindow(m_Screen->GetWindow(), x, y) && x == 320 && y == 240; });
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+    // Taking the permission away lets go.
+    m_Screen->SetAllowCursorLock(false);
+    EXPECT_FALSE(m_Screen->IsCursorLocked());
+    EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+namespace
+{
+int s_QuestionsAsked = 0;
+void CountQuestion(SDLScreenManager&)
+{
+    ++s_QuestionsAsked;
+}
+
+void PushCloseEvent(SDL_Window* window)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
+}
+} // namespace
+
+TEST_F(ScreenManagerWindow, TheCloseButtonAsksBeforeTheGameQuits)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    s_QuestionsAsked = 0;
+    m_Screen->SetQuitQuestion(&CountQuestion);
+    m_Screen->SetShowCursor(false);
+
+    PushCloseEvent(m_Screen->GetWindow());
+    SDLEventPump::PumpEvents(0.0);
+    EXPECT_EQ(s_QuestionsAsked, 1);
+    EXPECT_TRUE(m_Screen->IsQuitQuestionOpen());
+    EXPECT_FALSE(IsApplicationQuitRequested());
+    // The cursor shows over the question; a second click does not ask twice.
+    EXPECT_TRUE(m_Screen->IsCursorVisible());
+    PushCloseEvent(m_Screen->GetWindow());
+    SDLEventPump::PumpEvents(0.0);
+    EXPECT_EQ(s_QuestionsAsked, 1);
+
+    // "Cancel": the game goes on.
+    SDL_Event answer;
+    SDL_zero(answer);
+    answer.type = SDLScreenManager::GetQuitAnswerEventType();
+    answer.user.code = 0;
+    SDL_PushEvent(&answer);
+    SDLEventPump::PumpEvents(0.0);
+    EXPECT_FALSE(m_Screen->IsQuitQuestionOpen());
+    EXPECT_FALSE(IsApplicationQuitRequested());
+    EXPECT_FALSE(m_Screen->IsCursorVisible());
+
+    // "Quit": the quit flag is set for the next frame.
+    PushCloseEvent(m_Screen->GetWindow());
+    SDLEventPump::PumpEvents(0.0);
+    EXPECT_EQ(s_QuestionsAsked, 2);
+    answer.user.code = 1;
+    SDL_PushEvent(&answer);
+    SDLEventPump::PumpEvents(0.0);
+    EXPECT_TRUE(IsApplicationQuitRequested());
+}
+
+TEST(ScreenManagerModes, ClosestModesAndMergedRates)
+{
+    using Mode = ScreenManager::DisplayMode;
+    const std::vector<Mode> modes = {{800, 600, 60}, {1024, 768, 60}};
+    EXPECT_EQ(FindClosestResolution(modes, 1000, 700), 1);
+    EXPECT_EQ(FindClosestResolution({}, 1000, 700), -1);
+    EXPECT_EQ(FindClosestResolution({{640, 480, 0}}, 5000, 5000), 0);
+    // Ties go to the first.
+    EXPECT_EQ(FindClosestResolution({{600, 400, 0}, {400, 600, 0}}, 500, 500), 0);
+    EXPECT_EQ(FindClosestResolution(modes, -2147483647 - 1, 2147483647), 0);
+
+    std::vector<Mode> list;
+    AddResolution(list, 800, 600, 60, 0);
+    AddResolution(list, 800, 600, 75, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].refreshRate, 75);
+    list.clear();
+    AddResolution(list, 800, 600, 75, 60);
+    AddResolution(list, 800, 600, 85, 60);
+    EXPECT_EQ(list[0].refreshRate, 75);
+    AddResolution(list, 800, 600, 60, 60);
+    EXPECT_EQ(list[0].refreshRate, 60);
+    AddResolution(list, 1024, 768, 60, 60);
+    EXPECT_EQ(list.size(), 2u);
+}

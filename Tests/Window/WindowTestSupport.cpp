@@ -1,0 +1,217 @@
+#include "Window/WindowTestSupport.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "Platform/Linux/SDLEventPump.h"
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
+
+namespace
+{
+#if defined(__SANITIZE_THREAD__)
+// llvmpipe's rasterizer threads synchronise inside the driver, which the thread sanitizer does not
+// see: under it the driver draws on the calling thread (set before the first context exists).
+const int s_SingleThreadedRasterizer = setenv("LP_NUM_THREADS", "0", 0);
+#endif
+
+XvfbSession* s_Xvfb = nullptr;
+std::string s_Unavailable;
+TempFolder* s_Config = nullptr;
+EnvironmentOverride* s_ConfigEnvironment = nullptr;
+
+class WindowEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        s_Xvfb = new XvfbSession(kXvfbWidth, kXvfbHeight);
+        if (!s_Xvfb->SkipReason().empty())
+        {
+            s_Unavailable = s_Xvfb->SkipReason();
+            return;
+        }
+        ASSERT_TRUE(s_Xvfb->IsRunning()) << s_Xvfb->Error();
+        // Preferences the switches write stay in the test's own folder.
+        s_Config = new TempFolder();
+        s_ConfigEnvironment = new EnvironmentOverride("XDG_CONFIG_HOME", s_Config->Path().c_str());
+        std::string error;
+        ASSERT_TRUE(SDLEventPump::InitializeVideo(error)) << error;
+        SetGLContextBackend(&GetSDLGLContextBackend());
+        ASSERT_TRUE(InitializeGfxDevice(false)) << "no OpenGL device on the X server";
+    }
+    void TearDown() override
+    {
+        if (SDLEventPump::IsVideoInitialized())
+        {
+            DestroyGfxDevice();
+            GetSDLGLContextBackend().Shutdown();
+            SetGLContextBackend(nullptr);
+            SDLEventPump::Shutdown();
+        }
+        delete s_ConfigEnvironment;
+        delete s_Config;
+        delete s_Xvfb;
+        s_Xvfb = nullptr;
+    }
+};
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+
+// A failed request (a pixel outside the screen) must fail the check, not end the program.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+Window XWindowOf(SDL_Window* window, Display*& display)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        display = nullptr;
+        return 0;
+    }
+    display = info.info.x11.display;
+    return info.info.x11.window;
+}
+} // namespace
+
+XvfbSession* GetTestXvfb()
+{
+    return s_Xvfb;
+}
+
+std::string WindowTestsUnavailableReason()
+{
+    return s_Unavailable;
+}
+
+WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y)
+{
+    WindowPixel pixel;
+    Display* display = nullptr;
+    const Window xwindow = XWindowOf(window, display);
+    if (xwindow == 0)
+        return pixel;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    XImage* image = XGetImage(display, xwindow, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (image == nullptr)
+        return pixel;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    pixel.r = (int)((value >> 16) & 0xff);
+    pixel.g = (int)((value >> 8) & 0xff);
+    pixel.b = (int)(value & 0xff);
+    return pixel;
+}
+
+::testing::AssertionResult WindowPixelNear(const WindowPixel& p, int r, int g, int b, int tolerance)
+{
+    if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ") is not near (" << r
+                                         << ", " << g << ", " << b << ")";
+}
+
+unsigned long GetXWindowID(SDL_Window* window)
+{
+    Display* display = nullptr;
+    return (unsigned long)XWindowOf(window, display);
+}
+
+void GetXWindowSize(SDL_Window* window, int& width, int& height)
+{
+    width = height = 0;
+    Display* display = nullptr;
+    const Window xwindow = XWindowOf(window, display);
+    if (xwindow == 0)
+        return;
+    XSync(display, False);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, xwindow, &attributes))
+    {
+        width = attributes.width;
+        height = attributes.height;
+    }
+}
+
+bool GetPointerInWindow(SDL_Window* window, int& x, int& y)
+{
+    Display* display = nullptr;
+    const Window xwindow = XWindowOf(window, display);
+    if (xwindow == 0)
+        return false;
+    XSync(display, False);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(display, xwindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        SDLEventPump::PumpEvents(0.02);
+    }
+    return true;
+}
+
+int RunTool(const std::vector<std::string>& arguments, std::string* output)
+{
+    std::vector<char*> argv;
+    std::vector<std::string> copy = arguments;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    // Tools report a missing window on standard error while the test waits for it.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string text;
+    if (spawned == 0)
+    {
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+            text.append(buffer, (size_t)got);
+    }
+    close(pipeEnds[0]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
+    {
+    }
+    if (output != nullptr)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
