@@ -29,7 +29,7 @@ std::vector<uint8_t> RunOnGL(uint32_t flags, int32_t ringSize)
     SetGfxDevice(device);
     std::vector<uint8_t> pixels = RunThreadedTestScene(*device);
     // Work that needs the context on this thread (a context switch): ownership moves over and back.
-    ActivateGraphicsContext(GetMasterGraphicsContext(), true, kGLContextKeepState);
+    EXPECT_TRUE(ActivateGraphicsContext(GetMasterGraphicsContext(), true, kGLContextKeepState)) << flags;
     std::vector<uint8_t> again(4);
     EXPECT_TRUE(device->CaptureScreenshot(40, 40, 1, 1, again.data()));
     EXPECT_EQ(again[0], pixels[(40 * 64 + 40) * 4]);
