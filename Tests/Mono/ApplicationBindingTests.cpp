@@ -756,7 +756,11 @@ TEST(ApplicationBindings, OpenURLStartsXdgOpenWithTheURLAsItsOneArgument)
     }
     chmod(bin.Path("xdg-open").c_str(), 0755);
     EnvironmentOverride path("PATH", (bin.Path() + ":/usr/bin:/bin").c_str());
-    void* args[] = {Text("https://example.org/a b;$(touch nope)")};
+    // Shell syntax that is valid in a URL reaches the opener as text; a URL with a space is no
+    // valid URL and opens nothing (its record would come first).
+    void* invalid[] = {Text("https://example.org/a b")};
+    Call("ApplicationProbe", "OpenURL", invalid);
+    void* args[] = {Text("https://example.org/a;$(touch%20nope)")};
     Call("ApplicationProbe", "OpenURL", args);
     // The opener is not waited for: wait for its record here (bounded).
     std::string text;
@@ -769,7 +773,7 @@ TEST(ApplicationBindings, OpenURLStartsXdgOpenWithTheURLAsItsOneArgument)
         if (text.empty())
             usleep(10000);
     }
-    EXPECT_EQ(text, "1|https://example.org/a b;$(touch nope)");
+    EXPECT_EQ(text, "1|https://example.org/a;$(touch%20nope)");
     struct stat info;
     EXPECT_NE(stat("nope", &info), 0);
 }

@@ -21,11 +21,21 @@
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 
 namespace
 {
+// The engine writes its player log under the configuration folder once the game's settings ask for
+// it: a folder of this program's own, never the user's.
+class PrivateConfigurationFolder : public testing::Environment
+{
+    TempFolder m_Folder;
+    EnvironmentOverride m_Home{"XDG_CONFIG_HOME", m_Folder.Path().c_str()};
+};
+testing::Environment* const s_PrivateConfiguration = testing::AddGlobalTestEnvironment(new PrivateConfigurationFolder);
+
 void WriteFile(const std::string& path)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
