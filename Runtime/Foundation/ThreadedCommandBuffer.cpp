@@ -46,8 +46,8 @@ ThreadedCommandBuffer::ThreadedCommandBuffer()
     , m_Buffer(nullptr)
     , m_Size(0)
     , m_GrowthStep(kDefaultGrowthStep)
-    , m_ReaderState(&m_States[0])
-    , m_WriterState(&m_States[1])
+    , m_ReaderState(&m_States[0].state)
+    , m_WriterState(&m_States[1].state)
     , m_Lock(nullptr)
     , m_WriterSemaphore(nullptr)
     , m_ReaderSemaphore(nullptr)
@@ -56,8 +56,8 @@ ThreadedCommandBuffer::ThreadedCommandBuffer()
     , m_ReaderWaitTime(0.0)
     , m_WriterWaitTime(0.0)
 {
-    m_States[0].Clear();
-    m_States[1].Clear();
+    m_States[0].state.Clear();
+    m_States[1].state.Clear();
 }
 
 ThreadedCommandBuffer::~ThreadedCommandBuffer()
@@ -101,8 +101,8 @@ bool ThreadedCommandBuffer::Create(Mode mode, uint32_t size)
         return false;
     }
     Destroy();
-    m_ReaderState = &m_States[0];
-    m_WriterState = &m_States[1];
+    m_ReaderState = &m_States[0].state;
+    m_WriterState = &m_States[1].state;
     m_Mode = mode;
     if (size > 0)
         m_Buffer = (uint8_t*)KAVRA_MALLOC(kMemUtility, size);
@@ -145,8 +145,8 @@ bool ThreadedCommandBuffer::CreateReadOnly(const void* memory, uint32_t size)
         return false;
     }
     Destroy();
-    m_ReaderState = &m_States[0];
-    m_WriterState = &m_States[1];
+    m_ReaderState = &m_States[0].state;
+    m_WriterState = &m_States[1].state;
     m_Mode = kModeReadOnly;
     m_Buffer = (uint8_t*)const_cast<void*>(memory);
     m_Size = size;
@@ -178,17 +178,17 @@ void ThreadedCommandBuffer::Destroy()
     m_Buffer = nullptr;
     m_Size = 0;
     m_GrowthStep = kDefaultGrowthStep;
-    m_ReaderState = &m_States[0];
-    m_WriterState = &m_States[1];
-    m_States[0].Clear();
-    m_States[1].Clear();
+    m_ReaderState = &m_States[0].state;
+    m_WriterState = &m_States[1].state;
+    m_States[0].state.Clear();
+    m_States[1].state.Clear();
     m_WriterWaiting.store(0);
     m_ReaderWaiting.store(0);
     m_ReaderWaitTime = 0.0;
     m_WriterWaitTime = 0.0;
 }
 
-void* ThreadedCommandBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+void* ThreadedCommandBuffer::GetWriteDataPointerSlow(uint32_t size, uint32_t alignment)
 {
     if (!IsPowerOfTwo(alignment))
     {
@@ -208,7 +208,7 @@ void* ThreadedCommandBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignme
     return m_Buffer + begin;
 }
 
-const void* ThreadedCommandBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
+const void* ThreadedCommandBuffer::GetReadDataPointerSlow(uint32_t size, uint32_t alignment)
 {
     if (!IsPowerOfTwo(alignment))
     {
@@ -264,15 +264,18 @@ void ThreadedCommandBuffer::SubmitReads()
 
 void ThreadedCommandBuffer::WakeReader()
 {
+    // Looked at before the exchange: the common case (nobody waits) then only reads the word.
     int32_t expected = 1;
-    if (m_ReaderSemaphore != nullptr && m_ReaderWaiting.compare_exchange_strong(expected, 0))
+    if (m_ReaderSemaphore != nullptr && m_ReaderWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_ReaderWaiting.compare_exchange_strong(expected, 0))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedCommandBuffer::WakeWriter()
 {
     int32_t expected = 1;
-    if (m_WriterSemaphore != nullptr && m_WriterWaiting.compare_exchange_strong(expected, 0))
+    if (m_WriterSemaphore != nullptr && m_WriterWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_WriterWaiting.compare_exchange_strong(expected, 0))
         m_WriterSemaphore->Signal();
 }
 

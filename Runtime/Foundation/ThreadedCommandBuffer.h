@@ -63,7 +63,19 @@ public:
 
     // Writer side: reserves size bytes at the next position aligned to alignment (a power of two).
     // Null (after a logged error) when the value can never fit.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    {
+        // Fast path inline: the value fits before the limit (checks of the slow path hold trivially).
+        BufferState& w = *m_WriterState;
+        const uint64_t begin = ((uint64_t)w.position + alignment - 1) & ~(uint64_t)(alignment - 1);
+        const uint64_t end = begin + size;
+        if (alignment != 0 && (alignment & (alignment - 1)) == 0 && end <= w.limit)
+        {
+            w.position = (uint32_t)end;
+            return m_Buffer + begin;
+        }
+        return GetWriteDataPointerSlow(size, alignment);
+    }
     template<typename T> void WriteValueType(const T& value, uint32_t alignment = alignof(T) < 4 ? alignof(T) : 4)
     {
         void* dest = GetWriteDataPointer((uint32_t)sizeof(T), alignment);
@@ -74,7 +86,18 @@ public:
     void SubmitWrites();
 
     // Reader side, the mirror image. Null (after a logged error) when the data is not there.
-    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
+    {
+        BufferState& r = *m_ReaderState;
+        const uint64_t begin = ((uint64_t)r.position + alignment - 1) & ~(uint64_t)(alignment - 1);
+        const uint64_t end = begin + size;
+        if (alignment != 0 && (alignment & (alignment - 1)) == 0 && end <= r.limit)
+        {
+            r.position = (uint32_t)end;
+            return m_Buffer + begin;
+        }
+        return GetReadDataPointerSlow(size, alignment);
+    }
     template<typename T> T ReadValueType(uint32_t alignment = alignof(T) < 4 ? alignof(T) : 4)
     {
         T value{};
@@ -112,6 +135,8 @@ public:
     uint32_t GetReadLap() const { return m_ReaderState->lap; }
 
 private:
+    void* GetWriteDataPointerSlow(uint32_t size, uint32_t alignment);
+    const void* GetReadDataPointerSlow(uint32_t size, uint32_t alignment);
     bool IsRingMode() const { return m_Mode == kModeThreaded || m_Mode == kModeInMemory; }
     bool HandleWriteOverflow(uint32_t& begin, uint32_t& end);
     bool HandleReadOverflow(uint32_t& begin, uint32_t& end);
@@ -127,12 +152,17 @@ private:
     uint32_t m_GrowthStep;
     BufferState* m_ReaderState;
     BufferState* m_WriterState;
-    BufferState m_States[2];
+    // Each side's own state on a cache line of its own: both move their positions on every value.
+    struct alignas(64) PaddedState
+    {
+        BufferState state;
+    };
+    PaddedState m_States[2];
     Mutex* m_Lock;
     Semaphore* m_WriterSemaphore;
     Semaphore* m_ReaderSemaphore;
-    std::atomic<int32_t> m_WriterWaiting;
-    std::atomic<int32_t> m_ReaderWaiting;
+    alignas(64) std::atomic<int32_t> m_WriterWaiting;
+    alignas(64) std::atomic<int32_t> m_ReaderWaiting;
     double m_ReaderWaitTime;
     double m_WriterWaitTime;
 };

@@ -228,6 +228,16 @@ public:
     virtual void DestroyComputeProgram(void*& program) { program = nullptr; }
     virtual void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) {}
     virtual void DestroyComputeBuffer(int32_t id) {}
+    // Constant buffers of compute programs, at most 16 per call; a handle is what the device made.
+    virtual void CreateComputeParamBuffers(uint32_t count, const uint32_t* sizes, intptr_t* outBuffers)
+    {
+        for (uint32_t i = 0; i < count && i < 16; ++i)
+            outBuffers[i] = 0;
+    }
+    virtual void DestroyComputeParamBuffers(uint32_t count, intptr_t* buffers) {}
+    virtual void UploadComputeParamBuffers(uint32_t count, const intptr_t* buffers, uint32_t dirtyMask, size_t dataSize,
+                                           const void* data, const uint32_t* sizes, const uint32_t* offsets,
+                                           const int32_t* bindPoints) {}
     virtual void DispatchCompute(void* program, int32_t x, int32_t y, int32_t z) {}
     virtual void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) {}
     virtual void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) {}
@@ -387,6 +397,13 @@ public:
     // Makes the device's context current on the calling thread.
     virtual void AcquireWorkerContext(int32_t flags) {}
     virtual bool IsCombineModeSupported(uint32_t combineMode) = 0;
+    // Set when a worker thread drives the device: taking and giving up thread ownership then really
+    // moves the device's context between threads.
+    void SetRunsBehindClient(bool behind) { m_RunsBehindClient = behind; }
+    bool RunsBehindClient() const { return m_RunsBehindClient; }
+
+protected:
+    bool m_RunsBehindClient = false;
 };
 
 // The device the engine draws with. Until a device is installed this is a built-in null device.

@@ -5,7 +5,7 @@
 // GetGfxDevice answers with before a real one is installed.
 #include "Runtime/Gfx/GfxDevice.h"
 
-class GfxNullDevice : public GfxDevice
+class GfxNullDevice : public GfxWorkerCapableDevice
 {
 public:
     GfxNullDevice();
@@ -71,6 +71,8 @@ public:
     bool GetMirroredWinding() const { return m_Mirrored; }
     bool IsLightingEnabled() const { return m_Lighting; }
     bool IsLightEnabled(int32_t index) const;
+
+    bool IsCombineModeSupported(uint32_t combineMode) override { return true; }
 
 private:
     Matrix4x4f m_World;

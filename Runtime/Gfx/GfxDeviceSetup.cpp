@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
+#include "Runtime/Gfx/GfxDeviceClient.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
 namespace
@@ -56,14 +57,22 @@ GfxDevice* CreateDirectGfxDevice(int32_t rendererKind)
 GfxDevice* CreateGfxDevice(int32_t rendererKind, uint32_t flags, int32_t streamSize, void* streamMemory)
 {
     if (flags & kGfxCreateDirect)
+    {
+        SetGfxDeviceMode(0);
         return CreateDirectGfxDevice(rendererKind);
+    }
+    (void)streamMemory; // the client's ring always has memory of its own
     const int threaded = (flags & kGfxCreateThreaded) ? 1 : 0;
-    // The device client and its worker thread do not exist yet: the direct device serves both
-    // client arrangements, and the mode stays 0 (direct).
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
-    ConsolePrintf("GfxDevice: the device client is not available; using the direct device\n");
-    SetGfxDeviceMode(0);
-    return CreateDirectGfxDevice(rendererKind);
+    GfxDeviceClient* client =
+        KAVRA_NEW(GfxDeviceClient, kMemGfxDevice)(threaded != 0, streamSize > 0 ? streamSize : kGfxDefaultCommandStreamSize);
+    if (!client->AttachRealDevice(rendererKind))
+    {
+        KAVRA_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    SetGfxDeviceMode(threaded ? 1 : 2);
+    return client;
 }
 
 bool InitializeGfxDevice(bool batchMode)
@@ -73,7 +82,12 @@ bool InitializeGfxDevice(bool batchMode)
     const int processors = GetProcessorCount();
     const bool interactive = IsInteractiveRun() && !batchMode;
     SetUseWindowlessMasterContext(batchMode);
-    const uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
+    uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
+    // The window layer still makes its contexts current on the main thread and reads them there:
+    // until it hands them to the device's thread, an automatic choice keeps the device on the main
+    // thread (the client without a worker thread); "force-gfx-mt" asks for the worker thread.
+    if (s_ThreadingMode == kGfxThreadingModeAutoDetect)
+        flags &= ~kGfxCreateThreaded;
     s_Device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
     SetGfxDevice(s_Device);
     DetectDeferredLightingSupport(GetSystemMemorySizeMB());

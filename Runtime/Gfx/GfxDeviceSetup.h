@@ -1,7 +1,7 @@
 #pragma once
 // Choosing, creating and destroying the engine's graphics device, and the threading arrangement
-// the command line asks for. Every arrangement runs the direct OpenGL device for now (the device
-// client and its worker thread come later); the choice and its message are made as they will be.
+// the command line asks for: the direct OpenGL device, the device client with its worker thread, or
+// the client without a worker thread.
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDevice.h"

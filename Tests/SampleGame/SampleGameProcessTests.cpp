@@ -14,11 +14,12 @@ namespace
 {
 using PlayerProcess::CountOf;
 
-PlayerProcess::Run RunPlayer(const TempFolder& folder, const std::string& logPath)
+PlayerProcess::Run RunPlayer(const TempFolder& folder, const std::string& logPath, const char* extraArgument = nullptr)
 {
-    return PlayerProcess::Spawn(KAVRA_PLAYER_PATH,
-                                {"-batchmode", "-dataFolder", KAVRA_SAMPLE_GAME_DATA, "-logFile", logPath},
-                                folder.Path("config"), folder.Path("output.txt"), logPath);
+    std::vector<std::string> arguments = {"-batchmode", "-dataFolder", KAVRA_SAMPLE_GAME_DATA, "-logFile", logPath};
+    if (extraArgument != nullptr)
+        arguments.push_back(extraArgument);
+    return PlayerProcess::Spawn(KAVRA_PLAYER_PATH, arguments, folder.Path("config"), folder.Path("output.txt"), logPath);
 }
 
 TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
@@ -87,6 +88,43 @@ TEST(SampleGameProcess, TheRunCounterGrowsFromRunToRun)
         const PlayerProcess::Run run = RunPlayer(folder, log);
         EXPECT_EQ(run.status, 0) << run.log;
         EXPECT_NE(run.log.find("Run count: " + std::to_string(expected) + "\n"), std::string::npos) << run.log;
+    }
+}
+
+// The device behind its client, with the worker thread and without: the game runs the same, and
+// the first frame's screenshot comes back through the client.
+TEST(SampleGameProcess, RunsWithTheThreadedDevice)
+{
+    const struct
+    {
+        const char* argument;
+        const char* message;
+    } cases[] = {
+        {"-force-gfx-mt", "GfxDevice: creating device client; threaded=1"},
+        {"-force-gfx-st", "GfxDevice: creating device client; threaded=0"},
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        const std::string shot = folder.Path("first-frame.png");
+        EnvironmentOverride environment("KAVRA_SAMPLE_SCREENSHOT", shot.c_str());
+        const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"), c.argument);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+            c.message,
+            "Run count: 1",
+            "First Update in level 0",
+            "Screenshot requested: " + shot,
+            "OnLevelWasLoaded 1 (Level1)",
+            "Quitting after 5 frames in level 1",
+            "Engine shut down",
+            "Player exits with status 0",
+        })) << run.log;
+        EXPECT_EQ(run.log.find("Gfx command"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("using the direct device"), std::string::npos) << run.log;
+        const std::string png = PlayerProcess::ReadText(shot);
+        ASSERT_GE(png.size(), 24u) << run.log;
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     }
 }
 

@@ -349,6 +349,15 @@ bool ActivateGraphicsContext(GraphicsContextHandle handle, bool noDeviceNotifica
         done = SetCurrentGLContext(handle, flags);
         device.ReleaseThreadOwnership();
     }
+    else if (IsGfxDevice())
+    {
+        // A worker thread drives the device: the switch is made here while the device is taken
+        // over, and the worker gets the current context back when it is handed back.
+        GfxDevice& device = GetGfxDevice();
+        device.AcquireThreadOwnership();
+        done = SetCurrentGLContext(handle, flags);
+        device.ReleaseThreadOwnership();
+    }
     else
         done = SetCurrentGLContext(handle, flags);
     if (!noDeviceNotification && IsGfxDevice())

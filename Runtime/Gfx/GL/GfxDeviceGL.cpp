@@ -649,6 +649,21 @@ void GfxDeviceGL::AcquireWorkerContext(int32_t flags)
     ActivateGraphicsContext(GetCurrentGraphicsContext(), true, 0);
 }
 
+void GfxDeviceGL::AcquireThreadOwnership()
+{
+    if (!m_RunsBehindClient)
+        return;
+    GraphicsContextHandle context = GetCurrentGraphicsContext();
+    if (context != nullptr && GetGraphicsContextOnThisThread() != context)
+        SetCurrentGLContext(context, kGLContextKeepState | kGLContextNoDeviceReset | kGLContextNoFlush);
+}
+
+void GfxDeviceGL::ReleaseThreadOwnership()
+{
+    if (!m_RunsBehindClient)
+        return;
+    ReleaseGraphicsContextOnThisThread();
+}
 
 std::string GLErrorString(uint32_t code)
 {

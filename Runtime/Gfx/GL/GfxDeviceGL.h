@@ -126,6 +126,9 @@ public:
     void SetActiveContext(void* context) override;
     void ResetContextState() override;
     void AcquireWorkerContext(int32_t flags) override;
+    // Behind a device client: the calling thread takes or gives up the current context.
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
     bool IsCombineModeSupported(uint32_t combineMode) override;
 
     const GLStateCache& GetStateCache() const { return m_State; }

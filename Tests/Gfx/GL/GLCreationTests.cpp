@@ -5,18 +5,20 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
-TEST(GLDeviceCreation, EveryModeCreatesTheDirectDeviceWithItsMessage)
+TEST(GLDeviceCreation, EveryModeCreatesItsDeviceWithItsMessage)
 {
     struct Case
     {
         uint32_t flags;
         const char* message; // null: nothing printed
+        int32_t mode;        // 0 direct, 1 threaded client, 2 client without a worker thread
+        int32_t presentMode;
     };
     const Case cases[] = {
-        {kGfxCreateThreaded, "GfxDevice: creating device client; threaded=1"},
-        {0, "GfxDevice: creating device client; threaded=0"},
-        {kGfxCreateDirect, nullptr},
-        {kGfxCreateDirect | kGfxCreateThreaded, nullptr},
+        {kGfxCreateThreaded, "GfxDevice: creating device client; threaded=1", 1, 1},
+        {0, "GfxDevice: creating device client; threaded=0", 2, 0},
+        {kGfxCreateDirect, nullptr, 0, 0},
+        {kGfxCreateDirect | kGfxCreateThreaded, nullptr, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -27,18 +29,17 @@ TEST(GLDeviceCreation, EveryModeCreatesTheDirectDeviceWithItsMessage)
         EXPECT_TRUE(device->IsThreadable());
         EXPECT_TRUE(device->UsesViewportOriginBottomLeft());
         EXPECT_EQ(device->GetBackBufferDepthFormat(), 2);
-        EXPECT_EQ(device->GetPresentMode(), 0);
-        EXPECT_EQ(GetGfxDeviceMode(), 0); // no client exists yet: always direct
+        EXPECT_EQ(device->GetPresentMode(), c.presentMode) << c.flags;
+        EXPECT_EQ(GetGfxDeviceMode(), c.mode) << c.flags;
         if (c.message != nullptr)
-        {
             EXPECT_TRUE(log.Contains(c.message)) << c.flags;
-            EXPECT_TRUE(log.Contains("using the direct device")) << c.flags;
-        }
         else
             EXPECT_FALSE(log.Contains("GfxDevice: creating device client")) << c.flags;
+        EXPECT_FALSE(log.Contains("using the direct device")) << c.flags;
         EXPECT_TRUE(log.Contains("OpenGL:"));
         KAVRA_DELETE(device, kMemGfxDevice);
     }
+    SetGfxDeviceMode(0);
     EXPECT_EQ(CreateDirectGfxDevice(1), nullptr);
     EXPECT_EQ(CreateGfxDevice(2, kGfxCreateDirect, 0, nullptr), nullptr);
     // The test device is current again for the tests that follow.
