@@ -119,6 +119,26 @@ void GfxDeviceGL::EnsureFramebuffers()
         gGL.glGenFramebuffersEXT(1, &m_AuxFramebuffer);
 }
 
+// The size check and the record every colour and depth surface starts from; null (with the error
+// logged) for a size the driver cannot render.
+static GLRenderSurface* NewGLRenderSurface(const GraphicsCaps& caps, TextureID texture, int32_t width, int32_t height,
+                                           int32_t samples, uint32_t flags, int32_t format)
+{
+    if (width < 1 || height < 1 || width > caps.renderTextureSizeLimit || height > caps.renderTextureSizeLimit)
+    {
+        ErrorStringFormat("RenderTexture size %dx%d is out of range", width, height);
+        return nullptr;
+    }
+    GLRenderSurface* surface = new GLRenderSurface();
+    surface->textureID = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->samples = samples;
+    surface->flags = flags;
+    surface->format = format;
+    return surface;
+}
+
 SurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
                                                     int32_t volumeDepth, int32_t dimension, int32_t format,
                                                     uint32_t flags)
@@ -127,20 +147,11 @@ SurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int32_t w
     if (!HasFramebufferObjects() || format < 0 || format >= kGraphicsCapsRenderTextureFormatCount ||
         !caps.renderTextureFormatSupported[format])
         return SurfaceHandle();
-    if (width < 1 || height < 1 || width > caps.renderTextureSizeLimit || height > caps.renderTextureSizeLimit)
-    {
-        ErrorStringFormat("RenderTexture size %dx%d is out of range", width, height);
+    GLRenderSurface* surface = NewGLRenderSurface(caps, texture, width, height, samples, flags, format);
+    if (surface == nullptr)
         return SurfaceHandle();
-    }
     EnsureFramebuffers();
-    GLRenderSurface* surface = new GLRenderSurface();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->samples = samples;
-    surface->flags = flags;
     surface->colorSurface = true;
-    surface->format = format;
     surface->dimension = dimension;
     GLuint name = texture != 0 ? GetOrCreateGLTextureName(texture) : 0;
 
@@ -206,19 +217,10 @@ SurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int32_t w
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!HasFramebufferObjects())
         return SurfaceHandle();
-    if (width < 1 || height < 1 || width > caps.renderTextureSizeLimit || height > caps.renderTextureSizeLimit)
-    {
-        ErrorStringFormat("RenderTexture size %dx%d is out of range", width, height);
+    GLRenderSurface* surface = NewGLRenderSurface(caps, texture, width, height, samples, flags, depthFormat);
+    if (surface == nullptr)
         return SurfaceHandle();
-    }
     EnsureFramebuffers();
-    GLRenderSurface* surface = new GLRenderSurface();
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->samples = samples;
-    surface->flags = flags;
-    surface->format = depthFormat;
     const GLuint name = texture != 0 ? GetOrCreateGLTextureName(texture) : 0;
 
     GLenum internalFormat = GL_DEPTH_COMPONENT24, pixelFormat = GL_DEPTH_COMPONENT, type = GL_UNSIGNED_BYTE;
