@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/DownloadCache.h"
-#include "Runtime/Player/Engine/GameCenter.h"
+#include "Runtime/Main/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SettingsModule.h"

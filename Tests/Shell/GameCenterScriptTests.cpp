@@ -12,7 +12,7 @@
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/Engine/GameCenter.h"
+#include "Runtime/Main/GameCenter.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"

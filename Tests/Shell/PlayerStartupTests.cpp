@@ -9,14 +9,14 @@
 #include <fstream>
 
 #include "GameObjectTestSupport.h"
-#include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Main/PlayerMain.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/Engine/NativePlugins.h"
-#include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Main/NativePlugins.h"
+#include "Runtime/Main/PlayerStartup.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Foundation/FileSystem.h"

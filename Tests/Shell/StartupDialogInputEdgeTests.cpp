@@ -6,7 +6,7 @@
 
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyCode.h"
-#include "Runtime/Player/Engine/StartupDialogInputEdge.h"
+#include "Runtime/Main/StartupDialogInputEdge.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 
 #include "Runtime/Foundation/PlayerPrefs.h"
 #include "Runtime/Input/KeyCode.h"
-#include "Runtime/Player/Engine/PlayerStartup.h"
-#include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Main/PlayerStartup.h"
+#include "Runtime/Main/StartupDialogs.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"

@@ -11,9 +11,9 @@
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
-#include "Runtime/Player/Engine/PlayerStartup.h"
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
-#include "Runtime/Player/Engine/SDLScreenManager.h"
+#include "Runtime/Main/PlayerStartup.h"
+#include "Runtime/Main/SDLGLContextBackend.h"
+#include "Runtime/Main/SDLScreenManager.h"
 #include "Support/LogCapture.h"
 #include "Window/WindowTestSupport.h"
 

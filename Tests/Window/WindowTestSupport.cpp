@@ -15,7 +15,7 @@
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Main/SDLGLContextBackend.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/TempFiles.h"
 

@@ -1,14 +1,14 @@
-#include "Runtime/Player/Engine/PlayerFrameTimer.h"
+#include "Runtime/Main/PlayerFrameTimer.h"
 
 #include <time.h>
 
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Input/CursorManager.h"
-#include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Main/PlayerMain.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ApplicationServices.h"
-#include "Runtime/Player/Engine/PlayerLoop.h"
-#include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Main/PlayerLoop.h"
+#include "Runtime/Main/PlayerStartup.h"
 
 namespace
 {

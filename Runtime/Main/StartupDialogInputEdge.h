@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Input/InputAxis.h"
-#include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Main/StartupDialogs.h"
 
 std::vector<DialogInputAxis> ToDialogInputAxes(const std::vector<InputAxis>& axes);
 // The bindings of the records go back to the axes of the same position and name (a record whose

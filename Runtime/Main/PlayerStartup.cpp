@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/PlayerStartup.h"
+#include "Runtime/Main/PlayerStartup.h"
 
 #include <cstdlib>
 
@@ -30,10 +30,10 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/DownloadCache.h"
-#include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Main/NativePlugins.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
-#include "Runtime/Player/Engine/SDLScreenManager.h"
+#include "Runtime/Main/SDLScreenManager.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/HardwareStats.h"
 #include "Runtime/Player/LevelLoading.h"

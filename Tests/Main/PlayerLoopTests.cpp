@@ -15,7 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/Engine/PlayerLoop.h"
+#include "Runtime/Main/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Textures/ScreenManager.h"

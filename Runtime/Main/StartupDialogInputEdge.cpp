@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/StartupDialogInputEdge.h"
+#include "Runtime/Main/StartupDialogInputEdge.h"
 
 #include "Runtime/Input/InputManager.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/StartupDialogs.h"
+#include "Runtime/Main/StartupDialogs.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Main/SDLGLContextBackend.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Main/PlayerMain.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "Platform/Linux/BundlePaths.h"
 #include "Platform/Linux/PluginPaths.h"
 #include "Platform/Linux/SDLEventPump.h"
-#include "Runtime/Player/Engine/PlayerFrameTimer.h"
+#include "Runtime/Main/PlayerFrameTimer.h"
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -20,13 +20,13 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
-#include "Runtime/Player/Engine/NativePlugins.h"
-#include "Runtime/Player/Engine/PlayerLoop.h"
-#include "Runtime/Player/Engine/PlayerStartup.h"
-#include "Runtime/Player/Engine/StartupDialogInputEdge.h"
-#include "Runtime/Player/Engine/StartupDialogs.h"
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
-#include "Runtime/Player/Engine/SDLScreenManager.h"
+#include "Runtime/Main/NativePlugins.h"
+#include "Runtime/Main/PlayerLoop.h"
+#include "Runtime/Main/PlayerStartup.h"
+#include "Runtime/Main/StartupDialogInputEdge.h"
+#include "Runtime/Main/StartupDialogs.h"
+#include "Runtime/Main/SDLGLContextBackend.h"
+#include "Runtime/Main/SDLScreenManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/PlayerLoop.h"
+#include "Runtime/Main/PlayerLoop.h"
 
 #include <cmath>
 #include <time.h>

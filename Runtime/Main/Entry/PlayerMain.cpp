@@ -1,5 +1,5 @@
 // The KavraPlayer executable.
-#include "Runtime/Player/Engine/PlayerMain.h"
+#include "Runtime/Main/PlayerMain.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/NativePlugins.h"
+#include "Runtime/Main/NativePlugins.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/SDLScreenManager.h"
+#include "Runtime/Main/SDLScreenManager.h"
 
 #include <SDL.h>
 
@@ -16,8 +16,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ApplicationServices.h"
-#include "Runtime/Player/Engine/PlayerMain.h"
-#include "Runtime/Player/Engine/SDLGLContextBackend.h"
+#include "Runtime/Main/PlayerMain.h"
+#include "Runtime/Main/SDLGLContextBackend.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Engine/GameCenter.h"
+#include "Runtime/Main/GameCenter.h"
 
 #include <cstring>
 #include <deque>
