@@ -106,14 +106,15 @@ TEST_F(TimedInvokes, OneRuleForTimesThatAreNoNumberOrInfinite)
           {"", {1}, "invoking:True"},
           {"", {1}, "invoking:True"},
           {"", {3}, "invoking:True"}}},
-        // The rate after a 0.01 s delay: 0 is a single call, +inf a first call and never another.
+        // The rate after a 0.005 s delay (due 0.005, 0.055, 0.105 s after the call; the frames come
+        // every 0.02 s): 0 is a single call, +inf a first call and never another.
         {"RepeatEvery",
          {{"raised", {}, "invoking:False"},
           {"", {1}, "invoking:True"},
           {"raised", {}, "invoking:False"},
           {"raised", {}, "invoking:False"},
           {"", {1}, "invoking:False"},
-          {"", {1, 3, 5}, "invoking:True"}}},
+          {"", {1, 3, 6}, "invoking:True"}}},
         {"WaitThenPing",
          {{"", {1}, ""}, {"", {}, ""}, {"", {1}, ""}, {"", {1}, ""}, {"", {1}, ""}, {"", {3}, ""}}},
         // Behaviours stop at once only for a delay known to be due at once.

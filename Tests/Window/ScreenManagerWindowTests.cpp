@@ -447,7 +447,7 @@ TEST_F(ScreenManagerWindow, AQuitQuestionThatCannotBeShownQuits)
         m_Screen->SetShowMessageBox(c.show);
         LogCapture log(LogCapture::kQuietConsole);
         PushCloseEvent(m_Screen->GetWindow());
-        EXPECT_TRUE(PumpUntil([&] { return !m_Screen->IsQuitQuestionOpen(); }));
+        EXPECT_TRUE(PumpUntil([&] { return s_BoxesShown != 0 && !m_Screen->IsQuitQuestionOpen(); }));
         EXPECT_EQ(s_BoxesShown, 1);
         EXPECT_EQ(IsApplicationQuitRequested(), c.quits);
         std::vector<std::string> lines;

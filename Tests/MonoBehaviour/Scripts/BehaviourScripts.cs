@@ -353,7 +353,7 @@ namespace KavraTests
         {
             try
             {
-                InvokeRepeating("Ping", 0.01f, seconds);
+                InvokeRepeating("Ping", 0.005f, seconds);
             }
             catch (KavraException)
             {
