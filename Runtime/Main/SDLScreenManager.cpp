@@ -52,10 +52,11 @@ bool WindowEventHandler(const SDL_Event& event, void* userData)
 
 // The default quit question: a message box on a thread of its own (it has its own connection to
 // the display), so the game keeps running behind it; the answer comes back as an event.
-void AskWithMessageBox(SDLScreenManager&)
+void AskWithMessageBox(SDLScreenManager& screen)
 {
     const uint32_t type = SDLScreenManager::GetQuitAnswerEventType();
-    std::thread([type]() {
+    const SDLScreenManager::ShowMessageBoxFunction show = screen.GetShowMessageBox();
+    std::thread([type, show]() {
         const SDL_MessageBoxButtonData buttons[] = {
             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Quit"},
@@ -68,10 +69,12 @@ void AskWithMessageBox(SDLScreenManager&)
         data.numbuttons = 2;
         data.buttons = buttons;
         int answer = 0;
-        if (SDL_ShowMessageBox(&data, &answer) != 0)
+        if (show(&data, &answer) != 0)
         {
-            ConsolePrintf("The quit question could not be shown: %s\n", SDL_GetError());
-            answer = 0;
+            // Dropping the close request would leave a window that cannot be closed.
+            ConsolePrintf("The quit question could not be shown: %s; quitting as the close button asked\n",
+                          SDL_GetError());
+            answer = 1;
         }
         SDL_Event event;
         SDL_zero(event);

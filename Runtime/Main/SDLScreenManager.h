@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_messagebox.h>
+
 #include "Runtime/Textures/ScreenManager.h"
 
 struct SDL_Window;
@@ -77,6 +79,14 @@ public:
     // "Quit", sets the game's quit flag from the event loop. Tests replace it (null: the default).
     typedef void (*QuitQuestion)(SDLScreenManager& screen);
     void SetQuitQuestion(QuitQuestion question) { m_QuitQuestion = question; }
+    // What the default question shows its message box with (null: SDL_ShowMessageBox). A box that
+    // cannot be shown is taken as "Quit": the player was asked to close and cannot ask back.
+    typedef int (*ShowMessageBoxFunction)(const SDL_MessageBoxData* data, int* buttonID);
+    void SetShowMessageBox(ShowMessageBoxFunction show) { m_ShowMessageBox = show; }
+    ShowMessageBoxFunction GetShowMessageBox() const
+    {
+        return m_ShowMessageBox != nullptr ? m_ShowMessageBox : &SDL_ShowMessageBox;
+    }
     // The answer to the quit question (true: "Quit"); delivered on the main thread.
     void AnswerQuitQuestion(bool quit);
     bool IsQuitQuestionOpen() const { return m_QuitQuestionOpen; }
@@ -120,6 +130,7 @@ private:
     bool m_OffscreenLinear = false;
 
     QuitQuestion m_QuitQuestion = nullptr;
+    ShowMessageBoxFunction m_ShowMessageBox = nullptr;
     bool m_QuitQuestionOpen = false;
 };
 

@@ -1,8 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 
 #include <atomic>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 
 #include <mono/metadata/class.h>
@@ -60,19 +58,6 @@ void ScheduleStep(Coroutine* coroutine, float delay, int32_t mode)
     ++coroutine->refCount;
     CallDelayed(&Coroutine::ContinueCallback, PPtr<Object>(coroutine->behaviour), delay, coroutine, 0.0f,
                 &Coroutine::Release, mode);
-}
-
-// The seconds of a WaitForSeconds as a delay the delayed calls can order: not a number waits
-// nothing, an infinite wait never comes due (it stays cancellable).
-float WaitSeconds(float seconds)
-{
-    if (std::isnan(seconds))
-        return 0.0f;
-    if (seconds > FLT_MAX)
-        return FLT_MAX;
-    if (seconds < -FLT_MAX)
-        return 0.0f;
-    return seconds;
 }
 
 bool NameMatches(void* callUserData, void* name)
@@ -198,7 +183,7 @@ void Coroutine::ProcessYieldInstruction(Coroutine* coroutine, MonoObject* yielde
     }
     if (IsOfClass(klass, common->waitForSeconds))
     {
-        ScheduleStep(coroutine, WaitSeconds(ReadFirstField<float>(yielded)), kNextFrame);
+        ScheduleStep(coroutine, ReadFirstField<float>(yielded), kNextFrame);
         return;
     }
     if (IsOfClass(klass, common->waitForFixedUpdate))

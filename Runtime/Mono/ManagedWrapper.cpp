@@ -1,8 +1,6 @@
 #include "Runtime/Mono/ManagedWrapper.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -273,11 +271,8 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;
-    // A delay that is no number is taken as none; an infinite one never comes due.
-    if (std::isnan(delay) || delay == -std::numeric_limits<float>::infinity())
-        delay = 0.0f;
-    if (delay == std::numeric_limits<float>::infinity())
-        return;
+    // Behaviours stop at once only for a delay known to be due at once (a NaN is not); the delayed
+    // calls settle what a delay that is no number or infinite means.
     if (delay <= 0.0f)
         DisableBehavioursForDestruction(*object);
     DestroyObjectDelayed(object, delay);

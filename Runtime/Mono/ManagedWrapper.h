@@ -59,8 +59,9 @@ MonoObject* GetOrCreateScriptingObjectFromHandle(uint32_t* holder, MonoClass* kl
 
 // Object.Destroy: refused (logged) while the world is not playing; behaviours are switched off at
 // once for a delay of 0 or less (a GameObject's and its direct children's), and the object is
-// destroyed in the delayed-call pass once the delay has passed. A delay that is not a number
-// counts as 0; +infinity never comes due (nothing is destroyed, nothing logged).
+// destroyed in the delayed-call pass once the delay has passed. A delay that is not a number is
+// due at once (its behaviours are not switched off first); +infinity never comes due (nothing is
+// destroyed, nothing logged).
 void ScriptDestroyObject(int32_t instanceID, float delay);
 // Object.DestroyImmediate: DestroyObjectHighLevel without force; null does nothing.
 void ScriptDestroyObjectImmediate(Object* object);

@@ -1,7 +1,6 @@
 // Invoke, InvokeRepeating, CancelInvoke and IsInvoking: delayed calls of the delayed-call manager on
 // the behaviour's instance ID, whose user data is the method name as a UTF-8 copy owned by the
 // runtime.
-#include <cmath>
 #include <cstring>
 
 #include <mono/metadata/object.h>
@@ -38,10 +37,7 @@ void ScheduleInvoke(Object& behaviour, MonoString* methodName, float delay, floa
     // NaN fails both tests.
     if (!(rate == 0.0F || rate > kMinimumRepeatRate))
         RaiseKavraExceptionMessage("Invoke repeat rate has to be larger than 0.00001F)");
-    // A delay that is not a number would put a due time the delayed calls cannot order at their
-    // head; call it as soon as possible instead.
-    if (!std::isfinite(delay))
-        delay = 0.0F;
+    // Delays the delayed calls cannot order are theirs to settle (NaN: at once; +inf: never).
     char* name = mono_string_to_utf8(methodName);
     if (name == nullptr)
         return;

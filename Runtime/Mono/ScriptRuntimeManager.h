@@ -136,7 +136,7 @@ MonoArray* ScriptGetComponents(GameObject& gameObject, MonoObject* type, bool ty
 
 // Calls the behaviour's parameterless instance method of that name after delay seconds, then every
 // rate seconds unless rate is 0. A rate that is neither 0 nor above 0.00001 raises KavraException into
-// the calling script; a delay that is not a finite number counts as 0.
+// the calling script; a NaN or -inf delay counts as 0 and +inf never comes due (the delayed calls' rule).
 void ScheduleInvoke(Object& behaviour, MonoString* methodName, float delay, float rate);
 // Whether a call of this behaviour (of that exact method name) is pending.
 bool IsInvokingAny(Object& behaviour);

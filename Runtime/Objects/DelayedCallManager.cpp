@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "Runtime/Foundation/FixedSizeMemoryPool.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/TempString.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 
@@ -59,11 +59,18 @@ int32_t NextFrameGuard()
     return frame < INT32_MAX ? frame + 1 : frame;
 }
 
-// A NaN would break the ordering of the pending calls; an infinity never comes due (or is always
-// due) and turns into NaN once a rate is added to it.
-bool IsUsableSeconds(float seconds)
+constexpr float kNeverDue = std::numeric_limits<float>::infinity();
+
+// Delays and rates come from scripts: a NaN would break the ordering of the pending calls and -inf
+// would stay due (and stuck) for ever, so both count as 0; +inf is kept and never comes due.
+float UsableSeconds(float seconds)
 {
-    return std::isfinite(seconds);
+    return std::isnan(seconds) || seconds == -kNeverDue ? 0.0f : seconds;
+}
+
+bool IsDue(float dueTime, float now)
+{
+    return dueTime != kNeverDue && now >= dueTime;
 }
 
 // A refused call still hands its data back: the caller gave it away with the call.
@@ -74,12 +81,6 @@ void RefuseCall(const char* message, PPtr<Object> object, CleanupDelayedCallData
         cleanup(userData);
 }
 
-void RefuseSeconds(const char* what, float value, PPtr<Object> object, CleanupDelayedCallData* cleanup, void* userData)
-{
-    RefuseCall(FormatTempString("Delayed call refused: %s (%g) is not a finite number of seconds.", what, (double)value)
-                   .c_str(),
-               object, cleanup, userData);
-}
 }
 
 size_t GetDelayedCallNodeSize()
@@ -131,16 +132,8 @@ bool DelayedCallManager::CallDelayed(DelayedCallback* callback, PPtr<Object> obj
         RefuseCall("Delayed call refused: no function to call.", object, cleanup, userData);
         return false;
     }
-    if (!IsUsableSeconds(delay))
-    {
-        RefuseSeconds("the delay", delay, object, cleanup, userData);
-        return false;
-    }
-    if (!IsUsableSeconds(repeatRate))
-    {
-        RefuseSeconds("the repeat rate", repeatRate, object, cleanup, userData);
-        return false;
-    }
+    delay = UsableSeconds(delay);
+    repeatRate = UsableSeconds(repeatRate);
 
     // A zero delay is due a second in the past, ahead of calls that came due just now.
     const double d = delay == 0.0f ? -1.0 : (double)delay;
@@ -151,6 +144,11 @@ bool DelayedCallManager::CallDelayed(DelayedCallback* callback, PPtr<Object> obj
         RefuseCall("Delayed call refused: the game clock does not read a number.", object, cleanup, userData);
         return false;
     }
+    if (record.dueTime == -kNeverDue)
+        record.dueTime = -std::numeric_limits<float>::max();
+    // A call that never comes due and holds nothing to give back could only ever be dropped.
+    if (record.dueTime == kNeverDue && (cleanup == nullptr || userData == nullptr))
+        return true;
     record.frameGuard = (mode & NotThisFrame) != 0 ? NextFrameGuard() : -1;
     record.repeatRate = repeatRate;
     record.repeat = repeatRate != 0.0f;
@@ -172,7 +170,7 @@ void DelayedCallManager::Update(int32_t passMask)
     ++m_PassStamp;
 
     iterator i = m_Calls.begin();
-    while (i != m_Calls.end() && now >= i->dueTime)
+    while (i != m_Calls.end() && IsDue(i->dueTime, now))
     {
         m_PassCursor = std::next(i);
         const Callback& record = *i;
@@ -205,6 +203,12 @@ void DelayedCallManager::Update(int32_t passMask)
         {
             Callback copy = record;
             copy.dueTime += copy.repeatRate;
+            if (copy.dueTime == -kNeverDue)
+                copy.dueTime = -std::numeric_limits<float>::max();
+            // A rate too small to move the due time (or a negative one) would meet the copy again
+            // in this pass, and again: it waits for the next pass instead.
+            if (!(copy.dueTime > record.dueTime))
+                copy.passStamp = m_PassStamp;
             if ((copy.mode & NotThisFrame) != 0)
                 copy.frameGuard = NextFrameGuard();
             m_Calls.insert(copy);

@@ -131,9 +131,11 @@ public:
 
     // Schedules callback(object, userData) after delay seconds (0: in the next matching pass, ahead
     // of calls that came due less than a second ago; negative delays sort earlier still), then every
-    // repeatRate seconds when repeatRate is not 0. A null callback, a delay or rate that is not a
-    // finite number, or a clock that does not read a number is refused with an error; the cleanup
-    // then runs at once (the caller's data is not leaked) and the result is false.
+    // repeatRate seconds when repeatRate is not 0. The times may come from scripts as they are: a
+    // NaN or -inf delay or rate counts as 0, and +inf never comes due (a call with nothing to clean
+    // up is then not kept at all). A null callback or a clock that does not read a number is
+    // refused with an error; the cleanup then runs at once (the caller's data is not leaked) and the
+    // result is false.
     bool CallDelayed(DelayedCallback* callback, PPtr<Object> object, float delay, void* userData = nullptr,
                      float repeatRate = 0.0f, CleanupDelayedCallData* cleanup = nullptr,
                      int32_t mode = FixedStepPass | FramePass);

@@ -239,12 +239,11 @@ AssetBundle* LoadAssetBundleFromFile(const std::string& path)
         ErrorString(kHeaderReadError);
         return nullptr;
     }
+    // A header whose fields run out of its own bounds is refused without a message; only a file too
+    // short to hold the fixed part, or shorter than the header it declares, is reported.
     const void* nul = std::memchr(fixed, 0, kFixedHeaderBytes);
     if (nul == nullptr)
-    {
-        ErrorString(kHeaderReadError);
         return nullptr;
-    }
     const std::string signature(reinterpret_cast<const char*>(fixed), static_cast<const uint8_t*>(nul) - fixed);
     if (signature != kStoredSignature)
     {
@@ -262,15 +261,13 @@ AssetBundle* LoadAssetBundleFromFile(const std::string& path)
     uint32_t levelCount = 0;
     if (!fixedReader.Text(firstText) || !fixedReader.Text(secondText) || !fixedReader.Word(word) ||
         !fixedReader.Word(headerSize) || !fixedReader.Word(levelsBeforeStart) || !fixedReader.Word(levelCount))
-    {
-        ErrorString(kHeaderReadError);
         return nullptr;
-    }
     // The level table and the two words after it lie within the declared header, which lies within
     // the file and a sane size: checked in 64 bits before anything is allocated.
     const uint64_t levelTableEnd = fixedReader.position + uint64_t(levelCount) * 8 + 8;
-    if (headerSize > kMaxAssetBundleHeaderSize || uint64_t(headerSize) > uint64_t(fileLength) ||
-        levelTableEnd > headerSize)
+    if (levelTableEnd > headerSize)
+        return nullptr;
+    if (headerSize > kMaxAssetBundleHeaderSize || uint64_t(headerSize) > uint64_t(fileLength))
     {
         ErrorString(kHeaderReadError);
         return nullptr;

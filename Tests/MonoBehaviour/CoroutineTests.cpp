@@ -56,6 +56,8 @@ TEST_F(Coroutines, EachYieldResumesWhenItSays)
         {"WaitForSeconds of a negative time: the next frame", "StartSeconds", -3.0f,
          {{{"seconds0", 0}}, {{"seconds1", 1}}, {}}},
         {"WaitForSeconds of infinity never comes due", "StartSeconds", infinity, {{{"seconds0", 0}}, {}, {}, {}}},
+        {"WaitForSeconds of minus infinity: the next frame", "StartSeconds", -infinity,
+         {{{"seconds0", 0}}, {{"seconds1", 1}}, {}}},
         {"WaitForFixedUpdate: the next fixed step", "StartFixed", 0.0f, {{{"fixed0", 0}}, {{"fixed1", 1}}, {}}},
         {"WaitForEndOfFrame: the end of the next frame", "StartEndOfFrame", 0.0f, {{{"end0", 0}}, {{"end1", 1}}, {}}},
         {"a finished coroutine answers null and is waited for at once; nested waits resume the outer ones",

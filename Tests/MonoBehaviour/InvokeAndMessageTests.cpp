@@ -1,5 +1,7 @@
 // Timed invokes, and messages sent by name: argument conversion, coroutines started by messages,
 // and walks whose receivers destroy the game objects still ahead of them.
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "BehaviourTestSupport.h"
@@ -47,7 +49,7 @@ TEST_F(TimedInvokes, CallsComeWhenDueAndUntilCancelled)
         {"after a delay, in the first pass once it is due", "InvokeLater", 5, {3}},
         {"a zero delay: the next pass", "InvokeNow", 3, {1}},
         {"a delay that is not a number counts as zero", "InvokeNaN", 3, {1}},
-        {"an infinite delay counts as zero", "InvokeInfinity", 3, {1}},
+        {"an infinite delay never comes due", "InvokeInfinity", 3, {}},
         {"repeating every 0.1 s", "Repeat", 11, {1, 6, 11}},
     };
     GameObject* holder = NewGameObject("invoker");
@@ -64,6 +66,105 @@ TEST_F(TimedInvokes, CallsComeWhenDueAndUntilCancelled)
             expected += (expected.empty() ? "" : " ") + std::string("Ping@") + std::to_string(start + frame);
         EXPECT_EQ(TakeEvents(), expected);
         CallScript(*invoker, "CancelAll");
+    }
+}
+
+// Every entry point that waits, over delays that are no number, infinite, negative, zero and
+// ordinary: NaN and -inf count as 0, +inf never comes due (what waits stays pending), and only the
+// repeat rate refuses what is not a positive number.
+TEST_F(TimedInvokes, OneRuleForTimesThatAreNoNumberOrInfinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {nan, inf, -inf, -3.0f, 0.0f, 0.05f};
+    const char* const names[] = {"NaN", "+inf", "-inf", "negative", "0", "0.05"};
+    struct EntryPoint
+    {
+        const char* call;
+        // Per value: the log at the call, the frames (of six after it) with a Ping, and what follows.
+        struct Outcome
+        {
+            const char* atCall;
+            std::vector<int> pings;
+            const char* after; // "invoking:True" / "invoking:False", "Gone@n" (frame offset n), or ""
+            bool enabledAfterCall = true;
+        } outcomes[6];
+    };
+    const EntryPoint entryPoints[] = {
+        {"InvokeAfter",
+         {{"", {1}, "invoking:False"},
+          {"", {}, "invoking:True"},
+          {"", {1}, "invoking:False"},
+          {"", {1}, "invoking:False"},
+          {"", {1}, "invoking:False"},
+          {"", {3}, "invoking:False"}}},
+        // The delay of a repeating call (every 10 s: only the first run falls in the six frames).
+        {"RepeatAfter",
+         {{"", {1}, "invoking:True"},
+          {"", {}, "invoking:True"},
+          {"", {1}, "invoking:True"},
+          {"", {1}, "invoking:True"},
+          {"", {1}, "invoking:True"},
+          {"", {3}, "invoking:True"}}},
+        // The rate after a 0.005 s delay (due 0.005, 0.055, 0.105 s after the call; the frames come
+        // every 0.02 s): 0 is a single call, +inf a first call and never another.
+        {"RepeatEvery",
+         {{"raised", {}, "invoking:False"},
+          {"", {1}, "invoking:True"},
+          {"raised", {}, "invoking:False"},
+          {"raised", {}, "invoking:False"},
+          {"", {1}, "invoking:False"},
+          {"", {1, 3, 6}, "invoking:True"}}},
+        {"WaitThenPing",
+         {{"", {1}, ""}, {"", {}, ""}, {"", {1}, ""}, {"", {1}, ""}, {"", {1}, ""}, {"", {3}, ""}}},
+        // Behaviours stop at once only for a delay known to be due at once.
+        {"DestroyAfter",
+         {{"", {}, "Gone@1", true},
+          {"", {}, "", true},
+          {"", {}, "Gone@1", false},
+          {"", {}, "Gone@1", false},
+          {"", {}, "Gone@1", false},
+          {"", {}, "Gone@3", true}}},
+    };
+    for (const EntryPoint& entry : entryPoints)
+    {
+        for (size_t v = 0; v < std::size(values); ++v)
+        {
+            SCOPED_TRACE(std::string(entry.call) + " " + names[v]);
+            const EntryPoint::Outcome& outcome = entry.outcomes[v];
+            GameObject* holder = NewGameObject("delays");
+            MonoBehaviour* user = AddBehaviour(*holder, "DelayUser");
+            ASSERT_NE(user, nullptr);
+            const int32_t holderID = holder->GetInstanceID();
+            TakeEvents();
+            LogCapture log(LogCapture::kQuietConsole);
+            SetStaticFloat("DelayUser", "seconds", values[v]);
+            const int32_t start = CurrentFrame();
+            CallScript(*user, entry.call);
+            EXPECT_EQ(TakeEvents(), outcome.atCall);
+            EXPECT_EQ(user->GetEnabled(), outcome.enabledAfterCall);
+            RunFrames(6);
+            std::string expected;
+            for (int frame : outcome.pings)
+                expected += (expected.empty() ? "" : " ") + std::string("Ping@") + std::to_string(start + frame);
+            const std::string after = outcome.after;
+            if (after.rfind("Gone@", 0) == 0)
+                expected += (expected.empty() ? "" : " ") + std::string("Gone@") +
+                            std::to_string(start + std::stoi(after.substr(5)));
+            EXPECT_EQ(TakeEvents(), expected);
+            const bool alive = Object::IDToPointerNoLoad(holderID) != nullptr;
+            EXPECT_EQ(alive, after.rfind("Gone@", 0) != 0);
+            if (alive && after.rfind("invoking:", 0) == 0)
+            {
+                CallScript(*user, "Report");
+                EXPECT_EQ(TakeEvents(), after);
+            }
+            // Nothing reported for any of the times; the rate's refusal is the script's exception.
+            EXPECT_EQ(log.Count(), 0) << log.Text();
+            if (alive)
+                DestroyGameObject(holder);
+            TakeEvents();
+        }
     }
 }
 

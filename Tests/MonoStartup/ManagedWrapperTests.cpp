@@ -186,8 +186,10 @@ TEST_F(ManagedWrappers, DestroyFromScriptsActsInTheDelayedCallPass)
     const Case cases[] = {
         {0.0f, true, 0.0},
         {-1.0f, true, 0.0},
-        // No number: taken as 0, never raised into the script.
-        {std::numeric_limits<float>::quiet_NaN(), true, 0.0},
+        // No number: due at once, never raised into the script; but not known to be 0 or less, so
+        // the behaviours run on until the pass.
+        {std::numeric_limits<float>::quiet_NaN(), false, 0.0},
+        {-std::numeric_limits<float>::infinity(), true, 0.0},
         {2.0f, false, 2.5},
         {std::numeric_limits<float>::infinity(), false, -1.0},
     };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -327,40 +329,115 @@ TEST_F(DelayedCallFixture, CallsOfGoneObjectsAreDroppedWithTheirCleanup)
     EXPECT_EQ(s_Cleanups, (Names{"target gone", "no object", "alive"}));
 }
 
-TEST_F(DelayedCallFixture, UnusableTimesAreRefusedWithAnErrorAndTheDataIsReleased)
+// Delays and rates as scripts may give them: NaN and -inf count as 0, +inf never comes due (the call
+// stays pending and cancellable), nothing is reported.
+TEST_F(DelayedCallFixture, NonFiniteTimesFollowOneRule)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     struct Case
     {
+        const char* what;
         float delay;
         float rate;
-        const char* message;
+        // Runs in the passes at 10.0, 10.0 again, 10.5, 10.5 again and 1e30 seconds.
+        std::vector<int> runs;
+        bool pendingAtTheEnd;
     };
     const Case cases[] = {
-        {nan, 0.0f, "Delayed call refused: the delay (nan) is not a finite number of seconds."},
-        {inf, 0.0f, "Delayed call refused: the delay (inf) is not a finite number of seconds."},
-        {-inf, 1.0f, "Delayed call refused: the delay (-inf) is not a finite number of seconds."},
-        {1.0f, nan, "Delayed call refused: the repeat rate (nan) is not a finite number of seconds."},
-        {0.0f, -inf, "Delayed call refused: the repeat rate (-inf) is not a finite number of seconds."},
+        {"delay NaN", nan, 0.0f, {1, 0, 0, 0, 0}, false},
+        {"delay +inf", inf, 0.0f, {0, 0, 0, 0, 0}, true},
+        {"delay -inf", -inf, 0.0f, {1, 0, 0, 0, 0}, false},
+        {"delay negative", -2.0f, 0.0f, {1, 0, 0, 0, 0}, false},
+        {"delay 0", 0.0f, 0.0f, {1, 0, 0, 0, 0}, false},
+        {"delay 0.5", 0.5f, 0.0f, {0, 0, 1, 0, 0}, false},
+        {"rate NaN", 0.5f, nan, {0, 0, 1, 0, 0}, false},
+        {"rate +inf: once, then never again", 0.5f, inf, {0, 0, 1, 0, 0}, true},
+        {"rate -inf", 0.5f, -inf, {0, 0, 1, 0, 0}, false},
+        {"rate negative: every pass", 0.5f, -1.0f, {0, 0, 1, 1, 1}, true},
+        {"rate 0", 0.5f, 0.0f, {0, 0, 1, 0, 0}, false},
+        {"rate 0.5", 0.5f, 0.5f, {0, 0, 1, 0, 1}, true},
     };
+    const double times[] = {10.0, 10.0, 10.5, 10.5, 1e30};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.0));
+        s_Runs.clear();
         LogCapture log(LogCapture::kQuietConsole);
-        Probe& probe = NewProbe("refused");
-        EXPECT_FALSE(m_Calls->CallDelayed(RecordRun, m_Target, c.delay, &probe, c.rate, RecordCleanup));
-        ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].text, c.message);
-        EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
-        EXPECT_EQ(log.Entries()[0].instanceID, m_Target->GetInstanceID());
+        Probe& probe = NewProbe(c.what);
+        EXPECT_TRUE(m_Calls->CallDelayed(RecordRun, m_Target, c.delay, &probe, c.rate, RecordCleanup));
+        ASSERT_EQ(m_Calls->GetPendingCallCount(), 1u);
+        EXPECT_FALSE(std::isnan(m_Calls->GetPendingCalls().begin()->dueTime));
+        for (size_t pass = 0; pass < std::size(times); ++pass)
+        {
+            ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, times[pass]));
+            const size_t before = s_Runs.size();
+            m_Calls->Update(FramePass);
+            EXPECT_EQ(int(s_Runs.size() - before), c.runs[pass]) << "pass " << pass;
+        }
+        EXPECT_EQ(m_Calls->HasDelayedCall(m_Target, RecordRun), c.pendingAtTheEnd);
+        EXPECT_EQ(probe.cleanups, c.pendingAtTheEnd ? 0 : 1);
+        m_Calls->CancelCallDelayed(m_Target, RecordRun);
         EXPECT_EQ(probe.cleanups, 1);
-        EXPECT_EQ(m_Calls->GetPendingCallCount(), 0u);
+        EXPECT_EQ(log.Count(), 0) << log.Text();
     }
 
+    // A call that never comes due with nothing to clean up is not kept at all.
+    EXPECT_TRUE(m_Calls->CallDelayed(RecordRun, m_Target, inf, nullptr));
+    EXPECT_TRUE(m_Calls->CallDelayed(RecordRun, m_Target, 1.0f, &NewProbe("kept"), inf));
+    EXPECT_EQ(m_Calls->GetPendingCallCount(), 1u);
+    m_Calls->ClearAll();
+}
+
+// Due times that a rate cannot move (far in the past, or at a clock so far on that the rate is below
+// its precision) run once per pass instead of spinning; due times that overflow never come due.
+TEST_F(DelayedCallFixture, RepeatsThatCannotAdvanceRunOncePerPassAndOverflowNeverComesDue)
+{
+    const float most = std::numeric_limits<float>::max();
+    Probe& a = NewProbe("far past a");
+    Probe& b = NewProbe("far past b");
+    m_Calls->CallDelayed(RecordRun, m_Target, -most, &a, 1.0f, RecordCleanup);
+    m_Calls->CallDelayed(RecordRun, m_Target, -most, &b, 1.0f, RecordCleanup);
+    for (int pass = 0; pass < 3; ++pass)
+        m_Calls->Update(FramePass);
+    EXPECT_EQ(s_Runs, (Names{"far past a", "far past b", "far past a", "far past b", "far past a", "far past b"}));
+    m_Calls->ClearAll();
+
+    s_Runs.clear();
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 1e8));
+    Probe& c = NewProbe("tiny rate c");
+    Probe& d = NewProbe("tiny rate d");
+    m_Calls->CallDelayed(RecordRun, m_Target, -1.0f, &c, 0.00002f, RecordCleanup);
+    m_Calls->CallDelayed(RecordRun, m_Target, -1.0f, &d, 0.00002f, RecordCleanup);
+    m_Calls->Update(FramePass);
+    m_Calls->Update(FramePass);
+    EXPECT_EQ(s_Runs, (Names{"tiny rate c", "tiny rate d", "tiny rate c", "tiny rate d"}));
+    m_Calls->ClearAll();
+
+    // A finite delay and a rate beyond the float range: the first run, then never again.
+    s_Runs.clear();
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, 10.0));
+    Probe& e = NewProbe("overflowing rate");
+    m_Calls->CallDelayed(RecordRun, m_Target, most, &e, most, RecordCleanup);
+    ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, double(most)));
+    m_Calls->Update(FramePass);
+    m_Calls->Update(FramePass);
+    EXPECT_EQ(s_Runs, (Names{"overflowing rate"}));
+    EXPECT_EQ(m_Calls->GetPendingCalls().begin()->dueTime, std::numeric_limits<float>::infinity());
+    m_Calls->ClearAll();
+}
+
+TEST_F(DelayedCallFixture, ANullCallbackAndAClockThatIsNoNumberAreRefused)
+{
     LogCapture log(LogCapture::kQuietConsole);
-    EXPECT_FALSE(m_Calls->CallDelayed(nullptr, m_Target, 1.0f));
-    EXPECT_TRUE(log.Contains("Delayed call refused: no function to call."));
+    Probe& refused = NewProbe("refused");
+    EXPECT_FALSE(m_Calls->CallDelayed(nullptr, m_Target, 1.0f, &refused, 0.0f, RecordCleanup));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].text, "Delayed call refused: no function to call.");
+    EXPECT_EQ(log.Entries()[0].mode, LogMode::Error);
+    EXPECT_EQ(log.Entries()[0].instanceID, m_Target->GetInstanceID());
+    EXPECT_EQ(refused.cleanups, 1);
     ASSERT_TRUE(TimeManagerDriver::MoveTo(*m_Time, std::numeric_limits<double>::quiet_NaN()));
     EXPECT_FALSE(Schedule("broken clock", 1.0f));
     EXPECT_TRUE(log.Contains("Delayed call refused: the game clock does not read a number."));

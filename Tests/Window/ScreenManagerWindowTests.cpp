@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Foundation/PlayerPrefs.h"
@@ -392,6 +394,73 @@ TEST_F(ScreenManagerWindow, TheCloseButtonAsksBeforeTheGameQuits)
     SDL_PushEvent(&answer);
     SDLEventPump::PumpEvents(0.0);
     EXPECT_TRUE(IsApplicationQuitRequested());
+}
+
+namespace
+{
+// Message boxes in place of SDL's: one that cannot be shown (as SDL's fails without a usable X font
+// or helper), and ones answered with a button.
+std::atomic<int> s_BoxesShown{0};
+int FailToShowBox(const SDL_MessageBoxData*, int*)
+{
+    ++s_BoxesShown;
+    return SDL_SetError("no font for message boxes");
+}
+int AnswerCancel(const SDL_MessageBoxData*, int* button)
+{
+    ++s_BoxesShown;
+    *button = 0;
+    return 0;
+}
+int AnswerQuit(const SDL_MessageBoxData* data, int* button)
+{
+    ++s_BoxesShown;
+    EXPECT_STREQ(data->title, "Do you really want to quit?");
+    *button = 1;
+    return 0;
+}
+} // namespace
+
+// The default question through its message box: a box that cannot be shown is taken as "Quit" and
+// the reason is logged, so the close button still ends the game.
+TEST_F(ScreenManagerWindow, AQuitQuestionThatCannotBeShownQuits)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    struct Case
+    {
+        const char* what;
+        SDLScreenManager::ShowMessageBoxFunction show;
+        bool quits;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the box cannot be shown", &FailToShowBox, true,
+         "The quit question could not be shown: no font for message boxes; quitting as the close button asked\n"},
+        {"Cancel", &AnswerCancel, false, nullptr},
+        {"Quit", &AnswerQuit, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetApplicationQuitRequested(false);
+        s_BoxesShown = 0;
+        m_Screen->SetShowMessageBox(c.show);
+        LogCapture log(LogCapture::kQuietConsole);
+        PushCloseEvent(m_Screen->GetWindow());
+        EXPECT_TRUE(PumpUntil([&] { return s_BoxesShown != 0 && !m_Screen->IsQuitQuestionOpen(); }));
+        EXPECT_EQ(s_BoxesShown, 1);
+        EXPECT_EQ(IsApplicationQuitRequested(), c.quits);
+        std::vector<std::string> lines;
+        for (const ConsoleLine& line : log.ConsoleLines())
+            lines.push_back(line.text);
+        std::vector<std::string> expected = {"The window was asked to close: asking before quitting\n"};
+        if (c.line != nullptr)
+            expected.push_back(c.line);
+        expected.push_back(std::string("Quit question answered: ") + (c.quits ? "Quit" : "Cancel") + "\n");
+        EXPECT_EQ(lines, expected);
+    }
+    m_Screen->SetShowMessageBox(nullptr);
+    EXPECT_EQ(m_Screen->GetShowMessageBox(), &SDL_ShowMessageBox);
 }
 
 TEST(ScreenManagerModes, ClosestModesAndMergedRates)

@@ -338,6 +338,38 @@ namespace KavraTests
         public void Report() { EventLog.Add("ping:" + IsInvoking("Ping") + " any:" + IsInvoking()); }
     }
 
+    // One script-given time at every entry point that waits: Invoke, InvokeRepeating's delay and
+    // rate, WaitForSeconds and Destroy with a delay.
+    public class DelayUser : MonoBehaviour
+    {
+        public static float seconds;
+
+        void Ping() { EventLog.Add("Ping@" + Time.frameCount); }
+        void OnDestroy() { EventLog.Add("Gone@" + Time.frameCount); }
+
+        public void InvokeAfter() { Invoke("Ping", seconds); }
+        public void RepeatAfter() { InvokeRepeating("Ping", seconds, 10.0f); }
+        public void RepeatEvery()
+        {
+            try
+            {
+                InvokeRepeating("Ping", 0.005f, seconds);
+            }
+            catch (KavraException)
+            {
+                EventLog.Add("raised");
+            }
+        }
+        public void WaitThenPing() { StartCoroutine(WaitAndPing()); }
+        IEnumerator WaitAndPing()
+        {
+            yield return new WaitForSeconds(seconds);
+            Ping();
+        }
+        public void DestroyAfter() { Destroy(gameObject, seconds); }
+        public void Report() { EventLog.Add("invoking:" + IsInvoking("Ping")); }
+    }
+
     // Receives messages sent by name and engine messages.
     public class Receiver : MonoBehaviour
     {

@@ -452,8 +452,10 @@ uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t offset)
            uint32_t(bytes[offset + 3]);
 }
 
-// Every header field and the directory out of range, and files cut short: the reason in the log,
-// no bundle, nothing registered.
+// Every header field and the directory out of range, and files cut short: no bundle, nothing
+// registered, and the reason in the log except where a field runs out of the header's own bounds
+// (no NUL in the fixed part, texts or words past it, level table past the declared header size),
+// which is refused without a word.
 TEST_F(AssetBundles, DamagedBundleFilesAreRefusedCleanly)
 {
     std::vector<uint8_t> good;
@@ -472,6 +474,7 @@ TEST_F(AssetBundles, DamagedBundleFilesAreRefusedCleanly)
     const size_t firstEntryOffset = firstEntryName + std::string("CAB-main").size() + 1;
     const std::string header = "Error while reading asset bundle header!";
     const std::string directory = "Failed to parsed asset bundle header";
+    const std::string silent;
 
     struct Case
     {
@@ -484,18 +487,39 @@ TEST_F(AssetBundles, DamagedBundleFilesAreRefusedCleanly)
     const Case cases[] = {
         {"empty", cut(0), header},
         {"42 bytes", cut(42), header},
-        {"no NUL in 43 bytes", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 43, 'A'); }, header},
+        {"no NUL in 43 bytes", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 43, 'A'); }, silent},
         {"second text past 43 bytes",
-         [](std::vector<uint8_t>& b) { std::fill(b.begin() + 19, b.begin() + 43, 'A'); }, header},
+         [](std::vector<uint8_t>& b) { std::fill(b.begin() + 19, b.begin() + 43, 'A'); }, silent},
+        {"first text past 43 bytes", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 13, b.begin() + 43, 'A'); },
+         silent},
+        {"words past 43 bytes",
+         [](std::vector<uint8_t>& b) {
+             std::fill(b.begin() + 19, b.begin() + 30, 'A');
+             b[30] = 0;
+         },
+         silent},
+        {"level count word past 43 bytes",
+         [](std::vector<uint8_t>& b) {
+             std::fill(b.begin() + 19, b.begin() + 27, 'A');
+             b[27] = 0;
+         },
+         silent},
         {"signature", [](std::vector<uint8_t>& b) { b[5] = 'W'; },
          "This asset bundle was not created with UncompressedAssetBundle flag, expected id 'KavraRaw', got 'KavraWaw'"},
-        {"header size 0", word(headerSizeAt, 0), header},
-        {"header size inside the level table", word(headerSizeAt, uint32_t(completeAt)), header},
+        {"header size 0", word(headerSizeAt, 0), silent},
+        {"header size inside the level table", word(headerSizeAt, uint32_t(completeAt)), silent},
+        {"header size ends inside the directory size word", word(headerSizeAt, uint32_t(directorySizeAt + 3)), silent},
         {"header size past the file", word(headerSizeAt, uint32_t(good.size() + 1)), header},
         {"header size huge", word(headerSizeAt, 0xffffffffu), header},
-        {"level count past the header", word(levelCountAt, 1000), header},
-        {"level count wraps", word(levelCountAt, 0x20000000u), header},
-        {"level count all ones", word(levelCountAt, 0xffffffffu), header},
+        {"level count past the header", word(levelCountAt, 1000), silent},
+        {"level count wraps", word(levelCountAt, 0x20000000u), silent},
+        {"level count all ones", word(levelCountAt, 0xffffffffu), silent},
+        {"level table past a header past the file",
+         [=](std::vector<uint8_t>& b) {
+             PutWord(b, headerSizeAt, uint32_t(b.size() + 100));
+             PutWord(b, levelCountAt, 0x10000000u);
+         },
+         silent},
         {"directory size 0", word(directorySizeAt, 0), directory},
         {"directory size 3", word(directorySizeAt, 3), directory},
         {"directory size past the file", word(directorySizeAt, uint32_t(good.size())), directory},
@@ -520,9 +544,17 @@ TEST_F(AssetBundles, DamagedBundleFilesAreRefusedCleanly)
         const std::string path = WriteBytes("damaged" + std::to_string(index++) + ".bundle", bytes);
         LogCapture log(LogCapture::kQuietConsole);
         EXPECT_EQ(Load(path), nullptr);
-        const std::vector<std::string> errors = log.Texts(LogType::Error);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], c.error[0] == '\'' ? "The asset bundle '" + path + c.error : c.error);
+        if (c.error.empty())
+        {
+            EXPECT_EQ(log.Count(), 0) << log.Text();
+            EXPECT_TRUE(log.ConsoleLines().empty());
+        }
+        else
+        {
+            const std::vector<std::string> errors = log.Texts(LogType::Error);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], c.error[0] == '\'' ? "The asset bundle '" + path + c.error : c.error);
+        }
         EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-main"));
         EXPECT_FALSE(GetAssetFileManager().IsStreamLoaded("CAB-extra"));
     }
