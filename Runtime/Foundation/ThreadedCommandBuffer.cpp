@@ -13,6 +13,11 @@ namespace
 {
 constexpr uint32_t kDefaultGrowthStep = 8192;
 constexpr int kSpinBeforeSleep = 4000;
+// How far a side moves before it publishes by itself: far enough that publishing (a store the
+// other side must fetch, and a look at its waiting flag) costs next to nothing per byte, near
+// enough that the other side finds work long before the ring fills.
+constexpr uint32_t kMaxPublishInterval = 16 * 1024;
+constexpr uint32_t kMinPublishInterval = 256;
 
 inline void CpuRelax()
 {
@@ -39,6 +44,27 @@ inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
 }
+
+// How far the writer may go in its lap, from the reader's published pair: the whole ring in the
+// reader's lap, up to the reader one lap ahead of it, else nowhere.
+inline uint32_t WriterBound(uint32_t writerLap, uint32_t readerPosition, uint32_t readerLap, uint32_t size)
+{
+    if (writerLap == readerLap)
+        return size;
+    if (writerLap == readerLap + 1)
+        return readerPosition;
+    return 0;
+}
+
+// How far the reader may go in its lap, from the writer's published pair.
+inline uint32_t ReaderBound(uint32_t readerLap, uint32_t writerPosition, uint32_t writerLap, uint32_t size)
+{
+    if (readerLap == writerLap)
+        return writerPosition;
+    if (writerLap == readerLap + 1)
+        return size;
+    return 0;
+}
 }
 
 ThreadedCommandBuffer::ThreadedCommandBuffer()
@@ -46,6 +72,7 @@ ThreadedCommandBuffer::ThreadedCommandBuffer()
     , m_Buffer(nullptr)
     , m_Size(0)
     , m_GrowthStep(kDefaultGrowthStep)
+    , m_PublishInterval(kMaxPublishInterval)
     , m_ReaderState(&m_States[0].state)
     , m_WriterState(&m_States[1].state)
     , m_Lock(nullptr)
@@ -58,6 +85,8 @@ ThreadedCommandBuffer::ThreadedCommandBuffer()
 {
     m_States[0].state.Clear();
     m_States[1].state.Clear();
+    m_Write.Clear();
+    m_Read.Clear();
 }
 
 ThreadedCommandBuffer::~ThreadedCommandBuffer()
@@ -88,6 +117,26 @@ void ThreadedCommandBuffer::DestroySynchronization()
     KAVRA_DELETE(m_Lock, kMemUtility);
 }
 
+// Both states and cursors zero; the writer may fill the first stretch at once, the reader has
+// nothing to read; a read-only buffer is readable as a whole.
+void ThreadedCommandBuffer::ClearCursors()
+{
+    m_ReaderState->Clear();
+    m_WriterState->Clear();
+    m_Write.Clear();
+    m_Read.Clear();
+    m_PublishInterval = std::clamp<uint32_t>(m_Size / 8, kMinPublishInterval, kMaxPublishInterval);
+    m_Write.limit = IsRingMode() ? std::min(m_Size, m_PublishInterval) : m_Size;
+    m_WriterState->limit = m_Size;
+    if (m_Mode == kModeReadOnly)
+    {
+        m_Write.limit = 0;
+        m_WriterState->limit = 0;
+        m_Read.limit = m_Size;
+        m_ReaderState->limit = m_Size;
+    }
+}
+
 bool ThreadedCommandBuffer::Create(Mode mode, uint32_t size)
 {
     if (mode != kModeThreaded && mode != kModeGrowable)
@@ -107,9 +156,7 @@ bool ThreadedCommandBuffer::Create(Mode mode, uint32_t size)
     if (size > 0)
         m_Buffer = (uint8_t*)KAVRA_MALLOC(kMemUtility, size);
     m_Size = size;
-    m_ReaderState->Clear();
-    m_WriterState->Clear();
-    m_WriterState->limit = size;
+    ClearCursors();
     if (mode == kModeThreaded)
         CreateSynchronization();
     return true;
@@ -128,9 +175,7 @@ bool ThreadedCommandBuffer::CreateInMemory(Mode mode, uint32_t memorySize, void*
     m_WriterState = new ((uint8_t*)memory + sizeof(BufferState)) BufferState;
     m_Buffer = (uint8_t*)memory + kInMemoryHeaderSize;
     m_Size = memorySize - kInMemoryHeaderSize;
-    m_ReaderState->Clear();
-    m_WriterState->Clear();
-    m_WriterState->limit = m_Size;
+    ClearCursors();
     // A ring without a lock could not wait when it fills; give it the threaded synchronisation.
     if (mode == kModeThreaded || mode == kModeInMemory)
         CreateSynchronization();
@@ -150,19 +195,13 @@ bool ThreadedCommandBuffer::CreateReadOnly(const void* memory, uint32_t size)
     m_Mode = kModeReadOnly;
     m_Buffer = (uint8_t*)const_cast<void*>(memory);
     m_Size = size;
-    m_ReaderState->Clear();
-    m_WriterState->Clear();
-    m_ReaderState->limit = size;
+    ClearCursors();
     return true;
 }
 
 void ThreadedCommandBuffer::Reset()
 {
-    m_ReaderState->Clear();
-    m_WriterState->Clear();
-    m_WriterState->limit = m_Size;
-    if (m_Mode == kModeReadOnly)
-        m_ReaderState->limit = m_Size;
+    ClearCursors();
 }
 
 void ThreadedCommandBuffer::Destroy()
@@ -178,10 +217,13 @@ void ThreadedCommandBuffer::Destroy()
     m_Buffer = nullptr;
     m_Size = 0;
     m_GrowthStep = kDefaultGrowthStep;
+    m_PublishInterval = kMaxPublishInterval;
     m_ReaderState = &m_States[0].state;
     m_WriterState = &m_States[1].state;
     m_States[0].state.Clear();
     m_States[1].state.Clear();
+    m_Write.Clear();
+    m_Read.Clear();
     m_WriterWaiting.store(0);
     m_ReaderWaiting.store(0);
     m_ReaderWaitTime = 0.0;
@@ -195,7 +237,7 @@ void* ThreadedCommandBuffer::GetWriteDataPointerSlow(uint32_t size, uint32_t ali
         ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return nullptr;
     }
-    BufferState& w = *m_WriterState;
+    Cursor& w = m_Write;
     uint32_t begin, end;
     if (!ComputeRange(w.position, size, alignment, begin, end))
     {
@@ -215,7 +257,7 @@ const void* ThreadedCommandBuffer::GetReadDataPointerSlow(uint32_t size, uint32_
         ErrorString("ThreadedCommandBuffer: alignment must be a power of two");
         return nullptr;
     }
-    BufferState& r = *m_ReaderState;
+    Cursor& r = m_Read;
     uint32_t begin, end;
     if (!ComputeRange(r.position, size, alignment, begin, end))
     {
@@ -228,38 +270,66 @@ const void* ThreadedCommandBuffer::GetReadDataPointerSlow(uint32_t size, uint32_
     return m_Buffer + begin;
 }
 
-void ThreadedCommandBuffer::Publish(BufferState& state)
+// Returns whether anything new became visible. Within a lap only the position moves, without the
+// lock; a new lap is published under the lock, position first, so that a side reading the pair
+// without the lock never takes a new lap's position for more than it is worth (see ReadPublished).
+// The stores are sequentially consistent: the caller looks at the other side's waiting flag next,
+// and that side sets its flag before it looks at this pair a last time.
+bool ThreadedCommandBuffer::Publish(const Cursor& cursor, BufferState& state)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (state.publishedLap.load(std::memory_order_relaxed) == state.lap)
+    state.position = cursor.position;
+    state.limit = cursor.limit;
+    state.lap = cursor.lap;
+    if (state.publishedLap.load(std::memory_order_relaxed) == cursor.lap)
     {
-        state.publishedPosition.store(state.position, std::memory_order_seq_cst);
+        if (state.publishedPosition.load(std::memory_order_relaxed) == cursor.position)
+            return false;
+        state.publishedPosition.store(cursor.position, std::memory_order_seq_cst);
+        return true;
     }
-    else
-    {
-        // A new lap is published under the lock so the other side never sees a new lap with an
-        // old position.
-        MutexAutoLock lock(*m_Lock);
-        state.publishedPosition.store(state.position, std::memory_order_seq_cst);
-        state.publishedLap.store(state.lap, std::memory_order_seq_cst);
-    }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    MutexAutoLock lock(*m_Lock);
+    state.publishedPosition.store(cursor.position, std::memory_order_seq_cst);
+    state.publishedLap.store(cursor.lap, std::memory_order_seq_cst);
+    return true;
+}
+
+// The other side's pair without the lock when its lap stays the same around the position. A
+// position of the lap after the one read can slip in only while the other side is changing laps,
+// and such a position is never beyond where this side already is, so it only hides progress for a
+// moment; a changed lap is read again under the lock.
+void ThreadedCommandBuffer::ReadPublished(const BufferState& other, uint32_t& position, uint32_t& lap)
+{
+    const uint32_t lapBefore = other.publishedLap.load(std::memory_order_acquire);
+    position = other.publishedPosition.load(std::memory_order_acquire);
+    lap = other.publishedLap.load(std::memory_order_acquire);
+    if (lap == lapBefore)
+        return;
+    MutexAutoLock lock(*m_Lock);
+    position = other.publishedPosition.load(std::memory_order_seq_cst);
+    lap = other.publishedLap.load(std::memory_order_seq_cst);
+}
+
+// The limit for the values after one ending at end: the bound seen at the other side, but no
+// further than one publication interval, so the side comes back to publish.
+uint32_t ThreadedCommandBuffer::NextLimit(uint32_t end, uint32_t bound) const
+{
+    return (uint32_t)std::min<uint64_t>(bound, (uint64_t)end + m_PublishInterval);
 }
 
 void ThreadedCommandBuffer::SubmitWrites()
 {
     if (!IsRingMode())
         return;
-    Publish(*m_WriterState);
-    WakeReader();
+    if (Publish(m_Write, *m_WriterState))
+        WakeReader();
 }
 
 void ThreadedCommandBuffer::SubmitReads()
 {
     if (!IsRingMode())
         return;
-    Publish(*m_ReaderState);
-    WakeWriter();
+    if (Publish(m_Read, *m_ReaderState))
+        WakeWriter();
 }
 
 void ThreadedCommandBuffer::WakeReader()
@@ -279,32 +349,27 @@ void ThreadedCommandBuffer::WakeWriter()
         m_WriterSemaphore->Signal();
 }
 
-// Called with the lock held; returns with it held. The side about to sleep first wakes the other
-// side (it may be waiting for data or space already published), and wakes itself when the other
-// side moved since it looked, so no wake-up is lost. The caller looks again after every return.
+// Returns once the other side's published pair may have moved from what was seen (the caller looks
+// again). The side about to sleep first wakes the other side (it may be waiting for something
+// already published), and wakes itself when the other side moved since it looked, so no wake-up is
+// lost: the other side publishes before it looks at this side's flag, this side raises its flag
+// before it looks at the pair a last time.
 void ThreadedCommandBuffer::WaitForOtherSide(bool writer, uint32_t seenPosition, uint32_t seenLap)
 {
     std::atomic<int32_t>& ownWaiting = writer ? m_WriterWaiting : m_ReaderWaiting;
     Semaphore* ownSemaphore = writer ? m_WriterSemaphore : m_ReaderSemaphore;
     const BufferState& other = writer ? *m_ReaderState : *m_WriterState;
 
-    m_Lock->Unlock();
-
     // The other side is usually moments away: look for a while before paying for a sleep.
     for (int spin = 0; spin < kSpinBeforeSleep; ++spin)
     {
         if (other.publishedPosition.load(std::memory_order_acquire) != seenPosition ||
             other.publishedLap.load(std::memory_order_acquire) != seenLap)
-        {
-            m_Lock->Lock();
             return;
-        }
         CpuRelax();
     }
 
     ownWaiting.fetch_add(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-
     if (other.publishedPosition.load(std::memory_order_seq_cst) != seenPosition ||
         other.publishedLap.load(std::memory_order_seq_cst) != seenLap)
     {
@@ -324,13 +389,11 @@ void ThreadedCommandBuffer::WaitForOtherSide(bool writer, uint32_t seenPosition,
         m_WriterWaitTime += waited;
     else
         m_ReaderWaitTime += waited;
-
-    m_Lock->Lock();
 }
 
 bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
 {
-    BufferState& w = *m_WriterState;
+    Cursor& w = m_Write;
     if (m_Mode == kModeGrowable)
     {
         uint64_t grow = std::max<uint64_t>(end - begin, m_GrowthStep);
@@ -345,6 +408,7 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
         m_Buffer = (uint8_t*)KAVRA_REALLOC(kMemUtility, m_Buffer, (size_t)newSize);
         m_Size = (uint32_t)newSize;
         w.limit = m_Size;
+        m_WriterState->limit = m_Size;
         return true;
     }
     if (!IsRingMode())
@@ -358,12 +422,12 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
         return false;
     }
 
-    MutexAutoLock lock(*m_Lock);
+    // Values written so far are complete: publish them while still in this lap, whether this is a
+    // publication point, the end of the room seen or the end of the ring (a reader waiting for
+    // them and this writer waiting for space would otherwise wait for each other forever).
+    SubmitWrites();
     if (end > m_Size)
     {
-        // Values written so far are complete: publish them while still in this lap, or a reader
-        // waiting for them and this writer waiting for space would wait for each other forever.
-        Publish(w);
         // The bytes left at the end of the ring are skipped; the reader wraps at the same place.
         end -= begin;
         begin = 0;
@@ -372,32 +436,29 @@ bool ThreadedCommandBuffer::HandleWriteOverflow(uint32_t& begin, uint32_t& end)
     }
     for (;;)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        uint32_t p = m_ReaderState->publishedPosition.load(std::memory_order_seq_cst);
-        uint32_t l = m_ReaderState->publishedLap.load(std::memory_order_seq_cst);
-        if (w.lap == l)
-            w.limit = m_Size;
-        else if (w.lap == l + 1)
-            w.limit = p;
-        else
-            w.limit = 0;
-        if (end <= w.limit)
+        uint32_t p, l;
+        ReadPublished(*m_ReaderState, p, l);
+        const uint32_t bound = WriterBound(w.lap, p, l, m_Size);
+        if (end <= bound)
+        {
+            w.limit = NextLimit(end, bound);
             return true;
-        // Same reason; but a writer that has just wrapped two laps ahead of what the reader
-        // published keeps the new lap to itself until the reader catches up.
+        }
+        // A new lap is published once it may be: a writer that has just wrapped two laps ahead of
+        // what the reader published keeps it to itself until the reader catches up.
         if (w.lap == l || w.lap == l + 1)
-            Publish(w);
+            SubmitWrites();
         WaitForOtherSide(true, p, l);
     }
 }
 
 bool ThreadedCommandBuffer::HandleReadOverflow(uint32_t& begin, uint32_t& end)
 {
-    BufferState& r = *m_ReaderState;
+    Cursor& r = m_Read;
     if (m_Mode == kModeGrowable)
     {
         // Single-threaded: everything written so far is readable.
-        r.limit = m_WriterState->position;
+        r.limit = m_Write.position;
         if (end <= r.limit)
             return true;
         ErrorString("ThreadedCommandBuffer: read past the recorded data");
@@ -415,7 +476,8 @@ bool ThreadedCommandBuffer::HandleReadOverflow(uint32_t& begin, uint32_t& end)
         return false;
     }
 
-    MutexAutoLock lock(*m_Lock);
+    // The values read so far are done with: hand their space back.
+    SubmitReads();
     if (end > m_Size)
     {
         end -= begin;
@@ -425,19 +487,16 @@ bool ThreadedCommandBuffer::HandleReadOverflow(uint32_t& begin, uint32_t& end)
     }
     for (;;)
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        uint32_t p = m_WriterState->publishedPosition.load(std::memory_order_seq_cst);
-        uint32_t l = m_WriterState->publishedLap.load(std::memory_order_seq_cst);
-        if (r.lap == l)
-            r.limit = p;
-        else if (l == r.lap + 1)
-            r.limit = m_Size;
-        else
-            r.limit = 0;
-        if (end <= r.limit)
+        uint32_t p, l;
+        ReadPublished(*m_WriterState, p, l);
+        const uint32_t bound = ReaderBound(r.lap, p, l, m_Size);
+        if (end <= bound)
+        {
+            r.limit = NextLimit(end, bound);
             return true;
-        // Hand back the space read so far, or a writer waiting for it would never wake.
-        Publish(r);
+        }
+        // Hand back the space read so far (a new lap too), or a writer waiting for it would never wake.
+        SubmitReads();
         WaitForOtherSide(false, p, l);
     }
 }
@@ -566,15 +625,15 @@ uint32_t ThreadedCommandBuffer::ReadStreamingDataToCallback(StreamConsumer consu
 
 uint32_t ThreadedCommandBuffer::GetUsedSize() const
 {
-    return m_Mode == kModeGrowable ? m_WriterState->position : m_Size;
+    return m_Mode == kModeGrowable ? m_Write.position : m_Size;
 }
 
 bool ThreadedCommandBuffer::HasDataToRead() const
 {
-    const BufferState& r = *m_ReaderState;
+    const Cursor& r = m_Read;
     const BufferState& w = *m_WriterState;
     if (m_Mode == kModeGrowable)
-        return r.position < w.position;
+        return r.position < m_Write.position;
     return r.lap != w.publishedLap.load(std::memory_order_acquire) ||
            r.position < w.publishedPosition.load(std::memory_order_acquire) ||
            r.position < r.limit;

@@ -323,3 +323,69 @@ TEST(ThreadedCommandBuffer, CallbackStreamingDeliversEveryByte)
     EXPECT_EQ(readTotal, 50000u);
     EXPECT_EQ(consumed, producer.data);
 }
+
+// A long run of values reaches the reader without a submit: the writer publishes by itself once it
+// has moved a publication interval (the writer here waits for the reader before it submits).
+TEST(ThreadedCommandBuffer, WriterPublishesLongRunsWithoutASubmit)
+{
+    ThreadedCommandBuffer buffer;
+    ASSERT_TRUE(buffer.Create(ThreadedCommandBuffer::kModeThreaded, 1024 * 1024));
+    const int kValues = 2000; // 64,000 bytes: several publication intervals
+    std::atomic<bool> firstRead{false};
+    int readFailedAt = -1;
+    std::thread reader([&] {
+        for (int v = 0; v < kValues; ++v)
+        {
+            const Block32* value = (const Block32*)buffer.GetReadDataPointer(sizeof(Block32), 4);
+            if (value == nullptr || value->bytes[31] != (uint8_t)v)
+            {
+                readFailedAt = v;
+                break;
+            }
+            firstRead = true;
+        }
+        buffer.SubmitReads();
+    });
+    for (int v = 0; v < kValues; ++v)
+        buffer.WriteValueType(Filled<Block32>((uint8_t)v));
+    EXPECT_TRUE(WaitUntil(firstRead, 10000));
+    buffer.SubmitWrites();
+    reader.join();
+    EXPECT_EQ(readFailedAt, -1);
+}
+
+// The mirror image: a reader that has read most of the ring and waits for something else, without
+// a submit, has handed back the space it passed, so the writer's next lap goes on.
+TEST(ThreadedCommandBuffer, ReaderReleasesLongRunsWithoutASubmit)
+{
+    ThreadedCommandBuffer buffer;
+    ASSERT_TRUE(buffer.Create(ThreadedCommandBuffer::kModeThreaded, 64 * 1024));
+    const int kValues = 1500; // 48,000 bytes a lap: the second lap needs the space the first used
+    for (int v = 0; v < kValues; ++v)
+        buffer.WriteValueType(Filled<Block32>((uint8_t)v));
+    buffer.SubmitWrites();
+    std::atomic<bool> secondLapWritten{false};
+    bool writerWentOn = false;
+    int readFailedAt = -1;
+    std::thread reader([&] {
+        for (int v = 0; v < 2 * kValues; ++v)
+        {
+            if (v == kValues)
+                writerWentOn = WaitUntil(secondLapWritten, 10000);
+            const Block32* value = (const Block32*)buffer.GetReadDataPointer(sizeof(Block32), 4);
+            if (value == nullptr || value->bytes[31] != (uint8_t)v)
+            {
+                readFailedAt = v;
+                break;
+            }
+        }
+        buffer.SubmitReads();
+    });
+    for (int v = kValues; v < 2 * kValues; ++v)
+        buffer.WriteValueType(Filled<Block32>((uint8_t)v));
+    secondLapWritten = true;
+    buffer.SubmitWrites();
+    reader.join();
+    EXPECT_TRUE(writerWentOn);
+    EXPECT_EQ(readFailedAt, -1);
+}

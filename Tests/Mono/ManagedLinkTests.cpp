@@ -37,7 +37,7 @@ bool ScriptSeesObject(MonoObject* wrapper)
 TEST(ManagedLink, StrongWeakAndUnlink)
 {
     ScopedScriptingHost host;
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     MonoObject* wrapperA = NewWrapper(*object);
     MonoObject* wrapperB = NewWrapper(*object);
 
@@ -99,8 +99,8 @@ TEST(ManagedLink, StrongWeakAndUnlink)
 TEST(ManagedLink, CollectionKeepsStronglyLinkedWrappersAndTakesWeakOnes)
 {
     ScopedScriptingHost host;
-    TestBase* strongObject = NewTestObject<TestBase>();
-    TestBase* weakObject = NewTestObject<TestBase>();
+    TestBase* strongObject = NewObject<TestBase>();
+    TestBase* weakObject = NewObject<TestBase>();
     RunOnFreshScriptThread([&] {
         strongObject->SetCachedScriptingObject(NewWrapper(*strongObject));
         weakObject->SetCachedScriptingObject(NewWrapper(*weakObject));
@@ -130,7 +130,7 @@ TEST(ManagedLink, CollectionKeepsStronglyLinkedWrappersAndTakesWeakOnes)
 TEST(ManagedLink, DestructorUnlinksTheWrapper)
 {
     ScopedScriptingHost host;
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     MonoObject* wrapper = NewWrapper(*object);
     object->SetCachedScriptingObject(wrapper);
     const ScriptingObjectHandle handle = object->GetManagedHandle();

@@ -41,12 +41,6 @@ int s_SceneCount = 0;
 // The program's test assembly, by file name.
 std::string s_AssemblyName;
 
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
-
 std::string ReadBytes(const std::string& path)
 {
     std::string bytes;
@@ -346,20 +340,6 @@ MonoScript* NewUnlistedScript(const char* name, const char* nameSpace, const cha
 const std::string& GetTestAssemblyName()
 {
     return s_AssemblyName;
-}
-
-GameObject* NewGameObject(const char* name, bool active)
-{
-    GameObject* gameObject = NewObject<GameObject>();
-    gameObject->Reset();
-    gameObject->SetName(name);
-    Transform* transform = NewObject<Transform>();
-    transform->Reset();
-    gameObject->AttachComponent(*transform);
-    gameObject->PostLoad(kPostLoadDefault);
-    if (active)
-        gameObject->Activate();
-    return gameObject;
 }
 
 MonoBehaviour* AddBehaviour(GameObject& gameObject, const char* className, const char* label)

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
 
 // A module of a higher layer whose classes the program needs, registered with the script module
 // before the object model starts. Call it from a static initializer; the result is for that.
@@ -53,8 +54,6 @@ MonoScript* NewUnlistedScript(const char* name, const char* nameSpace, const cha
                               bool build = true);
 // The file name of the program's test assembly, as the manager names it.
 const std::string& GetTestAssemblyName();
-// An active (unless asked otherwise) game object with a Transform.
-GameObject* NewGameObject(const char* name, bool active = true);
 // Adds a behaviour of the test class through the engine's add path (Awake and OnEnable run); the
 // label is what EventLog.pendingLabel holds for the behaviour's Awake. Null when the add failed.
 MonoBehaviour* AddBehaviour(GameObject& gameObject, const char* className, const char* label = "");

@@ -34,13 +34,13 @@ protected:
         for (size_t i = 0; i < roots.size(); ++i)
         {
             if (Object::IDToPointerNoLoad(rootIDs[i]) == roots[i])
-                DeleteTestGameObjectTree(roots[i]);
+                DeleteGameObjectTree(roots[i]);
         }
         LifecycleTest::TearDown();
     }
     GameObject* Root(const char* name)
     {
-        GameObject* gameObject = NewTestGameObject(name);
+        GameObject* gameObject = NewGameObject(name);
         roots.push_back(gameObject);
         rootIDs.push_back(gameObject->GetInstanceID());
         return gameObject;
@@ -48,7 +48,7 @@ protected:
     // A script behaviour without a script (and so without a script instance).
     MonoBehaviour* AddBehaviour(GameObject& gameObject)
     {
-        MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
+        MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
         gameObject.AttachComponent(*behaviour);
         behaviour->SetEnabled(true);
         return behaviour;
@@ -150,8 +150,8 @@ TEST_F(ManagedWrappers, WrappersOfDestroyedObjectsEqualNullInScripts)
     EXPECT_TRUE(CallBool("Same", {a, a}));
 
     // Gone objects: their wrappers are unlinked and count as null, also against each other.
-    DeleteTestGameObjectTree(first);
-    DeleteTestGameObjectTree(second);
+    DeleteGameObjectTree(first);
+    DeleteGameObjectTree(second);
     EXPECT_EQ(GetCachedPtrFromManagedWrapper(a), nullptr);
     EXPECT_TRUE(CompareBaseObjects(a, nullptr));
     EXPECT_TRUE(CompareBaseObjects(a, b));
@@ -197,10 +197,10 @@ TEST_F(ManagedWrappers, DestroyFromScriptsActsInTheDelayedCallPass)
     {
         SCOPED_TRACE(c.delay);
         GameObject* parent = Root("Parent");
-        GameObject* child = NewTestGameObject("Child");
-        GameObject* grandChild = NewTestGameObject("GrandChild");
-        GetTestTransform(*child)->SetParent(GetTestTransform(*parent));
-        GetTestTransform(*grandChild)->SetParent(GetTestTransform(*child));
+        GameObject* child = NewGameObject("Child");
+        GameObject* grandChild = NewGameObject("GrandChild");
+        GetTransform(*child)->SetParent(GetTransform(*parent));
+        GetTransform(*grandChild)->SetParent(GetTransform(*child));
         MonoBehaviour* own = AddBehaviour(*parent);
         MonoBehaviour* childs = AddBehaviour(*child);
         MonoBehaviour* grandChilds = AddBehaviour(*grandChild);
@@ -291,7 +291,7 @@ TEST_F(ManagedWrappers, ClassIDsOfManagedClasses)
 TEST_F(ManagedWrappers, FindObjectsOfTypeSkipsInactiveAndRejectsOtherTypes)
 {
     GameObject* active = Root("Active");
-    GameObject* inactive = NewTestGameObject("Inactive", false);
+    GameObject* inactive = NewGameObject("Inactive", false);
     roots.push_back(inactive);
     rootIDs.push_back(inactive->GetInstanceID());
     MonoObject* gameObjectType = reinterpret_cast<MonoObject*>(GetScriptingTypeObject(Class("KavraEngine", "GameObject")));

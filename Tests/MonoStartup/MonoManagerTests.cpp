@@ -349,7 +349,7 @@ TEST(MonoManagerScripts, SearchesDropScriptsThatAreGone)
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->GetScripts().size(), 3u);
 
-    MonoScript* runtime = NewTestObject<MonoScript>();
+    MonoScript* runtime = NewObject<MonoScript>();
     runtime->Init("", "Bystander", "Game", "GameScripts.dll", false);
     manager->AddScript(runtime);
     manager->AddScript(nullptr);
@@ -389,8 +389,8 @@ TEST(MonoManagerReload, ObjectsThatSurviveAReloadAreReported)
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(log.Count("Object::FindAllDerivedObjects"), 0);
 
-    MonoScript* script = NewTestObject<MonoScript>();
-    MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
+    MonoScript* script = NewObject<MonoScript>();
+    MonoBehaviour* behaviour = NewObject<MonoBehaviour>();
     // A linked wrapper is unlinked by the reload (and learns that its object is gone).
     MonoObject* wrapper = GetOrCreateScriptingWrapper(script);
     ASSERT_NE(wrapper, nullptr);

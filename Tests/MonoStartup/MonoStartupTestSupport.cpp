@@ -118,54 +118,6 @@ std::string ReadBytes(const std::string& path)
 }
 } // namespace
 
-// --- Game objects ---
-
-GameObject* NewTestGameObject(const char* name, bool active)
-{
-    GameObject* gameObject = NewTestObject<GameObject>();
-    gameObject->Reset();
-    gameObject->SetName(name);
-    Transform* transform = NewTestObject<Transform>();
-    transform->Reset();
-    gameObject->AttachComponent(*transform);
-    gameObject->PostLoad(kPostLoadDefault);
-    if (active)
-        gameObject->Activate();
-    return gameObject;
-}
-
-Transform* GetTestTransform(GameObject& gameObject)
-{
-    return static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
-}
-
-void DeleteTestGameObjectTree(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        return;
-    if (Transform* transform = GetTestTransform(*gameObject))
-    {
-        std::vector<Transform*> children;
-        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
-            children.push_back(transform->GetChildPtr(i));
-        for (Transform* child : children)
-        {
-            if (child != nullptr && child->GetGameObjectPtr() != nullptr)
-                DeleteTestGameObjectTree(child->GetGameObjectPtr());
-        }
-        transform->UnlinkFromFather();
-        transform->ReleaseChildren();
-    }
-    gameObject->WillDestroyGameObject();
-    while (gameObject->GetComponentCount() > 0)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(gameObject->GetComponentCount() - 1);
-        gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-        DeleteObjectInternal(component);
-    }
-    DeleteObjectInternal(gameObject);
-}
-
 // --- Program state ---
 
 const LogCapture& GetStartupCapture()
@@ -288,7 +240,7 @@ MonoManager* TestDataFolder::WriteAndLoadManager(const StoredMonoManager& stored
     std::vector<Object*> written;
     for (size_t i = 0; i < storedScripts.size(); ++i)
     {
-        MonoScript* script = NewTestObject<MonoScript>();
+        MonoScript* script = NewObject<MonoScript>();
         script->SetName(storedScripts[i].className.c_str());
         script->Init("", storedScripts[i].className, storedScripts[i].nameSpace, storedScripts[i].assemblyName, false);
         script->SetExecutionOrder(storedScripts[i].executionOrder);
@@ -307,7 +259,7 @@ MonoManager* TestDataFolder::WriteAndLoadManager(const StoredMonoManager& stored
     if (stored.version == 2)
     {
         // The engine's own class writes its current form.
-        MonoManager* writing = NewTestObject<MonoManager>();
+        MonoManager* writing = NewObject<MonoManager>();
         writing->SetAssemblyNames(stored.assemblyNames);
         writing->GetScripts() = ScriptRuntimeManager::ScriptSet(scripts.begin(), scripts.end());
         added = writer.AddObject(1, ClassID_MonoManager, *writing);

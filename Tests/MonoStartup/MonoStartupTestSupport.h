@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
+#include "Support/TestGameObjects.h"
 
 // --- Stand-ins on engine class IDs, producible here ---
 
@@ -34,18 +35,6 @@ public:
     }
     int32_t GetClassIDVirtual() const override { return ClassID_BoxCollider; }
 };
-
-template<class T>
-T* NewTestObject()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
-
-// An active (unless asked otherwise) game object with a transform.
-GameObject* NewTestGameObject(const char* name, bool active = true);
-Transform* GetTestTransform(GameObject& gameObject);
-// Deletes the game object, its components and its children.
-void DeleteTestGameObjectTree(GameObject* gameObject);
 
 // --- The program's runtime ---
 

@@ -128,7 +128,7 @@ TEST_F(StoredScripts, LookupsFindTheStoredScripts)
 TEST_F(StoredScripts, ALoadingThreadLeavesTheBuildToTheIntegration)
 {
     // The class and method caches belong to the main thread: a loading thread builds nothing.
-    MonoScript* script = NewTestObject<MonoScript>();
+    MonoScript* script = NewObject<MonoScript>();
     script->Init("", "PlainStart", "Life", "LifecycleScripts.dll", false);
     std::thread loading([script] {
         void* token = BeginScriptingThreadCall();
@@ -459,7 +459,7 @@ TEST_F(TextAssets, StoredTextIsKeptOrCutToItsReadableBytes)
         {std::string("\x01\x09\x41\xFF", 4), false, std::string("\x01\x09\x41", 3)},
         {"", false, ""},
     };
-    TextAsset* asset = NewTestObject<TextAsset>();
+    TextAsset* asset = NewObject<TextAsset>();
     EXPECT_EQ(asset->GetScript(), "");
     EXPECT_EQ(asset->GetDeclaredName(), "");
     for (const Case& c : cases)
@@ -495,7 +495,7 @@ TEST_F(TextAssets, ScriptsReadTextAndBytesOfStoredAssets)
     SerializedFileWriter writer;
     for (size_t i = 0; i < sizeof(stored) / sizeof(stored[0]); ++i)
     {
-        TextAsset* asset = NewTestObject<TextAsset>();
+        TextAsset* asset = NewObject<TextAsset>();
         asset->SetName(stored[i].name);
         asset->SetScriptData(stored[i].payload.data(), stored[i].payload.size(), true);
         asset->SetPathName(stored[i].path);
@@ -523,7 +523,7 @@ TEST_F(TextAssets, ScriptsReadTextAndBytesOfStoredAssets)
 TEST_F(TextAssets, MissingOrDestroyedAssetsRaiseNullReference)
 {
     EXPECT_EQ(CallString("TryText", {nullptr}), "System.NullReferenceException");
-    TextAsset* asset = NewTestObject<TextAsset>();
+    TextAsset* asset = NewObject<TextAsset>();
     asset->SetScript("text");
     MonoObject* wrapper = GetOrCreateScriptingWrapper(asset);
     const uint32_t keep = ScriptingGCHandleNew(wrapper);

@@ -270,34 +270,34 @@ protected:
     void TearDown() override
     {
         for (GameObject* gameObject : roots)
-            DeleteTestGameObjectTree(gameObject);
+            DeleteGameObjectTree(gameObject);
         for (Object* script : scripts)
             DeleteObjectInternal(script);
     }
 
     Object* MakeScript(const char* className)
     {
-        MonoScript* script = NewTestObject<MonoScript>();
+        MonoScript* script = NewObject<MonoScript>();
         script->RebuildFromClass(Class("Game", className));
         scripts.push_back(script);
         return script;
     }
     GameObject* Root(const char* name, bool active = true)
     {
-        GameObject* gameObject = NewTestGameObject(name, active);
+        GameObject* gameObject = NewGameObject(name, active);
         roots.push_back(gameObject);
         return gameObject;
     }
     GameObject* Child(GameObject& parent, const char* name, bool active = true)
     {
-        GameObject* child = NewTestGameObject(name, active);
-        GetTestTransform(*child)->SetParent(GetTestTransform(parent));
+        GameObject* child = NewGameObject(name, active);
+        GetTransform(*child)->SetParent(GetTransform(parent));
         return child;
     }
     template<class T>
     T* Add(GameObject& gameObject)
     {
-        T* component = NewTestObject<T>();
+        T* component = NewObject<T>();
         gameObject.AttachComponent(*component);
         return component;
     }
@@ -343,7 +343,7 @@ TEST_F(ComponentSearch, EngineTypesSearchTheComponentListAndScriptClassesTheBeha
         // Collider is abstract: the box collider derives from it.
         {"KavraEngine", "Collider", box},
         {"KavraEngine", "BoxCollider", box},
-        {"KavraEngine", "Component", GetTestTransform(*gameObject)},
+        {"KavraEngine", "Component", GetTransform(*gameObject)},
         {"KavraEngine", "MonoBehaviour", bystander},
         // Script classes: the class or a derived one; interfaces count.
         {"Game", "Enemy", boss},

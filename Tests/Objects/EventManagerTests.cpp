@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         s_Calls.clear();
-        object = NewTestObject<TestBase>();
+        object = NewObject<TestBase>();
     }
     void TearDown() override { DeleteObjectInternal(object); }
     TestBase* object = nullptr;

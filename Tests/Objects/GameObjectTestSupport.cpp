@@ -99,65 +99,6 @@ const std::vector<std::string>& GetStartupLog()
     return s_StartupLog;
 }
 
-GameObject* NewGameObject(const char* name, bool active)
-{
-    GameObject* gameObject = NewObject<GameObject>();
-    gameObject->Reset();
-    gameObject->SetName(name);
-    gameObject->AttachComponent(*NewTransform());
-    gameObject->PostLoad(kPostLoadDefault);
-    if (active)
-        gameObject->Activate();
-    return gameObject;
-}
-
-Transform* GetTransform(GameObject& gameObject)
-{
-    return AsTransform(gameObject.QueryComponentExactType(ClassID_Transform));
-}
-
-Transform* NewTransform()
-{
-    Transform* transform = NewObject<Transform>();
-    transform->Reset();
-    return transform;
-}
-
-void DeleteGameObjectTree(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        return;
-    if (Transform* transform = GetTransform(*gameObject))
-    {
-        std::vector<Transform*> children;
-        for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
-            children.push_back(transform->GetChildPtr(i));
-        for (Transform* child : children)
-        {
-            if (child == nullptr)
-                continue;
-            if (GameObject* childObject = child->GetGameObjectPtr())
-                DeleteGameObjectTree(childObject);
-            else
-            {
-                child->UnlinkFromFather();
-                child->ReleaseChildren();
-                DeleteObjectInternal(child);
-            }
-        }
-        transform->UnlinkFromFather();
-        transform->ReleaseChildren();
-    }
-    gameObject->WillDestroyGameObject();
-    while (gameObject->GetComponentCount() > 0)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(gameObject->GetComponentCount() - 1);
-        gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-        DeleteObjectInternal(component);
-    }
-    DeleteObjectInternal(gameObject);
-}
-
 ScopedDataFiles::ScopedDataFiles() : manager(CreateAssetFileManager())
 {
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
+#include "Support/TestGameObjects.h"
 
 enum GameObjectTestClassID : int32_t
 {
@@ -134,20 +135,6 @@ public:
     void PostLoad(int32_t mode) override { postLoadModes.push_back(mode); }
     std::vector<int32_t> postLoadModes;
 };
-
-template<class T>
-T* NewObject(MemoryLabel label = kMemBaseObject)
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(label, kCreateObjectDefault)));
-}
-
-// A reset, post-loaded game object with a transform; active unless asked otherwise.
-GameObject* NewGameObject(const char* name, bool active = true);
-Transform* GetTransform(GameObject& gameObject);
-// A reset transform without a game object.
-Transform* NewTransform();
-// Deletes the game object, its components and (recursively) its children.
-void DeleteGameObjectTree(GameObject* gameObject);
 
 // What the environment logged while the registry was built.
 const std::vector<std::string>& GetStartupLog();

@@ -28,11 +28,11 @@ TEST(InstanceIDs, AdvancingNeverRaisesTheCounter)
 {
     std::vector<Object*> made;
     while (Object::GetRuntimeInstanceIDCounter() > -20000)
-        made.push_back(NewTestObject<TestBase>());
+        made.push_back(NewObject<TestBase>());
     int32_t counter = Object::GetRuntimeInstanceIDCounter();
     Object::AdvanceRuntimeInstanceIDCounter();
     EXPECT_EQ(counter, Object::GetRuntimeInstanceIDCounter());
-    Object* next = NewTestObject<TestBase>();
+    Object* next = NewObject<TestBase>();
     EXPECT_EQ(counter - 2, next->GetInstanceID());
     made.push_back(next);
     for (Object* o : made)
@@ -41,7 +41,7 @@ TEST(InstanceIDs, AdvancingNeverRaisesTheCounter)
 
 TEST(InstanceIDs, AllocateAssignsEvenNegativeIDAndClassBitsAndRegisters)
 {
-    TestLeaf* leaf = NewTestObject<TestLeaf>();
+    TestLeaf* leaf = NewObject<TestLeaf>();
     int32_t id = leaf->GetInstanceID();
     EXPECT_LT(id, 0);
     EXPECT_EQ(0, id & 1);
@@ -53,7 +53,7 @@ TEST(InstanceIDs, AllocateAssignsEvenNegativeIDAndClassBitsAndRegisters)
     EXPECT_EQ(leaf, Object::IDToPointerThreadSafe(id));
     EXPECT_STREQ("TestLeaf", leaf->GetClassName());
 
-    TestLeaf* second = NewTestObject<TestLeaf>();
+    TestLeaf* second = NewObject<TestLeaf>();
     EXPECT_EQ(id - 2, second->GetInstanceID());
     DeleteObjectInternal(leaf);
     DeleteObjectInternal(second);
@@ -187,7 +187,7 @@ TEST(InstanceIDs, UnloadKeepsTheFileMappingAndDeleteLoadedDropsItUntouched)
 
 TEST(InstanceIDs, InsertingTheSameIDTwiceKeepsTheFirstObject)
 {
-    TestBase* first = NewTestObject<TestBase>();
+    TestBase* first = NewObject<TestBase>();
     TestBase* second = static_cast<TestBase*>(TestBase::Factory(kMemBaseObject, kCreateObjectDefault));
     second->SetInstanceID(first->GetInstanceID());
     second->AssignClassIDFromVirtual();
@@ -221,8 +221,8 @@ TEST(InstanceIDs, FindObjectsOfTypeWalksLiveObjectsByClass)
     size_t before = (size_t)Object::FindObjectsOfType(0, nullptr, false);
     EXPECT_EQ(Object::GetLoadedObjectCount(), before);
 
-    std::vector<Object*> made = {NewTestObject<TestBase>(), NewTestObject<TestDerivedA>(), NewTestObject<TestLeaf>(),
-                                 NewTestObject<TestDerivedB>(), NewTestObject<TestUnrelated>()};
+    std::vector<Object*> made = {NewObject<TestBase>(), NewObject<TestDerivedA>(), NewObject<TestLeaf>(),
+                                 NewObject<TestDerivedB>(), NewObject<TestUnrelated>()};
     EXPECT_EQ((int32_t)(before + 5), Object::FindObjectsOfType(0, nullptr, false));
     EXPECT_EQ(4, Object::FindObjectsOfType(kTestBaseClassID, nullptr, false));
     EXPECT_EQ(2, Object::FindObjectsOfType(kTestDerivedAClassID, nullptr, false));
@@ -266,7 +266,7 @@ void RecordDestroySecond(void* userData, Object* sender, int32_t eventType)
 TEST(InstanceIDs, DeletionFiresDestroyEventsNewestFirstBeforeTheDestructor)
 {
     std::vector<std::pair<int, int>> log;
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     int32_t id = object->GetInstanceID();
     ASSERT_TRUE(object->AddEvent(RecordDestroy, &log));
     ASSERT_TRUE(object->AddEvent(RecordDestroySecond, &log));
@@ -301,7 +301,7 @@ TEST(InstanceIDs, ObjectIsFreedWithItsOwnLabel)
 void CreateAndDeleteAnother(void* userData, Object*, int32_t)
 {
     // The creation lock is recursive: destroy events may create and delete objects.
-    Object* other = NewTestObject<TestDerivedB>();
+    Object* other = NewObject<TestDerivedB>();
     *static_cast<int32_t*>(userData) = other->GetInstanceID();
     DeleteObjectInternal(other);
 }
@@ -309,7 +309,7 @@ void CreateAndDeleteAnother(void* userData, Object*, int32_t)
 TEST(InstanceIDs, DestroyEventsMayCreateAndDeleteObjects)
 {
     int32_t otherID = 0;
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     object->AddEvent(CreateAndDeleteAnother, &otherID);
     DeleteObjectInternal(object);
     EXPECT_LT(otherID, 0);
@@ -318,8 +318,8 @@ TEST(InstanceIDs, DestroyEventsMayCreateAndDeleteObjects)
 
 TEST(InstanceIDs, UnlockedDeletionAndBatchDeletion)
 {
-    TestBase* a = NewTestObject<TestBase>();
-    TestBase* b = NewTestObject<TestBase>();
+    TestBase* a = NewObject<TestBase>();
+    TestBase* b = NewObject<TestBase>();
     int32_t idA = a->GetInstanceID();
     int32_t idB = b->GetInstanceID();
     LockObjectCreation();
@@ -345,7 +345,7 @@ TEST(InstanceIDs, LoadingThreadsFindObjectsUnderTheLockWhileTheMainThreadCreates
 {
     std::vector<Object*> made;
     for (int i = 0; i < 64; ++i)
-        made.push_back(NewTestObject<TestBase>());
+        made.push_back(NewObject<TestBase>());
     dynamic_array<int32_t> ids;
     for (Object* o : made)
         ids.push_back(o->GetInstanceID());
@@ -360,7 +360,7 @@ TEST(InstanceIDs, LoadingThreadsFindObjectsUnderTheLockWhileTheMainThreadCreates
     std::vector<Object*> churn;
     for (int i = 0; i < 500; ++i)
     {
-        churn.push_back(NewTestObject<TestDerivedB>());
+        churn.push_back(NewObject<TestDerivedB>());
         if (churn.size() > 16)
         {
             DeleteObjectInternal(churn.front());

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/AssetFileManagerInterface.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Support/TestGameObjects.h"
 
 // A small hierarchy: TestBase <- TestDerivedA <- TestLeaf, TestBase <- TestDerivedB; TestAbstract
 // is abstract; TestUnrelated derives straight from Object.
@@ -82,13 +83,6 @@ class TestUnrelated : public Object
 public:
     TestUnrelated(MemoryLabel label, ObjectCreationMode mode) : Object(label, mode) {}
 };
-
-// Creates an object of T the way code does: construct with the label, then assign an ID.
-template<class T>
-T* NewTestObject(MemoryLabel label = kMemBaseObject)
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(label, kCreateObjectDefault)));
-}
 
 // Persistent objects keyed by positive instance ID, produced on demand like a loaded file would.
 class FakeAssetFileManager : public AssetFileManagerInterface

@@ -20,7 +20,7 @@ TEST(Object, FreshObjectHasNoIDNoEventsNoManagedLinkAndClearFlagBits)
 
 TEST(Object, FlagWordFieldsAreIndependent)
 {
-    TestLeaf* object = NewTestObject<TestLeaf>(kMemAnimation);
+    TestLeaf* object = NewObject<TestLeaf>(kMemAnimation);
     object->SetPersistent(true);
     object->SetHideFlags(0x1F);
     EXPECT_EQ(0xF, object->GetHideFlags());
@@ -65,7 +65,7 @@ TEST(Object, BaseVirtualOperationsAndClassQueries)
 
 TEST(Object, ManagedLinkWithoutAHostChangesNothing)
 {
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     object->SetCachedScriptingObject(nullptr); // nothing linked: nothing happens
     EXPECT_EQ(0u, object->GetManagedHandle());
     object->MakeManagedHandleWeak();

@@ -8,8 +8,8 @@ namespace
 {
 TEST(PPtr, DereferencesByIDWithAClassTest)
 {
-    TestLeaf* leaf = NewTestObject<TestLeaf>();
-    TestUnrelated* unrelated = NewTestObject<TestUnrelated>();
+    TestLeaf* leaf = NewObject<TestLeaf>();
+    TestUnrelated* unrelated = NewObject<TestUnrelated>();
 
     PPtr<TestBase> base(leaf->GetInstanceID());
     EXPECT_EQ(leaf, (TestBase*)base);
@@ -67,7 +67,7 @@ TEST(TaggedObjectPtr, WordOneIsNull)
 
 TEST(TaggedObjectPtr, NegativeIDsResolveInPlace)
 {
-    TestLeaf* leaf = NewTestObject<TestLeaf>();
+    TestLeaf* leaf = NewObject<TestLeaf>();
     TaggedObjectPtr<TestBase> reference;
     reference.SetInstanceID(leaf->GetInstanceID());
     EXPECT_FALSE(reference.IsResolved());
@@ -83,7 +83,7 @@ TEST(TaggedObjectPtr, NegativeIDsResolveInPlace)
 TEST(TaggedObjectPtr, DeletedObjectGivesNullAndStaysNull)
 {
     ScopedAssetFileManager files;
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     int32_t id = object->GetInstanceID();
     DeleteObjectInternal(object);
     TaggedObjectPtr<TestBase> reference;
@@ -116,7 +116,7 @@ TEST(TaggedObjectPtr, UnloadedPersistentTargetLoadsAndWrongClassGivesNull)
 
 TEST(TaggedObjectPtr, PointerAssignmentAndIDs)
 {
-    TestBase* object = NewTestObject<TestBase>();
+    TestBase* object = NewObject<TestBase>();
     TaggedObjectPtr<TestBase> reference(object);
     EXPECT_TRUE(reference.IsResolved());
     EXPECT_EQ(object->GetInstanceID(), reference.GetInstanceID());

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ReferenceTransferTest, WithoutRemapReferencesAreTheIDThenZero)
 {
-    TestBase* target = NewTestObject<TestBase>();
+    TestBase* target = NewObject<TestBase>();
     referrer->m_Value = 77;
     referrer->m_Target.SetInstanceID(-400);
     referrer->m_Link = target; // a resolved pointer writes its target's ID, not the pointer
@@ -170,7 +170,7 @@ public:
 
 TEST_F(ReferenceTransferTest, ReferenceWalkSeesIDsWithMetaFlagsAndWritesBackTagged)
 {
-    TestBase* target = NewTestObject<TestBase>();
+    TestBase* target = NewObject<TestBase>();
     referrer->m_Target.SetInstanceID(40);
     referrer->m_Link = target;
     RecordingFunctor functor;

@@ -3,11 +3,8 @@
 // report and run.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "Player/Fuzz/SettingsFuzzBody.h"
+#include "Support/FuzzCorpus.h"
 
 namespace
 {
@@ -17,40 +14,26 @@ public:
     void SetUp() override { SettingsFuzz::Initialize(true); }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SettingsFuzzEnvironment);
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 TEST(SettingsFuzzCorpus, SeedsLoadEveryManagerAndReplayWithoutFailure)
 {
-    size_t seeds = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(KAVRA_SETTINGS_SEED_CORPUS))
+    const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes)
     {
-        if (!entry.is_regular_file())
-            continue;
-        ++seeds;
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::vector<uint8_t> bytes = ReadBytes(entry.path());
-        ASSERT_FALSE(bytes.empty());
         const size_t before = Object::GetLoadedObjectCount();
         SettingsFuzz::Outcome outcome;
         SettingsFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
         EXPECT_TRUE(outcome.loaded);
         EXPECT_EQ(outcome.fromFile, 4);
         EXPECT_EQ(Object::GetLoadedObjectCount(), before);
-    }
-    EXPECT_GE(seeds, 5u);
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_SETTINGS_SEED_CORPUS, replay), 5u);
 }
 
 TEST(SettingsFuzzCorpus, EveryTruncationOfASeedReplaysWithoutFailure)
 {
     const std::vector<uint8_t> bytes =
-        ReadBytes(std::filesystem::path(KAVRA_SETTINGS_SEED_CORPUS) / "mainData-typetrees");
+        ReadCorpusFile(std::filesystem::path(KAVRA_SETTINGS_SEED_CORPUS) / "mainData-typetrees");
     ASSERT_FALSE(bytes.empty());
-    for (size_t size = 0; size < bytes.size(); size += 7)
-        SettingsFuzz::RunInput(bytes.data(), size);
+    ForEachCut(bytes, {0, 7}, [](const uint8_t* data, size_t size) { SettingsFuzz::RunInput(data, size); });
 }

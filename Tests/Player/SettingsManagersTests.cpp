@@ -20,6 +20,7 @@
 #include "Runtime/Player/SettingsModule.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Player/Fuzz/StoredSettings.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
@@ -546,81 +547,11 @@ TEST(SettingsLayout, WritingPlayerSettingsLeavesTheObjectAsItIs)
 
 namespace
 {
-// A quality level as stored before vertical sync had a count.
-struct QualitySettingV1
-{
-    std::string name;
-    int32_t pixelLightCount = 0;
-    int32_t shadowProjection = 1;
-    bool syncToVBL = false;
-    int32_t antiAliasing = 0;
-
-    static const char* GetTypeString() { return "QualitySetting"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(name, "name");
-        transfer.Transfer(pixelLightCount, "pixelLightCount");
-        transfer.Transfer(shadowProjection, "shadowProjection");
-        transfer.Transfer(antiAliasing, "antiAliasing");
-        transfer.Transfer(syncToVBL, "syncToVBL");
-        transfer.Align();
-    }
-};
-
-// QualitySettings of version 3 or older: the six levels as named fields.
-struct StoredQualityV3
-{
-    int version = 3;
-    QualitySettingV1 levels[6];
-    int32_t standalone = 4;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        static const char* const kNames[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
-        for (int i = 0; i < 6; ++i)
-            transfer.Transfer(levels[i], kNames[i]);
-        transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "QualitySettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
-
-// QualitySettings of version 4: a list and one default level per platform.
-struct StoredQualityV4
-{
-    std::vector<QualitySetting> levels;
-    int32_t standalone = 4;
-    int32_t editor = 1;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.SetVersion(4);
-        transfer.Transfer(levels, "m_QualitySettings");
-        transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
-        transfer.Transfer(editor, "m_EditorQuality");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "QualitySettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
-
 // PlayerSettings under the old web-player size names, with a few current fields.
-struct StoredOldPlayerSettings
+struct StoredOldPlayerSettings : StoredSettings::StoredRecord<StoredOldPlayerSettings>
 {
+    static constexpr const char* kClassName = "PlayerSettings";
+
     int32_t webWidth = 800;
     int32_t webHeight = 450;
     int32_t targetResolution = 2;
@@ -635,18 +566,13 @@ struct StoredOldPlayerSettings
         transfer.Transfer(webWidth, "defaultWebScreenWidth");
         transfer.Transfer(webHeight, "defaultWebScreenHeight");
     }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "PlayerSettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
 };
 
 // BuildSettings without a version text.
-struct StoredBuildWithoutVersion
+struct StoredBuildWithoutVersion : StoredSettings::StoredRecord<StoredBuildWithoutVersion>
 {
+    static constexpr const char* kClassName = "BuildSettings";
+
     std::vector<std::string> levels{"A.scene", "B.scene"};
 
     template<class TransferFunction>
@@ -655,13 +581,6 @@ struct StoredBuildWithoutVersion
         transfer.SetVersion(1);
         transfer.Transfer(levels, "levels");
     }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "BuildSettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
 };
 } // namespace
 
@@ -669,7 +588,7 @@ TEST_F(SettingsFileFixture, QualityOfVersionFourTakesTheStandaloneLevelAndTheSta
 {
     for (size_t count : {6u, 5u})
     {
-        StoredQualityV4 stored;
+        StoredSettings::StoredQualityV4 stored;
         for (size_t i = 0; i < count; ++i)
         {
             stored.levels.push_back(QualitySetting());
@@ -702,7 +621,7 @@ TEST_F(SettingsFileFixture, QualityOfVersionThreeAndTwoReadsTheNamedLevels)
     };
     for (const Case& c : {Case{3, 1}, Case{2, 0}})
     {
-        StoredQualityV3 stored;
+        StoredSettings::StoredQualityV3 stored;
         stored.version = c.version;
         for (int i = 0; i < 6; ++i)
         {

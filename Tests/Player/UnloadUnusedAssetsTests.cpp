@@ -25,12 +25,6 @@
 
 namespace
 {
-template<class T>
-T* NewObject()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
-
 TextAsset* NewTextAsset(const char* name)
 {
     TextAsset* asset = NewObject<TextAsset>();

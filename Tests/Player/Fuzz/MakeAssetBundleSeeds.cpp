@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "Player/AssetBundle/AssetBundleTestSupport.h"
+#include "Player/Fuzz/SeedProgram.h"
 #include "Runtime/Foundation/FileSystem.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
-#include "Runtime/Objects/EngineInitialization.h"
-#include "Runtime/Player/SettingsModule.h"
 
 using namespace AssetBundleTestData;
 
@@ -32,30 +28,19 @@ bool WriteSeed(const std::string& folder, const char* name, const std::vector<Fi
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeAssetBundleSeeds <folder>\n");
+    std::string folder;
+    if (!StartSeedProgram(argc, argv, folder))
         return 2;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    RegisterModule_Settings();
-    InitializeObjectModel();
-    const std::string folder = argv[1];
-    SerializedFileWriterOptions typeTrees;
-    SerializedFileWriterOptions noTypeTrees;
-    noTypeTrees.typeTrees = false;
-    SerializedFileWriterOptions bigEndian;
-    bigEndian.bigEndian = true;
+    const SeedLayouts layouts;
     FixtureFile plain;
     plain.name = "CustomAssetBundle-plain";
     plain.write = [](SerializedFileWriter& writer) { return AddAsset(writer, 1, "x", {}) && AddPrefab(writer, 2, 3, "p"); };
     bool ok = true;
-    ok &= WriteSeed(folder, "standard-typetrees", StandardFiles(), typeTrees);
-    ok &= WriteSeed(folder, "standard-no-typetrees", StandardFiles(), noTypeTrees);
-    ok &= WriteSeed(folder, "standard-big-endian", StandardFiles(), bigEndian);
-    ok &= WriteSeed(folder, "level-bundle", StandardFiles("BuildPlayer-Bonus", "BuildPlayer-Bonus.sharedAssets"), typeTrees);
-    ok &= WriteSeed(folder, "no-bundle-object", {plain}, typeTrees);
+    ok &= WriteSeed(folder, "standard-typetrees", StandardFiles(), layouts.typeTrees);
+    ok &= WriteSeed(folder, "standard-no-typetrees", StandardFiles(), layouts.noTypeTrees);
+    ok &= WriteSeed(folder, "standard-big-endian", StandardFiles(), layouts.bigEndian);
+    ok &= WriteSeed(folder, "level-bundle", StandardFiles("BuildPlayer-Bonus", "BuildPlayer-Bonus.sharedAssets"),
+                    layouts.typeTrees);
+    ok &= WriteSeed(folder, "no-bundle-object", {plain}, layouts.typeTrees);
     return ok ? 0 : 1;
 }

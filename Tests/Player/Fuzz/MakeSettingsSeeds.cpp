@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
-#include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/SettingsModule.h"
-#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Player/Fuzz/SeedProgram.h"
+#include "Player/Fuzz/StoredSettings.h"
 
 namespace
 {
@@ -24,54 +20,6 @@ T* NewManager()
 {
     return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
 }
-
-// QualitySettings of version 4: a list and one default level per platform.
-struct StoredQualityV4
-{
-    std::vector<QualitySetting> levels = QualitySettings::CreateDefaultQualityLevels();
-    int32_t standalone = 4;
-    int32_t editor = 1;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.SetVersion(4);
-        transfer.Transfer(levels, "m_QualitySettings");
-        transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
-        transfer.Transfer(editor, "m_EditorQuality");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "QualitySettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
-
-// QualitySettings of version 3: the six levels as named fields.
-struct StoredQualityV3
-{
-    std::vector<QualitySetting> levels = QualitySettings::CreateDefaultQualityLevels();
-    int32_t standalone = 2;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.SetVersion(3);
-        static const char* const kNames[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
-        for (int i = 0; i < 6; ++i)
-            transfer.Transfer(levels[(size_t)i], kNames[i]);
-        transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "QualitySettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
 
 enum class Quality
 {
@@ -117,13 +65,18 @@ bool WriteSeed(const std::string& folder, const char* name, const SerializedFile
     }
     case Quality::kVersion4:
     {
-        StoredQualityV4 stored;
+        StoredSettings::StoredQualityV4 stored;
+        stored.levels = QualitySettings::CreateDefaultQualityLevels();
         ok &= writer.AddObject(3, ClassID_QualitySettings, stored);
         break;
     }
     case Quality::kVersion3:
     {
-        StoredQualityV3 stored;
+        StoredSettings::StoredQualityV3 stored;
+        const std::vector<QualitySetting> defaults = QualitySettings::CreateDefaultQualityLevels();
+        for (size_t i = 0; i < 6; ++i)
+            stored.levels[i].name = defaults[i].name;
+        stored.standalone = 2;
         ok &= writer.AddObject(3, ClassID_QualitySettings, stored);
         break;
     }
@@ -145,28 +98,15 @@ bool WriteSeed(const std::string& folder, const char* name, const SerializedFile
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: MakeSettingsSeeds <folder>\n");
+    std::string folder;
+    if (!StartSeedProgram(argc, argv, folder))
         return 2;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    RegisterModule_Settings();
-    InitializeObjectModel();
-    const std::string folder = argv[1];
-
-    SerializedFileWriterOptions typeTrees;
-    SerializedFileWriterOptions noTypeTrees;
-    noTypeTrees.typeTrees = false;
-    SerializedFileWriterOptions bigEndian;
-    bigEndian.bigEndian = true;
+    const SeedLayouts layouts;
     bool ok = true;
-    ok &= WriteSeed(folder, "mainData-typetrees", typeTrees, Quality::kCurrent);
-    ok &= WriteSeed(folder, "mainData-no-typetrees", noTypeTrees, Quality::kCurrent);
-    ok &= WriteSeed(folder, "mainData-big-endian", bigEndian, Quality::kCurrent);
-    ok &= WriteSeed(folder, "mainData-quality-v4", typeTrees, Quality::kVersion4);
-    ok &= WriteSeed(folder, "mainData-quality-v3", typeTrees, Quality::kVersion3);
+    ok &= WriteSeed(folder, "mainData-typetrees", layouts.typeTrees, Quality::kCurrent);
+    ok &= WriteSeed(folder, "mainData-no-typetrees", layouts.noTypeTrees, Quality::kCurrent);
+    ok &= WriteSeed(folder, "mainData-big-endian", layouts.bigEndian, Quality::kCurrent);
+    ok &= WriteSeed(folder, "mainData-quality-v4", layouts.typeTrees, Quality::kVersion4);
+    ok &= WriteSeed(folder, "mainData-quality-v3", layouts.typeTrees, Quality::kVersion3);
     return ok ? 0 : 1;
 }
