@@ -10,9 +10,10 @@ target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_UUID)
 find_package(ZLIB REQUIRED)
 target_link_libraries(kavra_foundation PUBLIC ZLIB::ZLIB)
 
-# OpenSSL libcrypto: MD5 and SHA-1 digests.
+# OpenSSL libcrypto: MD5 and SHA-1 digests. Opened at the first digest (Platform/Linux/OnDemandLibrary),
+# so only its headers are used here.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-target_link_libraries(kavra_foundation PUBLIC OpenSSL::Crypto)
+target_include_directories(kavra_foundation PUBLIC ${OPENSSL_INCLUDE_DIR})
 
 # sparsehash (headers only): dense hash maps.
 pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
@@ -25,9 +26,10 @@ target_link_libraries(kavra_foundation PUBLIC JPEG::JPEG)
 # LZMA SDK (lzma-dev sources, built as kavra_lzma in External/LZMA): web-stream decoding.
 target_link_libraries(kavra_player PUBLIC kavra_lzma)
 
-# libcurl (OpenSSL flavour): background web requests, peer verification on.
+# libcurl (OpenSSL flavour): background web requests, peer verification on. Opened when the first
+# request starts (Platform/Linux/OnDemandLibrary), so only its headers are used here.
 find_package(CURL REQUIRED)
-target_link_libraries(kavra_player PUBLIC CURL::libcurl)
+target_include_directories(kavra_player PUBLIC ${CURL_INCLUDE_DIRS})
 
 # Mono 6.8 (SGen): the embedded script runtime.
 pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
