@@ -51,6 +51,8 @@ std::string CurrentWorkingFolder()
 // aborts).
 [[noreturn]] void StartupFailure(const char* message)
 {
+    // The driver is not unloaded at exit while it is still being loaded.
+    WaitForMasterGraphicsContextCreation();
     if (IsBatchmode())
     {
         std::string text(message);
@@ -59,8 +61,6 @@ std::string CurrentWorkingFolder()
         BatchModeFailure(text);
     }
     ConsolePrintf("%s", message);
-    // The driver is not unloaded at exit while it is still being loaded.
-    WaitForMasterGraphicsContextCreation();
     exit(1);
 }
 int s_FramesRun = 0;
