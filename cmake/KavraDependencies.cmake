@@ -10,9 +10,10 @@ target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_UUID)
 find_package(ZLIB REQUIRED)
 target_link_libraries(kavra_foundation PUBLIC ZLIB::ZLIB)
 
-# OpenSSL libcrypto: MD5 and SHA-1 digests.
+# OpenSSL libcrypto: MD5 and SHA-1 digests. Opened at the first digest (Platform/Linux/OnDemandLibrary),
+# so only its headers are used here.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-target_link_libraries(kavra_foundation PUBLIC OpenSSL::Crypto)
+target_include_directories(kavra_foundation SYSTEM PUBLIC ${OPENSSL_INCLUDE_DIR})
 
 # sparsehash (headers only): dense hash maps.
 pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
@@ -25,9 +26,10 @@ target_link_libraries(kavra_foundation PUBLIC JPEG::JPEG)
 # LZMA SDK (lzma-dev sources, built as kavra_lzma in External/LZMA): web-stream decoding.
 target_link_libraries(kavra_player PUBLIC kavra_lzma)
 
-# libcurl (OpenSSL flavour): background web requests, peer verification on.
+# libcurl (OpenSSL flavour): background web requests, peer verification on. Opened when the first
+# request starts (Platform/Linux/OnDemandLibrary), so only its headers are used here.
 find_package(CURL REQUIRED)
-target_link_libraries(kavra_player PUBLIC CURL::libcurl)
+target_include_directories(kavra_player SYSTEM PUBLIC ${CURL_INCLUDE_DIRS})
 
 # Mono 6.8 (SGen): the embedded script runtime.
 pkg_check_modules(KAVRA_MONO REQUIRED IMPORTED_TARGET mono-2)
@@ -48,4 +50,10 @@ pkg_check_modules(KAVRA_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # sdl2.pc adds -D_REENTRANT (a no-op with glibc); dropped, as for Mono, so every program still
 # compiles like the shared precompiled header of the tests.
 set_property(TARGET PkgConfig::KAVRA_SDL2 PROPERTY INTERFACE_COMPILE_OPTIONS "")
-target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_SDL2)
+# Opened at the first SDL call (Platform/Linux/SDLOnDemand.cpp), so only its headers are used here.
+add_library(kavra_sdl2_headers INTERFACE)
+target_include_directories(kavra_sdl2_headers SYSTEM INTERFACE ${KAVRA_SDL2_INCLUDE_DIRS})
+target_link_libraries(kavra_foundation PUBLIC kavra_sdl2_headers)
+# For programs that call SDL themselves (the window and input tests): the library linked directly.
+add_library(kavra_sdl2_linked INTERFACE)
+target_link_libraries(kavra_sdl2_linked INTERFACE ${KAVRA_SDL2_LINK_LIBRARIES})

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
@@ -50,6 +51,8 @@ std::string CurrentWorkingFolder()
 // aborts).
 [[noreturn]] void StartupFailure(const char* message)
 {
+    // The driver is not unloaded at exit while it is still being loaded.
+    WaitForMasterGraphicsContextCreation();
     if (IsBatchmode())
     {
         std::string text(message);
@@ -198,6 +201,9 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     // Plug-ins the scripts bind join the player's plug-in table.
     SetScriptNativeLibraryResolver(&FindAndLoadNativePlugin);
 
+    // The graphics driver loads while the script runtime starts and the game's settings load; the
+    // device takes the context when it is made.
+    BeginMasterGraphicsContextCreation();
     // The runtime's configuration belongs to the game data actually found, wherever that is.
     const std::vector<std::string> assemblyFolders{AppendPathName(dataFolder, "Managed")};
     const std::string configFolder = AppendPathName(dataFolder, "Managed/etc");

@@ -224,7 +224,10 @@ bool InitializeScriptRuntime(const std::vector<std::string>& searchPaths, const 
     InstallCrashSignalHandlers();
     mono_set_signal_chaining(1);
 
-    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // The class library's ahead-of-time image stays unused: mapping and relocating it costs more
+    // memory (about 5 MB) than compiling the little of it a start runs, and opening it would wait
+    // for the graphics driver's loading on its thread.
+    mono_set_defaults(0, mono_parse_default_optimizations("-aot"));
     SetMainArguments(argc, argv);
     // Before the JIT, so every assembly's debug symbols load with it and stack traces carry lines.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);

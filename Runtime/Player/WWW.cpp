@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 
+#include "Platform/Linux/OnDemandLibrary.h"
 #include "Platform/Linux/ProxySettings.h"
 #include "Platform/Linux/TimeSinceStartup.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -25,7 +26,57 @@
 
 namespace
 {
+// libcurl is opened when the first request starts: a game that never asks the network does not
+// load it (with its TLS, compression and directory-service libraries) at start.
+struct CurlLibrary
+{
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+CurlLibrary gCurl;
+bool gCurlLoaded = false;
 std::once_flag gCurlInitOnce;
+
+void LoadCurl()
+{
+    const OnDemandSymbol symbols[] = {
+        MakeOnDemandSymbol(gCurl.global_init, "curl_global_init"),
+        MakeOnDemandSymbol(gCurl.easy_init, "curl_easy_init"),
+        MakeOnDemandSymbol(gCurl.easy_cleanup, "curl_easy_cleanup"),
+        MakeOnDemandSymbol(gCurl.easy_setopt, "curl_easy_setopt"),
+        MakeOnDemandSymbol(gCurl.easy_getinfo, "curl_easy_getinfo"),
+        MakeOnDemandSymbol(gCurl.easy_strerror, "curl_easy_strerror"),
+        MakeOnDemandSymbol(gCurl.multi_init, "curl_multi_init"),
+        MakeOnDemandSymbol(gCurl.multi_cleanup, "curl_multi_cleanup"),
+        MakeOnDemandSymbol(gCurl.multi_add_handle, "curl_multi_add_handle"),
+        MakeOnDemandSymbol(gCurl.multi_remove_handle, "curl_multi_remove_handle"),
+        MakeOnDemandSymbol(gCurl.multi_perform, "curl_multi_perform"),
+        MakeOnDemandSymbol(gCurl.multi_poll, "curl_multi_poll"),
+        MakeOnDemandSymbol(gCurl.multi_info_read, "curl_multi_info_read"),
+        MakeOnDemandSymbol(gCurl.multi_wakeup, "curl_multi_wakeup"),
+        MakeOnDemandSymbol(gCurl.slist_append, "curl_slist_append"),
+        MakeOnDemandSymbol(gCurl.slist_free_all, "curl_slist_free_all")};
+    std::string error;
+    gCurlLoaded = OpenLibraryOnDemand("libcurl.so.4", symbols, sizeof(symbols) / sizeof(symbols[0]), error);
+    if (gCurlLoaded)
+        gCurl.global_init(CURL_GLOBAL_DEFAULT);
+    else
+        ErrorString(("Web requests cannot run: " + error).c_str());
+}
 
 std::mutex gSettingsMutex;
 WWWSettings gSettings;
@@ -527,7 +578,7 @@ WWWCurl::~WWWCurl()
     {
         std::lock_guard<std::mutex> lock(m_MultiMutex);
         if (m_Multi != nullptr)
-            curl_multi_wakeup(m_Multi);
+            gCurl.multi_wakeup(m_Multi);
     }
     {
         std::lock_guard<std::mutex> lock(m_JoinMutex);
@@ -543,7 +594,8 @@ WWWCurl::~WWWCurl()
     }
     FreeDownloadBuffer(m_Data, m_Capacity, m_BufferMapped);
     delete[] m_PostData;
-    curl_slist_free_all(m_HeaderList);
+    if (m_HeaderList != nullptr)
+        gCurl.slist_free_all(m_HeaderList);
 }
 
 void WWWCurl::Cancel()
@@ -554,7 +606,7 @@ void WWWCurl::Cancel()
         m_Abort.store(true, std::memory_order_release);
         std::lock_guard<std::mutex> lock(m_MultiMutex);
         if (m_Multi != nullptr)
-            curl_multi_wakeup(m_Multi);
+            gCurl.multi_wakeup(m_Multi);
     }
 }
 
@@ -639,12 +691,13 @@ void* WWWCurl::TransferThread(void* userData)
 
 int WWWCurl::Perform()
 {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = easy != nullptr ? curl_multi_init() : nullptr;
+    // Without libcurl (reported when it failed to load) the request ends at once, as one curl refused.
+    CURL* easy = gCurlLoaded ? gCurl.easy_init() : nullptr;
+    CURLM* multi = easy != nullptr ? gCurl.multi_init() : nullptr;
     if (easy == nullptr || multi == nullptr)
     {
         if (easy != nullptr)
-            curl_easy_cleanup(easy);
+            gCurl.easy_cleanup(easy);
         m_Progress.store(1.0f);
         m_UploadProgress.store(1.0f);
         m_ETA.store(0.0);
@@ -652,49 +705,50 @@ int WWWCurl::Perform()
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(easy, CURLOPT_URL, m_URL.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
+    gCurl.easy_setopt(easy, CURLOPT_URL, m_URL.c_str());
+    gCurl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    gCurl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WWWCurl::WriteCallback);
     // Larger reads: fewer callbacks and system calls per byte on fast links.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    gCurl.easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    gCurl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    gCurl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    gCurl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Redirects never lead to local files.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    gCurl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    gCurl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (m_PostSize >= 0)
     {
         m_PostPosition = 0;
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)m_PostSize);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
+        gCurl.easy_setopt(easy, CURLOPT_POST, 1L);
+        gCurl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)m_PostSize);
+        gCurl.easy_setopt(easy, CURLOPT_READDATA, this);
+        gCurl.easy_setopt(easy, CURLOPT_READFUNCTION, &WWWCurl::ReadCallback);
         // The POST size decides the length, whatever the caller's header (in any letter case) said.
         for (auto it = m_Headers.begin(); it != m_Headers.end();)
             it = ToLower(it->first) == "content-length" ? m_Headers.erase(it) : std::next(it);
         m_Headers["Content-Length"] = std::to_string(m_PostSize);
     }
-    curl_slist_free_all(m_HeaderList);
+    if (m_HeaderList != nullptr)
+        gCurl.slist_free_all(m_HeaderList);
     m_HeaderList = nullptr;
     for (const auto& header : m_Headers)
-        m_HeaderList = curl_slist_append(m_HeaderList, (header.first + ": " + header.second).c_str());
+        m_HeaderList = gCurl.slist_append(m_HeaderList, (header.first + ": " + header.second).c_str());
     if (m_HeaderList != nullptr)
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, m_Settings.maxRedirects);
+        gCurl.easy_setopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
+    gCurl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    gCurl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    gCurl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WWWCurl::ProgressCallback);
+    gCurl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    gCurl.easy_setopt(easy, CURLOPT_MAXREDIRS, m_Settings.maxRedirects);
     if (m_Settings.connectTimeoutSeconds > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, m_Settings.connectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
+        gCurl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, m_Settings.connectTimeoutSeconds);
+    gCurl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    gCurl.easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    gCurl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    gCurl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetupProxy(easy);
 
-    curl_multi_add_handle(multi, easy);
+    gCurl.multi_add_handle(multi, easy);
     {
         std::lock_guard<std::mutex> lock(m_MultiMutex);
         m_Multi = multi;
@@ -709,16 +763,16 @@ int WWWCurl::Perform()
             aborted = true;
             break;
         }
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (gCurl.multi_perform(multi, &running) != CURLM_OK)
         {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running > 0)
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            gCurl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     int pending = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &pending))
+    while (CURLMsg* message = gCurl.multi_info_read(multi, &pending))
     {
         if (message->msg == CURLMSG_DONE)
             result = message->data.result;
@@ -729,10 +783,10 @@ int WWWCurl::Perform()
     }
     // The last response's announced length must be what arrived.
     curl_off_t announced = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
+    gCurl.easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    gCurl.multi_remove_handle(multi, easy);
+    gCurl.easy_cleanup(easy);
+    gCurl.multi_cleanup(multi);
 
     if (aborted || m_Abort.load(std::memory_order_acquire))
     {
@@ -746,7 +800,7 @@ int WWWCurl::Perform()
         std::lock_guard<std::mutex> lock(m_ErrorMutex);
         if (m_Error.empty() || m_ErrorFromStatus)
         {
-            m_Error = std::string(errorBuffer[0] != 0 ? errorBuffer : curl_easy_strerror(result)).substr(0, kMaxErrorLength);
+            m_Error = std::string(errorBuffer[0] != 0 ? errorBuffer : gCurl.easy_strerror(result)).substr(0, kMaxErrorLength);
             m_ErrorFromStatus = false;
         }
     }
@@ -768,20 +822,20 @@ void WWWCurl::SetupProxy(CURL* easy)
     {
         ConsolePrintf("Setting up proxyserver from KAVRA_PROXYSERVER environment variable. Setting to: %s\n",
                       MaskURLForLog(environment).c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXY, environment);
+        gCurl.easy_setopt(easy, CURLOPT_PROXY, environment);
         return;
     }
     std::string proxy, credentials;
     if (GetSystemProxyForURL(m_URL, proxy, credentials))
     {
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+        gCurl.easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
         if (!credentials.empty())
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, credentials.c_str());
+            gCurl.easy_setopt(easy, CURLOPT_PROXYUSERPWD, credentials.c_str());
     }
     else
     {
         // The system said direct: libcurl must not read the proxy variables again on its own.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        gCurl.easy_setopt(easy, CURLOPT_PROXY, "");
     }
 }
 
@@ -954,7 +1008,7 @@ int WWWCurl::ProgressCallback(void* userData, curl_off_t downloadTotal, curl_off
 WWW* WWW::Create(const char* url, const void* postData, int64_t postLength, const Headers& headers, bool cached,
                  int cacheVersion, uint32_t expectedCRC)
 {
-    std::call_once(gCurlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(gCurlInitOnce, &LoadCurl);
     WWWCurl* www = KAVRA_NEW(WWWCurl, kMemCurl)(url, cached, cacheVersion, expectedCRC);
     www->Start(postData, postLength, headers);
     return www;

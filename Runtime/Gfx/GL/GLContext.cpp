@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "Platform/Linux/PlatformEGL.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
@@ -147,15 +149,115 @@ struct ScopedThreadOwnership
     }
 };
 
-GraphicsContextHandle CreateMasterGraphicsContext()
+GLContextParams MasterContextParams()
 {
     GLContextParams params;
     params.colorBits = 32;
     params.depthBits = 24;
     params.stencilBits = 8;
     params.doubleBuffer = true;
+    return params;
+}
+
+// The master context made ahead on a thread of its own: loading the driver and its code generator
+// and making the first screen are most of the start-up, and nothing else needs them until the
+// device is made.
+struct MasterPreparation
+{
+    Thread thread;
+    GLContextBackend* backend = nullptr;
+    bool formatChosen = false;
+    GraphicsContextHandle handle = nullptr;
+    std::string error;
+};
+MasterPreparation s_Preparation;
+std::atomic<bool> s_PreparationStarted{false};
+
+void* PrepareMasterContext(void*)
+{
+    MasterPreparation& preparation = s_Preparation;
+    GLContextBackend& backend = *preparation.backend;
+    const GLContextParams params = MasterContextParams();
+    preparation.formatChosen = backend.ChooseFormat(params, preparation.error);
+    if (!preparation.formatChosen)
+        return nullptr;
+    void* native = backend.CreateNativeContext(nullptr, params, preparation.error);
+    if (native == nullptr)
+        return nullptr;
+    preparation.handle = new GLContextRecord();
+    preparation.handle->native = native;
+    preparation.handle->params = params;
+    // The screen is made here too (its memory cleared): the device finds it ready. The context is
+    // released so that the device's thread can make it current.
+    std::string error;
+    if (backend.MakeNativeCurrent(native, error))
+    {
+        if (LoadGLEntryPointsForContexts())
+        {
+            PrepareScreen(*preparation.handle);
+            gGL.glFinish();
+        }
+        backend.MakeNativeCurrent(nullptr, error);
+    }
+    backend.ReleaseThread();
+    return nullptr;
+}
+
+// Joins the preparation; true when one had been started, its results then in the arguments.
+bool FinishMasterPreparation(GLContextBackend*& backend, bool& formatChosen, GraphicsContextHandle& handle,
+                             std::string& error)
+{
+    if (!s_PreparationStarted.exchange(false))
+        return false;
+    s_Preparation.thread.WaitForExit();
+    backend = s_Preparation.backend;
+    formatChosen = s_Preparation.formatChosen;
+    handle = s_Preparation.handle;
+    error.swap(s_Preparation.error);
+    s_Preparation.handle = nullptr;
+    return true;
+}
+
+// Lets a prepared context go without making it current again: its screen goes with it.
+void DiscardPreparedContext(GLContextBackend& backend, GraphicsContextHandle handle)
+{
+    if (handle == nullptr)
+        return;
+    std::string error;
+    backend.DestroyNativeContext(handle->native, error);
+    delete handle;
+}
+
+GraphicsContextHandle CreateMasterGraphicsContext()
+{
     std::string error;
     GLContextBackend& backend = GetGLContextBackend();
+    GLContextBackend* preparedBy = nullptr;
+    bool formatChosen = false;
+    GraphicsContextHandle prepared = nullptr;
+    if (FinishMasterPreparation(preparedBy, formatChosen, prepared, error))
+    {
+        if (preparedBy == &backend)
+        {
+            if (!formatChosen)
+            {
+                ErrorString("Unable to create OpenGL context format.");
+                ConsolePrintf("%s\n", error.c_str());
+                return nullptr;
+            }
+            if (prepared == nullptr)
+            {
+                ErrorString("Unable to create OpenGL context.");
+                ConsolePrintf("%s\n", error.c_str());
+                return nullptr;
+            }
+            return prepared;
+        }
+        // The backend changed since: the context made ahead belongs to the old one.
+        DiscardPreparedContext(*preparedBy, prepared);
+        error.clear();
+    }
+    const GLContextParams params = MasterContextParams();
     if (!backend.ChooseFormat(params, error))
     {
         ErrorString("Unable to create OpenGL context format.");
@@ -213,6 +315,33 @@ void SetGLContextBackend(GLContextBackend* backend)
 GLContextBackend& GetGLContextBackend()
 {
     return s_Backend != nullptr ? *s_Backend : GetSurfacelessGLContextBackend();
+}
+
+bool BeginMasterGraphicsContextCreation()
+{
+    GLContextBackend& backend = GetGLContextBackend();
+    if (s_Master != nullptr || &backend != &GetSurfacelessGLContextBackend() || s_PreparationStarted.load())
+        return false;
+    s_Preparation.backend = &backend;
+    s_Preparation.thread.SetName("GL context setup");
+    if (!s_Preparation.thread.Run(&PrepareMasterContext, nullptr))
+        return false;
+    s_PreparationStarted.store(true);
+    // A process that ends before the device is made must not unload the driver under the thread.
+    static bool s_WaitAtExit = (atexit(&WaitForMasterGraphicsContextCreation), true);
+    (void)s_WaitAtExit;
+    return true;
+}
+
+void WaitForMasterGraphicsContextCreation()
+{
+    GLContextBackend* backend = nullptr;
+    bool formatChosen = false;
+    GraphicsContextHandle handle = nullptr;
+    std::string error;
+    // Nobody takes it any more: the context goes with its display.
+    if (FinishMasterPreparation(backend, formatChosen, handle, error))
+        DiscardPreparedContext(*backend, handle);
 }
 
 GraphicsContextHandle GetMasterGraphicsContext()

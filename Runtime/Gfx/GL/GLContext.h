@@ -79,6 +79,14 @@ enum
     kGLContextNoFlush = 8,         // no flush of the previous context
 };
 
+// Starts making the master context (display, driver and its code generator loaded, context
+// created) on a thread of its own, so that other start-up work runs meanwhile; the first
+// GetMasterGraphicsContext waits for it and takes it. Only for the surfaceless backend, whose
+// contexts may be made on any thread; false when nothing was started.
+bool BeginMasterGraphicsContextCreation();
+// Waits for a creation begun above that nobody took and lets its context go (a process that ends
+// early). Nothing when none is under way.
+void WaitForMasterGraphicsContextCreation();
 // The master context, created on first request; null when it cannot be created.
 GraphicsContextHandle GetMasterGraphicsContext();
 bool HasMasterGraphicsContext();

@@ -1,0 +1,23 @@
+#pragma once
+// Shared libraries opened the first time they are needed instead of at process start: a run that
+// never needs one (a game that never goes on the network) does not pay for mapping and relocating
+// it and everything it depends on, which is a good part of a short run's start.
+#include <cstddef>
+#include <string>
+
+struct OnDemandSymbol
+{
+    // The function pointer to fill, and the library's name for it.
+    void* slot;
+    const char* name;
+};
+
+template<class FunctionPointer>
+OnDemandSymbol MakeOnDemandSymbol(FunctionPointer& slot, const char* name)
+{
+    return OnDemandSymbol{static_cast<void*>(&slot), name};
+}
+
+// Opens soname and fills every slot; false with the reason in error when the library cannot be
+// opened or lacks one of the names (every slot is then null).
+bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size_t count, std::string& error);
