@@ -20,6 +20,7 @@ namespace KavraEngine
         // while it names a live transform.
         public Transform transform
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
                 Transform known = m_Transform;
