@@ -135,9 +135,11 @@ struct MoverScene
             for (int i = 0; i < kObjects; ++i)
                 native.push_back(new NativeMover(TransformOf(*NewActiveGameObject())));
         }
-        // Start runs before the first frame measured.
+        // Start runs before the first frame measured, and one frame binds the update calls and
+        // compiles the scripts, so the first run measures what the later ones do.
         GetFrames().Advance();
         GetFrames().calls->Update(FramePass);
+        GetBehaviourManager()->Tick();
         ok = true;
     }
 
@@ -206,6 +208,7 @@ void BM_ScriptUpdate_MoveTransform_10000(benchmark::State& state)
         return;
     }
     OnlySceneActive only(scene, empty);
+    scene.ReturnToStart();
     Frames& frames = GetFrames();
     BehaviourUpdateList* updates = GetBehaviourManager();
     for (auto _ : state)
@@ -251,6 +254,7 @@ void BM_NativeVirtualUpdate_MoveTransform_10000(benchmark::State& state)
         state.SkipWithError("the scene did not load");
         return;
     }
+    scene.ReturnToStart();
     Frames& frames = GetFrames();
     for (auto _ : state)
     {
