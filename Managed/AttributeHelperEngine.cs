@@ -19,8 +19,27 @@ namespace KavraEngine
         }
 
         // The component types that the class and its base classes require, the class's own first;
-        // null when there are none.
+        // null when there are none. Asked at every AddComponent: the attribute walk allocates, so
+        // each class's answer is kept (callers only read it).
         static Type[] GetRequiredComponents(Type klass)
+        {
+            if (klass == null)
+                return null;
+            Type[] known;
+            lock (s_RequiredComponents)
+            {
+                if (s_RequiredComponents.TryGetValue(klass, out known))
+                    return known;
+            }
+            known = FindRequiredComponents(klass);
+            lock (s_RequiredComponents)
+                s_RequiredComponents[klass] = known;
+            return known;
+        }
+
+        static readonly Dictionary<Type, Type[]> s_RequiredComponents = new Dictionary<Type, Type[]>();
+
+        static Type[] FindRequiredComponents(Type klass)
         {
             List<Type> required = null;
             for (Type type = klass; type != null; type = type.BaseType)

@@ -20,6 +20,7 @@ namespace KavraEngine
         // while it names a live transform.
         public Transform transform
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
                 Transform known = m_Transform;
@@ -39,14 +40,15 @@ namespace KavraEngine
         // The first component of the type on the game object, null when none.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
-        public T GetComponent<T>() where T : Component { return GetComponent(typeof(T)) as T; }
+        // The search hands out nothing but a T or null, so the one cast never fails.
+        public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
         // Every component of the type on the game object, inactive ones included.
+        public Component[] GetComponents(Type type) { return GetComponentsInternal(type, false, false, true); }
+        public T[] GetComponents<T>() where T : Component { return (T[])GetComponentsInternal(typeof(T), true, false, true); }
+        // The game object's search (the same internal call as GameObject's).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Component[] GetComponents(Type type);
-        public T[] GetComponents<T>() where T : Component { return (T[])GetComponentsWithCorrectReturnType(typeof(T)); }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Component[] GetComponentsWithCorrectReturnType(Type type);
+        extern Component[] GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive);
 
         // The components of the game object found by class (null for none). Classes whose managed
         // types are not part of the assembly yet are handed out as Component.

@@ -27,7 +27,8 @@ namespace KavraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Component GetComponent(Type type);
-        public T GetComponent<T>() where T : Component { return GetComponent(typeof(T)) as T; }
+        // The search hands out nothing but a T or null, so the one cast never fails.
+        public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject CreatePrimitive(PrimitiveType type);

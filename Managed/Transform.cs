@@ -13,7 +13,9 @@ namespace KavraEngine
         // The world position.
         public Vector3 position
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get { Vector3 value; INTERNAL_get_position(out value); return value; }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             set { INTERNAL_set_position(ref value); }
         }
 

@@ -135,10 +135,21 @@ struct MoverScene
             for (int i = 0; i < kObjects; ++i)
                 native.push_back(new NativeMover(TransformOf(*NewActiveGameObject())));
         }
-        // Start runs before the first frame measured.
+        // Start runs before the first frame measured, and one frame binds the update calls and
+        // compiles the scripts, so the first run measures what the later ones do.
         GetFrames().Advance();
         GetFrames().calls->Update(FramePass);
+        GetBehaviourManager()->Tick();
         ok = true;
+    }
+
+    // Every object back at the origin, where it was made.
+    void ReturnToStart()
+    {
+        for (GameObject* gameObject : scripted)
+            TransformOf(*gameObject)->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        for (NativeMover* mover : native)
+            mover->transform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
     }
 };
 
@@ -148,41 +159,56 @@ MoverScene& GetMoverScene()
     return *scene;
 }
 
+MoverScene& GetEmptyScene()
+{
+    static MoverScene* scene = new MoverScene("EmptyUpdate");
+    return *scene;
+}
+
+void SetActive(MoverScene& scene, bool active)
+{
+    for (GameObject* gameObject : scene.scripted)
+    {
+        if (active)
+            gameObject->Activate();
+        else
+            gameObject->Deactivate(0);
+    }
+}
+
+// Ticks with only the given scene's scripts in the update list: the other scripted scene is
+// deactivated for the run and both are put back as they were (active: only the movers), so every
+// run and repetition measures the same list whatever ran before.
+class OnlySceneActive
+{
+public:
+    OnlySceneActive(MoverScene& measured, MoverScene& other) : m_Measured(measured), m_Other(other)
+    {
+        SetActive(m_Other, false);
+        SetActive(m_Measured, true);
+    }
+    ~OnlySceneActive()
+    {
+        SetActive(GetEmptyScene(), false);
+        SetActive(GetMoverScene(), true);
+    }
+
+private:
+    MoverScene& m_Measured;
+    MoverScene& m_Other;
+};
+
 void BM_ScriptUpdate_MoveTransform_10000(benchmark::State& state)
 {
     MoverScene& scene = GetMoverScene();
-    if (!scene.ok)
-    {
-        state.SkipWithError("the Mover script did not load");
-        return;
-    }
-    Frames& frames = GetFrames();
-    BehaviourUpdateList* updates = GetBehaviourManager();
-    const float before = TransformOf(*scene.scripted[0])->GetPosition().x;
-    for (auto _ : state)
-    {
-        frames.Advance();
-        updates->Tick();
-    }
-    // Every frame moved every object.
-    const float moved = TransformOf(*scene.scripted.back())->GetPosition().x - before;
-    state.counters["moved_per_frame"] = moved / (float)state.iterations();
-    state.SetItemsProcessed(state.iterations() * kObjects);
-}
-BENCHMARK(BM_ScriptUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-
-// The call alone: 10,000 empty script Updates, ticked without the movers (disabled meanwhile).
-void BM_ScriptUpdate_Empty_10000(benchmark::State& state)
-{
-    static MoverScene* empty = new MoverScene("EmptyUpdate");
-    MoverScene& movers = GetMoverScene();
-    if (!empty->ok || !movers.ok)
+    MoverScene& empty = GetEmptyScene();
+    if (!scene.ok || !empty.ok)
     {
         state.SkipWithError("the scripts did not load");
         return;
     }
-    for (GameObject* gameObject : movers.scripted)
-        gameObject->Deactivate(0);
+    OnlySceneActive only(scene, empty);
+    scene.ReturnToStart();
     Frames& frames = GetFrames();
     BehaviourUpdateList* updates = GetBehaviourManager();
     for (auto _ : state)
@@ -190,10 +216,32 @@ void BM_ScriptUpdate_Empty_10000(benchmark::State& state)
         frames.Advance();
         updates->Tick();
     }
-    for (GameObject* gameObject : movers.scripted)
-        gameObject->Activate();
-    for (GameObject* gameObject : empty->scripted)
-        gameObject->Deactivate(0);
+    // Every frame moved every object (all start at the origin).
+    const float moved = TransformOf(*scene.scripted.back())->GetPosition().x;
+    state.counters["moved_per_frame"] = moved / (float)state.iterations();
+    scene.ReturnToStart();
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_ScriptUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The call alone: 10,000 empty script Updates, ticked without the movers.
+void BM_ScriptUpdate_Empty_10000(benchmark::State& state)
+{
+    MoverScene& empty = GetEmptyScene();
+    MoverScene& movers = GetMoverScene();
+    if (!empty.ok || !movers.ok)
+    {
+        state.SkipWithError("the scripts did not load");
+        return;
+    }
+    OnlySceneActive only(empty, movers);
+    Frames& frames = GetFrames();
+    BehaviourUpdateList* updates = GetBehaviourManager();
+    for (auto _ : state)
+    {
+        frames.Advance();
+        updates->Tick();
+    }
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_ScriptUpdate_Empty_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
@@ -206,6 +254,7 @@ void BM_NativeVirtualUpdate_MoveTransform_10000(benchmark::State& state)
         state.SkipWithError("the scene did not load");
         return;
     }
+    scene.ReturnToStart();
     Frames& frames = GetFrames();
     for (auto _ : state)
     {
@@ -214,13 +263,16 @@ void BM_NativeVirtualUpdate_MoveTransform_10000(benchmark::State& state)
             mover->Update();
         benchmark::ClobberMemory();
     }
+    scene.ReturnToStart();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_NativeVirtualUpdate_MoveTransform_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
+// One behaviour whose coroutines each run start to stop inside one benchmark run.
 struct CoroutineScene
 {
     MonoBehaviour* yielder = nullptr;
+    MonoMethod* start = nullptr;
 
     CoroutineScene()
     {
@@ -230,29 +282,32 @@ struct CoroutineScene
             return;
         GameObject* gameObject = NewActiveGameObject();
         yielder = static_cast<MonoBehaviour*>(AddComponent(*gameObject, ClassID_MonoBehaviour, script));
-        if (yielder == nullptr)
-            return;
-        MonoMethod* start = mono_class_get_method_from_name(yielder->GetClass(), "StartLoops", 1);
-        if (start == nullptr)
-        {
-            yielder = nullptr;
-            return;
-        }
-        int32_t count = kObjects;
+        if (yielder != nullptr)
+            start = mono_class_get_method_from_name(yielder->GetClass(), "StartLoops", 1);
+    }
+
+    // Starts count coroutines, each past its first step; false when the script raised.
+    bool StartLoops(int32_t count)
+    {
         void* arguments[1] = {&count};
         MonoObject* exception = nullptr;
         mono_runtime_invoke(start, yielder->GetInstance(), arguments, &exception);
-        if (exception != nullptr)
-            yielder = nullptr;
+        return exception == nullptr;
     }
 };
 
 void BM_Coroutines_YieldNull_10000(benchmark::State& state)
 {
     static CoroutineScene* scene = new CoroutineScene();
-    if (scene->yielder == nullptr)
+    if (scene->start == nullptr)
     {
         state.SkipWithError("the Yielder script did not load");
+        return;
+    }
+    if (!scene->StartLoops(kObjects))
+    {
+        scene->yielder->StopAllCoroutines();
+        state.SkipWithError("StartLoops raised");
         return;
     }
     Frames& frames = GetFrames();
@@ -262,6 +317,8 @@ void BM_Coroutines_YieldNull_10000(benchmark::State& state)
         frames.calls->Update(FramePass);
     }
     state.counters["pending_steps"] = (double)frames.calls->GetPendingCallCount();
+    // The next run (or repetition) starts its own coroutines from none.
+    scene->yielder->StopAllCoroutines();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_Coroutines_YieldNull_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);

@@ -95,7 +95,9 @@ void BM_TransformPosition_GetSet_CSharp(benchmark::State& state)
     BindingScene& scene = GetBindingScene();
     if (!scene.ok)
         return state.SkipWithError("the binding scene did not load");
+    const Vector3f start = scene.transform->GetPosition();
     RunCSharpLoop(state, "LoopPosition", *scene.transform);
+    scene.transform->SetPosition(start);
 }
 BENCHMARK(BM_TransformPosition_GetSet_CSharp)->Unit(benchmark::kMillisecond);
 
@@ -104,6 +106,7 @@ void BM_TransformPosition_GetSet_Native(benchmark::State& state)
     BindingScene& scene = GetBindingScene();
     if (!scene.ok)
         return state.SkipWithError("the binding scene did not load");
+    const Vector3f start = scene.transform->GetPosition();
     for (auto _ : state)
     {
         Transform* transform = scene.transform;
@@ -115,6 +118,8 @@ void BM_TransformPosition_GetSet_Native(benchmark::State& state)
             transform->SetPosition(position);
         }
     }
+    // Where every run starts (a float this far out would stop changing).
+    scene.transform->SetPosition(start);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_TransformPosition_GetSet_Native)->Unit(benchmark::kMillisecond);

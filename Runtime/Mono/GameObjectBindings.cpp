@@ -121,24 +121,39 @@ Transform* FindActiveTransformByPath(const char* path)
     return nullptr;
 }
 
-// --- Component properties: exact class or the first derived component ---
+// --- Component searches: Component's and GameObject's calls are the same functions ---
 
-template<int32_t ClassID, bool Exact>
-Component* QueryProperty(GameObject& gameObject)
+// The game object a search runs on: self when it is one, else the component's (a component
+// without one raises the engine's exception).
+GameObject& ResolveSearchedGameObject(MonoObject* self)
 {
-    return Exact ? gameObject.QueryComponentExactType(ClassID) : gameObject.QueryComponent(ClassID);
+    Object* object = ResolveScriptSelf<Object>(self);
+    if (object->GetClassID() == ClassID_GameObject)
+        return *static_cast<GameObject*>(object);
+    GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
+    if (gameObject == nullptr)
+        RaiseKavraExceptionMessage("The component is not attached to any game object!");
+    return *gameObject;
 }
 
+// Properties: the exact class or the first derived component.
 template<int32_t ClassID, bool Exact>
-MonoObject* Component_get_Property(MonoObject* self)
+MonoObject* Search_get_Property(MonoObject* self)
 {
-    return WrapperOf(QueryProperty<ClassID, Exact>(ResolveComponentGameObject(self)));
+    GameObject& gameObject = ResolveSearchedGameObject(self);
+    return WrapperOf(Exact ? gameObject.QueryComponentExactType(ClassID) : gameObject.QueryComponent(ClassID));
 }
 
-template<int32_t ClassID, bool Exact>
-MonoObject* GameObject_get_Property(MonoObject* self)
+MonoObject* Search_GetComponent(MonoObject* self, MonoObject* type)
 {
-    return WrapperOf(QueryProperty<ClassID, Exact>(ResolveGameObjectSelf(self)));
+    return ScriptGetComponent(ResolveSearchedGameObject(self), type);
+}
+
+MonoArray* Search_GetComponentsInternal(MonoObject* self, MonoObject* type, mono_bool typed, mono_bool recursive,
+                                        mono_bool includeInactive)
+{
+    return ScriptGetComponents(ResolveSearchedGameObject(self), type, typed != 0, recursive != 0,
+                               includeInactive != 0);
 }
 
 #define KAVRA_COMPONENT_PROPERTIES(X)                                                                              \
@@ -165,21 +180,6 @@ MonoObject* GameObject_get_Property(MonoObject* self)
 MonoObject* Component_InternalGetGameObject(MonoObject* self)
 {
     return WrapperOf(ResolveScriptSelf<Component>(self)->GetGameObjectPtr());
-}
-
-MonoObject* Component_GetComponent(MonoObject* self, MonoObject* type)
-{
-    return ScriptGetComponent(ResolveComponentGameObject(self), type);
-}
-
-MonoArray* Component_GetComponents(MonoObject* self, MonoObject* type)
-{
-    return ScriptGetComponents(ResolveComponentGameObject(self), type, false, false, true);
-}
-
-MonoArray* Component_GetComponentsWithCorrectReturnType(MonoObject* self, MonoObject* type)
-{
-    return ScriptGetComponents(ResolveComponentGameObject(self), type, true, false, true);
 }
 
 // No exception for a component without a game object.
@@ -235,16 +235,14 @@ void Component_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoOb
 }
 
 #define KAVRA_COMPONENT_PROPERTY_ENTRY(name, classID, exact)                                                       \
-    {"KavraEngine.Component::" name, (const void*)&Component_get_Property<classID, exact>},
+    {"KavraEngine.Component::" name, (const void*)&Search_get_Property<classID, exact>},
 
 const InternalCallEntry kComponentBindings[] = {
-    {"KavraEngine.Component::InternalGetTransform", (const void*)&Component_get_Property<ClassID_Transform, true>},
+    {"KavraEngine.Component::InternalGetTransform", (const void*)&Search_get_Property<ClassID_Transform, true>},
     KAVRA_COMPONENT_PROPERTIES(KAVRA_COMPONENT_PROPERTY_ENTRY)
     {"KavraEngine.Component::InternalGetGameObject", (const void*)&Component_InternalGetGameObject},
-    {"KavraEngine.Component::GetComponent", (const void*)&Component_GetComponent},
-    {"KavraEngine.Component::GetComponents", (const void*)&Component_GetComponents},
-    {"KavraEngine.Component::GetComponentsWithCorrectReturnType",
-     (const void*)&Component_GetComponentsWithCorrectReturnType},
+    {"KavraEngine.Component::GetComponent", (const void*)&Search_GetComponent},
+    {"KavraEngine.Component::GetComponentsInternal", (const void*)&Search_GetComponentsInternal},
     {"KavraEngine.Component::get_active", (const void*)&Component_get_active},
     {"KavraEngine.Component::set_active", (const void*)&Component_set_active},
     {"KavraEngine.Component::get_tag", (const void*)&Component_get_tag},
@@ -267,11 +265,6 @@ MonoObject* GameObject_CreatePrimitive(int32_t type)
     return WrapperOf(s_CreatePrimitive(type));
 }
 
-MonoObject* GameObject_GetComponent(MonoObject* self, MonoObject* type)
-{
-    return ScriptGetComponent(ResolveGameObjectSelf(self), type);
-}
-
 MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
 {
     // The name is converted first and kept in a plain buffer: resolving self may raise.
@@ -284,12 +277,6 @@ MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
     if (gameObject == nullptr)
         RaiseNullException();
     return result;
-}
-
-MonoArray* GameObject_GetComponentsInternal(MonoObject* self, MonoObject* type, mono_bool typed, mono_bool recursive,
-                                            mono_bool includeInactive)
-{
-    return ScriptGetComponents(ResolveGameObjectSelf(self), type, typed != 0, recursive != 0, includeInactive != 0);
 }
 
 mono_bool GameObject_get_isStatic(MonoObject* self)
@@ -444,17 +431,17 @@ MonoObject* GameObject_Find(MonoString* name)
 }
 
 #define KAVRA_GAMEOBJECT_PROPERTY_ENTRY(name, classID, exact)                                                      \
-    {"KavraEngine.GameObject::" name, (const void*)&GameObject_get_Property<classID, exact>},
+    {"KavraEngine.GameObject::" name, (const void*)&Search_get_Property<classID, exact>},
 
 const InternalCallEntry kGameObjectBindings[] = {
     {"KavraEngine.GameObject::CreatePrimitive", (const void*)&GameObject_CreatePrimitive},
-    {"KavraEngine.GameObject::GetComponent", (const void*)&GameObject_GetComponent},
+    {"KavraEngine.GameObject::GetComponent", (const void*)&Search_GetComponent},
     {"KavraEngine.GameObject::GetComponentByName", (const void*)&GameObject_GetComponentByName},
-    {"KavraEngine.GameObject::GetComponentsInternal", (const void*)&GameObject_GetComponentsInternal},
+    {"KavraEngine.GameObject::GetComponentsInternal", (const void*)&Search_GetComponentsInternal},
     {"KavraEngine.GameObject::get_isStatic", (const void*)&GameObject_get_isStatic},
     {"KavraEngine.GameObject::set_isStatic", (const void*)&GameObject_set_isStatic},
     {"KavraEngine.GameObject::get_isStaticBatchable", (const void*)&GameObject_get_isStaticBatchable},
-    {"KavraEngine.GameObject::get_transform", (const void*)&GameObject_get_Property<ClassID_Transform, true>},
+    {"KavraEngine.GameObject::get_transform", (const void*)&Search_get_Property<ClassID_Transform, true>},
     KAVRA_COMPONENT_PROPERTIES(KAVRA_GAMEOBJECT_PROPERTY_ENTRY)
     {"KavraEngine.GameObject::get_layer", (const void*)&GameObject_get_layer},
     {"KavraEngine.GameObject::set_layer", (const void*)&GameObject_set_layer},

@@ -190,6 +190,7 @@ int32_t MonoManager::BeginReloadAssembly()
     ClearCommonScriptingClasses(m_CommonClasses);
     m_MethodCache->Clear();
     m_ClassCache->Clear();
+    ClearComponentQueries();
     LoadAssemblies(AssemblyMask(2, false));
 
     mono_security_set_core_clr_platform_callback(&IsPlatformAssemblyCallback);

@@ -12,18 +12,24 @@
 
 namespace
 {
-// What a search looks for: an engine class ID, or (classID -1) script behaviours of a script class.
-struct ComponentQuery
-{
-    int32_t classID;
-    MonoClass* scriptClass;
-};
+// What a search looks for: an engine class ID, or (classID -1) script behaviours of the class.
+typedef ScriptRuntimeManager::ComponentQuery ComponentQuery;
 
 ComponentQuery MakeQuery(MonoClass* klass)
 {
     MonoManager* manager = GetMonoManagerPtr();
-    const int32_t classID = manager != nullptr ? manager->GetClassIDForClass(klass) : -1;
-    return ComponentQuery{classID, classID == -1 ? klass : nullptr};
+    const int32_t classID = manager != nullptr && klass != nullptr ? manager->GetClassIDForClass(klass) : -1;
+    return ComponentQuery{klass, classID};
+}
+
+// The search for a type object, from the manager's per-type queries.
+ComponentQuery QueryForType(MonoObject* type)
+{
+    MonoType* key = TypeOfTypeObject(reinterpret_cast<MonoReflectionType*>(type));
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return MakeQuery(ScriptingClassFromType(type, GetScriptClassCachePtr()));
+    return manager->GetComponentQuery(key);
 }
 
 bool MatchesClassID(int32_t componentClassID, int32_t searchedClassID)
@@ -49,7 +55,7 @@ Component* MatchAt(GameObject& gameObject, int32_t index, const ComponentQuery& 
     if (behaviour == nullptr)
         return nullptr;
     MonoClass* scriptClass = static_cast<MonoClass*>(GetMonoBehaviourClass(*behaviour));
-    return scriptClass != nullptr && ScriptingClassIsSubclassOf(scriptClass, query.scriptClass) ? behaviour : nullptr;
+    return scriptClass != nullptr && ScriptingClassIsSubclassOf(scriptClass, query.klass) ? behaviour : nullptr;
 }
 
 Component* FindFirst(GameObject& gameObject, const ComponentQuery& query)
@@ -104,7 +110,17 @@ MonoObject* ScriptGetComponent(GameObject& gameObject, MonoObject* type)
 {
     if (type == nullptr)
         RaiseArgumentException("Type can not be null.");
-    return ScriptGetComponentOfClass(gameObject, ScriptingClassFromType(type, GetScriptClassCachePtr()));
+    const ComponentQuery query = QueryForType(type);
+    if (query.klass == nullptr)
+        return nullptr;
+    MonoObject* wrapper = WrapperOf(FindFirst(gameObject, query));
+    // GetComponent<T> casts without a test: an engine component whose wrapper is not of the searched
+    // class (its own class has no managed counterpart of that kind) is not handed out. A script
+    // match was tested on its class already.
+    if (wrapper == nullptr || query.classID == -1)
+        return wrapper;
+    MonoClass* wrapperClass = **reinterpret_cast<MonoClass***>(wrapper);
+    return wrapperClass == query.klass || ScriptingClassIsSubclassOf(wrapperClass, query.klass) ? wrapper : nullptr;
 }
 
 MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass)
@@ -117,10 +133,11 @@ MonoObject* ScriptGetComponentOfClass(GameObject& gameObject, MonoClass* klass)
 MonoArray* ScriptGetComponents(GameObject& gameObject, MonoObject* type, bool typed, bool recursive,
                                bool includeInactive)
 {
-    MonoClass* klass = type != nullptr ? ScriptingClassFromType(type, GetScriptClassCachePtr()) : nullptr;
+    const ComponentQuery query = type != nullptr ? QueryForType(type) : ComponentQuery{nullptr, -1};
+    MonoClass* klass = query.klass;
     dynamic_array<Component*> list(kMemTempAlloc);
     if (klass != nullptr)
-        Collect(gameObject, MakeQuery(klass), recursive, includeInactive, list);
+        Collect(gameObject, query, recursive, includeInactive, list);
 
     // Without a resolvable class a typed search has no element class: an empty array of Component.
     MonoManager* manager = GetMonoManagerPtr();

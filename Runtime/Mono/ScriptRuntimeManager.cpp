@@ -188,6 +188,7 @@ ScriptRuntimeManager::ScriptRuntimeManager(MemoryLabel label, ObjectCreationMode
     : GlobalGameManager(label, mode),
       m_ClassIDToClass(kMemScriptManager),
       m_ClassToClassID(kMemScriptManager),
+      m_ComponentQueries(kMemScriptManager),
       m_MethodFinder(methodFinder)
 {
     ClearCommonScriptingClasses(m_CommonClasses);
@@ -219,6 +220,7 @@ void ScriptRuntimeManager::RebuildClassIDTables()
     m_ClassIDToClass.clear();
     m_ClassIDToClass.resize_initialized((size_t)size, nullptr);
     m_ClassToClassID.clear();
+    ClearComponentQueries();
 
     MonoClass* baseClass = m_ClassCache->FindClass(kEngineNamespace, "Object");
     for (int32_t classID : classIDs)
@@ -249,6 +251,47 @@ void ScriptRuntimeManager::ClearClassIDTables()
 {
     m_ClassIDToClass.clear();
     m_ClassToClassID.clear();
+    ClearComponentQueries();
+}
+
+void ScriptRuntimeManager::ClearComponentQueries()
+{
+    m_ComponentQueries.clear();
+    m_ComponentQueryCount = 0;
+}
+
+ScriptRuntimeManager::ComponentQuery ScriptRuntimeManager::ResolveComponentQuery(MonoType* key)
+{
+    ComponentQuery query{nullptr, -1};
+    if (key == nullptr)
+        return query;
+    query.klass = m_ClassCache->GetClassForTypeKey(key);
+    query.classID = query.klass != nullptr ? GetClassIDForClass(query.klass) : -1;
+
+    if ((m_ComponentQueryCount + 1) * 2 > m_ComponentQueries.size())
+    {
+        dynamic_array<ComponentQueryEntry> old(kMemScriptManager);
+        old.swap(m_ComponentQueries);
+        m_ComponentQueries.resize_initialized(std::max<size_t>(64, old.size() * 2), ComponentQueryEntry{nullptr, {nullptr, -1}});
+        m_ComponentQueryCount = 0;
+        for (const ComponentQueryEntry& entry : old)
+        {
+            if (entry.key != nullptr)
+                InsertComponentQuery(entry);
+        }
+    }
+    InsertComponentQuery(ComponentQueryEntry{key, query});
+    return query;
+}
+
+void ScriptRuntimeManager::InsertComponentQuery(const ComponentQueryEntry& entry)
+{
+    const size_t mask = m_ComponentQueries.size() - 1;
+    size_t i = HashTypeKey(entry.key) & mask;
+    while (m_ComponentQueries[i].key != nullptr)
+        i = (i + 1) & mask;
+    m_ComponentQueries[i] = entry;
+    ++m_ComponentQueryCount;
 }
 
 int32_t ScriptRuntimeManager::GetClassIDForClass(MonoClass* klass) const

@@ -54,6 +54,13 @@ public:
         MonoClass* klass;
         int32_t classID;
     };
+    // What a component search for a managed type looks for: its class (null when the type names
+    // none) and the engine class ID of an engine type, -1 for script classes and other types.
+    struct ComponentQuery
+    {
+        MonoClass* klass;
+        int32_t classID;
+    };
 
     // The caches are made here on the finders; the method finder becomes the manager's. Enters the
     // manager table's script runtime slot.
@@ -76,6 +83,27 @@ public:
     }
     // The engine class ID of a managed class named exactly like an engine class; -1 otherwise.
     int32_t GetClassIDForClass(MonoClass* klass) const;
+    // The search of a type key (a runtime type handle), resolved once per type and kept until the
+    // class tables change: GetComponent from scripts pays one probe instead of a class lookup and a
+    // class-ID search per call.
+    ComponentQuery GetComponentQuery(MonoType* key)
+    {
+        if (!m_ComponentQueries.empty())
+        {
+            const size_t mask = m_ComponentQueries.size() - 1;
+            for (size_t i = HashTypeKey(key) & mask;; i = (i + 1) & mask)
+            {
+                const ComponentQueryEntry& entry = m_ComponentQueries[i];
+                if (entry.key == key)
+                    return entry.query;
+                if (entry.key == nullptr)
+                    break;
+            }
+        }
+        return ResolveComponentQuery(key);
+    }
+    // Forgets every resolved search: type handles of unloaded assemblies may come back as others.
+    void ClearComponentQueries();
     // A new, unconstructed object of the class; null for a null class.
     MonoObject* CreateObjectOfClass(MonoClass* klass);
 
@@ -90,11 +118,26 @@ protected:
     // Empties the class-ID table and the class-to-ID map (a failed engine assembly load).
     void ClearClassIDTables();
 
+private:
+    struct ComponentQueryEntry
+    {
+        MonoType* key;
+        ComponentQuery query;
+    };
+    static size_t HashTypeKey(MonoType* key) { return (size_t)(((uintptr_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 32); }
+    ComponentQuery ResolveComponentQuery(MonoType* key);
+    void InsertComponentQuery(const ComponentQueryEntry& entry);
+
+protected:
+
     ScriptSet m_Scripts;
     CommonScriptingClasses m_CommonClasses;
     dynamic_array<MonoClass*> m_ClassIDToClass;
     // Sorted by handle value.
     dynamic_array<ClassIDEntry> m_ClassToClassID;
+    // Open addressing, a power of two long and at most half full; empty keys are null.
+    dynamic_array<ComponentQueryEntry> m_ComponentQueries;
+    size_t m_ComponentQueryCount = 0;
     ScriptMethodCache* m_MethodCache;
     ScriptClassCache* m_ClassCache;
     ScriptMethodFinder* m_MethodFinder;

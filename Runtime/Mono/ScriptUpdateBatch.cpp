@@ -21,9 +21,10 @@ bool ScriptUpdateBatch::Resolve()
     if (engine == nullptr)
         return false;
     if (engine == m_Image)
-        return m_Run != nullptr && m_Buffer != nullptr;
+        return m_RunThunk != nullptr && m_Buffer != nullptr;
     m_Image = engine;
     m_Run = nullptr;
+    m_RunThunk = nullptr;
     m_Bind = nullptr;
     MonoClass* dispatcher = mono_class_from_name(engine, "KavraEngine", "ScriptUpdateDispatcher");
     MonoClass* action = mono_class_from_name(mono_get_corlib(), "System", "Action");
@@ -31,13 +32,15 @@ bool ScriptUpdateBatch::Resolve()
         return false;
     m_Run = mono_class_get_method_from_name(dispatcher, "Run", 4);
     m_Bind = mono_class_get_method_from_name(dispatcher, "Bind", 2);
+    // Entered through its native entry point: no argument boxing, no boxed result per run.
+    m_RunThunk = m_Run != nullptr ? reinterpret_cast<RunThunk>(mono_method_get_unmanaged_thunk(m_Run)) : nullptr;
     if (m_Buffer == nullptr)
     {
         m_Buffer = mono_array_new(mono_domain_get(), action, kCapacity);
         m_BufferHandle = ScriptingGCHandleNew(reinterpret_cast<MonoObject*>(m_Buffer));
         m_Owners.resize_initialized(kCapacity, nullptr);
     }
-    return m_Run != nullptr && m_Bind != nullptr && m_Buffer != nullptr;
+    return m_RunThunk != nullptr && m_Bind != nullptr && m_Buffer != nullptr;
 }
 
 MonoObject* ScriptUpdateBatch::Bind(MonoObject* instance, ScriptMethod* method)
@@ -60,10 +63,15 @@ bool ScriptUpdateBatch::Defer(Behaviour& behaviour, int32_t kind)
 
 int32_t ScriptUpdateBatch::Append(MonoBehaviour& owner, MonoObject* call)
 {
-    if (!Resolve())
+    // Checked when a batch begins: the assemblies cannot reload while calls wait in it.
+    if (m_Count == 0 && !Resolve())
         return -1;
     if (m_Count == kCapacity)
+    {
         Flush();
+        if (!Resolve())
+            return -1;
+    }
     const int32_t slot = m_Count++;
     // No write barrier: the buffer and every call in it are pinned and held by strong handles (the
     // owner's), so the collector neither moves nor frees what an entry names; an owner that lets its
@@ -91,17 +99,15 @@ void ScriptUpdateBatch::Flush()
     while (start < count)
     {
         MonoObject* error = nullptr;
-        void* arguments[4] = {m_Buffer, &start, &count, &error};
-        MonoObject* exception = nullptr;
-        MonoObject* stopped = mono_runtime_invoke(m_Run, nullptr, arguments, &exception);
-        if (exception != nullptr || stopped == nullptr)
+        MonoException* exception = nullptr;
+        const int32_t at = m_RunThunk(m_Buffer, start, count, &error, &exception);
+        if (exception != nullptr)
         {
-            LogScriptingException(exception, 0, "");
+            LogScriptingException(reinterpret_cast<MonoObject*>(exception), 0, "");
             for (int32_t i = start; i < count; ++i)
                 GetScriptingArrayElementPtr(m_Buffer, i)[0] = nullptr;
             break;
         }
-        const int32_t at = *static_cast<int32_t*>(mono_object_unbox(stopped));
         if (at >= count)
             break;
         // The script's own exception: logged with its behaviour (gone when the script destroyed it).

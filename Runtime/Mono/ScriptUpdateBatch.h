@@ -39,7 +39,11 @@ private:
 
     enum { kCapacity = 4096 };
     MonoImage* m_Image = nullptr;
+    // KavraEngine.ScriptUpdateDispatcher.Run(calls, start, count, out error) and its entry point.
+    typedef int32_t (*RunThunk)(MonoArray* calls, int32_t start, int32_t count, MonoObject** error,
+                                MonoException** exception);
     MonoMethod* m_Run = nullptr;
+    RunThunk m_RunThunk = nullptr;
     MonoMethod* m_Bind = nullptr;
     uint32_t m_BufferHandle = 0;
     // Pinned by the handle.

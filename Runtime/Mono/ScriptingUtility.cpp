@@ -306,15 +306,18 @@ struct RuntimeTypeLayout
     MonoType* type;
 };
 
+} // namespace
+
 MonoType* TypeOfTypeObject(MonoReflectionType* type)
 {
+    if (type == nullptr)
+        return nullptr;
     static MonoClass* const s_RuntimeType = mono_class_from_name(mono_get_corlib(), "System", "RuntimeType");
     MonoClass* const klass = **reinterpret_cast<MonoClass***>(type);
     if (s_RuntimeType != nullptr && klass == s_RuntimeType)
         return reinterpret_cast<RuntimeTypeLayout*>(type)->type;
     return mono_reflection_type_get_type(type);
 }
-} // namespace
 
 MonoClass* ScriptingClassFromTypeObject(MonoReflectionType* type, ScriptClassCache* cache)
 {

@@ -185,6 +185,8 @@ MonoClass* ScriptingTypeGetClass(MonoType* type);
 MonoReflectionType* GetScriptingTypeObject(MonoClass* klass);
 
 class ScriptClassCache;
+// The type handle (the class caches' type key) of a reflection type object; null for null.
+MonoType* TypeOfTypeObject(MonoReflectionType* type);
 // The class a reflection type object describes, through the cache's type-key map (directly when
 // there is no cache); null for a null object.
 MonoClass* ScriptingClassFromTypeObject(MonoReflectionType* type, ScriptClassCache* cache);

@@ -134,6 +134,9 @@ void BehaviourUpdateList::TickWith(Call call, int32_t kind)
             BehaviourListNode* node = running.next;
             Unlink(*node);
             LinkAtTail(*active, *node);
+            // The nodes live in their behaviours, far apart: the one after next is asked for now,
+            // so its miss overlaps this call.
+            __builtin_prefetch(running.next->next);
             if (batch != nullptr)
             {
                 if (batch->Defer(*node->behaviour, kind))

@@ -86,6 +86,33 @@ TEST_F(BehaviourEvents, BehavioursAddedAtRunTimeStartBeforeTheirFirstUpdate)
     EXPECT_EQ(TakeEvents(), "early.Update first.Update plain.Update late.Start late.Update");
 }
 
+// The updates of a frame run together: a script that raises is logged with its own behaviour and
+// the calls after it in the same list still run, this frame and the next.
+TEST_F(BehaviourEvents, AnUpdateThatRaisesIsLoggedAndTheOthersStillRun)
+{
+    GameObject* holder = NewGameObject("holder");
+    ASSERT_NE(AddBehaviour(*holder, "UpdateOnly", "before"), nullptr);
+    MonoBehaviour* thrower = AddBehaviour(*holder, "ThrowInUpdate", "bad");
+    ASSERT_NE(thrower, nullptr);
+    ASSERT_NE(AddBehaviour(*holder, "UpdateOnly", "after"), nullptr);
+    LogCapture log(LogCapture::kQuietConsole);
+    // Start and the first updates.
+    RunFrame();
+    TakeEvents();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        GetBehaviourManager()->Tick();
+        EXPECT_EQ(TakeEvents(), "before.Update bad.Update after.Update") << frame;
+    }
+    const std::vector<LogEntry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const LogEntry& entry : entries)
+    {
+        EXPECT_NE(entry.text.find("InvalidOperationException: update failed"), std::string::npos) << entry.text;
+        EXPECT_EQ(entry.instanceID, thrower->GetInstanceID());
+    }
+}
+
 TEST_F(BehaviourEvents, ScriptsThatCreateAndDestroyObjectsInTheirOwnEvents)
 {
     struct Case

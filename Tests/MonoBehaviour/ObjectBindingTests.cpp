@@ -182,6 +182,54 @@ TEST_F(ComponentBindings, QueriesTagsActivationAndMessages)
     ExpectResult(Probe("c.tag", c), "KavraException: GameObject has undefined tag!");
 }
 
+// Searches by type resolve each type once and keep it: every later search must still see the
+// components as they are now, whichever of Component and GameObject asks.
+TEST_F(GameObjectBindings, SearchesByTypeSeeComponentsAddedAndRemovedAfterEarlierSearches)
+{
+    GameObject* box = NewGameObject("box");
+    MonoObject* g = W(box);
+    MonoObject* c = W(&T(*box));
+    RunCases({
+        {"engine class, none yet", "g.GetRigidbody", g, nullptr, "", 0, "null"},
+        {"engine class by Type, none yet", "g.GetOfType", g, nullptr, "KavraEngine.Rigidbody", 0, "null"},
+        {"script class, none yet", "g.GetListener", g, nullptr, "", 0, "null"},
+        {"derived script class, none yet", "g.GetSpecialListener", g, nullptr, "", 0, "null"},
+        {"not a component class", "g.GetOfType", g, nullptr, "System.String", 0, "null"},
+        {"not a component class, all of it", "g.GetAllOfType", g, nullptr, "System.String", 0, "[]"},
+    });
+
+    Component* rigidbody = AddComponent(*box, ClassID_Rigidbody);
+    Component* listener = AddBehaviour(*box, "Listener");
+    ASSERT_TRUE(rigidbody != nullptr && listener != nullptr);
+    RunCases({
+        {"engine class added", "g.GetRigidbody", g, nullptr, "", 0, "box:Rigidbody"},
+        {"engine class by Type", "g.GetOfType", g, nullptr, "KavraEngine.Rigidbody", 0, "box:Rigidbody"},
+        {"from the component's side", "c.GetOfType", c, nullptr, "KavraEngine.Rigidbody", 0, "box:Rigidbody"},
+        {"script class added", "g.GetListener", g, nullptr, "", 0, "box:Listener"},
+        {"a base class's script is no derived class", "g.GetSpecialListener", g, nullptr, "", 0, "null"},
+        {"engine base class of scripts", "g.GetOfType", g, nullptr, "KavraEngine.MonoBehaviour", 0, "box:Listener"},
+        {"still not a component class", "g.GetOfType", g, nullptr, "System.String", 0, "null"},
+        {"destroy the engine component", "DestroyImmediate", W(rigidbody), nullptr, "", 0, "done"},
+        {"destroy the script", "DestroyImmediate", W(listener), nullptr, "", 0, "done"},
+    });
+
+    ASSERT_NE(AddBehaviour(*box, "SpecialListener"), nullptr);
+    MonoObject* dead = DeadWrapper("gone");
+    MonoObject* deadComponent = DeadWrapper("gone too", ClassID_Transform);
+    RunCases({
+        {"engine class removed", "g.GetRigidbody", g, nullptr, "", 0, "null"},
+        {"engine class by Type removed", "c.GetOfType", c, nullptr, "KavraEngine.Rigidbody", 0, "null"},
+        {"base script class finds the derived one", "g.GetListener", g, nullptr, "", 0, "box:SpecialListener"},
+        {"from the component's side", "c.GetListener", c, nullptr, "", 0, "box:SpecialListener"},
+        {"derived script class", "g.GetSpecialListener", g, nullptr, "", 0, "box:SpecialListener"},
+        {"all of the base script class", "g.GetAllOfType", g, nullptr, "KavraTests.Listener", 0, "[box:SpecialListener]"},
+        {"destroyed game object", "g.GetRigidbody", dead, nullptr, "", 0, kNull},
+        {"destroyed game object, by Type", "g.GetOfType", dead, nullptr, "KavraTests.Listener", 0, kNull},
+        {"destroyed game object, all", "g.GetAllOfType", dead, nullptr, "KavraEngine.Rigidbody", 0, kNull},
+        {"destroyed component", "c.GetListener", deadComponent, nullptr, "", 0, kNull},
+    });
+}
+
 TEST_F(ComponentBindings, ComponentWithoutGameObjectOrDestroyed)
 {
     Object* lone = Object::Produce(ClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault);

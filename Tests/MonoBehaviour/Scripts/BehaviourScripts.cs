@@ -59,6 +59,16 @@ namespace KavraTests
         void Update() { EventLog.Add(label + ".Update"); }
     }
 
+    // Raises in every Update, after recording it.
+    public class ThrowInUpdate : Recorder
+    {
+        protected override void Update()
+        {
+            base.Update();
+            throw new InvalidOperationException("update failed");
+        }
+    }
+
     // Makes a new game object with a recorder in its first Update.
     public class SpawnInUpdate : Recorder
     {

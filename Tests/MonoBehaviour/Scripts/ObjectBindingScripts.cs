@@ -80,6 +80,12 @@ namespace KavraTests
             return result.ToString();
         }
 
+        // An engine type by name, else a type of this assembly or corlib.
+        static Type TypeNamed(string text)
+        {
+            return Type.GetType(text + ", KavraEngine") ?? Type.GetType(text);
+        }
+
         public static string Run(string op, object a, object b, string text, int n)
         {
             try
@@ -136,6 +142,8 @@ namespace KavraTests
                 case "c.gameObject": return c.gameObject;
                 case "c.GetComponent": return c.GetComponent(Type.GetType(text + ", KavraEngine") ?? Type.GetType(text));
                 case "c.GetComponents": return c.GetComponents(typeof(Component));
+                case "c.GetOfType": return c.GetComponent(TypeNamed(text));
+                case "c.GetListener": return c.GetComponent<Listener>();
                 case "c.GetComponentsTyped": return c.GetComponents<Collider>();
                 case "c.rigidbody": return c.rigidbody;
                 case "c.camera": return c.camera;
@@ -158,6 +166,11 @@ namespace KavraTests
                 case "g.GetComponent": return g.GetComponent(typeof(Transform));
                 case "g.GetComponentByName": return g.GetComponent(text);
                 case "g.GetComponents": return g.GetComponents(typeof(Component));
+                case "g.GetOfType": return g.GetComponent(TypeNamed(text));
+                case "g.GetAllOfType": return g.GetComponents(TypeNamed(text));
+                case "g.GetRigidbody": return g.GetComponent<Rigidbody>();
+                case "g.GetListener": return g.GetComponent<Listener>();
+                case "g.GetSpecialListener": return g.GetComponent<SpecialListener>();
                 case "g.GetComponentsInChildren": return g.GetComponentsInChildren<Transform>(n != 0);
                 case "g.rigidbody": return g.rigidbody;
                 case "g.camera": return g.camera;
