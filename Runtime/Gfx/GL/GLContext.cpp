@@ -182,7 +182,9 @@ bool MakeCurrentOnThisThread(GraphicsContextHandle handle, std::string& error)
 
 ScopedGfxDeviceOwnership::ScopedGfxDeviceOwnership()
 {
-    if (IsGfxDevice() && !IsRealGfxDeviceThread())
+    // The device's own thread (a worker presenting) never looks at the main thread's registration,
+    // which the main thread changes when the device goes.
+    if (!IsRealGfxDeviceThread() && IsGfxDevice())
     {
         m_Device = &GetGfxDevice();
         m_Device->AcquireThreadOwnership();
