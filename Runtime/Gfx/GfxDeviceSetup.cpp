@@ -82,12 +82,7 @@ bool InitializeGfxDevice(bool batchMode)
     const int processors = GetProcessorCount();
     const bool interactive = IsInteractiveRun() && !batchMode;
     SetUseWindowlessMasterContext(batchMode);
-    uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
-    // The window layer still makes its contexts current on the main thread and reads them there:
-    // until it hands them to the device's thread, an automatic choice keeps the device on the main
-    // thread (the client without a worker thread); "force-gfx-mt" asks for the worker thread.
-    if (s_ThreadingMode == kGfxThreadingModeAutoDetect)
-        flags &= ~kGfxCreateThreaded;
+    const uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
     s_Device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
     SetGfxDevice(s_Device);
     DetectDeferredLightingSupport(GetSystemMemorySizeMB());

@@ -137,6 +137,9 @@ SDLScreenManager::SDLScreenManager()
 
 SDLScreenManager::~SDLScreenManager()
 {
+    // The window and its context go on this thread: a worker thread drawing into them (or
+    // presenting through the hook) is stopped first.
+    ScopedGfxDeviceOwnership ownership;
     SDLEventPump::RemoveHandler(&WindowEventHandler, this);
     if (SDLIsTheBackend())
     {
@@ -283,6 +286,14 @@ void SDLScreenManager::GetDrawableSize(int32_t& width, int32_t& height) const
         SDL_GL_GetDrawableSize(m_Window, &width, &height);
 }
 
+void SDLScreenManager::UpdateDrawableSize()
+{
+    int32_t width = 0, height = 0;
+    GetDrawableSize(width, height);
+    m_PresentWidth.store(width, std::memory_order_relaxed);
+    m_PresentHeight.store(height, std::memory_order_relaxed);
+}
+
 bool SDLScreenManager::CreateOrUpdateWindow(int32_t width, int32_t height, bool fullScreen)
 {
     SDL_Rect bounds;
@@ -353,7 +364,19 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
         WarningStringFormat("The display cannot show %d x %d; using %d x %d", askedWidth, askedHeight, width, height);
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
+    if (!SwitchWindowAndContext(width, height, fullScreen, refreshRate))
+        return false;
+    if (ResolutionChangedCallback callback = GetResolutionChangedCallback())
+        callback();
+    return true;
+}
 
+bool SDLScreenManager::SwitchWindowAndContext(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+{
+    // Windows and contexts are made, resized and switched here on the main thread: a worker
+    // thread that drives the device gives it up for the switch and takes the new context over
+    // when it gets the device back.
+    ScopedGfxDeviceOwnership ownership;
     m_Switching = true;
     SDLGLContextBackend& backend = GetSDLGLContextBackend();
     // The window first: the context is made for it.
@@ -391,9 +414,8 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
     // The events of the switch's own size changes are not the user's (taken now, while the
     // switch is still marked as under way).
     SDLEventPump::PumpEvents(0.0);
+    UpdateDrawableSize();
     m_Switching = false;
-    if (ResolutionChangedCallback callback = GetResolutionChangedCallback())
-        callback();
     return true;
 }
 
@@ -404,11 +426,20 @@ void SDLScreenManager::FinishResolutionSwitch(int32_t width, int32_t height, boo
     ApplyCursorVisibility();
     if (!IsGfxDevice())
         return;
-    GfxDevice& device = GetRealGfxDevice();
-    device.SetCurrentTargetSize(width, height);
-    device.GetFrameStats().SetScreenParams(width, height, 4, 4, 4, 0);
+    // The device is ours for the switch (see SwitchWindowAndContext): the real device and the
+    // client in front of it (when there is one) learn the new screen size alike.
+    for (GfxDevice* device : {&GetRealGfxDevice(), &GetGfxDevice()})
+    {
+        device->SetCurrentTargetSize(width, height);
+        device->GetFrameStats().SetScreenParams(width, height, 4, 4, 4, 0);
+    }
+    GfxDevice& device = GetGfxDevice();
     device.SetViewport(0, 0, GetWidth(), GetHeight());
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    device.Clear(kGfxClearAll, white, 1.0f, 0);
+    // The driver takes a window's new size on its next present: one blank frame now, so the
+    // game's first frame covers the whole window.
+    device.PresentFrame();
     device.Clear(kGfxClearAll, white, 1.0f, 0);
 }
 
@@ -538,8 +569,10 @@ void SDLScreenManager::BlitOffscreenToScreen()
         gGL.glBlitFramebufferEXT(0, 0, m_OffscreenWidth, m_OffscreenHeight, 0, 0, m_OffscreenWidth, m_OffscreenHeight,
                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    int32_t drawableWidth = 0, drawableHeight = 0;
-    GetDrawableSize(drawableWidth, drawableHeight);
+    // This runs where the device presents (its worker thread, if any): the window's size comes
+    // from what the main thread last saw, not from the window system.
+    const int32_t drawableWidth = m_PresentWidth.load(std::memory_order_relaxed);
+    const int32_t drawableHeight = m_PresentHeight.load(std::memory_order_relaxed);
     if (m_OffscreenLinear)
         gGL.glEnable(GL_FRAMEBUFFER_SRGB_EXT);
     // One stretched copy over the whole window, on the GPU.
@@ -660,6 +693,8 @@ bool SDLScreenManager::HandleWindowEvent(const SDL_Event& event)
     }
     if (event.type != SDL_WINDOWEVENT || m_Window == nullptr || event.window.windowID != SDL_GetWindowID(m_Window))
         return false;
+    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        UpdateDrawableSize();
     switch (event.window.event)
     {
     case SDL_WINDOWEVENT_CLOSE:

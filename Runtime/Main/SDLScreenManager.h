@@ -6,6 +6,7 @@
 //
 // Full screen is the window system's own (the window covers the display; the display mode is
 // never changed), so any requested size works: the frame is drawn at that size and stretched.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,8 @@ public:
     int32_t GetOffscreenSamples() const { return m_OffscreenSamples; }
     // Drops the offscreen framebuffer (the frame goes to the window again).
     void Release();
-    // Copies the offscreen frame over the whole window; nothing without one.
+    // Copies the offscreen frame over the whole window; nothing without one. Runs where the device
+    // presents (its worker thread, if any).
     void BlitOffscreenToScreen();
 
     // Window events: close (asks before quitting), size changes by the user, full screen. Used
@@ -97,7 +99,10 @@ public:
     static std::string GetWindowTitle();
 
 private:
+    bool SwitchWindowAndContext(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate);
     bool CreateOrUpdateWindow(int32_t width, int32_t height, bool fullScreen);
+    // Keeps the window's drawable size for the offscreen blit.
+    void UpdateDrawableSize();
     void CreateOffscreenFramebuffer(int32_t width, int32_t height);
     void FinishResolutionSwitch(int32_t width, int32_t height, bool fullScreen, GLContextRecord* context);
     void ApplyCursorVisibility();
@@ -128,6 +133,9 @@ private:
     int32_t m_OffscreenHeight = 0;
     int32_t m_OffscreenSamples = 0;
     bool m_OffscreenLinear = false;
+    // The drawable size the offscreen frame is stretched over, read where the device presents.
+    std::atomic<int32_t> m_PresentWidth{0};
+    std::atomic<int32_t> m_PresentHeight{0};
 
     QuitQuestion m_QuitQuestion = nullptr;
     ShowMessageBoxFunction m_ShowMessageBox = nullptr;

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Linux/SystemInfo.h"
+#include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
 #include "Support/TempFiles.h"
 #include "Window/WindowTestSupport.h"
@@ -32,6 +35,22 @@ unsigned long WaitForXWindow(const std::string& name, int seconds = 20)
             if (at != std::string::npos)
                 return std::stoul(output.substr(at + 11), nullptr, 16);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+// The window of that process with exactly this name (xdotool), 0 when none is there within a few
+// seconds: a window another player left behind does not count.
+unsigned long WaitForPlayerWindow(pid_t pid, const std::string& name, int seconds = 20)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        std::string output;
+        if (RunTool({"xdotool", "search", "--all", "--pid", std::to_string(pid), "--name", "^" + name + "$"}, &output) == 0 &&
+            !output.empty())
+            return std::stoul(output);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return 0;
@@ -139,4 +158,81 @@ TEST(PlayerWindowProcess, TheCloseButtonAsksAndQuitEndsTheGame)
     EXPECT_TRUE(HoldsInOrder(PlayerProcess::ReadText(player.log),
                              {"Window: SDL video driver x11\n", "The window was asked to close: asking before quitting\n",
                               "Quit question answered: Quit\n", "Player quitting\n", "Player exits with status 0\n"}));
+}
+
+namespace
+{
+// The pixels of a PNG file as RGBA rows from the top; empty when it does not decode.
+std::vector<uint8_t> ReadPNG(const std::string& path, int& width, int& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    width = height = 0;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    width = (int)image.width;
+    height = (int)image.height;
+    return pixels;
+}
+} // namespace
+
+// An interactive run on a machine with several processors drives the device from its worker thread,
+// which gets the window's contexts handed over; forced onto the main thread it runs without one.
+// Either way the window shows the frame the device drew, and the game's screenshot (read back
+// through the device) holds the same pixels: the switch's white clear over the whole window.
+TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEitherWay)
+{
+    SKIP_WITHOUT_WINDOW_SYSTEM();
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool threaded;
+    } cases[] = {
+        {"automatic", {}, GetProcessorCount() > 1},
+        {"forced onto the main thread", {"-force-gfx-st"}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string created = std::string("GfxDevice: creating device client; threaded=") + (c.threaded ? "1" : "0");
+        {
+            // The window: the empty game runs until it is stopped.
+            TempFolder work;
+            RunningPlayer player = StartPlayer(KAVRA_EMPTY_GAME_DATA, c.arguments, work);
+            const unsigned long window = WaitForPlayerWindow(player.pid, "Kavra Empty");
+            EXPECT_NE(window, 0u) << PlayerProcess::ReadText(player.log);
+            // Once its first frame is up, the window shows the device's frame.
+            for (int i = 0; i < 100 && !WindowPixelNear(ReadXWindowPixel(window, 320, 240), 255, 255, 255); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (const auto& [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}})
+                EXPECT_TRUE(WindowPixelNear(ReadXWindowPixel(window, x, y), 255, 255, 255)) << x << ", " << y;
+            kill(player.pid, SIGTERM);
+            WaitForExit(player);
+            EXPECT_NE(PlayerProcess::ReadText(player.log).find(created + "\n"), std::string::npos)
+                << PlayerProcess::ReadText(player.log);
+        }
+        // The screenshot: the sample game asks for one on its first frame and quits by itself.
+        TempFolder work;
+        const std::string shot = work.Path("first-frame.png");
+        EnvironmentOverride environment("KAVRA_SAMPLE_SCREENSHOT", shot.c_str());
+        RunningPlayer player = StartPlayer(KAVRA_SAMPLE_GAME_DATA, c.arguments, work);
+        ASSERT_EQ(WaitForExit(player), 0) << PlayerProcess::ReadText(player.log) << PlayerProcess::ReadText(player.output);
+        const std::string log = PlayerProcess::ReadText(player.log);
+        EXPECT_TRUE(HoldsInOrder(log, {created + "\n", "Screenshot requested: " + shot, "Player exits with status 0\n"}))
+            << log;
+        EXPECT_EQ(log.find("Gfx command"), std::string::npos) << log;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = ReadPNG(shot, width, height);
+        ASSERT_EQ(width, 640) << log;
+        ASSERT_EQ(height, 480);
+        size_t notWhite = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            notWhite += pixels[i] != 255 || pixels[i + 1] != 255 || pixels[i + 2] != 255;
+        EXPECT_EQ(notWhite, 0u);
+    }
 }

@@ -3,14 +3,15 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/SDLEventPump.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/PlayerPrefs.h"
 #include "Runtime/Gfx/GL/GLContext.h"
-#include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Main/PlayerStartup.h"
@@ -38,14 +39,18 @@ protected:
         SetApplicationQuitRequested(false);
     }
 
-    // Clears the engine's screen to the colour and presents the frame.
+    // Clears the engine's screen to the colour through the device, reads it back there, presents
+    // the frame and waits until the window shows it.
     void PresentClear(float r, float g, float b)
     {
         const float color[4] = {r, g, b, 1.0f};
         GfxDevice& device = GetGfxDevice();
         device.SetViewport(0, 0, m_Screen->GetWidth(), m_Screen->GetHeight());
         device.Clear(kGfxClearAll, color, 1.0f, 0);
+        EXPECT_TRUE(WindowPixelNear(ReadScreenPixel(m_Screen->GetWidth() / 2, m_Screen->GetHeight() / 2),
+                                    (int)std::lround(r * 255), (int)std::lround(g * 255), (int)std::lround(b * 255)));
         device.PresentFrame();
+        WaitForPresentedFrames();
     }
 
     std::unique_ptr<SDLScreenManager> m_Screen;
@@ -84,6 +89,41 @@ TEST_F(ScreenManagerWindow, AFramesClearColourIsWhatTheWindowShows)
             << x << ", " << y;
     PresentClear(1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), 160, 120), 255, 0, 0));
+}
+
+// An interactive run on a machine with several processors draws on the device's worker thread: the
+// window's contexts are made and switched on the main thread while the worker gives the device up,
+// and the worker draws into each new context (the main thread keeps none).
+TEST_F(ScreenManagerWindow, TheWorkerThreadDrawsIntoEachNewWindowContext)
+{
+    EXPECT_EQ(GetGfxDeviceMode(), GetProcessorCount() > 1 ? 1 : 2);
+    if (GetGfxDeviceMode() != 1)
+        GTEST_SKIP() << "one processor: the device runs on the main thread";
+    const struct
+    {
+        int32_t width, height;
+        bool fullScreen;
+        float r, g, b;
+    } cases[] = {
+        {320, 240, false, 1.0f, 0.0f, 0.0f},
+        {400, 300, false, 0.0f, 0.0f, 1.0f},
+        {kXvfbWidth, kXvfbHeight, true, 0.0f, 1.0f, 0.0f},
+        {640, 480, false, 1.0f, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        GraphicsContextHandle before = GetCurrentGraphicsContext();
+        ASSERT_TRUE(m_Screen->SwitchResolutionNow(c.width, c.height, c.fullScreen, 0));
+        EXPECT_NE(GetCurrentGraphicsContext(), before);
+        EXPECT_FALSE(IsRealGfxDeviceThread());
+        EXPECT_EQ(GetGraphicsContextOnThisThread(), nullptr);
+        // The switch's white clear reached the new context, over the whole new size.
+        EXPECT_TRUE(WindowPixelNear(ReadScreenPixel(c.width - 1, c.height - 1), 255, 255, 255));
+        PresentClear(c.r, c.g, c.b);
+        EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), c.width / 2, c.height / 2),
+                                    (int)c.r * 255, (int)c.g * 255, (int)c.b * 255));
+    }
 }
 
 TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
@@ -165,9 +205,12 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
     EXPECT_EQ(m_Screen->GetWidth(), 512);
     EXPECT_EQ(m_Screen->GetHeight(), 384);
     ASSERT_NE(m_Screen->GetOffscreenFramebuffer(), 0u);
-    EXPECT_EQ(GetCurrentScreenFramebuffer(), m_Screen->GetMultisampleFramebuffer() != 0
-                                                 ? m_Screen->GetMultisampleFramebuffer()
-                                                 : m_Screen->GetOffscreenFramebuffer());
+    // The engine's screen is the offscreen framebuffer.
+    GraphicsContextHandle context = GetCurrentGraphicsContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->screenFramebuffer, m_Screen->GetMultisampleFramebuffer() != 0
+                                              ? m_Screen->GetMultisampleFramebuffer()
+                                              : m_Screen->GetOffscreenFramebuffer());
     int32_t drawableWidth = 0, drawableHeight = 0;
     m_Screen->GetDrawableSize(drawableWidth, drawableHeight);
     EXPECT_EQ(drawableWidth, kXvfbWidth);
@@ -179,30 +222,34 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
     EXPECT_FLOAT_EQ(scaleY, 0.5f);
 
     // Left half red and right half blue at 512 x 384 fill the 1024 x 768 window.
-    BindCurrentScreenFramebuffer();
-    gGL.glEnable(GL_SCISSOR_TEST);
-    gGL.glScissor(0, 0, 256, 384);
-    gGL.glClearColor(1, 0, 0, 1);
-    gGL.glClear(GL_COLOR_BUFFER_BIT);
-    gGL.glScissor(256, 0, 256, 384);
-    gGL.glClearColor(0, 0, 1, 1);
-    gGL.glClear(GL_COLOR_BUFFER_BIT);
-    gGL.glDisable(GL_SCISSOR_TEST);
-    GetGfxDevice().PresentFrame();
+    GfxDevice& device = GetGfxDevice();
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, green[4] = {0, 1, 0, 1};
+    device.SetViewport(0, 0, 512, 384);
+    device.SetScissorRect(0, 0, 256, 384);
+    device.Clear(kGfxClearColor, red, 1.0f, 0);
+    device.SetScissorRect(256, 0, 256, 384);
+    device.Clear(kGfxClearColor, blue, 1.0f, 0);
+    device.DisableScissor();
+    EXPECT_TRUE(WindowPixelNear(ReadScreenPixel(10, 10), 255, 0, 0));
+    EXPECT_TRUE(WindowPixelNear(ReadScreenPixel(500, 370), 0, 0, 255));
+    device.PresentFrame();
+    WaitForPresentedFrames();
     SDL_Window* window = m_Screen->GetWindow();
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 10, 10), 255, 0, 0));
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 500, 760), 255, 0, 0));
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 530, 10), 0, 0, 255));
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 1020, 760), 0, 0, 255));
-    // After the present the engine draws into the offscreen framebuffer again.
-    GLint bound = 0;
-    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-    EXPECT_EQ((uint32_t)bound, GetCurrentScreenFramebuffer());
+    // After the present the engine draws into the offscreen framebuffer again: the window keeps
+    // the presented frame until the next present.
+    device.Clear(kGfxClearColor, green, 1.0f, 0);
+    EXPECT_TRUE(WindowPixelNear(ReadScreenPixel(10, 10), 0, 255, 0));
+    WaitForPresentedFrames();
+    EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 10, 10), 255, 0, 0));
 
     // Going back to a window drops it: the frame goes straight to the window.
     ASSERT_TRUE(m_Screen->SwitchResolutionNow(320, 240, false, 0));
     EXPECT_EQ(m_Screen->GetOffscreenFramebuffer(), 0u);
-    EXPECT_EQ(GetCurrentScreenFramebuffer(), 0u);
+    EXPECT_EQ(GetCurrentGraphicsContext()->screenFramebuffer, 0u);
     PresentClear(0.0f, 1.0f, 0.0f);
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 160, 120), 0, 255, 0));
 }
@@ -217,7 +264,8 @@ TEST_F(ScreenManagerWindow, AFailedSwitchKeepsTheOldContextDrawingIntoTheWindow)
         EXPECT_FALSE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
     }
     EXPECT_EQ(GetCurrentGraphicsContext(), before);
-    EXPECT_EQ(GetGraphicsContextOnThisThread(), before);
+    // The old context is back where the device draws (a worker thread has it, not this one).
+    EXPECT_EQ(GetGraphicsContextOnThisThread(), GetGfxDeviceMode() == 1 ? nullptr : before);
     EXPECT_EQ(m_Screen->GetWidth(), 400);
     EXPECT_EQ(m_Screen->GetHeight(), 300);
     // The game goes on with output.

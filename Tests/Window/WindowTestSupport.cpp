@@ -14,6 +14,7 @@
 
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Support/EnvironmentOverride.h"
@@ -87,25 +88,10 @@ Window XWindowOf(SDL_Window* window, Display*& display)
     display = info.info.x11.display;
     return info.info.x11.window;
 }
-} // namespace
 
-XvfbSession* GetTestXvfb()
-{
-    return s_Xvfb;
-}
-
-std::string WindowTestsUnavailableReason()
-{
-    return s_Unavailable;
-}
-
-WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y)
+WindowPixel ReadPixelOf(Display* display, Window xwindow, int x, int y)
 {
     WindowPixel pixel;
-    Display* display = nullptr;
-    const Window xwindow = XWindowOf(window, display);
-    if (xwindow == 0)
-        return pixel;
     XSync(display, False);
     XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     XImage* image = XGetImage(display, xwindow, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -120,6 +106,34 @@ WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y)
     pixel.b = (int)(value & 0xff);
     return pixel;
 }
+} // namespace
+
+XvfbSession* GetTestXvfb()
+{
+    return s_Xvfb;
+}
+
+std::string WindowTestsUnavailableReason()
+{
+    return s_Unavailable;
+}
+
+WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y)
+{
+    Display* display = nullptr;
+    const Window xwindow = XWindowOf(window, display);
+    return xwindow != 0 ? ReadPixelOf(display, xwindow, x, y) : WindowPixel();
+}
+
+WindowPixel ReadXWindowPixel(unsigned long window, int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return WindowPixel();
+    const WindowPixel pixel = ReadPixelOf(display, (Window)window, x, y);
+    XCloseDisplay(display);
+    return pixel;
+}
 
 ::testing::AssertionResult WindowPixelNear(const WindowPixel& p, int r, int g, int b, int tolerance)
 {
@@ -127,6 +141,24 @@ WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ") is not near (" << r
                                          << ", " << g << ", " << b << ")";
+}
+
+WindowPixel ReadScreenPixel(int x, int y)
+{
+    WindowPixel pixel;
+    uint8_t rgba[4] = {};
+    if (!GetGfxDevice().CaptureScreenshot(x, y, 1, 1, rgba))
+        return pixel;
+    pixel.r = rgba[0];
+    pixel.g = rgba[1];
+    pixel.b = rgba[2];
+    return pixel;
+}
+
+void WaitForPresentedFrames()
+{
+    // Answered in order after the presents before it.
+    GetGfxDevice().FinishRendering();
 }
 
 unsigned long GetXWindowID(SDL_Window* window)

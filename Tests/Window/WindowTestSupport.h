@@ -1,7 +1,7 @@
 #pragma once
 // The window tests' set-up: an Xvfb server of their own (1024 x 768), SDL's video on it, SDL's
 // OpenGL contexts in place of the windowless ones and the OpenGL device, made once per program.
-// Pixels are read back from the X server (what the window really shows).
+// Pixels are read back from the X server (what the window really shows) and through the device.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -36,6 +36,13 @@ struct WindowPixel
 // One pixel of the window as the X server has it (window coordinates, top left origin).
 WindowPixel ReadWindowPixel(SDL_Window* window, int x, int y);
 ::testing::AssertionResult WindowPixelNear(const WindowPixel& p, int r, int g, int b, int tolerance = 3);
+// The same for any X window by its id (another process's), on a connection of its own.
+WindowPixel ReadXWindowPixel(unsigned long window, int x, int y);
+// One pixel of the engine's screen read back through the graphics device (on the thread that
+// draws, bottom left origin): what the next present will show.
+WindowPixel ReadScreenPixel(int x, int y);
+// Waits until the device has shown every frame presented so far (the window then shows it).
+void WaitForPresentedFrames();
 // The X server's id of the window (0 for none).
 unsigned long GetXWindowID(SDL_Window* window);
 // The window's size as the X server has it.

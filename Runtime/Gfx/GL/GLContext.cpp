@@ -130,25 +130,6 @@ void PrepareScreen(GLContextRecord& context)
     gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// Brackets GL work done off the device's thread with the device's thread ownership.
-struct ScopedThreadOwnership
-{
-    GfxDevice* device = nullptr;
-    ScopedThreadOwnership()
-    {
-        if (IsGfxDevice() && !IsRealGfxDeviceThread())
-        {
-            device = &GetGfxDevice();
-            device->AcquireThreadOwnership();
-        }
-    }
-    ~ScopedThreadOwnership()
-    {
-        if (device != nullptr)
-            device->ReleaseThreadOwnership();
-    }
-};
-
 GLContextParams MasterContextParams()
 {
     GLContextParams params;
@@ -301,6 +282,23 @@ bool MakeCurrentOnThisThread(GraphicsContextHandle handle, std::string& error)
 }
 } // namespace
 
+ScopedGfxDeviceOwnership::ScopedGfxDeviceOwnership()
+{
+    // The device's own thread (a worker presenting) never looks at the main thread's registration,
+    // which the main thread changes when the device goes.
+    if (!IsRealGfxDeviceThread() && IsGfxDevice())
+    {
+        m_Device = &GetGfxDevice();
+        m_Device->AcquireThreadOwnership();
+    }
+}
+
+ScopedGfxDeviceOwnership::~ScopedGfxDeviceOwnership()
+{
+    if (m_Device != nullptr)
+        m_Device->ReleaseThreadOwnership();
+}
+
 GLContextBackend& GetSurfacelessGLContextBackend()
 {
     static SurfacelessGLContextBackend s_Surfaceless;
@@ -387,7 +385,7 @@ GraphicsContextHandle CreateGraphicsContext(int32_t width, int32_t height, bool 
     GraphicsContextHandle master = GetMasterGraphicsContext();
     if (master == nullptr)
         return nullptr;
-    ScopedThreadOwnership ownership;
+    ScopedGfxDeviceOwnership ownership;
     GLContextParams params;
     params.width = width;
     params.height = height;
@@ -471,17 +469,10 @@ bool SetCurrentGLContext(GraphicsContextHandle handle, uint32_t flags)
 bool ActivateGraphicsContext(GraphicsContextHandle handle, bool noDeviceNotification, uint32_t flags)
 {
     bool done;
-    if (IsGfxDevice() && IsRealGfxDeviceThread())
+    if (IsGfxDevice())
     {
-        GfxDevice& device = GetGfxDevice();
-        device.AcquireThreadOwnership();
-        done = SetCurrentGLContext(handle, flags);
-        device.ReleaseThreadOwnership();
-    }
-    else if (IsGfxDevice())
-    {
-        // A worker thread drives the device: the switch is made here while the device is taken
-        // over, and the worker gets the current context back when it is handed back.
+        // With a worker thread the switch is made here while the device is taken over; the worker
+        // makes the engine's current context its own when the device is handed back.
         GfxDevice& device = GetGfxDevice();
         device.AcquireThreadOwnership();
         done = SetCurrentGLContext(handle, flags);
@@ -514,7 +505,7 @@ void PresentGraphicsContext(GraphicsContextHandle handle)
 {
     if (handle == nullptr || t_Bound != handle || !AreGLEntryPointsLoaded())
         return;
-    ScopedThreadOwnership ownership;
+    ScopedGfxDeviceOwnership ownership;
     GLint previous = 0;
     gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
     if (handle->screenFramebuffer != 0 && handle->presentedFramebuffer != 0 && gGL.glBlitFramebufferEXT != nullptr)
@@ -535,7 +526,7 @@ void DestroyGraphicsContext(GraphicsContextHandle* handlePtr)
     if (handlePtr == nullptr || *handlePtr == nullptr)
         return;
     GraphicsContextHandle handle = *handlePtr;
-    ScopedThreadOwnership ownership;
+    ScopedGfxDeviceOwnership ownership;
     if (GetMasterGraphicsContext() == handle)
     {
         LogMessage("GetMasterGraphicsContext () == contextHandle", 0, __FILE__, __LINE__, LogMode::Assert, 0, 0);
@@ -570,7 +561,7 @@ void DestroyMasterGraphicsContext()
 {
     if (s_Master == nullptr)
         return;
-    ScopedThreadOwnership ownership;
+    ScopedGfxDeviceOwnership ownership;
     GraphicsContextHandle master = s_Master;
     if (t_Bound == master)
     {
@@ -589,7 +580,7 @@ void DestroyMasterGraphicsContext()
 
 void ResetToMasterGraphicsContext()
 {
-    ScopedThreadOwnership ownership;
+    ScopedGfxDeviceOwnership ownership;
     if (s_Current == nullptr || s_Current == s_Master)
         return;
     if (AreGLEntryPointsLoaded())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class GfxDevice;
 struct GLContextRecord;
 typedef GLContextRecord* GraphicsContextHandle;
 
@@ -123,6 +124,21 @@ void ResetToMasterGraphicsContext();
 // min(interval, the capabilities' maximum swap interval).
 void SetSwapInterval(GraphicsContextHandle handle, int32_t interval);
 int32_t GetLastSwapInterval();
+
+// Takes the graphics device over for GL work on a thread that is not the device's own (a worker
+// thread drives it): the worker gives its context up until the scope ends, then takes the
+// engine's current context back. Nothing happens on the device's own thread, so scopes nest.
+class ScopedGfxDeviceOwnership
+{
+public:
+    ScopedGfxDeviceOwnership();
+    ~ScopedGfxDeviceOwnership();
+    ScopedGfxDeviceOwnership(const ScopedGfxDeviceOwnership&) = delete;
+    ScopedGfxDeviceOwnership& operator=(const ScopedGfxDeviceOwnership&) = delete;
+
+private:
+    GfxDevice* m_Device = nullptr;
+};
 
 // The OpenGL entry points through the backend; true when every basic function was found.
 bool LoadGLEntryPointsForContexts();
