@@ -8,18 +8,32 @@
 // The yardstick is the least a process does to get the player's kind of OpenGL context: a bare
 // surfaceless EGL context (Reference/BareEGLContext.c), measured the same way, alone and in turns
 // with the empty game (time_ratio and peak_ratio: the player's figures over the bare context's).
+//
+// The level load in the real player: the level-load game's first level calls Application.LoadLevel
+// from C# on a level of 50,000 game objects (1,000 roots with 49 children, each with a transform),
+// whose script logs its first Update and quits. The player's log comes through a pipe and each line
+// is timed as it arrives: the time is LoadLevel's call (the line logged just before it) to the first
+// Update after the load; quit_ms is the quit call's line to the process reaped (OnApplicationQuit,
+// the level's destruction, the engine's shutdown); script_ms is the script's own LoadLevel-to-Update
+// figure. KAVRA_BENCH_PLAYER names another player program to run (a build of another branch, for a
+// before-and-after on the same games).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +74,20 @@ struct ProcessResult
     double seconds = 0;
 };
 
-ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& scratch)
+const char* PlayerPath()
+{
+    const char* other = getenv("KAVRA_BENCH_PLAYER");
+    return other != nullptr && other[0] != 0 ? other : KAVRA_PLAYER_PATH;
+}
+
+using Clock = std::chrono::steady_clock;
+// Called with each line of the player's log as it arrives, and the time it arrived.
+using LineReader = std::function<void(const std::string&, Clock::time_point)>;
+
+// Runs a program with the scratch folder as its configuration folder. With a line reader its
+// standard output is read through a pipe, line by line, as it arrives.
+ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& scratch,
+                         const LineReader& readLine = nullptr, Clock::time_point* reaped = nullptr)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -78,28 +105,69 @@ ProcessResult RunProcess(std::vector<std::string> arguments, const std::string& 
     envp.push_back(nullptr);
 
     ProcessResult result;
+    int output[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (readLine)
+    {
+        if (pipe2(output, O_CLOEXEC) != 0)
+        {
+            posix_spawn_file_actions_destroy(&actions);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    }
     pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    const Clock::time_point start = Clock::now();
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (readLine)
+    {
+        close(output[1]);
+        std::string pending;
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t n = spawned ? read(output[0], buffer, sizeof(buffer)) : 0;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            const Clock::time_point now = Clock::now();
+            pending.append(buffer, (size_t)n);
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                readLine(pending.substr(0, end), now);
+        }
+        close(output[0]);
+    }
+    if (!spawned)
         return result;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Clock::time_point end = Clock::now();
+    if (reaped != nullptr)
+        *reaped = end;
+    result.seconds = std::chrono::duration<double>(end - start).count();
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     result.peakResidentKiB = usage.ru_maxrss;
     return result;
 }
 
+// With a line reader the log goes to the player's standard output ("-logFile" last), read through a
+// pipe; otherwise to Player.log in the scratch folder.
 ProcessResult RunPlayer(const char* dataFolder, const std::vector<std::string>& extraArguments,
-                        const std::string& scratch)
+                        const std::string& scratch, const LineReader& readLine = nullptr,
+                        Clock::time_point* reaped = nullptr)
 {
-    std::vector<std::string> arguments = {KAVRA_PLAYER_PATH, "-batchmode", "-dataFolder", dataFolder, "-logFile",
-                                          scratch + "/Player.log"};
+    std::vector<std::string> arguments = {PlayerPath(), "-batchmode", "-dataFolder", dataFolder};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return RunProcess(std::move(arguments), scratch);
+    arguments.push_back("-logFile");
+    if (!readLine)
+        arguments.push_back(scratch + "/Player.log");
+    return RunProcess(std::move(arguments), scratch, readLine, reaped);
 }
 
 ProcessResult RunBareEGLContext(const std::string& scratch)
@@ -205,6 +273,63 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
 {
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_PlayerLevelLoad_50000(benchmark::State& state)
+{
+    ScratchFolder scratch;
+    if (scratch.Path().empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    double quitTotal = 0.0;
+    double scriptTotal = 0.0;
+    double wholeTotal = 0.0;
+    for (auto _ : state)
+    {
+        Clock::time_point started = Clock::now();
+        Clock::time_point loadCalled{}, firstUpdate{}, quitCalled{}, reaped{};
+        std::string updateLine;
+        std::string log;
+        const ProcessResult result = RunPlayer(
+            KAVRA_LEVEL_LOAD_GAME_DATA, {}, scratch.Path(),
+            [&](const std::string& line, Clock::time_point at) {
+                log += line + "\n";
+                if (line.rfind("Loading the large level", 0) == 0)
+                    loadCalled = at;
+                else if (line.rfind("First Update after the load: ", 0) == 0)
+                {
+                    firstUpdate = at;
+                    updateLine = line;
+                }
+                else if (line.rfind("Quitting after ", 0) == 0)
+                    quitCalled = at;
+            },
+            &reaped);
+        const bool complete = loadCalled != Clock::time_point{} && firstUpdate != Clock::time_point{} &&
+                              quitCalled != Clock::time_point{};
+        if (!result.exited || result.status != 0 || !complete ||
+            updateLine.find("(OnLevelWasLoaded 1, 49 children") == std::string::npos)
+        {
+            fprintf(stderr, "%s", log.c_str());
+            state.SkipWithError("the level-load game did not load its level and quit (its log is above)");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(firstUpdate - loadCalled).count());
+        quitTotal += Milliseconds(reaped - quitCalled);
+        wholeTotal += Milliseconds(reaped - started);
+        scriptTotal += strtod(updateLine.c_str() + strlen("First Update after the load: "), nullptr);
+    }
+    const double iterations = (double)std::max<int64_t>(state.iterations(), 1);
+    state.counters["quit_ms"] = quitTotal / iterations;
+    state.counters["script_ms"] = scriptTotal / iterations;
+    state.counters["start_to_quit_ms"] = wholeTotal / iterations;
+}
 } // namespace
 
 // Whole processes: wall time, a few seconds per game.
@@ -212,3 +337,5 @@ BENCHMARK(BM_BareEGLContext_StartToQuit)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame_OverBareEGLContext)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_SampleGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Time: LoadLevel called to the first Update after the load, timed from the log as it comes.
+BENCHMARK(BM_PlayerLevelLoad_50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -113,7 +113,11 @@ void* StackTempAllocator::AllocateInBlock(size_t size, size_t align)
     if (memory == nullptr)
         return nullptr;
     void* p = reinterpret_cast<void*>(AlignUp((uintptr_t)memory + sizeof(DetachedHeader), align));
-    PushDetached(p, memory, next, size, 0);
+    if (!PushDetached(p, memory, next, size, 0))
+    {
+        SystemFree(memory);
+        return nullptr;
+    }
     return p;
 #else
     InBlockHeader* h = reinterpret_cast<InBlockHeader*>(header);
@@ -136,27 +140,40 @@ void* StackTempAllocator::AllocateInBlock(size_t size, size_t align)
 
 void* StackTempAllocator::AllocateDetached(size_t size, size_t align, bool overflow)
 {
+    // At least one byte of user memory: no other block can start where an empty one ends, so
+    // the entry's address is its own.
     size_t hdr = AlignUp(sizeof(DetachedHeader), align);
-    size_t total = AlignUp(hdr + size, align);
+    size_t total = AlignUp(hdr + (size ? size : 1), align);
     void* memory = MallocWithLabel(total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     void* user = static_cast<char*>(memory) + hdr;
-    PushDetached(user, memory, FreePosition(), size, overflow ? kOverflowFlag : 0);
+    if (!PushDetached(user, memory, FreePosition(), size, overflow ? kOverflowFlag : 0))
+    {
+        FreeWithLabel(memory, kMemTempOverflow);
+        return nullptr;
+    }
     return user;
 }
 
-void StackTempAllocator::PushDetached(void* user, void* memory, uintptr_t end, size_t size, uint64_t flags)
+bool StackTempAllocator::PushDetached(void* user, void* memory, uintptr_t end, size_t size, uint64_t flags)
 {
+    if (!m_DetachedEntries.Set(user))
+        return false;
     DetachedHeader* h = DetachedOf(user);
+    h->above = nullptr;
     h->link = Top();
     h->end = end;
     h->start = memory;
+    h->tracked = 1;
     h->sizeWord = ((uint64_t)size << kSizeShift) | kDetachedFlag | flags;
+    if (h->link && IsDetached(h->link))
+        DetachedOf(h->link)->above = user;
     SetDetached(user);
     ++m_Unusual;
     m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
     m_DetachedCount.store(m_DetachedCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
 }
 
 void StackTempAllocator::Pop()
@@ -167,7 +184,14 @@ void StackTempAllocator::Pop()
     if (word & kDetachedFlag)
     {
         DetachedHeader* h = DetachedOf(top);
-        SetDetached(h->link && IsDetached(h->link) ? h->link : nullptr);
+        void* below = h->link && IsDetached(h->link) ? h->link : nullptr;
+        if (below)
+            DetachedOf(below)->above = nullptr;
+        SetDetached(below);
+        if (h->tracked)
+            m_DetachedEntries.Clear(top);
+        else
+            --m_Untracked;
         m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) - (size_t)(word >> kSizeShift), std::memory_order_relaxed);
         m_DetachedCount.store(m_DetachedCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         if (word & kOverflowFlag)
@@ -279,7 +303,7 @@ void* StackTempAllocator::ResizeOverflow(void* ptr, size_t size, size_t align)
     size_t oldSize = GetPtrSize(ptr);
     size_t oldHdr = static_cast<char*>(ptr) - static_cast<char*>(h->start);
     size_t hdr = AlignUp(sizeof(DetachedHeader), align);
-    size_t total = AlignUp((oldHdr > hdr ? oldHdr : hdr) + size, align);
+    size_t total = AlignUp((oldHdr > hdr ? oldHdr : hdr) + (size ? size : 1), align);
     DetachedHeader saved = *h;
     bool wasTop = ptr == m_Detached;
     char* memory = static_cast<char*>(ReallocWithLabel(h->start, total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
@@ -289,26 +313,31 @@ void* StackTempAllocator::ResizeOverflow(void* ptr, size_t size, size_t align)
         memmove(memory + hdr, memory + oldHdr, Min(oldSize, size));
     char* user = memory + hdr;
     DetachedHeader* nh = DetachedOf(user);
+    nh->above = saved.above;
     nh->link = saved.link;
     nh->end = saved.end;
     nh->start = memory;
+    nh->tracked = saved.tracked;
     nh->sizeWord = ((uint64_t)size << kSizeShift) | (saved.sizeWord & ((uint64_t(1) << kSizeShift) - 1));
     m_DetachedUsed.store(m_DetachedUsed.load(std::memory_order_relaxed) - oldSize + size, std::memory_order_relaxed);
-
-    if (wasTop)
-    {
-        SetDetached(user);
+    if (user == ptr)
         return user;
-    }
-    for (void* cur = m_Detached; cur && IsDetached(cur); cur = DetachedOf(cur)->link)
+
+    if (nh->tracked)
     {
-        if (DetachedOf(cur)->link == ptr)
+        m_DetachedEntries.Clear(ptr);
+        if (!m_DetachedEntries.Set(user))
         {
-            DetachedOf(cur)->link = user;
-            return user;
+            nh->tracked = 0;
+            ++m_Untracked;
         }
     }
-    LogMessage("Allocation no found in temp allocation list", 0, "", 182, LogMode::Error | LogMode::Fatal | LogMode::Critical, 0, 0);
+    if (saved.link && IsDetached(saved.link))
+        DetachedOf(saved.link)->above = user;
+    if (wasTop)
+        SetDetached(user);
+    else
+        DetachedOf(saved.above)->link = user;
     return user;
 }
 
@@ -321,12 +350,15 @@ bool StackTempAllocator::Contains(const void* ptr)
         return true;
 #if !KAVRA_SYSTEM_HEAPS
     const char* p = static_cast<const char*>(ptr);
-    if (p >= m_Block && p < m_BlockEnd)
+    if (m_Block != nullptr && p >= m_Block && p < m_Cur)
         return true;
 #endif
-    for (const void* cur = m_Detached; cur && IsDetached(cur); cur = DetachedOf(cur)->link)
-        if (cur == ptr)
-            return true;
+    if (m_DetachedEntries.Test(ptr))
+        return true;
+    if (m_Untracked != 0)
+        for (const void* cur = m_Detached; cur && IsDetached(cur); cur = DetachedOf(cur)->link)
+            if (cur == ptr)
+                return true;
     return false;
 }
 

@@ -3,6 +3,7 @@
 // not fit go to label TempOverflow; out-of-order frees are flagged and unwound once they reach
 // the top.
 #include "Runtime/Foundation/Allocator.h"
+#include "Runtime/Foundation/PointerBitmap.h"
 
 class StackTempAllocator;
 // The calling thread's temp allocator, set by TLSAllocator::ThreadInitialize. A trivial
@@ -87,12 +88,15 @@ private:
         uint64_t stats; // sizes (low 32 bits) and count (high 32 bits) of the entries up to this one
     };
     // An entry with memory of its own: every overflow entry, and in sanitizer builds every entry.
-    // They lie above all block entries and are chained through link.
+    // They lie above all block entries and are chained both ways, so an entry that moves is
+    // relinked without a walk.
     struct DetachedHeader
     {
+        void* above;     // the detached entry above, null for the top
         void* link;      // the entry below
         uintptr_t end;   // the free position above this entry (a block offset in sanitizer builds)
         void* start;     // the memory to give back
+        uint64_t tracked; // whether m_DetachedEntries holds it
         uint64_t sizeWord;
     };
     static constexpr uint64_t kFreedFlag = 1;
@@ -136,7 +140,7 @@ private:
     void* AllocateDetached(size_t size, size_t align, bool overflow);
     void* ResizeOverflow(void* ptr, size_t size, size_t align);
     bool ResizeInPlace(void* ptr, size_t size, size_t align);
-    void PushDetached(void* user, void* memory, uintptr_t end, size_t size, uint64_t flags);
+    bool PushDetached(void* user, void* memory, uintptr_t end, size_t size, uint64_t flags);
     void Pop();
     void AdjustTrailers(void* entry, int64_t delta);
     void SetDetached(void* top);
@@ -150,6 +154,10 @@ private:
     // Overflow entries, entries freed out of order and entries aligned above 16 on the stack: the
     // inline free leaves all of them to the full path.
     size_t m_Unusual = 0;
+    // The user pointers of the detached entries: a free tells this thread's entries from anyone
+    // else's without reading memory in front of a pointer it does not own, and without a walk.
+    PointerBitmap m_DetachedEntries;
+    size_t m_Untracked = 0; // entries the bitmap could not take (out of memory): Contains walks
     // Statistics, written by the owning thread only and read by others without a lock.
     std::atomic<uint64_t> m_InBlockStats{0};
     std::atomic<size_t> m_DetachedUsed{0};

@@ -1,9 +1,8 @@
 #include "Runtime/Objects/GameObjectQueries.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <set>
 
-#include "Runtime/Foundation/LabelledStlAllocator.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
@@ -100,16 +99,20 @@ Component* FindComponentInParentsExactType(GameObject& gameObject, int32_t class
 
 void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
 {
-    std::set<int32_t, std::less<int32_t>, LabelledStlAllocator<int32_t, kMemTempAlloc>> activeIDs;
+    // One sorted array, not a node per object: a level has tens of thousands of them.
+    dynamic_array<int32_t> activeIDs(kMemTempAlloc);
     {
         dynamic_array<Object*> gameObjects(kMemTempAlloc);
         Object::FindObjectsOfType(ClassID_GameObject, &gameObjects, false);
+        activeIDs.reserve(gameObjects.size());
         for (Object* object : gameObjects)
         {
             if (static_cast<GameObject*>(object)->IsActive())
-                activeIDs.insert(object->GetInstanceID());
+                activeIDs.push_back(object->GetInstanceID());
         }
     }
+    if (!std::is_sorted(activeIDs.begin(), activeIDs.end()))
+        std::sort(activeIDs.begin(), activeIDs.end());
     // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
     for (int32_t instanceID : activeIDs)
     {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/StackTempAllocator.h"
@@ -171,6 +175,141 @@ TEST(StackTempAllocator, ReallocOfOverflowBlocksRepairsTheChain)
     EXPECT_TRUE(temp.IsTop(inBlock));
     temp.Deallocate(inBlock);
     EXPECT_TRUE(temp.IsEmpty());
+}
+
+// Thousands of entries past a small block, freed in each order a container frees its nodes in.
+// After every free the statistics count exactly the entries up to the highest one not yet freed
+// (entries freed below it wait, flagged), and ownership answers for every entry.
+TEST(StackTempAllocator, ManyOverflowEntriesFreedInAnyOrderKeepStatsAndOwnership)
+{
+    constexpr size_t kEntries = 20000;
+    enum Order { kStack, kAllocation, kShuffled, kInterleaved };
+    for (Order order : {kStack, kAllocation, kShuffled, kInterleaved})
+    {
+        SCOPED_TRACE(order);
+        StackTempAllocator temp(4096, "Temp");
+        std::vector<unsigned char*> entries(kEntries);
+        std::vector<size_t> sizes(kEntries);
+        std::vector<size_t> sumBelow(kEntries + 1, 0); // sizes of the entries below index i
+        for (size_t i = 0; i < kEntries; ++i)
+        {
+            sizes[i] = 8 + (i * 37) % 120;
+            entries[i] = static_cast<unsigned char*>(temp.Allocate(sizes[i], 16));
+            ASSERT_NE(entries[i], nullptr);
+            memset(entries[i], (int)(i & 0xFF), sizes[i]);
+            sumBelow[i + 1] = sumBelow[i] + sizes[i];
+        }
+        EXPECT_FALSE(temp.IsInBlock(entries.back()));
+        EXPECT_EQ(temp.GetNumberOfAllocations(), kEntries);
+        EXPECT_EQ(temp.GetAllocatedMemorySize(), sumBelow[kEntries]);
+        for (size_t i = 0; i < kEntries; i += 997)
+            EXPECT_TRUE(temp.Contains(entries[i])) << i;
+
+        std::vector<size_t> freeOrder(kEntries);
+        std::iota(freeOrder.begin(), freeOrder.end(), size_t(0));
+        if (order == kStack)
+            std::reverse(freeOrder.begin(), freeOrder.end());
+        else if (order == kShuffled)
+            std::shuffle(freeOrder.begin(), freeOrder.end(), std::mt19937(35));
+        else if (order == kInterleaved) // the odd ones from the top down, then the even ones upwards
+        {
+            freeOrder.clear();
+            for (size_t i = kEntries; i-- > 0;)
+            {
+                if (i % 2 == 1)
+                    freeOrder.push_back(i);
+            }
+            for (size_t i = 0; i < kEntries; i += 2)
+                freeOrder.push_back(i);
+        }
+
+        std::vector<bool> freed(kEntries, false);
+        size_t live = kEntries; // entries up to the highest one not freed
+        for (size_t step = 0; step < kEntries; ++step)
+        {
+            const size_t i = freeOrder[step];
+            ASSERT_TRUE(temp.Contains(entries[i])) << "entry " << i << " at step " << step;
+            ASSERT_EQ(entries[i][sizes[i] - 1], (unsigned char)(i & 0xFF)) << "entry " << i;
+            temp.Deallocate(entries[i]);
+            freed[i] = true;
+            while (live > 0 && freed[live - 1])
+                --live;
+            ASSERT_EQ(temp.GetNumberOfAllocations(), live) << "at step " << step;
+            ASSERT_EQ(temp.GetAllocatedMemorySize(), sumBelow[live]) << "at step " << step;
+            if (live < kEntries)
+            {
+                ASSERT_FALSE(temp.Contains(entries[live])) << "popped entry " << live << " is still owned";
+            }
+        }
+        EXPECT_TRUE(temp.IsEmpty());
+        EXPECT_EQ(temp.GetAllocatedMemorySizeWithOverhead(), 0u);
+    }
+}
+
+// A free with the temp label of memory the thread's temp allocator never gave (another allocator's,
+// another temp allocator's overflow, the heap's) must be told apart without reading in front of it.
+TEST(StackTempAllocator, ContainsOnlyItsOwnEntries)
+{
+    StackTempAllocator temp(1024, "Temp");
+    StackTempAllocator other(1024, "Other");
+    void* inBlock = temp.Allocate(100, 16);
+    void* overflow = temp.Allocate(4000, 64);
+    void* overflowEmpty = temp.Allocate(0, 16);
+    void* othersOverflow = other.Allocate(4000, 16);
+    void* heap = MallocWithLabel(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    ASSERT_TRUE(inBlock && overflow && overflowEmpty && othersOverflow && heap);
+    EXPECT_TRUE(temp.Contains(inBlock));
+    EXPECT_TRUE(temp.Contains(overflow));
+    EXPECT_TRUE(temp.Contains(overflowEmpty));
+    EXPECT_FALSE(temp.Contains(othersOverflow));
+    EXPECT_FALSE(temp.Contains(heap));
+    EXPECT_FALSE(temp.Contains(static_cast<char*>(overflow) + 16)); // inside an entry, not an entry
+    EXPECT_FALSE(temp.Contains(nullptr));
+    EXPECT_TRUE(other.Contains(othersOverflow));
+    EXPECT_FALSE(other.Contains(overflow));
+    FreeWithLabel(heap, kMemDefault);
+    other.Deallocate(othersOverflow);
+    temp.Deallocate(overflowEmpty);
+    temp.Deallocate(overflow);
+    EXPECT_FALSE(temp.Contains(overflow));
+    temp.Deallocate(inBlock);
+    EXPECT_TRUE(temp.IsEmpty());
+}
+
+// Entries in the middle of a long overflow chain move when they grow; the chain stays whole and each
+// keeps its contents, whichever order they are freed in afterwards.
+TEST(StackTempAllocator, GrowingOverflowEntriesInTheMiddleKeepsTheChain)
+{
+    constexpr size_t kEntries = 2000;
+    StackTempAllocator temp(1024, "Temp");
+    std::vector<unsigned char*> entries(kEntries);
+    std::vector<size_t> sizes(kEntries, 32);
+    for (size_t i = 0; i < kEntries; ++i)
+    {
+        entries[i] = static_cast<unsigned char*>(temp.Allocate(sizes[i], 16));
+        ASSERT_NE(entries[i], nullptr);
+        memset(entries[i], (int)(i & 0xFF), sizes[i]);
+    }
+    for (size_t i = 1; i < kEntries; i += 3)
+    {
+        sizes[i] = 3000 + i;
+        entries[i] = static_cast<unsigned char*>(temp.Reallocate(entries[i], sizes[i], i % 2 ? 16 : 64));
+        ASSERT_NE(entries[i], nullptr);
+        EXPECT_TRUE(temp.Contains(entries[i]));
+        memset(entries[i] + 32, (int)(i & 0xFF), sizes[i] - 32);
+    }
+    std::vector<size_t> freeOrder(kEntries);
+    std::iota(freeOrder.begin(), freeOrder.end(), size_t(0));
+    std::shuffle(freeOrder.begin(), freeOrder.end(), std::mt19937(7));
+    for (size_t i : freeOrder)
+    {
+        ASSERT_TRUE(temp.Contains(entries[i])) << i;
+        for (size_t b = 0; b < sizes[i]; b += 31)
+            ASSERT_EQ(entries[i][b], (unsigned char)(i & 0xFF)) << "entry " << i << " byte " << b;
+        temp.Deallocate(entries[i]);
+    }
+    EXPECT_TRUE(temp.IsEmpty());
+    EXPECT_EQ(temp.GetNumberOfAllocations(), 0u);
 }
 
 TEST(TLSAllocator, ServesTheCallingThreadsBlock)

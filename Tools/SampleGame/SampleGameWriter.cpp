@@ -1,9 +1,11 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty
+//   kavra-sample-game <data folder> sample|empty|levelload
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
-// objects, and an empty sharedassets0.assets. Both games get the built-in resource files (in the
+// objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
+// 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
+// first root that reports its first Update and quits. Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
 #include <cstdio>
@@ -399,6 +401,71 @@ bool WriteSampleGame(const std::string& folder)
     return true;
 }
 
+Transform& TransformOf(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+// Level 0: "Loader", whose script loads level 1 at its first Update. Level 1 (in "level0"): 1,000
+// roots with 49 children each, a name and a position each; the first root carries the script that
+// reports the first Update after the load and quits.
+bool WriteLevelLoadGame(const std::string& folder)
+{
+    constexpr int32_t kRoots = 1000;
+    constexpr int32_t kChildrenPerRoot = 49;
+    GameDescription game;
+    game.productName = "Kavra Level Load";
+    game.levels = {"Assets/Start.scene", "Assets/Large.scene"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+    {
+        SerializedFileWriter shared;
+        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LargeLevelLoader", 0}});
+        const bool written = WriteFile(shared, folder, "sharedassets0.assets");
+        DeleteObjects(scripts);
+        if (!written)
+            return false;
+    }
+    {
+        SerializedFileWriter mainData;
+        mainData.AddExternal(External("sharedassets0.assets"));
+        int32_t nextPathID = 1;
+        if (!AddGlobalManagers(mainData, nextPathID, game))
+            return false;
+        SceneWriter scene(mainData, nextPathID);
+        GameObject* loader = scene.AddGameObject("Loader");
+        scene.AddBehaviour(*loader, 1, 1, StoredScriptBehaviour());
+        if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
+            return false;
+    }
+    {
+        SerializedFileWriter shared;
+        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LargeLevel", 0}});
+        const bool written = WriteFile(shared, folder, "sharedassets1.assets");
+        DeleteObjects(scripts);
+        if (!written)
+            return false;
+    }
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets1.assets"));
+    SceneWriter scene(level, 1);
+    char name[32];
+    for (int32_t r = 0; r < kRoots; ++r)
+    {
+        snprintf(name, sizeof(name), "root %d", (int)r);
+        GameObject* root = scene.AddGameObject(name);
+        TransformOf(*root).SetLocalPosition(Vector3f((float)r, 0.0f, 0.0f));
+        if (r == 0)
+            scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 1)));
+        for (int32_t c = 1; c <= kChildrenPerRoot; ++c)
+        {
+            snprintf(name, sizeof(name), "child %d.%d", (int)r, (int)c);
+            GameObject* child = scene.AddGameObject(name, root);
+            TransformOf(*child).SetLocalPosition(Vector3f((float)r, (float)c, 0.5f * (float)c));
+        }
+    }
+    return scene.Write() && WriteFile(level, folder, "level0");
+}
+
 // One level without objects and no game scripts: what the engine alone costs.
 bool WriteEmptyGame(const std::string& folder)
 {
@@ -417,9 +484,9 @@ bool WriteEmptyGame(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0))
+    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 && strcmp(argv[2], "levelload") != 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty\n");
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload\n");
         return 2;
     }
     InitializeMainThreadID();
@@ -432,7 +499,9 @@ int main(int argc, char** argv)
     if (!written)
         fprintf(stderr, "kavra-sample-game: could not create %s\n", folder.c_str());
     else
-        written = strcmp(argv[2], "sample") == 0 ? WriteSampleGame(folder) : WriteEmptyGame(folder);
+        written = strcmp(argv[2], "sample") == 0      ? WriteSampleGame(folder)
+                  : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
+                                                      : WriteEmptyGame(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)
         written = WriteBuiltinResourceFiles(DeleteLastPathNameComponent(folder), folder);
