@@ -39,6 +39,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     // The first block never reaches past the range.
     if ((size_t)(m_CacheEnd - m_CacheStart) > m_RangeEnd - blockBase)
         m_CacheEnd = m_CacheStart + (m_RangeEnd - blockBase);
+    UpdateWindowLimit(blockBase);
     if (CheckBounds(start, 0))
         m_CachePosition = m_CacheStart + (start - blockBase);
     else
@@ -55,6 +56,7 @@ size_t CachedReader::End()
         m_Source->UnlockCacheBlock(m_Block);
     m_Block = kNoBlock;
     m_CachePosition = m_CacheStart = m_CacheEnd = nullptr;
+    m_WindowLimit = 0;
     return position;
 }
 
@@ -131,8 +133,15 @@ void CachedReader::SwitchToBlockOf(size_t position)
             if (windowEnd > m_CacheEnd)
                 m_CacheEnd = windowEnd;
         }
+        UpdateWindowLimit((size_t)block * m_BlockSize);
     }
     m_CachePosition = m_CacheStart + (position - (size_t)block * m_BlockSize);
+}
+
+void CachedReader::UpdateWindowLimit(size_t blockBase)
+{
+    const uint64_t limit = m_RangeEnd < m_SourceLength ? m_RangeEnd : m_SourceLength;
+    m_WindowLimit = limit >= blockBase ? (uintptr_t)m_CacheStart + (uintptr_t)(limit - blockBase) : 0;
 }
 
 void CachedReader::ReadCrossBlock(void* destination, size_t size)

@@ -90,11 +90,18 @@ public:
     // Checks a container count read from data before anything is sized by it: count elements of at
     // least minimumElementSize stored bytes must fit before the range end. A bad count logs, marks the
     // reader out of bounds and returns false.
-    inline bool CheckElementCount(int64_t count, size_t minimumElementSize)
+    __attribute__((always_inline)) inline bool CheckElementCount(int64_t count, size_t minimumElementSize)
     {
-        // A count of up to 2^31 elements of up to 2^32 bytes cannot wrap the product.
+        // A count of up to 2^31 elements of up to 2^32 bytes cannot wrap the product. In bounds, the
+        // position never lies before the range start, so the end alone decides.
         if (count >= 0 && count <= 0x7FFFFFFF && minimumElementSize <= 0xFFFFFFFFu)
-            return CheckBounds(GetAbsolutePosition(), (uint64_t)count * (minimumElementSize == 0 ? 1 : minimumElementSize));
+        {
+            const uint64_t bytes = (uint64_t)count * (minimumElementSize == 0 ? 1 : minimumElementSize);
+            if (!m_OutOfBounds && bytes <= m_WindowLimit - (uintptr_t)m_CachePosition &&
+                (uintptr_t)m_CachePosition <= m_WindowLimit && m_WindowLimit != 0)
+                return true;
+            return CheckBounds(GetAbsolutePosition(), bytes);
+        }
         return CheckElementCountSlow(count, minimumElementSize);
     }
 
@@ -117,6 +124,9 @@ private:
     bool CheckBoundsSlow(uint64_t position, uint64_t size);
     bool CheckElementCountSlow(int64_t count, size_t minimumElementSize);
     void SwitchToBlockOf(size_t position);
+    // Places the read limit (the range end, or the source end when nearer) in the window of the
+    // block that starts at blockBase.
+    void UpdateWindowLimit(size_t blockBase);
     void LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit);
 
     uint8_t* m_CachePosition = nullptr;
@@ -133,6 +143,9 @@ private:
     // reaches on to the range end, so reads cross block boundaries without a block switch.
     const uint8_t* m_Contiguous = nullptr;
     bool m_OutOfBounds = false;
+    // The read limit as an address in the current window's numbering (0 without a window); it may
+    // lie past the block's bytes, and only positions are compared with it.
+    uintptr_t m_WindowLimit = 0;
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImages;
 };
