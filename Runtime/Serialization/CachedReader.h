@@ -19,10 +19,29 @@ public:
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
 
+    // A block that the owner of a source keeps locked between its readers (with one lock of its own),
+    // so that a reader starting in it needs no lock; and the source's facts, asked once.
+    struct HeldBlock
+    {
+        uint32_t block = kNoBlock;
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        bool known = false;
+        uint32_t blockSize = 0;
+        uint64_t length = 0;
+        const uint8_t* contiguous = nullptr;
+    };
+
     // Binds the reader to the bytes [start, start + size) of source and locks the first block.
     void InitRead(CacheReaderBase& source, size_t start, size_t size);
+    // The same, borrowing the held block when the range starts in it. End with End(held).
+    void InitRead(CacheReaderBase& source, size_t start, size_t size, HeldBlock& held);
     // Releases the block; returns the absolute position reached (also when out of bounds).
     size_t End();
+    // As End, but the reader's last block stays locked as the new held block (the old one is let go).
+    size_t End(HeldBlock& held);
+    // The owner lets go of its held block (before the source goes away).
+    static void ReleaseHeld(CacheReaderBase& source, HeldBlock& held);
     // The same two steps under the names the object model uses.
     void StartReading(CacheReaderBase& source, size_t start, size_t size) { InitRead(source, start, size); }
     size_t FinishReading() { return End(); }
@@ -127,6 +146,8 @@ private:
     // Places the read limit (the range end, or the source end when nearer) in the window of the
     // block that starts at blockBase.
     void UpdateWindowLimit(size_t blockBase);
+    // The rest of InitRead once the first block's bytes are known.
+    void FinishInit(size_t start);
     void LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit);
 
     uint8_t* m_CachePosition = nullptr;
@@ -146,6 +167,10 @@ private:
     // The read limit as an address in the current window's numbering (0 without a window); it may
     // lie past the block's bytes, and only positions are compared with it.
     uintptr_t m_WindowLimit = 0;
+    // The locked block's own end, before any clamp or extension of the window.
+    uint8_t* m_BlockEnd = nullptr;
+    // The current block is a held block: its lock is the holder's, never released by this reader.
+    bool m_Borrowed = false;
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImages;
 };

@@ -102,13 +102,19 @@ SerializedFile::SerializedFile()
 SerializedFile::~SerializedFile()
 {
     if (m_Source != nullptr)
+    {
+        CachedReader::ReleaseHeld(*m_Source, m_HeldBlock);
         KAVRA_DELETE(m_Source, kMemFile);
+    }
 }
 
 void SerializedFile::SetDataSource(CacheReaderBase* source)
 {
     if (m_Source != nullptr && m_Source != source)
+    {
+        CachedReader::ReleaseHeld(*m_Source, m_HeldBlock);
         KAVRA_DELETE(m_Source, kMemFile);
+    }
     m_Source = source;
 }
 
