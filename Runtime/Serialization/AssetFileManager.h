@@ -13,6 +13,7 @@
 // A main-thread read registers its object before reading the data, as references back to it must
 // resolve during the read; other threads that find the object by ID wait (on the main mutex) until
 // the read and its post-load step are over.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -213,6 +214,10 @@ private:
     NodePool m_PendingMapPool{"RemapperMap pool"};
     PendingList m_PendingList{PendingList::allocator_type(&m_PendingListPool)};
     PendingMap m_PendingMap{0, std::hash<int32_t>(), std::equal_to<int32_t>(), PendingMap::allocator_type(&m_PendingMapPool)};
+    // The pending list's length, changed under the integration mutex. Entries are only added under
+    // the main mutex too, so a main-mutex holder that sees 0 knows none of its objects is pending
+    // and skips the integration look-up (and its lock) per object.
+    std::atomic<int32_t> m_PendingCount{0};
     // Set when integration empties the pending list; the loading thread waits on it in
     // WaitUntilIntegrated instead of sleeping out its whole polling interval.
     std::mutex m_EmptiedMutex;

@@ -33,6 +33,7 @@ ThreadLoadedObject* AssetFileManager::AddThreadLoadedObject(int32_t instanceID)
     ThreadLoadedObject entry;
     entry.instanceID = instanceID;
     m_PendingList.push_back(entry);
+    m_PendingCount.fetch_add(1, std::memory_order_relaxed);
     PendingList::iterator node = std::prev(m_PendingList.end());
     m_PendingMap[instanceID] = node;
     return &*node;
@@ -78,6 +79,7 @@ void AssetFileManager::RemovePendingEntry(PendingList::iterator entry)
     if (indexed != m_PendingMap.end() && indexed->second == entry)
         m_PendingMap.erase(indexed);
     m_PendingList.erase(entry);
+    m_PendingCount.fetch_sub(1, std::memory_order_relaxed);
     if (m_PendingList.empty())
     {
         std::lock_guard<std::mutex> lock(m_EmptiedMutex);
@@ -310,8 +312,12 @@ bool AssetFileManager::ReloadFromDisk(Object* object)
 Object* AssetFileManager::ReadObjectOnMainThread(int32_t instanceID)
 {
     MutexAutoLock lock(m_MainMutex);
-    if (Object* integrated = IntegrateThreadedObject(instanceID))
-        return integrated;
+    // Nothing read on a loading thread waits (the count only grows under the main mutex, held here).
+    if (m_PendingCount.load(std::memory_order_relaxed) != 0)
+    {
+        if (Object* integrated = IntegrateThreadedObject(instanceID))
+            return integrated;
+    }
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(instanceID, identifier))
         return nullptr;
@@ -484,6 +490,7 @@ void AssetFileManager::ExtractThreadLoadedObjects(PostLoadAwakeQueue& queue)
                 queue.Add(*entry.object);
         m_PendingMap.clear();
         m_PendingList.clear();
+        m_PendingCount.store(0, std::memory_order_relaxed);
         std::lock_guard<std::mutex> emptied(m_EmptiedMutex);
         m_EmptiedSignal = true;
         m_Emptied.notify_all();

@@ -19,13 +19,13 @@ inline uint32_t BlockOf(size_t position, uint32_t blockSize)
 
 CachedReader::~CachedReader()
 {
-    if (m_Source != nullptr && m_Block != kNoBlock)
+    if (m_Source != nullptr && m_Block != kNoBlock && !m_Borrowed)
         m_Source->UnlockCacheBlock(m_Block);
 }
 
 void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
 {
-    if (m_Source != nullptr && m_Block != kNoBlock)
+    if (m_Source != nullptr && m_Block != kNoBlock && !m_Borrowed)
         m_Source->UnlockCacheBlock(m_Block);
     m_Source = &source;
     m_BlockSize = source.GetCacheSize();
@@ -35,10 +35,47 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     m_SourceLength = source.GetFileLength();
     m_Contiguous = source.GetContiguousBytes();
     m_Source->LockCacheBlock(m_Block, &m_CacheStart, &m_CacheEnd);
+    m_Borrowed = false;
+    FinishInit(start);
+}
+
+void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size, HeldBlock& held)
+{
+    if (m_Source != nullptr && m_Block != kNoBlock && !m_Borrowed)
+        m_Source->UnlockCacheBlock(m_Block);
+    if (!held.known)
+    {
+        held.blockSize = source.GetCacheSize();
+        held.length = source.GetFileLength();
+        held.contiguous = source.GetContiguousBytes();
+        held.known = true;
+    }
+    m_Source = &source;
+    m_BlockSize = held.blockSize;
+    m_Block = BlockOf(start, m_BlockSize);
+    m_RangeStart = start;
+    m_RangeEnd = start + size;
+    m_SourceLength = held.length;
+    m_Contiguous = held.contiguous;
+    m_Borrowed = m_Block == held.block;
+    if (m_Borrowed)
+    {
+        m_CacheStart = held.start;
+        m_CacheEnd = held.end;
+    }
+    else
+        m_Source->LockCacheBlock(m_Block, &m_CacheStart, &m_CacheEnd);
+    FinishInit(start);
+}
+
+void CachedReader::FinishInit(size_t start)
+{
+    m_BlockEnd = m_CacheEnd;
     const size_t blockBase = (size_t)m_Block * m_BlockSize;
     // The first block never reaches past the range.
     if ((size_t)(m_CacheEnd - m_CacheStart) > m_RangeEnd - blockBase)
         m_CacheEnd = m_CacheStart + (m_RangeEnd - blockBase);
+    UpdateWindowLimit(blockBase);
     if (CheckBounds(start, 0))
         m_CachePosition = m_CacheStart + (start - blockBase);
     else
@@ -51,11 +88,42 @@ size_t CachedReader::End()
         return 0;
     const size_t position = GetAbsolutePosition();
     CheckBounds(position, 0);
-    if (m_Block != kNoBlock)
+    if (m_Block != kNoBlock && !m_Borrowed)
         m_Source->UnlockCacheBlock(m_Block);
     m_Block = kNoBlock;
-    m_CachePosition = m_CacheStart = m_CacheEnd = nullptr;
+    m_Borrowed = false;
+    m_CachePosition = m_CacheStart = m_CacheEnd = m_BlockEnd = nullptr;
+    m_WindowLimit = 0;
     return position;
+}
+
+size_t CachedReader::End(HeldBlock& held)
+{
+    if (m_Source == nullptr)
+        return 0;
+    const size_t position = GetAbsolutePosition();
+    CheckBounds(position, 0);
+    if (m_Block != kNoBlock && !m_Borrowed)
+    {
+        // This reader's lock becomes the holder's; the block held before is let go.
+        if (held.block != kNoBlock)
+            m_Source->UnlockCacheBlock(held.block);
+        held.block = m_Block;
+        held.start = m_CacheStart;
+        held.end = m_BlockEnd;
+    }
+    m_Block = kNoBlock;
+    m_Borrowed = false;
+    m_CachePosition = m_CacheStart = m_CacheEnd = m_BlockEnd = nullptr;
+    m_WindowLimit = 0;
+    return position;
+}
+
+void CachedReader::ReleaseHeld(CacheReaderBase& source, HeldBlock& held)
+{
+    if (held.block != kNoBlock)
+        source.UnlockCacheBlock(held.block);
+    held = HeldBlock();
 }
 
 void CachedReader::LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit)
@@ -118,10 +186,12 @@ void CachedReader::SwitchToBlockOf(size_t position)
     const uint32_t block = BlockOf(position, m_BlockSize);
     if (block != m_Block)
     {
-        if (m_Block != kNoBlock)
+        if (m_Block != kNoBlock && !m_Borrowed)
             m_Source->UnlockCacheBlock(m_Block);
         m_Block = block;
+        m_Borrowed = false;
         m_Source->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+        m_BlockEnd = m_CacheEnd;
         // A source in one run of memory: the window reaches on to the range end (never past the
         // source), so the reads that follow need no block switch.
         if (m_Contiguous != nullptr && m_CacheStart == m_Contiguous + (size_t)block * m_BlockSize)
@@ -131,8 +201,15 @@ void CachedReader::SwitchToBlockOf(size_t position)
             if (windowEnd > m_CacheEnd)
                 m_CacheEnd = windowEnd;
         }
+        UpdateWindowLimit((size_t)block * m_BlockSize);
     }
     m_CachePosition = m_CacheStart + (position - (size_t)block * m_BlockSize);
+}
+
+void CachedReader::UpdateWindowLimit(size_t blockBase)
+{
+    const uint64_t limit = m_RangeEnd < m_SourceLength ? m_RangeEnd : m_SourceLength;
+    m_WindowLimit = limit >= blockBase ? (uintptr_t)m_CacheStart + (uintptr_t)(limit - blockBase) : 0;
 }
 
 void CachedReader::ReadCrossBlock(void* destination, size_t size)

@@ -19,10 +19,29 @@ public:
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
 
+    // A block that the owner of a source keeps locked between its readers (with one lock of its own),
+    // so that a reader starting in it needs no lock; and the source's facts, asked once.
+    struct HeldBlock
+    {
+        uint32_t block = kNoBlock;
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        bool known = false;
+        uint32_t blockSize = 0;
+        uint64_t length = 0;
+        const uint8_t* contiguous = nullptr;
+    };
+
     // Binds the reader to the bytes [start, start + size) of source and locks the first block.
     void InitRead(CacheReaderBase& source, size_t start, size_t size);
+    // The same, borrowing the held block when the range starts in it. End with End(held).
+    void InitRead(CacheReaderBase& source, size_t start, size_t size, HeldBlock& held);
     // Releases the block; returns the absolute position reached (also when out of bounds).
     size_t End();
+    // As End, but the reader's last block stays locked as the new held block (the old one is let go).
+    size_t End(HeldBlock& held);
+    // The owner lets go of its held block (before the source goes away).
+    static void ReleaseHeld(CacheReaderBase& source, HeldBlock& held);
     // The same two steps under the names the object model uses.
     void StartReading(CacheReaderBase& source, size_t start, size_t size) { InitRead(source, start, size); }
     size_t FinishReading() { return End(); }
@@ -90,11 +109,18 @@ public:
     // Checks a container count read from data before anything is sized by it: count elements of at
     // least minimumElementSize stored bytes must fit before the range end. A bad count logs, marks the
     // reader out of bounds and returns false.
-    inline bool CheckElementCount(int64_t count, size_t minimumElementSize)
+    __attribute__((always_inline)) inline bool CheckElementCount(int64_t count, size_t minimumElementSize)
     {
-        // A count of up to 2^31 elements of up to 2^32 bytes cannot wrap the product.
+        // A count of up to 2^31 elements of up to 2^32 bytes cannot wrap the product. In bounds, the
+        // position never lies before the range start, so the end alone decides.
         if (count >= 0 && count <= 0x7FFFFFFF && minimumElementSize <= 0xFFFFFFFFu)
-            return CheckBounds(GetAbsolutePosition(), (uint64_t)count * (minimumElementSize == 0 ? 1 : minimumElementSize));
+        {
+            const uint64_t bytes = (uint64_t)count * (minimumElementSize == 0 ? 1 : minimumElementSize);
+            if (!m_OutOfBounds && bytes <= m_WindowLimit - (uintptr_t)m_CachePosition &&
+                (uintptr_t)m_CachePosition <= m_WindowLimit && m_WindowLimit != 0)
+                return true;
+            return CheckBounds(GetAbsolutePosition(), bytes);
+        }
         return CheckElementCountSlow(count, minimumElementSize);
     }
 
@@ -117,6 +143,11 @@ private:
     bool CheckBoundsSlow(uint64_t position, uint64_t size);
     bool CheckElementCountSlow(int64_t count, size_t minimumElementSize);
     void SwitchToBlockOf(size_t position);
+    // Places the read limit (the range end, or the source end when nearer) in the window of the
+    // block that starts at blockBase.
+    void UpdateWindowLimit(size_t blockBase);
+    // The rest of InitRead once the first block's bytes are known.
+    void FinishInit(size_t start);
     void LogOutOfBounds(uint64_t end, const char* relation, uint64_t limit);
 
     uint8_t* m_CachePosition = nullptr;
@@ -133,6 +164,13 @@ private:
     // reaches on to the range end, so reads cross block boundaries without a block switch.
     const uint8_t* m_Contiguous = nullptr;
     bool m_OutOfBounds = false;
+    // The read limit as an address in the current window's numbering (0 without a window); it may
+    // lie past the block's bytes, and only positions are compared with it.
+    uintptr_t m_WindowLimit = 0;
+    // The locked block's own end, before any clamp or extension of the window.
+    uint8_t* m_BlockEnd = nullptr;
+    // The current block is a held block: its lock is the holder's, never released by this reader.
+    bool m_Borrowed = false;
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImages;
 };

@@ -29,6 +29,8 @@ FileCacheReader::~FileCacheReader()
     for (const CacheBlock& block : m_Blocks)
         KAVRA_FREE(kMemFile, block.data);
     m_Blocks.clear();
+    if (m_Ahead != nullptr)
+        KAVRA_FREE(kMemFile, m_Ahead);
     if (m_File.IsOpen())
     {
         m_File.Lock(File::kUnlock, false);
@@ -86,12 +88,7 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
         fresh.lockCount = 0;
         fresh.lastUse = 0;
         const size_t length = BlockLength(block);
-        size_t got = 0;
-        if (length > 0)
-        {
-            const int64_t read = m_File.ReadAtUnbuffered((int64_t)block * m_BlockSize, fresh.data, (int64_t)length);
-            got = read > 0 ? (size_t)read : 0;
-        }
+        const size_t got = length > 0 ? LoadBlock(block, fresh.data, length) : 0;
         // The file shrank since it was opened: report it, and leave no stale bytes behind.
         if (got < length)
             KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
@@ -108,6 +105,37 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
     entry.lockCount += 1;
     *start = entry.data;
     *end = entry.data + BlockLength(block);
+}
+
+size_t FileCacheReader::LoadBlock(uint32_t block, uint8_t* data, size_t length)
+{
+    const bool sequential = m_LastLoaded != 0xFFFFFFFFu && block == m_LastLoaded + 1;
+    m_LastLoaded = block;
+    if (block - m_AheadFirst >= m_AheadBlocks && sequential && m_File.IsOpen())
+    {
+        if (m_Ahead == nullptr)
+            m_Ahead = static_cast<uint8_t*>(KAVRA_MALLOC_NULL(kMemFile, (size_t)kReadAheadBlocks * m_BlockSize));
+        if (m_Ahead != nullptr)
+        {
+            const uint64_t base = (uint64_t)block * m_BlockSize;
+            const uint64_t rest = m_FileLength - base; // the block lies inside the file (length > 0)
+            const size_t want = rest < (uint64_t)kReadAheadBlocks * m_BlockSize ? (size_t)rest : (size_t)kReadAheadBlocks * m_BlockSize;
+            const int64_t read = m_File.ReadAtUnbuffered((int64_t)base, m_Ahead, (int64_t)want);
+            m_AheadFirst = block;
+            m_AheadBlocks = (uint32_t)((want + m_BlockSize - 1) / m_BlockSize);
+            m_AheadBytes = read > 0 ? (size_t)read : 0;
+        }
+    }
+    if (block - m_AheadFirst < m_AheadBlocks)
+    {
+        const size_t offset = (size_t)(block - m_AheadFirst) * m_BlockSize;
+        const size_t available = m_AheadBytes > offset ? m_AheadBytes - offset : 0;
+        const size_t got = available < length ? available : length;
+        memcpy(data, m_Ahead + offset, got);
+        return got;
+    }
+    const int64_t read = m_File.ReadAtUnbuffered((int64_t)block * m_BlockSize, data, (int64_t)length);
+    return read > 0 ? (size_t)read : 0;
 }
 
 void FileCacheReader::UnlockCacheBlock(uint32_t block)

@@ -13,6 +13,9 @@ public:
     // Serialized files use 7168-byte blocks with at most 2 resident.
     static constexpr uint32_t kSerializedFileBlockSize = 7168;
     static constexpr uint32_t kSerializedFileMaxResidentBlocks = 2;
+    // A miss on the block after the last one loaded reads this many blocks in one call: objects are
+    // read in file order, and one system call per 7 KiB block costs more than the copy.
+    static constexpr uint32_t kReadAheadBlocks = 8;
 
     // A file that cannot be opened is reported and reads as empty.
     FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks);
@@ -42,12 +45,22 @@ private:
     // Removes the least recently used unlocked block, if any; its memory is freed or handed back.
     uint8_t* EvictOne(bool keepData);
     size_t BlockLength(uint32_t block) const;
+    // Fills data with the block's length bytes (from the read-ahead run when it holds them); the
+    // number of bytes the file really gave.
+    size_t LoadBlock(uint32_t block, uint8_t* data, size_t length);
 
     dynamic_array<CacheBlock> m_Blocks; // sorted by block index
     uint32_t m_BlockSize;
     uint32_t m_MaxResidentBlocks;
     uint32_t m_FileLength = 0;
     uint32_t m_UseCounter = 0;
+    uint32_t m_LastLoaded = 0xFFFFFFFFu;
+    // The run read ahead: blocks [m_AheadFirst, m_AheadFirst + m_AheadBlocks), m_AheadBytes of it
+    // really read (less when the file shrank). Allocated on the first sequential miss.
+    uint8_t* m_Ahead = nullptr;
+    uint32_t m_AheadFirst = 0;
+    uint32_t m_AheadBlocks = 0;
+    size_t m_AheadBytes = 0;
     std::string m_Path;
     File m_File;
 };

@@ -34,6 +34,17 @@ bool PassesVersionGate(const std::string& text)
 constexpr size_t kMinimumTypeEntrySize = 4 + 2 + 4 * 4;
 constexpr size_t kObjectEntrySizeBehindPathID = 16;
 
+// One fixed-width value at a position known to lie inside the block.
+template<bool kSwap, class T>
+inline T LoadValue(const uint8_t* at)
+{
+    T value;
+    memcpy(&value, at, sizeof(T));
+    if constexpr (kSwap)
+        SwapEndianBytes(value);
+    return value;
+}
+
 size_t MinimumExternalSize(uint32_t version)
 {
     size_t size = 1; // the path's NUL
@@ -91,13 +102,19 @@ SerializedFile::SerializedFile()
 SerializedFile::~SerializedFile()
 {
     if (m_Source != nullptr)
+    {
+        CachedReader::ReleaseHeld(*m_Source, m_HeldBlock);
         KAVRA_DELETE(m_Source, kMemFile);
+    }
 }
 
 void SerializedFile::SetDataSource(CacheReaderBase* source)
 {
     if (m_Source != nullptr && m_Source != source)
+    {
+        CachedReader::ReleaseHeld(*m_Source, m_HeldBlock);
         KAVRA_DELETE(m_Source, kMemFile);
+    }
     m_Source = source;
 }
 
@@ -285,39 +302,42 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t end
         return truncated("object count");
     if (objectCount < 0 || (uint64_t)objectCount * entrySize > cursor.Remaining())
         return Fail(FormatString("the object count %d cannot fit the %zu bytes left", objectCount, cursor.Remaining()));
-    m_Objects.reserve((size_t)objectCount);
+    m_Objects.resize((size_t)objectCount);
+    // The count check above guarantees every entry's bytes: the fields are taken without a check each.
+    const uint8_t* entry = cursor.position;
+    cursor.position += (size_t)objectCount * entrySize;
+    const size_t pathIDSize = m_LongPathIDs ? 8 : 4;
     bool sorted = true;
-    for (int32_t i = 0; i < objectCount; ++i)
+    for (int32_t i = 0; i < objectCount; ++i, entry += entrySize)
     {
-        ObjectInfo info;
-        if (m_LongPathIDs)
-        {
-            uint64_t pathID = 0;
-            ReadBinaryValue<kSwap>(cursor, pathID);
-            info.fileID = (int32_t)(uint32_t)pathID; // the low 32 bits in either byte order
-        }
-        else
-            ReadBinaryValue<kSwap>(cursor, info.fileID);
-        ReadBinaryValue<kSwap>(cursor, info.byteStart);
-        ReadBinaryValue<kSwap>(cursor, info.byteSize);
-        ReadBinaryValue<kSwap>(cursor, info.typeID);
-        ReadBinaryValue<kSwap>(cursor, info.classID);
-        ReadBinaryValue<kSwap>(cursor, info.isDestroyed);
+        ObjectInfo& info = m_Objects[(size_t)i];
+        // A long path ID keeps its low 32 bits in either byte order.
+        info.fileID = LoadValue<kSwap, int32_t>(kSwap && pathIDSize == 8 ? entry + 4 : entry);
+        const uint8_t* fields = entry + pathIDSize;
+        info.byteStart = LoadValue<kSwap, int32_t>(fields);
+        info.byteSize = LoadValue<kSwap, int32_t>(fields + 4);
+        info.typeID = LoadValue<kSwap, int32_t>(fields + 8);
+        info.classID = LoadValue<kSwap, int16_t>(fields + 12);
+        info.isDestroyed = LoadValue<kSwap, uint16_t>(fields + 14);
 
         const int64_t start = (int64_t)info.byteStart + (int64_t)m_DataOffset;
         if (start < 0 || info.byteSize < 0 || (uint64_t)start + (uint64_t)info.byteSize > endOfData || start > INT32_MAX)
+        {
+            m_Objects.resize((size_t)i); // the entries before it, as read
             return Fail(FormatString("object %d (path ID %d) lies at %lld + %d bytes, outside the %u bytes of data", i,
                                      info.fileID, (long long)start, info.byteSize, endOfData));
-        if (sorted && !m_Objects.empty() && info.fileID <= m_Objects.back().fileID)
+        }
+        if (sorted && i > 0 && info.fileID <= m_Objects[(size_t)i - 1].fileID)
         {
             sorted = false;
             WarningStringFormat("The object table of '%s' is not sorted by path ID: entry %d has path ID %d after %d.",
-                                GetPathName().c_str(), i, info.fileID, m_Objects.back().fileID);
+                                GetPathName().c_str(), i, info.fileID, m_Objects[(size_t)i - 1].fileID);
         }
         info.byteStart = (int32_t)start;
-        info.typeID = MapRenamedClassID(info.typeID);
-        info.classID = (int16_t)MapRenamedClassID(info.classID);
-        m_Objects.push_back(info);
+        if (info.typeID == kRenamedClassIDOld)
+            info.typeID = kRenamedClassIDNew;
+        if (info.classID == kRenamedClassIDOld)
+            info.classID = kRenamedClassIDNew;
     }
     if (!sorted)
         SortObjectTable();

@@ -200,6 +200,9 @@ private:
     CacheReaderBase* m_Source = nullptr;
     ResourceImageGroup m_ResourceImages;
     std::vector<uint8_t*> m_MemoryBlocks;
+    // The direct reader's held block (see CachedReader::HeldBlock) and how many reads are running.
+    CachedReader::HeldBlock m_HeldBlock;
+    int32_t m_ReadDepth = 0;
 
     uint32_t m_FormatVersion = 0;
     uint32_t m_FileSize = 0;
@@ -275,9 +278,24 @@ ObjectReadResult SerializedFile::ReadObjectData(const ObjectInfo& info, Target& 
         {
             DirectReader reader(flags);
             reader.GetCachedReader().SetResourceImageGroup(m_ResourceImages);
-            reader.GetCachedReader().InitRead(*m_Source, start, size);
-            object.TransferEntry(reader);
-            end = reader.GetCachedReader().End();
+            // Objects lie one after another: the block the last one ended in stays locked for the
+            // next. A read nested in another's transfer takes its own lock, leaving the held block alone.
+            if (m_ReadDepth == 0)
+            {
+                ++m_ReadDepth;
+                reader.GetCachedReader().InitRead(*m_Source, start, size, m_HeldBlock);
+                object.TransferEntry(reader);
+                end = reader.GetCachedReader().End(m_HeldBlock);
+                --m_ReadDepth;
+            }
+            else
+            {
+                ++m_ReadDepth;
+                reader.GetCachedReader().InitRead(*m_Source, start, size);
+                object.TransferEntry(reader);
+                end = reader.GetCachedReader().End();
+                --m_ReadDepth;
+            }
         }
         else
         {

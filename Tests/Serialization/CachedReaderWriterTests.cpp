@@ -311,6 +311,55 @@ TEST(FileCacheReader, ResidentBlockLimit)
     reader.UnlockCacheBlock(5);
 }
 
+// Blocks read one after another come from one read of several blocks; every block still holds
+// exactly its own bytes, whatever order the blocks are asked for in, up to a short last block.
+TEST(FileCacheReader, SequentialBlocksReadAheadKeepTheirBytes)
+{
+    const uint32_t blocks = 2 * FileCacheReader::kReadAheadBlocks + 3;
+    std::vector<uint8_t> data = Pattern(blocks * kBlock + 100);
+    TempFile file(data.data(), data.size());
+    const std::vector<std::vector<uint32_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+        {3, 4, 5, 1, 2, 3, 4, 17, 18, 19, 20, 9, 10, 0},
+        {19, 18, 17, 16, 2, 1, 0, 1, 2, 3},
+    };
+    for (const std::vector<uint32_t>& order : orders)
+    {
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        for (uint32_t b : order)
+        {
+            uint8_t* start;
+            uint8_t* end;
+            reader.LockCacheBlock(b, &start, &end);
+            const size_t base = (size_t)b * kBlock;
+            const size_t length = base >= data.size() ? 0 : std::min<size_t>(kBlock, data.size() - base);
+            ASSERT_EQ((size_t)(end - start), length) << b;
+            EXPECT_EQ(memcmp(start, data.data() + base, length), 0) << b;
+            reader.UnlockCacheBlock(b);
+        }
+        EXPECT_LE(reader.GetResidentBlockCount(), 2u);
+    }
+
+    // The file shrinks after it was opened, before the blocks are read ahead: the bytes it still has
+    // are read, the rest read as zeros and say so.
+    FileCacheReader shrunk(file.Path(), kBlock, 2);
+    ASSERT_EQ(truncate(file.Path().c_str(), kBlock + kBlock / 2), 0);
+    LogCapture log(LogCapture::kQuietConsole);
+    for (uint32_t b = 0; b < 4; ++b)
+    {
+        uint8_t* start;
+        uint8_t* end;
+        shrunk.LockCacheBlock(b, &start, &end);
+        ASSERT_EQ(end - start, (ptrdiff_t)kBlock);
+        const size_t kept = b == 0 ? kBlock : b == 1 ? kBlock / 2 : 0;
+        EXPECT_EQ(memcmp(start, data.data() + (size_t)b * kBlock, kept), 0) << b;
+        for (size_t i = kept; i < kBlock; ++i)
+            ASSERT_EQ(start[i], 0) << b << " " << i;
+        shrunk.UnlockCacheBlock(b);
+    }
+    EXPECT_EQ(log.Count("m_FileSize - position < size"), 3);
+}
+
 TEST(FileCacheReader, MissingFileAndShortFile)
 {
     {
