@@ -4,15 +4,22 @@
 
 #include <cstring>
 
-bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size_t count, std::string& error)
+void* OpenSharedLibrary(const char* soname, std::string& error)
 {
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
         const char* reason = dlerror();
         error = std::string(soname) + " could not be loaded: " + (reason != nullptr ? reason : "unknown reason");
-        return false;
     }
+    return handle;
+}
+
+bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size_t count, std::string& error)
+{
+    void* handle = OpenSharedLibrary(soname, error);
+    if (handle == nullptr)
+        return false;
     for (size_t i = 0; i < count; ++i)
     {
         void* address = dlsym(handle, symbols[i].name);

@@ -18,6 +18,9 @@ OnDemandSymbol MakeOnDemandSymbol(FunctionPointer& slot, const char* name)
     return OnDemandSymbol{static_cast<void*>(&slot), name};
 }
 
+// Opens soname (kept open for the process); null with the reason in error when it cannot be opened.
+void* OpenSharedLibrary(const char* soname, std::string& error);
+
 // Opens soname and fills every slot; false with the reason in error when the library cannot be
 // opened or lacks one of the names (every slot is then null).
 bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size_t count, std::string& error);

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <string>
 
+#include "Platform/Linux/OnDemandLibrary.h"
+
 namespace
 {
 std::once_flag s_OpenOnce;
@@ -21,14 +23,7 @@ std::string s_OpenError;
 
 void* FindSDLFunction(const char* name)
 {
-    std::call_once(s_OpenOnce, [] {
-        s_Library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (s_Library == nullptr)
-        {
-            const char* reason = dlerror();
-            s_OpenError = std::string("libSDL2-2.0.so.0 could not be loaded: ") + (reason != nullptr ? reason : "unknown reason");
-        }
-    });
+    std::call_once(s_OpenOnce, [] { s_Library = OpenSharedLibrary("libSDL2-2.0.so.0", s_OpenError); });
     return s_Library != nullptr ? dlsym(s_Library, name) : nullptr;
 }
 

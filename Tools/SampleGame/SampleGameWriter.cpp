@@ -332,6 +332,16 @@ bool WriteFile(SerializedFileWriter& writer, const std::string& folder, const ch
     return false;
 }
 
+// A file that holds only the given scripts.
+bool WriteScriptsFile(const std::string& folder, const char* name, const std::vector<ScriptAsset>& assets)
+{
+    SerializedFileWriter shared;
+    std::vector<MonoScript*> scripts = AddScripts(shared, assets);
+    const bool written = WriteFile(shared, folder, name);
+    DeleteObjects(scripts);
+    return written;
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -381,14 +391,8 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
-    {
-        SerializedFileWriter shared;
-        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LevelOne", 0}});
-        const bool written = WriteFile(shared, folder, "sharedassets1.assets");
-        DeleteObjects(scripts);
-        if (!written)
-            return false;
-    }
+    if (!WriteScriptsFile(folder, "sharedassets1.assets", {{"LevelOne", 0}}))
+        return false;
     {
         SerializedFileWriter level;
         level.AddExternal(External("sharedassets1.assets"));
@@ -417,14 +421,8 @@ bool WriteLevelLoadGame(const std::string& folder)
     game.productName = "Kavra Level Load";
     game.levels = {"Assets/Start.scene", "Assets/Large.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
-    {
-        SerializedFileWriter shared;
-        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LargeLevelLoader", 0}});
-        const bool written = WriteFile(shared, folder, "sharedassets0.assets");
-        DeleteObjects(scripts);
-        if (!written)
-            return false;
-    }
+    if (!WriteScriptsFile(folder, "sharedassets0.assets", {{"LargeLevelLoader", 0}}))
+        return false;
     {
         SerializedFileWriter mainData;
         mainData.AddExternal(External("sharedassets0.assets"));
@@ -437,14 +435,8 @@ bool WriteLevelLoadGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
-    {
-        SerializedFileWriter shared;
-        std::vector<MonoScript*> scripts = AddScripts(shared, {{"LargeLevel", 0}});
-        const bool written = WriteFile(shared, folder, "sharedassets1.assets");
-        DeleteObjects(scripts);
-        if (!written)
-            return false;
-    }
+    if (!WriteScriptsFile(folder, "sharedassets1.assets", {{"LargeLevel", 0}}))
+        return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets1.assets"));
     SceneWriter scene(level, 1);
