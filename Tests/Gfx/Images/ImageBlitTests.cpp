@@ -409,3 +409,38 @@ TEST(ImageBlit, ClipAndBlit)
     EXPECT_EQ(grown.GetRowBytes(), 8);
     EXPECT_FALSE(grown.Reformat(8, 8, kTexFormatDXT1)); // no pixels for block formats
 }
+
+// Random sizes, row paddings, formats and modes: the destination's padding bytes and the bytes
+// after its last texel stay as they were (under AddressSanitizer reads are checked as well).
+TEST(ImageBlit, NothingIsWrittenOutsideTheDestinationTexels)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        const Layout& from = kLayouts[next(10)];
+        const Layout& to = kLayouts[next(10)];
+        const int sw = 1 + (int)next(9), sh = 1 + (int)next(5), dw = 1 + (int)next(9), dh = 1 + (int)next(5);
+        const int sourcePitch = sw * from.bytes + (int)next(6), destPitch = dw * to.bytes + (int)next(6);
+        // Exactly the bytes the views span: no slack after the last texel.
+        std::vector<uint8_t> source((size_t)(sh - 1) * sourcePitch + (size_t)sw * from.bytes);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = (uint8_t)next(256);
+        std::vector<uint8_t> dest((size_t)(dh - 1) * destPitch + (size_t)dw * to.bytes + 16, 0xAB);
+        const ImageBlitMode mode = (ImageBlitMode)next(3);
+        ImageView(dw, dh, destPitch, to.code, dest.data()).BlitImage(ImageView(sw, sh, sourcePitch, from.code, source.data()), mode);
+        const int rowBytes = dw * to.bytes;
+        for (size_t i = 0; i < dest.size(); ++i)
+        {
+            const bool inTexels = (int)(i / (size_t)destPitch) < dh && (int)(i % (size_t)destPitch) < rowBytes;
+            if (!inTexels)
+            {
+                ASSERT_EQ(dest[i], 0xAB) << from.name << " " << sw << "x" << sh << " -> " << to.name << " " << dw << "x"
+                                         << dh << " mode " << mode << " byte " << i;
+            }
+        }
+    }
+}
