@@ -34,7 +34,7 @@ enum ShaderType : int32_t
 struct TexEnvBinding
 {
     TextureID textureID = 0;
-    uint32_t reserved = 0; // filled by the binding computation above; the device does not read it
+    uint32_t textureUnit = 0; // the unit the binding was prepared for; the device binds by its own unit
     float mipBias = 0.0f;
     uint16_t flags = 0;    // bits 0-3 dimension, 4-7 texture-generation mode, 8 matrix is identity
     uint16_t padding = 0;
