@@ -264,9 +264,9 @@ public:
 
     // Fixed-function stages: null when the hardware cannot do them.
     virtual TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                                     const ShaderPropertySheet* properties);
+                                                     const ShaderLang::PropertySheet* properties);
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners);
-    virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) {}
+    virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) {}
     virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                                const float* constantColors) {}
     // Binds a texture by ID on a unit; bias +infinity keeps the unit's bias.
