@@ -26,7 +26,7 @@ const char* PropertyNameText(int32_t id)
 }
 } // namespace
 
-PropertySheet::PropertySheet() = default;
+PropertySheet::PropertySheet() : m_FloatBuffer(kMemDynamicArray) {}
 
 PropertySheet::PropertySheet(const PropertySheet& source)
     : m_Floats(source.m_Floats),

@@ -136,7 +136,7 @@ private:
     Floats m_Floats;
     Vectors m_Vectors;
     FloatArrays m_FloatArrays;
-    dynamic_array<float> m_FloatBuffer{kMemDynamicArray};
+    dynamic_array<float> m_FloatBuffer; // labelled in the constructors (braces would make it one float)
     TexEnvs m_TexEnvs;
     ColorSet m_ColorProperties;
     ComputeBuffers m_ComputeBuffers;
