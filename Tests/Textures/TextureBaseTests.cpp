@@ -15,6 +15,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Texture.h"
@@ -583,5 +586,64 @@ TEST_F(TextureBaseTest, EnlargedScreenshotShiftsBiasAndAnisotropyThenRestores)
     GetPlayerFrameSteps().renderCameras = nullptr;
     SetScreenManager(nullptr);
     s_Mipmapped = s_Plain = nullptr;
+}
+} // namespace
+
+namespace
+{
+// Slots of property sheets showing a texture object: the user list with swap-with-last removal,
+// the texture's mip-bias changes reaching every slot, and destruction detaching them.
+TEST_F(TextureBaseTest, SlotsFollowTheTextureUntilItIsDestroyed)
+{
+    Texture2D* texture = NewTexture(true);
+    const TextureID id = texture->GetTextureID();
+    const int32_t property = FastPropertyName("_TextureBaseSlot").index;
+    ShaderLang::PropertySheet first, second, third;
+    ShaderLang::TexEnv* a = first.SetTexture(property, texture);
+    ShaderLang::TexEnv* b = second.SetTexture(property, texture);
+    ShaderLang::TexEnv* c = third.SetTexture(property, texture);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    ASSERT_EQ(texture->GetTexEnvUserCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(texture->GetTexEnvUser(i)->GetUserIndex(), i);
+        EXPECT_EQ(texture->GetTexEnvUser(i)->GetOwnerTexture(), texture);
+        EXPECT_EQ(texture->GetTexEnvUser(i)->GetTextureID(), id);
+    }
+
+    // Removing the middle slot moves the last one into its place.
+    b->Unregister();
+    ASSERT_EQ(texture->GetTexEnvUserCount(), 2);
+    EXPECT_EQ(texture->GetTexEnvUser(1), c);
+    EXPECT_EQ(c->GetUserIndex(), 1);
+    EXPECT_EQ(b->GetOwnerTexture(), nullptr);
+    EXPECT_EQ(b->GetUserIndex(), 0);
+
+    // A bias change reaches the registered slots only.
+    texture->SetMipMapBias(-1.5f);
+    EXPECT_EQ(a->GetMipBias(), -1.5f);
+    EXPECT_EQ(c->GetMipBias(), -1.5f);
+    EXPECT_EQ(b->GetMipBias(), 0.0f);
+
+    a->Unregister();
+    ASSERT_EQ(texture->GetTexEnvUserCount(), 1);
+    EXPECT_EQ(texture->GetTexEnvUser(0), c);
+    EXPECT_EQ(c->GetUserIndex(), 0);
+    // Every sheet shows the texture again when it goes.
+    first.SetTexture(property, texture);
+    second.SetTexture(property, texture);
+    ASSERT_EQ(texture->GetTexEnvUserCount(), 3);
+
+    ASSERT_EQ(TextureIDRegistry::Find(id), texture);
+    Destroy(texture);
+    EXPECT_EQ(TextureIDRegistry::Find(id), nullptr);
+    for (const ShaderLang::PropertySheet* sheet : {&first, &second, &third})
+    {
+        const ShaderLang::TexEnv* slot = sheet->FindTexEnv(property);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->GetOwnerTexture(), nullptr);
+        EXPECT_EQ(slot->GetTextureID(), 0u);
+        EXPECT_EQ(slot->GetEffectiveTextureID(), 0u);
+    }
 }
 } // namespace
