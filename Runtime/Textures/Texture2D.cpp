@@ -22,6 +22,11 @@ void Texture2D::DeleteDeviceTexture()
     m_TextureUploaded = false;
 }
 
+int Texture2D::GetTextureDimension() const
+{
+    return kTexDimension2D;
+}
+
 bool Texture2D::UnloadRuntimeData()
 {
     DeleteDeviceTexture();

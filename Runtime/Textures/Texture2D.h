@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
-#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -39,7 +38,7 @@ public:
     int GetDataHeight() const { return m_Height; }
     int GetImageWidth() const override { return m_Width; }
     int GetImageHeight() const override { return m_Height; }
-    int GetTextureDimension() const override { return kTexDimension2D; }
+    int GetTextureDimension() const override;
     bool IsMipmapped() const override { return m_MipMap; }
     int GetGLMipCount() const override { return CountDataMipmaps(); }
     int GetTextureFormat() const { return m_Format; }
