@@ -58,7 +58,7 @@ bool IsAcceptable(const TexEnv* slot, int32_t dimension)
 }
 } // namespace
 
-const float* PropertySheet::GetValueProp(int32_t id, int32_t& source) const
+const float* PropertySheet::GetValuePropBeyondSheet(int32_t id, int32_t& source) const
 {
     if (id == -1)
     {
@@ -75,16 +75,11 @@ const float* PropertySheet::GetValueProp(int32_t id, int32_t& source) const
         source = kValueSourceDefault;
         return &kZeroFloat;
     }
-    Floats::const_iterator i = m_Floats.find(id);
-    if (i != m_Floats.end())
-    {
-        source = kValueSourceSheet;
-        return &i->second;
-    }
+    // The inline part found nothing in this sheet.
     const PropertySheet& global = GetGlobalPropertySheet();
     if (&global != this)
     {
-        i = global.m_Floats.find(id);
+        Floats::const_iterator i = global.m_Floats.find(id);
         if (i != global.m_Floats.end())
         {
             source = kValueSourceGlobal;
@@ -95,7 +90,7 @@ const float* PropertySheet::GetValueProp(int32_t id, int32_t& source) const
     return &kZeroFloat;
 }
 
-const Vector4f* PropertySheet::GetVectorValueProp(int32_t id, int32_t& source) const
+const Vector4f* PropertySheet::GetVectorValuePropBeyondSheet(int32_t id, int32_t& source) const
 {
     if (id == -1)
     {
@@ -112,16 +107,10 @@ const Vector4f* PropertySheet::GetVectorValueProp(int32_t id, int32_t& source) c
         source = kValueSourceDefault;
         return &kZeroVector;
     }
-    Vectors::const_iterator i = m_Vectors.find(id);
-    if (i != m_Vectors.end())
-    {
-        source = kValueSourceSheet;
-        return &i->second;
-    }
     const PropertySheet& global = GetGlobalPropertySheet();
     if (&global != this)
     {
-        i = global.m_Vectors.find(id);
+        Vectors::const_iterator i = global.m_Vectors.find(id);
         if (i != global.m_Vectors.end())
         {
             source = kValueSourceGlobal;

@@ -115,6 +115,7 @@ public:
     const dynamic_array<float>& GetFloatBuffer() const { return m_FloatBuffer; }
 
     // ---- lookups: this sheet, the global sheet, the device's built-ins (tagged IDs), a default
+    // The sheet's own values are found inline; the rest of the chain is out of line.
     const float* GetValueProp(int32_t id, int32_t& source) const;
     const Vector4f* GetVectorValueProp(int32_t id, int32_t& source) const;
     // wanted: floats asked for; count: floats delivered.
@@ -126,6 +127,8 @@ public:
     const int32_t* GetComputeBufferProp(int32_t id, int32_t& source) const;
 
 private:
+    const float* GetValuePropBeyondSheet(int32_t id, int32_t& source) const;
+    const Vector4f* GetVectorValuePropBeyondSheet(int32_t id, int32_t& source) const;
     TexEnv* AssignTextureToSlot(int32_t id, TextureEntry& entry, TexEnvTexture* texture);
     void SetTexelSizeFromTexture(TextureEntry& entry, TexEnvTexture* texture);
     void CheckTextureDimension(int32_t id, const TextureEntry& entry, TexEnvTexture* texture);
@@ -142,4 +145,33 @@ private:
     ComputeBuffers m_ComputeBuffers;
     bool* m_OwnerChangedFlag = nullptr;
 };
+
+// An ordinary ID (not -1, no built-in tag) is looked up in the sheet first.
+inline const float* PropertySheet::GetValueProp(int32_t id, int32_t& source) const
+{
+    if ((uint32_t)id <= 0x3FFFFFFFu)
+    {
+        Floats::const_iterator i = m_Floats.find(id);
+        if (i != m_Floats.end())
+        {
+            source = kValueSourceSheet;
+            return &i->second;
+        }
+    }
+    return GetValuePropBeyondSheet(id, source);
+}
+
+inline const Vector4f* PropertySheet::GetVectorValueProp(int32_t id, int32_t& source) const
+{
+    if ((uint32_t)id <= 0x3FFFFFFFu)
+    {
+        Vectors::const_iterator i = m_Vectors.find(id);
+        if (i != m_Vectors.end())
+        {
+            source = kValueSourceSheet;
+            return &i->second;
+        }
+    }
+    return GetVectorValuePropBeyondSheet(id, source);
+}
 } // namespace ShaderLang
