@@ -123,7 +123,18 @@ GfxDevice::GfxDevice()
     GetNativeTextureMap();
 }
 
-GfxDevice::~GfxDevice() {}
+GfxDevice::~GfxDevice()
+{
+    SetBuiltinTextureSlots(nullptr, nullptr);
+}
+
+void GfxDevice::SetBuiltinTextureSlots(void* slots, void (*destroy)(void* slots))
+{
+    if (m_BuiltinTextureSlots != nullptr && m_DestroyBuiltinTextureSlots != nullptr)
+        m_DestroyBuiltinTextureSlots(m_BuiltinTextureSlots);
+    m_BuiltinTextureSlots = slots;
+    m_DestroyBuiltinTextureSlots = destroy;
+}
 
 void GfxDevice::RecordSetBlendState()
 {

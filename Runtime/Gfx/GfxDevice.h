@@ -264,9 +264,9 @@ public:
 
     // Fixed-function stages: null when the hardware cannot do them.
     virtual TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                                     const ShaderPropertySheet* properties);
+                                                     const ShaderLang::PropertySheet* properties);
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners);
-    virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) {}
+    virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) {}
     virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                                const float* constantColors) {}
     // Binds a texture by ID on a unit; bias +infinity keeps the unit's bias.
@@ -356,6 +356,10 @@ public:
     bool UsesHalfPixelOffset() const { return m_HalfPixelOffset; }
     int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int32_t GetBackBufferDepthFormat() const { return m_BackBufferDepthFormat; }
+    // The built-in texture slots, kept for the shader layer, which makes them on first use (opaque
+    // here); the device frees them with the function given when it goes.
+    void* GetBuiltinTextureSlots() const { return m_BuiltinTextureSlots; }
+    void SetBuiltinTextureSlots(void* slots, void (*destroy)(void* slots));
 
     // Size of the current render target in pixels (the screen unless a render texture is active);
     // the window layer sets it when the back buffer changes.
@@ -376,6 +380,8 @@ protected:
     bool m_HalfPixelOffset = false;
     int32_t m_MaxBufferedFrames = -1;
     int32_t m_BackBufferDepthFormat = 2;
+    void* m_BuiltinTextureSlots = nullptr;
+    void (*m_DestroyBuiltinTextureSlots)(void* slots) = nullptr;
     int32_t m_MaxQueuedFrames = -1;
     SurfaceHandle m_BackBufferColor;
     SurfaceHandle m_BackBufferDepth;

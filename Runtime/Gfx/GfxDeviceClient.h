@@ -235,9 +235,9 @@ public:
     GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
     void DestroySubProgram(GpuSubProgram* subProgram) override;
     TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                             const ShaderPropertySheet* properties) override;
+                                             const ShaderLang::PropertySheet* properties) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
-    void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                        const float* constantColors) override;
     void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override;

@@ -126,7 +126,7 @@ void GfxDeviceClient::DestroySubProgram(GpuSubProgram* subProgram)
 }
 
 TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                                          const ShaderPropertySheet* properties)
+                                                          const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits ||
         count > kGfxMaxCombinerStages)
@@ -173,7 +173,7 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombiners*& combiners)
     WritePointer(record);
 }
 
-void GfxDeviceClient::SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties)
+void GfxDeviceClient::SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties)
 {
     if (combiners == nullptr)
         return;
@@ -182,16 +182,7 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombiners* combiners, const Sha
     const int32_t count = std::min(combiners->count, kGfxMaxCombinerStages);
     TexEnvBinding bindings[kGfxMaxCombinerStages];
     float colors[kGfxMaxCombinerStages * 4];
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const TextureCombinerStage& stage = combiners->stages[i];
-        int32_t source = 0;
-        properties.GetTextureBinding(stage.textureName, bindings[i], source);
-        if (stage.constantColorName != -1)
-            memcpy(&colors[i * 4], properties.GetValueProp(stage.constantColorName, source), 4 * sizeof(float));
-        else
-            memcpy(&colors[i * 4], stage.constantColor, 4 * sizeof(float));
-    }
+    GatherTextureCombinerValues(*combiners, count, properties, bindings, colors);
     SetTextureCombinersThreadable(combiners, bindings, colors);
 }
 

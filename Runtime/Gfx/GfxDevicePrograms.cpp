@@ -1,4 +1,6 @@
 // The device operations on programs and combiners shared by every device (the null device's).
+#include <cstring>
+
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
@@ -48,7 +50,7 @@ const GpuProgramParamTable* GfxDevice::GetActiveParams(int32_t shaderType) const
 }
 
 TextureCombiners* GfxDevice::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                                    const ShaderPropertySheet* properties)
+                                                    const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits)
         return nullptr;
@@ -62,6 +64,22 @@ void GfxDevice::DeleteTextureCombiners(TextureCombiners*& combiners)
 {
     delete combiners;
     combiners = nullptr;
+}
+
+void GatherTextureCombinerValues(const TextureCombiners& combiners, int32_t count,
+                                 const ShaderLang::PropertySheet* properties, TexEnvBinding* bindings, float* colors)
+{
+    const ShaderValueLookups& lookups = GetShaderValueLookups();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const TextureCombinerStage& stage = combiners.stages[i];
+        int32_t source = 0;
+        lookups.prepareTexture(properties, stage.textureName, 5, i, bindings[i], source);
+        if (stage.constantColorName != -1)
+            memcpy(&colors[i * 4], lookups.getVector(properties, stage.constantColorName, source), 4 * sizeof(float));
+        else
+            memcpy(&colors[i * 4], stage.constantColor, 4 * sizeof(float));
+    }
 }
 
 void GfxDevice::ApplyTexEnvToDevice(int32_t stage, int32_t unit, const TexEnvBinding& binding)

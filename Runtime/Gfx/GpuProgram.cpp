@@ -10,15 +10,6 @@
 
 namespace
 {
-const float kZeroVector[4] = {0, 0, 0, 0};
-const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-const BuiltinShaderValues* s_BuiltinValues = nullptr;
-
-const BuiltinShaderValues& GetBuiltinValuesForSheets()
-{
-    return s_BuiltinValues != nullptr ? *s_BuiltinValues : GetGfxDevice().GetBuiltinParamValues();
-}
-
 bool StartsWith(const char* text, const char* prefix)
 {
     return strncmp(text, prefix, strlen(prefix)) == 0;
@@ -50,178 +41,6 @@ bool ShaderLang::ShaderErrors::HasErrors() const
         if (!e.warning)
             return true;
     return false;
-}
-
-// ---- property sheet ----
-
-void ShaderPropertySheet::SetFloat(int32_t id, float value)
-{
-    m_Values[id] = {value, 0, 0, 0};
-}
-
-void ShaderPropertySheet::SetVector(int32_t id, const float value[4])
-{
-    m_Values[id] = {value[0], value[1], value[2], value[3]};
-}
-
-void ShaderPropertySheet::SetMatrix(int32_t id, const float* values, int32_t count)
-{
-    m_Matrices[id].assign(values, values + (count > 0 ? count : 0));
-}
-
-void ShaderPropertySheet::SetTexture(int32_t id, TextureID texture, int32_t dimension, int32_t texGen, float mipBias)
-{
-    TextureProperty& t = m_Textures[id];
-    t.texture = texture;
-    t.dimension = dimension;
-    t.texGen = texGen;
-    t.mipBias = mipBias;
-}
-
-void ShaderPropertySheet::SetBuffer(int32_t id, int32_t buffer)
-{
-    m_Buffers[id] = buffer;
-}
-
-void ShaderPropertySheet::Clear()
-{
-    m_Values.clear();
-    m_Matrices.clear();
-    m_Textures.clear();
-    m_Buffers.clear();
-}
-
-const float* ShaderPropertySheet::FindValue(int32_t id) const
-{
-    auto i = m_Values.find(id);
-    return i != m_Values.end() ? i->second.data() : nullptr;
-}
-
-const std::vector<float>* ShaderPropertySheet::FindMatrix(int32_t id) const
-{
-    auto i = m_Matrices.find(id);
-    return i != m_Matrices.end() ? &i->second : nullptr;
-}
-
-const ShaderPropertySheet::TextureProperty* ShaderPropertySheet::FindTexture(int32_t id) const
-{
-    auto i = m_Textures.find(id);
-    return i != m_Textures.end() ? &i->second : nullptr;
-}
-
-const float* ShaderPropertySheet::GetValueProp(int32_t id, int32_t& source) const
-{
-    if (id == -1)
-    {
-        source = kPropertySourceNone;
-        return kZeroVector;
-    }
-    if (const float* v = FindValue(id))
-    {
-        source = kPropertySourceSheet;
-        return v;
-    }
-    const ShaderPropertySheet& global = GetGlobalShaderProperties();
-    if (&global != this)
-        if (const float* v = global.FindValue(id))
-        {
-            source = kPropertySourceGlobal;
-            return v;
-        }
-    if (IsBuiltinShaderProperty(id) && ((uint32_t)id & kShaderPropBuiltinMask) == kShaderPropBuiltinVector)
-    {
-        const uint32_t index = (uint32_t)id & kShaderPropIndexMask;
-        if (index < (uint32_t)kBuiltinVectorCount)
-        {
-            source = kPropertySourceBuiltin;
-            return &GetBuiltinValuesForSheets().vectors[index].x;
-        }
-    }
-    source = kPropertySourceDefault;
-    return kZeroVector;
-}
-
-const float* ShaderPropertySheet::GetMatrixProp(int32_t id, int32_t& count, int32_t& source) const
-{
-    const std::vector<float>* m = FindMatrix(id);
-    source = kPropertySourceSheet;
-    const ShaderPropertySheet& global = GetGlobalShaderProperties();
-    if (m == nullptr && &global != this)
-    {
-        m = global.FindMatrix(id);
-        source = kPropertySourceGlobal;
-    }
-    if (m != nullptr && m->size() >= 16)
-    {
-        count = (int32_t)m->size();
-        return m->data();
-    }
-    count = 16;
-    if (m == nullptr && IsBuiltinShaderProperty(id) && ((uint32_t)id & kShaderPropBuiltinMask) == kShaderPropBuiltinMatrix)
-    {
-        const uint32_t index = (uint32_t)id & kShaderPropIndexMask;
-        if (index < (uint32_t)kBuiltinMatrixCount)
-        {
-            source = kPropertySourceBuiltin;
-            return GetBuiltinValuesForSheets().matrices[index].GetPtr();
-        }
-    }
-    source = id == -1 ? kPropertySourceNone : kPropertySourceDefault;
-    return kIdentity;
-}
-
-bool ShaderPropertySheet::GetTextureBinding(int32_t id, TexEnvBinding& out, int32_t& source) const
-{
-    out = TexEnvBinding();
-    const TextureProperty* t = FindTexture(id);
-    source = kPropertySourceSheet;
-    const ShaderPropertySheet& global = GetGlobalShaderProperties();
-    if (t == nullptr && &global != this)
-    {
-        t = global.FindTexture(id);
-        source = kPropertySourceGlobal;
-    }
-    if (t == nullptr)
-    {
-        source = id == -1 ? kPropertySourceNone : kPropertySourceDefault;
-        out.flags = 0x100;
-        return false;
-    }
-    out.textureID = t->texture;
-    out.mipBias = t->mipBias;
-    out.flags = (uint16_t)((t->dimension & 15) | ((t->texGen & 15) << 4) | 0x100);
-    return true;
-}
-
-int32_t ShaderPropertySheet::GetBuffer(int32_t id, int32_t& source) const
-{
-    auto i = m_Buffers.find(id);
-    source = kPropertySourceSheet;
-    if (i != m_Buffers.end())
-        return i->second;
-    const ShaderPropertySheet& global = GetGlobalShaderProperties();
-    if (&global != this)
-    {
-        i = global.m_Buffers.find(id);
-        if (i != global.m_Buffers.end())
-        {
-            source = kPropertySourceGlobal;
-            return i->second;
-        }
-    }
-    source = kPropertySourceDefault;
-    return 0;
-}
-
-ShaderPropertySheet& GetGlobalShaderProperties()
-{
-    static ShaderPropertySheet* sheet = new ShaderPropertySheet();
-    return *sheet;
-}
-
-void SetShaderBuiltinValues(const BuiltinShaderValues* values)
-{
-    s_BuiltinValues = values;
 }
 
 // ---- parameter table ----
@@ -334,16 +153,17 @@ const GpuTextureParam* GpuProgramParamTable::FindTextureParam(int32_t name, int3
     return nullptr;
 }
 
-uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, uint8_t* out,
+uint8_t* GpuProgramParamTable::GatherValues(const ShaderLang::PropertySheet* sheet, uint8_t* out,
                                             const uint8_t* bufferStart, GpuParamPatchLists* patches, bool& failed)
 {
     if (m_State == kStateChanged)
         MakeReady();
+    const ShaderValueLookups& lookups = GetShaderValueLookups();
     auto record = [&](int kind, int32_t name, int32_t source, const void* value, const uint8_t* at) {
-        if (patches == nullptr || source == kPropertySourceSheet)
+        if (patches == nullptr || source == ShaderLang::kValueSourceSheet)
             return;
-        const void* from = (source == kPropertySourceGlobal || source == kPropertySourceBuiltin) ? value : nullptr;
-        patches->lists[kind].push_back(GpuParamPatch{name, from, (size_t)(at - bufferStart)});
+        const bool live = source == ShaderLang::kValueSourceGlobal || source == ShaderLang::kValueSourceBuiltin;
+        patches->lists[kind].push_back(GpuParamPatch{name, live ? value : nullptr, (size_t)(at - bufferStart)});
     };
     for (const GpuValueParam& p : m_ValueParams)
     {
@@ -352,7 +172,8 @@ uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, ui
         {
             const int64_t wanted = std::max<int64_t>((int64_t)p.arraySize * p.rows * p.cols, 16);
             int32_t count = 0;
-            const float* values = sheet.GetMatrixProp(p.name, count, source);
+            const float* values =
+                lookups.getArray(sheet, p.name, (int32_t)std::min<int64_t>(wanted, INT32_MAX), count, source);
             // The table reserved room for 16 floats per matrix; larger arrays get what the table holds.
             const int32_t written = (int32_t)std::min<int64_t>(std::min<int64_t>(wanted, count), 16);
             record(kPatchMatrix, p.name, source, values, out);
@@ -360,14 +181,19 @@ uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, ui
             memcpy(out + 4, values, (size_t)written * 4);
             out += 4 + 64;
         }
+        else if (p.cols == 1)
+        {
+            const float* v = lookups.getFloat(sheet, p.name, source);
+            record(kPatchScalar, p.name, source, v, out);
+            const float value[4] = {v[0], 0.0f, 0.0f, 0.0f};
+            memcpy(out, value, 16);
+            out += 16;
+        }
         else
         {
-            const float* v = sheet.GetValueProp(p.name, source);
-            record(p.cols == 1 ? kPatchScalar : kPatchVector, p.name, source, v, out);
-            float value[4] = {v[0], v[1], v[2], v[3]};
-            if (p.cols == 1)
-                value[1] = value[2] = value[3] = 0.0f;
-            memcpy(out, value, 16);
+            const float* v = lookups.getVector(sheet, p.name, source);
+            record(kPatchVector, p.name, source, v, out);
+            memcpy(out, v, 16);
             out += 16;
         }
     }
@@ -375,8 +201,11 @@ uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, ui
     {
         TexEnvBinding binding;
         int32_t source = 0;
-        const bool found = sheet.GetTextureBinding(t.name, binding, source);
-        if (patches != nullptr && !found)
+        // GLSL samplers carry their unit in the index's top byte.
+        const int32_t unit = t.samplerUnit >= 0 ? t.samplerUnit : (int32_t)((uint32_t)t.index >> 24);
+        lookups.prepareTexture(sheet, t.name, t.dimension, unit, binding, source);
+        // Nothing holds the texture: the default bound now may not be what a replay needs.
+        if (patches != nullptr && (source == ShaderLang::kValueSourceDefault || source == ShaderLang::kValueSourceNone))
             failed = true;
         record(kPatchTexture, t.name, source, nullptr, out);
         memcpy(out, &binding, sizeof(binding));
@@ -385,7 +214,7 @@ uint8_t* GpuProgramParamTable::GatherValues(const ShaderPropertySheet& sheet, ui
     for (const GpuBufferParam& b : m_BufferParams)
     {
         int32_t source = 0;
-        const int32_t id = sheet.GetBuffer(b.name, source);
+        const int32_t id = lookups.getComputeBuffer(sheet, b.name, source);
         record(kPatchBuffer, b.name, source, nullptr, out);
         memcpy(out, &id, 4);
         out += 4;

@@ -12,6 +12,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/ShaderValueLookups.h"
 #include "Runtime/Gfx/VertexChannels.h"
 
 enum GpuProgramKind : int32_t
@@ -34,7 +35,7 @@ enum ShaderType : int32_t
 struct TexEnvBinding
 {
     TextureID textureID = 0;
-    uint32_t reserved = 0; // filled by the binding computation above; the device does not read it
+    uint32_t textureUnit = 0; // the unit the binding was prepared for; the device binds by its own unit
     float mipBias = 0.0f;
     uint16_t flags = 0;    // bits 0-3 dimension, 4-7 texture-generation mode, 8 matrix is identity
     uint16_t padding = 0;
@@ -71,60 +72,6 @@ private:
     std::vector<ShaderError> m_Errors;
 };
 } // namespace ShaderLang
-
-// Where a looked-up value came from.
-enum ShaderPropertySource : int32_t
-{
-    kPropertySourceSheet = 0,
-    kPropertySourceGlobal = 1,
-    kPropertySourceBuiltin = 2,
-    kPropertySourceNone = 3,
-    kPropertySourceDefault = 4,
-};
-
-// Property values by property name ID: floats, vectors, matrices, textures and buffers. Lookups
-// fall back to the global sheet, then (for built-in IDs) to the device's built-in values, then to
-// a default (zero vector, identity matrix, no texture).
-class ShaderPropertySheet
-{
-public:
-    struct TextureProperty
-    {
-        TextureID texture = 0;
-        int32_t dimension = 2;
-        int32_t texGen = 0;
-        float mipBias = 0.0f;
-    };
-
-    void SetFloat(int32_t id, float value);
-    void SetVector(int32_t id, const float value[4]);
-    void SetMatrix(int32_t id, const float* values, int32_t count);
-    void SetTexture(int32_t id, TextureID texture, int32_t dimension, int32_t texGen = 0, float mipBias = 0.0f);
-    void SetBuffer(int32_t id, int32_t buffer);
-    void Clear();
-
-    // Four floats (a float property reads as (v, 0, 0, 0)).
-    const float* GetValueProp(int32_t id, int32_t& source) const;
-    // The matrix or array floats; count below 16 or none: the identity matrix (count 16).
-    const float* GetMatrixProp(int32_t id, int32_t& count, int32_t& source) const;
-    // The texture binding of a texture property; false (no texture) when absent everywhere.
-    bool GetTextureBinding(int32_t id, TexEnvBinding& out, int32_t& source) const;
-    int32_t GetBuffer(int32_t id, int32_t& source) const;
-
-private:
-    const float* FindValue(int32_t id) const;
-    const std::vector<float>* FindMatrix(int32_t id) const;
-    const TextureProperty* FindTexture(int32_t id) const;
-
-    std::map<int32_t, std::array<float, 4>> m_Values;
-    std::map<int32_t, std::vector<float>> m_Matrices;
-    std::map<int32_t, TextureProperty> m_Textures;
-    std::map<int32_t, int32_t> m_Buffers;
-};
-
-// The one global sheet, and the built-in values that built-in IDs read (the main device's when null).
-ShaderPropertySheet& GetGlobalShaderProperties();
-void SetShaderBuiltinValues(const BuiltinShaderValues* values);
 
 // One entry per value a program reads.
 struct GpuValueParam
@@ -205,9 +152,10 @@ public:
     const GpuTextureParam* FindTextureParam(int32_t name, int32_t dimension) const;
     void MakeReady();
 
-    // Writes the current values in the table's layout from out on; returns the end of the written
-    // data. out must hold GetValuesSize() bytes.
-    uint8_t* GatherValues(const ShaderPropertySheet& sheet, uint8_t* out, const uint8_t* bufferStart,
+    // Writes the current values in the table's layout from out on, read through the shader layer's
+    // lookups (null sheet: global and built-in values only); returns the end of the written data.
+    // out must hold GetValuesSize() bytes.
+    uint8_t* GatherValues(const ShaderLang::PropertySheet* sheet, uint8_t* out, const uint8_t* bufferStart,
                           GpuParamPatchLists* patches, bool& failed);
 
     const dynamic_array<GpuValueParam>& GetValueParams() const { return m_ValueParams; }
@@ -329,6 +277,11 @@ struct TextureCombiners
     int32_t count = 0;
     const TextureCombinerStage* stages = nullptr;
 };
+
+// The stages' texture bindings (any dimension) and constant colours (4 floats each) for count
+// stages, read through the shader layer's lookups.
+void GatherTextureCombinerValues(const TextureCombiners& combiners, int32_t count,
+                                 const ShaderLang::PropertySheet* properties, TexEnvBinding* bindings, float* colors);
 
 // A material property-block value waiting for the next draw.
 struct PendingMaterialValue

@@ -26,7 +26,7 @@ void DrawSoftwareCursor()
     const Vector2f mouse = input->GetMousePosition();
     const Vector2f hotspot = GetCursorHotspot();
     // The rectangle hangs down from its top edge: origin bottom-left, the texture's top row first.
-    const Rectf rect(truncf(mouse.x - hotspot.x), truncf(mouse.y + hotspot.y), (float)texture->GetWidth(),
-                     -(float)texture->GetHeight());
+    const Rectf rect(truncf(mouse.x - hotspot.x), truncf(mouse.y + hotspot.y), (float)texture->GetImageWidth(),
+                     -(float)texture->GetImageHeight());
     DrawGUITexture(rect, texture, ColorRGBA32(128, 128, 128, 128), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
 namespace
 {
@@ -23,4 +24,6 @@ void RegisterModule_Shaders()
 {
     SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
+    // The graphics device reads property values only through the shader layer's lookups.
+    ShaderLang::InstallDeviceValueLookups();
 }

@@ -1,8 +1,11 @@
 #include "Runtime/Textures/Screenshot.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -82,6 +86,57 @@ void RenderFrameAgain()
         steps.repaintGUI();
 }
 
+// While an n times larger image is rendered, textures are sampled as if the screen were that large:
+// every mipmapped texture's bias drops by 1 + log2(n) and the anisotropy limits go to 16. Both are
+// put back when the capture ends, also after a failed read-back.
+class EnlargedSamplingScope
+{
+public:
+    explicit EnlargedSamplingScope(int32_t n)
+    {
+        GetEffectiveAnisoLimits(m_MinAniso, m_MaxAniso);
+        SetEffectiveAnisoLimits(16, 16);
+        const float delta = -1.0f - std::log2((float)n);
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_Texture, &objects, false);
+        for (Object* object : objects)
+        {
+            Texture* texture = dynamic_cast<Texture*>(object);
+            if (texture == nullptr)
+                continue;
+            m_Biases.push_back({texture->GetInstanceID(), texture->GetMipMapBias()});
+            if (texture->IsMipmapped())
+                texture->GetSettings().m_MipBias += delta;
+            texture->ApplySamplerSettings();
+        }
+    }
+    ~EnlargedSamplingScope()
+    {
+        SetEffectiveAnisoLimits(m_MinAniso, m_MaxAniso);
+        for (const SavedBias& saved : m_Biases)
+        {
+            // A render may have destroyed a texture.
+            Texture* texture = dynamic_cast<Texture*>(Object::IDToPointerNoLoad(saved.instanceID));
+            if (texture == nullptr)
+                continue;
+            texture->GetSettings().m_MipBias = saved.bias;
+            texture->ApplySamplerSettings();
+        }
+    }
+    EnlargedSamplingScope(const EnlargedSamplingScope&) = delete;
+    EnlargedSamplingScope& operator=(const EnlargedSamplingScope&) = delete;
+
+private:
+    struct SavedBias
+    {
+        int32_t instanceID;
+        float bias;
+    };
+    int m_MinAniso = 1;
+    int m_MaxAniso = 16;
+    std::vector<SavedBias> m_Biases;
+};
+
 // n x n renders, each offset by a sub-pixel step; frame pixel (px, py) of render (i, j) lands on
 // (px * n + j, py * n + i) of the result.
 bool CaptureEnlarged(Image& result, int32_t width, int32_t height, int32_t n)
@@ -89,6 +144,7 @@ bool CaptureEnlarged(Image& result, int32_t width, int32_t height, int32_t n)
     Image frame;
     if (!MakeCaptureImage(result, (int64_t)width * n, (int64_t)height * n) || !MakeCaptureImage(frame, width, height))
         return false;
+    EnlargedSamplingScope sampling(n);
     if (s_Hooks.begin != nullptr)
         s_Hooks.begin(n);
     bool ok = true;

@@ -26,7 +26,8 @@ void JitterProjectionMatrix(Matrix4x4f& projection, bool orthographic, float dx,
 
 // The frame loop's screenshot step: captures the window (the screen manager's size) now and hands
 // the image to the writer thread. superSize below 2 captures at window size, n (at most 16)
-// builds an n times larger image from n x n renders. A failed read-back logs "Failed to capture
+// builds an n times larger image from n x n renders, with mipmapped textures' bias lowered by
+// 1 + log2(n) and the anisotropy limits at 16 meanwhile. A failed read-back logs "Failed to capture
 // screen shot".
 void ProcessScreenShotRequest(const std::string& path, int32_t superSize);
 // Captures (x, y, width, height) of the window and writes the file before returning; false when

@@ -11,9 +11,43 @@ Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label
 
 Texture2D::~Texture2D()
 {
-    if (m_TexID != 0 && IsGfxDevice())
-        GetGfxDevice().DeleteTexture(m_TexID);
+    DeleteDeviceTexture();
     ReleaseImageData();
+}
+
+void Texture2D::DeleteDeviceTexture()
+{
+    if (m_TextureUploaded && m_TextureID != 0)
+        GetGfxDevice().DeleteTexture(m_TextureID);
+    m_TextureUploaded = false;
+}
+
+int Texture2D::GetTextureDimension() const
+{
+    return kTexDimension2D;
+}
+
+bool Texture2D::UnloadRuntimeData()
+{
+    DeleteDeviceTexture();
+    m_HasDeviceTexture = false;
+    return Texture::ReleaseTextureID();
+}
+
+void Texture2D::ReleaseDeviceTexture(bool)
+{
+    DeleteDeviceTexture();
+    m_HasDeviceTexture = false;
+}
+
+void Texture2D::ReuploadDeviceTexture()
+{
+    // Textures that dropped their pixels after upload stay as they are.
+    if (m_Data == nullptr)
+        return;
+    UploadToDevice(true);
+    m_HasDeviceTexture = true;
+    ++m_UploadCount;
 }
 
 bool Texture2D::InitTexture(int width, int height, int format, int flags, int imageCount)
@@ -108,7 +142,7 @@ bool Texture2D::GetWriteImageView(ImageView& view, int face, int mip)
     return true;
 }
 
-bool Texture2D::ExtractImage(Image& image, int face) const
+bool Texture2D::ExtractImage(ImageView& image, int face) const
 {
     const uint8_t* data = GetRawImageData(face);
     if (data == nullptr)
@@ -188,21 +222,29 @@ void Texture2D::PostLoad(int32_t mode)
         ErrorString("No Texture memory available to upload");
         return;
     }
-    UploadToDevice();
+    UploadToDevice(false);
     m_HasDeviceTexture = true;
     ++m_UploadCount;
 }
 
-void Texture2D::UploadToDevice()
+void Texture2D::UploadToDevice(bool fullUpload)
 {
     // Without an installed device (tools, tests without pixels) the upload is only counted.
     if (!IsGfxDevice() || m_Data == nullptr || m_Width <= 0 || m_Height <= 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    if (m_TexID == 0)
-        m_TexID = device.CreateTextureID();
+    // Released earlier (the release step): a fresh ID.
+    if (m_TextureID == 0)
+        m_TextureID = device.CreateTextureID();
+    const int levels = GetGLMipCount();
+    const int limit = GetMasterTextureLimit();
+    const int baseLevel = limit < levels - 1 ? limit : levels - 1;
     // A texture with storage of its own is updated in place unless its size changed (the device checks).
-    const uint32_t flags = m_HasDeviceTexture ? 0u : 1u;
-    device.UploadTexture2D(m_TexID, kTexDimension2D, m_Data, ImageByteSize(), m_Width, m_Height, m_Format,
-                           CountDataMipmaps(), flags, GetMasterTextureLimit(), 0, 0);
+    const uint32_t flags = fullUpload || !m_HasDeviceTexture || !m_TextureUploaded ? 1u : 0u;
+    const int32_t srgb = GetActiveSRGBFlag();
+    device.UploadTexture2D(m_TextureID, GetTextureDimension(), m_Data, ImageByteSize(), m_Width, m_Height, m_Format,
+                           levels, flags, baseLevel, m_LightmapFormat, srgb);
+    m_TextureUploaded = true;
+    TextureIDRegistry::Insert(m_TextureID, this);
+    m_TextureSettings.Apply(m_TextureID, GetTextureDimension(), IsMipmapped(), srgb);
 }

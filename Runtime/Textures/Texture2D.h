@@ -36,8 +36,11 @@ public:
 
     int GetDataWidth() const { return m_Width; }
     int GetDataHeight() const { return m_Height; }
-    int GetWidth() const override { return m_Width; }
-    int GetHeight() const override { return m_Height; }
+    int GetImageWidth() const override { return m_Width; }
+    int GetImageHeight() const override { return m_Height; }
+    int GetTextureDimension() const override;
+    bool IsMipmapped() const override { return m_MipMap; }
+    int GetGLMipCount() const override { return CountDataMipmaps(); }
     int GetTextureFormat() const { return m_Format; }
     bool HasMipMap() const { return m_MipMap; }
     // Stored mip levels: the full chain with mipmaps, else 1.
@@ -56,11 +59,17 @@ public:
     // The pixels of one level of one image; false for block-compressed formats or no data.
     bool GetWriteImageView(ImageView& view, int face, int mip);
     // Fills image (at its own size) from the nearest level, decoding compressed formats.
-    bool ExtractImage(Image& image, int face = 0) const;
+    bool ExtractImage(ImageView& image, int face = 0) const;
+    bool ExtractImageInto(ImageView& view, int imageIndex) const override { return ExtractImage(view, imageIndex); }
     // Recomputes every level from level 0 (2 x 2 box filter).
     void RebuildMipMap();
     // Uploads the pixels to the device (mode 0 and 4 need pixel data).
     void PostLoad(int32_t mode) override;
+    // Deletes the device texture, then the base's release.
+    bool UnloadRuntimeData() override;
+    void ReleaseDeviceTexture(bool force) override;
+    // Uploads again when the pixels are still kept.
+    void ReuploadDeviceTexture() override;
 
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
@@ -69,12 +78,12 @@ public:
     // How many times the pixels went to the device, and whether a device texture exists.
     int GetUploadCount() const { return m_UploadCount; }
     bool HasDeviceTexture() const { return m_HasDeviceTexture; }
-    // The device's name for this texture; 0 until the first upload to a device.
-    TextureID GetTextureID() const override { return m_TexID; }
 
 private:
     size_t ImageByteSize() const;
-    void UploadToDevice();
+    // fullUpload: the device makes the storage anew.
+    void UploadToDevice(bool fullUpload);
+    void DeleteDeviceTexture();
 
     int m_Width = 0;
     int m_Height = 0;
@@ -87,5 +96,5 @@ private:
     bool m_KeepDeviceTexture = false;
     bool m_HasDeviceTexture = false;
     int m_UploadCount = 0;
-    TextureID m_TexID = 0;
+    bool m_TextureUploaded = false; // a device holds m_TextureID's texture
 };

@@ -266,7 +266,7 @@ void GfxDeviceGL::DisableTextureUnit(int32_t unit)
 }
 
 TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                                      const ShaderPropertySheet* properties)
+                                                      const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || count > FixedFunctionUnitCount() || (count > 0 && stages == nullptr))
         return nullptr;
@@ -276,16 +276,17 @@ TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const Textu
             return nullptr;
         if (properties != nullptr && !GetGraphicsCaps().supports3DTextures)
         {
-            TexEnvBinding binding;
-            int32_t source = 0;
-            if (properties->GetTextureBinding(stages[i].textureName, binding, source) && binding.GetDimension() == 3)
+            int32_t dimension = -1;
+            int32_t texGen = -1;
+            GetShaderValueLookups().getTextureInfo(properties, stages[i].textureName, dimension, texGen);
+            if (dimension == 3)
                 return nullptr;
         }
     }
     return GfxDevice::CreateTextureCombiners(count, stages, nullptr);
 }
 
-void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties)
+void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties)
 {
     if (combiners == nullptr)
         return;
@@ -293,16 +294,7 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderP
     TexEnvBinding bindings[kMaxStages];
     float colors[kMaxStages * 4];
     const int count = std::min(std::min(combiners->count, FixedFunctionUnitCount()), (int)kMaxStages);
-    for (int i = 0; i < count; ++i)
-    {
-        const TextureCombinerStage& stage = combiners->stages[i];
-        int32_t source = 0;
-        properties.GetTextureBinding(stage.textureName, bindings[i], source);
-        if (stage.constantColorName != -1)
-            memcpy(&colors[i * 4], properties.GetValueProp(stage.constantColorName, source), 4 * sizeof(float));
-        else
-            memcpy(&colors[i * 4], stage.constantColor, 4 * sizeof(float));
-    }
+    GatherTextureCombinerValues(*combiners, count, properties, bindings, colors);
     SetTextureCombinersThreadable(combiners, bindings, colors);
 }
 

@@ -232,8 +232,8 @@ public:
     // Makes the next bind of the type's program reach GL again.
     void ForgetBoundProgram(int32_t shaderType);
     TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
-                                             const ShaderPropertySheet* properties) override;
-    void SetTextureCombiners(TextureCombiners* combiners, const ShaderPropertySheet& properties) override;
+                                             const ShaderLang::PropertySheet* properties) override;
+    void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                        const float* constantColors) override;
     void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override;

@@ -81,14 +81,14 @@ protected:
             s_First = MakeSolidTexture(204, 102, 51, 255);
             s_Second = MakeSolidTexture(128, 64, 191, 128);
         }
-        m_Sheet.SetTexture(RegisterShaderPropertyName("_CombineFirst"), s_First, 2);
-        m_Sheet.SetTexture(RegisterShaderPropertyName("_CombineSecond"), s_Second, 2);
+        SetSheetTexture(m_Sheet, RegisterShaderPropertyName("_CombineFirst"), s_First, 2);
+        SetSheetTexture(m_Sheet, RegisterShaderPropertyName("_CombineSecond"), s_Second, 2);
     }
     void TearDown() override
     {
         GfxDeviceGL& device = TestGLDevice();
         TextureCombiners* none = device.CreateTextureCombiners(0, nullptr, nullptr);
-        device.SetTextureCombiners(none, m_Sheet);
+        device.SetTextureCombiners(none, &m_Sheet);
         device.DeleteTextureCombiners(none);
         device.ResetContextState();
         device.InvalidateState();
@@ -110,7 +110,7 @@ protected:
         EXPECT_NE(combiners, nullptr);
         if (combiners == nullptr)
             return Pixel{-1, -1, -1, -1};
-        device.SetTextureCombiners(combiners, m_Sheet);
+        device.SetTextureCombiners(combiners, &m_Sheet);
         DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
         device.DeleteTextureCombiners(combiners);
         EXPECT_EQ(combiners, nullptr);
@@ -119,7 +119,7 @@ protected:
 
     static TextureID s_First;
     static TextureID s_Second;
-    ShaderPropertySheet m_Sheet;
+    ShaderLang::PropertySheet m_Sheet;
 };
 TextureID GLCombinerTest::s_First = 0;
 TextureID GLCombinerTest::s_Second = 0;
@@ -222,8 +222,8 @@ TEST_F(GLCombinerTest, CreationLimitsAndConstantColourProperty)
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool saved = caps.supports3DTextures;
     caps.supports3DTextures = false;
-    ShaderPropertySheet sheet;
-    sheet.SetTexture(RegisterShaderPropertyName("_Volume"), s_First, 3);
+    ShaderLang::PropertySheet sheet;
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_Volume"), s_First, 3);
     TextureCombinerStage stage;
     stage.textureName = RegisterShaderPropertyName("_Volume");
     EXPECT_EQ(device.CreateTextureCombiners(1, &stage, &sheet), nullptr);
@@ -236,10 +236,10 @@ TEST_F(GLCombinerTest, CreationLimitsAndConstantColourProperty)
     constant.alphaCombine = Word(0, kSrcConstant, kOpAlpha);
     constant.constantColorName = RegisterShaderPropertyName("_CombineTint");
     const float tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    m_Sheet.SetVector(constant.constantColorName, tint);
+    SetSheetVector(m_Sheet, constant.constantColorName, tint);
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &constant, &m_Sheet);
     ASSERT_NE(combiners, nullptr);
-    device.SetTextureCombiners(combiners, m_Sheet);
+    device.SetTextureCombiners(combiners, &m_Sheet);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(ReadPixel(ScreenWidth() / 2, ScreenHeight() / 2), 204, 51, 0, 255, 3));
     EXPECT_EQ(device.GetTextureUnitMirror(0).color[1], 0.5f);
@@ -257,14 +257,14 @@ TEST_F(GLCombinerTest, ScaleWordAndMirrorFiltering)
     stage.alphaCombine = Word(0, kSrcTexture, kOpAlpha, 0, 0, 4);
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, &m_Sheet);
     ASSERT_NE(combiners, nullptr);
-    device.SetTextureCombiners(combiners, m_Sheet);
+    device.SetTextureCombiners(combiners, &m_Sheet);
     gGL.glActiveTextureARB(GL_TEXTURE0);
     EXPECT_EQ(GetTexEnvFloat(GL_RGB_SCALE), 2.0f);
     EXPECT_EQ(GetTexEnvFloat(GL_ALPHA_SCALE), 4.0f);
     EXPECT_EQ(GetTexEnvInt(GL_COMBINE_RGB), GL_MODULATE);
     // Changed behind the mirror: the same words again send nothing.
     gGL.glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-    device.SetTextureCombiners(combiners, m_Sheet);
+    device.SetTextureCombiners(combiners, &m_Sheet);
     EXPECT_EQ(GetTexEnvFloat(GL_RGB_SCALE), 1.0f);
     device.DeleteTextureCombiners(combiners);
 }
@@ -342,7 +342,7 @@ TEST_F(GLCombinerTest, TextureCoordinateGeneration)
         "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n", r));
     GpuProgramParamTable empty;
     ProgramBinder binder;
-    binder.Bind(vp.get(), &empty, nullptr, nullptr, m_Sheet);
+    binder.Bind(vp.get(), &empty, nullptr, nullptr, &m_Sheet);
     device.SetTextureTransform(0, 2, 1, true, identity);
     EXPECT_FALSE(gGL.glIsEnabled(GL_TEXTURE_GEN_S));
     EXPECT_EQ(device.GetTextureUnitMirror(0).texGen, 0);

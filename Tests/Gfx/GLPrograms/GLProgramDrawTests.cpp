@@ -51,13 +51,13 @@ TEST_F(GLProgramDrawTest, ArbProgramPairDrawsWithUploadedParameters)
     GpuProgramParamTable vt, ft;
     vt.AddVectorParam(0, 0, 4, "_ArbOffset", nullptr);
     ft.AddVectorParam(0, 0, 4, "_ArbTint", nullptr);
-    ShaderPropertySheet sheet;
+    ShaderLang::PropertySheet sheet;
     const float offset[4] = {1, 0, 0, 0}; // the quad moves right by half the screen
     const float tint[4] = {1, 0.5f, 0.25f, 1};
-    sheet.SetVector(RegisterShaderPropertyName("_ArbOffset"), offset);
-    sheet.SetVector(RegisterShaderPropertyName("_ArbTint"), tint);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_ArbOffset"), offset);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_ArbTint"), tint);
     ProgramBinder binder;
-    binder.Bind(vp.get(), &vt, fp.get(), &ft, sheet);
+    binder.Bind(vp.get(), &vt, fp.get(), &ft, &sheet);
     EXPECT_TRUE(TestGLDevice().IsShaderActive(kShaderVertex));
     EXPECT_TRUE(TestGLDevice().IsShaderActive(kShaderFragment));
     EXPECT_EQ(TestGLDevice().GetActiveParams(kShaderFragment), &ft);
@@ -164,18 +164,18 @@ TEST_F(GLProgramDrawTest, GlslProgramTableChannelsAndDraw)
     EXPECT_EQ(channels.sourceForTarget[kVertexTargetVertex], kVertexChannelVertex);
     EXPECT_EQ(channels.sourceForTarget[kVertexTargetColor], kVertexChannelColor);
 
-    ShaderPropertySheet sheet;
+    ShaderLang::PropertySheet sheet;
     const float offset[4] = {-1, 0, 0, 0};
     const float tint[4] = {0.5f, 1, 0.5f, 1};
     const float pair[4] = {1, 2, 0, 0};
-    sheet.SetVector(RegisterShaderPropertyName("_GlslOffset"), offset);
-    sheet.SetVector(RegisterShaderPropertyName("_GlslTint"), tint);
-    sheet.SetFloat(RegisterShaderPropertyName("_GlslScale"), 0.5f);
-    sheet.SetFloat(RegisterShaderPropertyName("_GlslInt"), 3.0f);
-    sheet.SetFloat(RegisterShaderPropertyName("_GlslBool"), 1.0f);
-    sheet.SetVector(RegisterShaderPropertyName("_GlslPair"), pair);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_GlslOffset"), offset);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_GlslTint"), tint);
+    sheet.SetFloatProp(RegisterShaderPropertyName("_GlslScale"), 0.5f);
+    sheet.SetFloatProp(RegisterShaderPropertyName("_GlslInt"), 3.0f);
+    sheet.SetFloatProp(RegisterShaderPropertyName("_GlslBool"), 1.0f);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_GlslPair"), pair);
     ProgramBinder binder;
-    binder.Bind(program.get(), &table, nullptr, nullptr, sheet);
+    binder.Bind(program.get(), &table, nullptr, nullptr, &sheet);
     EXPECT_TRUE(TestGLDevice().IsShaderActive(kShaderVertex));
     EXPECT_FALSE(TestGLDevice().IsShaderActive(kShaderFragment));
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
@@ -195,7 +195,7 @@ TEST_F(GLProgramDrawTest, GlslVersionInsideTheStageSectionsCompiles)
             ADD_FAILURE() << e.message;
     ASSERT_TRUE(program->IsSupported());
     ProgramBinder binder;
-    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, ShaderPropertySheet());
+    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, nullptr);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 0, 0, 255, 255));
 }
@@ -226,9 +226,9 @@ TEST_F(GLProgramDrawTest, GlslSyntaxErrorGivesLineAndColumnAndDrawingGoesOn)
     EXPECT_EQ(error.column, 29) << error.message;
 
     // Binding the failed program binds nothing: the draw takes the fixed-function path.
-    ShaderPropertySheet sheet;
+    ShaderLang::PropertySheet sheet;
     ProgramBinder binder;
-    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, sheet);
+    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, &sheet);
     EXPECT_FALSE(TestGLDevice().IsShaderActive(kShaderVertex));
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 0, 1));
     EXPECT_TRUE(PixelNear(Center(), 255, 255, 0, 255));
@@ -288,12 +288,12 @@ TEST_F(GLProgramDrawTest, GlslUniformArraysAndSamplers)
     EXPECT_EQ((uint32_t)table.GetTextureParams()[1].index >> 24, 1u);
 
     // Two textures through the sampler units: the average of the two colours.
-    ShaderPropertySheet sheet;
-    sheet.SetTexture(RegisterShaderPropertyName("_MainTex"), MakeSolidTexture(200, 0, 100, 255), 2);
-    sheet.SetTexture(RegisterShaderPropertyName("_SecondTex"), MakeSolidTexture(0, 200, 100, 255), 2);
-    sheet.SetFloat(RegisterShaderPropertyName("_Count"), 0);
+    ShaderLang::PropertySheet sheet;
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_MainTex"), MakeSolidTexture(200, 0, 100, 255), 2);
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_SecondTex"), MakeSolidTexture(0, 200, 100, 255), 2);
+    sheet.SetFloatProp(RegisterShaderPropertyName("_Count"), 0);
     ProgramBinder binder;
-    binder.Bind(program.get(), &table, nullptr, nullptr, sheet);
+    binder.Bind(program.get(), &table, nullptr, nullptr, &sheet);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 100, 100, 100, 255));
 }
@@ -308,10 +308,10 @@ TEST_F(GLProgramDrawTest, ArbFragmentProgramSamplesItsTexture)
     GpuProgramParamTable vt, ft;
     vt.AddVectorParam(0, 0, 4, "_ArbOffset", nullptr);
     ft.AddTextureParam(1, 1, "_ArbTex", 2, nullptr);
-    ShaderPropertySheet sheet;
-    sheet.SetTexture(RegisterShaderPropertyName("_ArbTex"), MakeSolidTexture(10, 220, 30, 255), 2);
+    ShaderLang::PropertySheet sheet;
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_ArbTex"), MakeSolidTexture(10, 220, 30, 255), 2);
     ProgramBinder binder;
-    binder.Bind(vp.get(), &vt, fp.get(), &ft, sheet);
+    binder.Bind(vp.get(), &vt, fp.get(), &ft, &sheet);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 10, 220, 30, 255));
 }
@@ -333,7 +333,7 @@ TEST_F(GLProgramDrawTest, GlslFogVariantMixesTheFogColour)
     GpuProgramParamTable* params = device.CreateShaderParameters(sub, kFogLinear);
     ASSERT_NE(params, nullptr);
     ProgramBinder binder;
-    binder.Bind(sub->program.get(), params, nullptr, nullptr, ShaderPropertySheet());
+    binder.Bind(sub->program.get(), params, nullptr, nullptr, nullptr);
     GlslShaderProgram* glsl = static_cast<GlslShaderProgram*>(sub->program.get());
     EXPECT_NE(glsl->GetProgramObject(kFogLinear), 0u);
     EXPECT_EQ(device.GetProgramBinding(kShaderVertex).object, (int64_t)glsl->GetProgramObject(kFogLinear));
@@ -341,7 +341,7 @@ TEST_F(GLProgramDrawTest, GlslFogVariantMixesTheFogColour)
     EXPECT_TRUE(PixelNear(Center(), 0, 255, 0, 255));
 
     device.DisableFog();
-    binder.Bind(sub->program.get(), device.CreateShaderParameters(sub, 0), nullptr, nullptr, ShaderPropertySheet());
+    binder.Bind(sub->program.get(), device.CreateShaderParameters(sub, 0), nullptr, nullptr, nullptr);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 255, 0, 0, 255));
     device.DestroySubProgram(sub);
@@ -369,7 +369,7 @@ TEST_F(GLProgramDrawTest, ArbFogVariants)
     device.EnableFog(fog);
     GpuProgramParamTable empty;
     ProgramBinder binder;
-    binder.Bind(vp.get(), &empty, fp.get(), &empty, ShaderPropertySheet());
+    binder.Bind(vp.get(), &empty, fp.get(), &empty, nullptr);
     ArbAssemblyProgram* arbVertex = static_cast<ArbAssemblyProgram*>(vp.get());
     ArbAssemblyProgram* arbFragment = static_cast<ArbAssemblyProgram*>(fp.get());
     EXPECT_NE(arbVertex->GetProgramName(kFogLinear), 0u);
@@ -378,7 +378,7 @@ TEST_F(GLProgramDrawTest, ArbFogVariants)
     EXPECT_TRUE(PixelNear(Center(), 0, 0, 255, 255));
 
     // A vertex program that writes its own fog coordinate keeps its plain name.
-    binder.Bind(own.get(), &empty, fp.get(), &empty, ShaderPropertySheet());
+    binder.Bind(own.get(), &empty, fp.get(), &empty, nullptr);
     ArbAssemblyProgram* arbOwn = static_cast<ArbAssemblyProgram*>(own.get());
     EXPECT_TRUE(arbOwn->IsVariantFailed(kFogLinear));
     EXPECT_EQ(device.GetProgramBinding(kShaderVertex).object, (int64_t)arbOwn->GetProgramName(0));
@@ -397,13 +397,13 @@ TEST_F(GLProgramDrawTest, FragmentEnvironmentParametersAreCached)
     GpuProgramParamTable table;
     table.AddVectorParam(1, 0, 4, "_EnvLow", nullptr);
     table.AddVectorParam(40, 0, 4, "_EnvHigh", nullptr);
-    ShaderPropertySheet sheet;
+    ShaderLang::PropertySheet sheet;
     const float value[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    sheet.SetVector(RegisterShaderPropertyName("_EnvLow"), value);
-    sheet.SetVector(RegisterShaderPropertyName("_EnvHigh"), value);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_EnvLow"), value);
+    SetSheetVector(sheet, RegisterShaderPropertyName("_EnvHigh"), value);
     std::vector<uint8_t> values(table.GetValuesSize());
     bool failed = false;
-    table.GatherValues(sheet, values.data(), values.data(), nullptr, failed);
+    table.GatherValues(&sheet, values.data(), values.data(), nullptr, failed);
     fp->ApplyGpuProgram(table, values.data());
     // Changed behind the cache's back: the same value again reaches GL only above index 31.
     gGL.glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 9, 9, 9, 9);
@@ -440,7 +440,7 @@ TEST_F(GLProgramDrawTest, PerDrawWorldMatrixScaleAndPendingValues)
     EXPECT_GE(table.GetInstanceMatrix(3).index, 0);
     EXPECT_GE(table.GetScaleBinding().index, 0);
     ProgramBinder binder;
-    binder.Bind(program.get(), &table, nullptr, nullptr, ShaderPropertySheet());
+    binder.Bind(program.get(), &table, nullptr, nullptr, nullptr);
     device.SetScaleParam(1.0f);
     Matrix4x4f world;
     world.SetIdentity();

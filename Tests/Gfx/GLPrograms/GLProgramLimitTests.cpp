@@ -75,13 +75,13 @@ TEST_F(GLProgramLimitTest, CompilingAProgramDoesNotConfuseTheBindingMirror)
     std::unique_ptr<GpuProgram> first(device.CreateGpuProgram(red, r));
     GpuProgramParamTable empty;
     ProgramBinder binder;
-    binder.Bind(nullptr, nullptr, first.get(), &empty, ShaderPropertySheet());
+    binder.Bind(nullptr, nullptr, first.get(), &empty, nullptr);
     // Compiling binds the new program's name in GL; binding the first again must reach GL.
     std::unique_ptr<GpuProgram> second(device.CreateGpuProgram(green, r));
-    binder.Bind(nullptr, nullptr, first.get(), &empty, ShaderPropertySheet());
+    binder.Bind(nullptr, nullptr, first.get(), &empty, nullptr);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(ReadPixel(ScreenWidth() / 2, ScreenHeight() / 2), 255, 0, 0, 255));
-    binder.Bind(nullptr, nullptr, second.get(), &empty, ShaderPropertySheet());
+    binder.Bind(nullptr, nullptr, second.get(), &empty, nullptr);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(ReadPixel(ScreenWidth() / 2, ScreenHeight() / 2), 0, 255, 0, 255));
 }
@@ -96,7 +96,7 @@ TEST_F(GLProgramLimitTest, WorldToObjectUsesTheInverseScaleUnderRescaling)
     std::unique_ptr<GpuProgram> program(device.CreateGpuProgram(text, result));
     ASSERT_TRUE(program != nullptr && program->IsSupported());
     ProgramBinder binder;
-    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, ShaderPropertySheet());
+    binder.Bind(program.get(), &result.GetParams(), nullptr, nullptr, nullptr);
     Matrix4x4f world;
     world.SetIdentity();
     world.Get(0, 0) = world.Get(1, 1) = world.Get(2, 2) = 4.0f;
@@ -148,7 +148,7 @@ TEST(GpuProgramNullDevice, OperationsAnswerWithoutDrawing)
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, nullptr);
     ASSERT_NE(combiners, nullptr);
     EXPECT_EQ(combiners->count, 1);
-    device.SetTextureCombiners(combiners, ShaderPropertySheet());
+    device.SetTextureCombiners(combiners, nullptr);
     device.DeleteTextureCombiners(combiners);
     EXPECT_EQ(combiners, nullptr);
     EXPECT_EQ(device.CreateTextureCombiners(-1, &stage, nullptr), nullptr);

@@ -8,6 +8,11 @@
 #include "Runtime/Gfx/GL/GLPrograms.h"
 #include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+
+// The device reads property values only through the shader layer's lookups, as in the player.
+inline const bool g_ShaderValueLookupsInstalled = (ShaderLang::InstallDeviceValueLookups(), true);
 
 // A 2x2 texture of one colour (0-255 values), registered under a new texture ID.
 inline TextureID MakeSolidTexture(int r, int g, int b, int a)
@@ -34,13 +39,26 @@ inline TextureID MakeSolidTexture(int r, int g, int b, int a)
     return id;
 }
 
-// Binds a vertex and a fragment program (either may be null) with values gathered from sheet.
+// A texture ID of a dimension in a sheet's slot, as the render loops assign device textures.
+inline void SetSheetTexture(ShaderLang::PropertySheet& sheet, int32_t name, TextureID texture, int32_t dimension)
+{
+    ShaderLang::PropertySheet::TextureEntry& entry = sheet.GetOrCreateTextureEntry(name);
+    entry.texEnv->SetTexture(texture, dimension, nullptr, &entry.scaleOffset->x);
+}
+
+inline void SetSheetVector(ShaderLang::PropertySheet& sheet, int32_t name, const float value[4])
+{
+    sheet.SetVectorProp(name, value[0], value[1], value[2], value[3]);
+}
+
+// Binds a vertex and a fragment program (either may be null) with values gathered from sheet (null:
+// global and built-in values only).
 struct ProgramBinder
 {
     std::vector<uint8_t> buffers[kShaderTypeCount];
 
     void Bind(GpuProgram* vertex, GpuProgramParamTable* vertexParams, GpuProgram* fragment,
-              GpuProgramParamTable* fragmentParams, const ShaderPropertySheet& sheet)
+              GpuProgramParamTable* fragmentParams, const ShaderLang::PropertySheet* sheet)
     {
         GpuProgram* programs[kShaderTypeCount] = {};
         GpuProgramParamTable* params[kShaderTypeCount] = {};

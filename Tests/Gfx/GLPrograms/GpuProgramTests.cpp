@@ -1,11 +1,12 @@
 // Program kinds, built-in names, parameter tables and the program text patches.
-#include "Gfx/GL/GLTestSupport.h"
+#include "Gfx/GLPrograms/GLProgramsTestSupport.h"
 
 #include <cstring>
 
 #include "Runtime/Gfx/GL/GLPrograms.h"
 #include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
 namespace
 {
@@ -147,26 +148,24 @@ TEST(GpuProgramParamTable, MakeReadySortsByNameID)
 
 TEST(GpuProgramParamTable, GatherValuesLayoutSourcesAndPatches)
 {
-    ShaderPropertySheet sheet;
+    ShaderLang::PropertySheet sheet;
     const int32_t color = RegisterShaderPropertyName("_GatherColor");
     const int32_t scalar = RegisterShaderPropertyName("_GatherScalar");
     const int32_t globalVec = RegisterShaderPropertyName("_GatherGlobal");
     const int32_t matrix = RegisterShaderPropertyName("_GatherMatrix");
     const int32_t tex = RegisterShaderPropertyName("_GatherTex");
-    TexEnvBinding absent;
     int32_t absentSource = 0;
-    EXPECT_FALSE(sheet.GetTextureBinding(tex, absent, absentSource));
-    EXPECT_EQ(absentSource, kPropertySourceDefault);
+    EXPECT_EQ(sheet.GetTexEnvProp(tex, 2, absentSource)->GetTextureID(), 0u);
+    EXPECT_EQ(absentSource, ShaderLang::kValueSourceDefault);
     const float c[4] = {0.1f, 0.2f, 0.3f, 0.4f};
-    sheet.SetVector(color, c);
-    const float s[4] = {5, 6, 7, 8};
-    sheet.SetVector(scalar, s);
+    SetSheetVector(sheet, color, c);
+    sheet.SetFloatProp(scalar, 5);
     const float g[4] = {9, 9, 9, 9};
-    GetGlobalShaderProperties().SetVector(globalVec, g);
+    SetSheetVector(ShaderLang::GetGlobalPropertySheet(), globalVec, g);
     float m[16];
     for (int i = 0; i < 16; ++i)
         m[i] = (float)i;
-    sheet.SetMatrix(matrix, m, 16);
+    sheet.SetFloatArray(matrix, 16, m);
     TestGLDevice().GetBuiltinParamValues().vectors[63] = Vector4f(1, 2, 3, 4); // _Time
 
     GpuProgramParamTable table;
@@ -180,7 +179,7 @@ TEST(GpuProgramParamTable, GatherValuesLayoutSourcesAndPatches)
     std::vector<uint8_t> buffer(table.GetValuesSize() + 16, 0xCD);
     GpuParamPatchLists patches;
     bool failed = false;
-    uint8_t* end = table.GatherValues(sheet, buffer.data(), buffer.data(), &patches, failed);
+    uint8_t* end = table.GatherValues(&sheet, buffer.data(), buffer.data(), &patches, failed);
     ASSERT_EQ(end - buffer.data(), table.GetValuesSize());
     EXPECT_EQ(buffer[table.GetValuesSize()], 0xCD);
     EXPECT_TRUE(failed); // the texture is absent everywhere
@@ -232,9 +231,9 @@ TEST(GpuProgramParamTable, GatherValuesLayoutSourcesAndPatches)
     rebuilt.AddValueParamRecord(GpuValueParam{color, 4, 1, 0, 1, 4});
     std::vector<uint8_t> small(rebuilt.GetValuesSize());
     failed = false;
-    EXPECT_EQ(rebuilt.GatherValues(sheet, small.data(), small.data(), nullptr, failed) - small.data(),
+    EXPECT_EQ(rebuilt.GatherValues(&sheet, small.data(), small.data(), nullptr, failed) - small.data(),
               rebuilt.GetValuesSize());
-    GetGlobalShaderProperties().Clear();
+    ShaderLang::CleanupShaderLang();
 }
 
 TEST(ProgramTextPatches, ArbFog)
