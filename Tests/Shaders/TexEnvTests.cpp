@@ -271,7 +271,7 @@ TEST_F(TexEnvTest, DefaultSlotsAndBuiltinSlots)
         EXPECT_EQ(slot.GetTextureID(), 0u);
         EXPECT_TRUE(slot.IsIdentity());
     }
-    EXPECT_EQ(GetBuiltinTexEnv(kBuiltinGlobalTextureCount), nullptr);
+    EXPECT_EQ(GetBuiltinTexEnv(kBuiltinTexEnvParamCount), nullptr);
     ASSERT_NE(GetBuiltinTexEnv(0), nullptr);
     // The built-in slots are the device's: one table per device.
     EXPECT_EQ(GetGfxDevice().GetBuiltinTextureSlots() != nullptr, true);

@@ -175,8 +175,8 @@ void PropertySheet::SetFloatArray(int32_t id, int32_t count, const float* values
 Vector4f* PropertySheet::EnsureTextureVector(int32_t id, const char* suffix, const Vector4f& initial)
 {
     const std::string name = std::string(PropertyNameText(id)) + suffix;
-    const int builtin = FindBuiltinGlobalVector(name.c_str());
-    if (builtin >= 0)
+    int builtin = -1;
+    if (IsBuiltinVectorParam(name.c_str(), builtin))
         if (Vector4f* vector = GetBuiltinVector((uint32_t)builtin))
             return vector;
     const int32_t vectorID = FastPropertyName(name.c_str()).index;

@@ -1,6 +1,5 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
@@ -20,7 +19,7 @@ struct DefaultTexEnvs
 
 struct BuiltinTexEnvs
 {
-    TexEnv slots[kBuiltinGlobalTextureCount];
+    TexEnv slots[kBuiltinTexEnvParamCount];
 };
 
 PropertySheet* s_GlobalSheet = nullptr;
@@ -104,13 +103,6 @@ const void* ResolveDisplayListProperty(int32_t id, int32_t kind)
     }
     return source == kValueSourceGlobal || source == kValueSourceBuiltin ? value : nullptr;
 }
-
-void CleanupAtShutdown()
-{
-    CleanupShaderLang();
-}
-
-RegisterRuntimeInitializeAndCleanup s_ShaderLangCleanup(nullptr, &CleanupAtShutdown);
 } // namespace
 
 void InitializeShaderLang()
@@ -152,7 +144,7 @@ TexEnv& GetDefaultTexEnv(int32_t dimension)
 
 TexEnv* GetBuiltinTexEnv(uint32_t index)
 {
-    if (index >= (uint32_t)kBuiltinGlobalTextureCount)
+    if (index >= (uint32_t)kBuiltinTexEnvParamCount)
         return nullptr;
     GfxDevice& device = GetGfxDevice();
     BuiltinTexEnvs* table = static_cast<BuiltinTexEnvs*>(device.GetBuiltinTextureSlots());

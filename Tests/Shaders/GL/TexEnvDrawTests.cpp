@@ -3,7 +3,7 @@
 // layer's lookups, and the texture's UV-scale changes reach the binding and every sheet's "_ST".
 #include "Gfx/GL/GLTestSupport.h"
 
-#include "Runtime/Gfx/GL/TextureFormatsGL.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Shaders/ShaderTestSupport.h"
 
@@ -21,7 +21,7 @@ public:
     UploadedTestTexture() : TestTexEnvTexture(TestGLDevice().CreateTextureID(), kTexDimension2D, 2, 2)
     {
         GfxDeviceGL& device = TestGLDevice();
-        device.UploadTexture2D(m_TextureID, kTexDimension2D, kTexels, sizeof(kTexels), 2, 2, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+        device.UploadTexture2D(m_TextureID, kTexDimension2D, kTexels, sizeof(kTexels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0, 0);
         device.SetTextureParams(m_TextureID, kTexDimension2D, 0, 1, 1, false, 0);
     }
     ~UploadedTestTexture() override { TestGLDevice().DeleteTexture(m_TextureID); }

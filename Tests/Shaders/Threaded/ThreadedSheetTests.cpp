@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GL/GLContext.h"
-#include "Runtime/Gfx/GL/TextureFormatsGL.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Shaders/ShaderTestSupport.h"
 #include "Support/LogCapture.h"
@@ -31,7 +31,7 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
     std::vector<uint8_t> pixels(kSize * kSize * 4);
     {
         TestTexEnvTexture texture(device->CreateTextureID(), 2, 2, 2);
-        device->UploadTexture2D(texture.GetTextureID(), 2, kTexels, sizeof(kTexels), 2, 2, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+        device->UploadTexture2D(texture.GetTextureID(), 2, kTexels, sizeof(kTexels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0, 0);
         device->SetTextureParams(texture.GetTextureID(), 2, 0, 1, 1, false, 0);
         PropertySheet sheet;
         const int32_t name = PropertyID("_ThreadedTex");
