@@ -11,9 +11,10 @@
 namespace
 {
 // Names are interned from static initialisers before the run time starts, so there is nothing to
-// set up; the shader system's names go when it ends.
+// set up; the global sheet, the default texture slots and the shader system's names go when it ends.
 void CleanupShaderSystemNames()
 {
+    ShaderLang::CleanupShaderLang();
     CleanupFastPropertyNames();
     CleanupShaderKeywords();
 }

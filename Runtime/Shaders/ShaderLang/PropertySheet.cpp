@@ -175,7 +175,7 @@ void PropertySheet::SetFloatArray(int32_t id, int32_t count, const float* values
 Vector4f* PropertySheet::EnsureTextureVector(int32_t id, const char* suffix, const Vector4f& initial)
 {
     const std::string name = std::string(PropertyNameText(id)) + suffix;
-    // Interning answers whether the name is one of the device's built-in vectors.
+    // Interning gives a device built-in vector's name its tagged ID: such a vector lives on the device.
     const int32_t vectorID = FastPropertyName(name.c_str()).index;
     if (((uint32_t)vectorID & kShaderPropBuiltinMask) == kShaderPropBuiltinVector)
         if (Vector4f* vector = GetBuiltinVector((uint32_t)vectorID & kShaderPropIndexMask))

@@ -1,6 +1,5 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
@@ -104,13 +103,6 @@ const void* ResolveDisplayListProperty(int32_t id, int32_t kind)
     }
     return source == kValueSourceGlobal || source == kValueSourceBuiltin ? value : nullptr;
 }
-
-void CleanupAtShutdown()
-{
-    CleanupShaderLang();
-}
-
-RegisterRuntimeInitializeAndCleanup s_ShaderLangCleanup(nullptr, &CleanupAtShutdown);
 } // namespace
 
 void InitializeShaderLang()

@@ -3,7 +3,7 @@
 // layer's lookups, and the texture's UV-scale changes reach the binding and every sheet's "_ST".
 #include "Gfx/GL/GLTestSupport.h"
 
-#include "Runtime/Gfx/GL/TextureFormatsGL.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Shaders/ShaderTestSupport.h"
 

@@ -1,0 +1,105 @@
+// A sheet's texture drawn through a combiner stage on the OpenGL device directly, through the
+// client without a worker thread and through the threaded client: the client reads the slot and
+// its matrix on the calling thread through the shader layer's lookups, the worker applies them, and
+// every arrangement reads back the same pixels.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Shaders/ShaderTestSupport.h"
+#include "Support/LogCapture.h"
+
+using namespace ShaderLang;
+
+namespace
+{
+// Bottom row first: red, green; top row: blue, yellow.
+const uint8_t kTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+constexpr int kSize = 64;
+
+std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
+{
+    GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+    EXPECT_NE(device, nullptr) << flags;
+    if (device == nullptr)
+        return {};
+    SetGfxDevice(device);
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    {
+        TestTexEnvTexture texture(device->CreateTextureID(), 2, 2, 2);
+        device->UploadTexture2D(texture.GetTextureID(), 2, kTexels, sizeof(kTexels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0, 0);
+        device->SetTextureParams(texture.GetTextureID(), 2, 0, 1, 1, false, 0);
+        PropertySheet sheet;
+        const int32_t name = PropertyID("_ThreadedTex");
+        sheet.SetTexture(name, &texture);
+        // Half the width holds the image: the bound matrix keeps the quad in the left column.
+        texture.SetUVScale(0.5f, 1.0f);
+
+        device->BeginFrame();
+        device->SetViewport(0, 0, kSize, kSize);
+        const float clear[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearAll, clear, 1.0f, 0);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        device->SetFFLighting(false, false, 0);
+        TextureCombinerStage stage;
+        stage.textureName = name;
+        stage.rgbCombine = 1u << 16;
+        stage.alphaCombine = (1u << 16) | (1u << 18);
+        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, &sheet);
+        EXPECT_NE(combiners, nullptr) << flags;
+        device->SetTextureCombiners(combiners, &sheet);
+        device->ImmediateBegin(kPrimitiveQuads);
+        device->ImmediateColor(ColorRGBAf(1, 1, 1, 1));
+        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const float* c : corners)
+        {
+            device->ImmediateTexCoord(0, c[0], c[1]);
+            device->ImmediateVertex(c[0] * 2 - 1, c[1] * 2 - 1, 0);
+        }
+        device->ImmediateEnd();
+        device->DeleteTextureCombiners(combiners);
+        device->EndFrame();
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
+        device->DeleteTexture(texture.GetTextureID());
+    }
+    SetGfxDevice(nullptr);
+    KAVRA_DELETE(device, kMemGfxDevice);
+    SetGfxDeviceMode(0);
+    CleanupShaderLang();
+    return pixels;
+}
+
+const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y)
+{
+    return &pixels[(y * kSize + x) * 4];
+}
+} // namespace
+
+TEST(ThreadedSheets, EveryArrangementDrawsTheSheetsTexture)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<uint8_t> direct = DrawSheetTexture(kGfxCreateDirect);
+    ASSERT_EQ(direct.size(), (size_t)kSize * kSize * 4);
+    // Every quadrant shows the left column: red below, blue above.
+    for (int x : {16, 48})
+    {
+        EXPECT_EQ(At(direct, x, 16)[0], 255) << x;
+        EXPECT_EQ(At(direct, x, 16)[1], 0) << x;
+        EXPECT_EQ(At(direct, x, 48)[2], 255) << x;
+        EXPECT_EQ(At(direct, x, 48)[1], 0) << x;
+    }
+    EXPECT_EQ(DrawSheetTexture(0), direct);
+    EXPECT_EQ(DrawSheetTexture(kGfxCreateThreaded), direct);
+    EXPECT_EQ(log.Count(LogType::Error), 0);
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
