@@ -41,6 +41,20 @@ void SetUnpackDefaults()
     gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
+
+// Decodes a block-compressed level into width x height RGBA32 texels in scratch. The decoder writes
+// whole 4 x 4 blocks, so it decodes into padded rows first and the rows are then closed up.
+void DecodeLevelToRGBA32(TextureLevelDecompressor* decompressor, int32_t format, const uint8_t* source,
+                         size_t sourceBytes, int32_t width, int32_t height, std::vector<uint8_t>& scratch)
+{
+    const int32_t paddedWidth = (width + 3) & ~3, paddedHeight = (height + 3) & ~3;
+    scratch.resize((size_t)paddedWidth * paddedHeight * 4);
+    decompressor(format, width, height, sourceBytes, source, paddedWidth, paddedHeight, scratch.data());
+    if (paddedWidth != width)
+        for (int32_t y = 1; y < height; ++y)
+            std::memmove(&scratch[(size_t)y * width * 4], &scratch[(size_t)y * paddedWidth * 4], (size_t)width * 4);
+    scratch.resize((size_t)width * height * 4);
+}
 } // namespace
 
 uint32_t GfxDeviceGL::GetOrCreateGLTextureName(TextureID texture)
@@ -181,7 +195,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
         {
             scratch.resize((size_t)sw * sh * 4);
             if (decompress)
-                decompressor(format, source, sw, sh, scratch.data());
+                DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, sw, sh, scratch);
             else if (format == kGfxTexARGB32)
                 for (size_t i = 0; i < (size_t)sw * sh; ++i)
                 {
@@ -317,8 +331,7 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
                 gGL.glCompressedTexImage2DARB(target, level, internalFormat, size, size, 0, (GLsizei)sourceBytes, source);
             else if (decompress)
             {
-                scratch.resize((size_t)size * size * 4);
-                decompressor(format, source, size, size, scratch.data());
+                DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, size, size, scratch);
                 gGL.glTexImage2D(target, level, (GLint)internalFormat, size, size, 0, gl.format, gl.type, scratch.data());
             }
             else
