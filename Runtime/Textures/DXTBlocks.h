@@ -1,16 +1,7 @@
 #pragma once
-// Block-level operations on DXT (4x4 block compressed) images: copying block rows between
-// images of different widths, turning DXT1 blocks into DXT5 blocks, and decoding to RGBA32.
+// Decoding DXT (4x4 block compressed) images to RGBA32. Copying block rows between images lives
+// with the image records (CopyBlockRows, ExpandDXT1BlocksToDXT5 in Runtime/Gfx/Image.h).
 #include <cstdint>
-
-// Copies ceil(srcHeight / 4) rows of ceil(srcWidth / 4) blocks to dst, whose rows are
-// ceil(dstWidth / 4) blocks long. With clearRest the rest of each destination row and the
-// remaining rows are zeroed. Rows and blocks beyond the destination are not written.
-void CopyCompressedBlocks(int format, const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight, bool clearRest);
-
-// The same block-row copy from a DXT1 image into a DXT5 image: each destination block is an
-// opaque alpha block (eight 0xFF bytes) followed by the DXT1 colour block.
-void ConvertDXT1BlocksToDXT5(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth, int dstHeight);
 
 // Decodes a DXT1, DXT3 or DXT5 image to RGBA32 (width * height * 4 bytes); false for other formats.
 bool DecompressDXTImage(int format, const uint8_t* src, int width, int height, uint8_t* rgba);
