@@ -57,7 +57,7 @@ void BM_TextureUploadThroughTheDevice(benchmark::State& state)
     for (auto _ : state)
     {
         device->UploadTexture2D(id, kTexDimension2D, pixels.data(), pixels.size(), kTextureSize, kTextureSize,
-                                kGfxTexRGBA32, 1, 1, 0, 0, 0);
+                                kTexFormatRGBA32, 1, 1, 0, 0, 0);
         gGL.glFinish();
     }
     device->DeleteTexture(id);

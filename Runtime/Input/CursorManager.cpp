@@ -8,10 +8,10 @@
 
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/Image.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Thread.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedInvocation.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Gfx/Image.h"
 
 namespace
 {
@@ -53,13 +53,13 @@ bool WriteImageAsPNG(const ImageView& image, const std::string& path)
         case kTexFormatAlpha8: colorType = PNG_COLOR_TYPE_GRAY; break;
         default: break;
     }
-    if (colorType < 0 || !image.IsValid())
+    if (colorType < 0 || !image.HasPixels())
     {
         ErrorStringFormat("Cannot write '%s' as PNG: image %dx%d in format %d", path.c_str(), image.GetWidth(),
                           image.GetHeight(), image.GetFormat());
         return false;
     }
-    const int64_t minRowBytes = (int64_t)image.GetWidth() * GetBytesPerPixel(image.GetFormat());
+    const int64_t minRowBytes = (int64_t)image.GetWidth() * GetBytesFromTextureFormat(image.GetFormat());
     if (image.GetRowBytes() < minRowBytes)
     {
         ErrorStringFormat("Cannot write '%s' as PNG: rows of %d bytes hold no %d pixels", path.c_str(), image.GetRowBytes(),

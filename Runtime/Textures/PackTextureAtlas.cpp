@@ -6,8 +6,8 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/Image.h"
 #include "Runtime/Math/TextureAtlas.h"
-#include "Runtime/Textures/DXTBlocks.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -68,7 +68,7 @@ void BlitIntoARGB32Atlas(Texture2D& atlas, Texture2D* const* textures, const dyn
                 source = scratch;
             }
             const bool sameSize = source.GetWidth() == target.GetWidth() && source.GetHeight() == target.GetHeight();
-            target.BlitImage(source, sameSize ? kBlitCopy : kBlitScale);
+            target.BlitImage(source, sameSize ? kImageBlitCopy : kImageBlitBilinearScale);
             w = std::max(1, w / 2);
             h = std::max(1, h / 2);
             x /= 2;
@@ -112,17 +112,17 @@ void CopyIntoCompressedAtlas(Texture2D& atlas, Texture2D* const* textures, const
             // also for an atlas width that is not a multiple of 4.
             const size_t atlasRowBlocks = (size_t)(aw + 3) / 4;
             uint8_t* dst = levelBase + ((size_t)(y / 4) * atlasRowBlocks + (size_t)(x / 4)) * blockSize;
-            const size_t srcSize = CalculateImageSize(tw, th, textureFormat);
-            const size_t dstSize = CalculateImageSize(aw, ah, atlasFormat);
+            const size_t srcSize = (size_t)CalculateImageSize(tw, th, textureFormat);
+            const size_t dstSize = (size_t)CalculateImageSize(aw, ah, atlasFormat);
             // Both walks stay inside their images; a layout bug must not write past the atlas.
             const size_t srcRowBlocks = (size_t)(tw + 3) / 4, srcRows = (size_t)(th + 3) / 4;
             const size_t lastBlock = ((size_t)(y / 4) + srcRows - 1) * atlasRowBlocks + (size_t)(x / 4) + srcRowBlocks;
             if (src + srcSize > srcEnd || levelBase + dstSize > atlasEnd || lastBlock * blockSize > dstSize)
                 break;
             if (textureFormat == atlasFormat)
-                CopyCompressedBlocks(atlasFormat, src, tw, th, dst, aw, ah, false);
+                CopyBlockRows(atlasFormat, src, tw, th, dst, aw, ah, false);
             else
-                ConvertDXT1BlocksToDXT5(src, tw, th, dst, aw, ah);
+                ExpandDXT1BlocksToDXT5(src, tw, th, dst, aw);
             src += srcSize;
             levelBase += dstSize;
             tw = tw < 8 ? 4 : tw / 2;

@@ -6,10 +6,10 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/Image.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/ScreenManager.h"
 

@@ -24,7 +24,7 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
         ErrorString("Texture has out of range width / height");
         return false;
     }
-    if (!IsSupportedTextureFormat(format))
+    if (!IsValidTextureFormat(format))
     {
         ErrorString("TextureFormat is invalid!");
         return false;
@@ -33,8 +33,8 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
         imageCount = 1;
 
     const bool mipMap = (flags & kMipmapMask) != 0;
-    const int levels = mipMap ? CalculateMipMapCount(width, height) : 1;
-    const size_t imageSize = CalculateMipChainSize(width, height, format, levels);
+    const int levels = mipMap ? GetMipLevelCount(width, height, 1) : 1;
+    const size_t imageSize = (size_t)::GetMipLevelOffset(width, height, format, levels);
     const size_t total = imageSize * (size_t)imageCount;
     uint8_t* data = nullptr;
     if (total > 0)
@@ -63,12 +63,12 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
 
 int Texture2D::CountDataMipmaps() const
 {
-    return m_MipMap ? CalculateMipMapCount(m_Width, m_Height) : 1;
+    return m_MipMap ? GetMipLevelCount(m_Width, m_Height, 1) : 1;
 }
 
 size_t Texture2D::ImageByteSize() const
 {
-    return CalculateMipChainSize(m_Width, m_Height, m_Format, CountDataMipmaps());
+    return (size_t)::GetMipLevelOffset(m_Width, m_Height, m_Format, CountDataMipmaps());
 }
 
 uint8_t* Texture2D::GetRawImageData(int image)
@@ -85,7 +85,7 @@ const uint8_t* Texture2D::GetRawImageData(int image) const
 
 size_t Texture2D::GetMipLevelOffset(int mip) const
 {
-    return CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
+    return (size_t)::GetMipLevelOffset(m_Width, m_Height, m_Format, mip);
 }
 
 void Texture2D::ReleaseImageData()
@@ -98,7 +98,7 @@ void Texture2D::ReleaseImageData()
 
 bool Texture2D::GetWriteImageView(ImageView& view, int face, int mip)
 {
-    const int bpp = GetBytesPerPixel(m_Format);
+    const int bpp = GetBytesFromTextureFormat(m_Format);
     uint8_t* image = GetRawImageData(face);
     if (bpp == 0 || image == nullptr || mip < 0 || mip >= CountDataMipmaps())
         return false;
@@ -128,16 +128,16 @@ bool Texture2D::ExtractImage(Image& image, int face) const
     const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
     const uint8_t* level = data + GetMipLevelOffset(mip);
 
-    if (GetDXTBlockSize(m_Format) != 0)
+    if (m_Format >= kTexFormatDXT1 && m_Format <= kTexFormatDXT5)
     {
         Image decoded(w, h, kTexFormatRGBA32);
         if (!DecodeBlockImage(m_Format, w, h, CalculateImageSize(w, h, m_Format), level, w, h, decoded.GetData()))
             return false;
-        image.BlitImage(decoded, kBlitScale);
+        image.BlitImage(decoded, kImageBlitBilinearScale);
         return true;
     }
-    const ImageView source(w, h, w * GetBytesPerPixel(m_Format), m_Format, const_cast<uint8_t*>(level));
-    image.BlitImage(source, kBlitScale);
+    const ImageView source(w, h, w * GetBytesFromTextureFormat(m_Format), m_Format, const_cast<uint8_t*>(level));
+    image.BlitImage(source, kImageBlitBilinearScale);
     return true;
 }
 
@@ -148,7 +148,7 @@ void Texture2D::RebuildMipMap()
         ErrorString("Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
-    const int bpp = GetBytesPerPixel(m_Format);
+    const int bpp = GetBytesFromTextureFormat(m_Format);
     if (m_Data == nullptr || !m_MipMap || bpp == 0)
         return;
     const int levels = CountDataMipmaps();

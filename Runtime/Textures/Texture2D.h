@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Gfx/Image.h"
 #include "Runtime/Textures/Texture.h"
 
 class Texture2D : public Texture

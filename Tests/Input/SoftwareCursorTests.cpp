@@ -6,14 +6,14 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Input/CursorManager.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/DrawSoftwareCursor.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

@@ -43,7 +43,7 @@ protected:
     {
         auto t = std::make_unique<Texture2D>();
         EXPECT_TRUE(t->InitTexture(w, h, format, mips ? Texture2D::kMipmapMask : 0));
-        const int blockSize = GetDXTBlockSize(format);
+        const int blockSize = CalculateImageSize(4, 4, format); // one block
         uint8_t* p = t->GetRawImageData();
         for (size_t i = 0; i < t->GetRawImageDataSize(); i += blockSize)
         {

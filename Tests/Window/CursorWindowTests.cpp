@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Support/LogCapture.h"
 #include "Window/WindowTestSupport.h"
 

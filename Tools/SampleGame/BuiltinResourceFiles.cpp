@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace

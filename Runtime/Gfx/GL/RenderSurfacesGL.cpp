@@ -552,9 +552,9 @@ bool GfxDeviceGL::ReadPixelsToImage(const GfxImageTarget& image, int32_t left, i
     GLenum format = 0, type = 0;
     switch (image.format)
     {
-        case kGfxTexAlpha8: bpp = 1; format = GL_ALPHA; type = GL_UNSIGNED_BYTE; break;
-        case kGfxTexRGB24: bpp = 3; format = GL_RGB; type = GL_UNSIGNED_BYTE; break;
-        case kGfxTexARGB32: bpp = 4; format = GL_BGRA; type = GL_UNSIGNED_INT_8_8_8_8; break;
+        case kTexFormatAlpha8: bpp = 1; format = GL_ALPHA; type = GL_UNSIGNED_BYTE; break;
+        case kTexFormatRGB24: bpp = 3; format = GL_RGB; type = GL_UNSIGNED_BYTE; break;
+        case kTexFormatARGB32: bpp = 4; format = GL_BGRA; type = GL_UNSIGNED_INT_8_8_8_8; break;
         default:
             gGL.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
             return false;

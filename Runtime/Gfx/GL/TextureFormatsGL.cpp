@@ -2,11 +2,12 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/Image.h"
 
 namespace
 {
 const GLTextureFormat kNoFormat = {};
-const GLTextureFormat kFormats[14] = {
+const GLTextureFormat kFormats[38] = {
     {},
     {GL_ALPHA, GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE},
     {GL_RGBA, GL_RGBA, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
@@ -21,63 +22,28 @@ const GLTextureFormat kFormats[14] = {
     {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, 0, 0},
     {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, 0, 0},
     {GL_RGBA, GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4},
+    {}, {}, {}, {}, {}, {}, {}, {}, // 14-21
+    {}, {}, {}, {}, {}, {}, {}, {}, // 22-29
+    {}, {}, {}, {}, {}, {}, {}, // 30-36: no OpenGL form here
+    {GL_RGBA, GL_SRGB8_ALPHA8_EXT, GL_BGRA, GL_UNSIGNED_BYTE},
 };
-const int32_t kBytesPerPixel[14] = {0, 1, 2, 3, 4, 4, 0, 2, 3, 2, 0, 0, 0, 2};
 
 TextureLevelDecompressor* s_Decompressor = nullptr;
 } // namespace
 
 const GLTextureFormat& GetGLTextureFormat(int32_t format)
 {
-    return format >= 0 && format < 14 ? kFormats[format] : kNoFormat;
+    return format >= 0 && format < 38 ? kFormats[format] : kNoFormat;
 }
 
 bool IsDXTFormat(int32_t format)
 {
-    return format >= kGfxTexDXT1 && format <= kGfxTexDXT5;
+    return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
 }
 
-int32_t GetGfxBlockBytes(int32_t format)
+bool IsConvertedForUpload(int32_t format)
 {
-    return format == kGfxTexDXT1 ? 8 : IsDXTFormat(format) ? 16 : 0;
-}
-
-int32_t GetGfxBytesPerPixel(int32_t format)
-{
-    return format >= 0 && format < 14 ? kBytesPerPixel[format] : 0;
-}
-
-uint64_t GetGfxLevelBytes(int32_t width, int32_t height, int32_t format)
-{
-    if (width < 1 || height < 1)
-        return 0;
-    if (const int32_t block = GetGfxBlockBytes(format))
-        return (uint64_t)((width + 3) / 4) * (uint64_t)((height + 3) / 4) * (uint64_t)block;
-    return (uint64_t)width * (uint64_t)height * (uint64_t)GetGfxBytesPerPixel(format);
-}
-
-uint64_t GetGfxMipChainBytes(int32_t width, int32_t height, int32_t format, int32_t mipCount)
-{
-    uint64_t total = 0;
-    for (int32_t level = 0; level < mipCount; ++level)
-    {
-        total += GetGfxLevelBytes(width, height, format);
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-    }
-    return total;
-}
-
-int32_t GetGfxFullMipCount(int32_t width, int32_t height)
-{
-    int32_t size = width > height ? width : height;
-    int32_t levels = 1;
-    while (size > 1)
-    {
-        size /= 2;
-        ++levels;
-    }
-    return levels;
+    return format == kTexFormatARGBFloat;
 }
 
 bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
@@ -88,20 +54,21 @@ bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, 
         ErrorStringFormat("%s upload refused: size %dx%d is out of range", kind, width, height);
         return false;
     }
-    if (GetGfxBytesPerPixel(format) == 0 && GetGfxBlockBytes(format) == 0)
+    if (GetGLTextureFormat(format).internalFormat == 0 && !IsConvertedForUpload(format))
     {
         ErrorStringFormat("%s upload refused: texture format %d has no device form", kind, format);
         return false;
     }
-    const int32_t fullChain = GetGfxFullMipCount(width, height);
+    const int32_t fullChain = GetMipLevelCount(width, height, 1);
     if (mipCount < 1 || mipCount > fullChain)
     {
         ErrorStringFormat("%s upload refused: %d mip levels for a %dx%d texture (1 to %d)", kind, mipCount, width,
                           height, fullChain);
         return false;
     }
-    const uint64_t needed = GetGfxMipChainBytes(width, height, format, mipCount);
-    if (data == nullptr || (uint64_t)dataSize < needed)
+    // A chain too large for the size arithmetic is refused with it.
+    const int needed = GetMipLevelOffset(width, height, format, mipCount);
+    if (data == nullptr || needed == INT32_MAX || (uint64_t)dataSize < (uint64_t)needed)
     {
         ErrorStringFormat("%s upload refused: %dx%d format %d with %d mip levels needs %llu bytes, %llu given", kind,
                           width, height, format, mipCount, (unsigned long long)needed,
@@ -126,13 +93,13 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
     int32_t w = width, h = height;
     for (int32_t i = 0; i < r.firstLevel; ++i)
     {
-        r.sourceOffset += GetGfxLevelBytes(w, h, format);
+        r.sourceOffset += (uint64_t)CalculateImageSize(w, h, format);
         w = w > 1 ? w / 2 : 1;
         h = h > 1 ? h / 2 : 1;
     }
     r.sourceWidth = r.uploadWidth = w;
     r.sourceHeight = r.uploadHeight = h;
-    r.uploadBytes = GetGfxLevelBytes(w, h, uploadFormat);
+    r.uploadBytes = (uint64_t)CalculateImageSize(w, h, uploadFormat);
     if (mipCount > 1)
         r.uploadBytes += r.uploadBytes / 3;
 
@@ -143,7 +110,7 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
     if (maxTextureSize < 1)
         maxTextureSize = 1;
     while (r.uploadWidth > maxTextureSize || r.uploadHeight > maxTextureSize ||
-           (needed > allowed && format != kGfxTexAlpha8))
+           (needed > allowed && format != kTexFormatAlpha8))
     {
         if (r.uploadWidth <= 4 && r.uploadHeight <= 4)
             break;
@@ -152,7 +119,7 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
         r.reduced = true;
         if (r.firstLevel < r.lastLevel)
         {
-            r.sourceOffset += GetGfxLevelBytes(r.sourceWidth, r.sourceHeight, format);
+            r.sourceOffset += (uint64_t)CalculateImageSize(r.sourceWidth, r.sourceHeight, format);
             r.sourceWidth = r.sourceWidth > 1 ? r.sourceWidth / 2 : 1;
             r.sourceHeight = r.sourceHeight > 1 ? r.sourceHeight / 2 : 1;
             ++r.firstLevel;
@@ -163,24 +130,6 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
         needed /= 4;
     }
     return r;
-}
-
-void ScaleTextureLevel(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,
-                       int32_t width, int32_t height, int32_t bytesPerPixel)
-{
-    for (int32_t y = 0; y < height; ++y)
-    {
-        const int32_t sy = (int32_t)(((int64_t)y * sourceHeight + sourceHeight / 2) / height);
-        for (int32_t x = 0; x < width; ++x)
-        {
-            const int32_t sx = (int32_t)(((int64_t)x * sourceWidth + sourceWidth / 2) / width);
-            const uint8_t* s = source + ((size_t)(sy < sourceHeight ? sy : sourceHeight - 1) * sourceWidth +
-                                         (sx < sourceWidth ? sx : sourceWidth - 1)) * bytesPerPixel;
-            uint8_t* d = destination + ((size_t)y * width + x) * bytesPerPixel;
-            for (int32_t c = 0; c < bytesPerPixel; ++c)
-                d[c] = s[c];
-        }
-    }
 }
 
 void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount)

@@ -1,28 +1,12 @@
 #pragma once
-// How texture formats reach OpenGL: the upload table, the byte sizes every upload is checked
-// against, and the fit of a texture into the video memory the device may still use.
+// How texture formats reach OpenGL: the upload table, the check of what callers hand to an upload,
+// and the fit of a texture into the video memory the device may still use. Byte sizes of levels
+// and chains come from the image size arithmetic (Runtime/Gfx/Image.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxTextureTypes.h"
-
-// Texture format numbers the device knows (as stored in data).
-enum GfxTextureFormat : int32_t
-{
-    kGfxTexAlpha8 = 1,
-    kGfxTexARGB4444 = 2,
-    kGfxTexRGB24 = 3,
-    kGfxTexRGBA32 = 4,
-    kGfxTexARGB32 = 5,
-    kGfxTexARGBFloat = 6,
-    kGfxTexRGB565 = 7,
-    kGfxTexBGR24 = 8,
-    kGfxTexAlpha16 = 9,
-    kGfxTexDXT1 = 10,
-    kGfxTexDXT3 = 11,
-    kGfxTexDXT5 = 12,
-    kGfxTexRGBA4444 = 13,
-};
+#include "Runtime/Gfx/TextureFormat.h"
 
 struct GLTextureFormat
 {
@@ -35,20 +19,12 @@ struct GLTextureFormat
 // The table row of a format; an all-zero row for formats without an OpenGL form.
 const GLTextureFormat& GetGLTextureFormat(int32_t format);
 bool IsDXTFormat(int32_t format);
-// Bytes of a 4x4 block (DXT) or 0.
-int32_t GetGfxBlockBytes(int32_t format);
-// Bytes per pixel of an uncompressed format with an OpenGL form; 0 otherwise.
-int32_t GetGfxBytesPerPixel(int32_t format);
-// Bytes of one width x height level; 0 for an unknown format or a size below 1.
-uint64_t GetGfxLevelBytes(int32_t width, int32_t height, int32_t format);
-// Bytes of mipCount levels from width x height down (halving, never below 1).
-uint64_t GetGfxMipChainBytes(int32_t width, int32_t height, int32_t format, int32_t mipCount);
-// Levels of a full chain for the size.
-int32_t GetGfxFullMipCount(int32_t width, int32_t height);
+// Uncompressed formats with no OpenGL form that uploads convert to RGBA32 first.
+bool IsConvertedForUpload(int32_t format);
 
 // Checks what a caller hands to a 2D upload before anything is uploaded: a size of 1 to
-// kMaxTextureDimension each way, a known format, a mip count of 1 to the full chain, and data holding
-// the whole chain. Logs and returns false otherwise.
+// kMaxTextureDimension each way, a format with an OpenGL form (or one converted for upload), a mip
+// count of 1 to the full chain, and data holding the whole chain. Logs and returns false otherwise.
 enum { kMaxTextureDimension = 16384 };
 bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                         int32_t format, int32_t mipCount);
@@ -74,9 +50,6 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
                                     bool compressed, int32_t width, int32_t height, int32_t maxTextureSize,
                                     float memoryMB, uint64_t usedBytes);
 
-// Scales an uncompressed level (nearest sample) to another size.
-void ScaleTextureLevel(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,
-                       int32_t width, int32_t height, int32_t bytesPerPixel);
 // RGBM-encoded RGBA32 pixels to plain colour in place: each colour channel becomes
 // min(255, c * a * 8 / 255), alpha 255.
 void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount);

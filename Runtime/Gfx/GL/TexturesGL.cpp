@@ -12,6 +12,7 @@
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/Image.h"
 
 namespace
 {
@@ -54,6 +55,34 @@ void DecodeLevelToRGBA32(TextureLevelDecompressor* decompressor, int32_t format,
         for (int32_t y = 1; y < height; ++y)
             std::memmove(&scratch[(size_t)y * width * 4], &scratch[(size_t)y * paddedWidth * 4], (size_t)width * 4);
     scratch.resize((size_t)width * height * 4);
+}
+
+// A tightly packed level of an uncompressed format converted into RGBA32 (width x height x 4 bytes).
+void ConvertLevelToRGBA32(const uint8_t* source, int32_t width, int32_t height, int32_t format, uint8_t* rgba)
+{
+    ImageView target(width, height, width * 4, kTexFormatRGBA32, rgba);
+    target.BlitImage(ImageView(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
+                               const_cast<uint8_t*>(source)),
+                     kImageBlitCopy);
+}
+
+// Point-samples a tightly packed level to another size. Alpha16 has no per-texel view; same-format
+// point sampling only moves whole texels, so the converter is told it as one 16-bit channel.
+void ScaleLevel(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* dest, int32_t width,
+                int32_t height, int32_t format)
+{
+    const int32_t bpp = GetBytesFromTextureFormat(format);
+    if (format != kTexFormatAlpha16)
+    {
+        ImageView target(width, height, width * bpp, format, dest);
+        target.BlitImage(ImageView(sourceWidth, sourceHeight, sourceWidth * bpp, format, const_cast<uint8_t*>(source)),
+                         kImageBlitPointScale);
+        return;
+    }
+    const pixelconvert::PixelFormat alpha16 = {16, pixelconvert::kPixelLuminance, 0, 0, 0, 0xFFFF};
+    pixelconvert::Surface to{width, height, width * bpp, alpha16, dest};
+    pixelconvert::Surface from{sourceWidth, sourceHeight, sourceWidth * bpp, alpha16, const_cast<uint8_t*>(source)};
+    pixelconvert::Blit(to, from, pixelconvert::kBlitPoint);
 }
 } // namespace
 
@@ -160,12 +189,13 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
         ErrorStringFormat("Texture2D upload refused: format %d needs a CPU decoder and none is installed", format);
         return;
     }
-    const int32_t uploadFormat = decompress ? (int32_t)kGfxTexRGBA32 : format;
+    const bool convert = IsConvertedForUpload(format);
+    const int32_t uploadFormat = decompress || convert ? (int32_t)kTexFormatRGBA32 : format;
     const bool compressed = dxt && !decompress;
     const GLTextureFormat& gl = GetGLTextureFormat(uploadFormat);
     const GLenum internalFormat = colorSpace == 1 || colorSpace == 2 ? gl.internalFormatSRGB : gl.internalFormat;
     // RGBM decoding needs the pixels as RGBA32 bytes.
-    const bool decodeRGBM = usage == 2 && (uploadFormat == kGfxTexRGBA32 || uploadFormat == kGfxTexARGB32);
+    const bool decodeRGBM = usage == 2 && (uploadFormat == kTexFormatRGBA32 || uploadFormat == kTexFormatARGB32);
 
     const TextureFitResult fit = FitTextureToMemory(skipMipLevels, format, uploadFormat, mipCount, compressed, width,
                                                     height, caps.maxTextureSize, caps.graphicsMemorySize,
@@ -188,35 +218,27 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
     for (int32_t level = fit.firstLevel; level <= fit.lastLevel; ++level)
     {
         const GLint glLevel = level - fit.firstLevel;
-        const uint64_t sourceBytes = GetGfxLevelBytes(sw, sh, format);
+        const uint64_t sourceBytes = (uint64_t)CalculateImageSize(sw, sh, format);
         const uint8_t* pixels = source;
         int32_t pw = sw, ph = sh;
-        if (decompress || decodeRGBM)
+        if (decompress || decodeRGBM || convert)
         {
             scratch.resize((size_t)sw * sh * 4);
             if (decompress)
                 DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, sw, sh, scratch);
-            else if (format == kGfxTexARGB32)
-                for (size_t i = 0; i < (size_t)sw * sh; ++i)
-                {
-                    const uint8_t* p = source + i * 4;
-                    uint8_t* q = &scratch[i * 4];
-                    q[0] = p[1], q[1] = p[2], q[2] = p[3], q[3] = p[0];
-                }
             else
-                std::memcpy(scratch.data(), source, scratch.size());
+                ConvertLevelToRGBA32(source, sw, sh, format, scratch.data());
             if (usage == 2)
                 DecodeRGBMPixels(scratch.data(), (size_t)sw * sh);
             pixels = scratch.data();
         }
-        const int32_t pixelFormat = decodeRGBM && !decompress ? (int32_t)kGfxTexRGBA32 : uploadFormat;
+        const int32_t pixelFormat = (decodeRGBM || convert) && !decompress ? (int32_t)kTexFormatRGBA32 : uploadFormat;
         const GLTextureFormat& pixelGL = GetGLTextureFormat(pixelFormat);
         if (!compressed && (uw != sw || uh != sh))
         {
             // The fit shrank past the stored levels: scale this one down.
-            const int32_t bpp = GetGfxBytesPerPixel(pixelFormat);
-            scaled.resize((size_t)uw * uh * bpp);
-            ScaleTextureLevel(pixels, sw, sh, scaled.data(), uw, uh, bpp);
+            scaled.resize((size_t)uw * uh * GetBytesFromTextureFormat(pixelFormat));
+            ScaleLevel(pixels, sw, sh, scaled.data(), uw, uh, pixelFormat);
             pixels = scaled.data();
             pw = uw;
             ph = uh;
@@ -226,7 +248,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
         const bool tiny = compressed && (levelWidth < 4 || levelHeight < 4);
         const bool full = (uploadFlags & 1) != 0 || !existed || tiny ||
                           !HasMatchingStorage(GL_TEXTURE_2D, glLevel, levelWidth, levelHeight, compressed);
-        const uint64_t levelBytes = GetGfxLevelBytes(levelWidth, levelHeight, compressed ? format : pixelFormat);
+        const uint64_t levelBytes = (uint64_t)CalculateImageSize(levelWidth, levelHeight, compressed ? format : pixelFormat);
         if (compressed)
         {
             if (full)
@@ -265,7 +287,7 @@ void GfxDeviceGL::UploadTextureRegion2D(TextureID texture, const uint8_t* data, 
     const intptr_t name = GetNativeTextureID(texture);
     if (name == 0)
         return;
-    const int32_t bpp = GetGfxBytesPerPixel(format);
+    const int32_t bpp = GetGLTextureFormat(format).format != 0 ? GetBytesFromTextureFormat(format) : 0;
     if (bpp == 0 || mipLevel < 0 || x < 0 || y < 0 || width < 1 || height < 1 || data == nullptr ||
         (uint64_t)dataSize < (uint64_t)width * (uint64_t)height * (uint64_t)bpp)
     {
@@ -309,7 +331,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
         ErrorStringFormat("Cubemap upload refused: format %d needs a CPU decoder and none is installed", format);
         return;
     }
-    const int32_t uploadFormat = decompress ? (int32_t)kGfxTexRGBA32 : format;
+    const bool convert = IsConvertedForUpload(format);
+    const int32_t uploadFormat = decompress || convert ? (int32_t)kTexFormatRGBA32 : format;
     const GLTextureFormat& gl = GetGLTextureFormat(uploadFormat);
     const GLenum internalFormat = colorSpace == 1 || colorSpace == 2 ? gl.internalFormatSRGB : gl.internalFormat;
 
@@ -325,13 +348,19 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
         int32_t size = faceSize;
         for (int32_t level = 0; level < mipCount; ++level)
         {
-            const uint64_t sourceBytes = GetGfxLevelBytes(size, size, format);
+            const uint64_t sourceBytes = (uint64_t)CalculateImageSize(size, size, format);
             const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
             if (dxt && !decompress)
                 gGL.glCompressedTexImage2DARB(target, level, internalFormat, size, size, 0, (GLsizei)sourceBytes, source);
-            else if (decompress)
+            else if (decompress || convert)
             {
-                DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, size, size, scratch);
+                if (decompress)
+                    DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, size, size, scratch);
+                else
+                {
+                    scratch.resize((size_t)size * size * 4);
+                    ConvertLevelToRGBA32(source, size, size, format, scratch.data());
+                }
                 gGL.glTexImage2D(target, level, (GLint)internalFormat, size, size, 0, gl.format, gl.type, scratch.data());
             }
             else
@@ -351,15 +380,12 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, size_t
 {
     if (!GetGraphicsCaps().supports3DTextures || gGL.glTexImage3D == nullptr)
         return;
-    const int32_t bpp = GetGfxBytesPerPixel(format);
-    int32_t largest = std::max(width, std::max(height, depth));
-    int32_t fullChain = 1;
-    while (largest > 1)
-        largest /= 2, ++fullChain;
+    const int32_t bpp = GetGLTextureFormat(format).format != 0 ? GetBytesFromTextureFormat(format) : 0;
+    const int32_t fullChain = GetMipLevelCount(width, height, depth);
     uint64_t needed = 0;
     for (int32_t level = 0, w = width, h = height, d = depth; level < mipCount && bpp != 0; ++level)
     {
-        needed += (uint64_t)w * h * d * bpp;
+        needed += (uint64_t)CalculateImageSize(w, h, format) * (uint64_t)d;
         w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1, d = d > 1 ? d / 2 : 1;
     }
     if (bpp == 0 || width < 1 || height < 1 || depth < 1 || width > 2048 || height > 2048 || depth > 2048 ||

@@ -268,9 +268,9 @@ TEST_F(RenderSurfaces, ReadPixelsIntoImages)
     {
         int format, bpp;
         std::vector<uint8_t> red, blue;
-    } formats[] = {{kGfxTexARGB32, 4, {255, 255, 0, 0}, {255, 0, 0, 255}},
-                   {kGfxTexRGB24, 3, {255, 0, 0}, {0, 0, 255}},
-                   {kGfxTexAlpha8, 1, {255}, {255}}};
+    } formats[] = {{kTexFormatARGB32, 4, {255, 255, 0, 0}, {255, 0, 0, 255}},
+                   {kTexFormatRGB24, 3, {255, 0, 0}, {0, 0, 255}},
+                   {kTexFormatAlpha8, 1, {255}, {255}}};
     for (const auto& f : formats)
     {
         SCOPED_TRACE(f.format);
@@ -299,7 +299,7 @@ TEST_F(RenderSurfaces, ReadPixelsIntoImages)
         EXPECT_EQ(log.Texts().size(), 4u);
     }
     std::vector<uint8_t> pixels(64 * 64 * 4);
-    GfxImageTarget rgba{pixels.data(), 64, 64, 256, kGfxTexRGBA32};
+    GfxImageTarget rgba{pixels.data(), 64, 64, 256, kTexFormatRGBA32};
     EXPECT_FALSE(device.ReadPixelsToImage(rgba, 0, 0, 8, 8, 0, 0));
     GLint rowLength = -1;
     gGL.glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
+#include "Runtime/Gfx/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 
@@ -21,6 +22,13 @@ void Put16(std::vector<uint8_t>& out, uint16_t v)
     out.push_back((uint8_t)(v >> 8));
 }
 
+void PutFloat(std::vector<uint8_t>& out, float v)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &v, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
 // One texel of quadrant q in an uncompressed format.
 void EncodeTexel(int format, int q, std::vector<uint8_t>& out)
 {
@@ -28,15 +36,20 @@ void EncodeTexel(int format, int q, std::vector<uint8_t>& out)
     const int r4 = r >> 4, g4 = g >> 4, b4 = b >> 4;
     switch (format)
     {
-        case kGfxTexAlpha8: out.push_back(a); break;
-        case kGfxTexARGB4444: Put16(out, (uint16_t)(0xF000 | r4 << 8 | g4 << 4 | b4)); break;
-        case kGfxTexRGB24: out.insert(out.end(), {r, g, b}); break;
-        case kGfxTexRGBA32: out.insert(out.end(), {r, g, b, 255}); break;
-        case kGfxTexARGB32: out.insert(out.end(), {255, r, g, b}); break;
-        case kGfxTexRGB565: Put16(out, (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))); break;
-        case kGfxTexBGR24: out.insert(out.end(), {b, g, r}); break;
-        case kGfxTexAlpha16: Put16(out, (uint16_t)(a << 8 | a)); break;
-        case kGfxTexRGBA4444: Put16(out, (uint16_t)(r4 << 12 | g4 << 8 | b4 << 4 | 0xF)); break;
+        case kTexFormatAlpha8: out.push_back(a); break;
+        case kTexFormatARGB4444: Put16(out, (uint16_t)(0xF000 | r4 << 8 | g4 << 4 | b4)); break;
+        case kTexFormatRGB24: out.insert(out.end(), {r, g, b}); break;
+        case kTexFormatRGBA32: out.insert(out.end(), {r, g, b, 255}); break;
+        case kTexFormatARGB32: out.insert(out.end(), {255, r, g, b}); break;
+        case kTexFormatRGB565: Put16(out, (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))); break;
+        case kTexFormatBGR24: out.insert(out.end(), {b, g, r}); break;
+        case kTexFormatAlpha16: Put16(out, (uint16_t)(a << 8 | a)); break;
+        case kTexFormatRGBA4444: Put16(out, (uint16_t)(r4 << 12 | g4 << 8 | b4 << 4 | 0xF)); break;
+        case kTexFormatBGRA32: out.insert(out.end(), {b, g, r, 255}); break;
+        case kTexFormatARGBFloat:
+            for (const float v : {1.0f, r / 255.0f, g / 255.0f, b / 255.0f})
+                PutFloat(out, v);
+            break;
         default: break;
     }
 }
@@ -51,9 +64,9 @@ std::vector<uint8_t> MakePattern(int format)
         for (int q = 0; q < 4; ++q)
         {
             const uint16_t c = (uint16_t)((kColors[q][0] >> 3) << 11 | (kColors[q][1] >> 2) << 5 | (kColors[q][2] >> 3));
-            if (format == kGfxTexDXT3)
+            if (format == kTexFormatDXT3)
                 out.insert(out.end(), 8, 0xFF);
-            else if (format == kGfxTexDXT5)
+            else if (format == kTexFormatDXT5)
                 out.insert(out.end(), {255, 0, 0, 0, 0, 0, 0, 0});
             Put16(out, c);
             Put16(out, 0);
@@ -69,7 +82,7 @@ std::vector<uint8_t> MakePattern(int format)
 
 bool IsAlphaFormat(int format)
 {
-    return format == kGfxTexAlpha8 || format == kGfxTexAlpha16;
+    return format == kTexFormatAlpha8 || format == kTexFormatAlpha16;
 }
 
 ::testing::AssertionResult ShowsPattern(int format)
@@ -124,17 +137,19 @@ protected:
 };
 
 // Every format of the upload table with a GL form: a known pattern uploaded, drawn and read back.
-// The block-compressed ones also go through the CPU decoder, as on a driver without them.
+// The block-compressed ones also go through the CPU decoder, as on a driver without them; float
+// texels are converted to RGBA32 on the way.
 TEST_F(TextureUpload, EveryFormatDrawsItsPattern)
 {
     const struct
     {
         int format;
         const char* name;
-    } formats[] = {{kGfxTexAlpha8, "Alpha8"},   {kGfxTexARGB4444, "ARGB4444"}, {kGfxTexRGB24, "RGB24"},
-                   {kGfxTexRGBA32, "RGBA32"},   {kGfxTexARGB32, "ARGB32"},     {kGfxTexRGB565, "RGB565"},
-                   {kGfxTexBGR24, "BGR24"},     {kGfxTexAlpha16, "Alpha16"},   {kGfxTexDXT1, "DXT1"},
-                   {kGfxTexDXT3, "DXT3"},       {kGfxTexDXT5, "DXT5"},         {kGfxTexRGBA4444, "RGBA4444"}};
+    } formats[] = {{kTexFormatAlpha8, "Alpha8"},   {kTexFormatARGB4444, "ARGB4444"}, {kTexFormatRGB24, "RGB24"},
+                   {kTexFormatRGBA32, "RGBA32"},   {kTexFormatARGB32, "ARGB32"},     {kTexFormatRGB565, "RGB565"},
+                   {kTexFormatBGR24, "BGR24"},     {kTexFormatAlpha16, "Alpha16"},   {kTexFormatDXT1, "DXT1"},
+                   {kTexFormatDXT3, "DXT3"},       {kTexFormatDXT5, "DXT5"},         {kTexFormatRGBA4444, "RGBA4444"},
+                   {kTexFormatBGRA32, "BGRA32"},   {kTexFormatARGBFloat, "ARGBFloat"}};
     GfxDeviceGL& device = TestGLDevice();
     for (const bool driverTakesDXT : {true, false})
     {
@@ -145,7 +160,7 @@ TEST_F(TextureUpload, EveryFormatDrawsItsPattern)
                 continue;
             SCOPED_TRACE(std::string(f.name) + (driverTakesDXT ? "" : " decoded on the CPU"));
             const std::vector<uint8_t> pattern = MakePattern(f.format);
-            ASSERT_EQ(pattern.size(), GetGfxLevelBytes(8, 8, f.format));
+            ASSERT_EQ(pattern.size(), (size_t)CalculateImageSize(8, 8, f.format));
             const TextureID id = NewTexture();
             device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, f.format, 1, 1, 0, 0, 0);
             const GLuint name = NameOf(id);
@@ -166,19 +181,19 @@ TEST_F(TextureUpload, EveryFormatDrawsItsPattern)
 TEST_F(TextureUpload, MipChainsAndSkippedLevels)
 {
     GfxDeviceGL& device = TestGLDevice();
-    const int levels = GetGfxFullMipCount(8, 8);
+    const int levels = GetMipLevelCount(8, 8, 1);
     ASSERT_EQ(levels, 4);
     std::vector<uint8_t> chain;
     for (int level = 0, size = 8; level < levels; ++level, size /= 2)
         for (int i = 0; i < size * size; ++i)
             chain.insert(chain.end(), {(uint8_t)(level * 60), (uint8_t)(255 - level * 60), 7, 255});
-    ASSERT_EQ(chain.size(), GetGfxMipChainBytes(8, 8, kGfxTexRGBA32, levels));
+    ASSERT_EQ(chain.size(), (size_t)GetMipLevelOffset(8, 8, kTexFormatRGBA32, levels));
 
     for (const int skip : {0, 1, 2})
     {
         SCOPED_TRACE(skip);
         const TextureID id = NewTexture();
-        device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kGfxTexRGBA32, levels, 1, skip, 0, 0);
+        device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kTexFormatRGBA32, levels, 1, skip, 0, 0);
         const GLuint name = NameOf(id);
         for (int level = 0; level < levels - skip; ++level)
         {
@@ -191,7 +206,7 @@ TEST_F(TextureUpload, MipChainsAndSkippedLevels)
             EXPECT_EQ(pixels[0], (level + skip) * 60);
             EXPECT_EQ(pixels[pixels.size() - 3], 255 - (level + skip) * 60);
         }
-        EXPECT_EQ(device.GetTextureMemoryBytes() >= GetGfxMipChainBytes(8 >> skip, 8 >> skip, kGfxTexRGBA32, levels - skip), true);
+        EXPECT_EQ(device.GetTextureMemoryBytes() >= (size_t)GetMipLevelOffset(8 >> skip, 8 >> skip, kTexFormatRGBA32, levels - skip), true);
     }
 }
 
@@ -209,19 +224,20 @@ TEST_F(TextureUpload, CallerSizesAreCheckedAgainstTheFormat)
         bool nullData;
         const char* message;
     } cases[] = {
-        {"data one byte short", 2, 8, 8, kGfxTexRGBA32, 1, 8 * 8 * 4 - 1, false, "needs 256 bytes, 255 given"},
-        {"mip chain longer than the data", 2, 8, 8, kGfxTexRGBA32, 4, 8 * 8 * 4, false, "needs 340 bytes"},
-        {"no mip levels", 2, 8, 8, kGfxTexRGBA32, 0, data.size(), false, "0 mip levels"},
-        {"more mip levels than the size has", 2, 8, 8, kGfxTexRGBA32, 5, data.size(), false, "5 mip levels"},
-        {"zero width", 2, 0, 8, kGfxTexRGBA32, 1, data.size(), false, "out of range"},
-        {"negative height", 2, 8, -8, kGfxTexRGBA32, 1, data.size(), false, "out of range"},
-        {"size past any driver", 2, 1 << 20, 1, kGfxTexAlpha8, 1, data.size(), false, "out of range"},
-        {"size whose bytes pass the data by far", 2, 16384, 16384, kGfxTexRGBA32, 1, data.size(), false, "needs 1073741824 bytes"},
-        {"format without a device form", 2, 8, 8, kGfxTexARGBFloat, 1, data.size(), false, "has no device form"},
+        {"data one byte short", 2, 8, 8, kTexFormatRGBA32, 1, 8 * 8 * 4 - 1, false, "needs 256 bytes, 255 given"},
+        {"mip chain longer than the data", 2, 8, 8, kTexFormatRGBA32, 4, 8 * 8 * 4, false, "needs 340 bytes"},
+        {"no mip levels", 2, 8, 8, kTexFormatRGBA32, 0, data.size(), false, "0 mip levels"},
+        {"more mip levels than the size has", 2, 8, 8, kTexFormatRGBA32, 5, data.size(), false, "5 mip levels"},
+        {"zero width", 2, 0, 8, kTexFormatRGBA32, 1, data.size(), false, "out of range"},
+        {"negative height", 2, 8, -8, kTexFormatRGBA32, 1, data.size(), false, "out of range"},
+        {"size past any driver", 2, 1 << 20, 1, kTexFormatAlpha8, 1, data.size(), false, "out of range"},
+        {"size whose bytes pass the data by far", 2, 16384, 16384, kTexFormatRGBA32, 1, data.size(), false, "needs 1073741824 bytes"},
+        {"format without a device form", 2, 8, 8, kTexFormatEAC_R, 1, data.size(), false, "has no device form"},
+        {"float data of RGBA32 size", 2, 8, 8, kTexFormatARGBFloat, 1, data.size(), false, "needs 1024 bytes, 512 given"},
         {"unknown format", 2, 8, 8, 99, 1, data.size(), false, "has no device form"},
-        {"no data", 2, 8, 8, kGfxTexRGBA32, 1, data.size(), true, "given"},
-        {"DXT data short of its blocks", 2, 8, 8, kGfxTexDXT5, 1, 63, false, "needs 64 bytes"},
-        {"wrong dimension", 3, 8, 8, kGfxTexRGBA32, 1, data.size(), false, "Incorrect texture dimension!"},
+        {"no data", 2, 8, 8, kTexFormatRGBA32, 1, data.size(), true, "given"},
+        {"DXT data short of its blocks", 2, 8, 8, kTexFormatDXT5, 1, 63, false, "needs 64 bytes"},
+        {"wrong dimension", 3, 8, 8, kTexFormatRGBA32, 1, data.size(), false, "Incorrect texture dimension!"},
     };
     for (const auto& c : cases)
     {
@@ -239,19 +255,19 @@ TEST_F(TextureUpload, CallerSizesAreCheckedAgainstTheFormat)
     // The same checks guard the cube-map, 3D and region paths.
     LogCapture log(LogCapture::kQuietConsole);
     const TextureID cube = NewTexture();
-    device.UploadTextureCube(cube, data.data(), 5 * 64, 64, 4, kGfxTexRGBA32, 1, 1, 0);
-    device.UploadTextureCube(cube, data.data(), data.size(), 64, 4, kGfxTexRGBA32, 2, 1, 0);
+    device.UploadTextureCube(cube, data.data(), 5 * 64, 64, 4, kTexFormatRGBA32, 1, 1, 0);
+    device.UploadTextureCube(cube, data.data(), data.size(), 64, 4, kTexFormatRGBA32, 2, 1, 0);
     EXPECT_EQ(NameOf(cube), 0u);
     const TextureID volume = NewTexture();
-    device.UploadTexture3D(volume, data.data(), 4 * 4 * 4 * 4 - 1, 4, 4, 4, kGfxTexRGBA32, 1, 1);
-    device.UploadTexture3D(volume, data.data(), data.size(), 4, 4, 4, kGfxTexDXT1, 1, 1);
+    device.UploadTexture3D(volume, data.data(), 4 * 4 * 4 * 4 - 1, 4, 4, 4, kTexFormatRGBA32, 1, 1);
+    device.UploadTexture3D(volume, data.data(), data.size(), 4, 4, 4, kTexFormatDXT1, 1, 1);
     EXPECT_EQ(NameOf(volume), 0u);
     const TextureID flat = NewTexture();
-    device.UploadTexture2D(flat, kTexDimension2D, data.data(), 64, 4, 4, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+    device.UploadTexture2D(flat, kTexDimension2D, data.data(), 64, 4, 4, kTexFormatRGBA32, 1, 1, 0, 0, 0);
     ASSERT_NE(NameOf(flat), 0u);
-    device.UploadTextureRegion2D(flat, data.data(), data.size(), 0, 2, 2, 4, 4, kGfxTexRGBA32, 0); // past the edge
-    device.UploadTextureRegion2D(flat, data.data(), 15, 0, 0, 0, 2, 2, kGfxTexRGBA32, 0);           // short data
-    device.UploadTextureRegion2D(flat, data.data(), data.size(), 0, 0, 0, 2, 2, kGfxTexDXT1, 0);    // compressed
+    device.UploadTextureRegion2D(flat, data.data(), data.size(), 0, 2, 2, 4, 4, kTexFormatRGBA32, 0); // past the edge
+    device.UploadTextureRegion2D(flat, data.data(), 15, 0, 0, 0, 2, 2, kTexFormatRGBA32, 0);           // short data
+    device.UploadTextureRegion2D(flat, data.data(), data.size(), 0, 0, 0, 2, 2, kTexFormatDXT1, 0);    // compressed
     EXPECT_EQ(log.Texts().size(), 7u);
     EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
 }
@@ -270,9 +286,9 @@ TEST_F(TextureUpload, ExistenceIsAskedOfTheGLName)
     gGL.glBindTexture(GL_TEXTURE_2D, 0);
     ASSERT_TRUE(gGL.glIsTexture((GLuint)id));
 
-    const std::vector<uint8_t> pattern = MakePattern(kGfxTexRGBA32);
+    const std::vector<uint8_t> pattern = MakePattern(kTexFormatRGBA32);
     const uint32_t fullBefore = device.GetFullTextureUploadCount();
-    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kGfxTexRGBA32, 1, 0, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0, 0);
     const GLuint name = NameOf(id);
     ASSERT_NE(name, 0u);
     EXPECT_NE(name, (GLuint)id);
@@ -280,13 +296,13 @@ TEST_F(TextureUpload, ExistenceIsAskedOfTheGLName)
     EXPECT_EQ(device.GetFullTextureUploadCount(), fullBefore + 1);
     EXPECT_EQ(LevelParameter(name, 0, GL_TEXTURE_WIDTH), 8);
     DrawTextureSquare(name);
-    EXPECT_TRUE(ShowsPattern(kGfxTexRGBA32));
+    EXPECT_TRUE(ShowsPattern(kTexFormatRGBA32));
 
     // The same size again updates in place; another size reallocates.
     const uint32_t subBefore = device.GetSubTextureUploadCount();
-    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kGfxTexRGBA32, 1, 0, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0, 0);
     EXPECT_EQ(device.GetSubTextureUploadCount(), subBefore + 1);
-    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 4, 4, kGfxTexRGBA32, 1, 0, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0, 0);
     EXPECT_EQ(device.GetSubTextureUploadCount(), subBefore + 1);
     EXPECT_EQ(LevelParameter(name, 0, GL_TEXTURE_WIDTH), 4);
     EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
@@ -300,23 +316,23 @@ TEST_F(TextureUpload, CompressedEdgeCases)
 {
     GfxDeviceGL& device = TestGLDevice();
     GetGraphicsCaps().supportsDXT = true;
-    const int levels = GetGfxFullMipCount(8, 8);
-    std::vector<uint8_t> chain(GetGfxMipChainBytes(8, 8, kGfxTexDXT1, levels), 0);
+    const int levels = GetMipLevelCount(8, 8, 1);
+    std::vector<uint8_t> chain((size_t)GetMipLevelOffset(8, 8, kTexFormatDXT1, levels), 0);
     const TextureID id = NewTexture();
-    device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kGfxTexDXT1, levels, 1, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kTexFormatDXT1, levels, 1, 0, 0, 0);
     const uint32_t full = device.GetFullTextureUploadCount(), sub = device.GetSubTextureUploadCount();
-    device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kGfxTexDXT1, levels, 0, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, chain.data(), chain.size(), 8, 8, kTexFormatDXT1, levels, 0, 0, 0, 0);
     EXPECT_EQ(device.GetSubTextureUploadCount() - sub, 2u);  // 8x8 and 4x4
     EXPECT_EQ(device.GetFullTextureUploadCount() - full, 2u); // 2x2 and 1x1
     EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
 
-    const std::vector<uint8_t> pattern = MakePattern(kGfxTexDXT5);
+    const std::vector<uint8_t> pattern = MakePattern(kTexFormatDXT5);
     const TextureID srgb = NewTexture();
-    device.UploadTexture2D(srgb, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kGfxTexDXT5, 1, 1, 0, 0, 2);
+    device.UploadTexture2D(srgb, kTexDimension2D, pattern.data(), pattern.size(), 8, 8, kTexFormatDXT5, 1, 1, 0, 0, 2);
     EXPECT_EQ(LevelParameter(NameOf(srgb), 0, GL_TEXTURE_COMPRESSED), 0);
     EXPECT_EQ(LevelParameter(NameOf(srgb), 0, GL_TEXTURE_INTERNAL_FORMAT), GL_SRGB8_ALPHA8);
     DrawTextureSquare(NameOf(srgb));
-    EXPECT_TRUE(ShowsPattern(kGfxTexDXT5)); // pure primaries and white look the same in both spaces
+    EXPECT_TRUE(ShowsPattern(kTexFormatDXT5)); // pure primaries and white look the same in both spaces
 }
 
 // RGBM-encoded lightmaps are decoded on upload when the device has few texture units: colour
@@ -330,7 +346,7 @@ TEST_F(TextureUpload, RGBMLightmapsAreDecodedForFewUnits)
         SCOPED_TRACE(units);
         GetGraphicsCaps().maxTextureUnits = units;
         const TextureID id = NewTexture();
-        device.UploadTexture2D(id, kTexDimension2D, encoded, 4, 1, 1, kGfxTexRGBA32, 1, 1, 0, 2, 0);
+        device.UploadTexture2D(id, kTexDimension2D, encoded, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 2, 0);
         uint8_t stored[4] = {};
         gGL.glBindTexture(GL_TEXTURE_2D, NameOf(id));
         gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, stored);
@@ -347,11 +363,11 @@ TEST(TextureFit, ShrinksToTheMemoryLeft)
     const uint64_t mb = 1024 * 1024;
     {
         LogCapture log(LogCapture::kQuietConsole);
-        const TextureFitResult fit = FitTextureToMemory(0, kGfxTexRGBA32, kGfxTexRGBA32, 12, false, 2048, 2048, 8192, 64.0f, 60 * mb);
+        const TextureFitResult fit = FitTextureToMemory(0, kTexFormatRGBA32, kTexFormatRGBA32, 12, false, 2048, 2048, 8192, 64.0f, 60 * mb);
         EXPECT_EQ(fit.firstLevel, 2);
         EXPECT_EQ(fit.uploadWidth, 512);
         EXPECT_EQ(fit.sourceWidth, 512);
-        EXPECT_EQ(fit.sourceOffset, GetGfxMipChainBytes(2048, 2048, kGfxTexRGBA32, 2));
+        EXPECT_EQ(fit.sourceOffset, (size_t)GetMipLevelOffset(2048, 2048, kTexFormatRGBA32, 2));
         EXPECT_EQ(fit.uploadBytes / 1024, 1365u);
         const std::vector<ConsoleLine> lines = log.ConsoleLines();
         ASSERT_EQ(lines.size(), 2u);
@@ -361,17 +377,17 @@ TEST(TextureFit, ShrinksToTheMemoryLeft)
     {
         // Alpha8 shrinks only for the size limit.
         LogCapture log(LogCapture::kQuietConsole);
-        TextureFitResult fit = FitTextureToMemory(0, kGfxTexAlpha8, kGfxTexAlpha8, 1, false, 2048, 2048, 8192, 64.0f, 63 * mb);
+        TextureFitResult fit = FitTextureToMemory(0, kTexFormatAlpha8, kTexFormatAlpha8, 1, false, 2048, 2048, 8192, 64.0f, 63 * mb);
         EXPECT_EQ(fit.uploadWidth, 2048);
         EXPECT_FALSE(fit.reduced);
-        fit = FitTextureToMemory(0, kGfxTexAlpha8, kGfxTexAlpha8, 1, false, 2048, 2048, 1024, 64.0f, 63 * mb);
+        fit = FitTextureToMemory(0, kTexFormatAlpha8, kTexFormatAlpha8, 1, false, 2048, 2048, 1024, 64.0f, 63 * mb);
         EXPECT_EQ(fit.uploadWidth, 1024);
         EXPECT_EQ(fit.sourceWidth, 2048); // no level to take: the level is scaled
         EXPECT_EQ(log.ConsoleLines().size(), 1u);
     }
     {
         // Compressed data never skips below 4 x 4 for the master limit.
-        const TextureFitResult fit = FitTextureToMemory(3, kGfxTexDXT1, kGfxTexDXT1, 4, true, 16, 16, 8192, 64.0f, 0);
+        const TextureFitResult fit = FitTextureToMemory(3, kTexFormatDXT1, kTexFormatDXT1, 4, true, 16, 16, 8192, 64.0f, 0);
         EXPECT_EQ(fit.firstLevel, 2);
         EXPECT_EQ(fit.uploadWidth, 4);
     }
@@ -385,27 +401,27 @@ TEST_F(TextureUpload, LargeTextureIsReducedToTheSizeLimit)
     std::vector<uint8_t> pattern;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            EncodeTexel(kGfxTexRGBA32, (y >= 8 ? 2 : 0) + (x >= 8 ? 1 : 0), pattern);
+            EncodeTexel(kTexFormatRGBA32, (y >= 8 ? 2 : 0) + (x >= 8 ? 1 : 0), pattern);
     const TextureID id = NewTexture();
     LogCapture log(LogCapture::kQuietConsole);
-    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 16, 16, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, pattern.data(), pattern.size(), 16, 16, kTexFormatRGBA32, 1, 1, 0, 0, 0);
     EXPECT_EQ(log.ConsoleLines().size(), 1u);
     EXPECT_EQ(LevelParameter(NameOf(id), 0, GL_TEXTURE_WIDTH), 8);
     DrawTextureSquare(NameOf(id));
-    EXPECT_TRUE(ShowsPattern(kGfxTexRGBA32));
+    EXPECT_TRUE(ShowsPattern(kTexFormatRGBA32));
 }
 
 // Cube maps: six faces in order, each level; 3D textures level by level.
 TEST_F(TextureUpload, CubeMapsAndVolumes)
 {
     GfxDeviceGL& device = TestGLDevice();
-    const size_t face = GetGfxMipChainBytes(4, 4, kGfxTexRGBA32, 3);
+    const size_t face = (size_t)GetMipLevelOffset(4, 4, kTexFormatRGBA32, 3);
     std::vector<uint8_t> faces;
     for (int f = 0; f < 6; ++f)
         for (size_t i = 0; i < face / 4; ++i)
             faces.insert(faces.end(), {(uint8_t)(f * 40), (uint8_t)(i & 0xFF), 9, 255});
     const TextureID cube = NewTexture();
-    device.UploadTextureCube(cube, faces.data(), faces.size(), face, 4, kGfxTexRGBA32, 3, 1, 0);
+    device.UploadTextureCube(cube, faces.data(), faces.size(), face, 4, kTexFormatRGBA32, 3, 1, 0);
     const GLuint cubeName = NameOf(cube);
     ASSERT_NE(cubeName, 0u);
     gGL.glBindTexture(GL_TEXTURE_CUBE_MAP, cubeName);
@@ -427,7 +443,7 @@ TEST_F(TextureUpload, CubeMapsAndVolumes)
     for (int i = 0; i < 8; ++i)
         volume.insert(volume.end(), {200, 1, 2, 255});
     const TextureID v = NewTexture();
-    device.UploadTexture3D(v, volume.data(), volume.size(), 4, 4, 4, kGfxTexRGBA32, 2, 1);
+    device.UploadTexture3D(v, volume.data(), volume.size(), 4, 4, 4, kTexFormatRGBA32, 2, 1);
     gGL.glBindTexture(GL_TEXTURE_3D, NameOf(v));
     std::vector<uint8_t> level0(4 * 4 * 4 * 4), level1(2 * 2 * 2 * 4);
     gGL.glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
@@ -447,12 +463,12 @@ TEST_F(TextureUpload, RegionUpdatesAndDeletion)
         black.insert(black.end(), {0, 0, 0, 255});
     const TextureID id = NewTexture();
     const uint64_t before = device.GetTextureMemoryBytes();
-    device.UploadTexture2D(id, kTexDimension2D, black.data(), black.size(), 8, 8, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+    device.UploadTexture2D(id, kTexDimension2D, black.data(), black.size(), 8, 8, kTexFormatRGBA32, 1, 1, 0, 0, 0);
     EXPECT_EQ(device.GetTextureMemoryBytes(), before + 256);
     std::vector<uint8_t> red;
     for (int i = 0; i < 16; ++i)
         red.insert(red.end(), {255, 0, 0, 255});
-    device.UploadTextureRegion2D(id, red.data(), red.size(), 0, 4, 4, 4, 4, kGfxTexRGBA32, 0);
+    device.UploadTextureRegion2D(id, red.data(), red.size(), 0, 4, 4, 4, 4, kTexFormatRGBA32, 0);
     DrawTextureSquare(NameOf(id));
     EXPECT_TRUE(PixelNear(ReadPixel(48, 48), 255, 0, 0, 255));
     EXPECT_TRUE(PixelNear(ReadPixel(16, 16), 0, 0, 0, 255));
@@ -462,8 +478,8 @@ TEST_F(TextureUpload, RegionUpdatesAndDeletion)
     gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
     gGL.glBindTexture(GL_TEXTURE_2D, other);
     gGL.glActiveTextureARB(GL_TEXTURE1_ARB);
-    device.UploadTextureRegion2D(id, red.data(), red.size(), 0, 0, 0, 4, 4, kGfxTexRGBA32, 0);
-    device.UploadTexture2D(id, kTexDimension2D, black.data(), black.size(), 8, 8, kGfxTexRGBA32, 1, 1, 0, 0, 0);
+    device.UploadTextureRegion2D(id, red.data(), red.size(), 0, 0, 0, 4, 4, kTexFormatRGBA32, 0);
+    device.UploadTexture2D(id, kTexDimension2D, black.data(), black.size(), 8, 8, kTexFormatRGBA32, 1, 1, 0, 0, 0);
     GLint active = 0, bound = 0;
     gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
     gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -488,15 +504,15 @@ TEST(Texture2DUpload, PostLoadUploadsToTheInstalledDevice)
     GLuint name = 0;
     {
         Texture2D texture;
-        ASSERT_TRUE(texture.InitTexture(8, 8, kGfxTexRGBA32));
-        const std::vector<uint8_t> pattern = MakePattern(kGfxTexRGBA32);
+        ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatRGBA32));
+        const std::vector<uint8_t> pattern = MakePattern(kTexFormatRGBA32);
         std::memcpy(texture.GetRawImageData(), pattern.data(), pattern.size());
         texture.PostLoad(kPostLoadDefault);
         ASSERT_NE(texture.GetTextureID(), 0u);
         name = (GLuint)TestGLDevice().GetNativeTexturePointer(texture.GetTextureID());
         ASSERT_TRUE(gGL.glIsTexture(name));
         DrawTextureSquare(name);
-        EXPECT_TRUE(ShowsPattern(kGfxTexRGBA32));
+        EXPECT_TRUE(ShowsPattern(kTexFormatRGBA32));
     }
     EXPECT_FALSE(gGL.glIsTexture(name));
 }

@@ -204,7 +204,7 @@ inline std::vector<uint8_t> RunThreadedTestScene(GfxDevice& d)
         static_cast<ThreadedDisplayList*>(list)->Release();
 
     // A render texture cleared to magenta and read back into an image, then the back buffer again.
-    const SurfaceHandle rtColor = d.CreateRenderColorSurface(500, 16, 16, 1, 0, 2, kGfxTexARGB32, 0);
+    const SurfaceHandle rtColor = d.CreateRenderColorSurface(500, 16, 16, 1, 0, 2, kTexFormatARGB32, 0);
     const SurfaceHandle rtDepth = d.CreateRenderDepthSurface(0, 16, 16, 1, 2, 2, 0);
     d.SetRenderTargets(1, &rtColor, rtDepth, 0, -1);
     d.SetViewport(0, 0, 16, 16);
@@ -215,7 +215,7 @@ inline std::vector<uint8_t> RunThreadedTestScene(GfxDevice& d)
     image.data = rtPixels.data();
     image.width = image.height = 16;
     image.rowBytes = 64;
-    image.format = kGfxTexARGB32;
+    image.format = kTexFormatARGB32;
     d.ReadPixelsToImage(image, 0, 0, 16, 16, 0, 0);
     const SurfaceHandle back = d.GetBackBufferColorSurface();
     d.SetRenderTargets(1, &back, d.GetBackBufferDepthSurface(), 0, -1);
@@ -232,7 +232,7 @@ inline std::vector<uint8_t> RunThreadedTestScene(GfxDevice& d)
     std::vector<uint8_t> texels(4 * 4 * 4);
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = (uint8_t)(i * 13);
-    d.UploadTexture2D(501, 2, texels.data(), texels.size(), 4, 4, kGfxTexARGB32, 1, 1, 0, 0, 0);
+    d.UploadTexture2D(501, 2, texels.data(), texels.size(), 4, 4, kTexFormatARGB32, 1, 1, 0, 0, 0);
     d.SetTextureByID(kShaderFragment, 0, 501, 2, 0.0f);
     d.DeleteTexture(501);
     GpuProgram* noPrograms[kShaderTypeCount] = {};
