@@ -132,21 +132,6 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
     return r;
 }
 
-void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount)
-{
-    for (size_t i = 0; i < pixelCount; ++i)
-    {
-        uint8_t* p = rgba + i * 4;
-        const uint32_t a = p[3];
-        for (int c = 0; c < 3; ++c)
-        {
-            const uint32_t v = (uint32_t)p[c] * a * 8 / 255;
-            p[c] = (uint8_t)(v > 255 ? 255 : v);
-        }
-        p[3] = 255;
-    }
-}
-
 void SetTextureLevelDecompressor(TextureLevelDecompressor* decompressor)
 {
     s_Decompressor = decompressor;

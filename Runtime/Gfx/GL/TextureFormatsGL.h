@@ -50,6 +50,3 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
                                     bool compressed, int32_t width, int32_t height, int32_t maxTextureSize,
                                     float memoryMB, uint64_t usedBytes);
 
-// RGBM-encoded RGBA32 pixels to plain colour in place: each colour channel becomes
-// min(255, c * a * 8 / 255), alpha 255.
-void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount);

@@ -13,6 +13,7 @@
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Gfx/ImageColorOperations.h"
 
 namespace
 {
@@ -229,7 +230,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
             else
                 ConvertLevelToRGBA32(source, sw, sh, format, scratch.data());
             if (usage == 2)
-                DecodeRGBMPixels(scratch.data(), (size_t)sw * sh);
+                DecodeRGBMPixels(sw, sh, scratch.data(), sw * 4, GetKitPixelFormat(kTexFormatRGBA32));
             pixels = scratch.data();
         }
         const int32_t pixelFormat = (decodeRGBM || convert) && !decompress ? (int32_t)kTexFormatRGBA32 : uploadFormat;
