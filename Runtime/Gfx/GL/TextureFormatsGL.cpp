@@ -46,6 +46,11 @@ bool IsConvertedForUpload(int32_t format)
     return format == kTexFormatARGBFloat;
 }
 
+bool IsDecodedForUpload(int32_t format)
+{
+    return format == kTexFormatETC2_RGB || format == kTexFormatETC2_RGBA1 || format == kTexFormatETC2_RGBA8;
+}
+
 bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                         int32_t format, int32_t mipCount)
 {
@@ -54,7 +59,7 @@ bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, 
         ErrorStringFormat("%s upload refused: size %dx%d is out of range", kind, width, height);
         return false;
     }
-    if (GetGLTextureFormat(format).internalFormat == 0 && !IsConvertedForUpload(format))
+    if (GetGLTextureFormat(format).internalFormat == 0 && !IsConvertedForUpload(format) && !IsDecodedForUpload(format))
     {
         ErrorStringFormat("%s upload refused: texture format %d has no device form", kind, format);
         return false;

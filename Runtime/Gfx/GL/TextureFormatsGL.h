@@ -21,6 +21,9 @@ const GLTextureFormat& GetGLTextureFormat(int32_t format);
 bool IsDXTFormat(int32_t format);
 // Uncompressed formats with no OpenGL form that uploads convert to RGBA32 first.
 bool IsConvertedForUpload(int32_t format);
+// Block-compressed formats with no OpenGL form here that uploads always decode to RGBA32 with the
+// installed CPU decoder (ETC2).
+bool IsDecodedForUpload(int32_t format);
 
 // Checks what a caller hands to a 2D upload before anything is uploaded: a size of 1 to
 // kMaxTextureDimension each way, a format with an OpenGL form (or one converted for upload), a mip

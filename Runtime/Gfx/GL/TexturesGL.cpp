@@ -22,10 +22,10 @@ const void* MemoryKey(TextureID texture)
     return reinterpret_cast<const void*>((uintptr_t)texture);
 }
 
-// Formats beyond DXT that only the CPU can decode (none has a GL form here).
+// Compressed formats without a GL form here or a CPU decoder (ETC2 is decoded for upload).
 bool IsCpuOnlyCompressedFormat(int32_t format)
 {
-    return (format >= 30 && format <= 36) || (format >= 38 && format <= 40) || (format >= 45 && format <= 59);
+    return (format >= 30 && format <= 36) || (format >= 38 && format <= 40) || (format >= 48 && format <= 59);
 }
 
 // Whether GL holds storage of this size (and compression) at the level of the bound texture.
@@ -184,7 +184,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
     const int32_t usage = usageMode == 2 && caps.maxTextureUnits <= 2 ? 2 : 0;
     const bool dxt = IsDXTFormat(format);
     TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
-    const bool decompress = dxt && (!caps.supportsDXT || usage == 2 || colorSpace == 2);
+    const bool decompress = (dxt && (!caps.supportsDXT || usage == 2 || colorSpace == 2)) || IsDecodedForUpload(format);
     if (decompress && decompressor == nullptr)
     {
         ErrorStringFormat("Texture2D upload refused: format %d needs a CPU decoder and none is installed", format);
@@ -325,7 +325,7 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool dxt = IsDXTFormat(format);
-    const bool decompress = dxt && !caps.supportsDXT;
+    const bool decompress = (dxt && !caps.supportsDXT) || IsDecodedForUpload(format);
     TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
     if (decompress && decompressor == nullptr)
     {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/Image.h"
+#include "Runtime/Textures/TextureBlockCodec.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 namespace
@@ -58,4 +60,41 @@ TEST(BlockDecodeUpload, SmallLevelsAreDecodedInPlace)
     EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
     device.DeleteTexture(id);
     GetGraphicsCaps() = saved;
+}
+
+// ETC2 has no GL form here: every upload decodes it, also into cube faces. A 5 x 5 level is stored in
+// fewer bytes than its four blocks; the blocks outside them arrive as transparent black.
+TEST(BlockDecodeUpload, ETC2IsAlwaysDecoded)
+{
+    InstallTextureDeviceHooks();
+    GfxDeviceGL& device = TestGLDevice();
+    // A planar block (blue overflow) followed by filler bytes.
+    const std::vector<uint8_t> planar = {0x40, 0x40, 0xFA, 0x02, 0x7D, 0x01, 0x00, 0x7F};
+    std::vector<uint8_t> level = planar;
+    level.resize((size_t)CalculateImageSize(5, 5, 45), 0x5A);
+    ASSERT_EQ(level.size(), 13u);
+    std::vector<uint8_t> expected(5 * 5 * 4);
+    ASSERT_TRUE(DecodeBlockImage(45, 5, 5, level.size(), level.data(), 5, 5, expected.data()));
+
+    const TextureID id = device.CreateTextureID();
+    device.UploadTexture2D(id, kTexDimension2D, level.data(), level.size(), 5, 5, 45, 1, 1, 0, 0, 0);
+    const GLuint name = (GLuint)device.GetNativeTexturePointer(id);
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(ReadLevel(name, 0, 5, 5), expected);
+    EXPECT_EQ(expected[3], 255);                 // decoded block
+    EXPECT_EQ(expected[(5 * 4 + 4) * 4 + 3], 0); // a block outside the level's bytes
+
+    const TextureID cube = device.CreateTextureID();
+    std::vector<uint8_t> faces;
+    for (int f = 0; f < 6; ++f)
+        faces.insert(faces.end(), planar.begin(), planar.end());
+    device.UploadTextureCube(cube, faces.data(), faces.size(), planar.size(), 4, 45, 1, 1, 0);
+    std::vector<uint8_t> face(4 * 4 * 4);
+    gGL.glBindTexture(GL_TEXTURE_CUBE_MAP, (GLuint)device.GetNativeTexturePointer(cube));
+    gGL.glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+    gGL.glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    EXPECT_EQ(std::vector<uint8_t>(face.begin(), face.begin() + 16), std::vector<uint8_t>(expected.begin(), expected.begin() + 16));
+    EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
+    device.DeleteTexture(id);
+    device.DeleteTexture(cube);
 }
