@@ -229,8 +229,23 @@ private:
     template<int SB, int DB, class Fn>
     static void FixedRow(const uint8_t* source, const int32_t* offsets, uint8_t* dest, int count, Fn fn)
     {
+        int i = 0;
+        if constexpr (SB == 3)
+        {
+            // Four 24-bit texels from three 32-bit words.
+            for (; offsets == nullptr && i + 4 <= count; i += 4)
+            {
+                const uint8_t* s = source + (size_t)i * 3;
+                const uint32_t w0 = Load<4>(s), w1 = Load<4>(s + 4), w2 = Load<4>(s + 8);
+                uint8_t* d = dest + (size_t)i * DB;
+                Store<DB>(d, fn(w0 & 0xFFFFFFu));
+                Store<DB>(d + DB, fn((w0 >> 24) | ((w1 & 0xFFFFu) << 8)));
+                Store<DB>(d + 2 * DB, fn((w1 >> 16) | ((w2 & 0xFFu) << 16)));
+                Store<DB>(d + 3 * DB, fn(w2 >> 8));
+            }
+        }
         if (offsets == nullptr)
-            for (int i = 0; i < count; ++i)
+            for (; i < count; ++i)
                 Store<DB>(dest + (size_t)i * DB, fn(Load<SB>(source + (size_t)i * SB)));
         else
             for (int i = 0; i < count; ++i)
@@ -331,6 +346,15 @@ bool IsUsableSurface(const Surface& s)
 {
     return s.image != nullptr && s.width > 0 && s.height > 0 && s.format.IsUsable() &&
            (int64_t)s.pitch >= (int64_t)s.width * s.format.GetBytesPerTexel();
+}
+
+// A plain copy, or a move when a surface is blitted onto itself.
+inline void CopyBytes(uint8_t* dest, const uint8_t* source, size_t bytes)
+{
+    if (dest + bytes <= source || source + bytes <= dest)
+        std::memcpy(dest, source, bytes);
+    else
+        std::memmove(dest, source, bytes);
 }
 
 inline uint8_t* RowOf(const Surface& s, int y)
@@ -574,10 +598,10 @@ bool Blit(const Surface& dest, const Surface& source, BlitMode mode)
         {
             const size_t rowBytes = (size_t)width * (size_t)dest.format.GetBytesPerTexel();
             if (dest.pitch == source.pitch && (int64_t)rowBytes == dest.pitch)
-                std::memmove(dest.image, source.image, rowBytes * (size_t)height);
+                CopyBytes(dest.image, source.image, rowBytes * (size_t)height);
             else
                 for (int y = 0; y < height; ++y)
-                    std::memmove(RowOf(dest, y), RowOf(source, y), rowBytes);
+                    CopyBytes(RowOf(dest, y), RowOf(source, y), rowBytes);
             return true;
         }
         const RowConverter converter(dest.format, source.format);

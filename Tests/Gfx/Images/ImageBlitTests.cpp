@@ -117,17 +117,17 @@ void ModelConvert(const Layout& to, uint8_t* out, const Layout& from, const uint
         WriteWord(out, to.bytes, result);
 }
 
-// Eight source texels of a layout with varied channel values (floats include out-of-range ones).
+// Ten source texels of a layout with varied channel values (floats include out-of-range ones).
 std::vector<uint8_t> SourceTexels(const Layout& l)
 {
-    std::vector<uint8_t> out((size_t)l.bytes * 8);
+    std::vector<uint8_t> out((size_t)l.bytes * 10);
     if (l.isFloat)
     {
-        const float values[8][4] = {{0.0f, 0.25f, 0.5f, 1.0f},   {1.0f, 0.0f, 0.75f, 0.2f},
+        const float values[10][4] = {{0.8f, 0.0f, 1.0f, 0.9f}, {0.05f, 0.95f, 0.45f, 0.55f},{0.0f, 0.25f, 0.5f, 1.0f},   {1.0f, 0.0f, 0.75f, 0.2f},
                                     {0.6f, 0.9f, 0.1f, 0.33f},  {1.7f, -0.3f, 0.5f, 0.999f},
                                     {0.004f, 0.002f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.5f},
                                     {0.1f, 0.2f, 0.3f, 0.4f},   {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 0.7f}};
-        for (int t = 0; t < 8; ++t)
+        for (int t = 0; t < 10; ++t)
             std::memcpy(&out[(size_t)t * 16], values[t], 16);
         return out;
     }
@@ -162,24 +162,24 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-// All 100 pairs: a 4 x 2 source converted at equal size (every texel) and point-scaled to 2 x 1
-// (texels 1 and 3 of the second row: floor((i + 0.5) * 4 / 2) and floor(0.5 * 2 / 1)).
+// All 100 pairs: a 5 x 2 source converted at equal size (every texel) and point-scaled to 2 x 1
+// (texels 1 and 3 of the second row: floor((i + 0.5) * 5 / 2) and floor(0.5 * 2 / 1)).
 TEST(ImageBlitTable, EveryPairOfTheTenFormats)
 {
     for (const Layout& from : kLayouts)
     {
         std::vector<uint8_t> source = SourceTexels(from);
-        const ImageView sourceView(4, 2, 4 * from.bytes, from.code, source.data());
+        const ImageView sourceView(5, 2, 5 * from.bytes, from.code, source.data());
         ASSERT_TRUE(sourceView.HasPixels());
         for (const Layout& to : kLayouts)
         {
             SCOPED_TRACE(std::string(from.name) + " -> " + to.name);
-            std::vector<uint8_t> expected((size_t)to.bytes * 8);
-            for (int t = 0; t < 8; ++t)
+            std::vector<uint8_t> expected((size_t)to.bytes * 10);
+            for (int t = 0; t < 10; ++t)
                 ModelConvert(to, &expected[(size_t)t * to.bytes], from, &source[(size_t)t * from.bytes]);
 
             std::vector<uint8_t> dest(expected.size(), 0xCD);
-            ImageView destView(4, 2, 4 * to.bytes, to.code, dest.data());
+            ImageView destView(5, 2, 5 * to.bytes, to.code, dest.data());
             destView.BlitImage(sourceView, kImageBlitCopy);
             EXPECT_EQ(Hex(dest), Hex(expected));
 
@@ -191,8 +191,8 @@ TEST(ImageBlitTable, EveryPairOfTheTenFormats)
                 ImageView smallView(2, 1, 2 * to.bytes, to.code, small.data());
                 smallView.BlitImage(sourceView, mode);
                 std::vector<uint8_t> sampled((size_t)to.bytes * 2);
-                std::memcpy(&sampled[0], &expected[(size_t)5 * to.bytes], (size_t)to.bytes);
-                std::memcpy(&sampled[(size_t)to.bytes], &expected[(size_t)7 * to.bytes], (size_t)to.bytes);
+                std::memcpy(&sampled[0], &expected[(size_t)6 * to.bytes], (size_t)to.bytes);
+                std::memcpy(&sampled[(size_t)to.bytes], &expected[(size_t)8 * to.bytes], (size_t)to.bytes);
                 EXPECT_EQ(Hex(small), Hex(sampled)) << "mode " << mode;
             }
         }
