@@ -379,3 +379,33 @@ TEST(ImageBlit, BlitIntoClippedViewsAndAtOffsets)
     EXPECT_EQ(dest.GetData()[(1 * 4 + 3) * 4], 1);
     EXPECT_EQ(dest.GetData()[(2 * 4 + 3) * 4], 7);
 }
+
+TEST(ImageBlit, ClipAndBlit)
+{
+    Image dst(4, 4, kTexFormatARGB32);
+    std::memset(dst.GetData(), 0, 64);
+    Image src(2, 2, kTexFormatRGBA32);
+    const uint8_t pixels[16] = {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40};
+    std::memcpy(src.GetData(), pixels, 16);
+
+    ImageView region = dst.ClipImage(3, 3, 5, 5);
+    EXPECT_EQ(region.GetWidth(), 1);
+    EXPECT_EQ(region.GetHeight(), 1);
+    EXPECT_FALSE(dst.ClipImage(5, 0, 2, 2).HasPixels());
+
+    ImageView inner = dst.ClipImage(1, 1, 2, 2);
+    inner.BlitImage(src, kImageBlitCopy);
+    const uint8_t* p = dst.GetData() + 1 * 16 + 1 * 4;
+    EXPECT_EQ(p[0], 40); // ARGB order
+    EXPECT_EQ(p[1], 10);
+    EXPECT_EQ(p[3], 30);
+    EXPECT_EQ(dst.GetData()[0], 0); // outside untouched
+
+    dst.BlitImage(src, kImageBlitBilinearScale); // uniform colour scales to itself
+    EXPECT_EQ(dst.GetData()[15 * 4 + 2], 20);
+
+    Image grown;
+    EXPECT_TRUE(grown.Reformat(8, 8, kTexFormatAlpha8));
+    EXPECT_EQ(grown.GetRowBytes(), 8);
+    EXPECT_FALSE(grown.Reformat(8, 8, kTexFormatDXT1)); // no pixels for block formats
+}

@@ -331,3 +331,34 @@ TEST(ImageRecords, ExpandDXT1BlocksToDXT5)
     ExpandDXT1BlocksToDXT5(source.data(), 0, 4, untouched.data(), 4);
     EXPECT_EQ(untouched, std::vector<uint8_t>(16, 0xAA));
 }
+
+TEST(ImageRecords, CopyBlockRowsIntoWiderImage)
+{
+    // Source 8 x 4 (two DXT1 blocks), destination 16 x 8 (four blocks a row, two rows).
+    uint8_t src[16];
+    for (int i = 0; i < 16; ++i)
+        src[i] = (uint8_t)(i + 1);
+    std::vector<uint8_t> dst(64, 0xAA);
+    CopyBlockRows(kTexFormatDXT1, src, 8, 4, dst.data(), 16, 8, true);
+    EXPECT_EQ(std::memcmp(dst.data(), src, 16), 0);
+    for (int i = 16; i < 64; ++i)
+        EXPECT_EQ(dst[i], 0) << i; // rest of the row and the remaining row cleared
+
+    std::vector<uint8_t> keep(64, 0xAA);
+    CopyBlockRows(kTexFormatDXT1, src, 8, 4, keep.data(), 16, 8, false);
+    EXPECT_EQ(keep[16], 0xAA);
+    // A source wider than the destination writes no more than the destination row.
+    std::vector<uint8_t> narrow(9, 0xAA);
+    CopyBlockRows(kTexFormatDXT1, src, 8, 4, narrow.data(), 4, 4, false);
+    EXPECT_EQ(narrow[8], 0xAA);
+
+    std::vector<uint8_t> dxt5(32 * 2, 0);
+    ExpandDXT1BlocksToDXT5(src, 8, 4, dxt5.data(), 16);
+    for (int b = 0; b < 2; ++b)
+    {
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(dxt5[b * 16 + i], 0xFF);
+        EXPECT_EQ(std::memcmp(&dxt5[b * 16 + 8], src + b * 8, 8), 0);
+    }
+    EXPECT_EQ(dxt5[32], 0);
+}

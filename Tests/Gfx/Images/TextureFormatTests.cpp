@@ -218,3 +218,20 @@ TEST(ImageSizes, MipLevelCountsOffsetsAndChains)
     // A level count from untrusted data past any real chain keeps adding 1 x 1 levels, no overflow.
     EXPECT_EQ(GetMipLevelOffset(1, 1, kTexFormatRGBA32, 40), 160);
 }
+
+TEST(TextureFormatTests, ImageSizes)
+{
+    struct Case { int w, h, format; int size; };
+    const Case cases[] = {{4, 4, kTexFormatDXT1, 8}, {5, 4, kTexFormatDXT1, 16}, {1, 1, kTexFormatDXT5, 16}, {8, 8, kTexFormatDXT3, 64},
+                          {3, 2, kTexFormatRGB24, 18}, {3, 2, kTexFormatARGB32, 24}, {3, 2, kTexFormatAlpha8, 6}, {3, 2, 99, 0}, {-1, 2, kTexFormatARGB32, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CalculateImageSize(c.w, c.h, c.format), c.size) << c.w << "x" << c.h << " " << c.format;
+    EXPECT_EQ(GetMipLevelCount(64, 16, 1), 7);
+    EXPECT_EQ(GetMipLevelCount(1, 1, 1), 1);
+    EXPECT_EQ(GetMipLevelOffset(4, 4, kTexFormatARGB32, 3), 64 + 16 + 4);
+    EXPECT_TRUE(IsCompressedTextureFormat(10));
+    EXPECT_TRUE(IsCompressedTextureFormat(36));
+    EXPECT_FALSE(IsCompressedTextureFormat(37));
+    EXPECT_TRUE(IsCompressedTextureFormat(59));
+    EXPECT_FALSE(IsCompressedTextureFormat(5));
+}
