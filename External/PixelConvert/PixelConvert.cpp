@@ -364,11 +364,12 @@ inline uint8_t* RowOf(const Surface& s, int y)
 
 // Source column (or row) of destination index i: floor((i + 0.5) * sourceSize / destSize) in
 // 16.16 fixed point.
+// Wide arithmetic: surfaces of any int size must not overflow the products.
 inline int PointSample(int i, int sourceSize, int destSize)
 {
-    const int64_t position = (((int64_t)(2 * (int64_t)i + 1) * sourceSize) << 15) / destSize;
-    const int64_t index = position >> 16;
-    return index < sourceSize ? (int)index : sourceSize - 1;
+    const uint128 position = (((uint128)(2 * (uint64_t)i + 1) * (uint64_t)sourceSize) << 15) / (uint64_t)destSize;
+    const uint128 index = position >> 16;
+    return index < (uint128)sourceSize ? (int)index : sourceSize - 1;
 }
 
 // A bilinear sample position in 16.16 fixed point.
@@ -376,12 +377,12 @@ inline int64_t BilinearPosition(int i, int sourceSize, int destSize)
 {
     if (destSize < sourceSize)
     {
-        const int64_t position = (((int64_t)(2 * (int64_t)i + 1) * sourceSize) << 15) / destSize - 32768;
-        return position < 0 ? 0 : position;
+        const uint128 position = (((uint128)(2 * (uint64_t)i + 1) * (uint64_t)sourceSize) << 15) / (uint64_t)destSize;
+        return position < 32768 ? 0 : (int64_t)(position - 32768);
     }
     if (destSize == 1)
         return 0;
-    return (((int64_t)i * (sourceSize - 1)) << 16) / (destSize - 1);
+    return (int64_t)((((uint128)(uint64_t)i * (uint64_t)(sourceSize - 1)) << 16) / (uint64_t)(destSize - 1));
 }
 
 struct Tap
