@@ -11,6 +11,7 @@ namespace
 {
 constexpr int kSize = 2048;
 
+// Writes every byte, so no benchmark pays for first-touch page faults another one does not.
 void Scribble(Image& image)
 {
     const size_t bytes = (size_t)image.GetHeight() * (size_t)image.GetRowBytes();
@@ -28,6 +29,7 @@ static void BM_BlitRGBA32Copy(benchmark::State& state)
 {
     Image source(kSize, kSize, kTexFormatRGBA32), dest(kSize, kSize, kTexFormatRGBA32);
     Scribble(source);
+    Scribble(dest);
     for (auto _ : state)
     {
         dest.BlitImage(source, kImageBlitCopy);
@@ -41,6 +43,7 @@ static void BM_MemcpyRGBA32(benchmark::State& state)
 {
     Image source(kSize, kSize, kTexFormatRGBA32), dest(kSize, kSize, kTexFormatRGBA32);
     Scribble(source);
+    Scribble(dest);
     const size_t bytes = (size_t)kSize * kSize * 4;
     for (auto _ : state)
     {
@@ -55,6 +58,7 @@ static void BM_BlitRGB24ToARGB32(benchmark::State& state)
 {
     Image source(kSize, kSize, kTexFormatRGB24), dest(kSize, kSize, kTexFormatARGB32);
     Scribble(source);
+    Scribble(dest);
     for (auto _ : state)
     {
         dest.BlitImage(source, kImageBlitCopy);
@@ -68,6 +72,7 @@ static void BM_PlainLoopRGB24ToARGB32(benchmark::State& state)
 {
     Image source(kSize, kSize, kTexFormatRGB24), dest(kSize, kSize, kTexFormatARGB32);
     Scribble(source);
+    Scribble(dest);
     const size_t texels = (size_t)kSize * kSize;
     for (auto _ : state)
     {
