@@ -229,8 +229,23 @@ private:
     template<int SB, int DB, class Fn>
     static void FixedRow(const uint8_t* source, const int32_t* offsets, uint8_t* dest, int count, Fn fn)
     {
+        int i = 0;
+        if constexpr (SB == 3)
+        {
+            // Four 24-bit texels from three 32-bit words.
+            for (; offsets == nullptr && i + 4 <= count; i += 4)
+            {
+                const uint8_t* s = source + (size_t)i * 3;
+                const uint32_t w0 = Load<4>(s), w1 = Load<4>(s + 4), w2 = Load<4>(s + 8);
+                uint8_t* d = dest + (size_t)i * DB;
+                Store<DB>(d, fn(w0 & 0xFFFFFFu));
+                Store<DB>(d + DB, fn((w0 >> 24) | ((w1 & 0xFFFFu) << 8)));
+                Store<DB>(d + 2 * DB, fn((w1 >> 16) | ((w2 & 0xFFu) << 16)));
+                Store<DB>(d + 3 * DB, fn(w2 >> 8));
+            }
+        }
         if (offsets == nullptr)
-            for (int i = 0; i < count; ++i)
+            for (; i < count; ++i)
                 Store<DB>(dest + (size_t)i * DB, fn(Load<SB>(source + (size_t)i * SB)));
         else
             for (int i = 0; i < count; ++i)
@@ -333,6 +348,15 @@ bool IsUsableSurface(const Surface& s)
            (int64_t)s.pitch >= (int64_t)s.width * s.format.GetBytesPerTexel();
 }
 
+// A plain copy, or a move when a surface is blitted onto itself.
+inline void CopyBytes(uint8_t* dest, const uint8_t* source, size_t bytes)
+{
+    if (dest + bytes <= source || source + bytes <= dest)
+        std::memcpy(dest, source, bytes);
+    else
+        std::memmove(dest, source, bytes);
+}
+
 inline uint8_t* RowOf(const Surface& s, int y)
 {
     return s.image + (size_t)y * (size_t)s.pitch;
@@ -340,11 +364,12 @@ inline uint8_t* RowOf(const Surface& s, int y)
 
 // Source column (or row) of destination index i: floor((i + 0.5) * sourceSize / destSize) in
 // 16.16 fixed point.
+// Wide arithmetic: surfaces of any int size must not overflow the products.
 inline int PointSample(int i, int sourceSize, int destSize)
 {
-    const int64_t position = (((int64_t)(2 * (int64_t)i + 1) * sourceSize) << 15) / destSize;
-    const int64_t index = position >> 16;
-    return index < sourceSize ? (int)index : sourceSize - 1;
+    const uint128 position = (((uint128)(2 * (uint64_t)i + 1) * (uint64_t)sourceSize) << 15) / (uint64_t)destSize;
+    const uint128 index = position >> 16;
+    return index < (uint128)sourceSize ? (int)index : sourceSize - 1;
 }
 
 // A bilinear sample position in 16.16 fixed point.
@@ -352,12 +377,12 @@ inline int64_t BilinearPosition(int i, int sourceSize, int destSize)
 {
     if (destSize < sourceSize)
     {
-        const int64_t position = (((int64_t)(2 * (int64_t)i + 1) * sourceSize) << 15) / destSize - 32768;
-        return position < 0 ? 0 : position;
+        const uint128 position = (((uint128)(2 * (uint64_t)i + 1) * (uint64_t)sourceSize) << 15) / (uint64_t)destSize;
+        return position < 32768 ? 0 : (int64_t)(position - 32768);
     }
     if (destSize == 1)
         return 0;
-    return (((int64_t)i * (sourceSize - 1)) << 16) / (destSize - 1);
+    return (int64_t)((((uint128)(uint64_t)i * (uint64_t)(sourceSize - 1)) << 16) / (uint64_t)(destSize - 1));
 }
 
 struct Tap
@@ -574,10 +599,10 @@ bool Blit(const Surface& dest, const Surface& source, BlitMode mode)
         {
             const size_t rowBytes = (size_t)width * (size_t)dest.format.GetBytesPerTexel();
             if (dest.pitch == source.pitch && (int64_t)rowBytes == dest.pitch)
-                std::memmove(dest.image, source.image, rowBytes * (size_t)height);
+                CopyBytes(dest.image, source.image, rowBytes * (size_t)height);
             else
                 for (int y = 0; y < height; ++y)
-                    std::memmove(RowOf(dest, y), RowOf(source, y), rowBytes);
+                    CopyBytes(RowOf(dest, y), RowOf(source, y), rowBytes);
             return true;
         }
         const RowConverter converter(dest.format, source.format);

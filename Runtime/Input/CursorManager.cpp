@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "Platform/Linux/SDLEventPump.h"
@@ -83,11 +82,9 @@ bool CursorManager::GetCursorPixels(Texture2D& texture, std::vector<uint8_t>& pi
         return false;
     }
     // The texture's first row is its bottom row; the cursor's first row is its top.
-    const size_t rowBytes = (size_t)width * 4;
-    pixels.resize((size_t)height * rowBytes);
-    const uint8_t* source = image.GetData();
-    for (int i = 0; i < height; ++i)
-        memcpy(&pixels[(size_t)i * rowBytes], source + (size_t)(height - 1 - i) * (size_t)image.GetRowBytes(), rowBytes);
+    image.MirrorRows();
+    const size_t bytes = (size_t)height * (size_t)image.GetRowBytes();
+    pixels.assign(image.GetData(), image.GetData() + bytes);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/Image.h"
@@ -90,18 +92,16 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
     TextureFitResult r;
     if (skipMipLevels < 0)
         skipMipLevels = 0;
+    r.lastLevel = mipCount - 1;
+    // Past the last level nothing changes (and shifts stay within the word).
+    if (skipMipLevels > r.lastLevel)
+        skipMipLevels = r.lastLevel > 0 ? r.lastLevel : 0;
     if (compressed)
         while (skipMipLevels > 0 && ((width >> skipMipLevels) < 4 || (height >> skipMipLevels) < 4))
             --skipMipLevels;
-    r.lastLevel = mipCount - 1;
-    r.firstLevel = skipMipLevels < r.lastLevel ? skipMipLevels : r.lastLevel;
-    int32_t w = width, h = height;
-    for (int32_t i = 0; i < r.firstLevel; ++i)
-    {
-        r.sourceOffset += (uint64_t)CalculateImageSize(w, h, format);
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
-    }
+    r.firstLevel = skipMipLevels;
+    r.sourceOffset = (uint64_t)GetMipLevelOffset(width, height, format, r.firstLevel);
+    const int32_t w = std::max(width >> r.firstLevel, 1), h = std::max(height >> r.firstLevel, 1);
     r.sourceWidth = r.uploadWidth = w;
     r.sourceHeight = r.uploadHeight = h;
     r.uploadBytes = (uint64_t)CalculateImageSize(w, h, uploadFormat);

@@ -396,6 +396,16 @@ TEST(TextureFit, ShrinksToTheMemoryLeft)
         const TextureFitResult fit = FitTextureToMemory(3, kTexFormatDXT1, kTexFormatDXT1, 4, true, 16, 16, 8192, 64.0f, 0);
         EXPECT_EQ(fit.firstLevel, 2);
         EXPECT_EQ(fit.uploadWidth, 4);
+        EXPECT_EQ(fit.sourceOffset, 128u + 32u);
+    }
+    {
+        // A limit past every level starts from the last one.
+        const TextureFitResult fit = FitTextureToMemory(100, kTexFormatRGBA32, kTexFormatRGBA32, 4, false, 8, 8, 8192, 64.0f, 0);
+        EXPECT_EQ(fit.firstLevel, 3);
+        EXPECT_EQ(fit.sourceWidth, 1);
+        EXPECT_EQ(fit.sourceOffset, 256u + 64u + 16u);
+        const TextureFitResult dxt = FitTextureToMemory(100, kTexFormatDXT5, kTexFormatDXT5, 5, true, 16, 16, 8192, 64.0f, 0);
+        EXPECT_EQ(dxt.firstLevel, 2);
     }
 }
 
