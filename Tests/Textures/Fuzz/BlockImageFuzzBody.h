@@ -1,12 +1,15 @@
 #pragma once
 // Block images from texture files through the software decoder, on arbitrary bytes. Byte 0 picks the
 // format, bytes 1 and 2 are the level's width and height, bytes 3 and 4 size the destination; the
-// rest is the level's data, however short. Returns 0; a broken invariant aborts.
+// rest is the level's data, however short. A DXT level with all its bytes is also read back texel by
+// texel and as one rectangle, which must agree. Returns 0; a broken invariant aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Gfx/Image.h"
+#include "Runtime/Textures/TexelAccess.h"
 #include "Runtime/Textures/TextureBlockCodec.h"
 
 namespace BlockImageFuzz
@@ -57,6 +60,22 @@ inline int RunInput(const uint8_t* data, size_t size)
         DecodeBlockImage(format, 4, 4, sourceBytes < blockBytes ? sourceBytes : blockBytes, source.data(), 4, 4, alone);
         for (int y = 0; y < 4; ++y)
             Check(std::memcmp(&destination[(size_t)y * dw * 4], &alone[y * 16], 16) == 0);
+    }
+    if (format <= 12 && width >= 1 && height >= 1 && sourceBytes >= (size_t)CalculateImageSize(width, height, format))
+    {
+        // The rectangle from (x, y) to the far corner, widened to blocks and decoded band by band.
+        const int x = data[3] % width, y = data[4] % height;
+        const int w = width - x, h = height - y;
+        std::vector<ColorRGBAf> rectangle((size_t)w * h);
+        Check(ReadTexelBlock(source.data(), width, height, format, x, y, w, h, rectangle.data()));
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < w; ++j)
+            {
+                const ColorRGBA32 t = ReadTexel(source.data(), width, height, format, kTexelWrapClamp, x + j, y + i);
+                const ColorRGBAf& c = rectangle[(size_t)i * w + j];
+                Check(c == ColorRGBAf(t.r / 255.0f, t.g / 255.0f, t.b / 255.0f, t.a / 255.0f));
+            }
+        SampleBilinear(source.data(), width, height, format, data[3] & 1, data[3] / 64.0f - 1.0f, data[4] / 64.0f - 1.0f);
     }
     return 0;
 }
