@@ -166,49 +166,54 @@ inline void SetTexel(BlockTexels texels, int x, int y, int r, int g, int b, int 
     t[3] = (uint8_t)a;
 }
 
+inline void SetEntry(uint8_t entry[4], const int rgb[3], int modifier, int alpha)
+{
+    entry[0] = ClampByte(rgb[0] + modifier);
+    entry[1] = ClampByte(rgb[1] + modifier);
+    entry[2] = ClampByte(rgb[2] + modifier);
+    entry[3] = (uint8_t)alpha;
+}
+
+// Each texel takes the entry its 2-bit index selects from its sub-block's palette.
+void PaintETCTexels(uint64_t block, const uint8_t palettes[2][4][4], bool flip, BlockTexels texels)
+{
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            std::memcpy(texels[4 * y + x], palettes[flip ? (y >= 2) : (x >= 2)][ETCIndex(block, x, y)], 4);
+}
+
 // Individual and differential modes: two sub-blocks with a base colour and a modifier table each.
+// Index 0 adds the table's small value, 1 the large one, 2 and 3 subtract them; with punch-through
+// alpha and the opaque bit clear, index 0 keeps the base colour and 2 is transparent black.
 void DecodeETCSubBlocks(uint64_t block, const int base[2][3], bool punchThrough, bool opaque, BlockTexels texels)
 {
-    const bool flip = Bits(block, 32, 32) != 0;
     const int tables[2] = {Bits(block, 39, 37), Bits(block, 36, 34)};
-    for (int x = 0; x < 4; ++x)
+    uint8_t palettes[2][4][4];
+    for (int sub = 0; sub < 2; ++sub)
     {
-        for (int y = 0; y < 4; ++y)
-        {
-            const int sub = flip ? (y >= 2) : (x >= 2);
-            const int index = ETCIndex(block, x, y);
-            const int* mods = kETCModifiers[tables[sub]];
-            int modifier;
-            if (punchThrough && !opaque)
-            {
-                if (index == 2)
-                {
-                    SetTexel(texels, x, y, 0, 0, 0, 0);
-                    continue;
-                }
-                modifier = index == 0 ? 0 : (index == 1 ? mods[1] : -mods[1]);
-            }
-            else
-                modifier = index == 0 ? mods[0] : index == 1 ? mods[1] : index == 2 ? -mods[0] : -mods[1];
-            SetTexel(texels, x, y, base[sub][0] + modifier, base[sub][1] + modifier, base[sub][2] + modifier, 255);
-        }
+        const int* mods = kETCModifiers[tables[sub]];
+        const bool transparent = punchThrough && !opaque;
+        SetEntry(palettes[sub][0], base[sub], transparent ? 0 : mods[0], 255);
+        SetEntry(palettes[sub][1], base[sub], mods[1], 255);
+        if (transparent)
+            std::memset(palettes[sub][2], 0, 4);
+        else
+            SetEntry(palettes[sub][2], base[sub], -mods[0], 255);
+        SetEntry(palettes[sub][3], base[sub], -mods[1], 255);
     }
+    PaintETCTexels(block, palettes, Bits(block, 32, 32) != 0, texels);
 }
 
 // T and H modes: four paint colours chosen directly by the index.
 void PaintETCBlock(uint64_t block, const int paint[4][3], bool punchThrough, bool opaque, BlockTexels texels)
 {
-    for (int x = 0; x < 4; ++x)
-    {
-        for (int y = 0; y < 4; ++y)
-        {
-            const int index = ETCIndex(block, x, y);
-            if (punchThrough && !opaque && index == 2)
-                SetTexel(texels, x, y, 0, 0, 0, 0);
-            else
-                SetTexel(texels, x, y, paint[index][0], paint[index][1], paint[index][2], 255);
-        }
-    }
+    uint8_t palettes[2][4][4];
+    for (int i = 0; i < 4; ++i)
+        SetEntry(palettes[0][i], paint[i], 0, 255);
+    if (punchThrough && !opaque)
+        std::memset(palettes[0][2], 0, 4);
+    std::memcpy(palettes[1], palettes[0], sizeof(palettes[0]));
+    PaintETCTexels(block, palettes, false, texels);
 }
 
 void DecodeETC2TMode(uint64_t block, bool punchThrough, bool opaque, BlockTexels texels)
