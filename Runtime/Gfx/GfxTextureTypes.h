@@ -62,8 +62,11 @@ struct SpriteRenderData
     uint32_t indexCount = 0;
 };
 
-// The CPU decoder of block-compressed levels into RGBA32 (width * height * 4 bytes), installed by
-// the texture layer; false when the format is not decoded.
-typedef bool TextureLevelDecompressor(int32_t format, const uint8_t* source, int32_t width, int32_t height, uint8_t* rgba);
+// The CPU decoder of block-compressed levels into RGBA32, installed by the texture layer (its
+// DecodeBlockImage): decodes the width x height level of sourceBytes bytes into a destination whose
+// rows are destinationWidth texels apart and which should hold whole 4 x 4 blocks; false when the
+// format is not decoded.
+typedef bool TextureLevelDecompressor(int format, int width, int height, size_t sourceBytes, const uint8_t* source,
+                                      int destinationWidth, int destinationHeight, uint8_t* destination);
 void SetTextureLevelDecompressor(TextureLevelDecompressor* decompressor);
 TextureLevelDecompressor* GetTextureLevelDecompressor();

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
-#include "Runtime/Textures/DXTBlocks.h"
+#include "Runtime/Textures/TextureBlockCodec.h"
 
 Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
 
@@ -165,7 +165,7 @@ bool Texture2D::ExtractImage(ImageView& image, int face) const
     if (m_Format >= kTexFormatDXT1 && m_Format <= kTexFormatDXT5)
     {
         Image decoded(w, h, kTexFormatRGBA32);
-        if (!DecompressDXTImage(m_Format, level, w, h, decoded.GetData()))
+        if (!DecodeBlockImage(m_Format, w, h, CalculateImageSize(w, h, m_Format), level, w, h, decoded.GetData()))
             return false;
         image.BlitImage(decoded, kImageBlitBilinearScale);
         return true;

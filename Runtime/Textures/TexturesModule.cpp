@@ -3,11 +3,11 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Textures/DXTBlocks.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureBlockCodec.h"
 
 void RegisterModule_Textures()
 {
@@ -24,7 +24,5 @@ void RegisterModule_Textures()
 void InstallTextureDeviceHooks()
 {
     // The device decodes block-compressed levels its driver cannot take with this layer's decoder.
-    SetTextureLevelDecompressor([](int32_t format, const uint8_t* source, int32_t width, int32_t height, uint8_t* rgba) {
-        return DecompressDXTImage(format, source, width, height, rgba);
-    });
+    SetTextureLevelDecompressor(&DecodeBlockImage);
 }

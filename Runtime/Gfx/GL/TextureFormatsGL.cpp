@@ -48,6 +48,11 @@ bool IsConvertedForUpload(int32_t format)
     return format == kTexFormatARGBFloat;
 }
 
+bool IsDecodedForUpload(int32_t format)
+{
+    return format == kTexFormatETC2_RGB || format == kTexFormatETC2_RGBA1 || format == kTexFormatETC2_RGBA8;
+}
+
 bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                         int32_t format, int32_t mipCount)
 {
@@ -56,7 +61,7 @@ bool CheckTextureUpload(const char* kind, const uint8_t* data, size_t dataSize, 
         ErrorStringFormat("%s upload refused: size %dx%d is out of range", kind, width, height);
         return false;
     }
-    if (GetGLTextureFormat(format).internalFormat == 0 && !IsConvertedForUpload(format))
+    if (GetGLTextureFormat(format).internalFormat == 0 && !IsConvertedForUpload(format) && !IsDecodedForUpload(format))
     {
         ErrorStringFormat("%s upload refused: texture format %d has no device form", kind, format);
         return false;
@@ -130,21 +135,6 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
         needed /= 4;
     }
     return r;
-}
-
-void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount)
-{
-    for (size_t i = 0; i < pixelCount; ++i)
-    {
-        uint8_t* p = rgba + i * 4;
-        const uint32_t a = p[3];
-        for (int c = 0; c < 3; ++c)
-        {
-            const uint32_t v = (uint32_t)p[c] * a * 8 / 255;
-            p[c] = (uint8_t)(v > 255 ? 255 : v);
-        }
-        p[3] = 255;
-    }
 }
 
 void SetTextureLevelDecompressor(TextureLevelDecompressor* decompressor)

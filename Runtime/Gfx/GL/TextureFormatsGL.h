@@ -21,6 +21,9 @@ const GLTextureFormat& GetGLTextureFormat(int32_t format);
 bool IsDXTFormat(int32_t format);
 // Uncompressed formats with no OpenGL form that uploads convert to RGBA32 first.
 bool IsConvertedForUpload(int32_t format);
+// Block-compressed formats with no OpenGL form here that uploads always decode to RGBA32 with the
+// installed CPU decoder (ETC2).
+bool IsDecodedForUpload(int32_t format);
 
 // Checks what a caller hands to a 2D upload before anything is uploaded: a size of 1 to
 // kMaxTextureDimension each way, a format with an OpenGL form (or one converted for upload), a mip
@@ -50,6 +53,3 @@ TextureFitResult FitTextureToMemory(int32_t skipMipLevels, int32_t format, int32
                                     bool compressed, int32_t width, int32_t height, int32_t maxTextureSize,
                                     float memoryMB, uint64_t usedBytes);
 
-// RGBM-encoded RGBA32 pixels to plain colour in place: each colour channel becomes
-// min(255, c * a * 8 / 255), alpha 255.
-void DecodeRGBMPixels(uint8_t* rgba, size_t pixelCount);

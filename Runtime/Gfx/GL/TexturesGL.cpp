@@ -12,6 +12,7 @@
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Gfx/ImageColorOperations.h"
 
 namespace
 {
@@ -20,10 +21,10 @@ const void* MemoryKey(TextureID texture)
     return reinterpret_cast<const void*>((uintptr_t)texture);
 }
 
-// Formats beyond DXT that only the CPU can decode (none has a GL form here).
+// Compressed formats without a GL form here or a CPU decoder (ETC2 is decoded for upload).
 bool IsCpuOnlyCompressedFormat(int32_t format)
 {
-    return (format >= 30 && format <= 36) || (format >= 38 && format <= 40) || (format >= 45 && format <= 59);
+    return (format >= 30 && format <= 36) || (format >= 38 && format <= 40) || (format >= 48 && format <= 59);
 }
 
 // Whether GL holds storage of this size (and compression) at the level of the bound texture.
@@ -40,6 +41,20 @@ void SetUnpackDefaults()
 {
     gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+// Decodes a block-compressed level into width x height RGBA32 texels in scratch. The decoder writes
+// whole 4 x 4 blocks, so it decodes into padded rows first and the rows are then closed up.
+void DecodeLevelToRGBA32(TextureLevelDecompressor* decompressor, int32_t format, const uint8_t* source,
+                         size_t sourceBytes, int32_t width, int32_t height, std::vector<uint8_t>& scratch)
+{
+    const int32_t paddedWidth = (width + 3) & ~3, paddedHeight = (height + 3) & ~3;
+    scratch.resize((size_t)paddedWidth * paddedHeight * 4);
+    decompressor(format, width, height, sourceBytes, source, paddedWidth, paddedHeight, scratch.data());
+    if (paddedWidth != width)
+        for (int32_t y = 1; y < height; ++y)
+            std::memmove(&scratch[(size_t)y * width * 4], &scratch[(size_t)y * paddedWidth * 4], (size_t)width * 4);
+    scratch.resize((size_t)width * height * 4);
 }
 
 // A tightly packed level of an uncompressed format converted into RGBA32 (width x height x 4 bytes).
@@ -168,7 +183,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
     const int32_t usage = usageMode == 2 && caps.maxTextureUnits <= 2 ? 2 : 0;
     const bool dxt = IsDXTFormat(format);
     TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
-    const bool decompress = dxt && (!caps.supportsDXT || usage == 2 || colorSpace == 2);
+    const bool decompress = (dxt && (!caps.supportsDXT || usage == 2 || colorSpace == 2)) || IsDecodedForUpload(format);
     if (decompress && decompressor == nullptr)
     {
         ErrorStringFormat("Texture2D upload refused: format %d needs a CPU decoder and none is installed", format);
@@ -210,11 +225,11 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, int32_t dimension, const ui
         {
             scratch.resize((size_t)sw * sh * 4);
             if (decompress)
-                decompressor(format, source, sw, sh, scratch.data());
+                DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, sw, sh, scratch);
             else
                 ConvertLevelToRGBA32(source, sw, sh, format, scratch.data());
             if (usage == 2)
-                DecodeRGBMPixels(scratch.data(), (size_t)sw * sh);
+                DecodeRGBMPixels(sw, sh, scratch.data(), sw * 4, GetKitPixelFormat(kTexFormatRGBA32));
             pixels = scratch.data();
         }
         const int32_t pixelFormat = (decodeRGBM || convert) && !decompress ? (int32_t)kTexFormatRGBA32 : uploadFormat;
@@ -309,7 +324,7 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool dxt = IsDXTFormat(format);
-    const bool decompress = dxt && !caps.supportsDXT;
+    const bool decompress = (dxt && !caps.supportsDXT) || IsDecodedForUpload(format);
     TextureLevelDecompressor* decompressor = GetTextureLevelDecompressor();
     if (decompress && decompressor == nullptr)
     {
@@ -339,11 +354,13 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const uint8_t* data, size
                 gGL.glCompressedTexImage2DARB(target, level, internalFormat, size, size, 0, (GLsizei)sourceBytes, source);
             else if (decompress || convert)
             {
-                scratch.resize((size_t)size * size * 4);
                 if (decompress)
-                    decompressor(format, source, size, size, scratch.data());
+                    DecodeLevelToRGBA32(decompressor, format, source, (size_t)sourceBytes, size, size, scratch);
                 else
+                {
+                    scratch.resize((size_t)size * size * 4);
                     ConvertLevelToRGBA32(source, size, size, format, scratch.data());
+                }
                 gGL.glTexImage2D(target, level, (GLint)internalFormat, size, size, 0, gl.format, gl.type, scratch.data());
             }
             else

@@ -335,25 +335,31 @@ TEST_F(TextureUpload, CompressedEdgeCases)
     EXPECT_TRUE(ShowsPattern(kTexFormatDXT5)); // pure primaries and white look the same in both spaces
 }
 
-// RGBM-encoded lightmaps are decoded on upload when the device has few texture units: colour
-// times alpha times 8, capped at 255, and opaque.
+// RGBM-encoded lightmaps are decoded on upload when the device has few texture units: each colour
+// channel becomes min(255, c x alpha x 8 / 510), alpha 255; RGBA32 and ARGB32 alike.
 TEST_F(TextureUpload, RGBMLightmapsAreDecodedForFewUnits)
 {
     GfxDeviceGL& device = TestGLDevice();
-    const uint8_t encoded[4] = {32, 64, 16, 128};
+    const std::vector<uint8_t> rgba = {255, 128, 0, 64, 100, 50, 10, 32};
+    const std::vector<uint8_t> argb = {64, 255, 128, 0, 32, 100, 50, 10};
     for (const int units : {2, 8})
     {
-        SCOPED_TRACE(units);
-        GetGraphicsCaps().maxTextureUnits = units;
-        const TextureID id = NewTexture();
-        device.UploadTexture2D(id, kTexDimension2D, encoded, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 2, 0);
-        uint8_t stored[4] = {};
-        gGL.glBindTexture(GL_TEXTURE_2D, NameOf(id));
-        gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, stored);
-        gGL.glBindTexture(GL_TEXTURE_2D, 0);
-        const std::vector<uint8_t> expected =
-            units == 2 ? std::vector<uint8_t>{128, 255, 64, 255} : std::vector<uint8_t>{32, 64, 16, 128};
-        EXPECT_EQ(std::vector<uint8_t>(stored, stored + 4), expected);
+        for (const int format : {(int)kTexFormatRGBA32, (int)kTexFormatARGB32})
+        {
+            SCOPED_TRACE(testing::Message() << units << " units, format " << format);
+            GetGraphicsCaps().maxTextureUnits = units;
+            const TextureID id = NewTexture();
+            const std::vector<uint8_t>& encoded = format == kTexFormatRGBA32 ? rgba : argb;
+            device.UploadTexture2D(id, kTexDimension2D, encoded.data(), encoded.size(), 2, 1, format, 1, 1, 0, 2, 0);
+            uint8_t stored[8] = {};
+            gGL.glBindTexture(GL_TEXTURE_2D, NameOf(id));
+            gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, stored);
+            gGL.glBindTexture(GL_TEXTURE_2D, 0);
+            const std::vector<uint8_t> expected =
+                units == 2 ? std::vector<uint8_t>{255, 128, 0, 255, 50, 25, 5, 255} : rgba;
+            EXPECT_EQ(std::vector<uint8_t>(stored, stored + 8), expected);
+        }
     }
 }
 
