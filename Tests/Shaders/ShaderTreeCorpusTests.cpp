@@ -61,6 +61,7 @@ TEST(ShaderTreeCorpus, ShaderLevel)
 {
     const Case cases[] = {
         {"one empty pass", "Shader \"A\" { SubShader { Pass { } } }", "shader \"A\"\nsubshader\n  pass\n"},
+        {"no sub-shaders at all", "Shader \"A\" { }", "shader \"A\"\n"},
         {"empty properties block", "Shader \"A\" { Properties { } SubShader { Pass { } } }",
          "shader \"A\"\nsubshader\n  pass\n"},
         {"keywords in any case", "shader \"a b\" { subSHADER { pASS { } } SUBSHADER { PASS {} PASS {} } }",
@@ -561,5 +562,37 @@ TEST(ShaderTreeCorpus, SubProgramsPerInterfaceKind)
         const Parsed parsed = Parse(text, c.kind);
         EXPECT_TRUE(parsed.ok) << c.kind;
         EXPECT_EQ(parsed.dump, expected) << "kind " << c.kind;
+    }
+}
+
+// Texts the grammar's structure rejects: no tree, one syntax error at the line where it was seen.
+TEST(ShaderTreeCorpus, StructureErrors)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {"a sub-shader needs a pass", "Shader \"E\" {\nSubShader {\n}\n}", 3},
+        {"state commands may not end a sub-shader", "Shader \"E\" { SubShader { Pass { }\nTags { \"A\"=\"B\" }\n} }", 3},
+        // Unlike a pass list, a category takes state commands only before its items.
+        {"state commands may not follow a category's items",
+         "Shader \"E\" { Category { SubShader { Pass { } }\nCull Off\n} }", 2},
+        {"properties come first", "Shader \"E\" { SubShader { Pass { } }\nProperties { } }", 2},
+        {"a texture declaration without options leaves the texture words in force",
+         "Shader \"E\" { Properties {\n_T (\"T\", 2D) = \"white\"\n_C (\"C\", Color) = (1,1,1,1)\n}\n"
+         "SubShader { Pass { } } }",
+         3},
+        {"a grab pass takes no state commands", "Shader \"E\" { SubShader {\nGrabPass { Cull Off }\n} }", 2},
+        {"nothing after the shader", "Shader \"E\" { SubShader { Pass { } } }\nShader \"F\" { }", 2},
+    };
+    for (const Case& c : cases)
+    {
+        const Parsed parsed = Parse(c.text);
+        EXPECT_FALSE(parsed.ok) << c.name;
+        EXPECT_EQ(parsed.errors, std::vector<std::string>{std::to_string(c.line) + ": Parse error: syntax error"})
+            << c.name;
     }
 }
