@@ -16,17 +16,19 @@
 //         subprogram
 //           text "!!GLSL..."
 //     usepass "Other/PASS"
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 
 namespace ShaderTreeDump
 {
-// Turns a tag or tag-value ID into its text; without one, tags print as numbers.
-typedef const char* TagNameFunction(int32_t id);
+// Turns a tag or tag-value ID into its text (GetShaderTagName); without one, tags print as numbers.
+typedef std::string TagNameFunction(int32_t id);
 
 inline std::string Number(float v)
 {
@@ -105,11 +107,17 @@ inline std::string Tag(int32_t id, TagNameFunction* tagName)
     return std::to_string(id);
 }
 
+// Ordered by ID, or by name when names are given: IDs depend on what was registered before.
 inline std::string Tags(const ShaderLang::ParsedTagMap& tags, TagNameFunction* tagName)
 {
-    std::string out = "tags {";
+    std::vector<std::string> entries;
     for (const auto& entry : tags)
-        out += " " + Tag(entry.first, tagName) + " = " + Tag(entry.second, tagName);
+        entries.push_back(Tag(entry.first, tagName) + " = " + Tag(entry.second, tagName));
+    if (tagName != nullptr)
+        std::sort(entries.begin(), entries.end());
+    std::string out = "tags {";
+    for (const std::string& e : entries)
+        out += " " + e;
     return out + " }";
 }
 
