@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
 namespace
 {
@@ -15,6 +16,7 @@ void CleanupShaderSystemNames()
 {
     CleanupFastPropertyNames();
     CleanupShaderKeywords();
+    ShaderLang::CleanupShaderTagNames();
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(nullptr, &CleanupShaderSystemNames);
 } // namespace

@@ -392,7 +392,7 @@ std::string ReadFile(const std::filesystem::path& path)
 }
 
 // Every shader text in Shaders/ parses without a message, for OpenGL and for the interface that
-// keeps every sub-program, into the tree its checked-in dump shows. KAVRA_WRITE_SHADER_DUMPS=1
+// keeps every sub-program, into the tree its checked-in dump in Dumps/ shows. KAVRA_WRITE_SHADER_DUMPS=1
 // rewrites the dumps (review the difference before checking them in).
 TEST(ShaderParseDriver, ShaderTextsParseIntoTheirDumps)
 {
@@ -412,7 +412,7 @@ TEST(ShaderParseDriver, ShaderTextsParseIntoTheirDumps)
             const Parsed parsed = Parse(text, kind);
             EXPECT_TRUE(parsed.ok);
             EXPECT_EQ("", parsed.errors);
-            std::filesystem::path dumpPath = folder / "Expected" / entry.path().filename();
+            std::filesystem::path dumpPath = folder.parent_path() / "Dumps" / entry.path().filename();
             dumpPath.replace_extension(kind == kOpenGL ? ".opengl.dump" : ".any.dump");
             if (write)
                 std::ofstream(dumpPath, std::ios::binary) << parsed.dump;
