@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/MaterialPropertyBinding.h"
 
-#include <cstring>
-
 #include "Runtime/Objects/AnimationBindingTable.h"
 #include "Runtime/Objects/BoundCurve.h"
 #include "Runtime/Objects/GenericBinding.h"
@@ -43,19 +41,6 @@ Renderer* TargetRenderer(const BoundCurve& bind)
     return static_cast<Renderer*>(target);
 }
 
-struct KeyMatch
-{
-    uint32_t key;
-    int32_t id;
-};
-
-void MatchPropertyKey(const char* name, int32_t id, void* userData)
-{
-    KeyMatch& match = *static_cast<KeyMatch*>(userData);
-    if ((BindingHash(name, strlen(name)) & MaterialPropertyBinding::kKeyMask) == match.key)
-        match.id = id;
-}
-
 MaterialPropertyBinding* s_Binding = nullptr;
 }
 
@@ -69,7 +54,7 @@ bool MaterialPropertyBinding::GenerateBinding(const std::string& attribute, bool
     const size_t dot = rest.find('.');
     if (dot == std::string::npos)
     {
-        binding.attribute = MakeAttribute(kFloat, 0, BindingHash(rest));
+        binding.attribute = MakeAttribute(kFloat, 0, GetFastPropertyNameHash(rest.c_str()));
         return true;
     }
     if (dot + 2 != rest.size())
@@ -79,16 +64,18 @@ bool MaterialPropertyBinding::GenerateBinding(const std::string& attribute, bool
     if (component < 0)
         return false;
     binding.attribute = MakeAttribute(isColor ? kColorComponent : kVectorComponent, (uint32_t)component,
-                                      BindingHash(rest.data(), dot));
+                                      GetFastPropertyNameHash(rest.substr(0, dot).c_str()));
     return true;
 }
 
 int32_t MaterialPropertyBinding::BindValue(Object& target, const GenericBinding& binding, uint32_t& boundAttribute) const
 {
-    // Hashes are not reversible: walk every known property name and keep the last that matches.
-    KeyMatch match{GetKey(binding.attribute), -1};
-    FastPropertyName::VisitRegisteredNames(MatchPropertyKey, &match);
-    boundAttribute = (binding.attribute & ~kKeyMask) + ((uint32_t)match.id & kKeyMask);
+    // Hashes are not reversible: only names interned by now can be found. The bound word has room
+    // for ordinary IDs only; the device's built-in values are not animated per renderer.
+    int32_t id = FindFastPropertyNameByHash(GetKey(binding.attribute));
+    if (id != -1 && (uint32_t)id > kKeyMask)
+        id = -1;
+    boundAttribute = (binding.attribute & ~kKeyMask) + ((uint32_t)id & kKeyMask);
     return ParamFloat;
 }
 

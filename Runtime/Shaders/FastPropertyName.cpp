@@ -2,8 +2,6 @@
 
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 
-// The registry itself lives with the graphics device, whose program parameter tables name
-// properties too.
 void FastPropertyName::Init(const char* name)
 {
     index = RegisterShaderPropertyName(name);
@@ -14,12 +12,17 @@ const char* FastPropertyName::GetName() const
     return GetShaderPropertyNameText(index);
 }
 
-void FastPropertyName::VisitRegisteredNames(Visitor* visit, void* userData)
+uint32_t GetFastPropertyNameHash(const char* name)
 {
-    VisitShaderPropertyNames(visit, userData);
+    return GetShaderPropertyNameHash(name);
 }
 
-int32_t FastPropertyName::GetRegisteredNameCount()
+int32_t FindFastPropertyNameByHash(uint32_t hash)
 {
-    return GetShaderPropertyNameCount();
+    return FindShaderPropertyNameByHash(hash);
+}
+
+void CleanupFastPropertyNames()
+{
+    CleanupShaderPropertyNames();
 }

@@ -1,8 +1,25 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
+#include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
+
+namespace
+{
+// Names are interned from static initialisers before the run time starts, so there is nothing to
+// set up; the shader system's names go when it ends.
+void CleanupShaderSystemNames()
+{
+    CleanupFastPropertyNames();
+    CleanupShaderKeywords();
+    ShaderLang::CleanupShaderTagNames();
+}
+RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(nullptr, &CleanupShaderSystemNames);
+} // namespace
 
 void RegisterModule_Shaders()
 {

@@ -246,6 +246,16 @@ TEST_F(MaterialPropertyBindingTest, UnknownPropertyWritesUnderTheAllOnesKey)
     EXPECT_FLOAT_EQ(binding.GetFloatValue(curve), 1.5f);
 }
 
+// The bound word holds 28 bits of ID: the device's built-in values (tagged IDs) bind like unknown names.
+TEST_F(MaterialPropertyBindingTest, BuiltinPropertyBindsUnderTheAllOnesKey)
+{
+    const FastPropertyName time("_Time");
+    ASSERT_EQ(FindFastPropertyNameByHash(GetFastPropertyNameHash("_Time")), time.index);
+    const BoundCurve curve = Bind("material._Time.y");
+    EXPECT_EQ(MaterialPropertyBinding::GetKey(curve.attribute), MaterialPropertyBinding::kKeyMask);
+    EXPECT_EQ(MaterialPropertyBinding::GetComponent(curve.attribute), 1u);
+}
+
 TEST_F(MaterialPropertyBindingTest, ObjectReferenceOperationsDoNothingAndNonRenderersAreIgnored)
 {
     BoundCurve curve = Bind("material._Color.a");

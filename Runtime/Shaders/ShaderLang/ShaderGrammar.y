@@ -41,10 +41,7 @@ struct ShaderGrammarFloat4
 #include "Runtime/Gfx/ShaderErrors.h"
 #include "Runtime/Gfx/VertexChannels.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#if __has_include("Runtime/Shaders/ShaderLang/ShaderKeywords.h")
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
-#define KAVRA_SHADER_KEYWORDS 1
-#endif
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParser.h"
 #include "Runtime/Shaders/ShaderLang/ShaderScanner.h"
@@ -774,10 +771,8 @@ programbody
             {
                 std::vector<int32_t> indices;
                 indices.reserve($4->size());
-#if KAVRA_SHADER_KEYWORDS
                 for (const std::string& keyword : *$4)
                     indices.push_back(GetShaderKeywordIndex(keyword.c_str()));
-#endif
                 $1->SetKeywords(indices);
             }
             delete $4;
