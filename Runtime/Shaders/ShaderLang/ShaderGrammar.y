@@ -296,10 +296,11 @@ void kvshaderparse_error(const char* message);
 shader
     : SHADER STRING
         {
-            g_Root->name = Take($2);
+            // The string stays on the parser stack until the rule ends (a failed parse frees it there).
+            g_Root->name = $2;
             CurrentShaderName = g_Root->name;
         }
-      '{' properties items '}'
+      '{' properties items '}' { Scanner::FreeString($2); }
     ;
 
 items
@@ -688,10 +689,10 @@ subprograms
         {
             // Only sub-programs for this parse's graphics interface are kept.
             g_SkipSubProgram = IsSubProgramForOtherAPI(g_InterfaceKind, $3);
-            Scanner::FreeString($3);
         }
       '{' programbody '}'
         {
+            Scanner::FreeString($3);
             if ($6 != nullptr)
                 $1->programs.emplace_back($6);
             g_SkipSubProgram = false;

@@ -17,8 +17,9 @@ extern const char* const kShaderParseAlreadyRunning;
 
 // Parses text (length bytes, an optional UTF-8 signature first) for the graphics interface kind.
 // Messages are added to errors (not cleared first). Returns the tree, owned by the caller (free it
-// with DestroyParsedShader), or null after a syntax error, an exhausted parser stack or a scanner
-// error that ended the text.
+// with DestroyParsedShader), or null after a syntax error or an exhausted parser stack. A scanner
+// error ends the text early, which usually makes a syntax error; messages that do not stop the
+// parse (#error, program and channel-binding errors) come with a tree: the caller checks the list.
 ParsedShader* ParseShaderText(const char* text, size_t length, int32_t interfaceKind, ShaderErrors& errors);
 void DestroyParsedShader(ParsedShader* shader);
 
