@@ -103,7 +103,6 @@ GpuSubProgram* CreateGpuSubProgram(GfxDevice& device, const std::string& source,
     if (result.HasChannels())
         sub->channels = result.GetChannels();
     if (errors != nullptr && result.HasErrors())
-        for (const ShaderLang::ShaderError& e : result.GetErrors().GetErrors())
-            errors->AddError(e.message, e.line, e.warning, e.api, e.column);
+        errors->AddErrors(result.GetErrors());
     return sub;
 }

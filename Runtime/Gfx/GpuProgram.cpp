@@ -23,26 +23,6 @@ const char* const kForeignPrefixes[] = {
 const char kATIMessage[] = "@TODO: found ATIfs1.0 shader; those are not supported anymore\n";
 } // namespace
 
-void ShaderLang::ShaderErrors::AddError(const std::string& message, int32_t line, bool warning, uint8_t api,
-                                        int32_t column)
-{
-    ShaderError error;
-    error.message = message;
-    error.line = line;
-    error.column = column;
-    error.warning = warning;
-    error.api = api;
-    m_Errors.push_back(std::move(error));
-}
-
-bool ShaderLang::ShaderErrors::HasErrors() const
-{
-    for (const ShaderError& e : m_Errors)
-        if (!e.warning)
-            return true;
-    return false;
-}
-
 // ---- parameter table ----
 
 void GpuProgramParamTable::AddToList(GpuPropertyNameList* list, int32_t name, int32_t bytes)
@@ -305,8 +285,8 @@ GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory*
     if (source == "!!error")
         ConsolePrintf("Shader had programs with errors, disabling subshader\n");
     else if (source.empty())
-        output.GetErrors().AddError("Empty program string", -1, false, 0);
+        output.GetErrors().AddError("Empty program string", -1, false);
     else
-        output.GetErrors().AddError("Unrecognized program string: " + source.substr(0, 10) + " ...", -1, false, 0);
+        output.GetErrors().AddError("Unrecognized program string: " + source.substr(0, 10) + " ...", -1, false);
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
+#include "Runtime/Gfx/ShaderErrors.h"
 #include "Runtime/Gfx/VertexChannels.h"
 
 enum GpuProgramKind : int32_t
@@ -47,31 +48,6 @@ struct TexEnvBinding
 };
 static_assert(sizeof(TexEnvBinding) == 80, "a texture binding is 16 bytes and a matrix");
 
-namespace ShaderLang
-{
-// The errors and warnings of compiling a shader, in the order they were found.
-struct ShaderError
-{
-    std::string message;
-    std::string messageDetails; // appended to the printed report after a blank line
-    int32_t line = -1;          // -1: none
-    int32_t column = -1;        // -1: the driver gave none
-    bool warning = false;
-    uint8_t api = 0;
-};
-
-class ShaderErrors
-{
-public:
-    void AddError(const std::string& message, int32_t line, bool warning, uint8_t api, int32_t column = -1);
-    const std::vector<ShaderError>& GetErrors() const { return m_Errors; }
-    bool HasErrors() const;
-    void Clear() { m_Errors.clear(); }
-
-private:
-    std::vector<ShaderError> m_Errors;
-};
-} // namespace ShaderLang
 
 // One entry per value a program reads.
 struct GpuValueParam

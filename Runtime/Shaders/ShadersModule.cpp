@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ void CleanupShaderSystemNames()
     ShaderLang::CleanupShaderLang();
     CleanupFastPropertyNames();
     CleanupShaderKeywords();
+    ShaderLang::CleanupShaderTagNames();
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(nullptr, &CleanupShaderSystemNames);
 } // namespace

@@ -70,7 +70,7 @@ GLhandleARB CompileGlslStage(GLenum type, const std::string& source, int stage, 
     {
         errors.AddError(stage == 0 ? "GLSL Error in Vertex Shader: source too long"
                                    : "GLSL Error in Fragment Shader: source too long",
-                        0, false, 0);
+                        0, false);
         return 0;
     }
     GLhandleARB shader = gGL.glCreateShaderObjectARB(type);
@@ -397,7 +397,7 @@ void ReportGlslError(const char* log, int stage, ShaderLang::ShaderErrors& error
         if (line > lineOffset)
             line -= lineOffset;
     }
-    errors.AddError(message, line, false, 0, column);
+    errors.AddErrorWithText(message, std::string(), line, false, false, column);
 }
 
 bool PatchArbFragmentFog(std::string& text, int32_t fogMode)
@@ -729,8 +729,8 @@ GlslShaderProgram::GlslShaderProgram(const std::string& text, GpuProgramCreation
     ShaderLang::ShaderErrors errors;
     const bool built = BuildGlslProgram(text, errors, v.program, v.vertexShader, v.fragmentShader);
     // The output's error list is made only when there is something to put in it.
-    for (const ShaderLang::ShaderError& e : errors.GetErrors())
-        output.GetErrors().AddError(e.message, e.line, e.warning, e.api, e.column);
+    if (!errors.IsEmpty())
+        output.GetErrors().AddErrors(errors);
     if (!built)
     {
         DeleteVariant(v);

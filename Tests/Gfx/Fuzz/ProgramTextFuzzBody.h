@@ -48,7 +48,7 @@ inline int RunInput(const uint8_t* data, size_t size)
     ShaderLang::ShaderErrors errors;
     ReportGlslError(log.c_str(), fogMode % 3, errors, offset);
     Check(errors.GetErrors().size() == 1);
-    Check(errors.GetErrors()[0].line >= 0);
+    Check(errors.GetErrors().begin()->line >= 0);
     std::string replaced = text;
     ReplaceAll(replaced, "a", "aa");
     return 0;

@@ -219,7 +219,7 @@ TEST_F(GLProgramDrawTest, GlslSyntaxErrorGivesLineAndColumnAndDrawingGoesOn)
     EXPECT_FALSE(program->IsSupported());
     ASSERT_TRUE(result.HasErrors());
     ASSERT_EQ(result.GetErrors().GetErrors().size(), 1u);
-    const ShaderLang::ShaderError& error = result.GetErrors().GetErrors()[0];
+    const ShaderLang::ShaderError& error = *result.GetErrors().GetErrors().begin();
     EXPECT_EQ(error.message.rfind("GLSL Error in Fragment Shader: ", 0), 0u) << error.message;
     EXPECT_NE(error.message.find("syntax error"), std::string::npos) << error.message;
     EXPECT_EQ(error.line, 7) << error.message;
@@ -245,8 +245,8 @@ TEST_F(GLProgramDrawTest, GlslLinkErrorIsReported)
     ASSERT_NE(program, nullptr);
     EXPECT_FALSE(program->IsSupported());
     ASSERT_TRUE(result.HasErrors());
-    EXPECT_EQ(result.GetErrors().GetErrors()[0].message.rfind("GLSL Error while linking: ", 0), 0u);
-    EXPECT_EQ(result.GetErrors().GetErrors()[0].line, 0);
+    EXPECT_EQ(result.GetErrors().GetErrors().begin()->message.rfind("GLSL Error while linking: ", 0), 0u);
+    EXPECT_EQ(result.GetErrors().GetErrors().begin()->line, 0);
 }
 
 TEST_F(GLProgramDrawTest, GlslUniformArraysAndSamplers)

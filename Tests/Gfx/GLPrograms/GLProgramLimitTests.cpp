@@ -35,7 +35,7 @@ TEST_F(GLProgramLimitTest, OverlongTextsAreRefusedBeforeTheDriver)
     ASSERT_NE(glsl, nullptr);
     EXPECT_FALSE(glsl->IsSupported());
     ASSERT_TRUE(glslResult.HasErrors());
-    EXPECT_EQ(glslResult.GetErrors().GetErrors()[0].message, "GLSL Error in Vertex Shader: source too long");
+    EXPECT_EQ(glslResult.GetErrors().GetErrors().begin()->message, "GLSL Error in Vertex Shader: source too long");
 
     GpuProgramCreationResult arbResult;
     std::unique_ptr<GpuProgram> arb(TestGLDevice().CreateGpuProgram("!!ARBfp1.0\n" + filler + "END\n", arbResult));
@@ -58,12 +58,12 @@ TEST_F(GLProgramLimitTest, LongDriverLogsAreCut)
     ASSERT_NE(program, nullptr);
     EXPECT_FALSE(program->IsSupported());
     ASSERT_TRUE(result.HasErrors());
-    const std::string& message = result.GetErrors().GetErrors()[0].message;
+    const std::string& message = result.GetErrors().GetErrors().begin()->message;
     const std::string prefix = "GLSL Error in Vertex Shader: ";
     EXPECT_EQ(message.rfind(prefix, 0), 0u);
     EXPECT_LE(message.size(), prefix.size() + kMaxGLSLInfoLogLength - 1);
     EXPECT_GT(message.size(), prefix.size() + 1000);
-    EXPECT_EQ(result.GetErrors().GetErrors()[0].line, 4); // the first undeclared name
+    EXPECT_EQ(result.GetErrors().GetErrors().begin()->line, 4); // the first undeclared name
 }
 
 TEST_F(GLProgramLimitTest, CompilingAProgramDoesNotConfuseTheBindingMirror)

@@ -48,8 +48,8 @@ TEST(GpuProgramKinds, CreateGpuProgramByPrefix)
         {
             ASSERT_TRUE(result.HasErrors());
             ASSERT_EQ(result.GetErrors().GetErrors().size(), 1u);
-            EXPECT_EQ(result.GetErrors().GetErrors()[0].message, c.errorMessage);
-            EXPECT_EQ(result.GetErrors().GetErrors()[0].line, -1);
+            EXPECT_EQ(result.GetErrors().GetErrors().begin()->message, c.errorMessage);
+            EXPECT_EQ(result.GetErrors().GetErrors().begin()->line, -1);
         }
         else
             EXPECT_FALSE(result.HasErrors());
@@ -333,7 +333,7 @@ TEST(ProgramTextPatches, DriverMessageLineAndColumn)
         ShaderLang::ShaderErrors errors;
         ReportGlslError(c.log, c.stage, errors, c.offset);
         ASSERT_EQ(errors.GetErrors().size(), 1u);
-        const ShaderLang::ShaderError& e = errors.GetErrors()[0];
+        const ShaderLang::ShaderError& e = *errors.GetErrors().begin();
         EXPECT_EQ(e.message, std::string(prefixes[c.stage]) + c.log);
         EXPECT_EQ(e.line, c.line) << c.log;
         EXPECT_EQ(e.column, c.column) << c.log;
