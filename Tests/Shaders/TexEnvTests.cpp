@@ -1,8 +1,21 @@
 // Texture slots: the texture's user list, UV-scale and mip-bias changes reaching every sheet that
 // shows the texture, scale and offset rules, the texture matrix and the device binding record.
 #include "Runtime/Gfx/GpuProgram.h"
+#include "Runtime/Shaders/ShaderLang/ParsedProperty.h"
 #include "Shaders/ShaderTestSupport.h"
 #include "Support/LogCapture.h"
+
+namespace
+{
+ShaderLang::ParsedTextureDefault TextureDefault(int32_t dimension, const char* defaultName, const char* matrixName)
+{
+    ShaderLang::ParsedTextureDefault textureDefault;
+    textureDefault.dimension = dimension;
+    textureDefault.defaultTextureName = defaultName;
+    textureDefault.matrixName = matrixName;
+    return textureDefault;
+}
+} // namespace
 
 using namespace ShaderLang;
 
@@ -168,7 +181,7 @@ TEST_F(TexEnvTest, MatrixTakesTheUVScaleAndMatrixProperty)
     const int32_t matrixName = PropertyID("_SlotMatrix");
     float values[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 4, 6, 0, 1};
     sheet.SetFloatArray(matrixName, 16, values);
-    slot.InitFromDefault(kTexDim2D, 0, "", "_SlotMatrix");
+    slot.InitFromDefault(TextureDefault(kTexDim2D, "", "_SlotMatrix"));
     EXPECT_FALSE(slot.IsIdentity());
     EXPECT_EQ(slot.GetMatrixProperty(), matrixName);
     slot.GetMatrix(-1, &sheet, m, identity);
@@ -224,7 +237,7 @@ TEST_F(TexEnvTest, BindingRecords)
     TestTexEnvTexture named(707, kTexDim2D, 4, 4);
     GetGlobalPropertySheet().SetTexture(PropertyID("_SlotFallback"), &named);
     TexEnv withDefault;
-    withDefault.InitFromDefault(kTexDim2D, 0, "_SlotFallback", "");
+    withDefault.InitFromDefault(TextureDefault(kTexDim2D, "_SlotFallback", ""));
     withDefault.SetTexture(0, kTexDim2D, nullptr, nullptr);
     EXPECT_EQ(withDefault.GetTextureID(), 0u);
     EXPECT_EQ(withDefault.GetEffectiveTextureID(), 707u);
@@ -234,7 +247,7 @@ TEST_F(TexEnvTest, DimensionMismatchOfTheSlotItself)
 {
     TestTexEnvTexture volume(708, kTexDim3D, 2, 2);
     TexEnv slot;
-    slot.InitFromDefault(kTexDimCube, 0, "", "");
+    slot.InitFromDefault(TextureDefault(kTexDimCube, "", ""));
     LogCapture log(LogCapture::kQuietConsole);
     slot.AssignTexture(&volume, nullptr, -1);
     EXPECT_EQ(log.Count("Error assigning 3D texture to cubemap texture property: Dimensions must match"), 1);

@@ -8,6 +8,7 @@
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderLang/ParsedProperty.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/TexEnvTexture.h"
@@ -98,26 +99,25 @@ TexEnv::~TexEnv()
     Unregister();
 }
 
-void TexEnv::InitFromDefault(int32_t dimension, int32_t texGenMode, const char* defaultTextureName,
-                             const char* matrixName)
+void TexEnv::InitFromDefault(const ParsedTextureDefault& textureDefault)
 {
     Unregister();
     m_TextureID = 0;
     m_EffectiveTextureID = 0;
     m_OwnerSheet = nullptr;
     m_ScaleOffsetTarget = nullptr;
-    m_DefaultTextureName = FastPropertyName(defaultTextureName != nullptr ? defaultTextureName : "").index;
+    m_DefaultTextureName = FastPropertyName(textureDefault.defaultTextureName.c_str()).index;
     memcpy(m_Matrix, kIdentityMatrix, sizeof(m_Matrix));
-    const bool hasMatrix = matrixName != nullptr && matrixName[0] != '\0';
-    m_MatrixProperty = hasMatrix ? FastPropertyName(matrixName).index : -1;
+    const bool hasMatrix = !textureDefault.matrixName.empty();
+    m_MatrixProperty = hasMatrix ? FastPropertyName(textureDefault.matrixName.c_str()).index : -1;
     m_Scale[0] = m_Scale[1] = 1.0f;
     m_Offset[0] = m_Offset[1] = 0.0f;
     m_IsIdentity = !hasMatrix;
     m_UVScale[0] = m_UVScale[1] = 1.0f;
     m_MipBias = 0.0f;
-    m_TexGen = texGenMode;
-    m_Dimension = dimension;
-    m_DeclaredDimension = dimension;
+    m_TexGen = textureDefault.texGenMode;
+    m_Dimension = textureDefault.dimension;
+    m_DeclaredDimension = textureDefault.dimension;
 }
 
 void TexEnv::CopyFrom(const TexEnv& source)

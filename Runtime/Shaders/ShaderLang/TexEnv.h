@@ -10,6 +10,7 @@ struct TexEnvBinding;
 
 namespace ShaderLang
 {
+struct ParsedTextureDefault;
 class PropertySheet;
 class TexEnvTexture;
 
@@ -46,8 +47,8 @@ public:
     TexEnv& operator=(const TexEnv&) = delete;
 
     // A slot of a declared texture property: its default texture name (looked up when nothing is
-    // assigned) and its texture-matrix property ("" for none).
-    void InitFromDefault(int32_t dimension, int32_t texGenMode, const char* defaultTextureName, const char* matrixName);
+    // assigned), its texture-matrix property (none when the name is empty), dimension and texgen.
+    void InitFromDefault(const ParsedTextureDefault& textureDefault);
     // Everything but the owner sheet and target; joins the source's texture's user list.
     void CopyFrom(const TexEnv& source);
 
