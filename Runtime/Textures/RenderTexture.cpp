@@ -38,16 +38,25 @@ bool RenderTextureMipmapsSupported()
 
 int32_t ClampToInt(int64_t v)
 {
-    return v > INT32_MAX ? INT32_MAX : (int32_t)v;
+    return v > INT32_MAX ? INT32_MAX : v < 0 ? 0 : (int32_t)v;
+}
+
+// Sizes come from files: products saturate instead of overflowing.
+int64_t MulSat(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (a <= 0 || b <= 0)
+        return 0;
+    return __builtin_mul_overflow(a, b, &r) ? INT64_MAX / 2 : r;
 }
 
 int64_t ColorBytes(int width, int height, int volumeDepth, int colorFormat, int dimension, bool mipMap, bool nativeDepth)
 {
-    int64_t bytes = nativeDepth ? 0 : (int64_t)GetRenderTextureFormatBytes(colorFormat) * width * height;
+    int64_t bytes = nativeDepth ? 0 : MulSat(MulSat(GetRenderTextureFormatBytes(colorFormat), width), height);
     if (dimension == kTexDimension3D)
-        bytes *= volumeDepth;
+        bytes = MulSat(bytes, volumeDepth);
     else if (dimension == kTexDimensionCube)
-        bytes *= 6;
+        bytes = MulSat(bytes, 6);
     if (mipMap && RenderTextureMipmapsSupported())
         bytes += bytes / 3;
     return bytes;
@@ -56,7 +65,7 @@ int64_t ColorBytes(int width, int height, int volumeDepth, int colorFormat, int 
 int64_t DepthBytes(int width, int height, int depthFormat)
 {
     const int perPixel = depthFormat >= 0 && depthFormat < kRTDepthFormatCount ? kDepthBytes[depthFormat] : 0;
-    return (int64_t)perPixel * width * height;
+    return MulSat(MulSat(perPixel, width), height);
 }
 } // namespace
 
@@ -213,7 +222,7 @@ int32_t RenderTexture::GetRuntimeMemorySize() const
 {
     const int64_t bytes = ColorBytes(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_Dimension, m_MipMap, IsNativeDepth()) +
                           DepthBytes(m_Width, m_Height, m_DepthFormat);
-    return ClampToInt(bytes * (m_AntiAliasing > 0 ? m_AntiAliasing : 1));
+    return ClampToInt(MulSat(bytes, m_AntiAliasing > 0 ? m_AntiAliasing : 1));
 }
 
 // ---- Settings

@@ -393,6 +393,12 @@ TEST_F(RenderTextureTest, MemorySizes)
     EXPECT_EQ(m_Device.GetRenderTextureBytes(), 611669);
     DeleteObjectInternal(t);
     EXPECT_EQ(m_Device.GetRenderTextureBytes(), 0);
+    // Sizes from files saturate rather than overflow.
+    EXPECT_EQ(EstimateRenderTextureMemorySize(INT32_MAX, INT32_MAX, INT32_MAX, 11, 2, kTexDimension3D, true), INT32_MAX);
+    EXPECT_EQ(EstimateRenderTextureMemorySize(-4, 64, 1, 0, 2, kTexDimension2D, false), 0);
+    RenderTexture* huge = New(1 << 30, 1 << 30);
+    huge->SetAntiAliasing(8);
+    EXPECT_EQ(huge->GetRuntimeMemorySize(), INT32_MAX);
     EXPECT_EQ(DepthBitsToFormat(0), 0);
     EXPECT_EQ(DepthBitsToFormat(16), 1);
     EXPECT_EQ(DepthBitsToFormat(17), 2);
