@@ -41,13 +41,15 @@ int32_t ClampToInt(int64_t v)
     return v > INT32_MAX ? INT32_MAX : v < 0 ? 0 : (int32_t)v;
 }
 
-// Sizes come from files: products saturate instead of overflowing.
+// Sizes come from files: products saturate (far below the point where the sums that follow
+// could overflow) instead of overflowing.
+const int64_t kSaturatedBytes = int64_t(1) << 60;
 int64_t MulSat(int64_t a, int64_t b)
 {
     int64_t r = 0;
     if (a <= 0 || b <= 0)
         return 0;
-    return __builtin_mul_overflow(a, b, &r) ? INT64_MAX / 2 : r;
+    return __builtin_mul_overflow(a, b, &r) || r > kSaturatedBytes ? kSaturatedBytes : r;
 }
 
 int64_t ColorBytes(int width, int height, int volumeDepth, int colorFormat, int dimension, bool mipMap, bool nativeDepth)
