@@ -367,6 +367,13 @@ public:
     int32_t GetCurrentTargetHeight() const { return m_TargetHeight; }
     void SetCurrentTargetSize(int32_t width, int32_t height);
 
+    // The render texture made current last (null: the back buffer), kept here for the texture
+    // layer, and the bytes all render textures' surfaces take, counted by that layer.
+    Texture* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
+    void SetActiveRenderTexture(Texture* texture) { m_ActiveRenderTexture = texture; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+
 protected:
     BuiltinShaderValues m_BuiltinParamValues;
     GfxFogParams m_Fog;
@@ -391,6 +398,8 @@ protected:
     std::unique_ptr<DynamicVBO> m_DynamicVBO;
     int32_t m_TargetWidth = 0;
     int32_t m_TargetHeight = 0;
+    Texture* m_ActiveRenderTexture = nullptr;
+    int64_t m_RenderTextureBytes = 0;
     // Programs: the active parameter table per shader type and the pending material values.
     const GpuProgramParamTable* m_ActiveParams[kShaderTypeCount] = {};
     std::vector<PendingMaterialValue> m_PendingMaterialValues;

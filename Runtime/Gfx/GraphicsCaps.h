@@ -78,6 +78,12 @@ struct GraphicsCaps
     bool depth16UsesDepth24 = false;
     bool packedDepthStencilFaulty = false;
     bool shadowCompareProbed = false;
+    // Render textures: what the OpenGL device never offers, and drivers that get these wrong.
+    bool supportsRenderToVolume = false;
+    bool supportsMultisampleAutoResolve = false; // else multisampled colour gets a resolve surface
+    bool buggyCubemapRenderTextureMips = false;
+    bool buggyVolumeRenderTextureMips = false;
+    bool buggyDepthSampling = false;
     // Completed after the probe by the device creation.
     bool supportsShadows = false;
     bool supportsDeferredLighting = false;

@@ -45,6 +45,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 namespace
 {
@@ -188,6 +189,8 @@ bool InitializeEngine()
         SetScreenManager(s_ScreenManager);
     }
     PostInitializeObjectModel();
+    // Before graphics: render textures lent for a few draws come from here.
+    CreateTemporaryRenderTexturePool();
     // Web streams advance their level progress once per frame.
     GetPlayerFrameSteps().updateWebStreams = &UpdateAllWebStreams;
     return true;
@@ -416,6 +419,9 @@ void ShutdownEngine()
 {
     TearDownScene(false);
     DestroyMessageHandler();
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->DestroyAll();
+    DestroyTemporaryRenderTexturePool();
     Object::CleanupAllClasses();
     DestroyJobScheduler();
     if (IsGfxDeviceCreated())

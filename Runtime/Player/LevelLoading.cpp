@@ -453,8 +453,6 @@ void PostLevelLoadCleanup()
     UnloadUnusedAssets(true);
     if (hooks.flushTextMeshCache != nullptr)
         hooks.flushTextMeshCache();
-    if (hooks.releaseTemporaryRenderTextures != nullptr)
-        hooks.releaseTemporaryRenderTextures(0);
     if (hooks.invalidateGraphicsState != nullptr)
         hooks.invalidateGraphicsState();
     // The previous level's script instances are garbage now: one full collection while the load

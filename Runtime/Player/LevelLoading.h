@@ -79,7 +79,8 @@ const char* GetLightmapsModeName(int32_t mode);
 struct LevelLoadingHooks
 {
     void (*flushTextMeshCache)() = nullptr;
-    // The temporary render textures unused for frames frames released; all of them with -1.
+    // The temporary render textures unused for frames frames released; all of them with -1 (and with
+    // 0 by every unloading of unused assets).
     void (*releaseTemporaryRenderTextures)(int32_t frames) = nullptr;
     void (*invalidateGraphicsState)() = nullptr;
     // The particle systems, legacy emitters and renderers settled once after the load.

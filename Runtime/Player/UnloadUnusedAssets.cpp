@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
@@ -262,6 +263,9 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
 {
     UnloadUnusedAssetsReport report;
     const uint64_t start = GetAbsoluteTime();
+    // Free temporary render textures are unused assets too.
+    if (GetLevelLoadingHooks().releaseTemporaryRenderTextures != nullptr)
+        GetLevelLoadingHooks().releaseTemporaryRenderTextures(0);
     const int32_t objectsBefore = (int32_t)Object::GetLoadedObjectCount();
     report.objectsBefore = objectsBefore;
 

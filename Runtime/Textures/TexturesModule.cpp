@@ -4,7 +4,9 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Screenshot.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureBlockCodec.h"
@@ -13,11 +15,13 @@ void RegisterModule_Textures()
 {
     SetCoreClassCallbacks(ClassID_Texture, &Texture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_RenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
     // The quality level's texture settings land here.
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
+    InstallTemporaryRenderTexturePoolHooks();
     InstallTextureDeviceHooks();
 }
 
