@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
@@ -74,11 +75,6 @@ int64_t DepthBytes(int width, int height, int depthFormat)
 int GetRenderTextureFormatBytes(int format)
 {
     return format >= 0 && format < kRTFormatCount ? kFormatBytes[format] : 0;
-}
-
-bool IsDepthRenderTextureFormat(int format)
-{
-    return format == kRTFormatDepth || format == kRTFormatShadowMap;
 }
 
 int EstimateRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,

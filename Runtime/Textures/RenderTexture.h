@@ -158,7 +158,6 @@ private:
 
 // Bytes per pixel of a RenderTextureFormat (0 for codes outside the table).
 int GetRenderTextureFormatBytes(int format);
-bool IsDepthRenderTextureFormat(int format);
 // Colour plus depth bytes of a texture with these settings, without the sample factor.
 int EstimateRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,
                                     int dimension, bool mipMap);
