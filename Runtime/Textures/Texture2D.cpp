@@ -460,8 +460,18 @@ void Texture2D::FillPaddedLevel(uint8_t* destination, int image, int level, int 
         sourceLevel = sourceLevel < 0 ? 0 : (sourceLevel > lastLevel ? lastLevel : sourceLevel);
         const int sw = m_Width >> sourceLevel > 0 ? m_Width >> sourceLevel : 1;
         const int sh = m_Height >> sourceLevel > 0 ? m_Height >> sourceLevel : 1;
-        CopyBlockRows(format, GetRawImageData(image) + GetMipLevelOffset(sourceLevel), sw, sh, destination, width,
-                      height, true);
+        // Block rows are copied only where both levels hold whole 4 x 4 blocks (other block
+        // layouts, such as PVRTC's, cannot be shown by the device anyway): zeros otherwise.
+        const int64_t blockBytes = CalculateImageSize(4, 4, format);
+        const auto wholeBlocks = [blockBytes](int w, int h) {
+            return (int64_t)((w + 3) / 4) * (int64_t)((h + 3) / 4) * blockBytes;
+        };
+        if (GetTextureSizeMultiple(format) == 4 && wholeBlocks(sw, sh) <= CalculateImageSize(sw, sh, format) &&
+            wholeBlocks(width, height) <= CalculateImageSize(width, height, format))
+            CopyBlockRows(format, GetRawImageData(image) + GetMipLevelOffset(sourceLevel), sw, sh, destination, width,
+                          height, true);
+        else
+            std::memset(destination, 0, (size_t)CalculateImageSize(width, height, format));
         return;
     }
     ImageView view(width, height, width * GetBytesFromTextureFormat(format), format, destination);
@@ -503,6 +513,9 @@ void Texture2D::PrepareUploadImages(TextureUploadImage& scaled, TextureUploadIma
         set.owned = set.data != nullptr;
         if (set.data == nullptr)
             continue;
+        // Levels a conversion cannot fill (formats the blit cannot address) go as zeros, not as
+        // whatever the allocation held.
+        std::memset(set.data, 0, bytes);
         for (int i = 0; i < m_ImageCount; ++i)
         {
             uint8_t* image = set.data + (size_t)i * (size_t)set.imageSize;

@@ -39,6 +39,8 @@ public:
     // Uploads unless an object made at run time (modes 0 and 4) has no pixels.
     void PostLoad(int32_t mode) override;
     void Reset() override;
+    // The object alone: the pixel block and device memory are not counted.
+    int32_t GetRuntimeMemorySize() const override { return (int32_t)sizeof(Texture2D); }
 
     int GetTextureDimension() const override { return m_TextureDimension; }
     bool ExtractImageInto(ImageView& view, int imageIndex) const override { return ExtractImage(view, true, imageIndex); }
