@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<Texture2D> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool mips = false)
     {
         auto t = std::make_unique<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, kTexFormatARGB32, mips ? Texture2D::kMipmapMask : 0));
+        EXPECT_TRUE(t->CreateImage(w, h, kTexFormatARGB32, mips ? Texture2D::kMipmapMask : 0));
         uint8_t* p = t->GetRawImageData();
         for (size_t i = 0; i < t->GetRawImageDataSize(); i += 4)
         {
@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<Texture2D> Blocks(int w, int h, int format, uint8_t tag, bool mips = false)
     {
         auto t = std::make_unique<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? Texture2D::kMipmapMask : 0));
+        EXPECT_TRUE(t->CreateImage(w, h, format, mips ? Texture2D::kMipmapMask : 0));
         const int blockSize = CalculateImageSize(4, 4, format); // one block
         uint8_t* p = t->GetRawImageData();
         for (size_t i = 0; i < t->GetRawImageDataSize(); i += blockSize)
@@ -83,7 +83,7 @@ TEST_F(AtlasTests, DuplicateInputPacksOnce)
     Rectf rects[4];
     for (Rectf& r : rects)
         r = Rectf(9, 9, 9, 9);
-    ASSERT_TRUE(PackTextureAtlas(&atlas, 2048, 4, textures, rects, 0, true, true));
+    ASSERT_TRUE(PackTextureAtlas(&atlas, 2048, 4, textures, rects, 0, true, false));
     EXPECT_EQ(rects[0], rects[2]);
     EXPECT_EQ(rects[1], Rectf(0, 0, 0, 0));
     EXPECT_NE(rects[0], rects[3]);
@@ -99,7 +99,15 @@ TEST_F(AtlasTests, DuplicateInputPacksOnce)
         EXPECT_EQ(p[2], i == 3 ? 255 : 0);
     }
     EXPECT_EQ(atlas.GetUploadCount(), 1);
-    EXPECT_FALSE(atlas.IsReadable());
+    EXPECT_TRUE(atlas.IsReadable());
+
+    // Packed for the device only: uploaded, then the pixels go.
+    Texture2D deviceOnly;
+    ASSERT_TRUE(PackTextureAtlas(&deviceOnly, 2048, 4, textures, rects, 0, true, true));
+    EXPECT_EQ(deviceOnly.GetUploadCount(), 1);
+    EXPECT_FALSE(deviceOnly.IsReadable());
+    EXPECT_EQ(deviceOnly.GetRawImageData(), nullptr);
+    EXPECT_EQ(deviceOnly.GetDataWidth(), 64);
 }
 
 TEST_F(AtlasTests, DXT1AndDXT5GiveDXT5WithConvertedBlocks)
@@ -271,9 +279,9 @@ TEST_F(AtlasTests, NonPowerOfTwoMaximumIsNeverExceeded)
 TEST_F(AtlasTests, ZeroAreaInputIsRefused)
 {
     Texture2D empty;
-    ASSERT_TRUE(empty.InitTexture(0, 16, kTexFormatARGB32));
+    ASSERT_TRUE(empty.CreateImage(0, 16, kTexFormatARGB32));
     Texture2D atlas;
-    ASSERT_TRUE(atlas.InitTexture(4, 4, kTexFormatRGBA32));
+    ASSERT_TRUE(atlas.CreateImage(4, 4, kTexFormatRGBA32));
     Texture2D* textures[] = {&empty, &empty};
     Rectf rects[2] = {Rectf(5, 5, 5, 5), Rectf(5, 5, 5, 5)};
     EXPECT_FALSE(PackTextureAtlas(&atlas, 2048, 2, textures, rects, 0, false, false));
@@ -297,7 +305,7 @@ TEST_F(AtlasTests, GivesUpAfterShrinkRounds)
         list.push_back(owned.back().get());
     }
     Texture2D atlas;
-    ASSERT_TRUE(atlas.InitTexture(2, 2, kTexFormatARGB32));
+    ASSERT_TRUE(atlas.CreateImage(2, 2, kTexFormatARGB32));
     std::vector<Rectf> rects(20, Rectf(7, 7, 7, 7));
     EXPECT_FALSE(PackTextureAtlas(&atlas, 8, 20, list.data(), rects.data(), 0, true, false));
     EXPECT_EQ(atlas.GetDataWidth(), 2);
@@ -309,7 +317,7 @@ TEST_F(AtlasTests, CompressedInputWithoutPixelsLeavesZeroArea)
 {
     auto a = Blocks(8, 8, kTexFormatDXT1, 0x22);
     auto b = Blocks(8, 8, kTexFormatDXT1, 0x33);
-    b->ReleaseImageData();
+    b->ReleasePixels();
     b->SetName("Unreadable");
     Texture2D atlas;
     Texture2D* textures[] = {a.get(), b.get()};

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
@@ -36,8 +37,9 @@ protected:
     static Texture2D* MakeTexture(int width, int height)
     {
         Texture2D* t = NewObject<Texture2D>(kMemTexture);
-        EXPECT_TRUE(t->InitTexture(width, height, kTexFormatRGBA32));
+        EXPECT_TRUE(t->CreateImage(width, height, kTexFormatRGBA32));
         uint8_t* pixels = t->GetRawImageData();
+        memset(pixels, 0, t->GetRawImageDataSize()); // creation fills with 0xCD
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
                 pixels[x * 4 + c] = 255;
