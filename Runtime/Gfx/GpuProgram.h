@@ -33,6 +33,8 @@ enum ShaderType : int32_t
 };
 
 // One texture of a combiner stage or program sampler, as the device applies it.
+class GfxDevice;
+
 struct TexEnvBinding
 {
     TextureID textureID = 0;
@@ -173,8 +175,6 @@ private:
     std::unique_ptr<VertexChannelBindings> m_Channels;
 };
 
-class GfxDevice;
-
 class GpuProgram
 {
 public:
@@ -239,6 +239,7 @@ public:
     // Creates the program through the current device. Compile messages replace the contents of
     // errors (when given); the device may record the parameter names it adds in usage.
     SubProgram(const std::string& source, ShaderErrors* errors, GpuPropertyNameList* usage);
+    SubProgram(GfxDevice& device, const std::string& source, ShaderErrors* errors, GpuPropertyNameList* usage);
     ~SubProgram() { Destroy(); }
     SubProgram(const SubProgram&) = delete;
     SubProgram& operator=(const SubProgram&) = delete;

@@ -32,6 +32,8 @@ public:
     // Takes the sub-program (null is ignored). A program the device cannot use is destroyed at
     // once and the list counts as incomplete, except on the null device (kind 4), which keeps all.
     void AddVariant(SubProgram* subProgram, const ShaderKeywordSet& mask);
+    // A variant whose conversion failed before it reached the device: the list is incomplete.
+    void AddFailedVariant();
     bool IsComplete() const { return m_HasVariants && !m_VariantDropped; }
 
     // The variant for GlobalShaderKeywords, or null when the list is empty. Each keyword the set
