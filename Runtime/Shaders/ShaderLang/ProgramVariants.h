@@ -54,6 +54,8 @@ public:
     const ShaderKeywordSet& GetKeywords(int32_t i) const { return m_Keywords[i]; }
     bool HasVariants() const { return m_HasVariants; }
     bool WasVariantDropped() const { return m_VariantDropped; }
+    const ShaderKeywordSet& GetCachedKeywords() const { return m_CachedKeywords; }
+    int32_t GetCachedIndex() const { return m_CachedIndex; }
 
 private:
     int32_t m_RefCount = 1;
