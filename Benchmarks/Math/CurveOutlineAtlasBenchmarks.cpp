@@ -143,7 +143,7 @@ static void BM_PackTextureAtlas(benchmark::State& state)
     for (int i = 0; i < 40; ++i)
     {
         owned.push_back(std::make_unique<Texture2D>());
-        owned.back()->InitTexture(16 + (i * 37) % 112, 16 + (i * 53) % 112, kTexFormatARGB32);
+        owned.back()->CreateImage(16 + (i * 37) % 112, 16 + (i * 53) % 112, kTexFormatARGB32);
         list.push_back(owned.back().get());
     }
     std::vector<Rectf> rects(list.size());

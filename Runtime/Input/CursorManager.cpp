@@ -76,7 +76,7 @@ bool CursorManager::GetCursorPixels(Texture2D& texture, std::vector<uint8_t>& pi
         return false;
     }
     Image image(width, height, kTexFormatRGBA32);
-    if (!texture.ExtractImage(image, 0))
+    if (!texture.ExtractImage(image, true, 0))
     {
         ErrorString("The cursor texture's pixels cannot be read (is it readable?)");
         return false;

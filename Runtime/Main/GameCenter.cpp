@@ -121,7 +121,7 @@ MonoObject* MakeBlankUserImage()
         return nullptr;
     }
     texture->Reset();
-    if (texture->InitTexture(76, 76, kTexFormatARGB32, 0, 1))
+    if (texture->CreateImage(76, 76, kTexFormatARGB32, 0, 1))
         texture->PostLoad(kPostLoadCreated);
     return GetOrCreateScriptingWrapper(texture);
 }

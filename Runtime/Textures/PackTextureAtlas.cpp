@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -63,7 +64,7 @@ void BlitIntoARGB32Atlas(Texture2D& atlas, Texture2D* const* textures, const dyn
             if (!texture.GetWriteImageView(source, 0, m))
             {
                 scratch.Reformat(w, h, kTexFormatRGBA32);
-                if (!texture.ExtractImage(scratch, 0))
+                if (!texture.ExtractImage(scratch, true, 0))
                     break;
                 source = scratch;
             }
@@ -312,9 +313,11 @@ bool PackAtlasTextures(Texture2D* atlas, int maxAtlasSize, int textureCount, Tex
     const int format =
         plan.state == kAtlasDXT5 ? kTexFormatDXT5 : (plan.state == kAtlasDXT1 ? kTexFormatDXT1 : kTexFormatARGB32);
     const int flags = (plan.anyMipMaps ? Texture2D::kMipmapMask : 0) | extraFlags;
-    if (!atlas->InitTexture(atlasWidth, atlasHeight, format, flags, 1))
+    if (!atlas->CreateImage(atlasWidth, atlasHeight, format, flags, 1))
         return false;
-    // InitTexture hands out zeroed storage: the areas between rectangles are transparent black.
+    // The areas between rectangles are transparent black (creation fills the block with 0xCD).
+    if (uint8_t* block = atlas->GetRawImageData(0))
+        memset(block, 0, atlas->GetRawImageDataSize());
     if (plan.state == kAtlasARGB32)
         BlitIntoARGB32Atlas(*atlas, textures, order, packed, padding);
     else
@@ -373,14 +376,7 @@ bool PackTextureAtlas(Texture2D* atlas, int maxAtlasSize, int textureCount, Text
 
     if (upload)
     {
-        if (!IsCompressedTextureFormat(atlas->GetTextureFormat()))
-            atlas->RebuildMipMap();
-        if (markNoLongerReadable)
-        {
-            atlas->SetIsReadable(false);
-            atlas->SetKeepDeviceTexture(false);
-        }
-        atlas->PostLoad(kPostLoadDefault);
+        atlas->Apply(true, markNoLongerReadable);
     }
     return true;
 }

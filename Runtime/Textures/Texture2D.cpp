@@ -1,98 +1,163 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Textures/DXTBlocks.h"
 
-Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
+KAVRA_IMPLEMENT_SERIALIZE(Texture2D)
+
+namespace
+{
+// Type-tree meta flags of the stored fields.
+constexpr uint32_t kHideInEditorMetaFlag = 0x1;
+constexpr uint32_t kNotEditableMetaFlag = 0x10;
+constexpr int kNPOTRestricted = 1;
+constexpr int kWrapClamp = 1;
+
+constexpr int kMaxTextureSide = 10000;
+
+bool IsPowerOfTwoOrZero(int x)
+{
+    return (x & (x - 1)) == 0;
+}
+
+int NextPowerOfTwo(int x)
+{
+    int p = 1;
+    while (p < x && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+// floor(log2) of the next power of two.
+int PowerOfTwoExponent(int x)
+{
+    int e = 0;
+    while ((1 << e) < x && e < 30)
+        ++e;
+    return e;
+}
+
+// The size the device gets for one side in a format.
+int DeviceSide(int side, int format, bool mipMap)
+{
+    const int multiple = GetTextureSizeMultiple(format);
+    if (multiple > 1 && side % multiple != 0)
+        side += multiple - side % multiple;
+    if (!IsNPOTTextureAllowed(mipMap))
+        side = NextPowerOfTwo(side);
+    return side;
+}
+
+int ImageBytes(int width, int height, int format, bool mipMap)
+{
+    return mipMap ? GetMipChainSize(width, height, format) : CalculateImageSize(width, height, format);
+}
+
+// Decodes one block-compressed level to RGBA32 (width x height texels); false for formats without a decoder.
+bool DecodeCompressedLevel(int format, const uint8_t* source, int width, int height, uint8_t* rgba)
+{
+    return DecompressDXTImage(format, source, width, height, rgba);
+}
+
+// Readers of a file in the other byte order.
+template<class TransferFunction>
+bool ReadsSwappedFile(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, DirectReaderSwapped>)
+        return true;
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
+        return transfer.ConvertEndianess();
+    else
+        return false;
+}
+} // namespace
+
+bool IsStoredTexture2DConsistent(int width, int height, int format, bool mipMap, int imageCount, uint32_t storedBytes)
+{
+    if (!IsValidTextureFormat(format) || width < 0 || width > kMaxTextureSide || height < 0 ||
+        height > kMaxTextureSide || imageCount < 0)
+        return false;
+    const uint64_t imageSize = (uint64_t)ImageBytes(width, height, format, mipMap);
+    return imageSize * (uint64_t)imageCount <= (uint64_t)storedBytes;
+}
+
+Texture2D::Texture2D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    m_PaddedTextureID = GetGfxDevice().CreateTextureID();
+}
 
 Texture2D::~Texture2D()
 {
-    DeleteDeviceTexture();
-    ReleaseImageData();
+    ReleasePixels();
+    Texture2D::UnloadRuntimeData();
 }
 
-void Texture2D::DeleteDeviceTexture()
+uint8_t* Texture2D::AllocateBlock(size_t bytes) const
 {
-    if (m_TextureUploaded && m_TextureID != 0)
-        GetGfxDevice().DeleteTexture(m_TextureID);
-    m_TextureUploaded = false;
+    const MemoryLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+    return static_cast<uint8_t*>(
+        MallocWithLabel(bytes > 0 ? bytes : 1, 32, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 }
 
-int Texture2D::GetTextureDimension() const
+void Texture2D::FreeBlock(uint8_t* block) const
 {
-    return kTexDimension2D;
+    if (block != nullptr)
+        KAVRA_FREE(GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture, block);
+}
+
+void Texture2D::Reset()
+{
+    Super::Reset();
+    m_TextureSettings.Reset();
 }
 
 bool Texture2D::UnloadRuntimeData()
 {
-    DeleteDeviceTexture();
-    m_HasDeviceTexture = false;
+    DeleteDeviceTextures();
+    if (m_PaddedTextureID != 0)
+    {
+        TextureIDRegistry::Erase(m_PaddedTextureID);
+        GetGfxDevice().FreeTextureID(m_PaddedTextureID);
+        m_PaddedTextureID = 0;
+    }
     return Texture::ReleaseTextureID();
 }
 
-void Texture2D::ReleaseDeviceTexture(bool)
+void Texture2D::DeleteDeviceTextures()
 {
-    DeleteDeviceTexture();
-    m_HasDeviceTexture = false;
+    if (m_TextureUploaded && m_TextureID != 0)
+        GetGfxDevice().DeleteTexture(m_TextureID);
+    if (m_PaddedTextureUploaded && m_PaddedTextureID != 0)
+        GetGfxDevice().DeleteTexture(m_PaddedTextureID);
+    m_TextureUploaded = false;
+    m_PaddedTextureUploaded = false;
 }
 
-void Texture2D::ReuploadDeviceTexture()
+void Texture2D::ReleasePixels()
 {
-    // Textures that dropped their pixels after upload stay as they are.
-    if (m_Data == nullptr)
-        return;
-    UploadToDevice(true);
-    m_HasDeviceTexture = true;
-    ++m_UploadCount;
+    FreeBlock(m_ImageData);
+    m_ImageData = nullptr;
+    DeleteDeviceTextures();
 }
 
-bool Texture2D::InitTexture(int width, int height, int format, int flags, int imageCount)
+TextureID Texture2D::GetPaddedTextureID() const
 {
-    // A negative width is as unusable as a negative height.
-    if (width < 0 || width > 10000 || height < 0 || height > 10000)
-    {
-        ErrorString("Texture has out of range width / height");
-        return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ErrorString("TextureFormat is invalid!");
-        return false;
-    }
-    if (imageCount < 1)
-        imageCount = 1;
+    return m_PaddedTextureUploaded ? m_PaddedTextureID : m_TextureID;
+}
 
-    const bool mipMap = (flags & kMipmapMask) != 0;
-    const int levels = mipMap ? GetMipLevelCount(width, height, 1) : 1;
-    const size_t imageSize = (size_t)::GetMipLevelOffset(width, height, format, levels);
-    const size_t total = imageSize * (size_t)imageCount;
-    uint8_t* data = nullptr;
-    if (total > 0)
-    {
-        data = static_cast<uint8_t*>(KAVRA_MALLOC_NULL(kMemTexture, total));
-        if (data == nullptr)
-        {
-            ErrorString("Could not allocate memory for the texture's pixels");
-            return false;
-        }
-        std::memset(data, 0, total);
-    }
-
-    ReleaseImageData();
-    if (!(flags & kKeepDeviceTextureFlag))
-        m_HasDeviceTexture = false;
-    m_Width = width;
-    m_Height = height;
-    m_Format = format;
-    m_MipMap = mipMap;
-    m_ImageCount = imageCount;
-    m_Data = data;
-    m_DataSize = total;
-    return true;
+int Texture2D::GetGLMipCount() const
+{
+    return m_MipMap ? GetMipLevelCount(m_GLWidth, m_GLHeight, 1) : 1;
 }
 
 int Texture2D::CountDataMipmaps() const
@@ -100,16 +165,11 @@ int Texture2D::CountDataMipmaps() const
     return m_MipMap ? GetMipLevelCount(m_Width, m_Height, 1) : 1;
 }
 
-size_t Texture2D::ImageByteSize() const
-{
-    return (size_t)::GetMipLevelOffset(m_Width, m_Height, m_Format, CountDataMipmaps());
-}
-
 uint8_t* Texture2D::GetRawImageData(int image)
 {
-    if (m_Data == nullptr || image < 0 || image >= m_ImageCount)
+    if (m_ImageData == nullptr || image < 0 || image >= m_ImageCount)
         return nullptr;
-    return m_Data + (size_t)image * ImageByteSize();
+    return m_ImageData + (size_t)image * (size_t)m_CompleteImageSize;
 }
 
 const uint8_t* Texture2D::GetRawImageData(int image) const
@@ -117,134 +177,451 @@ const uint8_t* Texture2D::GetRawImageData(int image) const
     return const_cast<Texture2D*>(this)->GetRawImageData(image);
 }
 
+size_t Texture2D::GetRawImageDataSize() const
+{
+    return m_ImageData != nullptr ? (size_t)m_CompleteImageSize * (size_t)m_ImageCount : 0;
+}
+
 size_t Texture2D::GetMipLevelOffset(int mip) const
 {
-    return (size_t)::GetMipLevelOffset(m_Width, m_Height, m_Format, mip);
+    return (size_t)::GetMipLevelOffset(m_Width, m_Height, m_TextureFormat, mip);
 }
 
-void Texture2D::ReleaseImageData()
+void Texture2D::ComputeDeviceSize()
 {
-    if (m_Data != nullptr)
-        KAVRA_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
-    m_DataSize = 0;
+    m_GLWidth = DeviceSide(m_Width, m_TextureFormat, m_MipMap);
+    m_GLHeight = DeviceSide(m_Height, m_TextureFormat, m_MipMap);
+    m_TexelSizeX = m_GLWidth > 0 ? 1.0f / (float)m_GLWidth : 1.0f;
+    m_TexelSizeY = m_GLHeight > 0 ? 1.0f / (float)m_GLHeight : 1.0f;
 }
 
-bool Texture2D::GetWriteImageView(ImageView& view, int face, int mip)
+void Texture2D::ApplyRestrictedNPOTWrap()
 {
-    const int bpp = GetBytesFromTextureFormat(m_Format);
-    uint8_t* image = GetRawImageData(face);
-    if (bpp == 0 || image == nullptr || mip < 0 || mip >= CountDataMipmaps())
+    m_IsPowerOfTwo = IsPowerOfTwoOrZero(m_Width) && IsPowerOfTwoOrZero(m_Height);
+    // Restricted NPOT devices sample such textures only clamped.
+    if (!m_IsPowerOfTwo && !m_MipMap && GetGraphicsCaps().npotSupport == kNPOTRestricted)
+        m_TextureSettings.m_WrapMode = kWrapClamp;
+}
+
+bool Texture2D::CreateImage(int width, int height, int format, int flags, int imageCount, intptr_t nativeTexture)
+{
+    if ((unsigned)width > (unsigned)kMaxTextureSide || height < 0 || height > kMaxTextureSide)
+    {
+        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;
-    const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
-    const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
-    view = ImageView(w, h, w * bpp, m_Format, image + GetMipLevelOffset(mip));
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
+        return false;
+    }
+    if (imageCount < 0)
+        return false;
+    const bool mipMap = (flags & kMipmapMask) != 0;
+    const int imageSize = ImageBytes(width, height, format, mipMap);
+    const uint64_t blockSize = (uint64_t)imageSize * (uint64_t)imageCount;
+    const uint64_t slack = (uint64_t)GetBytesFromTextureFormat(format);
+    if (blockSize > UINT32_MAX || blockSize + slack > UINT32_MAX || imageSize == INT_MAX)
+        return false;
+
+    uint8_t* block = nullptr;
+    if (nativeTexture != 0)
+    {
+        GetGfxDevice().RegisterNativeTexture(m_TextureID, nativeTexture);
+    }
+    else
+    {
+        block = AllocateBlock((size_t)(blockSize + slack));
+        if (block == nullptr)
+        {
+            ErrorStringObject("Could not allocate memory for the texture's pixels", GetInstanceID());
+            return false;
+        }
+        std::memset(block, 0xCD, (size_t)(blockSize + slack));
+    }
+
+    if (flags & kKeepDeviceTextureFlag)
+    {
+        // The device textures stay; the old block is of no further use.
+        FreeBlock(m_ImageData);
+        m_ImageData = nullptr;
+    }
+    else
+    {
+        ReleasePixels();
+    }
+
+    m_TextureDimension = kTexDimension2D;
+    m_Width = width;
+    m_Height = height;
+    m_TextureFormat = format;
+    m_CompleteImageSize = imageSize;
+    m_ImageData = block;
+    m_MipMap = mipMap;
+    m_CreationFlags = flags;
+    m_ImageCount = imageCount;
+    ApplyRestrictedNPOTWrap();
+    ComputeDeviceSize();
     return true;
 }
 
-bool Texture2D::ExtractImage(ImageView& image, int face) const
+template<class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer)
 {
-    const uint8_t* data = GetRawImageData(face);
-    if (data == nullptr)
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Width, "m_Width", kNotEditableMetaFlag);
+    transfer.Transfer(m_Height, "m_Height", kNotEditableMetaFlag);
+    transfer.Transfer(m_CompleteImageSize, "m_CompleteImageSize", kNotEditableMetaFlag);
+    transfer.Transfer(m_TextureFormat, "m_TextureFormat", kHideInEditorMetaFlag);
+    transfer.Transfer(m_MipMap, "m_MipMap", kNotEditableMetaFlag);
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kNotEditableMetaFlag);
+    transfer.Align();
+    transfer.Transfer(m_ImageCount, "m_ImageCount", kNotEditableMetaFlag);
+    transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMetaFlag);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+    {
+        // Nothing to remap beyond the name.
+    }
+    else if (transfer.IsReading())
+    {
+        uint32_t stored = 0;
+        transfer.TransferUntyped(stored, "image data", kHideInEditorMetaFlag);
+        ReleasePixels();
+        // The stored count governs; the fields must fit inside it.
+        if (!IsStoredTexture2DConsistent(m_Width, m_Height, m_TextureFormat, m_MipMap, m_ImageCount, stored))
+        {
+            transfer.TransferUntypedData(stored, nullptr);
+            CheckLoadedImage(stored);
+            return;
+        }
+        m_ImageData = AllocateBlock((size_t)stored + (size_t)GetBytesFromTextureFormat(m_TextureFormat));
+        if (m_ImageData == nullptr)
+        {
+            ErrorStringObjectFormat(GetInstanceID(), "Texture '%s': could not allocate %u bytes for its pixels",
+                                    GetName(), stored);
+            transfer.TransferUntypedData(stored, nullptr);
+            CheckLoadedImage(0);
+            return;
+        }
+        ComputeDeviceSize();
+        transfer.TransferUntypedData(stored, m_ImageData);
+        if (ReadsSwappedFile(transfer))
+            SwapTextureDataByteOrder(m_TextureFormat, m_ImageData, stored);
+        ApplyRestrictedNPOTWrap();
+    }
+    else
+    {
+        uint32_t bytes = m_ImageData != nullptr ? (uint32_t)GetRawImageDataSize() : 0;
+        transfer.TransferUntyped(bytes, "image data", kHideInEditorMetaFlag);
+        transfer.TransferUntypedData(bytes, m_ImageData);
+    }
+}
+
+void Texture2D::CheckLoadedImage(uint32_t storedBytes)
+{
+    ErrorStringObjectFormat(GetInstanceID(),
+                            "Texture '%s' is refused: %d x %d, format %d, %d images do not fit its %u stored bytes "
+                            "(or are out of range)",
+                            GetName(), m_Width, m_Height, m_TextureFormat, m_ImageCount, storedBytes);
+    // An empty texture: nothing later reads the unchecked fields.
+    m_Width = 0;
+    m_Height = 0;
+    m_TextureFormat = kTexFormatARGB32;
+    m_ImageCount = 0;
+    m_CompleteImageSize = 0;
+    m_MipMap = false;
+    m_IsPowerOfTwo = true;
+    ComputeDeviceSize();
+}
+
+bool Texture2D::ExtractImage(ImageView& view, bool scale, int imageIndex) const
+{
+    const uint8_t* image = GetRawImageData(imageIndex);
+    if (image == nullptr)
     {
         ErrorString("Texture is not accessible.");
         return false;
     }
-    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+    if (view.GetWidth() <= 0 || view.GetHeight() <= 0 || m_Width <= 0 || m_Height <= 0)
         return true;
 
-    // The smallest level still at least as large as the image (or the last level).
-    int mip = 0;
-    const int levels = CountDataMipmaps();
-    while (mip + 1 < levels && (m_Width >> (mip + 1)) >= image.GetWidth() && (m_Height >> (mip + 1)) >= image.GetHeight())
-        ++mip;
-    const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
-    const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
-    const uint8_t* level = data + GetMipLevelOffset(mip);
+    int level = PowerOfTwoExponent(m_Width) - PowerOfTwoExponent(view.GetWidth());
+    const int levelY = PowerOfTwoExponent(m_Height) - PowerOfTwoExponent(view.GetHeight());
+    if (levelY > level)
+        level = levelY;
+    const int lastLevel = m_MipMap ? GetMipLevelCount(m_Width, m_Height, 1) - 1 : 0;
+    level = level < 0 ? 0 : (level > lastLevel ? lastLevel : level);
 
-    if (m_Format >= kTexFormatDXT1 && m_Format <= kTexFormatDXT5)
+    const int sw = m_Width >> level > 0 ? m_Width >> level : 1;
+    const int sh = m_Height >> level > 0 ? m_Height >> level : 1;
+    const uint8_t* source = image + GetMipLevelOffset(level);
+
+    Image decoded;
+    ImageView sourceView;
+    if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        Image decoded(w, h, kTexFormatRGBA32);
-        if (!DecompressDXTImage(m_Format, level, w, h, decoded.GetData()))
+        if (!decoded.Reformat(sw, sh, kTexFormatRGBA32) ||
+            !DecodeCompressedLevel(m_TextureFormat, source, sw, sh, decoded.GetData()))
             return false;
-        image.BlitImage(decoded, kImageBlitBilinearScale);
-        return true;
+        sourceView = decoded;
     }
-    const ImageView source(w, h, w * GetBytesFromTextureFormat(m_Format), m_Format, const_cast<uint8_t*>(level));
-    image.BlitImage(source, kImageBlitBilinearScale);
+    else
+    {
+        sourceView = ImageView(sw, sh, sw * GetBytesFromTextureFormat(m_TextureFormat), m_TextureFormat,
+                               const_cast<uint8_t*>(source));
+    }
+
+    if (scale)
+    {
+        view.BlitImage(sourceView, kImageBlitBilinearScale);
+    }
+    else
+    {
+        view.BlitImage(sourceView, kImageBlitCopy);
+        view.ExtendEdges(sw, sh);
+    }
     return true;
 }
 
-void Texture2D::RebuildMipMap()
+bool Texture2D::GetWriteImageView(ImageView& view, int image, int mip)
 {
-    if (IsCompressedTextureFormat(m_Format))
+    const int bpp = GetBytesFromTextureFormat(m_TextureFormat);
+    uint8_t* data = GetRawImageData(image);
+    if (bpp == 0 || IsCompressedTextureFormat(m_TextureFormat) || data == nullptr || mip < 0 ||
+        mip >= CountDataMipmaps())
+        return false;
+    const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
+    const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
+    view = ImageView(w, h, w * bpp, m_TextureFormat, data + GetMipLevelOffset(mip));
+    return true;
+}
+
+void Texture2D::RegenerateMipmaps()
+{
+    if (m_ImageData == nullptr || !m_MipMap)
+        return;
+    if (IsCompressedTextureFormat(m_TextureFormat))
     {
         ErrorString("Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
-    const int bpp = GetBytesFromTextureFormat(m_Format);
-    if (m_Data == nullptr || !m_MipMap || bpp == 0)
-        return;
-    const int levels = CountDataMipmaps();
-    for (int face = 0; face < m_ImageCount; ++face)
+    for (int i = 0; i < m_ImageCount; ++i)
+        BuildMipChain(GetRawImageData(i), m_Width, m_Height, 1, m_TextureFormat);
+}
+
+void Texture2D::ApplyWithMipmaps()
+{
+    RegenerateMipmaps();
+    UploadImage(false);
+}
+
+void Texture2D::ApplyWithoutMipmaps()
+{
+    UploadImage(false);
+}
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (makeNoLongerReadable)
     {
-        uint8_t* image = GetRawImageData(face);
-        int sw = m_Width, sh = m_Height;
-        for (int m = 1; m < levels; ++m)
-        {
-            const uint8_t* src = image + GetMipLevelOffset(m - 1);
-            uint8_t* dst = image + GetMipLevelOffset(m);
-            const int dw = sw > 1 ? sw / 2 : 1, dh = sh > 1 ? sh / 2 : 1;
-            for (int y = 0; y < dh; ++y)
-            {
-                const int y0 = y * 2 < sh ? y * 2 : sh - 1, y1 = y * 2 + 1 < sh ? y * 2 + 1 : y0;
-                for (int x = 0; x < dw; ++x)
-                {
-                    const int x0 = x * 2 < sw ? x * 2 : sw - 1, x1 = x * 2 + 1 < sw ? x * 2 + 1 : x0;
-                    for (int c = 0; c < bpp; ++c)
-                    {
-                        const int sum = src[((size_t)y0 * sw + x0) * bpp + c] + src[((size_t)y0 * sw + x1) * bpp + c] +
-                                        src[((size_t)y1 * sw + x0) * bpp + c] + src[((size_t)y1 * sw + x1) * bpp + c];
-                        dst[((size_t)y * dw + x) * bpp + c] = (uint8_t)((sum + 2) / 4);
-                    }
-                }
-            }
-            sw = dw;
-            sh = dh;
-        }
+        m_IsReadable = false;
+        m_IsUnreloadable = true;
     }
+    if (!IsCompressedTextureFormat(m_TextureFormat) && updateMipmaps)
+        ApplyWithMipmaps();
+    else
+        ApplyWithoutMipmaps();
 }
 
 void Texture2D::PostLoad(int32_t mode)
 {
-    if (m_Data == nullptr && (mode == kPostLoadDefault || mode == kPostLoadCreated))
+    if ((mode == kPostLoadDefault || mode == kPostLoadCreated) && m_ImageData == nullptr)
+        return;
+    UploadImage(false);
+}
+
+void Texture2D::FillPaddedLevel(uint8_t* destination, int image, int level, int width, int height, int format) const
+{
+    if (IsCompressedTextureFormat(format))
+    {
+        // The source level as extraction picks it, its blocks copied with zero padding.
+        int sourceLevel = PowerOfTwoExponent(m_Width) - PowerOfTwoExponent(width);
+        const int levelY = PowerOfTwoExponent(m_Height) - PowerOfTwoExponent(height);
+        if (levelY > sourceLevel)
+            sourceLevel = levelY;
+        const int lastLevel = m_MipMap ? GetMipLevelCount(m_Width, m_Height, 1) - 1 : 0;
+        sourceLevel = sourceLevel < 0 ? 0 : (sourceLevel > lastLevel ? lastLevel : sourceLevel);
+        const int sw = m_Width >> sourceLevel > 0 ? m_Width >> sourceLevel : 1;
+        const int sh = m_Height >> sourceLevel > 0 ? m_Height >> sourceLevel : 1;
+        CopyBlockRows(format, GetRawImageData(image) + GetMipLevelOffset(sourceLevel), sw, sh, destination, width,
+                      height, true);
+        return;
+    }
+    ImageView view(width, height, width * GetBytesFromTextureFormat(format), format, destination);
+    ExtractImage(view, false, image);
+}
+
+void Texture2D::PrepareUploadImages(TextureUploadImage& scaled, TextureUploadImage& padded)
+{
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDimension2D;
+    // The device's abilities may have changed since creation (a re-created device).
+    ComputeDeviceSize();
+
+    const int multiple = GetTextureSizeMultiple(m_TextureFormat);
+    const bool convert = m_Width % multiple != 0 || m_Height % multiple != 0 ||
+                         (!m_IsPowerOfTwo && !IsNPOTTextureAllowed(m_MipMap));
+    if (!convert)
+    {
+        scaled = {m_ImageData, m_Width, m_Height, m_TextureFormat, m_CompleteImageSize, false};
+        padded = scaled;
+        m_TexelSizeX = m_Width > 0 ? 1.0f / (float)m_Width : 1.0f;
+        m_TexelSizeY = m_Height > 0 ? 1.0f / (float)m_Height : 1.0f;
+        return;
+    }
+
+    const int formats[2] = {IsCompressedTextureFormat(m_TextureFormat) ? (int)kTexFormatRGBA32 : m_TextureFormat,
+                            m_TextureFormat};
+    TextureUploadImage* sets[2] = {&scaled, &padded};
+    const int levels = GetGLMipCount();
+    for (int s = 0; s < 2; ++s)
+    {
+        TextureUploadImage& set = *sets[s];
+        set.format = formats[s];
+        set.width = DeviceSide(m_Width, set.format, m_MipMap);
+        set.height = DeviceSide(m_Height, set.format, m_MipMap);
+        set.imageSize = ImageBytes(set.width, set.height, set.format, m_MipMap);
+        const size_t bytes = (size_t)set.imageSize * (size_t)m_ImageCount;
+        set.data = AllocateBlock(bytes + (size_t)GetBytesFromTextureFormat(set.format));
+        set.owned = set.data != nullptr;
+        if (set.data == nullptr)
+            continue;
+        for (int i = 0; i < m_ImageCount; ++i)
+        {
+            uint8_t* image = set.data + (size_t)i * (size_t)set.imageSize;
+            for (int j = 0; j < levels; ++j)
+            {
+                const int w = set.width >> j > 0 ? set.width >> j : 1;
+                const int h = set.height >> j > 0 ? set.height >> j : 1;
+                uint8_t* level = image + ::GetMipLevelOffset(set.width, set.height, set.format, j);
+                if (s == 0)
+                {
+                    ImageView view(w, h, w * GetBytesFromTextureFormat(set.format), set.format, level);
+                    ExtractImage(view, true, i);
+                }
+                else
+                {
+                    FillPaddedLevel(level, i, j, w, h, set.format);
+                }
+            }
+        }
+    }
+}
+
+void Texture2D::UploadImage(bool fullUpload)
+{
+    if (m_ImageData == nullptr)
     {
         ErrorString("No Texture memory available to upload");
         return;
     }
-    UploadToDevice(false);
-    m_HasDeviceTexture = true;
-    ++m_UploadCount;
+    if (m_Width == 0 || m_Height == 0)
+        return;
+
+    TextureUploadImage scaled, padded;
+    PrepareUploadImages(scaled, padded);
+    if (scaled.data == nullptr || padded.data == nullptr)
+    {
+        ErrorStringObject("Could not allocate memory to upload the texture", GetInstanceID());
+    }
+    else
+    {
+        GfxDevice& device = GetGfxDevice();
+        // Released earlier (the release step): fresh IDs.
+        if (m_TextureID == 0)
+            m_TextureID = device.CreateTextureID();
+        if (m_PaddedTextureID == 0)
+            m_PaddedTextureID = device.CreateTextureID();
+
+        const int levels = GetGLMipCount();
+        int baseLevel = GetMasterTextureLimit();
+        if (baseLevel > levels - 1)
+            baseLevel = levels - 1;
+        const uint32_t deviceFlag = (m_CreationFlags & kDeviceUploadFlag) ? 2u : 0u;
+        const int32_t srgb = GetActiveSRGBFlag();
+
+        uint32_t flags = (fullUpload || !m_TextureUploaded ? 1u : 0u) | deviceFlag;
+        device.UploadTexture2D(m_TextureID, GetTextureDimension(), scaled.data, (size_t)scaled.imageSize, scaled.width,
+                               scaled.height, scaled.format, levels, flags, baseLevel, m_LightmapFormat, srgb);
+        TextureIDRegistry::Insert(m_TextureID, this);
+        m_TextureSettings.Apply(m_TextureID, GetTextureDimension(), m_MipMap, srgb);
+        m_TextureUploaded = true;
+
+        if (m_GLWidth != m_Width || m_GLHeight != m_Height)
+        {
+            flags = (fullUpload || !m_PaddedTextureUploaded ? 1u : 0u) | deviceFlag;
+            m_PaddedTextureUploaded = true;
+            device.UploadTexture2D(GetPaddedTextureID(), GetTextureDimension(), padded.data,
+                                   (size_t)padded.imageSize, padded.width, padded.height, padded.format, levels,
+                                   flags, baseLevel, m_LightmapFormat, srgb);
+            TextureIDRegistry::Insert(GetPaddedTextureID(), this);
+            m_TextureSettings.Apply(GetPaddedTextureID(), GetTextureDimension(), m_MipMap, srgb);
+        }
+        ++m_UploadCount;
+    }
+
+    if (scaled.owned)
+        FreeBlock(scaled.data);
+    if (padded.owned)
+        FreeBlock(padded.data);
+    if (!m_IsReadable)
+    {
+        FreeBlock(m_ImageData);
+        m_ImageData = nullptr;
+        m_CompleteImageSize = 0;
+    }
 }
 
-void Texture2D::UploadToDevice(bool fullUpload)
+void Texture2D::ApplySamplerSettings()
 {
-    // Without an installed device (tools, tests without pixels) the upload is only counted.
-    if (!IsGfxDevice() || m_Data == nullptr || m_Width <= 0 || m_Height <= 0)
-        return;
-    GfxDevice& device = GetGfxDevice();
-    // Released earlier (the release step): a fresh ID.
-    if (m_TextureID == 0)
-        m_TextureID = device.CreateTextureID();
-    const int levels = GetGLMipCount();
-    const int limit = GetMasterTextureLimit();
-    const int baseLevel = limit < levels - 1 ? limit : levels - 1;
-    // A texture with storage of its own is updated in place unless its size changed (the device checks).
-    const uint32_t flags = fullUpload || !m_HasDeviceTexture || !m_TextureUploaded ? 1u : 0u;
     const int32_t srgb = GetActiveSRGBFlag();
-    device.UploadTexture2D(m_TextureID, GetTextureDimension(), m_Data, ImageByteSize(), m_Width, m_Height, m_Format,
-                           levels, flags, baseLevel, m_LightmapFormat, srgb);
-    m_TextureUploaded = true;
-    TextureIDRegistry::Insert(m_TextureID, this);
-    m_TextureSettings.Apply(m_TextureID, GetTextureDimension(), IsMipmapped(), srgb);
+    m_TextureSettings.Apply(m_TextureID, GetTextureDimension(), m_MipMap, srgb);
+    if (m_PaddedTextureUploaded)
+        m_TextureSettings.Apply(m_PaddedTextureID, GetTextureDimension(), m_MipMap, srgb);
+    NotifyMipBiasChanged();
+}
+
+void Texture2D::ReleaseDeviceTexture(bool force)
+{
+    if (m_IsUnreloadable && !force)
+        return;
+    if (m_TextureUploaded)
+        GetGfxDevice().DeleteTexture(m_TextureID);
+    if (m_PaddedTextureUploaded)
+        GetGfxDevice().DeleteTexture(GetPaddedTextureID());
+    m_TextureUploaded = false;
+    m_PaddedTextureUploaded = false;
+}
+
+void Texture2D::ReuploadDeviceTexture()
+{
+    if (m_IsUnreloadable)
+        return;
+    if (m_ImageData != nullptr || m_IsReadable)
+    {
+        UploadImage(true);
+        return;
+    }
+    // The pixels were dropped after upload: read them again from the file (its post-load uploads).
+    const GLTextureSettings kept = m_TextureSettings;
+    AssetFileManager* files = GetAssetFileManagerPtr();
+    if (files == nullptr || !files->ReloadFromDisk(this))
+        ErrorStringObjectFormat(GetInstanceID(), "Texture '%s' could not be read again from its file", GetName());
+    m_TextureSettings = kept;
+    ApplySamplerSettings();
 }

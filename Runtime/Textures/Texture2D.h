@@ -1,23 +1,28 @@
 #pragma once
-// The 2D texture: size, format, mip chain and (when readable) a copy of its pixels. This is the
-// part the atlas packer and the software cursor rely on; PostLoad uploads the pixels to the
-// installed graphics device.
+// The 2D texture: one block holding one or more equally sized images (six for a cube map), each
+// with an optional mip chain, kept in main memory as well as on the device. It creates the block,
+// reads and writes it through serialization, prepares and uploads it (scaled and padded device
+// copies where the device cannot take the texture as it is) and decides what stays in memory.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Textures/Texture.h"
 
 class Texture2D : public Texture
 {
     KAVRA_DECLARE_OBJECT_CLASS(Texture2D, Texture)
+    KAVRA_DECLARE_SERIALIZE(Texture2D)
 
 public:
-    enum InitFlags
+    // CreateImage flags.
+    enum CreationFlags
     {
-        kMipmapMask = 1 << 0,          // with a full mip chain
-        kKeepDeviceTextureFlag = 1 << 2, // keep the existing device texture while re-initialising
+        kMipmapMask = 1 << 0, // every image carries a full mip chain
+        kKeepDeviceTextureFlag = 1 << 2, // keep the device textures while re-creating
+        kDeviceUploadFlag = 1 << 3, // forwarded to the device as upload flag bit 1
     };
 
     // Also usable as a plain value (no instance ID) by code that only needs the pixels.
@@ -29,72 +34,123 @@ public:
     // Skipped by the scan for objects that others reference.
     bool IsReferenceScanExempt() const override { return true; }
 
-    // Re-initialises to the new size, format and mip setting with zeroed pixel storage for
-    // imageCount images. Logs and returns false (texture unchanged) for an out-of-range size or
-    // an unusable format.
-    bool InitTexture(int width, int height, int format, int flags = 0, int imageCount = 1);
+    // The release step: both device textures, the padded ID, then the base's release.
+    bool UnloadRuntimeData() override;
+    // Uploads unless an object made at run time (modes 0 and 4) has no pixels.
+    void PostLoad(int32_t mode) override;
+    void Reset() override;
+
+    int GetTextureDimension() const override { return m_TextureDimension; }
+    bool ExtractImageInto(ImageView& view, int imageIndex) const override { return ExtractImage(view, true, imageIndex); }
+    TextureID GetPaddedTextureID() const override;
+    int GetImageWidth() const override { return m_Width; }
+    int GetImageHeight() const override { return m_Height; }
+    int GetGLWidth() const override { return m_GLWidth; }
+    int GetGLHeight() const override { return m_GLHeight; }
+    bool IsMipmapped() const override { return m_MipMap; }
+    int GetGLMipCount() const override;
+    void ApplySamplerSettings() override;
+    void ReleaseDeviceTexture(bool force) override;
+    void ReuploadDeviceTexture() override;
+
+    // Prepares the device copies and uploads them; fullUpload makes the device create the storage anew.
+    virtual void UploadImage(bool fullUpload);
+    // A new block of imageCount 0xCD-filled images (or, with a native texture, no block: the native
+    // texture is registered under this texture's ID). Logs and returns false, leaving the texture
+    // unchanged, for an out-of-range size or an invalid format; false without a message when the
+    // block size overflows 32 bits.
+    virtual bool CreateImage(int width, int height, int format, int flags = 0, int imageCount = 1,
+                             intptr_t nativeTexture = 0);
+    virtual void ApplyWithMipmaps();
+    virtual void ApplyWithoutMipmaps();
+    // Rebuilds levels 1 on of every image from level 0 (uncompressed formats only).
+    virtual void RegenerateMipmaps();
+
+    // Pixel changes reach the device only through Apply. makeNoLongerReadable drops the pixels
+    // after the upload for good (reloads then leave the device texture alone).
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+    // Fills the view from the image's level nearest its size (decoding block formats): scaled
+    // bilinearly, or copied unscaled with its edges extended. False without pixels.
+    bool ExtractImage(ImageView& view, bool scale, int imageIndex) const;
+    // Frees the pixel block and deletes both device textures.
+    void ReleasePixels();
 
     int GetDataWidth() const { return m_Width; }
     int GetDataHeight() const { return m_Height; }
-    int GetImageWidth() const override { return m_Width; }
-    int GetImageHeight() const override { return m_Height; }
-    int GetTextureDimension() const override;
-    bool IsMipmapped() const override { return m_MipMap; }
-    int GetGLMipCount() const override { return CountDataMipmaps(); }
-    int GetTextureFormat() const { return m_Format; }
+    int GetTextureFormat() const { return m_TextureFormat; }
     bool HasMipMap() const { return m_MipMap; }
+    int GetImageCount() const { return m_ImageCount; }
+    int GetCreationFlags() const { return m_CreationFlags; }
+    bool IsPowerOfTwo() const { return m_IsPowerOfTwo; }
     // Stored mip levels: the full chain with mipmaps, else 1.
     int CountDataMipmaps() const;
-    int GetImageCount() const { return m_ImageCount; }
 
-    // Null when the texture keeps no readable copy of its pixels.
+    // Bytes of one image with its chain; 0 once the pixels were dropped.
+    int GetCompleteImageSize() const { return m_CompleteImageSize; }
+    // Null when the texture keeps no pixels (or image is out of range).
     uint8_t* GetRawImageData(int image = 0);
     const uint8_t* GetRawImageData(int image = 0) const;
-    size_t GetRawImageDataSize() const { return m_DataSize; }
+    // Bytes of every image together.
+    size_t GetRawImageDataSize() const;
     // Byte offset of a mip level inside one image.
     size_t GetMipLevelOffset(int mip) const;
-    // Drops the readable copy of the pixels.
-    void ReleaseImageData();
-
-    // The pixels of one level of one image; false for block-compressed formats or no data.
-    bool GetWriteImageView(ImageView& view, int face, int mip);
-    // Fills image (at its own size) from the nearest level, decoding compressed formats.
-    bool ExtractImage(ImageView& image, int face = 0) const;
-    bool ExtractImageInto(ImageView& view, int imageIndex) const override { return ExtractImage(view, imageIndex); }
-    // Recomputes every level from level 0 (2 x 2 box filter).
-    void RebuildMipMap();
-    // Uploads the pixels to the device (mode 0 and 4 need pixel data).
-    void PostLoad(int32_t mode) override;
-    // Deletes the device texture, then the base's release.
-    bool UnloadRuntimeData() override;
-    void ReleaseDeviceTexture(bool force) override;
-    // Uploads again when the pixels are still kept.
-    void ReuploadDeviceTexture() override;
+    // One level of one image of an uncompressed format as a view; false otherwise.
+    bool GetWriteImageView(ImageView& view, int image, int mip);
 
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
-    bool GetKeepDeviceTexture() const { return m_KeepDeviceTexture; }
-    void SetKeepDeviceTexture(bool keep) { m_KeepDeviceTexture = keep; }
-    // How many times the pixels went to the device, and whether a device texture exists.
+    bool GetReadAllowed() const { return m_ReadAllowed; }
+    void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
+    bool IsTextureUploaded() const { return m_TextureUploaded; }
+    bool IsPaddedTextureUploaded() const { return m_PaddedTextureUploaded; }
+    // How many times UploadImage sent the texture to the device.
     int GetUploadCount() const { return m_UploadCount; }
-    bool HasDeviceTexture() const { return m_HasDeviceTexture; }
 
 private:
-    size_t ImageByteSize() const;
-    // fullUpload: the device makes the storage anew.
-    void UploadToDevice(bool fullUpload);
-    void DeleteDeviceTexture();
+    // A set of images handed to the device.
+    struct TextureUploadImage
+    {
+        uint8_t* data = nullptr;
+        int width = 0;
+        int height = 0;
+        int format = 0;
+        int imageSize = 0;
+        bool owned = false;
+    };
 
-    int m_Width = 0;
-    int m_Height = 0;
-    int m_Format = kTexFormatARGB32;
+    void ComputeDeviceSize();
+    void ApplyRestrictedNPOTWrap();
+    // After a read: refuses fields the block cannot hold (logs, drops the pixels).
+    void CheckLoadedImage(uint32_t storedBytes);
+    void PrepareUploadImages(TextureUploadImage& scaled, TextureUploadImage& padded);
+    void FillPaddedLevel(uint8_t* destination, int image, int level, int width, int height, int format) const;
+    void DeleteDeviceTextures();
+    uint8_t* AllocateBlock(size_t bytes) const;
+    void FreeBlock(uint8_t* block) const;
+
+    uint8_t* m_ImageData = nullptr;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_TextureFormat = kTexFormatARGB32;
+    int32_t m_CompleteImageSize = 0;
+    TextureID m_PaddedTextureID = 0;
+    int32_t m_ImageCount = 0;
+    int32_t m_TextureDimension = 0;
+    int32_t m_GLWidth = 0;
+    int32_t m_GLHeight = 0;
+    int32_t m_CreationFlags = 0;
     bool m_MipMap = false;
-    int m_ImageCount = 0;
-    uint8_t* m_Data = nullptr;
-    size_t m_DataSize = 0;
+    bool m_IsPowerOfTwo = true;
+    bool m_TextureUploaded = false;
+    bool m_PaddedTextureUploaded = false;
     bool m_IsReadable = true;
-    bool m_KeepDeviceTexture = false;
-    bool m_HasDeviceTexture = false;
+    bool m_ReadAllowed = true;
+    bool m_IsUnreloadable = false;
     int m_UploadCount = 0;
-    bool m_TextureUploaded = false; // a device holds m_TextureID's texture
 };
+
+// Whether the Texture2D block of a stored texture is plausible: a valid format, sides within
+// 0..10000, a non-negative image count and at least imageCount x the chain's bytes.
+bool IsStoredTexture2DConsistent(int width, int height, int format, bool mipMap, int imageCount, uint32_t storedBytes);

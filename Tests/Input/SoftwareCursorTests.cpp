@@ -78,7 +78,7 @@ protected:
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = input;
 
         texture = NewObject<Texture2D>(kMemTexture);
-        ASSERT_TRUE(texture->InitTexture(32, 32, kTexFormatARGB32));
+        ASSERT_TRUE(texture->CreateImage(32, 32, kTexFormatARGB32));
         GetScreenManager().SetShowCursor(true);
     }
 

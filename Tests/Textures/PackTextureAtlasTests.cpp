@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<Texture2D> Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool mips = false)
     {
         auto t = std::make_unique<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, kTexFormatARGB32, mips ? Texture2D::kMipmapMask : 0));
+        EXPECT_TRUE(t->CreateImage(w, h, kTexFormatARGB32, mips ? Texture2D::kMipmapMask : 0));
         uint8_t* p = t->GetRawImageData();
         for (size_t i = 0; i < t->GetRawImageDataSize(); i += 4)
         {
@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<Texture2D> Blocks(int w, int h, int format, uint8_t tag, bool mips = false)
     {
         auto t = std::make_unique<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? Texture2D::kMipmapMask : 0));
+        EXPECT_TRUE(t->CreateImage(w, h, format, mips ? Texture2D::kMipmapMask : 0));
         const int blockSize = CalculateImageSize(4, 4, format); // one block
         uint8_t* p = t->GetRawImageData();
         for (size_t i = 0; i < t->GetRawImageDataSize(); i += blockSize)
@@ -271,9 +271,9 @@ TEST_F(AtlasTests, NonPowerOfTwoMaximumIsNeverExceeded)
 TEST_F(AtlasTests, ZeroAreaInputIsRefused)
 {
     Texture2D empty;
-    ASSERT_TRUE(empty.InitTexture(0, 16, kTexFormatARGB32));
+    ASSERT_TRUE(empty.CreateImage(0, 16, kTexFormatARGB32));
     Texture2D atlas;
-    ASSERT_TRUE(atlas.InitTexture(4, 4, kTexFormatRGBA32));
+    ASSERT_TRUE(atlas.CreateImage(4, 4, kTexFormatRGBA32));
     Texture2D* textures[] = {&empty, &empty};
     Rectf rects[2] = {Rectf(5, 5, 5, 5), Rectf(5, 5, 5, 5)};
     EXPECT_FALSE(PackTextureAtlas(&atlas, 2048, 2, textures, rects, 0, false, false));
@@ -297,7 +297,7 @@ TEST_F(AtlasTests, GivesUpAfterShrinkRounds)
         list.push_back(owned.back().get());
     }
     Texture2D atlas;
-    ASSERT_TRUE(atlas.InitTexture(2, 2, kTexFormatARGB32));
+    ASSERT_TRUE(atlas.CreateImage(2, 2, kTexFormatARGB32));
     std::vector<Rectf> rects(20, Rectf(7, 7, 7, 7));
     EXPECT_FALSE(PackTextureAtlas(&atlas, 8, 20, list.data(), rects.data(), 0, true, false));
     EXPECT_EQ(atlas.GetDataWidth(), 2);
@@ -309,7 +309,7 @@ TEST_F(AtlasTests, CompressedInputWithoutPixelsLeavesZeroArea)
 {
     auto a = Blocks(8, 8, kTexFormatDXT1, 0x22);
     auto b = Blocks(8, 8, kTexFormatDXT1, 0x33);
-    b->ReleaseImageData();
+    b->ReleasePixels();
     b->SetName("Unreadable");
     Texture2D atlas;
     Texture2D* textures[] = {a.get(), b.get()};

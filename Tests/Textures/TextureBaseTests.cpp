@@ -123,7 +123,7 @@ protected:
     {
         Texture2D* texture = static_cast<Texture2D*>(
             Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
-        EXPECT_TRUE(texture->InitTexture(8, 8, kTexFormatARGB32, mipmapped ? Texture2D::kMipmapMask : 0));
+        EXPECT_TRUE(texture->CreateImage(8, 8, kTexFormatARGB32, mipmapped ? Texture2D::kMipmapMask : 0));
         if (upload)
             texture->PostLoad(kPostLoadDefault);
         m_Textures.push_back(texture);

@@ -36,7 +36,7 @@ protected:
     static Texture2D* MakeTexture(int width, int height)
     {
         Texture2D* t = NewObject<Texture2D>(kMemTexture);
-        EXPECT_TRUE(t->InitTexture(width, height, kTexFormatRGBA32));
+        EXPECT_TRUE(t->CreateImage(width, height, kTexFormatRGBA32));
         uint8_t* pixels = t->GetRawImageData();
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)

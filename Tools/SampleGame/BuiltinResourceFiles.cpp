@@ -256,7 +256,7 @@ void FillTexture(Texture2D& texture, const std::string& name)
 {
     const int size = 16;
     const bool alphaOnly = name == "Arial";
-    if (!texture.InitTexture(size, size, alphaOnly ? kTexFormatAlpha8 : kTexFormatRGBA32))
+    if (!texture.CreateImage(size, size, alphaOnly ? kTexFormatAlpha8 : kTexFormatRGBA32))
         return;
     uint8_t* pixels = texture.GetRawImageData();
     if (pixels == nullptr || alphaOnly)

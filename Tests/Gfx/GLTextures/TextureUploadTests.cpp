@@ -514,7 +514,7 @@ TEST(Texture2DUpload, PostLoadUploadsToTheInstalledDevice)
     GLuint name = 0;
     {
         Texture2D texture;
-        ASSERT_TRUE(texture.InitTexture(8, 8, kTexFormatRGBA32));
+        ASSERT_TRUE(texture.CreateImage(8, 8, kTexFormatRGBA32));
         const std::vector<uint8_t> pattern = MakePattern(kTexFormatRGBA32);
         std::memcpy(texture.GetRawImageData(), pattern.data(), pattern.size());
         texture.PostLoad(kPostLoadDefault);
