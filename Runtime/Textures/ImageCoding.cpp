@@ -12,7 +12,11 @@
 #include "Runtime/Foundation/JPEGMemorySource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/WWW.h"
+#include "Runtime/Textures/Texture2D.h"
 
 // libpng and libjpeg report errors by longjmp. Every function below that calls setjmp keeps its
 // state in a record owned by its caller and constructs no C++ object with a destructor itself, so
@@ -369,4 +373,166 @@ bool EncodeImageToPNGFile(const ImageView& image, const std::string& path)
     if (!EncodeImageToPNG(image, bytes))
         return false;
     return WriteBytesToFile(bytes.data(), (int64_t)bytes.size(), path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+namespace
+{
+// Rows of the 8 x 8 error image from the first stored row (the picture's bottom) up: R red, W white.
+const char* const kErrorImageRows[8] = {
+    "WWWRRWWW", "WWWRRWWW", "WWWWWWWW", "WWWRRWWW", "WWWWRRWW", "WRRWWRRW", "WRRWWRRW", "WWRRRRWW",
+};
+
+bool IsDXTFormat(int format)
+{
+    return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+}
+
+// RGBA32 room for level 0, or for the whole chain when the texture has mipmaps; null when the size
+// checks fail or there is no memory.
+uint8_t* AllocateDecodeScratch(int width, int height, bool mipChain)
+{
+    const uint64_t texels = (uint64_t)(uint32_t)width * (uint64_t)(uint32_t)height;
+    if ((uint32_t)width > 0xFFFFFFFCu || (uint32_t)height > 0xFFFFFFFCu || texels > UINT32_MAX || texels >= (1u << 27))
+        return nullptr;
+    const int levels = mipChain ? GetMipLevelCount(width, height, 1) : 1;
+    uint64_t bytes = 0;
+    for (int k = 0; k < levels; ++k)
+    {
+        const uint64_t w = (uint64_t)(width >> k > 0 ? width >> k : 1);
+        const uint64_t h = (uint64_t)(height >> k > 0 ? height >> k : 1);
+        bytes += w * h * 4;
+        if (bytes > UINT32_MAX)
+            return nullptr;
+    }
+    return static_cast<uint8_t*>(MallocWithLabel((size_t)bytes, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
+                                                 __FILE__, __LINE__));
+}
+
+// The texture as a decoder's destination: re-created at the file's size and the target format when
+// it differs, keeping its mip setting; then its level 0, or (compressing) an RGBA32 scratch buffer.
+// A failed re-creation fails the decode, so rows never go into the old, differently sized block.
+class TextureDestination : public ImageDecodeDestination
+{
+public:
+    TextureDestination(Texture2D& texture, int target, bool compress, uint8_t*& scratch)
+        : m_Texture(texture), m_Target(target), m_Compress(compress), m_Scratch(scratch)
+    {
+    }
+
+    bool Prepare(int width, int height, int format, ImageView& view) override
+    {
+        if (m_Texture.GetImageWidth() != width || m_Texture.GetImageHeight() != height ||
+            m_Texture.GetTextureFormat() != m_Target)
+        {
+            const int flags = m_Texture.IsMipmapped() ? Texture2D::kMipmapMask : 0;
+            if (!m_Texture.CreateImage(width, height, m_Target, flags, 1))
+                return false;
+        }
+        if (!m_Compress)
+            return m_Texture.GetWriteImageView(view, 0, 0);
+        m_Scratch = AllocateDecodeScratch(width, height, m_Texture.IsMipmapped());
+        if (m_Scratch == nullptr)
+        {
+            ErrorStringObjectFormat(m_Texture.GetInstanceID(), "No room to compress an image of %dx%d", width, height);
+            return false;
+        }
+        view = ImageView(width, height, width * 4, format, m_Scratch);
+        return true;
+    }
+
+private:
+    Texture2D& m_Texture;
+    int m_Target;
+    bool m_Compress;
+    uint8_t*& m_Scratch;
+};
+
+void StoreErrorImage(Texture2D& texture)
+{
+    if (!texture.CreateImage(8, 8, kTexFormatRGB24, 0, 1))
+        return;
+    uint8_t* texels = texture.GetRawImageData(0);
+    if (texels == nullptr)
+        return;
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            uint8_t* t = texels + (y * 8 + x) * 3;
+            const bool red = kErrorImageRows[y][x] == 'R';
+            t[0] = 255;
+            t[1] = red ? 0 : 255;
+            t[2] = red ? 0 : 255;
+        }
+    }
+}
+} // namespace
+
+bool DecodePNGIntoTexture(Texture2D& texture, const void* bytes, size_t size, bool compress, uint8_t*& scratch)
+{
+    TextureDestination destination(texture, compress ? kTexFormatDXT5 : kTexFormatARGB32, compress, scratch);
+    return DecodePNGImage(bytes, size, compress ? kTexFormatRGBA32 : kTexFormatARGB32, destination);
+}
+
+bool DecodeJPEGIntoTexture(Texture2D& texture, const void* bytes, size_t size, bool compress, uint8_t*& scratch)
+{
+    TextureDestination destination(texture, compress ? kTexFormatDXT1 : kTexFormatRGB24, compress, scratch);
+    return DecodeJPEGImage(bytes, size, compress ? kTexFormatRGBA32 : kTexFormatRGB24, destination);
+}
+
+void FreeDecodeScratch(uint8_t*& scratch)
+{
+    if (scratch != nullptr)
+        FreeWithLabel(scratch, kMemNewDelete);
+    scratch = nullptr;
+}
+
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* bytes, size_t size, int compressionMode,
+                                 bool makeUnreadable)
+{
+    // DXT compression comes with the block codec.
+    (void)compressionMode;
+    const bool compress = false;
+    uint8_t* scratch = nullptr;
+    if (!DecodeJPEGIntoTexture(texture, bytes, size, compress, scratch))
+    {
+        FreeDecodeScratch(scratch);
+        if (!DecodePNGIntoTexture(texture, bytes, size, compress, scratch))
+        {
+            FreeDecodeScratch(scratch);
+            StoreErrorImage(texture);
+        }
+    }
+    FreeDecodeScratch(scratch);
+    // Plain formats get their mip levels rebuilt from level 0; DXT ones were compressed level by level.
+    texture.Apply(true, makeUnreadable);
+    return true;
+}
+
+void InstallImageDecodingHooks()
+{
+    WWWTextureHooks& hooks = GetWWWTextureHooks();
+    hooks.createTexture = [](WWW& www, bool readable, bool nonReadable) -> Object* {
+        Object* object = Object::Produce(ClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault);
+        Texture2D* texture = dynamic_cast<Texture2D*>(object);
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        texture->PostLoad(kPostLoadCreated);
+        // A download that may not be read yet gives no bytes, and so the error image.
+        const uint8_t* data = readable ? www.GetData() : nullptr;
+        const size_t size = data != nullptr ? www.GetSize() : 0;
+        LoadMemoryBufferIntoTexture(*texture, data, size, kTextureLoadUncompressed, nonReadable);
+        return texture;
+    };
+    hooks.loadImageIntoTexture = [](WWW& www, Object& object) {
+        Texture2D& texture = static_cast<Texture2D&>(object);
+        const int mode = IsDXTFormat(texture.GetTextureFormat()) ? kTextureLoadCompressDXTDithered : kTextureLoadUncompressed;
+        const uint8_t* data = www.GetData();
+        LoadMemoryBufferIntoTexture(texture, data, data != nullptr ? www.GetSize() : 0, mode, false);
+    };
+    hooks.asTexture2D = [](Object* object) -> Object* { return dynamic_cast<Texture2D*>(object); };
 }

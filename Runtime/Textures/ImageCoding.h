@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 
 class ImageView;
+class Texture2D;
 
 // Where a decoder writes its texels. Asked once, after the header, with the file's size and the
 // layout the decoder writes; it makes room and returns a view of that size and layout. The decoder
@@ -51,6 +52,31 @@ private:
     Image& m_Image;
 };
 
+// LoadMemoryBufferIntoTexture compression modes.
+enum TextureLoadCompression : int
+{
+    kTextureLoadUncompressed = 0,
+    kTextureLoadCompressDXT = 1,
+    kTextureLoadCompressDXTDithered = 2,
+};
+
+// Decodes into the texture: re-created at the file's size when its size or format is not the
+// layout above (DXT1 for JPEG / DXT5 for PNG when compressing), keeping its mip setting. When
+// compressing, the texels go to an RGBA32 scratch buffer (the whole mip chain's room when the
+// texture has mipmaps) handed out in scratch, which the caller frees with FreeDecodeScratch.
+// False when the bytes are not such an image, when the texture could not be re-created at the
+// file's size or offers no writable pixels of that size.
+bool DecodePNGIntoTexture(Texture2D& texture, const void* bytes, size_t size, bool compress, uint8_t*& scratch);
+bool DecodeJPEGIntoTexture(Texture2D& texture, const void* bytes, size_t size, bool compress, uint8_t*& scratch);
+void FreeDecodeScratch(uint8_t*& scratch);
+
+// JPEG, then PNG; when both fail the texture becomes the 8 x 8 RGB24 error image. Compression
+// (DXT, dithered by mode 2) only when the device supports DXT. makeUnreadable drops the pixels
+// after upload for good. The texture is then uploaded (mip levels rebuilt for plain formats).
+// Always true.
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* bytes, size_t size, int compressionMode,
+                                 bool makeUnreadable);
+
 // Appends the image as a PNG file (RGB for RGB24 and RGB565 views, else RGBA; compression level 1)
 // to out. True when out is not empty afterwards; false on a libpng error or an image without
 // pixels. out keeps whatever was appended.
@@ -58,3 +84,6 @@ bool EncodeImageToPNG(const ImageView& image, dynamic_array<uint8_t>& out);
 // EncodeImageToPNG, then the bytes written to path; true only when both succeed.
 bool EncodeImageToPNGFile(const ImageView& image, const std::string& path);
 
+// The download script calls (WWW.texture, WWW.LoadImageIntoTexture) decode through
+// LoadMemoryBufferIntoTexture; the texture module installs them.
+void InstallImageDecodingHooks();

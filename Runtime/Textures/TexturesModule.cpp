@@ -4,6 +4,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/DXTBlocks.h"
+#include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Texture.h"
@@ -18,6 +19,7 @@ void RegisterModule_Textures()
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
+    InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
 }
 

@@ -1,0 +1,270 @@
+// PNG and JPEG bytes loaded into textures: the layouts the texture takes, row order, the error image,
+// re-creation only when needed, a re-creation that fails (the texture's old block is never written),
+// mip levels and the unreadable choice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/Image.h"
+#include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Textures/ImageCoding.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Support/LogCapture.h"
+#include "Textures/ImageFileFixtures.h"
+
+using namespace ImageFileFixtures;
+
+namespace
+{
+// The error image's stored rows, bottom of the picture first.
+const char* const kErrorRows[8] = {
+    "WWWRRWWW", "WWWRRWWW", "WWWWWWWW", "WWWRRWWW", "WWWWRRWW", "WRRWWRRW", "WRRWWRRW", "WWRRRRWW",
+};
+
+void ExpectErrorImage(Texture2D& texture)
+{
+    ASSERT_EQ(texture.GetImageWidth(), 8);
+    ASSERT_EQ(texture.GetImageHeight(), 8);
+    ASSERT_EQ(texture.GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_FALSE(texture.IsMipmapped());
+    const uint8_t* texels = texture.GetRawImageData(0);
+    ASSERT_NE(texels, nullptr);
+    for (int y = 0; y < 8; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* t = texels + (y * 8 + x) * 3;
+            row += t[0] == 255 && t[1] == 255 && t[2] == 255 ? 'W' : t[0] == 255 && t[1] == 0 && t[2] == 0 ? 'R' : '?';
+        }
+        EXPECT_EQ(row, kErrorRows[y]) << "stored row " << y;
+    }
+}
+
+class TextureImageLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_SupportsDXT = GetGraphicsCaps().supportsDXT; }
+    void TearDown() override { GetGraphicsCaps().supportsDXT = m_SupportsDXT; }
+
+private:
+    bool m_SupportsDXT = false;
+};
+
+TEST_F(TextureImageLoad, NoBytesGarbageAndRefusedFilesGiveTheErrorImage)
+{
+    const std::vector<uint8_t> garbage(500, 0x33);
+    const std::vector<uint8_t> cmyk = MakeJPEG(8, 8, 4, JCS_CMYK, std::vector<uint8_t>(8 * 8 * 4, 40));
+    const PNGFixture png = MakePNG(PNGSpec{12, 12, 8, PNG_COLOR_TYPE_RGB});
+    const std::vector<uint8_t> cutPNG(png.bytes.begin(), png.bytes.begin() + (long)png.bytes.size() / 2);
+    struct Case
+    {
+        const char* name;
+        const void* bytes;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"no pointer", nullptr, 0},
+        {"zero bytes", garbage.data(), 0},
+        {"garbage", garbage.data(), garbage.size()},
+        {"CMYK JPEG", cmyk.data(), cmyk.size()},
+        {"PNG cut in half", cutPNG.data(), cutPNG.size()},
+    };
+    LogCapture log(LogCapture::kQuietConsole);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (bool mipmapped : {false, true})
+        {
+            Texture2D texture;
+            ASSERT_TRUE(texture.CreateImage(16, 16, kTexFormatRGBA32, mipmapped ? Texture2D::kMipmapMask : 0));
+            EXPECT_TRUE(LoadMemoryBufferIntoTexture(texture, c.bytes, c.size, kTextureLoadUncompressed, false));
+            ExpectErrorImage(texture);
+        }
+    }
+}
+
+// The edge case of the format: a 3 x 2 RGB PNG loaded into an RGBA32 texture.
+TEST_F(TextureImageLoad, PNGBecomesARGB32WithItsTopRowLast)
+{
+    const PNGFixture png = MakePNG(PNGSpec{3, 2, 8, PNG_COLOR_TYPE_RGB});
+    Texture2D texture;
+    ASSERT_TRUE(texture.CreateImage(4, 4, kTexFormatRGBA32));
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(texture, png.bytes.data(), png.bytes.size(), kTextureLoadUncompressed, false));
+    ASSERT_EQ(texture.GetImageWidth(), 3);
+    ASSERT_EQ(texture.GetImageHeight(), 2);
+    ASSERT_EQ(texture.GetTextureFormat(), kTexFormatARGB32);
+    const uint8_t* texels = texture.GetRawImageData(0);
+    ASSERT_NE(texels, nullptr);
+    for (int row = 0; row < 2; ++row)
+    {
+        for (int x = 0; x < 3; ++x)
+        {
+            const uint8_t* t = texels + (row * 3 + x) * 4;
+            const RGBA want = png.topFirst[(size_t)(1 - row) * 3 + (size_t)x];
+            EXPECT_EQ(t[0], 255);
+            EXPECT_EQ(t[1], want.r);
+            EXPECT_EQ(t[2], want.g);
+            EXPECT_EQ(t[3], want.b);
+        }
+    }
+    EXPECT_TRUE(texture.IsReadable());
+}
+
+TEST_F(TextureImageLoad, JPEGBecomesRGB24GreyAsThreeEqualChannels)
+{
+    // Two flat 8-row bands, light above dark.
+    std::vector<uint8_t> grey(16 * 16, 0);
+    std::vector<uint8_t> rgb(16 * 16 * 3, 0);
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            grey[(size_t)y * 16 + x] = y < 8 ? 200 : 40;
+            const uint8_t colour[3] = {(uint8_t)(y < 8 ? 230 : 20), 120, (uint8_t)(y < 8 ? 10 : 250)};
+            std::memcpy(&rgb[((size_t)y * 16 + x) * 3], colour, 3);
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+        uint8_t top[3], bottom[3];
+    };
+    const Case cases[] = {
+        {"grey", MakeJPEG(16, 16, 1, JCS_GRAYSCALE, grey), {200, 200, 200}, {40, 40, 40}},
+        {"rgb", MakeJPEG(16, 16, 3, JCS_RGB, rgb), {230, 120, 10}, {20, 120, 250}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D texture;
+        ASSERT_TRUE(texture.CreateImage(16, 16, kTexFormatRGB24));
+        ASSERT_TRUE(LoadMemoryBufferIntoTexture(texture, c.file.data(), c.file.size(), kTextureLoadUncompressed, false));
+        ASSERT_EQ(texture.GetTextureFormat(), kTexFormatRGB24);
+        ASSERT_EQ(texture.GetImageWidth(), 16);
+        const uint8_t* texels = texture.GetRawImageData(0);
+        for (int row : {0, 7, 8, 15})
+        {
+            // Stored rows 0-7 are the picture's bottom band.
+            const uint8_t* want = row < 8 ? c.bottom : c.top;
+            for (int x : {0, 9, 15})
+            {
+                const uint8_t* t = texels + (row * 16 + x) * 3;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(t[k], want[k], 3) << "row " << row << ", texel " << x << ", channel " << k;
+            }
+        }
+    }
+}
+
+// A texture of the file's size and layout is written in place; any other is made anew at the
+// file's size, with the texture's mip setting.
+TEST_F(TextureImageLoad, SameLayoutIsDecodedInPlaceOtherwiseReCreatedKeepingTheMipSetting)
+{
+    const PNGFixture png = MakePNG(PNGSpec{8, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA});
+    uint8_t* scratch = nullptr;
+    Texture2D same;
+    ASSERT_TRUE(same.CreateImage(8, 4, kTexFormatARGB32));
+    const uint8_t* block = same.GetRawImageData(0);
+    ASSERT_TRUE(DecodePNGIntoTexture(same, png.bytes.data(), png.bytes.size(), false, scratch));
+    EXPECT_EQ(same.GetRawImageData(0), block);
+    EXPECT_EQ(scratch, nullptr);
+
+    Texture2D mipmapped;
+    ASSERT_TRUE(mipmapped.CreateImage(2, 2, kTexFormatAlpha8, Texture2D::kMipmapMask));
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(mipmapped, png.bytes.data(), png.bytes.size(), kTextureLoadUncompressed, false));
+    ASSERT_TRUE(mipmapped.IsMipmapped());
+    ASSERT_EQ(mipmapped.CountDataMipmaps(), 4);
+    // Level 1 was rebuilt from level 0: each texel the average of its 2 x 2 block.
+    const uint8_t* level0 = mipmapped.GetRawImageData(0);
+    const uint8_t* level1 = level0 + mipmapped.GetMipLevelOffset(1);
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += level0[((y * 2 + dy) * 8 + x * 2 + dx) * 4 + k];
+                EXPECT_NEAR(level1[(y * 4 + x) * 4 + k], sum / 4, 1);
+            }
+        }
+    }
+}
+
+// Re-creation at the file's size fails for sides above 10000: the decoder then fails without
+// writing a row, and the texture keeps its size and texels (before the mend the file's rows went into
+// the old block). LoadMemoryBufferIntoTexture then shows the error image.
+TEST_F(TextureImageLoad, FailedReCreationFailsTheDecodeAndLeavesTheOldBlockAlone)
+{
+    const PNGFixture wide = MakePNG(PNGSpec{10001, 2, 8, PNG_COLOR_TYPE_GRAY});
+    const std::vector<uint8_t> wideJPEG = MakeJPEG(10001, 8, 1, JCS_GRAYSCALE, std::vector<uint8_t>(10001 * 8, 90));
+    const PNGFixture tall = MakePNG(PNGSpec{1, 10001, 8, PNG_COLOR_TYPE_GRAY});
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        bool png;
+    };
+    const Case cases[] = {{"wide PNG", &wide.bytes, true}, {"tall PNG", &tall.bytes, true}, {"wide JPEG", &wideJPEG, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D texture;
+        const int format = c.png ? kTexFormatARGB32 : kTexFormatRGB24;
+        ASSERT_TRUE(texture.CreateImage(16, 16, format));
+        const size_t bytes = (size_t)16 * 16 * GetBytesFromTextureFormat(format);
+        for (size_t i = 0; i < bytes; ++i)
+            texture.GetRawImageData(0)[i] = (uint8_t)(i * 13);
+        const std::vector<uint8_t> before(texture.GetRawImageData(0), texture.GetRawImageData(0) + bytes);
+
+        LogCapture log(LogCapture::kQuietConsole);
+        uint8_t* scratch = nullptr;
+        const bool decoded = c.png ? DecodePNGIntoTexture(texture, c.file->data(), c.file->size(), false, scratch)
+                                   : DecodeJPEGIntoTexture(texture, c.file->data(), c.file->size(), false, scratch);
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(scratch, nullptr);
+        EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+        EXPECT_EQ(texture.GetImageWidth(), 16);
+        EXPECT_EQ(texture.GetImageHeight(), 16);
+        EXPECT_EQ(texture.GetTextureFormat(), format);
+        EXPECT_EQ(std::vector<uint8_t>(texture.GetRawImageData(0), texture.GetRawImageData(0) + bytes), before);
+
+        EXPECT_TRUE(LoadMemoryBufferIntoTexture(texture, c.file->data(), c.file->size(), kTextureLoadUncompressed, false));
+        ExpectErrorImage(texture);
+    }
+}
+
+// A texture of the file's size and format whose pixels were dropped offers no rows: the decode
+// fails (nothing to write into) and the error image takes its place.
+TEST_F(TextureImageLoad, UnreadableTextureOfTheSameLayoutFailsTheDecode)
+{
+    const PNGFixture png = MakePNG(PNGSpec{4, 4, 8, PNG_COLOR_TYPE_RGB});
+    Texture2D texture;
+    ASSERT_TRUE(texture.CreateImage(4, 4, kTexFormatARGB32));
+    texture.Apply(false, true);
+    ASSERT_EQ(texture.GetRawImageData(0), nullptr);
+    uint8_t* scratch = nullptr;
+    EXPECT_FALSE(DecodePNGIntoTexture(texture, png.bytes.data(), png.bytes.size(), false, scratch));
+}
+
+TEST_F(TextureImageLoad, MakeUnreadableDropsThePixelsAfterUpload)
+{
+    const PNGFixture png = MakePNG(PNGSpec{4, 4, 8, PNG_COLOR_TYPE_RGB});
+    Texture2D texture;
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(texture, png.bytes.data(), png.bytes.size(), kTextureLoadUncompressed, true));
+    EXPECT_FALSE(texture.IsReadable());
+    EXPECT_TRUE(texture.IsUnreloadable());
+    EXPECT_EQ(texture.GetRawImageData(0), nullptr);
+    EXPECT_EQ(texture.GetImageWidth(), 4);
+    EXPECT_EQ(texture.GetTextureFormat(), kTexFormatARGB32);
+    EXPECT_GE(texture.GetUploadCount(), 1);
+}
+} // namespace
