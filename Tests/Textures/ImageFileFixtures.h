@@ -1,13 +1,16 @@
 #pragma once
 // PNG and JPEG files made with libpng and libjpeg themselves, with the texels a decoder must give
 // for them, for the image-coding tests and the seeds of their fuzz target.
-#include <jpeglib.h>
-#include <png.h>
-
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <png.h>
 
 namespace ImageFileFixtures
 {
