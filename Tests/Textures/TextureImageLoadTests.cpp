@@ -11,9 +11,13 @@
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
 #include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Textures/ImageFileFixtures.h"
 
 using namespace ImageFileFixtures;
@@ -266,5 +270,87 @@ TEST_F(TextureImageLoad, MakeUnreadableDropsThePixelsAfterUpload)
     EXPECT_EQ(texture.GetImageWidth(), 4);
     EXPECT_EQ(texture.GetTextureFormat(), kTexFormatARGB32);
     EXPECT_GE(texture.GetUploadCount(), 1);
+}
+
+// The download script calls (WWW.texture, WWW.textureNonReadable, WWW.LoadImageIntoTexture) as the
+// texture module installs them, on downloads from a loopback server.
+TEST_F(TextureImageLoad, DownloadsDecodeIntoTexturesThroughTheInstalledHooks)
+{
+    EnvironmentOverride environment;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        environment.Unset(name);
+    if (!Object::IsClassRegistered(ClassID_Texture2D))
+    {
+        Texture2D::RegisterClass();
+        Object::BuildClassBitSets();
+    }
+    const WWWTextureHooks saved = GetWWWTextureHooks();
+    InstallImageDecodingHooks();
+    WWWTextureHooks& hooks = GetWWWTextureHooks();
+
+    const PNGFixture png = MakePNG(PNGSpec{3, 2, 8, PNG_COLOR_TYPE_RGB});
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start([&](const LoopbackHttpServer::Request& request) {
+        if (request.target == "/picture.png")
+        {
+            LoopbackHttpServer::Response response;
+            response.body = std::make_shared<std::string>(png.bytes.begin(), png.bytes.end());
+            return response;
+        }
+        return LoopbackHttpServer::Response::Text(200, "not a picture");
+    }));
+    WWW* picture = WWW::Create(server.Url("/picture.png").c_str(), nullptr, -1, WWW::Headers());
+    WWW* text = WWW::Create(server.Url("/text").c_str(), nullptr, -1, WWW::Headers());
+    picture->WaitUntilDone();
+    text->WaitUntilDone();
+
+    std::vector<Texture2D*> made;
+    const auto create = [&](WWW& www, bool readable, bool nonReadable) {
+        Texture2D* texture = static_cast<Texture2D*>(hooks.createTexture(www, readable, nonReadable));
+        EXPECT_NE(texture, nullptr);
+        if (texture != nullptr)
+        {
+            made.push_back(texture);
+            EXPECT_NE(texture->GetInstanceID(), 0);
+        }
+        return texture;
+    };
+    LogCapture log(LogCapture::kQuietConsole);
+    if (Texture2D* texture = create(*picture, true, false))
+    {
+        EXPECT_EQ(texture->GetImageWidth(), 3);
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
+        EXPECT_TRUE(texture->IsReadable());
+        EXPECT_GE(texture->GetUploadCount(), 1);
+    }
+    if (Texture2D* texture = create(*picture, true, true))
+    {
+        EXPECT_EQ(texture->GetImageWidth(), 3);
+        EXPECT_FALSE(texture->IsReadable());
+        EXPECT_EQ(texture->GetRawImageData(0), nullptr);
+    }
+    // A download that may not be read yet gives the error image, as do bytes that are no picture.
+    if (Texture2D* texture = create(*picture, false, false))
+        ExpectErrorImage(*texture);
+    if (Texture2D* texture = create(*text, true, false))
+        ExpectErrorImage(*texture);
+
+    // Loading into a script's texture; a DXT texture asks for compression, which a device without
+    // DXT support turns into plain texels.
+    GetGraphicsCaps().supportsDXT = false;
+    Texture2D* target = create(*text, true, false);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->CreateImage(8, 8, kTexFormatDXT1));
+    EXPECT_EQ(hooks.asTexture2D(target), target);
+    hooks.loadImageIntoTexture(*picture, *target);
+    EXPECT_EQ(target->GetImageWidth(), 3);
+    EXPECT_EQ(target->GetTextureFormat(), kTexFormatARGB32);
+    EXPECT_TRUE(target->IsReadable());
+
+    for (Texture2D* texture : made)
+        DeleteObjectInternal(texture);
+    picture->Release();
+    text->Release();
+    hooks = saved;
 }
 } // namespace
