@@ -1,12 +1,14 @@
 #include "Runtime/Textures/ImageCoding.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <climits>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/JPEGMemorySource.h"
