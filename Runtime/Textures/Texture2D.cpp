@@ -308,6 +308,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
             CheckLoadedImage(0);
             return;
         }
+        // The layout follows the checked fields, whatever the stored image size says.
+        m_CompleteImageSize = ImageBytes(m_Width, m_Height, m_TextureFormat, m_MipMap);
         ComputeDeviceSize();
         transfer.TransferUntypedData(stored, m_ImageData);
         if (ReadsSwappedFile(transfer))
@@ -530,7 +532,7 @@ void Texture2D::UploadImage(bool fullUpload)
         ErrorString("No Texture memory available to upload");
         return;
     }
-    if (m_Width == 0 || m_Height == 0)
+    if (m_Width == 0 || m_Height == 0 || m_ImageCount == 0)
         return;
 
     TextureUploadImage scaled, padded;

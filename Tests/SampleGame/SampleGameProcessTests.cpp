@@ -62,6 +62,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resource texts/greeting: Hello from a resource file",
         "Resources in texts: 2",
         "Missing resource is null: True",
+        "Resource textures/checker: checker",
         "Quitting after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,

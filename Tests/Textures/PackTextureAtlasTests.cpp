@@ -83,7 +83,7 @@ TEST_F(AtlasTests, DuplicateInputPacksOnce)
     Rectf rects[4];
     for (Rectf& r : rects)
         r = Rectf(9, 9, 9, 9);
-    ASSERT_TRUE(PackTextureAtlas(&atlas, 2048, 4, textures, rects, 0, true, true));
+    ASSERT_TRUE(PackTextureAtlas(&atlas, 2048, 4, textures, rects, 0, true, false));
     EXPECT_EQ(rects[0], rects[2]);
     EXPECT_EQ(rects[1], Rectf(0, 0, 0, 0));
     EXPECT_NE(rects[0], rects[3]);
@@ -99,7 +99,15 @@ TEST_F(AtlasTests, DuplicateInputPacksOnce)
         EXPECT_EQ(p[2], i == 3 ? 255 : 0);
     }
     EXPECT_EQ(atlas.GetUploadCount(), 1);
-    EXPECT_FALSE(atlas.IsReadable());
+    EXPECT_TRUE(atlas.IsReadable());
+
+    // Packed for the device only: uploaded, then the pixels go.
+    Texture2D deviceOnly;
+    ASSERT_TRUE(PackTextureAtlas(&deviceOnly, 2048, 4, textures, rects, 0, true, true));
+    EXPECT_EQ(deviceOnly.GetUploadCount(), 1);
+    EXPECT_FALSE(deviceOnly.IsReadable());
+    EXPECT_EQ(deviceOnly.GetRawImageData(), nullptr);
+    EXPECT_EQ(deviceOnly.GetDataWidth(), 64);
 }
 
 TEST_F(AtlasTests, DXT1AndDXT5GiveDXT5WithConvertedBlocks)

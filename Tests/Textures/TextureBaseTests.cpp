@@ -472,10 +472,14 @@ TEST_F(TextureBaseTest, RegistryEntryLivesFromUploadToDestruction)
     Destroy(uploaded);
     EXPECT_EQ(TextureIDRegistry::Find(id), nullptr);
     EXPECT_EQ(TextureIDRegistry::GetCount(), count - 1);
-    ASSERT_EQ(m_Device.calls.size(), 2u);
+    // The device texture, then the padded ID (never uploaded here), then the texture's own ID.
+    ASSERT_EQ(m_Device.calls.size(), 3u);
     EXPECT_EQ(m_Device.calls[0].kind, TextureCallDevice::Call::kDelete);
+    EXPECT_EQ(m_Device.calls[0].texture, id);
     EXPECT_EQ(m_Device.calls[1].kind, TextureCallDevice::Call::kFree);
-    EXPECT_EQ(m_Device.calls[1].texture, id);
+    EXPECT_NE(m_Device.calls[1].texture, id);
+    EXPECT_EQ(m_Device.calls[2].kind, TextureCallDevice::Call::kFree);
+    EXPECT_EQ(m_Device.calls[2].texture, id);
 
     // The release step alone, then destruction: the ID is freed once.
     idle->PostLoad(kPostLoadDefault);
@@ -485,7 +489,7 @@ TEST_F(TextureBaseTest, RegistryEntryLivesFromUploadToDestruction)
     EXPECT_EQ(idle->GetTextureID(), 0u);
     EXPECT_EQ(TextureIDRegistry::Find(idleID), nullptr);
     Destroy(idle);
-    EXPECT_EQ(m_Device.Of(TextureCallDevice::Call::kFree).size(), 1u);
+    EXPECT_EQ(m_Device.Of(TextureCallDevice::Call::kFree).size(), 2u); // its ID and its padded ID
     EXPECT_EQ(m_Device.Of(TextureCallDevice::Call::kDelete).size(), 1u);
 }
 

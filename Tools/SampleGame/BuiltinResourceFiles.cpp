@@ -250,17 +250,25 @@ Geometry MeshGeometry(const std::string& name)
 
 // --- Textures ---
 
-// Small placeholders: the skin images a flat grey with a darker border, the soft particle a radial
-// fade, the font's texture an empty alpha map (a dynamic font fills it).
+// Small stand-ins with real texels: the skin images a flat grey with a darker border, the soft
+// particle a white radial fade in alpha (opaque at the centre, clear from the inscribed circle on),
+// the font's texture an empty alpha map (a dynamic font fills it).
 void FillTexture(Texture2D& texture, const std::string& name)
 {
-    const int size = 16;
     const bool alphaOnly = name == "Arial";
-    if (!texture.CreateImage(size, size, alphaOnly ? kTexFormatAlpha8 : kTexFormatRGBA32))
+    const bool soft = name == "Soft";
+    const int size = soft ? 64 : 16;
+    if (!texture.CreateImage(size, size, alphaOnly ? kTexFormatAlpha8 : kTexFormatRGBA32,
+                             soft ? Texture2D::kMipmapMask : 0))
         return;
     uint8_t* pixels = texture.GetRawImageData();
-    if (pixels == nullptr || alphaOnly)
+    if (pixels == nullptr)
         return;
+    if (alphaOnly)
+    {
+        memset(pixels, 0, texture.GetRawImageDataSize());
+        return;
+    }
     for (int y = 0; y < size; ++y)
     {
         for (int x = 0; x < size; ++x)
@@ -269,17 +277,18 @@ void FillTexture(Texture2D& texture, const std::string& name)
             const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
             uint8_t value = border ? 96 : 192;
             uint8_t alpha = 255;
-            if (name == "Soft")
+            if (soft)
             {
                 const float dx = ((float)x + 0.5f) / size - 0.5f, dy = ((float)y + 0.5f) / size - 0.5f;
                 const float fade = 1.0f - std::sqrt(dx * dx + dy * dy) * 2.0f;
                 value = 255;
-                alpha = (uint8_t)(255.0f * (fade > 0.0f ? fade : 0.0f));
+                alpha = (uint8_t)(255.0f * (fade > 0.0f ? fade : 0.0f) + 0.5f);
             }
             p[0] = p[1] = p[2] = value;
             p[3] = alpha;
         }
     }
+    texture.RegenerateMipmaps();
 }
 
 // --- The font, as the font class stores it ---

@@ -1,7 +1,7 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
 //   kavra-sample-game <data folder> sample|empty|levelload
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
-// script assets), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
+// script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
@@ -34,6 +34,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
@@ -206,6 +207,32 @@ bool AddTextAssets(SerializedFileWriter& writer, int32_t firstPathID,
     return true;
 }
 
+// A 16 x 16 mipmapped checkerboard of 4 x 4 cells, orange and dark blue, at pathID.
+bool AddCheckerTexture(SerializedFileWriter& writer, int32_t pathID)
+{
+    Texture2D* texture = NewObject<Texture2D>(ClassID_Texture2D);
+    texture->SetName("checker");
+    bool added = texture->CreateImage(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    if (added)
+    {
+        uint8_t* texels = texture->GetRawImageData();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+                uint8_t* p = texels + (y * 16 + x) * 4;
+                p[0] = light ? 240 : 20;
+                p[1] = light ? 140 : 40;
+                p[2] = light ? 30 : 110;
+                p[3] = 255;
+            }
+        texture->RegenerateMipmaps();
+        added = writer.AddObject(pathID, ClassID_Texture2D, *texture);
+    }
+    DeleteObjectInternal(texture);
+    return added;
+}
+
 void DeleteObjects(const std::vector<MonoScript*>& objects)
 {
     for (MonoScript* object : objects)
@@ -352,12 +379,13 @@ bool WriteSampleGame(const std::string& folder)
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
-    enum { kRunCounter = 1, kLevelZero, kSpinner, kGreetingText, kFarewellText, kReadmeText };
+    enum { kRunCounter = 1, kLevelZero, kSpinner, kGreetingText, kFarewellText, kReadmeText, kCheckerTexture };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
         {"texts/greeting", 1, kGreetingText, {}},
         {"texts/farewell", 1, kFarewellText, {0}},
         {"readme", 1, kReadmeText, {}},
+        {"textures/checker", 1, kCheckerTexture, {}},
     };
     {
         SerializedFileWriter shared;
@@ -367,7 +395,8 @@ bool WriteSampleGame(const std::string& folder)
                                          {{"greeting", "Hello from a resource file"},
                                           {"farewell", "Goodbye from a resource file"},
                                           {"readme", "The Kavra sample game"}});
-        const bool written = texts && WriteFile(shared, folder, "sharedassets0.assets");
+        const bool texture = AddCheckerTexture(shared, kCheckerTexture);
+        const bool written = texts && texture && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
             return false;

@@ -21,6 +21,8 @@ namespace KavraSample
             Debug.Log("Resource texts/greeting: " + (greeting != null ? greeting.text : "(missing)"));
             Debug.Log("Resources in texts: " + Resources.LoadAll("texts", typeof(TextAsset)).Length);
             Debug.Log("Missing resource is null: " + (Resources.Load("texts/none") == null));
+            Texture2D checker = Resources.Load("Textures/Checker", typeof(Texture2D)) as Texture2D;
+            Debug.Log("Resource textures/checker: " + (checker != null ? checker.name : "(missing)"));
         }
 
         void Update()

@@ -1,0 +1,80 @@
+#pragma once
+// Opens arbitrary bytes as a serialized file held in memory, reads every Texture2D it lists through
+// whichever reader the file asks for, uploads it on the null device (device size, scaled and padded
+// copies made on the CPU) and reads its texels. Nothing may crash, hang or read outside a block.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/Image.h"
+#include "Runtime/Serialization/BlockMemoryCacheReader.h"
+#include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace Texture2DFuzz
+{
+struct Outcome
+{
+    int textures = 0; // Texture2D objects read
+    int withPixels = 0; // ... that kept a block
+    uint32_t texelSum = 0;
+};
+
+inline void ReadTexels(Texture2D& texture, Outcome& outcome)
+{
+    const uint8_t* block = texture.GetRawImageData(0);
+    if (block == nullptr)
+        return;
+    ++outcome.withPixels;
+    // Every byte the fields say the images hold.
+    const size_t bytes = texture.GetRawImageDataSize();
+    for (size_t i = 0; i < bytes; ++i)
+        outcome.texelSum += block[i];
+    for (int image = 0; image < texture.GetImageCount() && image < 8; ++image)
+    {
+        Image scaled(5, 3, kTexFormatRGBA32);
+        texture.ExtractImage(scaled, true, image);
+        Image copied(texture.GetDataWidth() < 64 ? texture.GetDataWidth() + 3 : 64,
+                     texture.GetDataHeight() < 64 ? texture.GetDataHeight() + 1 : 64, kTexFormatARGB32);
+        texture.ExtractImage(copied, false, image);
+        outcome.texelSum += scaled.GetData()[0] + copied.GetData()[0];
+    }
+}
+
+inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
+{
+    // Files are read here without an asset file manager, whose construction fills the tables.
+    InitializeConvertingReaderTables();
+    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
+    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < bytes.size(); at += blockSize)
+        blocks.push_back(bytes.data() + at);
+    Outcome outcome;
+    SerializedFile file;
+    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
+    {
+        // The device's non-power-of-two level decides whether uploads pad.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const int savedNPOT = caps.npotSupport;
+        caps.npotSupport = (int)(size % 3);
+        for (const ObjectInfo& info : file.GetObjects())
+        {
+            if (info.classID != ClassID_Texture2D)
+                continue;
+            Texture2D texture;
+            file.ReadObjectData(info, texture, info.classID, "Texture2D", sizeof(texture), false);
+            ++outcome.textures;
+            ReadTexels(texture, outcome);
+            texture.PostLoad(kPostLoadReadOnMainThread);
+            ReadTexels(texture, outcome);
+        }
+        caps.npotSupport = savedNPOT;
+    }
+    if (out != nullptr)
+        *out = outcome;
+    return 0;
+}
+} // namespace Texture2DFuzz
