@@ -70,6 +70,7 @@ static void BM_PNGDecodeLoadMemoryBufferIntoTexture(benchmark::State& state)
     if (texture.GetImageWidth() != kSize || texture.GetTextureFormat() != kTexFormatARGB32)
         state.SkipWithError("the file did not decode");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
+    state.counters["file_bytes"] = (double)file.size();
 }
 BENCHMARK(BM_PNGDecodeLoadMemoryBufferIntoTexture)->Unit(benchmark::kMillisecond);
 
