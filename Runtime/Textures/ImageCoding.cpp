@@ -495,7 +495,7 @@ void FreeDecodeScratch(uint8_t*& scratch)
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* bytes, size_t size, int compressionMode,
                                  bool makeUnreadable)
 {
-    // DXT compression comes with the block codec.
+    // Not yet: DXT compression (modes 1 and 2) waits for the block codec; every mode loads plain texels.
     (void)compressionMode;
     const bool compress = false;
     uint8_t* scratch = nullptr;
