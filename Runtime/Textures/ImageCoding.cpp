@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/WWW.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureBlockCodec.h"
 
 // libpng and libjpeg report errors by longjmp. Every function below that calls setjmp keeps its
 // state in a record owned by its caller and constructs no C++ object with a destructor itself, so
@@ -471,6 +472,31 @@ void StoreErrorImage(Texture2D& texture)
         }
     }
 }
+
+// Compresses level 0 from the scratch and, with a mip chain, the chain built in the scratch level
+// by level.
+void CompressDecodedTexels(Texture2D& texture, uint8_t* scratch, bool dither)
+{
+    const int width = texture.GetImageWidth();
+    const int height = texture.GetImageHeight();
+    const int format = texture.GetTextureFormat();
+    uint8_t* blocks = texture.GetRawImageData(0);
+    if (blocks == nullptr)
+        return;
+    const bool alpha = format == kTexFormatDXT5;
+    CompressImageDXT(width, height, scratch, blocks, alpha, dither);
+    if (!texture.IsMipmapped())
+        return;
+    BuildMipChain(scratch, width, height, 1, kTexFormatRGBA32);
+    const int levels = texture.CountDataMipmaps();
+    for (int k = 1; k < levels; ++k)
+    {
+        const int w = width >> k > 0 ? width >> k : 1;
+        const int h = height >> k > 0 ? height >> k : 1;
+        CompressImageDXT(w, h, scratch + GetMipLevelOffset(width, height, kTexFormatRGBA32, k),
+                         blocks + GetMipLevelOffset(width, height, format, k), alpha, dither);
+    }
+}
 } // namespace
 
 bool DecodePNGIntoTexture(Texture2D& texture, const void* bytes, size_t size, bool compress, uint8_t*& scratch)
@@ -495,19 +521,21 @@ void FreeDecodeScratch(uint8_t*& scratch)
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* bytes, size_t size, int compressionMode,
                                  bool makeUnreadable)
 {
-    // Not yet: DXT compression (modes 1 and 2) waits for the block codec; every mode loads plain texels.
-    (void)compressionMode;
-    const bool compress = false;
+    // Without DXT support on the device the compressing modes load plain texels.
+    const int compress = GetGraphicsCaps().supportsDXT ? compressionMode : kTextureLoadUncompressed;
     uint8_t* scratch = nullptr;
-    if (!DecodeJPEGIntoTexture(texture, bytes, size, compress, scratch))
+    if (!DecodeJPEGIntoTexture(texture, bytes, size, compress != 0, scratch))
     {
         FreeDecodeScratch(scratch);
-        if (!DecodePNGIntoTexture(texture, bytes, size, compress, scratch))
+        if (!DecodePNGIntoTexture(texture, bytes, size, compress != 0, scratch))
         {
             FreeDecodeScratch(scratch);
             StoreErrorImage(texture);
         }
     }
+    // A compressing decode succeeded when the texture is DXT now: its texels wait in the scratch.
+    if (scratch != nullptr && IsDXTFormat(texture.GetTextureFormat()))
+        CompressDecodedTexels(texture, scratch, compress == kTextureLoadCompressDXTDithered);
     FreeDecodeScratch(scratch);
     // Plain formats get their mip levels rebuilt from level 0; DXT ones were compressed level by level.
     texture.Apply(true, makeUnreadable);

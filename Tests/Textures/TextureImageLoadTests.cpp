@@ -3,6 +3,8 @@
 // mip levels and the unreadable choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "Runtime/Player/WWW.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureBlockCodec.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
 #include "Support/LoopbackHttpServer.h"
@@ -352,5 +355,112 @@ TEST_F(TextureImageLoad, DownloadsDecodeIntoTexturesThroughTheInstalledHooks)
     picture->Release();
     text->Release();
     hooks = saved;
+}
+// Texels of level k of a DXT texture, decoded by the block codec: RGBA32, w x h.
+std::vector<RGBA> DecodeDXTLevel(Texture2D& texture, int level, int& w, int& h)
+{
+    const int format = texture.GetTextureFormat();
+    w = texture.GetImageWidth() >> level > 0 ? texture.GetImageWidth() >> level : 1;
+    h = texture.GetImageHeight() >> level > 0 ? texture.GetImageHeight() >> level : 1;
+    const int paddedW = (w + 3) & ~3, paddedH = (h + 3) & ~3;
+    std::vector<RGBA> padded((size_t)paddedW * paddedH);
+    const uint8_t* blocks = texture.GetRawImageData(0) + texture.GetMipLevelOffset(level);
+    EXPECT_TRUE(DecodeBlockImage(format, w, h, (size_t)CalculateImageSize(w, h, format), blocks, paddedW, paddedH,
+                                 reinterpret_cast<uint8_t*>(padded.data())));
+    std::vector<RGBA> texels;
+    for (int y = 0; y < h; ++y)
+        texels.insert(texels.end(), padded.begin() + (long)y * paddedW, padded.begin() + (long)y * paddedW + w);
+    return texels;
+}
+
+// Compressed output is judged by its decoded error (the compressor's exact bytes are its own).
+void ExpectNear(const std::vector<RGBA>& got, const std::vector<RGBA>& want, bool alpha)
+{
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    double sum = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        const int d[4] = {std::abs(got[i].r - want[i].r), std::abs(got[i].g - want[i].g), std::abs(got[i].b - want[i].b),
+                          alpha ? std::abs(got[i].a - want[i].a) : std::abs(got[i].a - 255)};
+        for (int v : d)
+        {
+            worst = std::max(worst, v);
+            sum += v;
+        }
+    }
+    EXPECT_LE(worst, 24);
+    EXPECT_LE(sum / (double)(got.size() * 4), 6.0);
+}
+
+// With DXT support, compressing loads give DXT5 (PNG) or DXT1 (JPEG) at the file's size, every
+// level compressed from the chain built in RGBA32; without it, the plain layouts.
+TEST_F(TextureImageLoad, CompressingLoadsGiveDXTLevelByLevelOnlyWithDeviceSupport)
+{
+    const int width = 13, height = 6;
+    // Top row first: colours along one line of colour space (what a DXT block can hold), alpha
+    // falling on its own ramp.
+    std::vector<RGBA> picture;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int t = x + 2 * y;
+            picture.push_back(RGBA{(uint8_t)(t * 9), (uint8_t)(20 + t * 7), (uint8_t)(220 - t * 6), (uint8_t)(255 - x * 12 - y * 9)});
+        }
+    const std::vector<uint8_t> png = MakeRGBAPNG(width, height, picture);
+    std::vector<uint8_t> rgb;
+    for (const RGBA& t : picture)
+        rgb.insert(rgb.end(), {t.r, t.g, t.b});
+    const std::vector<uint8_t> jpeg = MakeJPEG(width, height, 3, JCS_RGB, rgb);
+
+    // The picture bottom row first, with its chain built as the loader builds it.
+    const bool isPNG[2] = {true, false};
+    for (bool fromPNG : isPNG)
+    {
+        std::vector<uint8_t> storage((size_t)GetMipChainSize(width, height, kTexFormatRGBA32) + 16);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                RGBA t = picture[(size_t)(height - 1 - y) * width + x];
+                if (!fromPNG)
+                    t.a = 255;
+                std::memcpy(&storage[((size_t)y * width + x) * 4], &t, 4);
+            }
+        BuildMipChain(storage.data(), width, height, 1, kTexFormatRGBA32);
+
+        for (int mode : {kTextureLoadCompressDXT, kTextureLoadCompressDXTDithered})
+        {
+            for (bool mipmapped : {false, true})
+            {
+                SCOPED_TRACE(std::string(fromPNG ? "PNG" : "JPEG") + " mode " + std::to_string(mode) +
+                             (mipmapped ? " mipmapped" : ""));
+                const std::vector<uint8_t>& file = fromPNG ? png : jpeg;
+                GetGraphicsCaps().supportsDXT = true;
+                Texture2D texture;
+                ASSERT_TRUE(texture.CreateImage(4, 4, kTexFormatDXT5, mipmapped ? Texture2D::kMipmapMask : 0));
+                ASSERT_TRUE(LoadMemoryBufferIntoTexture(texture, file.data(), file.size(), mode, false));
+                ASSERT_EQ(texture.GetTextureFormat(), fromPNG ? kTexFormatDXT5 : kTexFormatDXT1);
+                ASSERT_EQ(texture.GetImageWidth(), width);
+                ASSERT_EQ(texture.GetImageHeight(), height);
+                ASSERT_EQ(texture.IsMipmapped(), mipmapped);
+                for (int level = 0; level < texture.CountDataMipmaps(); ++level)
+                {
+                    SCOPED_TRACE(level);
+                    int w = 0, h = 0;
+                    const std::vector<RGBA> got = DecodeDXTLevel(texture, level, w, h);
+                    const RGBA* want = reinterpret_cast<const RGBA*>(
+                        storage.data() + GetMipLevelOffset(width, height, kTexFormatRGBA32, level));
+                    ExpectNear(got, std::vector<RGBA>(want, want + (size_t)w * h), fromPNG);
+                }
+
+                GetGraphicsCaps().supportsDXT = false;
+                Texture2D plain;
+                ASSERT_TRUE(plain.CreateImage(4, 4, kTexFormatDXT5));
+                ASSERT_TRUE(LoadMemoryBufferIntoTexture(plain, file.data(), file.size(), mode, false));
+                EXPECT_EQ(plain.GetTextureFormat(), fromPNG ? kTexFormatARGB32 : kTexFormatRGB24);
+                EXPECT_EQ(plain.GetImageWidth(), width);
+            }
+        }
+    }
 }
 } // namespace
