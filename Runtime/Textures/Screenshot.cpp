@@ -13,7 +13,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -30,25 +30,10 @@ struct WriterJob
     Image image;
 };
 
-// RGBA32 to RGB24 in place: each pixel moves to a lower or equal address, so a forward walk never
-// overwrites what it has still to read.
-void DropAlphaInPlace(Image& image)
-{
-    uint8_t* data = image.GetData();
-    const size_t count = (size_t)image.GetWidth() * (size_t)image.GetHeight();
-    for (size_t i = 0; i < count; ++i)
-    {
-        data[i * 3 + 0] = data[i * 4 + 0];
-        data[i * 3 + 1] = data[i * 4 + 1];
-        data[i * 3 + 2] = data[i * 4 + 2];
-    }
-    image.Reformat(image.GetWidth(), image.GetHeight(), kTexFormatRGB24);
-}
-
 bool StoreScreenShot(WriterJob& job)
 {
-    DropAlphaInPlace(job.image);
-    if (WriteImageAsPNG(job.image, job.path))
+    job.image.Convert(job.image.GetWidth(), job.image.GetHeight(), kTexFormatRGB24, kImageBlitCopy);
+    if (EncodeImageToPNGFile(job.image, job.path))
         return true;
     ErrorString("Failed to store screen shot");
     return false;

@@ -3,6 +3,7 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Screenshot.h"
@@ -22,6 +23,7 @@ void RegisterModule_Textures()
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
     InstallTemporaryRenderTexturePoolHooks();
+    InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
 }
 
