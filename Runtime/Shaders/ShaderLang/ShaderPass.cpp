@@ -418,7 +418,7 @@ void Pass::DetectPropertyDependentState(PassState& state, const PropertySheet& s
         if (!IsOrdinaryProperty(ref.property))
             return;
         AppendUnique(state.propertyDependentIDs, ref.property);
-        if (shaderDefaults.FindFloat(ref.property) == nullptr)
+        if (shaderDefaults.GetFloats().find(ref.property) == shaderDefaults.GetFloats().end())
             state.propertyDependent = 1;
     };
     for (const ValueRef* ref : refs)
