@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Gfx/GfxTextureTypes.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -190,4 +192,115 @@ TEST_F(PassStateDrawTest, PropertyBlendFactorsFollowGlobalFloats)
     EXPECT_EQ(pass->GetState().stateObjects.size(), entries + 1);
     drawWith();
     EXPECT_EQ(pass->GetState().stateObjects.size(), entries + 1);
+}
+
+namespace
+{
+struct FixedRow
+{
+    const char* pass;
+    float expected[4];
+};
+
+// The primary colour is the pass's Color (0.5, 0.25, 1, 0.5); constant (0.2, 0.4, 0.6, 0.8).
+#define CONST " constantColor (0.2, 0.4, 0.6, 0.8) "
+const FixedRow kCombinerRows[] = {
+    {SRC, {0.5f, 0.25f, 1.0f, 0.5f}},
+    {SRC "SetTexture [_T] {" CONST "combine constant * primary, constant }", {0.1f, 0.1f, 0.6f, 0.8f}},
+    {SRC "SetTexture [_T] {" CONST "combine constant * primary DOUBLE, constant }", {0.2f, 0.2f, 1.0f, 0.8f}},
+    {SRC "SetTexture [_T] {" CONST "combine constant * primary QUAD, constant }", {0.4f, 0.4f, 1.0f, 0.8f}},
+    {SRC "SetTexture [_T] {" CONST "combine constant + primary, primary }", {0.7f, 0.65f, 1.0f, 0.5f}},
+    // constant x a + primary x (1 - a) with the primary's alpha 0.5.
+    {SRC "SetTexture [_T] {" CONST "combine constant lerp(primary) primary, constant }", {0.35f, 0.325f, 0.8f, 0.8f}},
+    {SRC "SetTexture [_T] {" CONST "combine one - constant, one - primary }", {0.8f, 0.6f, 0.4f, 0.5f}},
+    {SRC "SetTexture [_T] {" CONST "combine one - constant * primary, constant }", {0.4f, 0.15f, 0.4f, 0.8f}},
+    // Two stages: the second reads the first as previous.
+    {SRC "SetTexture [_T] {" CONST "combine constant, constant } SetTexture [_T] { combine previous * primary DOUBLE, previous }",
+     {0.2f, 0.2f, 1.0f, 0.8f}},
+};
+} // namespace
+
+// A white 1 x 1 texture: a unit without a texture skips its combiner in OpenGL.
+class WhiteTexture : public TestTexEnvTexture
+{
+public:
+    WhiteTexture() : TestTexEnvTexture(TestGLDevice().CreateTextureID(), kTexDimension2D, 1, 1)
+    {
+        const uint8_t white[4] = {255, 255, 255, 255};
+        TestGLDevice().UploadTexture2D(m_TextureID, kTexDimension2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 0, 0);
+        TestGLDevice().SetTextureParams(m_TextureID, kTexDimension2D, 0, 1, 1, false, 0);
+    }
+    ~WhiteTexture() override { TestGLDevice().DeleteTexture(m_TextureID); }
+};
+
+TEST_F(PassStateDrawTest, CombinerTable)
+{
+    WhiteTexture white;
+    GetGlobalPropertySheet().SetTexture(PropertyID("_T"), &white);
+    for (const FixedRow& row : kCombinerRows)
+    {
+        SCOPED_TRACE(row.pass);
+        TestGLDevice().Clear(kGfxClearAll, kDest, 1.0f, 0);
+        Draw(row.pass);
+        EXPECT_TRUE(PixelNear(Centre(), Byte(row.expected[0]), Byte(row.expected[1]), Byte(row.expected[2]),
+                              Byte(row.expected[3])));
+    }
+}
+
+TEST_F(PassStateDrawTest, LightingWithMaterialUnderOneDirectionalLight)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const float black[4] = {0, 0, 0, 0};
+    device.SetAmbient(black);
+    const float diffuse[3] = {1.0f, 0.5f, 0.25f};
+    for (float degrees : {0.0f, 60.0f, 75.0f})
+    {
+        SCOPED_TRACE(degrees);
+        const float a = degrees * 3.14159265f / 180.0f;
+        VertexLightDesc light;
+        light.type = 1;
+        // The direction the light shines in; the surface normal is +z.
+        light.position[0] = -std::sin(a);
+        light.position[1] = 0;
+        light.position[2] = -std::cos(a);
+        light.position[3] = 0;
+        for (float& c : light.color)
+            c = 1.0f;
+        device.SetLight(0, light);
+        device.Clear(kGfxClearAll, kDest, 1.0f, 0);
+        Draw("Lighting On Material { Diffuse (1, 0.5, 0.25, 1) Ambient (0, 0, 0, 1) Specular (0, 0, 0, 1) "
+             "Emission (0, 0, 0, 0) }");
+        const float nDotL = std::cos(a);
+        EXPECT_TRUE(PixelNear(Centre(), Byte(diffuse[0] * nDotL), Byte(diffuse[1] * nDotL), Byte(diffuse[2] * nDotL),
+                              255));
+    }
+    device.DisableLights(0);
+}
+
+TEST_F(PassStateDrawTest, FogModesAtAKnownEyeDepth)
+{
+    // The quad lies at eye depth 0.5 (identity matrices); green under red fog.
+    const float depth = 0.5f;
+    struct Case
+    {
+        const char* mode;
+        float factor; // the share of the surface colour
+    } cases[] = {
+        {"Linear", (2.0f - depth) / (2.0f - 0.0f)},
+        {"Exp", std::exp(-1.0f * depth)},
+        {"Exp2", std::exp(-(1.0f * depth) * (1.0f * depth))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        TestGLDevice().Clear(kGfxClearAll, kDest, 1.0f, 0);
+        Draw(std::string("Color (0, 1, 0, 1) Fog { Mode ") + c.mode +
+                 " Color (1, 0, 0, 1) Range 0, 2 Density 1 }",
+             -depth);
+        EXPECT_TRUE(PixelNear(Centre(), Byte(1.0f - c.factor), Byte(c.factor), 0, 255, 3));
+    }
+    // Fog Mode Off in the pass switches fog off again.
+    TestGLDevice().Clear(kGfxClearAll, kDest, 1.0f, 0);
+    Draw("Color (0, 1, 0, 1) Fog { Mode Off }", -depth);
+    EXPECT_TRUE(PixelNear(Centre(), 0, 255, 0, 255));
 }
