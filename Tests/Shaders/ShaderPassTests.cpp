@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -256,5 +257,122 @@ TEST_F(ShaderPassTest, PropertyDependentPassReKeysOncePerValueSet)
     EXPECT_FALSE(pass->GetState().propertyDependent);
     EXPECT_EQ(shaderIDs.size(), 2u);
     defaults->Release();
+    pass->Release();
+}
+
+namespace
+{
+// A null device that can claim to record and notes what reached it.
+class NotingDevice : public GfxNullDevice
+{
+public:
+    void SetRecording(bool on) { m_IsRecording = on; }
+    void SetColor(const float color[4]) override
+    {
+        plainColor = true;
+        std::copy(color, color + 4, colorValue);
+    }
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override
+    {
+        GfxNullDevice::SetBlendState(state, alphaRef);
+        plainAlphaRef = alphaRef;
+    }
+    void RecordSetColor(const VectorRef& color, const PropertySheet* sheet) override
+    {
+        recordedColor = color;
+        recordedSheet = sheet;
+    }
+    void RecordSetBlendState(const DeviceBlendState* state, const ValueRef& alphaRef, const PropertySheet* sheet) override
+    {
+        recordedAlphaRef = alphaRef;
+        recordedSheet = sheet;
+    }
+    void RecordSetFog(int32_t mode, const ValueRef& start, const ValueRef& end, const ValueRef& density,
+                      const VectorRef& color, const PropertySheet* sheet) override
+    {
+        recordedFogMode = mode;
+        recordedFogDensity = density;
+    }
+    void RecordSetMaterial(const VectorRef& ambient, const VectorRef& diffuse, const VectorRef& specular,
+                           const VectorRef& emissive, const ValueRef& shininess, const PropertySheet* sheet) override
+    {
+        recordedDiffuse = diffuse;
+    }
+
+    bool plainColor = false;
+    float colorValue[4] = {};
+    float plainAlphaRef = -1;
+    VectorRef recordedColor;
+    VectorRef recordedDiffuse;
+    ValueRef recordedAlphaRef = ValueRef::Literal(-1);
+    ValueRef recordedFogDensity = ValueRef::Literal(-1);
+    int32_t recordedFogMode = -2;
+    const PropertySheet* recordedSheet = nullptr;
+};
+
+class DeviceSwap
+{
+public:
+    explicit DeviceSwap(GfxDevice& device) { SetGfxDevice(&device); }
+    ~DeviceSwap() { SetGfxDevice(nullptr); }
+};
+
+int32_t s_TestSceneFog = 0;
+int32_t TestSceneFog()
+{
+    return s_TestSceneFog;
+}
+} // namespace
+
+TEST_F(ShaderPassTest, StateHelpersEvaluateOrHandReferencesToTheRecordingForms)
+{
+    NotingDevice device;
+    DeviceSwap swap(device);
+    PropertySheet* sheet = PropertySheet::Create();
+    const int32_t tint = PropertyID("_Tint");
+    const int32_t cut = PropertyID("_Cut");
+    sheet->SetVectorProp(tint, 0.1f, 0.2f, 0.3f, 0.4f);
+    sheet->SetFloatProp(cut, 0.25f);
+    Pass* pass = Convert("Color [_Tint] AlphaTest Greater [_Cut] Lighting On Material { Diffuse [_Tint] } "
+                         "Fog { Mode Exp Density [_Cut] }");
+    ASSERT_NE(pass, nullptr);
+
+    pass->ApplyPass(0, sheet);
+    EXPECT_TRUE(device.plainColor);
+    EXPECT_EQ(device.colorValue[2], 0.3f);
+    EXPECT_EQ(device.plainAlphaRef, 0.25f);
+    EXPECT_EQ(device.GetFogParams().mode, kFogExp);
+    EXPECT_EQ(device.GetFogParams().density, 0.25f);
+
+    device.plainColor = false;
+    device.SetRecording(true);
+    pass->ApplyPass(0, sheet);
+    device.SetRecording(false);
+    EXPECT_FALSE(device.plainColor);
+    EXPECT_EQ(device.recordedColor.property, tint);
+    EXPECT_EQ(device.recordedDiffuse.property, tint);
+    EXPECT_EQ(device.recordedAlphaRef, ValueRef::Property(cut));
+    EXPECT_EQ(device.recordedFogMode, kFogExp);
+    EXPECT_EQ(device.recordedFogDensity, ValueRef::Property(cut));
+    EXPECT_EQ(device.recordedSheet, sheet);
+    pass->Release();
+    sheet->Release();
+}
+
+TEST_F(ShaderPassTest, FogModeMinusOneFollowsTheScene)
+{
+    NotingDevice device;
+    DeviceSwap swap(device);
+    Pass* pass = Convert("Color (1,1,1,1)");
+    ASSERT_NE(pass, nullptr);
+    pass->GetState().fogMode = -1;
+    SetSceneFogModeGetter(&TestSceneFog);
+    s_TestSceneFog = kFogExp2;
+    pass->ApplyPass(0, nullptr);
+    EXPECT_EQ(device.GetFogParams().mode, kFogExp2);
+    s_TestSceneFog = kFogDisabled;
+    pass->ApplyPass(0, nullptr);
+    EXPECT_EQ(device.GetFogParams().mode, kFogDisabled);
+    SetSceneFogModeGetter(nullptr);
     pass->Release();
 }
