@@ -263,11 +263,15 @@ public:
     virtual void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                                       GpuProgramParamTable* const params[kShaderTypeCount],
                                       const uint8_t* const buffers[kShaderTypeCount]);
+    // Binds the selected variants of the shader types (null unbinds) with their values gathered from
+    // the sheet now, for the current fog mode.
+    virtual void SetShadersMainThread(ShaderLang::SubProgram* const subPrograms[kShaderTypeCount],
+                                      const ShaderLang::PropertySheet* properties);
     // The parameter table of a sub-program's program for one fog mode, built on first request.
-    virtual GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode);
+    virtual GpuProgramParamTable* CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode);
     virtual bool IsShaderActive(int32_t shaderType) const { return false; }
     // Unbinds every use of the sub-program's program, then deletes the sub-program.
-    virtual void DestroySubProgram(GpuSubProgram* subProgram);
+    virtual void DestroySubProgram(ShaderLang::SubProgram* subProgram);
     // The per-draw built-ins and pending material values to the bound programs (before each draw).
     virtual void ApplyPerDrawParams() { m_PendingMaterialValues.clear(); }
     // A material property block's values for the next draw's programs.
@@ -405,6 +409,7 @@ protected:
     int32_t m_TargetHeight = 0;
     // Programs: the active parameter table per shader type and the pending material values.
     const GpuProgramParamTable* m_ActiveParams[kShaderTypeCount] = {};
+    std::vector<uint8_t> m_MainThreadShaderValues[kShaderTypeCount];
     std::vector<PendingMaterialValue> m_PendingMaterialValues;
 };
 

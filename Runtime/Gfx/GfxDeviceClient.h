@@ -243,8 +243,8 @@ public:
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               GpuProgramParamTable* const params[kShaderTypeCount],
                               const uint8_t* const buffers[kShaderTypeCount]) override;
-    GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
-    void DestroySubProgram(GpuSubProgram* subProgram) override;
+    GpuProgramParamTable* CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode) override;
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                              const ShaderLang::PropertySheet* properties) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;

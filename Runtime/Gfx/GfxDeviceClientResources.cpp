@@ -93,7 +93,7 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* const programs[kShaderTyp
         WriteRaw(buffers[t], block.sizes[t]);
 }
 
-GpuProgramParamTable* GfxDeviceClient::CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode)
+GpuProgramParamTable* GfxDeviceClient::CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode)
 {
     if (!m_Threaded || m_OwnershipDepth > 0)
         return m_RealDevice != nullptr ? m_RealDevice->CreateShaderParameters(subProgram, fogMode) : nullptr;
@@ -109,16 +109,16 @@ GpuProgramParamTable* GfxDeviceClient::CreateShaderParameters(GpuSubProgram* sub
     WaitForWorkerReply();
     std::atomic_thread_fence(std::memory_order_acquire);
     const int mode = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
-    return subProgram->params[mode].get();
+    return subProgram->GetParamTable(mode);
 }
 
-void GfxDeviceClient::DestroySubProgram(GpuSubProgram* subProgram)
+void GfxDeviceClient::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
     for (int t = 0; t < kShaderTypeCount; ++t)
-        for (const std::unique_ptr<GpuProgramParamTable>& table : subProgram->params)
-            if (table && m_ActiveParams[t] == table.get())
+        for (int mode = 0; mode < ShaderLang::SubProgram::kParamTableCount; ++mode)
+            if (m_ActiveParams[t] == subProgram->GetParamTable(mode))
                 m_ActiveParams[t] = nullptr;
     CLIENT_DIRECT(DestroySubProgram(subProgram));
     WriteCommand(kGfxCmd_DestroySubProgram);

@@ -1,4 +1,5 @@
 // The device operations on programs and combiners shared by every device (the null device's).
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Gfx/GfxDevice.h"
@@ -17,27 +18,55 @@ void GfxDevice::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount
         m_ActiveParams[t] = programs[t] != nullptr ? params[t] : nullptr;
 }
 
-GpuProgramParamTable* GfxDevice::CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode)
+void GfxDevice::SetShadersMainThread(ShaderLang::SubProgram* const subPrograms[kShaderTypeCount],
+                                     const ShaderLang::PropertySheet* properties)
+{
+    const int32_t fogMode = GetFogParams().mode > 0 ? GetFogParams().mode : 0;
+    GpuProgram* programs[kShaderTypeCount] = {};
+    GpuProgramParamTable* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = {};
+    for (int t = 0; t < kShaderTypeCount; ++t)
+    {
+        ShaderLang::SubProgram* sub = subPrograms[t];
+        if (sub == nullptr || sub->GetProgram() == nullptr)
+            continue;
+        GpuProgramParamTable* table = CreateShaderParameters(sub, fogMode);
+        if (table == nullptr)
+            continue;
+        std::vector<uint8_t>& values = m_MainThreadShaderValues[t];
+        values.resize((size_t)std::max(table->GetValuesSize(), 0) + 16);
+        bool failed = false;
+        table->GatherValues(properties, values.data(), values.data(), nullptr, failed);
+        programs[t] = sub->GetProgram();
+        params[t] = table;
+        buffers[t] = values.data();
+    }
+    SetShadersThreadable(programs, params, buffers);
+}
+
+GpuProgramParamTable* GfxDevice::CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode)
 {
     if (subProgram == nullptr)
         return nullptr;
     const int mode = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
-    if (!subProgram->params[mode])
+    GpuProgramParamTable* table = subProgram->GetParamTable(mode);
+    if (!subProgram->IsParamTableCreated(mode))
     {
-        subProgram->params[mode].reset(new GpuProgramParamTable());
-        if (mode != 0 && subProgram->params[0])
-            *subProgram->params[mode] = *subProgram->params[0];
+        // Separate tables of the fog modes start as copies of the plain one.
+        if (table != subProgram->GetParamTable(0))
+            *table = *subProgram->GetParamTable(0);
+        subProgram->SetParamTableCreated(mode);
     }
-    return subProgram->params[mode].get();
+    return table;
 }
 
-void GfxDevice::DestroySubProgram(GpuSubProgram* subProgram)
+void GfxDevice::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
     for (int t = 0; t < kShaderTypeCount; ++t)
-        for (const std::unique_ptr<GpuProgramParamTable>& table : subProgram->params)
-            if (table && m_ActiveParams[t] == table.get())
+        for (int mode = 0; mode < ShaderLang::SubProgram::kParamTableCount; ++mode)
+            if (m_ActiveParams[t] == subProgram->GetParamTable(mode))
                 m_ActiveParams[t] = nullptr;
     delete subProgram;
 }
@@ -88,18 +117,66 @@ void GfxDevice::ApplyTexEnvToDevice(int32_t stage, int32_t unit, const TexEnvBin
                                  binding.matrix);
 }
 
-GpuSubProgram* CreateGpuSubProgram(GfxDevice& device, const std::string& source, ShaderLang::ShaderErrors* errors)
+ShaderLang::SubProgram::SubProgram(const std::string& source, ShaderErrors* errors, GpuPropertyNameList* usage)
+    : SubProgram(GetGfxDevice(), source, errors, usage)
 {
-    GpuProgramCreationResult result;
-    GpuSubProgram* sub = new GpuSubProgram();
-    sub->program.reset(device.CreateGpuProgram(source, result));
-    if (result.HasParams())
-        sub->params[0].reset(new GpuProgramParamTable(result.GetParams()));
+}
+
+ShaderLang::SubProgram::SubProgram(GfxDevice& device, const std::string& source, ShaderErrors* errors,
+                                   GpuPropertyNameList* usage)
+{
+    // The device may name the properties its parameters read; the conversion adds the parsed ones.
+    (void)usage;
+    GpuProgramCreationResult output;
+    m_Program = device.CreateGpuProgram(source, output);
+    ResetParamTables((output.flags & 1) != 0);
+    if (output.HasParams())
+        *m_Params[0] = output.GetParams();
+    if (output.HasChannels())
+        m_Channels = output.GetChannels();
+    if (errors != nullptr && output.HasErrors() && !output.GetErrors().IsEmpty() && &output.GetErrors() != errors)
+    {
+        errors->Clear();
+        errors->AddErrors(output.GetErrors());
+    }
+}
+
+void ShaderLang::SubProgram::ResetParamTables(bool separate)
+{
+    for (int i = 0; i < kParamTableCount; ++i)
+    {
+        GpuProgramParamTable* table = m_Params[i];
+        if (table == nullptr)
+            continue;
+        for (int j = i; j < kParamTableCount; ++j)
+            if (m_Params[j] == table)
+                m_Params[j] = nullptr;
+        delete table;
+    }
+    if (separate)
+        for (GpuProgramParamTable*& table : m_Params)
+            table = new GpuProgramParamTable();
     else
-        sub->params[0].reset(new GpuProgramParamTable());
-    if (result.HasChannels())
-        sub->channels = result.GetChannels();
-    if (errors != nullptr && result.HasErrors())
-        errors->AddErrors(result.GetErrors());
-    return sub;
+    {
+        GpuProgramParamTable* shared = new GpuProgramParamTable();
+        for (GpuProgramParamTable*& table : m_Params)
+            table = shared;
+    }
+    m_CreatedTables = 1;
+}
+
+void ShaderLang::SubProgram::Destroy()
+{
+    delete m_Program;
+    m_Program = nullptr;
+    for (int i = 0; i < kParamTableCount; ++i)
+    {
+        GpuProgramParamTable* table = m_Params[i];
+        if (table == nullptr)
+            continue;
+        for (int j = i; j < kParamTableCount; ++j)
+            if (m_Params[j] == table)
+                m_Params[j] = nullptr;
+        delete table;
+    }
 }

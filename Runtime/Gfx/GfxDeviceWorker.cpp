@@ -511,14 +511,14 @@ bool GfxDeviceWorker::ExecuteCommand()
     {
         GfxCmdCreateShaderParameters c;
         READ(c);
-        device.CreateShaderParameters(static_cast<GpuSubProgram*>(c.subProgram), c.fogMode);
+        device.CreateShaderParameters(static_cast<ShaderLang::SubProgram*>(c.subProgram), c.fogMode);
         std::atomic_thread_fence(std::memory_order_release);
         m_ReplySemaphore.Signal();
         break;
     }
     case kGfxCmd_DestroySubProgram:
     {
-        READ_POINTER(GpuSubProgram*, sub);
+        READ_POINTER(ShaderLang::SubProgram*, sub);
         device.DestroySubProgram(sub);
         break;
     }

@@ -33,6 +33,8 @@ enum ShaderType : int32_t
 };
 
 // One texture of a combiner stage or program sampler, as the device applies it.
+class GfxDevice;
+
 struct TexEnvBinding
 {
     TextureID textureID = 0;
@@ -173,8 +175,6 @@ private:
     std::unique_ptr<VertexChannelBindings> m_Channels;
 };
 
-class GfxDevice;
-
 class GpuProgram
 {
 public:
@@ -189,12 +189,15 @@ public:
 
     int32_t GetKind() const { return m_Kind; }
     bool IsNotSupported() const { return m_NotSupported; }
+    // Set by the shader conversion when the program reads more textures than the device has units.
+    bool HasTooManyTextures() const { return m_TooManyTextures; }
+    void SetTooManyTextures(bool value) { m_TooManyTextures = value; }
     int32_t GetLevel() const { return m_Level; }
 
 protected:
     int32_t m_Kind = kGpuProgramNone;
     bool m_NotSupported = false;
-    bool m_Flag = false;
+    bool m_TooManyTextures = false;
     int32_t m_Level = 0;
 };
 
@@ -222,20 +225,49 @@ struct GpuProgramFactory
 GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory* factory, const std::string& source,
                                       GpuProgramCreationResult& output);
 
-// A compiled program of a shader pass with its parameter tables per fog mode (mode 0 from
-// creation, the others built on request) and the vertex inputs it reads.
-struct GpuSubProgram
+namespace ShaderLang
 {
-    std::unique_ptr<GpuProgram> program;
-    std::unique_ptr<GpuProgramParamTable> params[4];
-    VertexChannelBindings channels;
+// One compiled variant of a pass's program stage: the device program made from its text, its
+// parameter tables per fog mode (four separate ones, or one shared by all four slots, as the
+// device's creation output asks) and the vertex inputs it reads. It sits with the device because
+// the device fills, applies and destroys it; the shader layer keeps the variant lists.
+class SubProgram
+{
+public:
+    enum { kParamTableCount = 4 };
 
-    GpuSubProgram() {}
-    GpuSubProgram(const GpuSubProgram&) = delete;
-    GpuSubProgram& operator=(const GpuSubProgram&) = delete;
+    // Creates the program through the current device. Compile messages replace the contents of
+    // errors (when given); the device may record the parameter names it adds in usage.
+    SubProgram(const std::string& source, ShaderErrors* errors, GpuPropertyNameList* usage);
+    SubProgram(GfxDevice& device, const std::string& source, ShaderErrors* errors, GpuPropertyNameList* usage);
+    ~SubProgram() { Destroy(); }
+    SubProgram(const SubProgram&) = delete;
+    SubProgram& operator=(const SubProgram&) = delete;
+
+    // Deletes the tables (a shared one once) and makes four fresh ones or one shared by all slots.
+    void ResetParamTables(bool separate);
+    // Deletes the program and the tables; the device calls it when it destroys the variant.
+    void Destroy();
+
+    GpuProgram* GetProgram() const { return m_Program; }
+    GpuProgramParamTable* GetParamTable(int mode) const { return m_Params[mode & 3]; }
+    // The table the shader conversion adds parsed parameters to.
+    GpuProgramParamTable& GetParams() const { return *m_Params[0]; }
+    bool HasSeparateTables() const { return m_Params[0] != m_Params[1]; }
+    VertexChannelBindings& GetChannels() { return m_Channels; }
+    const VertexChannelBindings& GetChannels() const { return m_Channels; }
+
+    // Whether the table of a fog mode has been made ready by the device (mode 0 always is).
+    bool IsParamTableCreated(int mode) const { return (m_CreatedTables & (1u << (mode & 3))) != 0; }
+    void SetParamTableCreated(int mode) { m_CreatedTables |= 1u << (mode & 3); }
+
+private:
+    GpuProgramParamTable* m_Params[kParamTableCount] = {};
+    VertexChannelBindings m_Channels;
+    GpuProgram* m_Program = nullptr;
+    uint32_t m_CreatedTables = 1;
 };
-// Creates a sub-program on the device; the program may be null (its text was unusable).
-GpuSubProgram* CreateGpuSubProgram(GfxDevice& device, const std::string& source, ShaderLang::ShaderErrors* errors);
+} // namespace ShaderLang
 
 // A device's combiner program; the caller keeps the stages alive.
 struct TextureCombiners

@@ -225,9 +225,9 @@ public:
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               GpuProgramParamTable* const params[kShaderTypeCount],
                               const uint8_t* const buffers[kShaderTypeCount]) override;
-    GpuProgramParamTable* CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode) override;
+    GpuProgramParamTable* CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode) override;
     bool IsShaderActive(int32_t shaderType) const override;
-    void DestroySubProgram(GpuSubProgram* subProgram) override;
+    void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
     void ApplyPerDrawParams() override;
     // Makes the next bind of the type's program reach GL again.
     void ForgetBoundProgram(int32_t shaderType);

@@ -193,32 +193,31 @@ void GfxDeviceGL::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCou
     }
 }
 
-GpuProgramParamTable* GfxDeviceGL::CreateShaderParameters(GpuSubProgram* subProgram, int32_t fogMode)
+GpuProgramParamTable* GfxDeviceGL::CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode)
 {
     if (subProgram == nullptr)
         return nullptr;
     const int mode = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
-    GpuProgram* program = subProgram->program.get();
-    if (mode == 0 || program == nullptr || program->GetKind() != kGpuProgramGLSL)
+    GpuProgram* program = subProgram->GetProgram();
+    if (mode == 0 || program == nullptr || program->GetKind() != kGpuProgramGLSL ||
+        !subProgram->HasSeparateTables() || subProgram->IsParamTableCreated(mode))
         return GfxDevice::CreateShaderParameters(subProgram, mode);
-    if (!subProgram->params[mode])
-    {
-        GlslShaderProgram* glsl = static_cast<GlslShaderProgram*>(program);
-        std::unique_ptr<GpuProgramParamTable> table(new GpuProgramParamTable());
-        glsl->GetFogVariant(mode, table.get());
-        // A variant that cannot be built draws with the plain program and its parameters.
-        if (glsl->IsVariantFailed(mode) && subProgram->params[0])
-            *table = *subProgram->params[0];
-        subProgram->params[mode] = std::move(table);
-    }
-    return subProgram->params[mode].get();
+    GpuProgramParamTable* table = subProgram->GetParamTable(mode);
+    GlslShaderProgram* glsl = static_cast<GlslShaderProgram*>(program);
+    *table = GpuProgramParamTable();
+    glsl->GetFogVariant(mode, table);
+    // A variant that cannot be built draws with the plain program and its parameters.
+    if (glsl->IsVariantFailed(mode))
+        *table = *subProgram->GetParamTable(0);
+    subProgram->SetParamTableCreated(mode);
+    return table;
 }
 
-void GfxDeviceGL::DestroySubProgram(GpuSubProgram* subProgram)
+void GfxDeviceGL::DestroySubProgram(ShaderLang::SubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
-    GpuProgram* program = subProgram->program.get();
+    GpuProgram* program = subProgram->GetProgram();
     for (int t = kShaderVertex; t <= kShaderFragment; ++t)
         if (program != nullptr && m_ProgramBindings[t].program == program)
         {

@@ -65,6 +65,7 @@ struct ParsedProgram
     std::vector<ParsedBufferParam> bufferParams;
     std::vector<ParsedConstantBuffer> constantBuffers;
     std::vector<ParsedBufferParam> constantBufferBindings; // BINDCB name and index
+    int32_t line = 0; // where the sub-program's body starts, for its conversion errors
 
     ParsedProgram();
 

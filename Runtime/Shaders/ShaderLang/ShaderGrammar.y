@@ -709,7 +709,12 @@ subprograms
 
 /* While the skip flag is set there is no record: every item is parsed and dropped. */
 programbody
-    : %empty { $$ = g_SkipSubProgram ? nullptr : new ParsedProgram(); }
+    : %empty
+        {
+            $$ = g_SkipSubProgram ? nullptr : new ParsedProgram();
+            if ($$ != nullptr)
+                $$->line = Scanner::CurrentLine();
+        }
     | programbody STRING
         {
             std::string text = Take($2);

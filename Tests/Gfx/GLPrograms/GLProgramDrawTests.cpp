@@ -321,9 +321,9 @@ TEST_F(GLProgramDrawTest, GlslFogVariantMixesTheFogColour)
     const char text[] = "!!GLSL\n#ifdef VERTEX\nvoid main() {\n  gl_Position = gl_Vertex;\n}\n#endif\n"
                         "#ifdef FRAGMENT\nvoid main() {\n  gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n}\n#endif\n";
     GfxDeviceGL& device = TestGLDevice();
-    GpuSubProgram* sub = CreateGpuSubProgram(device, text, nullptr);
+    ShaderLang::SubProgram* sub = new ShaderLang::SubProgram(device, text, nullptr, nullptr);
     ASSERT_NE(sub, nullptr);
-    ASSERT_TRUE(sub->program != nullptr && sub->program->IsSupported());
+    ASSERT_TRUE(sub->GetProgram() != nullptr && sub->GetProgram()->IsSupported());
     GfxFogParams fog;
     fog.mode = kFogLinear;
     fog.start = fog.end = 5.0f; // no fog range: the fog factor is 0, all fog colour
@@ -333,15 +333,15 @@ TEST_F(GLProgramDrawTest, GlslFogVariantMixesTheFogColour)
     GpuProgramParamTable* params = device.CreateShaderParameters(sub, kFogLinear);
     ASSERT_NE(params, nullptr);
     ProgramBinder binder;
-    binder.Bind(sub->program.get(), params, nullptr, nullptr, nullptr);
-    GlslShaderProgram* glsl = static_cast<GlslShaderProgram*>(sub->program.get());
+    binder.Bind(sub->GetProgram(), params, nullptr, nullptr, nullptr);
+    GlslShaderProgram* glsl = static_cast<GlslShaderProgram*>(sub->GetProgram());
     EXPECT_NE(glsl->GetProgramObject(kFogLinear), 0u);
     EXPECT_EQ(device.GetProgramBinding(kShaderVertex).object, (int64_t)glsl->GetProgramObject(kFogLinear));
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 0, 255, 0, 255));
 
     device.DisableFog();
-    binder.Bind(sub->program.get(), device.CreateShaderParameters(sub, 0), nullptr, nullptr, nullptr);
+    binder.Bind(sub->GetProgram(), device.CreateShaderParameters(sub, 0), nullptr, nullptr, nullptr);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
     EXPECT_TRUE(PixelNear(Center(), 255, 0, 0, 255));
     device.DestroySubProgram(sub);

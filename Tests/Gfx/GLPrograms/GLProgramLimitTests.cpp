@@ -132,9 +132,9 @@ TEST(GpuProgramNullDevice, OperationsAnswerWithoutDrawing)
     EXPECT_EQ(device.CreateGpuProgram("!!GLSL\nvoid main(){}", result), nullptr);
     EXPECT_FALSE(result.HasErrors());
     EXPECT_FALSE(device.IsShaderActive(kShaderVertex));
-    GpuSubProgram* sub = CreateGpuSubProgram(device, "!!GLSL\n", nullptr);
+    ShaderLang::SubProgram* sub = new ShaderLang::SubProgram(device, "!!GLSL\n", nullptr, nullptr);
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->program, nullptr);
+    EXPECT_EQ(sub->GetProgram(), nullptr);
     GpuProgramParamTable* fogParams = device.CreateShaderParameters(sub, 2);
     EXPECT_NE(fogParams, nullptr);
     EXPECT_EQ(device.CreateShaderParameters(sub, 2), fogParams);

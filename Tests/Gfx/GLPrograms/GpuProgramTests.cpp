@@ -77,9 +77,9 @@ TEST(GpuProgramKinds, OnlyKnownLanguagesAreSupported)
     EXPECT_FALSE(IsGpuProgramSourceSupported(nullptr));
 
     // A sub-program in an unknown language has no program, so nothing can use it.
-    GpuSubProgram* sub = CreateGpuSubProgram(TestGLDevice(), "XYZ", nullptr);
+    ShaderLang::SubProgram* sub = new ShaderLang::SubProgram(TestGLDevice(), "XYZ", nullptr, nullptr);
     ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->program, nullptr);
+    EXPECT_EQ(sub->GetProgram(), nullptr);
     TestGLDevice().DestroySubProgram(sub);
 }
 
