@@ -11,6 +11,7 @@
 #include "Runtime/Gfx/GraphicsHelper.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
+#include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
@@ -168,6 +169,40 @@ void EvaluateStateDescs(const PassState& state, const PropertySheet* sheet, Blen
     }
 }
 
+void SetGpuPrograms(GfxDevice& device, SubProgram* const programs[kProgramStageCount], const PropertySheet* sheet)
+{
+    if (!device.IsThreadable())
+    {
+        device.SetShadersMainThread(programs, sheet);
+        return;
+    }
+    // Values are gathered here so that a worker thread needs no sheet.
+    const int32_t fogMode = device.GetFogParams().mode > 0 ? device.GetFogParams().mode : 0;
+    GpuProgram* gpuPrograms[kShaderTypeCount] = {};
+    GpuProgramParamTable* params[kShaderTypeCount] = {};
+    std::vector<uint8_t> buffers[kShaderTypeCount];
+    const uint8_t* bufferPointers[kShaderTypeCount] = {};
+    for (int32_t t = 0; t < kProgramStageCount && t < kShaderTypeCount; ++t)
+    {
+        SubProgram* sub = programs[t];
+        if (sub == nullptr || sub->GetProgram() == nullptr)
+            continue;
+        GpuProgramParamTable* table = device.CreateShaderParameters(sub, fogMode);
+        if (table == nullptr)
+            continue;
+        if (table->GetValuesSize() > 0)
+        {
+            buffers[t].resize((size_t)table->GetValuesSize() + 16);
+            bool failed = false;
+            table->GatherValues(sheet, buffers[t].data(), buffers[t].data(), nullptr, failed);
+            bufferPointers[t] = buffers[t].data();
+        }
+        gpuPrograms[t] = sub->GetProgram();
+        params[t] = table;
+    }
+    device.SetShadersThreadable(gpuPrograms, params, bufferPointers);
+}
+
 uint32_t ComputePropertyValuesHash(const dynamic_array<int32_t>& ids, const PropertySheet* sheet)
 {
     uint32_t hash = 0;
@@ -219,6 +254,7 @@ Pass::Pass(int32_t kind) : m_Kind(kind)
 
 Pass::~Pass()
 {
+    ReleasePrograms(m_State);
     if (m_Combiners != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
@@ -232,8 +268,19 @@ void Pass::Release()
     }
 }
 
+void Pass::ReleasePrograms(PassState& state)
+{
+    for (ProgramVariants*& stage : state.programs)
+        if (stage != nullptr)
+        {
+            stage->Release();
+            stage = nullptr;
+        }
+}
+
 void Pass::ReleaseDeviceResources()
 {
+    ReleasePrograms(m_State);
     if (m_Combiners != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
 }
@@ -368,8 +415,17 @@ const VertexChannelBindings* Pass::ApplyState(PassState& state, uint32_t key, co
     else
         device.DisableFog();
 
+    const VertexChannelBindings* programChannels = nullptr;
+    SubProgram* selected[kProgramStageCount] = {};
+    for (int32_t i = 0; i < kProgramStageCount; ++i)
+        if (state.programs[i] != nullptr)
+            selected[i] = state.programs[i]->FindBestVariant();
+    SetGpuPrograms(device, selected, sheet);
+    if (selected[kShaderVertex] != nullptr)
+        programChannels = &selected[kShaderVertex]->GetChannels();
+
     device.SetFFLighting(state.lighting != 0, state.separateSpecular != 0, state.colorMaterial);
-    if (state.lighting)
+    if (state.lighting || state.programs[kShaderVertex] != nullptr)
         GraphicsHelper::SetMaterial(state.matAmbient, state.matDiffuse, state.matSpecular, state.matEmission,
                                     state.shininess, sheet);
     GraphicsHelper::SetColor(state.color, sheet);
@@ -392,7 +448,7 @@ const VertexChannelBindings* Pass::ApplyState(PassState& state, uint32_t key, co
     device.SetDepthState(entry->depth);
     device.SetRasterState(entry->raster);
     device.SetStencilState(entry->stencil, TruncateUnclamped(EvaluateValueRef(state.stencilRef, sheet)));
-    return nullptr;
+    return programChannels;
 }
 
 const VertexChannelBindings* Pass::ApplyPass(uint32_t key, const PropertySheet* sheet)
@@ -530,10 +586,26 @@ Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<
     for (const auto& tag : parsed.state.tags)
         pass->m_Tags[tag.first] = tag.second;
     pass->m_Name = parsed.state.name;
-    // Program stages arrive with the program variants; until then a pass with programs cannot run.
-    for (int32_t i = 0; i < kParsedProgramSlotCount; ++i)
-        if (parsed.programs[i] != nullptr)
+    for (int32_t i = 0; i < kParsedProgramSlotCount && i < kProgramStageCount; ++i)
+    {
+        if (parsed.programs[i] == nullptr)
+            continue;
+        ProgramVariants* variants = ConvertProgramStage(*parsed.programs[i], errors, &pass->m_Usage);
+        if (variants == nullptr)
+        {
             pass->m_State.programStageFailed = 1;
+            continue;
+        }
+        if (variants->IsComplete())
+        {
+            variants->AddRef();
+            pass->m_State.programs[i] = variants;
+            pass->m_ProgramChannels |= variants->ComputeChannels();
+        }
+        else
+            pass->m_State.programStageFailed = 1;
+        variants->Release();
+    }
     pass->m_TextureStages.resize_initialized(parsed.textureStages.size());
     for (size_t i = 0; i < parsed.textureStages.size(); ++i)
     {
@@ -552,7 +624,6 @@ Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<
             Pass::RecordVectorRefUse(out.constantColor, pass->m_Usage, subShaderIDs);
         }
     }
-    (void)errors;
     return pass;
 }
 } // namespace ShaderLang

@@ -12,12 +12,16 @@
 #include "Runtime/Gfx/ShaderValueRef.h"
 #include "Runtime/Gfx/VertexChannels.h"
 
+class GfxDevice;
+
 namespace ShaderLang
 {
 class PropertySheet;
 class ShaderErrors;
 struct ParsedPass;
 struct ParsedState;
+class ProgramVariants;
+class SubProgram;
 
 // The sorted distinct properties a pass reads and their summed value size in bytes.
 typedef GpuPropertyNameList PropertyUsage;
@@ -60,6 +64,8 @@ struct PassState
     VectorRef fogColor = VectorRef::Literal(0, 0, 0, 0);
     int32_t fogMode = 0; // -1: the scene's fog mode
     int32_t colorMaterial = 0;
+    // Program stages by program type (1 vertex, 2 fragment); one reference each.
+    ProgramVariants* programs[6] = {};
     uint8_t programStageFailed = 0;
     dynamic_array<int32_t> propertyDependentIDs{kMemDynamicArray};
     uint8_t propertyDependent = 0;
@@ -86,6 +92,10 @@ int32_t TruncateAndClamp(float value, int32_t low, int32_t high);
 // The four descriptors a state evaluates to through a sheet.
 void EvaluateStateDescs(const PassState& state, const PropertySheet* sheet, BlendStateDesc& blend,
                         DepthStateDesc& depth, RasterStateDesc& raster, StencilStateDesc& stencil);
+
+// Binds the six selected variants (null: none) with values from the sheet: through the device's
+// main-thread form when it cannot take programs from another thread, else as prepared buffers.
+void SetGpuPrograms(GfxDevice& device, SubProgram* const programs[6], const PropertySheet* sheet);
 
 // A 32-bit hash of the current float values of the properties.
 uint32_t ComputePropertyValuesHash(const dynamic_array<int32_t>& ids, const PropertySheet* sheet);
@@ -147,14 +157,16 @@ public:
     // Applies the pass; the channel bindings the draw must use, or null (grab and use passes).
     const VertexChannelBindings* ApplyPass(uint32_t key, const PropertySheet* sheet);
     void ReleaseDeviceResources();
+    // Drops the state's program-variant references.
+    static void ReleasePrograms(PassState& state);
 
     // Texture dimension and texture-generation mode of a stage's texture (-1, -1: none).
     void GetTextureStageInfo(int32_t stage, const PropertySheet* sheet, int32_t& dimension, int32_t& texGen) const;
 
     // The state objects for a key, made from the sheet when the key is new.
     static void GetStateObjects(PassState& state, uint32_t key, const PropertySheet* sheet);
-    // Fog, lighting, material, colour and the cached state objects (programs come with their
-    // variants). Returns the vertex program's bindings, or null.
+    // Fog, programs for the current keyword set, lighting, material, colour and the cached state
+    // objects. Returns the vertex program's bindings, or null.
     static const VertexChannelBindings* ApplyState(PassState& state, uint32_t key, const PropertySheet* sheet);
     // Collects the ordinary properties the state objects read; a pass that reads one the shader's
     // defaults hold no float for re-keys at each use. The IDs are also appended to shaderIDs.

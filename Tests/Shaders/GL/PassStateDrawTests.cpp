@@ -10,6 +10,8 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
+#include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
+#include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Shaders/ShaderTestSupport.h"
 
@@ -303,4 +305,62 @@ TEST_F(PassStateDrawTest, FogModesAtAKnownEyeDepth)
     TestGLDevice().Clear(kGfxClearAll, kDest, 1.0f, 0);
     Draw("Color (0, 1, 0, 1) Fog { Mode Off }", -depth);
     EXPECT_TRUE(PixelNear(Centre(), 0, 255, 0, 255));
+}
+
+namespace
+{
+// A GLSL pass with two variants; its blend state adds the program's colour to the target.
+const char kProgramPass[] = R"(Blend One One
+Program "vp" {
+SubProgram "opengl " { "!!GLSL
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _PassTint;
+void main() { gl_FragColor = _PassTint; }
+#endif
+" }
+SubProgram "opengl " { Keywords { "PASS_WHITE" } "!!GLSL
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(1.0, 1.0, 1.0, 1.0); }
+#endif
+" }
+})";
+} // namespace
+
+TEST_F(PassStateDrawTest, ProgramPassDrawsTheVariantOfTheGlobalKeywordsWithItsState)
+{
+    GetGlobalPropertySheet().SetVectorProp(PropertyID("_PassTint"), 0.25f, 0.5f, 0.0f, 0.0f);
+    Pass* pass = Convert(kProgramPass);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_TRUE(pass->IsSupported(nullptr));
+    struct Case
+    {
+        bool white;
+        float expected[4];
+    } cases[] = {
+        {false, {0.45f, 0.9f, 0.6f, 0.8f}},
+        {true, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.white);
+        GlobalShaderKeywords.Reset();
+        if (c.white)
+            GlobalShaderKeywords.Enable(GetShaderKeywordIndex("PASS_WHITE"));
+        TestGLDevice().Clear(kGfxClearAll, kDest, 1.0f, 0);
+        const VertexChannelBindings* channels = pass->ApplyPass(0, nullptr);
+        ASSERT_NE(channels, nullptr);
+        EXPECT_NE(channels, &pass->GetChannels()); // the vertex variant's bindings
+        DrawClipSpaceQuadNoColor();
+        EXPECT_TRUE(PixelNear(Centre(), Byte(c.expected[0]), Byte(c.expected[1]), Byte(c.expected[2]),
+                              Byte(c.expected[3])));
+    }
+    GlobalShaderKeywords.Reset();
+    SubProgram* none[kShaderTypeCount] = {};
+    TestGLDevice().SetShadersMainThread(none, nullptr);
 }
