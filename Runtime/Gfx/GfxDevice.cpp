@@ -1,4 +1,5 @@
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/ShaderValueLookups.h"
 
 #include <pthread.h>
 
@@ -154,6 +155,44 @@ void GfxDevice::RecordSetColor()
 void GfxDevice::RecordEnableFog()
 {
     ErrorString("GfxDevice does not support recording");
+}
+
+void GfxDevice::RecordSetBlendState(const DeviceBlendState* state, const ShaderLang::ValueRef& alphaRef,
+                                    const ShaderLang::PropertySheet* sheet)
+{
+    SetBlendState(state, ShaderLang::EvaluateValueRef(alphaRef, sheet));
+}
+
+void GfxDevice::RecordSetMaterial(const ShaderLang::VectorRef& ambient, const ShaderLang::VectorRef& diffuse,
+                                  const ShaderLang::VectorRef& specular, const ShaderLang::VectorRef& emissive,
+                                  const ShaderLang::ValueRef& shininess, const ShaderLang::PropertySheet* sheet)
+{
+    float a[4], d[4], s[4], e[4];
+    ShaderLang::EvaluateVectorRef(ambient, sheet, a);
+    ShaderLang::EvaluateVectorRef(diffuse, sheet, d);
+    ShaderLang::EvaluateVectorRef(specular, sheet, s);
+    ShaderLang::EvaluateVectorRef(emissive, sheet, e);
+    SetMaterial(a, d, s, e, ShaderLang::EvaluateValueRef(shininess, sheet));
+}
+
+void GfxDevice::RecordSetColor(const ShaderLang::VectorRef& color, const ShaderLang::PropertySheet* sheet)
+{
+    float c[4];
+    ShaderLang::EvaluateVectorRef(color, sheet, c);
+    SetColor(c);
+}
+
+void GfxDevice::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, const ShaderLang::ValueRef& end,
+                             const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
+                             const ShaderLang::PropertySheet* sheet)
+{
+    GfxFogParams fog;
+    fog.mode = mode;
+    ShaderLang::EvaluateVectorRef(color, sheet, fog.color);
+    fog.start = ShaderLang::EvaluateValueRef(start, sheet);
+    fog.end = ShaderLang::EvaluateValueRef(end, sheet);
+    fog.density = ShaderLang::EvaluateValueRef(density, sheet);
+    EnableFog(fog);
 }
 
 void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int32_t transformType)

@@ -14,6 +14,7 @@
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GpuProgram.h"
+#include "Runtime/Gfx/ShaderValueRef.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -60,6 +61,17 @@ public:
     virtual void RecordSetMaterial();
     virtual void RecordSetColor();
     virtual void RecordEnableFog();
+    // The recording forms of the pass state helpers: unevaluated references and the sheet they are
+    // read from. A device that does not record evaluates them now and calls the plain form.
+    virtual void RecordSetBlendState(const DeviceBlendState* state, const ShaderLang::ValueRef& alphaRef,
+                                     const ShaderLang::PropertySheet* sheet);
+    virtual void RecordSetMaterial(const ShaderLang::VectorRef& ambient, const ShaderLang::VectorRef& diffuse,
+                                   const ShaderLang::VectorRef& specular, const ShaderLang::VectorRef& emissive,
+                                   const ShaderLang::ValueRef& shininess, const ShaderLang::PropertySheet* sheet);
+    virtual void RecordSetColor(const ShaderLang::VectorRef& color, const ShaderLang::PropertySheet* sheet);
+    virtual void RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, const ShaderLang::ValueRef& end,
+                              const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
+                              const ShaderLang::PropertySheet* sheet);
 
     // Render state objects: one immutable, device-owned object per distinct description, never
     // null. The base keeps them without applying them anywhere (the null device).
@@ -267,7 +279,7 @@ public:
     const GpuProgramParamTable* GetActiveParams(int32_t shaderType) const;
 
     // Fixed-function stages: null when the hardware cannot do them.
-    virtual TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+    virtual TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                                      const ShaderLang::PropertySheet* properties);
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners);
     virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) {}

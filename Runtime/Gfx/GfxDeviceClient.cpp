@@ -1,4 +1,5 @@
 #include "Runtime/Gfx/GfxDeviceClient.h"
+#include "Runtime/Gfx/ShaderValueLookups.h"
 
 #include <algorithm>
 #include <cstring>
@@ -365,6 +366,83 @@ void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, int32_t densityPr
         m_CurrentContext->fogOffset = (int32_t)((uint8_t*)record - m_CurrentBuffer->GetBuffer());
     if (densityProperty >= 0 || densitySource != nullptr)
         AddPatch(kPatchScalar, densityProperty, densitySource, &record->density);
+}
+
+namespace
+{
+// A property that a recorded list can read again at each call: a whole vector, or a scalar.
+int32_t PatchableProperty(const ShaderLang::ValueRef& ref)
+{
+    return ref.property >= 0 && (uint32_t)ref.property <= 0x3FFFFFFFu ? ref.property : -1;
+}
+int32_t PatchableProperty(const ShaderLang::VectorRef& ref)
+{
+    return ref.property >= 0 && (uint32_t)ref.property <= 0x3FFFFFFFu ? ref.property : -1;
+}
+} // namespace
+
+void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const ShaderLang::ValueRef& alphaRef,
+                                          const ShaderLang::PropertySheet* sheet)
+{
+    const float value = ShaderLang::EvaluateValueRef(alphaRef, sheet);
+    if (!m_Serializing)
+    {
+        SetBlendState(state, value);
+        return;
+    }
+    RecordSetBlendState(state, value, PatchableProperty(alphaRef), nullptr);
+}
+
+void GfxDeviceClient::RecordSetMaterial(const ShaderLang::VectorRef& ambient, const ShaderLang::VectorRef& diffuse,
+                                        const ShaderLang::VectorRef& specular, const ShaderLang::VectorRef& emissive,
+                                        const ShaderLang::ValueRef& shininess, const ShaderLang::PropertySheet* sheet)
+{
+    float a[4], d[4], sp[4], e[4];
+    ShaderLang::EvaluateVectorRef(ambient, sheet, a);
+    ShaderLang::EvaluateVectorRef(diffuse, sheet, d);
+    ShaderLang::EvaluateVectorRef(specular, sheet, sp);
+    ShaderLang::EvaluateVectorRef(emissive, sheet, e);
+    const float shine = ShaderLang::EvaluateValueRef(shininess, sheet);
+    if (!m_Serializing)
+    {
+        SetMaterial(a, d, sp, e, shine);
+        return;
+    }
+    const int32_t properties[5] = {PatchableProperty(ambient), PatchableProperty(diffuse), PatchableProperty(specular),
+                                   PatchableProperty(emissive), PatchableProperty(shininess)};
+    RecordSetMaterial(a, d, sp, e, shine, properties, nullptr);
+}
+
+void GfxDeviceClient::RecordSetColor(const ShaderLang::VectorRef& color, const ShaderLang::PropertySheet* sheet)
+{
+    float c[4];
+    ShaderLang::EvaluateVectorRef(color, sheet, c);
+    if (!m_Serializing)
+    {
+        SetColor(c);
+        return;
+    }
+    RecordSetColor(c, PatchableProperty(color), nullptr);
+}
+
+void GfxDeviceClient::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, const ShaderLang::ValueRef& end,
+                                   const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
+                                   const ShaderLang::PropertySheet* sheet)
+{
+    GfxFogParams fog;
+    fog.mode = mode;
+    ShaderLang::EvaluateVectorRef(color, sheet, fog.color);
+    fog.start = ShaderLang::EvaluateValueRef(start, sheet);
+    fog.end = ShaderLang::EvaluateValueRef(end, sheet);
+    fog.density = ShaderLang::EvaluateValueRef(density, sheet);
+    if (!m_Serializing)
+    {
+        EnableFog(fog);
+        return;
+    }
+    m_Fog = fog;
+    // The recorded fog command patches its density only; the rest is fixed when recorded.
+    RecordEnableFog(fog, PatchableProperty(density), nullptr);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool on)

@@ -93,6 +93,17 @@ public:
                            const float emissive[4], float shininess, const int32_t properties[5],
                            const void* const sources[5]);
     void RecordEnableFog(const GfxFogParams& fog, int32_t densityProperty, const float* densitySource);
+    // The reference forms: the value current now is written; a whole property (not a literal or a
+    // per-component reference) is patched from the sheet at each call of the list.
+    void RecordSetBlendState(const DeviceBlendState* state, const ShaderLang::ValueRef& alphaRef,
+                             const ShaderLang::PropertySheet* sheet) override;
+    void RecordSetMaterial(const ShaderLang::VectorRef& ambient, const ShaderLang::VectorRef& diffuse,
+                           const ShaderLang::VectorRef& specular, const ShaderLang::VectorRef& emissive,
+                           const ShaderLang::ValueRef& shininess, const ShaderLang::PropertySheet* sheet) override;
+    void RecordSetColor(const ShaderLang::VectorRef& color, const ShaderLang::PropertySheet* sheet) override;
+    void RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, const ShaderLang::ValueRef& end,
+                      const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
+                      const ShaderLang::PropertySheet* sheet) override;
 
     const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
     const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
@@ -234,7 +245,7 @@ public:
                               const uint8_t* const buffers[kShaderTypeCount]) override;
     GpuProgramParamTable* CreateShaderParameters(ShaderLang::SubProgram* subProgram, int32_t fogMode) override;
     void DestroySubProgram(ShaderLang::SubProgram* subProgram) override;
-    TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+    TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                              const ShaderLang::PropertySheet* properties) override;
     void DeleteTextureCombiners(TextureCombiners*& combiners) override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;

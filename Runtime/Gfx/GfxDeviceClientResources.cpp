@@ -125,7 +125,7 @@ void GfxDeviceClient::DestroySubProgram(ShaderLang::SubProgram* subProgram)
     WritePointer(subProgram);
 }
 
-TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                                           const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits ||
@@ -133,8 +133,8 @@ TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const T
         return nullptr;
     if (m_RealDevice != nullptr)
         for (int32_t i = 0; i < count; ++i)
-            if (!m_RealDevice->IsCombineModeSupported(stages[i].rgbCombine) ||
-                !m_RealDevice->IsCombineModeSupported(stages[i].alphaCombine))
+            if (!m_RealDevice->IsCombineModeSupported(stages[i].colorCombiner) ||
+                !m_RealDevice->IsCombineModeSupported(stages[i].alphaCombiner))
                 return nullptr;
     ClientTextureCombiners* record = new ClientTextureCombiners();
     record->count = count;

@@ -78,7 +78,7 @@ const GpuProgramParamTable* GfxDevice::GetActiveParams(int32_t shaderType) const
     return m_ActiveParams[shaderType];
 }
 
-TextureCombiners* GfxDevice::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+TextureCombiners* GfxDevice::CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                                     const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits)
@@ -101,13 +101,10 @@ void GatherTextureCombinerValues(const TextureCombiners& combiners, int32_t coun
     const ShaderValueLookups& lookups = GetShaderValueLookups();
     for (int32_t i = 0; i < count; ++i)
     {
-        const TextureCombinerStage& stage = combiners.stages[i];
+        const ShaderLang::TextureStage& stage = combiners.stages[i];
         int32_t source = 0;
-        lookups.prepareTexture(properties, stage.textureName, 5, i, bindings[i], source);
-        if (stage.constantColorName != -1)
-            memcpy(&colors[i * 4], lookups.getVector(properties, stage.constantColorName, source), 4 * sizeof(float));
-        else
-            memcpy(&colors[i * 4], stage.constantColor, 4 * sizeof(float));
+        lookups.prepareTexture(properties, stage.textureProperty, 5, i, bindings[i], source);
+        ShaderLang::EvaluateVectorRef(stage.constantColor, properties, &colors[i * 4]);
     }
 }
 

@@ -269,21 +269,11 @@ private:
 };
 } // namespace ShaderLang
 
-// One stage of a fixed-function combiner: the texture property, the packed RGB and alpha combiner
-// words, and the constant colour (stored values, or a vector property when the name is set).
-struct TextureCombinerStage
-{
-    int32_t textureName = -1;
-    uint32_t rgbCombine = 0;
-    uint32_t alphaCombine = 0;
-    float constantColor[4] = {0, 0, 0, 0};
-    int32_t constantColorName = -1;
-};
 // A device's combiner program; the caller keeps the stages alive.
 struct TextureCombiners
 {
     int32_t count = 0;
-    const TextureCombinerStage* stages = nullptr;
+    const ShaderLang::TextureStage* stages = nullptr;
 };
 
 // The stages' texture bindings (any dimension) and constant colours (4 floats each) for count

@@ -64,3 +64,31 @@ const ShaderValueLookups& GetShaderValueLookups()
     const ShaderValueLookups* lookups = s_Lookups.load(std::memory_order_acquire);
     return lookups != nullptr ? *lookups : kDefaultLookups;
 }
+
+namespace ShaderLang
+{
+float EvaluateValueRef(const ValueRef& ref, const PropertySheet* sheet)
+{
+    if (ref.property == -1)
+        return ref.value;
+    int32_t source = kValueSourceNone;
+    const float* value = GetShaderValueLookups().getFloat(sheet, ref.property, source);
+    return value != nullptr ? *value : 0.0f;
+}
+
+void EvaluateVectorRef(const VectorRef& ref, const PropertySheet* sheet, float out[4])
+{
+    if (ref.property != -1)
+    {
+        int32_t source = kValueSourceNone;
+        const float* value = GetShaderValueLookups().getVector(sheet, ref.property, source);
+        for (int i = 0; i < 4; ++i)
+            out[i] = value != nullptr ? value[i] : 0.0f;
+        return;
+    }
+    out[0] = EvaluateValueRef(ref.x, sheet);
+    out[1] = EvaluateValueRef(ref.y, sheet);
+    out[2] = EvaluateValueRef(ref.z, sheet);
+    out[3] = EvaluateValueRef(ref.w, sheet);
+}
+} // namespace ShaderLang

@@ -5,6 +5,8 @@
 // every value reads as its default.
 #include <cstdint>
 
+#include "Runtime/Gfx/ShaderValueRef.h"
+
 struct TexEnvBinding;
 
 namespace ShaderLang
@@ -44,3 +46,11 @@ struct ShaderValueLookups
 // Installs the lookups (null: back to the defaults); the table must outlive its use.
 void SetShaderValueLookups(const ShaderValueLookups* lookups);
 const ShaderValueLookups& GetShaderValueLookups();
+
+namespace ShaderLang
+{
+// A literal as it is, a property through the installed lookups (missing: 0).
+float EvaluateValueRef(const ValueRef& ref, const PropertySheet* sheet);
+// The whole-vector property when set, else the four components one by one.
+void EvaluateVectorRef(const VectorRef& ref, const PropertySheet* sheet, float out[4]);
+} // namespace ShaderLang

@@ -44,4 +44,17 @@ struct VectorRef
     }
     bool operator!=(const VectorRef& o) const { return !(*this == o); }
 };
+
+// One fixed-function texture stage of a pass, as the device's combiners take it: the texture
+// property, a texture-matrix property (-1 none), the packed colour and alpha combiner words, and
+// the constant colour (a literal or property references).
+struct TextureStage
+{
+    int32_t textureProperty = -1;
+    int32_t matrixProperty = -1;
+    uint32_t colorCombiner = 0x01010000u; // texture, scale 1
+    uint32_t alphaCombiner = 0x01050004u; // texture alpha, scale 1
+    VectorRef constantColor = VectorRef::Literal(0, 0, 0, 0);
+    bool hasConstantColor = false;
+};
 } // namespace ShaderLang

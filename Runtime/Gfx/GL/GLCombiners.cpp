@@ -265,20 +265,20 @@ void GfxDeviceGL::DisableTextureUnit(int32_t unit)
     mirror.target = 0;
 }
 
-TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                                       const ShaderLang::PropertySheet* properties)
 {
     if (count < 0 || count > FixedFunctionUnitCount() || (count > 0 && stages == nullptr))
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
-        if (!IsCombineModeSupported(stages[i].rgbCombine))
+        if (!IsCombineModeSupported(stages[i].colorCombiner))
             return nullptr;
         if (properties != nullptr && !GetGraphicsCaps().supports3DTextures)
         {
             int32_t dimension = -1;
             int32_t texGen = -1;
-            GetShaderValueLookups().getTextureInfo(properties, stages[i].textureName, dimension, texGen);
+            GetShaderValueLookups().getTextureInfo(properties, stages[i].textureProperty, dimension, texGen);
             if (dimension == 3)
                 return nullptr;
         }
@@ -321,7 +321,7 @@ void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombiners* combiners, con
             gGL.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
             memcpy(mirror.color, color, sizeof(mirror.color));
         }
-        ApplyCombinerWords(mirror, combiners->stages[i].rgbCombine, combiners->stages[i].alphaCombine);
+        ApplyCombinerWords(mirror, combiners->stages[i].colorCombiner, combiners->stages[i].alphaCombiner);
     }
     SelectTextureUnit(0);
 }

@@ -231,7 +231,7 @@ public:
     void ApplyPerDrawParams() override;
     // Makes the next bind of the type's program reach GL again.
     void ForgetBoundProgram(int32_t shaderType);
-    TextureCombiners* CreateTextureCombiners(int32_t count, const TextureCombinerStage* stages,
+    TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                              const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,

@@ -98,14 +98,14 @@ protected:
     Pixel DrawTwoStages(uint32_t rgb, uint32_t alpha, const float constant[4])
     {
         GfxDeviceGL& device = TestGLDevice();
-        TextureCombinerStage stages[2];
-        stages[0].textureName = RegisterShaderPropertyName("_CombineFirst");
-        stages[0].rgbCombine = Word(0, kSrcTexture, kOpColor);
-        stages[0].alphaCombine = Word(0, kSrcTexture, kOpAlpha);
-        stages[1].textureName = RegisterShaderPropertyName("_CombineSecond");
-        stages[1].rgbCombine = rgb;
-        stages[1].alphaCombine = alpha;
-        std::copy(constant, constant + 4, stages[1].constantColor);
+        ShaderLang::TextureStage stages[2];
+        stages[0].textureProperty = RegisterShaderPropertyName("_CombineFirst");
+        stages[0].colorCombiner = Word(0, kSrcTexture, kOpColor);
+        stages[0].alphaCombiner = Word(0, kSrcTexture, kOpAlpha);
+        stages[1].textureProperty = RegisterShaderPropertyName("_CombineSecond");
+        stages[1].colorCombiner = rgb;
+        stages[1].alphaCombiner = alpha;
+        stages[1].constantColor = ShaderLang::VectorRef::Literal(constant[0], constant[1], constant[2], constant[3]);
         TextureCombiners* combiners = device.CreateTextureCombiners(2, stages, &m_Sheet);
         EXPECT_NE(combiners, nullptr);
         if (combiners == nullptr)
@@ -193,8 +193,8 @@ TEST_F(GLCombinerTest, FourArgumentCombinerWithoutTheThreeArgumentOne)
     EXPECT_TRUE(device.IsCombineModeSupported(multiplyAdd));
     EXPECT_FALSE(device.IsCombineModeSupported(multiplySubtract));
     EXPECT_TRUE(device.IsCombineModeSupported(lerp));
-    TextureCombinerStage stage;
-    stage.rgbCombine = multiplySubtract;
+    ShaderLang::TextureStage stage;
+    stage.colorCombiner = multiplySubtract;
     EXPECT_EQ(device.CreateTextureCombiners(1, &stage, nullptr), nullptr);
 
     // Multiply-add becomes A x C + B x 1 on the four-argument combiner.
@@ -215,7 +215,7 @@ TEST_F(GLCombinerTest, FourArgumentCombinerWithoutTheThreeArgumentOne)
 TEST_F(GLCombinerTest, CreationLimitsAndConstantColourProperty)
 {
     GfxDeviceGL& device = TestGLDevice();
-    std::vector<TextureCombinerStage> many(GetGraphicsCaps().maxTextureUnits + 1);
+    std::vector<ShaderLang::TextureStage> many(GetGraphicsCaps().maxTextureUnits + 1);
     EXPECT_EQ(device.CreateTextureCombiners((int32_t)many.size(), many.data(), nullptr), nullptr);
 
     // A 3D texture in a stage is refused without 3D texture support.
@@ -224,19 +224,20 @@ TEST_F(GLCombinerTest, CreationLimitsAndConstantColourProperty)
     caps.supports3DTextures = false;
     ShaderLang::PropertySheet sheet;
     SetSheetTexture(sheet, RegisterShaderPropertyName("_Volume"), s_First, 3);
-    TextureCombinerStage stage;
-    stage.textureName = RegisterShaderPropertyName("_Volume");
+    ShaderLang::TextureStage stage;
+    stage.textureProperty = RegisterShaderPropertyName("_Volume");
     EXPECT_EQ(device.CreateTextureCombiners(1, &stage, &sheet), nullptr);
     caps.supports3DTextures = saved;
 
     // The constant colour read from a vector property.
-    TextureCombinerStage constant;
-    constant.textureName = RegisterShaderPropertyName("_CombineFirst");
-    constant.rgbCombine = Word(1, kSrcTexture, kOpColor, kSrcConstant, kOpColor);
-    constant.alphaCombine = Word(0, kSrcConstant, kOpAlpha);
-    constant.constantColorName = RegisterShaderPropertyName("_CombineTint");
+    ShaderLang::TextureStage constant;
+    constant.textureProperty = RegisterShaderPropertyName("_CombineFirst");
+    constant.colorCombiner = Word(1, kSrcTexture, kOpColor, kSrcConstant, kOpColor);
+    constant.alphaCombiner = Word(0, kSrcConstant, kOpAlpha);
+    const int32_t tintName = RegisterShaderPropertyName("_CombineTint");
+    constant.constantColor = ShaderLang::VectorRef::Property(tintName);
     const float tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    SetSheetVector(m_Sheet, constant.constantColorName, tint);
+    SetSheetVector(m_Sheet, tintName, tint);
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &constant, &m_Sheet);
     ASSERT_NE(combiners, nullptr);
     device.SetTextureCombiners(combiners, &m_Sheet);
@@ -251,10 +252,10 @@ TEST_F(GLCombinerTest, CreationLimitsAndConstantColourProperty)
 TEST_F(GLCombinerTest, ScaleWordAndMirrorFiltering)
 {
     GfxDeviceGL& device = TestGLDevice();
-    TextureCombinerStage stage;
-    stage.textureName = RegisterShaderPropertyName("_CombineFirst");
-    stage.rgbCombine = Word(1, kSrcTexture, kOpColor, kSrcPrevious, kOpColor, 2);
-    stage.alphaCombine = Word(0, kSrcTexture, kOpAlpha, 0, 0, 4);
+    ShaderLang::TextureStage stage;
+    stage.textureProperty = RegisterShaderPropertyName("_CombineFirst");
+    stage.colorCombiner = Word(1, kSrcTexture, kOpColor, kSrcPrevious, kOpColor, 2);
+    stage.alphaCombiner = Word(0, kSrcTexture, kOpAlpha, 0, 0, 4);
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, &m_Sheet);
     ASSERT_NE(combiners, nullptr);
     device.SetTextureCombiners(combiners, &m_Sheet);

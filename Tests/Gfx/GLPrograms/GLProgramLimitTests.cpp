@@ -144,7 +144,7 @@ TEST(GpuProgramNullDevice, OperationsAnswerWithoutDrawing)
     device.SetShadersThreadable(programs, params, buffers);
     EXPECT_EQ(device.GetActiveParams(kShaderVertex), nullptr);
     device.DestroySubProgram(sub);
-    TextureCombinerStage stage;
+    ShaderLang::TextureStage stage;
     TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, nullptr);
     ASSERT_NE(combiners, nullptr);
     EXPECT_EQ(combiners->count, 1);

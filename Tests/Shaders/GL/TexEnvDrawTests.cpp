@@ -34,12 +34,12 @@ Pixel Texel(int x, int y)
 }
 
 // A stage that takes the texture's colour and alpha as they are.
-TextureCombinerStage ReplaceStage(int32_t textureName)
+ShaderLang::TextureStage ReplaceStage(int32_t textureName)
 {
-    TextureCombinerStage stage;
-    stage.textureName = textureName;
-    stage.rgbCombine = 1u << 16;                  // texture colour
-    stage.alphaCombine = (1u << 16) | (1u << 18); // texture alpha
+    ShaderLang::TextureStage stage;
+    stage.textureProperty = textureName;
+    stage.colorCombiner = 1u << 16;                  // texture colour
+    stage.alphaCombiner = (1u << 16) | (1u << 18); // texture alpha
     return stage;
 }
 
@@ -85,7 +85,7 @@ protected:
     std::vector<Pixel> DrawWithSheet(const PropertySheet& sheet, int32_t textureName)
     {
         GfxDeviceGL& device = TestGLDevice();
-        const TextureCombinerStage stage = ReplaceStage(textureName);
+        const ShaderLang::TextureStage stage = ReplaceStage(textureName);
         TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, &sheet);
         EXPECT_NE(combiners, nullptr);
         if (combiners == nullptr)

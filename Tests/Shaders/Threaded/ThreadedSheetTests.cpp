@@ -49,10 +49,10 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
         device->SetViewMatrix(identity);
         device->SetWorldMatrix(identity);
         device->SetFFLighting(false, false, 0);
-        TextureCombinerStage stage;
-        stage.textureName = name;
-        stage.rgbCombine = 1u << 16;
-        stage.alphaCombine = (1u << 16) | (1u << 18);
+        ShaderLang::TextureStage stage;
+        stage.textureProperty = name;
+        stage.colorCombiner = 1u << 16;
+        stage.alphaCombiner = (1u << 16) | (1u << 18);
         TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, &sheet);
         EXPECT_NE(combiners, nullptr) << flags;
         device->SetTextureCombiners(combiners, &sheet);
