@@ -131,10 +131,10 @@ protected:
         ShaderLang::PropertySheet sheet;
         const int32_t name = PropertyID("_Texture2DDrawTex");
         sheet.SetTexture(name, &texture);
-        TextureCombinerStage stage;
-        stage.textureName = name;
-        stage.rgbCombine = alphaAsColor ? (1u << 16) | (1u << 18) : 1u << 16;
-        stage.alphaCombine = (1u << 16) | (1u << 18);
+        ShaderLang::TextureStage stage;
+        stage.textureProperty = name;
+        stage.colorCombiner = alphaAsColor ? (1u << 16) | (1u << 18) : 1u << 16;
+        stage.alphaCombiner = (1u << 16) | (1u << 18);
         TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, &sheet);
         ASSERT_NE(combiners, nullptr);
         device.SetTextureCombiners(combiners, &sheet);
