@@ -76,3 +76,19 @@ void DrawClipSpaceQuad(float z, const ColorRGBAf& color)
     device.ImmediateVertex(-1, 1, z);
     device.ImmediateEnd();
 }
+
+void DrawClipSpaceTexturedQuad()
+{
+    GfxDeviceGL& device = TestGLDevice();
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
+    device.ImmediateTexCoord(0, 0, 0);
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateTexCoord(0, 1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateTexCoord(0, 1, 1);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateTexCoord(0, 0, 1);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateEnd();
+}

@@ -30,3 +30,5 @@ Pixel ReadPixel(int x, int y);
 void ResetTestDeviceState();
 // A quad covering clip space at depth z (-1 near .. 1 far) in the current colour.
 void DrawClipSpaceQuad(float z, const ColorRGBAf& color);
+// A white quad covering clip space at depth 0 with texture coordinates 0..1 on unit 0.
+void DrawClipSpaceTexturedQuad();

@@ -138,17 +138,7 @@ protected:
         TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, &sheet);
         ASSERT_NE(combiners, nullptr);
         device.SetTextureCombiners(combiners, &sheet);
-        device.ImmediateBegin(kPrimitiveQuads);
-        device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
-        device.ImmediateTexCoord(0, 0, 0);
-        device.ImmediateVertex(-1, -1, 0);
-        device.ImmediateTexCoord(0, 1, 0);
-        device.ImmediateVertex(1, -1, 0);
-        device.ImmediateTexCoord(0, 1, 1);
-        device.ImmediateVertex(1, 1, 0);
-        device.ImmediateTexCoord(0, 0, 1);
-        device.ImmediateVertex(-1, 1, 0);
-        device.ImmediateEnd();
+        DrawClipSpaceTexturedQuad();
         device.DeleteTextureCombiners(combiners);
     }
 

@@ -21,17 +21,7 @@ void DrawTextureSquare(GLuint name, bool alphaAsColor)
         gGL.glEnable(GL_BLEND);
         gGL.glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
     }
-    device.ImmediateBegin(kPrimitiveQuads);
-    device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
-    device.ImmediateTexCoord(0, 0, 0);
-    device.ImmediateVertex(-1, -1, 0);
-    device.ImmediateTexCoord(0, 1, 0);
-    device.ImmediateVertex(1, -1, 0);
-    device.ImmediateTexCoord(0, 1, 1);
-    device.ImmediateVertex(1, 1, 0);
-    device.ImmediateTexCoord(0, 0, 1);
-    device.ImmediateVertex(-1, 1, 0);
-    device.ImmediateEnd();
+    DrawClipSpaceTexturedQuad();
     gGL.glDisable(GL_BLEND);
     gGL.glDisable(GL_TEXTURE_2D);
     gGL.glBindTexture(GL_TEXTURE_2D, 0);

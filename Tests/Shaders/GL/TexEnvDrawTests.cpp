@@ -43,22 +43,6 @@ ShaderLang::TextureStage ReplaceStage(int32_t textureName)
     return stage;
 }
 
-void DrawTexturedQuad()
-{
-    GfxDeviceGL& device = TestGLDevice();
-    device.ImmediateBegin(kPrimitiveQuads);
-    device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
-    device.ImmediateTexCoord(0, 0, 0);
-    device.ImmediateVertex(-1, -1, 0);
-    device.ImmediateTexCoord(0, 1, 0);
-    device.ImmediateVertex(1, -1, 0);
-    device.ImmediateTexCoord(0, 1, 1);
-    device.ImmediateVertex(1, 1, 0);
-    device.ImmediateTexCoord(0, 0, 1);
-    device.ImmediateVertex(-1, 1, 0);
-    device.ImmediateEnd();
-}
-
 class TexEnvDrawTest : public ShaderLangTest
 {
 protected:
@@ -91,7 +75,7 @@ protected:
         if (combiners == nullptr)
             return {};
         device.SetTextureCombiners(combiners, &sheet);
-        DrawTexturedQuad();
+        DrawClipSpaceTexturedQuad();
         device.DeleteTextureCombiners(combiners);
         const int w = device.GetCurrentTargetWidth();
         const int h = device.GetCurrentTargetHeight();
