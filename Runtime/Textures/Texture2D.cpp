@@ -88,6 +88,10 @@ bool IsStoredTexture2DConsistent(int width, int height, int format, bool mipMap,
         height > kMaxTextureSide || imageCount < 0)
         return false;
     const uint64_t imageSize = (uint64_t)ImageBytes(width, height, format, mipMap);
+    // Images without bytes (an empty size, the JPG codes) cannot be counted against the block, and
+    // every image costs an upload pass: more than one is refused.
+    if (imageSize == 0)
+        return imageCount <= 1;
     return imageSize * (uint64_t)imageCount <= (uint64_t)storedBytes;
 }
 

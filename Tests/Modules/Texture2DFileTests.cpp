@@ -221,6 +221,10 @@ TEST(Texture2DFile, StoredFieldsTheBlockCannotHoldAreRefused)
         {"width 10001", 10001, 1, kTexFormatAlpha8, 1, false, 10004, 10001, false},
         {"negative width", -4, 4, kTexFormatRGBA32, 1, false, 64, 64, false},
         {"negative height", 4, -4, kTexFormatRGBA32, 1, false, 64, 64, false},
+        // Images without bytes fit any block: a large count of them would mean as many upload passes.
+        {"one empty image", 0, 0, kTexFormatRGBA32, 1, false, 0, 0, true},
+        {"many empty images", 0, 0, kTexFormatRGBA32, 0x7FFFFFFF, false, 0, 0, false},
+        {"many JPG images", 4, 4, 39, 100000, false, 0, 0, false},
     };
     int file = 0;
     for (const Case& c : cases)
@@ -252,7 +256,7 @@ TEST(Texture2DFile, StoredFieldsTheBlockCannotHoldAreRefused)
             EXPECT_EQ(texture->GetCompleteImageSize(), CalculateImageSize(c.width, c.height, c.format));
             if (c.imageCount > 0)
             {
-                EXPECT_EQ(memcmp(texture->GetRawImageData(), raw.texels.data(), 64), 0);
+                EXPECT_EQ(memcmp(texture->GetRawImageData(), raw.texels.data(), std::min<size_t>(64, c.stored)), 0);
             }
         }
         else
