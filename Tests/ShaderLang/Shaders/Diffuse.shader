@@ -18,11 +18,11 @@ Keywords { "DIRECTIONAL" "LIGHTMAP_OFF" "DIRLIGHTMAP_OFF" "SHADOWS_OFF" }
 Bind "vertex" Vertex
 Bind "normal" Normal
 Bind "texcoord" TexCoord0
-Vector 9 [unity_Scale]
+Vector 9 [kavra_Scale]
 Vector 10 [_WorldSpaceLightPos0]
-Vector 11 [unity_SHAr]
-Vector 12 [unity_SHAg]
-Vector 13 [unity_SHAb]
+Vector 11 [kavra_SHAr]
+Vector 12 [kavra_SHAg]
+Vector 13 [kavra_SHAb]
 Vector 14 [_MainTex_ST]
 Matrix 5 [_Object2World]
 "!!ARBvp1.0
@@ -53,7 +53,7 @@ Bind "vertex" Vertex
 Bind "normal" Normal
 Bind "texcoord" TexCoord0
 Matrix 0 [glstate_matrix_mvp]
-Vector 8 [unity_Scale]
+Vector 8 [kavra_Scale]
 Matrix 4 [_Object2World]
 Vector 9 [_MainTex_ST]
 "vs_2_0

@@ -38,8 +38,8 @@ SubShader {
 			Bind "texcoord1", texcoord0 // lightmap uses 2nd uv
 			Bind "texcoord", texcoord1 // main uses 1st uv
 		}
-		SetTexture [unity_Lightmap] {
-			matrix [unity_LightmapMatrix]
+		SetTexture [kavra_Lightmap] {
+			matrix [kavra_LightmapMatrix]
 			constantColor [_Color]
 			combine texture * constant
 		}
