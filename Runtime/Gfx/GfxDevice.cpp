@@ -186,12 +186,7 @@ void GfxDevice::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, co
                              const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
                              const ShaderLang::PropertySheet* sheet)
 {
-    GfxFogParams fog;
-    fog.mode = mode;
-    ShaderLang::EvaluateVectorRef(color, sheet, fog.color);
-    fog.start = ShaderLang::EvaluateValueRef(start, sheet);
-    fog.end = ShaderLang::EvaluateValueRef(end, sheet);
-    fog.density = ShaderLang::EvaluateValueRef(density, sheet);
+    const GfxFogParams fog = ShaderLang::EvaluateFogParams(mode, start, end, density, color, sheet);
     EnableFog(fog);
 }
 

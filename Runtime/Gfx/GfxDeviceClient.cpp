@@ -429,12 +429,7 @@ void GfxDeviceClient::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& sta
                                    const ShaderLang::ValueRef& density, const ShaderLang::VectorRef& color,
                                    const ShaderLang::PropertySheet* sheet)
 {
-    GfxFogParams fog;
-    fog.mode = mode;
-    ShaderLang::EvaluateVectorRef(color, sheet, fog.color);
-    fog.start = ShaderLang::EvaluateValueRef(start, sheet);
-    fog.end = ShaderLang::EvaluateValueRef(end, sheet);
-    fog.density = ShaderLang::EvaluateValueRef(density, sheet);
+    const GfxFogParams fog = ShaderLang::EvaluateFogParams(mode, start, end, density, color, sheet);
     if (!m_Serializing)
     {
         EnableFog(fog);

@@ -91,4 +91,16 @@ void EvaluateVectorRef(const VectorRef& ref, const PropertySheet* sheet, float o
     out[2] = EvaluateValueRef(ref.z, sheet);
     out[3] = EvaluateValueRef(ref.w, sheet);
 }
+
+GfxFogParams EvaluateFogParams(int32_t mode, const ValueRef& start, const ValueRef& end, const ValueRef& density,
+                               const VectorRef& color, const PropertySheet* sheet)
+{
+    GfxFogParams fog;
+    fog.mode = mode;
+    EvaluateVectorRef(color, sheet, fog.color);
+    fog.start = EvaluateValueRef(start, sheet);
+    fog.end = EvaluateValueRef(end, sheet);
+    fog.density = EvaluateValueRef(density, sheet);
+    return fog;
+}
 } // namespace ShaderLang

@@ -5,6 +5,7 @@
 // every value reads as its default.
 #include <cstdint>
 
+#include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/ShaderValueRef.h"
 
 struct TexEnvBinding;
@@ -53,4 +54,7 @@ namespace ShaderLang
 float EvaluateValueRef(const ValueRef& ref, const PropertySheet* sheet);
 // The whole-vector property when set, else the four components one by one.
 void EvaluateVectorRef(const VectorRef& ref, const PropertySheet* sheet, float out[4]);
+// Fog settings of a mode with their references evaluated.
+GfxFogParams EvaluateFogParams(int32_t mode, const ValueRef& start, const ValueRef& end, const ValueRef& density,
+                               const VectorRef& color, const PropertySheet* sheet);
 } // namespace ShaderLang
