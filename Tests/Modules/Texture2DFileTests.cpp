@@ -254,7 +254,7 @@ TEST(Texture2DFile, StoredFieldsTheBlockCannotHoldAreRefused)
             EXPECT_EQ(texture->GetDataWidth(), c.width);
             ASSERT_NE(texture->GetRawImageData(0) != nullptr, c.imageCount == 0);
             EXPECT_EQ(texture->GetCompleteImageSize(), CalculateImageSize(c.width, c.height, c.format));
-            if (c.imageCount > 0)
+            if (c.imageCount > 0 && c.stored > 0)
             {
                 EXPECT_EQ(memcmp(texture->GetRawImageData(), raw.texels.data(), std::min<size_t>(64, c.stored)), 0);
             }
