@@ -375,6 +375,26 @@ TEST_F(Texture2DPixels, WholeLevelsAsColors32)
     EXPECT_FALSE(empty.GetPixels32(0, out.data()));
 }
 
+// A 6 x 6 ETC2 level is stored in 18 bytes, less than its four whole blocks: the two blocks that lie
+// inside are decoded, the others are not read (their texels are 0), nothing past the level written.
+TEST_F(Texture2DPixels, Colors32OfAnETC2LevelShorterThanItsBlocks)
+{
+    Texture2D etc;
+    ASSERT_TRUE(etc.CreateImage(6, 6, kTexFormatETC2_RGB));
+    ASSERT_EQ(etc.GetRawImageDataSize(), 18u);
+    std::vector<ColorRGBA32> out(37, ColorRGBA32(1, 2, 3, 4));
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_TRUE(etc.GetPixels32(0, out.data()));
+    EXPECT_EQ(log.Count(), 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            const ColorRGBA32& t = out[(size_t)y * 6 + x];
+            EXPECT_EQ(t.a, y < 4 ? 255 : 0) << x << ", " << y;
+        }
+    EXPECT_EQ(out[36].r, 1);
+}
+
 TEST_F(Texture2DPixels, ResizeMakesANewUncompressedBlock)
 {
     Texture2D texture;
@@ -511,6 +531,18 @@ TEST_F(Texture2DPixels, CompressRefusals)
     dxt.Compress(true);
     EXPECT_EQ(dxt.GetTextureFormat(), kTexFormatDXT1);
     EXPECT_EQ(0, std::memcmp(blocks.data(), dxt.GetRawImageData(), blocks.size()));
+    {
+        // Texels that extraction cannot convert (Alpha16) compress as transparent black, not as
+        // whatever memory held.
+        Texture2D alpha16;
+        ASSERT_TRUE(alpha16.CreateImage(8, 8, kTexFormatAlpha16));
+        alpha16.Compress(false);
+        EXPECT_EQ(alpha16.GetTextureFormat(), kTexFormatDXT5);
+        std::vector<ColorRGBA32> decoded(64, ColorRGBA32(1, 1, 1, 1));
+        ASSERT_TRUE(alpha16.GetPixels32(0, decoded.data()));
+        for (const ColorRGBA32& t : decoded)
+            EXPECT_TRUE(t.r == 0 && t.g == 0 && t.b == 0 && t.a == 0);
+    }
     {
         Texture2D empty;
         empty.SetName("Bricks");
