@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DPixels.h"
 
 namespace
 {
@@ -116,6 +117,30 @@ TEST_F(Texture2DReadPixels, BackBufferRectanglesClipped)
                     EXPECT_TRUE(PixelNear(p, 0, 0, 255, 255, 0)) << x << ", " << y;
             }
     }
+}
+
+// The back buffer's coordinates start at the origin of the game's rectangle in it.
+TEST_F(Texture2DReadPixels, BackBufferReadsFromTheWindowOrigin)
+{
+    TestGLDevice().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    ClearRect(0, 0, 4, 8, kRed);
+    SetBackBufferWindowOriginHook([](int& x, int& y) {
+        x = 3;
+        y = 1;
+    });
+    Texture2D texture;
+    MakeBlack(texture, 4, 4, kTexFormatRGB24);
+    texture.ReadPixels(0, -1, 0, 3, 2, 0, 0, false, false);
+    SetBackBufferWindowOriginHook(nullptr);
+    // Screen columns 2-4 of rows 1-2: red, red, blue.
+    for (int y = 0; y < 2; ++y)
+    {
+        EXPECT_TRUE(PixelNear(TexelOf(texture, 0, y), 255, 0, 0, 255, 0));
+        EXPECT_TRUE(PixelNear(TexelOf(texture, 1, y), 255, 0, 0, 255, 0));
+        EXPECT_TRUE(PixelNear(TexelOf(texture, 2, y), 0, 0, 255, 255, 0));
+        EXPECT_TRUE(PixelNear(TexelOf(texture, 3, y), 0, 0, 0, 255, 0));
+    }
+    EXPECT_TRUE(PixelNear(TexelOf(texture, 0, 2), 0, 0, 0, 255, 0));
 }
 
 // Outside a frame the back buffer is still read, with a report.
