@@ -112,13 +112,15 @@ TEST(RendererBase, PropertyHashIsMurmurOfTheValuesOnly)
 {
     TestRenderable r;
     EXPECT_EQ(0u, r.ComputeCustomPropertiesHash());
-    // An empty block: the reference hash of no bytes with the seed.
-    r.GetOrCreateCustomProperties();
+    // An empty block holds no values (a label given in braces once became a first value): the
+    // reference hash of no bytes with the seed.
+    EXPECT_EQ(0u, r.GetOrCreateCustomProperties().GetValueCount());
     EXPECT_EQ(0xE37C4F59u, r.ComputeCustomPropertiesHash());
     EXPECT_EQ(0xE37C4F59u, r.GetCustomPropertiesHash());
 
     r.GetOrCreateCustomProperties().AddPropertyFloat(FastPropertyName("_A"), 0.5f);
     r.GetOrCreateCustomProperties().AddPropertyVector(FastPropertyName("_B"), Vector4f(1, 2, 3, 4));
+    EXPECT_EQ(0, r.GetCustomProperties()->GetPropertyAt(0).offset);
     const float values[] = {0.5f, 1, 2, 3, 4};
     const uint32_t expected = MurmurHash2A(values, sizeof(values), 0x9747b28c);
     EXPECT_EQ(expected, r.ComputeCustomPropertiesHash());
