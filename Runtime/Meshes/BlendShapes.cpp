@@ -153,7 +153,8 @@ void ApplyBlendShape(const MeshBlendShape& shape, const BlendShapeData& data, fl
 
 void ApplyBlendShapes(const BlendShapeApplyInput& input, uint8_t* destination)
 {
-    memcpy(destination, input.vertices, (size_t)input.vertexCount * input.stride);
+    if (input.vertexCount != 0)
+        memcpy(destination, input.vertices, (size_t)input.vertexCount * input.stride);
     const BlendShapeData& data = *input.data;
     const uint32_t channelCount =
         input.channelCount < data.channels.size() ? input.channelCount : (uint32_t)data.channels.size();
