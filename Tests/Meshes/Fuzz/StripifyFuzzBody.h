@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,17 +46,19 @@ inline bool ShouldStripify(const uint32_t* indices, int indexCount)
 {
     if (indexCount < 3)
         return false;
-    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
     for (int i = 0; i + 3 <= indexCount; i += 3)
     {
         const uint32_t v[3] = {indices[i], indices[i + 1], indices[i + 2]};
         const int sides[3][2] = {{0, 1}, {0, 2}, {1, 2}};
         for (const auto& side : sides)
-        {
-            const uint32_t a = v[side[0]], b = v[side[1]];
-            if (++edges[{std::min(a, b), std::max(a, b)}] > 2)
-                return false;
-        }
+            edges.push_back({std::min(v[side[0]], v[side[1]]), std::max(v[side[0]], v[side[1]])});
+    }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 2; i < edges.size(); ++i)
+    {
+        if (edges[i] == edges[i - 2])
+            return false;
     }
     return true;
 }
