@@ -57,3 +57,7 @@ target_link_libraries(kavra_foundation PUBLIC kavra_sdl2_headers)
 # For programs that call SDL themselves (the window and input tests): the library linked directly.
 add_library(kavra_sdl2_linked INTERFACE)
 target_link_libraries(kavra_sdl2_linked INTERFACE ${KAVRA_SDL2_LINK_LIBRARIES})
+
+# Imath: IEEE half floats of compressed vertex channels (Imath::half).
+find_package(Imath REQUIRED CONFIG)
+target_link_libraries(kavra_meshes PUBLIC Imath::Imath)
