@@ -113,7 +113,8 @@ void ComputeNormalMatrix(const Matrix4x4f& transform, Matrix4x4f& normalMatrix, 
         renormalise = true;
         return;
     }
-    if (kind == kNoScaleTransform)
+    // No scale, or a collapsed one that cannot be divided out.
+    if (kind == kNoScaleTransform || scale == 0.0f)
         scale = 1.0f;
     normalMatrix = transform;
     const float inverseScale = 1.0f / scale;
