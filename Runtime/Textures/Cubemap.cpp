@@ -43,6 +43,13 @@ const FaceSide kNeighbourOfSide[6][4] = {
 const FaceSide kCubeEdges[12] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1},
                                  {1, 2}, {1, 3}, {4, 2}, {4, 3}, {5, 2}, {5, 3}};
 
+// Formats texel access both reads and writes; others would report once per texel.
+bool IsSmoothableFormat(int format)
+{
+    return format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormatRGBA32 ||
+           format == kTexFormatARGB32;
+}
+
 struct Texel4
 {
     float c[4];
@@ -270,7 +277,8 @@ void Cubemap::SmoothEdges(int width)
         ImageView views[kFaceCount];
         for (int f = 0; f < kFaceCount; ++f)
         {
-            if (!GetWriteImageView(views[f], f, level) || views[f].GetWidth() != n || views[f].GetHeight() != n)
+            if (!IsSmoothableFormat(GetTextureFormat()) || !GetWriteImageView(views[f], f, level) ||
+                views[f].GetWidth() != n || views[f].GetHeight() != n)
             {
                 ErrorStringObject("Can't draw into cubemap", GetInstanceID());
                 return;
