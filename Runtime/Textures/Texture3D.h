@@ -31,7 +31,10 @@ public:
     // Uploads unless an object made at run time (modes 0 and 4) has no texels.
     void PostLoad(int32_t mode) override;
     void Reset() override;
-    int32_t GetRuntimeMemorySize() const override { return (int32_t)m_DataSize; }
+    int32_t GetRuntimeMemorySize() const override
+    {
+        return m_DataSize > (uint32_t)INT32_MAX ? INT32_MAX : (int32_t)m_DataSize;
+    }
 
     int GetTextureDimension() const override { return kTexDimension3D; }
     // The first slice of level 0, scaled bilinearly into the view; false without texels.

@@ -34,6 +34,7 @@ struct RawCubemap
     GLTextureSettings settings;
     std::vector<uint8_t> texels = std::vector<uint8_t>(96, 7);
     std::vector<PPtr<Texture2D>> sources = std::vector<PPtr<Texture2D>>(6);
+    bool omitColorSpace = false; // a stored layout that differs from the class's: the converting reader
 
     template<class TransferFunction>
     void Fields(TransferFunction& transfer)
@@ -53,7 +54,8 @@ struct RawCubemap
         transfer.Transfer(dimension, "m_TextureDimension");
         transfer.Transfer(settings, "m_TextureSettings");
         transfer.Transfer(lightmapFormat, "m_LightmapFormat");
-        transfer.Transfer(colorSpace, "m_ColorSpace");
+        if (!omitColorSpace)
+            transfer.Transfer(colorSpace, "m_ColorSpace");
         uint32_t count = (uint32_t)texels.size();
         transfer.TransferUntyped(count, "image data", 1);
         transfer.TransferUntypedData(count, texels.data());
@@ -81,6 +83,7 @@ struct RawTexture3D
     uint32_t dataSize = 32;
     GLTextureSettings settings;
     std::vector<uint8_t> texels = std::vector<uint8_t>(32, 7);
+    bool omitDataSize = false; // a stored layout that differs from the class's: the converting reader
 
     template<class TransferFunction>
     void Fields(TransferFunction& transfer)
@@ -92,7 +95,8 @@ struct RawTexture3D
         transfer.Transfer(format, "m_Format");
         transfer.Transfer(mipMap, "m_MipMap");
         transfer.Align();
-        transfer.Transfer(dataSize, "m_DataSize");
+        if (!omitDataSize)
+            transfer.Transfer(dataSize, "m_DataSize");
         transfer.Transfer(settings, "m_TextureSettings");
         uint32_t count = (uint32_t)texels.size();
         transfer.TransferUntyped(count, "image data", 1);
@@ -408,6 +412,56 @@ TEST_F(CubemapAndVolumeFile, VolumeFieldsTheStoredBytesCannotHoldAreRefused)
             std::vector<ColorRGBAf> colors(8);
             EXPECT_FALSE(volume->GetPixels(colors.data(), 0));
         }
+        DeleteLoadedObjects(data, path);
+    }
+}
+
+// Layouts that differ from the classes' go through the converting reader, which finds the faces, the
+// source references and the volume's fields by name (either byte order).
+TEST_F(CubemapAndVolumeFile, ConvertedLayoutsReadByName)
+{
+    for (const bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big" : "little");
+        ScopedDataFiles data;
+        SerializedFileWriterOptions options;
+        options.bigEndian = bigEndian;
+        SerializedFileWriter writer(options);
+        RawCubemap cube;
+        cube.omitColorSpace = true;
+        cube.texels = Pattern(96);
+        for (int f = 0; f < 6; ++f)
+        {
+            Texture2D face;
+            ASSERT_TRUE(face.CreateImage(1, 1, kTexFormatAlpha8));
+            ASSERT_TRUE(writer.AddObject(10 + f, ClassID_Texture2D, face));
+            writer.MapReference(5000 + f, 0, 10 + f);
+            cube.sources[f] = PPtr<Texture2D>(5000 + f);
+        }
+        ASSERT_TRUE(writer.AddObject(1, ClassID_Cubemap, cube));
+        RawTexture3D volume;
+        volume.omitDataSize = true;
+        volume.depth = 4;
+        volume.texels = Pattern(64);
+        ASSERT_TRUE(writer.AddObject(2, ClassID_Texture3D, volume));
+        const std::string path = data.Path("converted");
+        ASSERT_TRUE(writer.WriteToFile(path));
+
+        LogCapture log(LogCapture::kQuietConsole);
+        Cubemap* loadedCube = Load<Cubemap>(data, path, 1);
+        ASSERT_NE(loadedCube, nullptr);
+        ASSERT_EQ(loadedCube->GetRawImageDataSize(), 96u);
+        EXPECT_EQ(memcmp(loadedCube->GetRawImageData(), cube.texels.data(), 96), 0);
+        ASSERT_EQ(loadedCube->GetSourceTextures().size(), 6u);
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(loadedCube->GetSourceTextures()[f].GetInstanceID(),
+                      data.manager->GetInstanceIDFromPathAndFileID(path, 10 + f));
+        Texture3D* loadedVolume = Load<Texture3D>(data, path, 2);
+        ASSERT_NE(loadedVolume, nullptr);
+        EXPECT_EQ(loadedVolume->GetDepth(), 4);
+        ASSERT_EQ(loadedVolume->GetDataSize(), 64u);
+        EXPECT_EQ(memcmp(loadedVolume->GetVolumeData(), volume.texels.data(), 64), 0);
+        EXPECT_TRUE(log.Texts(LogType::Error).empty());
         DeleteLoadedObjects(data, path);
     }
 }
