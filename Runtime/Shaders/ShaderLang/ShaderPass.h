@@ -19,6 +19,7 @@ namespace ShaderLang
 class PropertySheet;
 class ShaderErrors;
 struct ParsedPass;
+struct ParsedGrabPass;
 struct ParsedState;
 class ProgramVariants;
 class SubProgram;
@@ -194,6 +195,7 @@ public:
 
 private:
     friend Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<int32_t>* subShaderIDs);
+    friend Pass* ConvertGrabPass(const ParsedGrabPass& parsed);
 
     PassState m_State;
     VertexChannelBindings m_Channels;
@@ -215,4 +217,6 @@ void ConvertStateBlock(PassState& state, const ParsedState& parsed, dynamic_arra
                        PropertyUsage& usage);
 // A normal pass from the parse tree (one reference).
 Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<int32_t>* subShaderIDs);
+// A grab pass (one reference): its name, tags and the texture it grabs into (-1: "_GrabTexture").
+Pass* ConvertGrabPass(const ParsedGrabPass& parsed);
 } // namespace ShaderLang
