@@ -78,8 +78,8 @@ bool ParseRenderQueueName(const char* text, int32_t& value)
         if (end == rest)
             continue;
         // An offset far outside the int range saturates instead of overflowing the sum.
-        const long long clamped = offset > INT_MAX ? INT_MAX : offset < INT_MIN ? INT_MIN : offset;
-        const long long sum = queue.base + clamped;
+        const long long limit = 1LL << 40;
+        const long long sum = queue.base + (offset > limit ? limit : offset < -limit ? -limit : offset);
         value = sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : (int32_t)sum;
         return true;
     }

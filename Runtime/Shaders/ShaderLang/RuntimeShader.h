@@ -94,7 +94,8 @@ private:
     int32_t m_RenderQueue = 2000;
     int32_t m_MaximumLOD = -1;
     bool m_IgnoreProjector = false;
-    dynamic_array<int32_t> m_StatePropertyIDs{kMemDynamicArray};
+    // Parentheses: braces would make a one-element array of the label.
+    dynamic_array<int32_t> m_StatePropertyIDs = dynamic_array<int32_t>(kMemDynamicArray);
     PropertySheet* m_DefaultProperties = nullptr;
     std::string m_Name;
     std::string m_FallbackName;

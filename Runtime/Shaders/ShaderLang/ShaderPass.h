@@ -68,7 +68,8 @@ struct PassState
     // Program stages by program type (1 vertex, 2 fragment); one reference each.
     ProgramVariants* programs[6] = {};
     uint8_t programStageFailed = 0;
-    dynamic_array<int32_t> propertyDependentIDs{kMemDynamicArray};
+    // Parentheses: braces would make a one-element array of the label.
+    dynamic_array<int32_t> propertyDependentIDs = dynamic_array<int32_t>(kMemDynamicArray);
     uint8_t propertyDependent = 0;
     // blend
     ValueRef srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha, blendOp, blendOpAlpha, colorMask, alphaTestFunc,

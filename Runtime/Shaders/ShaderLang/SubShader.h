@@ -86,7 +86,8 @@ private:
     int32_t m_ValidPassCount = 0;
     std::map<int32_t, int32_t> m_Tags;
     uint32_t m_ChannelMask = 0;
-    dynamic_array<int32_t> m_ReferencedProperties{kMemDynamicArray};
+    // Parentheses: braces would make a one-element array of the label.
+    dynamic_array<int32_t> m_ReferencedProperties = dynamic_array<int32_t>(kMemDynamicArray);
     int32_t m_LOD = 0;
     uint32_t m_RenderPathBits = 0;
     uint8_t m_HasForwardAdd = 0;
