@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -456,11 +457,12 @@ TEST_F(RuntimeShaderTest, GrabPassesBecomeGrabKindPasses)
 
 TEST_F(RuntimeShaderTest, DefaultPropertiesFromDeclarations)
 {
-    RuntimeShader* shader = Parse(
+    const std::string text =
         "Shader \"T\" { Properties { _C (\"c\", Color) = (0.1, 0.2, 0.3, 0.4) _V (\"v\", Vector) = (0.1, 0.2, 0.3, 0.4) "
         "_F (\"f\", Float) = 2.5 _R (\"r\", Range(0, 1)) = 0.5 _F (\"f again\", Float) = 3 "
         "_MainTex (\"t\", 2D) = \"white\" { TexGen SphereMap } _MainTex (\"t again\", Cube) = \"black\" { } } "
-        "SubShader { Pass { } } }");
+        "SubShader { Pass { } } }";
+    RuntimeShader* shader = Parse(text);
     ASSERT_NE(shader, nullptr) << Messages();
     const PropertySheet& sheet = *shader->GetDefaultProperties();
     const Vector4f expected(0.1f, 0.2f, 0.3f, 0.4f);
@@ -471,8 +473,8 @@ TEST_F(RuntimeShaderTest, DefaultPropertiesFromDeclarations)
     EXPECT_EQ(sheet.GetFloats().at(PropertyID("_F")), 3.0f);
     EXPECT_EQ(sheet.GetFloats().at(PropertyID("_R")), 0.5f);
     EXPECT_EQ(sheet.GetFloats().size(), 2u);
-    // The second texture declaration replaces the first (the first slot is freed: leak-checked
-    // under AddressSanitizer).
+    // The second texture declaration replaces the first; the first slot is freed (below, and
+    // LeakSanitizer in build-asan).
     ASSERT_EQ(sheet.GetTexEnvs().size(), 1u);
     const TexEnv* slot = sheet.FindTexEnv(PropertyID("_MainTex"));
     ASSERT_NE(slot, nullptr);
@@ -488,6 +490,11 @@ TEST_F(RuntimeShaderTest, DefaultPropertiesFromDeclarations)
     EXPECT_EQ(copy->GetFloats().at(PropertyID("_R")), 0.5f);
     EXPECT_NE(copy->FindTexEnv(PropertyID("_MainTex")), slot);
     copy->Release();
+
+    // Made and destroyed again (names are interned by now), the shader leaves nothing behind.
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    DestroyRuntimeShader(ParseRuntimeShader(text, &m_Finder, m_Errors));
+    EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
 }
 
 TEST_F(RuntimeShaderTest, DependenciesAreLookedUpAndRecorded)

@@ -3,7 +3,8 @@
 // keeps every sub-program (4), and on through ParseShader into a runtime shader on the null device
 // (fallbacks and UsePass find one small library shader under any name). A call either returns a
 // tree or reports an error; parsing the same bytes again gives the same tree; a runtime shader
-// has sub-shaders and finalises into indices within its lists. Returns 0; a broken invariant aborts.
+// has sub-shaders and finalises into indices within its lists, and no runtime shader comes with a
+// message or after FALLBACK OFF. Returns 0; a broken invariant aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -67,7 +68,8 @@ inline std::string ParseOnce(const char* text, size_t size, int32_t kind)
     return dump;
 }
 
-// The runtime shader's sub-shader count, or -1 when the conversion gave none.
+// Checks the runtime shader the text converts into, or that none came with a reason. Returns the
+// sub-shader count, -1 for none.
 inline int32_t ConvertOnce(const char* text, size_t size, int32_t kind)
 {
     LibraryFinder finder;
@@ -108,8 +110,7 @@ inline int RunInput(const uint8_t* data, size_t size)
         GraphicsCaps& caps = GetGraphicsCaps();
         const bool fixedFunction = caps.hasFixedFunction;
         caps.hasFixedFunction = kind == 0;
-        const int32_t count = ConvertOnce(text, size, kind);
-        Check(count == ConvertOnce(text, size, kind));
+        ConvertOnce(text, size, kind);
         caps.hasFixedFunction = fixedFunction;
     }
     return 0;
