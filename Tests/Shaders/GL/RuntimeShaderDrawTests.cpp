@@ -25,8 +25,9 @@ int Byte(float v)
     return (int)std::lround(v * 255.0f);
 }
 
-// An ARB vertex program the driver refuses: its pass cannot run, so its sub-shader is dropped.
-#define BROKEN_PASS "Pass { Program \"vp\" { SubProgram \"opengl \" { \"!!ARBvp1.0\nNOT AN INSTRUCTION;\nEND\n\" } } }"
+// A logic blend operation, which no device of this player offers: the pass cannot run, so its
+// sub-shader is dropped.
+#define BROKEN_PASS "Pass { Color (1,1,1,1) Blend One One BlendOp LogicalCopy }"
 
 class RuntimeShaderDrawTest : public ShaderLangTest
 {
@@ -106,7 +107,6 @@ TEST_F(RuntimeShaderDrawTest, TheLODLimitPicksTheSubShaderThatDraws)
 
 TEST_F(RuntimeShaderDrawTest, ASubShaderThatCannotRunGivesWayToTheNext)
 {
-    LogCapture log(LogCapture::kQuietConsole);
     RuntimeShader* shader = Parse("Shader \"T\" { SubShader { " BROKEN_PASS " } "
                                   "SubShader { Pass { Color (0,0,1,1) } } }");
     ASSERT_NE(shader, nullptr);
@@ -122,7 +122,6 @@ TEST_F(RuntimeShaderDrawTest, FallbackAndUsePassDrawTheLentPasses)
               nullptr);
     m_Finder.Register("lib/base", m_Shaders.back());
     m_Shaders.pop_back();
-    LogCapture log(LogCapture::kQuietConsole);
 
     RuntimeShader* fallback = Parse("Shader \"T\" { SubShader { " BROKEN_PASS " } Fallback \"lib/base\" }");
     ASSERT_NE(fallback, nullptr);
