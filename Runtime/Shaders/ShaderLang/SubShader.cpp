@@ -174,6 +174,9 @@ void SubShader::RemovePass(int32_t index)
     --m_ValidPassCount;
 }
 
+// Without a fixed-function pipeline a sub-shader survives dropped passes only when shadow passes
+// are what is left (a default look goes in front of them later); with one, only passes for RGBM
+// lightmaps may go.
 bool SubShader::IsSupported(const PropertySheet* defaults)
 {
     const bool fixedFunction = GetGraphicsCaps().hasFixedFunction;
