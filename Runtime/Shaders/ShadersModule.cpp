@@ -11,8 +11,14 @@
 
 namespace
 {
-// Names are interned from static initialisers before the run time starts, so there is nothing to
-// set up; the global sheet, the default texture slots and the shader system's names go when it ends.
+// Names are interned from static initialisers before the run time starts; the global sheet and
+// default texture slots are made when it starts, and they and the shader system's names go when
+// it ends.
+void InitializeShaderSystem()
+{
+    ShaderLang::InitializeShaderLang();
+}
+
 void CleanupShaderSystemNames()
 {
     ShaderLang::CleanupShaderLang();
@@ -20,7 +26,7 @@ void CleanupShaderSystemNames()
     CleanupShaderKeywords();
     ShaderLang::CleanupShaderTagNames();
 }
-RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(nullptr, &CleanupShaderSystemNames);
+RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem, &CleanupShaderSystemNames);
 } // namespace
 
 void RegisterModule_Shaders()

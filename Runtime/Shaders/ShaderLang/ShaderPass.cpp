@@ -10,6 +10,7 @@
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/GraphicsHelper.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
@@ -324,6 +325,9 @@ bool Pass::IsSupported(const PropertySheet* sheet)
         return false;
     if (m_Kind == kPassGrab)
         return GetGraphicsCaps().supportsRenderTextures;
+    if (!GetGraphicsCaps().hasFixedFunction &&
+        (m_State.programs[kShaderVertex] == nullptr || m_State.programs[kShaderFragment] == nullptr))
+        return false;
     if (!m_State.IsBlendSupported())
         return false;
     if (m_Combiners != nullptr)
@@ -624,6 +628,17 @@ Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<
             Pass::RecordVectorRefUse(out.constantColor, pass->m_Usage, subShaderIDs);
         }
     }
+    return pass;
+}
+
+Pass* ConvertGrabPass(const ParsedGrabPass& parsed)
+{
+    Pass* pass = KAVRA_NEW(Pass, kMemShader)(kPassGrab);
+    pass->m_Name = parsed.name;
+    for (const auto& tag : parsed.tags)
+        pass->m_Tags[tag.first] = tag.second;
+    if (!parsed.textureName.empty())
+        pass->m_GrabName = FastPropertyName(parsed.textureName.c_str()).index;
     return pass;
 }
 } // namespace ShaderLang
