@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
@@ -323,7 +324,7 @@ bool Pass::IsSupported(const PropertySheet* sheet)
     if (m_Kind == kPassUse)
         return false;
     if (m_Kind == kPassGrab)
-        return GetGraphicsCaps().supportsRenderTextures;
+        return IsGrabPassSupported();
     if (!m_State.IsBlendSupported())
         return false;
     if (m_Combiners != nullptr)
@@ -453,6 +454,8 @@ const VertexChannelBindings* Pass::ApplyState(PassState& state, uint32_t key, co
 
 const VertexChannelBindings* Pass::ApplyPass(uint32_t key, const PropertySheet* sheet)
 {
+    if (m_Kind == kPassGrab)
+        ApplyGrabPass(m_GrabName);
     if (m_Kind != kPassNormal)
         return nullptr;
     const VertexChannelBindings* programChannels = ApplyState(m_State, key, sheet);
