@@ -192,6 +192,40 @@ TEST_F(GrabPassDraw, PassAfterAGrabSamplesTheCopyTheRightWayUp)
     EXPECT_EQ(pool.GetFreeCount(), 1);
 }
 
+// A perspective camera: the copy is looked up through the projection of each pixel's eye position,
+// so a plane far behind the near plane shows the screen as it was, pixel for pixel.
+TEST_F(GrabPassDraw, PerspectiveCameraSamplesTheCopyWhereEachPixelLies)
+{
+    Pass* grab = Grab(nullptr);
+    Pass* sample = Sample("_GrabTexture");
+    const float n = 0.5f, f = 10.0f;
+    const float aspect = (float)m_Width / (float)m_Height;
+    const float perspective[16] = {1.0f / aspect, 0, 0, 0, 0, 1, 0, 0, 0, 0, (f + n) / (n - f), -1,
+                                   0, 0, 2 * f * n / (n - f), 0};
+    CameraRenderState state = Camera();
+    state.projection = Matrix4x4f(perspective);
+    CameraRenderScope camera(state);
+    DrawQuadrants();
+    grab->ApplyPass(0, nullptr);
+
+    GfxDeviceGL& device = TestGLDevice();
+    device.Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
+    device.SetProjectionMatrix(Matrix4x4f(perspective));
+    sample->ApplyPass(0, nullptr);
+    const float z = -3.0f, e = 3.0f * aspect + 1.0f;
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
+    device.ImmediateVertex(-e, -e, z);
+    device.ImmediateVertex(e, -e, z);
+    device.ImmediateVertex(e, e, z);
+    device.ImmediateVertex(-e, e, z);
+    device.ImmediateEnd();
+    const int xs[2] = {m_Width / 8, m_Width * 7 / 8};
+    const int ys[2] = {m_Height / 8, m_Height * 7 / 8};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_TRUE(Shows(kQuadrants[q], xs[q % 2], ys[q / 2])) << "quadrant " << q;
+}
+
 TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
 {
     Pass* named = Grab("_Backdrop");
