@@ -271,19 +271,28 @@ TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const Shade
     if (count < 0 || count > FixedFunctionUnitCount() || (count > 0 && stages == nullptr))
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
-    {
         if (!IsCombineModeSupported(stages[i].colorCombiner))
             return nullptr;
-        if (properties != nullptr && !GetGraphicsCaps().supports3DTextures)
-        {
-            int32_t dimension = -1;
-            int32_t texGen = -1;
-            GetShaderValueLookups().getTextureInfo(properties, stages[i].textureProperty, dimension, texGen);
-            if (dimension == 3)
-                return nullptr;
-        }
-    }
+    if (!AreCombinerTexturesSupported(count, stages, properties))
+        return nullptr;
     return GfxDevice::CreateTextureCombiners(count, stages, nullptr);
+}
+
+bool GfxDeviceGL::AreCombinerTexturesSupported(int32_t count, const ShaderLang::TextureStage* stages,
+                                               const ShaderLang::PropertySheet* properties) const
+{
+    // Volume textures need the driver's 3D textures.
+    if (properties == nullptr || GetGraphicsCaps().supports3DTextures || stages == nullptr)
+        return true;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t dimension = -1;
+        int32_t texGen = -1;
+        GetShaderValueLookups().getTextureInfo(properties, stages[i].textureProperty, dimension, texGen);
+        if (dimension == 3)
+            return false;
+    }
+    return true;
 }
 
 void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties)

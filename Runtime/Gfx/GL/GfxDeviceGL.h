@@ -233,6 +233,8 @@ public:
     void ForgetBoundProgram(int32_t shaderType);
     TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                              const ShaderLang::PropertySheet* properties) override;
+    bool AreCombinerTexturesSupported(int32_t count, const ShaderLang::TextureStage* stages,
+                                      const ShaderLang::PropertySheet* properties) const override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                        const float* constantColors) override;
