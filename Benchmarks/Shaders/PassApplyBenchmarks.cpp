@@ -6,7 +6,7 @@
 //   and the two combiner glTexEnvi calls;
 // - 10,000 small draws, each applying one of 10 GLSL passes with a tint from one of 10 material
 //   sheets, against glUseProgramObjectARB and glUniform4fvARB with the same programs and values
-//   (both sides draw the same quad through the immediate path).
+//   (both sides draw the same quad through the device's immediate path).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -198,19 +198,21 @@ void DrawProgramsThroughPasses(BenchScene& s)
     device.FinishRendering();
 }
 
+// The quads go through the device's immediate path here too: only the program binding differs.
 void DrawProgramsDirectly(BenchScene& s)
 {
+    GfxDeviceGL& device = *s.device;
     for (int i = 0; i < kDrawCount; ++i)
     {
         const int p = i % kProgramCount;
         gGL.glUseProgramObjectARB(s.programObjects[p]);
         gGL.glUniform4fvARB(s.tintLocations[p], 1, s.tintValues[p]);
-        gGL.glBegin(GL_TRIANGLE_STRIP);
+        device.ImmediateBegin(kPrimitiveTriangleStrip);
         for (const float* v : kQuad)
-            gGL.glVertex3f(v[0], v[1], v[2]);
-        gGL.glEnd();
+            device.ImmediateVertex(v[0], v[1], v[2]);
+        device.ImmediateEnd();
     }
-    gGL.glFinish();
+    device.FinishRendering();
 }
 
 // Both sides in turns; the device's mirror is reset before the pass side so that it finds GL as
@@ -224,6 +226,11 @@ void RunInTurns(benchmark::State& state, PassSide passSide, DirectSide directSid
         state.SkipWithError("no OpenGL device or the passes did not convert");
         return;
     }
+    // llvmpipe compiles a shader variant for each new state combination on its first draw: once
+    // for both sides before anything is timed.
+    PrepareFrame(*s.device);
+    passSide(s);
+    directSide(s);
     double passSeconds = 0.0, directSeconds = 0.0;
     for (auto _ : state)
     {

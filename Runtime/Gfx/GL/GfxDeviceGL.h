@@ -256,6 +256,9 @@ public:
         float color[4] = {-1, -1, -1, -1};
         int32_t texGen = -1;
         float bias = 1000000.0f;
+        int8_t identityMatrix = -1; // -1 unknown, 1 the texture matrix is the identity
+        // The combiner's texture-environment values (mode, operations, sources, operands, scales); -1 unknown.
+        int32_t env[21] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     };
     struct ProgramBinding
     {

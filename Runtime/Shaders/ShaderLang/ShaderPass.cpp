@@ -177,12 +177,21 @@ void SetGpuPrograms(GfxDevice& device, SubProgram* const programs[kProgramStageC
         device.SetShadersMainThread(programs, sheet);
         return;
     }
-    // Values are gathered here so that a worker thread needs no sheet.
-    const int32_t fogMode = device.GetFogParams().mode > 0 ? device.GetFogParams().mode : 0;
     GpuProgram* gpuPrograms[kShaderTypeCount] = {};
     GpuProgramParamTable* params[kShaderTypeCount] = {};
-    std::vector<uint8_t> buffers[kShaderTypeCount];
     const uint8_t* bufferPointers[kShaderTypeCount] = {};
+    bool any = false;
+    for (int32_t t = 0; t < kProgramStageCount && t < kShaderTypeCount; ++t)
+        any |= programs[t] != nullptr && programs[t]->GetProgram() != nullptr;
+    if (!any)
+    {
+        // Fixed-function passes: nothing to gather.
+        device.SetShadersThreadable(gpuPrograms, params, bufferPointers);
+        return;
+    }
+    // Values are gathered here so that a worker thread needs no sheet.
+    const int32_t fogMode = device.GetFogParams().mode > 0 ? device.GetFogParams().mode : 0;
+    std::vector<uint8_t> buffers[kShaderTypeCount];
     for (int32_t t = 0; t < kProgramStageCount && t < kShaderTypeCount; ++t)
     {
         SubProgram* sub = programs[t];
