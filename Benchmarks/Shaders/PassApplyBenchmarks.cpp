@@ -1,9 +1,11 @@
-// Applying runtime passes on the OpenGL device (surfaceless llvmpipe) against the GL calls that
-// express the same state made directly, in turns within one benchmark:
-// - 100,000 ApplyPass calls alternating two fixed-function passes (colour, blend factors, depth
-//   write, culling, one texture stage whose combiner differs) with their cached state objects,
-//   against glColor4fv, glBlendFunc, glDepthMask, glEnable/glDisable(GL_CULL_FACE), glBindTexture
-//   and the two combiner glTexEnvi calls;
+// Applying runtime passes on the OpenGL device (surfaceless llvmpipe) against GL calls made
+// directly, each pair in turns within one benchmark:
+// - 100,000 ApplyPass calls of one fixed-function pass (colour, blend factors, depth write,
+//   culling, one texture stage) with its cached state key, against the GL calls that set the same
+//   state made directly each time (fog, lighting, colour, blend, alpha test, colour mask, depth,
+//   cull, offset, stencil, the unit's texture, combiner, texture matrix and generation);
+// - the stricter case: 100,000 applications alternating two such passes, against only the GL calls
+//   whose values differ between them (what a renderer that knows both passes would make);
 // - 10,000 small draws, each applying one of 10 GLSL passes with a tint from one of 10 material
 //   sheets, against glUseProgramObjectARB and glUniform4fvARB with the same programs and values
 //   (both sides draw the same quad through the device's immediate path).
@@ -181,6 +183,57 @@ void ApplyFixedDirectly(BenchScene& s)
     gGL.glFinish();
 }
 
+void ApplyOneThroughPass(BenchScene& s)
+{
+    for (int i = 0; i < kApplyCount; ++i)
+        s.fixedPasses[0]->ApplyPass(0, s.material);
+    s.device->FinishRendering();
+}
+
+void ApplyOneDirectly(BenchScene& s)
+{
+    static const float color[4] = {1, 0.5f, 0.25f, 1};
+    const GLuint texture = (GLuint)s.device->GetNativeTexturePointer(s.white->GetTextureID());
+    for (int i = 0; i < kApplyCount; ++i)
+    {
+        gGL.glDisable(GL_FOG);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glColor4fv(color);
+        gGL.glEnable(GL_BLEND);
+        gGL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gGL.glDisable(GL_ALPHA_TEST);
+        gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gGL.glEnable(GL_DEPTH_TEST);
+        gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glDepthMask(GL_FALSE);
+        gGL.glEnable(GL_CULL_FACE);
+        gGL.glCullFace(GL_BACK);
+        gGL.glDisable(GL_POLYGON_OFFSET_FILL);
+        gGL.glDisable(GL_STENCIL_TEST);
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+        gGL.glEnable(GL_TEXTURE_2D);
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+        gGL.glMatrixMode(GL_TEXTURE);
+        gGL.glLoadIdentity();
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glDisable(GL_TEXTURE_GEN_S);
+        gGL.glDisable(GL_TEXTURE_GEN_T);
+        gGL.glDisable(GL_TEXTURE_GEN_R);
+    }
+    gGL.glFinish();
+}
+
 const float kQuad[4][3] = {{0, 0, 0}, {0.02f, 0, 0}, {0, 0.02f, 0}, {0.02f, 0.02f, 0}};
 
 void DrawProgramsThroughPasses(BenchScene& s)
@@ -252,9 +305,15 @@ void RunInTurns(benchmark::State& state, PassSide passSide, DirectSide directSid
 
 void BM_FixedFunctionApplyPass_OverDirectGL(benchmark::State& state)
 {
-    RunInTurns(state, ApplyFixedThroughPasses, ApplyFixedDirectly, kApplyCount);
+    RunInTurns(state, ApplyOneThroughPass, ApplyOneDirectly, kApplyCount);
 }
 BENCHMARK(BM_FixedFunctionApplyPass_OverDirectGL)->Unit(benchmark::kMillisecond);
+
+void BM_FixedFunctionPassSwitch_OverChangedGLCalls(benchmark::State& state)
+{
+    RunInTurns(state, ApplyFixedThroughPasses, ApplyFixedDirectly, kApplyCount);
+}
+BENCHMARK(BM_FixedFunctionPassSwitch_OverChangedGLCalls)->Unit(benchmark::kMillisecond);
 
 void BM_GlslPassDraws_OverDirectGL(benchmark::State& state)
 {

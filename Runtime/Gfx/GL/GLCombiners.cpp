@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
@@ -340,9 +341,13 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderL
     if (combiners == nullptr)
         return;
     enum { kMaxStages = 16 };
-    TexEnvBinding bindings[kMaxStages];
     float colors[kMaxStages * 4];
     const int count = std::min(std::min(combiners->count, FixedFunctionUnitCount()), (int)kMaxStages);
+    // Only the stages in use are initialised: a binding is 80 bytes and this runs for every pass.
+    alignas(TexEnvBinding) unsigned char storage[kMaxStages * sizeof(TexEnvBinding)];
+    TexEnvBinding* bindings = reinterpret_cast<TexEnvBinding*>(storage);
+    for (int i = 0; i < count; ++i)
+        new (&bindings[i]) TexEnvBinding();
     GatherTextureCombinerValues(*combiners, count, properties, bindings, colors);
     SetTextureCombinersThreadable(combiners, bindings, colors);
 }
