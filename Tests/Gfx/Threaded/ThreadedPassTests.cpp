@@ -13,6 +13,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Gfx/ThreadedDisplayList.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -198,6 +199,60 @@ TEST(ThreadedPasses, EveryArrangementDrawsThePassesAlike)
     }
     EXPECT_EQ(DrawPasses(0), direct);
     EXPECT_EQ(DrawPasses(kGfxCreateThreaded), direct);
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
+
+// A pass recorded into a display list by the client: its colour property, which nothing held when
+// it was recorded, is read again at every call through the shader layer's resolver, so the list
+// shows the global value of the moment.
+TEST(ThreadedPasses, RecordedPassReadsGlobalValuesAtEachCall)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    for (uint32_t flags : {0u, (uint32_t)kGfxCreateThreaded})
+    {
+        GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+        ASSERT_NE(device, nullptr) << flags;
+        SetGfxDevice(device);
+        {
+        Pass* pass = Convert("Cull Off Color [_PassLate]");
+            ASSERT_NE(pass, nullptr);
+            device->BeginFrame();
+            device->SetViewport(0, 0, kSize, kSize);
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            device->SetProjectionMatrix(identity);
+            device->SetViewMatrix(identity);
+            device->SetWorldMatrix(identity);
+            void* list = nullptr;
+            ASSERT_TRUE(device->BeginRecording()) << flags;
+            pass->ApplyPass(0, nullptr);
+            DrawCell(*device, 0, 0);
+            ASSERT_TRUE(device->EndRecording(&list)) << flags;
+            ASSERT_NE(list, nullptr);
+            const float colors[2][4] = {{0, 1, 0, 1}, {1, 0, 1, 1}};
+            for (const float* c : colors)
+            {
+                GetGlobalPropertySheet().SetVectorProp(PropertyID("_PassLate"), c[0], c[1], c[2], c[3]);
+                device->Clear(kGfxClearAll, kClear, 1.0f, 0);
+                static_cast<ThreadedDisplayList*>(list)->Call();
+                uint8_t pixel[4] = {};
+                EXPECT_TRUE(device->CaptureScreenshot(8, 16, 1, 1, pixel)) << flags;
+                EXPECT_EQ(pixel[0], (uint8_t)(c[0] * 255)) << flags;
+                EXPECT_EQ(pixel[1], (uint8_t)(c[1] * 255)) << flags;
+                EXPECT_EQ(pixel[2], (uint8_t)(c[2] * 255)) << flags;
+            }
+            static_cast<ThreadedDisplayList*>(list)->Release();
+            device->EndFrame();
+            pass->Release();
+        }
+        SetGfxDevice(nullptr);
+        KAVRA_DELETE(device, kMemGfxDevice);
+        SetGfxDeviceMode(0);
+        CleanupShaderLang();
+    }
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();
