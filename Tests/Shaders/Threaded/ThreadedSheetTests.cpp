@@ -98,12 +98,13 @@ TEST(ThreadedSheets, EveryArrangementRefusesVolumeTexturesWithout3DSupport)
         SetGfxDevice(device);
         const bool saved = GetGraphicsCaps().supports3DTextures;
         GetGraphicsCaps().supports3DTextures = false;
+        // The combiners keep the stages (a pass owns them): the worker reads them until the device goes.
+        ShaderLang::TextureStage stages[2];
         {
             TestTexEnvTexture volume(device->CreateTextureID(), 3, 2, 2);
             TestTexEnvTexture flat(device->CreateTextureID(), 2, 2, 2);
             PropertySheet sheet;
             const int32_t name = PropertyID("_ThreadedVolume");
-            ShaderLang::TextureStage stages[2];
             stages[0].textureProperty = PropertyID("_ThreadedOther");
             stages[1].textureProperty = name;
             for (ShaderLang::TextureStage& stage : stages)
