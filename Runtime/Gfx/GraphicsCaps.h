@@ -44,6 +44,7 @@ struct GraphicsCaps
     int npotRenderTextureSupport = 0;
     bool supportsSRGB = false;
     bool supportsRenderTextures = false;
+    bool hasGrabPass = true; // grab passes may copy the screen
     bool supportsRenderToCubemap = false;
     bool supportsStencil = false;
     bool supportsPackedDepthStencil = false;

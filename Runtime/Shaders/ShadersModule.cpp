@@ -2,9 +2,11 @@
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
@@ -35,4 +37,5 @@ void RegisterModule_Shaders()
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
+    GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;
 }

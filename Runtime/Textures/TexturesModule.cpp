@@ -27,6 +27,7 @@ void RegisterModule_Textures()
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
     InstallTemporaryRenderTexturePoolHooks();
+    InstallGrabPassPoolHooks();
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
 }

@@ -192,6 +192,10 @@ public:
     TextureCombiners* GetCombiners() const { return m_Combiners; }
     const std::map<int32_t, int32_t>& GetTags() const { return m_Tags; }
     int32_t GetGrabName() const { return m_GrabName; }
+    // The texture a grab pass copies into; -1 for "_GrabTexture".
+    void SetGrabName(int32_t name) { m_GrabName = name; }
+    // Render textures of any size and the device's grab capability.
+    static bool IsGrabPassSupported();
     const PropertyUsage& GetPropertyUsage() const { return m_Usage; }
 
 private:
