@@ -15,7 +15,9 @@ namespace
 {
 GfxThreadingMode s_ThreadingMode = kGfxThreadingModeAutoDetect;
 GfxDevice* s_Device = nullptr;
-}
+constexpr int kMaxRestoreCallbacks = 8;
+GfxDeviceRestoreFunction* s_RestoreCallbacks[kMaxRestoreCallbacks] = {};
+} // namespace
 
 GfxThreadingMode ParseGfxThreadingMode()
 {
@@ -99,6 +101,52 @@ void DestroyGfxDevice()
     s_Device = nullptr;
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();
+}
+
+void AddGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
+{
+    for (GfxDeviceRestoreFunction* registered : s_RestoreCallbacks)
+        if (registered == callback)
+            return;
+    for (GfxDeviceRestoreFunction*& slot : s_RestoreCallbacks)
+        if (slot == nullptr)
+        {
+            slot = callback;
+            return;
+        }
+    ErrorString("AddGfxDeviceRestoreCallback: no room for another callback");
+}
+
+void RemoveGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
+{
+    for (int i = 0; i < kMaxRestoreCallbacks; ++i)
+        if (s_RestoreCallbacks[i] == callback)
+        {
+            // Kept in registration order.
+            for (int j = i; j + 1 < kMaxRestoreCallbacks; ++j)
+                s_RestoreCallbacks[j] = s_RestoreCallbacks[j + 1];
+            s_RestoreCallbacks[kMaxRestoreCallbacks - 1] = nullptr;
+            return;
+        }
+}
+
+void RestoreAfterGfxDeviceReset(uint32_t restoreFlags)
+{
+    for (GfxDeviceRestoreFunction* callback : s_RestoreCallbacks)
+        if (callback != nullptr)
+            callback(restoreFlags);
+}
+
+bool RecreateGfxDevice(bool batchMode)
+{
+    DestroyGfxDevice();
+    // The old context's texture names are gone with it.
+    GfxDevice::UnregisterAllNativeTextures();
+    GetGraphicsCaps().Reset();
+    if (!InitializeGfxDevice(batchMode))
+        return false;
+    RestoreAfterGfxDeviceReset(kGfxRestoreTextures);
+    return true;
 }
 
 bool IsGfxDeviceCreated()

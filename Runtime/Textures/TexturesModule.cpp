@@ -3,6 +3,7 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -25,6 +26,7 @@ void RegisterModule_Textures()
     InstallTemporaryRenderTexturePoolHooks();
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
+    InstallBuiltinTextureHooks();
 }
 
 void InstallTextureDeviceHooks()
