@@ -282,6 +282,17 @@ Texture2D* CreateGeneratedTexture2D16(int width, int height, int format, Generat
     return CreateGenerated<uint16_t>(width, height, format, fill, mipChain, step);
 }
 
+Texture2D* CreateLightAttenuationTexture()
+{
+    // Alpha8 texels take the 8-bit fill: the 16-bit form would step by no bytes at all.
+    Texture2D* attenuation = GetGraphicsCaps().textureFormatSupported[kTexFormatAlpha16]
+                                 ? CreateGeneratedTexture2D16(1024, 1, kTexFormatAlpha16, &FillAttenuation16, false)
+                                 : CreateGeneratedTexture2D(1024, 1, kTexFormatAlpha8, &FillAttenuation8, false);
+    if (attenuation != nullptr)
+        attenuation->SetWrapMode(kWrapClamp);
+    return attenuation;
+}
+
 namespace DefaultTextures
 {
 void Create()
@@ -307,15 +318,7 @@ void Create()
         halo->SetWrapMode(kWrapClamp);
         t.halo = halo->GetInstanceID();
     }
-    // Alpha8 texels take the 8-bit fill: the 16-bit form would step by no bytes at all.
-    Texture2D* attenuation = GetGraphicsCaps().textureFormatSupported[kTexFormatAlpha16]
-                                 ? CreateGeneratedTexture2D16(1024, 1, kTexFormatAlpha16, &FillAttenuation16, false)
-                                 : CreateGeneratedTexture2D(1024, 1, kTexFormatAlpha8, &FillAttenuation8, false);
-    if (attenuation != nullptr)
-    {
-        attenuation->SetWrapMode(kWrapClamp);
-        t.attenuation = attenuation->GetInstanceID();
-    }
+    t.attenuation = InstanceIDOf(CreateLightAttenuationTexture());
     if (Texture2D* default2D = CreateGeneratedTexture2D(16, 16, kTexFormatRGBA32, &FillDefault, false))
         t.byDimension[ShaderLang::kTexDim2D] = default2D->GetTextureID();
 

@@ -50,6 +50,10 @@ Texture2D* CreateGeneratedTexture2D16(int width, int height, int format, Generat
 // d = 0.64 and 1, 0 beyond; single precision.
 float LightAttenuationCurve(float d);
 
+// The 1024 x 1 lookup of LightAttenuationCurve, clamped: Alpha16 where the device takes it, else
+// Alpha8.
+Texture2D* CreateLightAttenuationTexture();
+
 // Installs the texture layer's part of the device: the default texture of each dimension for the
 // texture slots, creation of the built-in textures after the engine's graphics start-up, and their
 // restoration (with every other texture) after a device reset or re-creation.
