@@ -11,72 +11,26 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Xorshift128.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/TexEnv.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 
 namespace
 {
-constexpr int kWrapRepeat = 0;
 constexpr int kWrapClamp = 1;
-
-// A cube map or volume texture generated here, its texels kept so that it uploads itself again
-// after a device reset; the slots see it like any texture.
-class GeneratedDeviceTexture : public ShaderLang::TexEnvTexture
-{
-public:
-    GeneratedDeviceTexture(int dimension, int width, int height, int depth, int format)
-        : m_Dimension(dimension), m_Width(width), m_Height(height), m_Depth(depth), m_Format(format)
-    {
-        m_TextureID = GetGfxDevice().CreateTextureID();
-        m_TexelSizeX = 1.0f / (float)width;
-        m_TexelSizeY = 1.0f / (float)height;
-        m_Texels.resize_initialized(GetByteSize(), 0);
-    }
-
-    uint8_t* GetTexels() { return m_Texels.data(); }
-    size_t GetFaceSize() const { return (size_t)CalculateImageSize(m_Width, m_Height, m_Format); }
-    size_t GetByteSize() const { return GetFaceSize() * (m_Dimension == kTexDimensionCube ? 6u : (size_t)m_Depth); }
-    GLTextureSettings& GetSettings() { return m_Settings; }
-
-    void Upload()
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (m_Dimension == kTexDimensionCube)
-            device.UploadTextureCube(m_TextureID, m_Texels.data(), m_Texels.size(), GetFaceSize(), m_Width, m_Format,
-                                     1, 1, 0);
-        else
-            device.UploadTexture3D(m_TextureID, m_Texels.data(), m_Texels.size(), m_Width, m_Height, m_Depth, m_Format,
-                                   1, 1);
-        m_Settings.Apply(m_TextureID, m_Dimension, false, 0);
-    }
-
-    int GetTextureDimension() const override { return m_Dimension; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
-    float GetTexEnvMipBias() const override { return m_Settings.m_MipBias; }
-
-private:
-    int m_Dimension;
-    int m_Width;
-    int m_Height;
-    int m_Depth;
-    int m_Format;
-    GLTextureSettings m_Settings;
-    dynamic_array<uint8_t> m_Texels{kMemTexture};
-};
 
 // The process-wide record: instance IDs of the kept textures and the default texture by dimension.
 struct BuiltinTextureTable
 {
     int32_t white = 0, black = 0, attenuation = 0, halo = 0, red = 0, grey = 0, greyRamp = 0, bump = 0,
             randomRotation = 0;
-    GeneratedDeviceTexture* ditherMask = nullptr;
-    GeneratedDeviceTexture* defaultVolume = nullptr;
-    GeneratedDeviceTexture* defaultCube = nullptr;
+    int32_t ditherMask = 0;
     TextureID byDimension[ShaderLang::kTexDimCount] = {};
     bool created = false;
 };
@@ -174,10 +128,10 @@ void FillAttenuation16(Texture2D&, uint16_t* texel, int x, int, int width, int)
 }
 
 // Step 1 of every generated texture: an engine object made at run time, hidden and never saved.
-Texture2D* NewGeneratedTexture2D()
+template<class T>
+T* NewGeneratedTexture()
 {
-    Texture2D* texture = static_cast<Texture2D*>(
-        Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+    T* texture = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
     texture->Reset();
     texture->PostLoad(kPostLoadCreated);
     texture->SetHideFlags(kHideAndDontSave);
@@ -187,7 +141,7 @@ Texture2D* NewGeneratedTexture2D()
 template<class Texel, class Fill>
 Texture2D* CreateGenerated(int width, int height, int format, Fill* fill, bool mipChain, int step)
 {
-    Texture2D* texture = NewGeneratedTexture2D();
+    Texture2D* texture = NewGeneratedTexture<Texture2D>();
     if (!texture->CreateImage(width, height, format, mipChain ? Texture2D::kMipmapMask : 0, 1))
     {
         ErrorStringFormat("Could not create the generated %d x %d texture of format %d", width, height, format);
@@ -211,30 +165,44 @@ Texture2D* CreateGenerated(int width, int height, int format, Fill* fill, bool m
     return texture;
 }
 
-GeneratedDeviceTexture* CreateDefaultDeviceTexture(int dimension)
+void FillDefaultCubemap(Cubemap&, uint8_t* texel, const Vector3f&)
 {
-    GeneratedDeviceTexture* texture =
-        KAVRA_NEW(GeneratedDeviceTexture, kMemTexture)(dimension, 1, 1, 1, kTexFormatRGBA32);
-    uint8_t* texels = texture->GetTexels();
-    for (size_t i = 0; i < texture->GetByteSize(); i += 4)
-        FillRGBA(texels + i, 128, 128, 128, 128);
-    if (dimension == kTexDimensionCube)
-        texture->GetSettings().m_WrapMode = kWrapClamp;
-    texture->Upload();
+    FillRGBA(texel, 128, 128, 128, 128);
+}
+
+void FillDefaultVolume(Texture3D&, uint8_t* texel, int, int, int, int, int, int)
+{
+    FillRGBA(texel, 128, 128, 128, 128);
+}
+
+Texture3D* CreateDefaultVolume()
+{
+    Texture3D* texture = NewGeneratedTexture<Texture3D>();
+    if (!texture->InitVolume(1, 1, 1, kTexFormatRGBA32, false))
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
+    FillVolume(*texture, &FillDefaultVolume);
+    texture->Apply(false);
     return texture;
 }
 
-// 16 slices of 4 x 4: slice s has s opaque texels up to 7, slices 15 - s the complement.
-GeneratedDeviceTexture* CreateDitherMask()
+// 16 slices of 4 x 4: slice s has s opaque texels up to 7, slice 15 - s the complement.
+Texture3D* CreateDitherMask()
 {
     static const uint8_t kPattern[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};
-    GeneratedDeviceTexture* texture =
-        KAVRA_NEW(GeneratedDeviceTexture, kMemTexture)(kTexDimension3D, 4, 4, 16, kTexFormatAlpha8);
+    Texture3D* texture = NewGeneratedTexture<Texture3D>();
+    if (!texture->InitVolume(4, 4, 16, kTexFormatAlpha8, false))
+    {
+        DestroyObjectHighLevel(texture, true);
+        return nullptr;
+    }
     GLTextureSettings& settings = texture->GetSettings();
     settings.m_FilterMode = 0;
     settings.m_Aniso = 0;
-    settings.m_WrapMode = kWrapRepeat;
-    uint8_t* texels = texture->GetTexels();
+    texture->ApplySamplerSettings();
+    uint8_t* texels = texture->GetVolumeData();
     for (int s = 0; s < 8; ++s)
         for (int j = 0; j < 16; ++j)
         {
@@ -242,7 +210,7 @@ GeneratedDeviceTexture* CreateDitherMask()
             texels[s * 16 + j] = opaque;
             texels[(15 - s) * 16 + j] = (uint8_t)(255 - opaque);
         }
-    texture->Upload();
+    texture->Apply(false);
     return texture;
 }
 
@@ -293,6 +261,59 @@ Texture2D* CreateLightAttenuationTexture()
     return attenuation;
 }
 
+Cubemap* CreateGeneratedCubemap(int size, int format, GeneratedCubemapFill* fill)
+{
+    Cubemap* cubemap = NewGeneratedTexture<Cubemap>();
+    if (!cubemap->CreateCubeImage(size, size, format, 0))
+    {
+        ErrorStringFormat("Could not create the generated %d x %d cube map of format %d", size, size, format);
+        DestroyObjectHighLevel(cubemap, true);
+        return nullptr;
+    }
+    // Face f's texel (x, y) looks along the face's axis; a and b run across the face as the cube
+    // map faces are laid out (+X, -X, +Y, -Y, +Z, -Z).
+    const int bpp = GetBytesFromTextureFormat(format);
+    for (int face = 0; face < Cubemap::kFaceCount; ++face)
+    {
+        uint8_t* image = cubemap->GetRawImageData(face);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const float a = 2.0f * (float)x / (float)size - 1.0f;
+                const float b = 2.0f * (float)y / (float)size - 1.0f;
+                Vector3f direction(0.0f, 0.0f, 0.0f);
+                switch (face)
+                {
+                    case 0: direction = Vector3f(1.0f, -b, -a); break;
+                    case 1: direction = Vector3f(-1.0f, -b, a); break;
+                    case 2: direction = Vector3f(a, 1.0f, b); break;
+                    case 3: direction = Vector3f(a, -1.0f, -b); break;
+                    case 4: direction = Vector3f(a, -b, 1.0f); break;
+                    default: direction = Vector3f(-a, -b, -1.0f); break;
+                }
+                fill(*cubemap, image + ((size_t)y * (size_t)size + (size_t)x) * (size_t)bpp, direction);
+            }
+    }
+    cubemap->ApplyWithoutMipmaps();
+    cubemap->SetWrapMode(kWrapClamp);
+    cubemap->ApplySamplerSettings();
+    return cubemap;
+}
+
+void FillVolume(Texture3D& texture, GeneratedVolumeFill* fill)
+{
+    uint8_t* texels = texture.GetVolumeData();
+    if (texels == nullptr)
+        return;
+    const int w = texture.GetImageWidth(), h = texture.GetImageHeight(), d = texture.GetDepth();
+    const size_t bpp = (size_t)GetBytesFromTextureFormat(texture.GetFormat());
+    for (int z = 0; z < d; ++z)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                fill(texture, texels + (((size_t)z * (size_t)h + (size_t)y) * (size_t)w + (size_t)x) * bpp, x, y, z, w,
+                     h, d);
+}
+
 namespace DefaultTextures
 {
 void Create()
@@ -323,14 +344,13 @@ void Create()
         t.byDimension[ShaderLang::kTexDim2D] = default2D->GetTextureID();
 
     if (DeviceSupportsVolumeTextures())
-    {
-        t.defaultVolume = CreateDefaultDeviceTexture(kTexDimension3D);
-        t.byDimension[ShaderLang::kTexDim3D] = t.defaultVolume->GetTextureID();
-    }
-    t.defaultCube = CreateDefaultDeviceTexture(kTexDimensionCube);
-    t.byDimension[ShaderLang::kTexDimCube] = t.defaultCube->GetTextureID();
+        if (Texture3D* volume = CreateDefaultVolume())
+            t.byDimension[ShaderLang::kTexDim3D] = volume->GetTextureID();
+    if (Cubemap* cube = CreateGeneratedCubemap(1, kTexFormatRGBA32, &FillDefaultCubemap))
+        t.byDimension[ShaderLang::kTexDimCube] = cube->GetTextureID();
     if (DeviceSupportsVolumeTextures())
-        t.ditherMask = CreateDitherMask();
+        if (Texture3D* dither = CreateDitherMask())
+            t.ditherMask = dither->GetInstanceID();
     t.byDimension[ShaderLang::kTexDimAny] = t.byDimension[ShaderLang::kTexDim2D];
     RegisterWithDevice();
 }
@@ -358,7 +378,7 @@ void RegisterWithDevice()
         if (ShaderLang::TexEnv* env = ShaderLang::GetBuiltinTexEnv((uint32_t)slot.builtin))
             env->AssignTexture(ResolveTexture2D(s_Table.*slot.texture), nullptr, slot.texelSizeVector);
     if (ShaderLang::TexEnv* dither = ShaderLang::GetBuiltinTexEnv(12))
-        dither->AssignTexture(s_Table.ditherMask, nullptr, 99);
+        dither->AssignTexture(DitherMask(), nullptr, 99);
 }
 
 TextureID ForDimension(int32_t dimension)
@@ -394,21 +414,17 @@ Texture2D* HaloFalloff()
     return ResolveTexture2D(s_Table.halo);
 }
 
-ShaderLang::TexEnvTexture* DitherMask()
+Texture3D* DitherMask()
 {
-    return s_Table.ditherMask;
+    return s_Table.ditherMask != 0 ? dynamic_cast<Texture3D*>(Object::IDToPointer(s_Table.ditherMask)) : nullptr;
 }
 } // namespace DefaultTextures
 
 void RestoreTexturesAfterDeviceReset(uint32_t restoreFlags)
 {
+    // The generated textures upload themselves again with every other texture.
     if (restoreFlags & kGfxRestoreTextures)
-    {
         Texture::ReloadAll(true, true, false);
-        for (GeneratedDeviceTexture* texture : {s_Table.defaultVolume, s_Table.defaultCube, s_Table.ditherMask})
-            if (texture != nullptr)
-                texture->Upload();
-    }
     DefaultTextures::RegisterWithDevice();
 }
 

@@ -7,11 +7,10 @@
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 
+class Cubemap;
 class Texture2D;
-namespace ShaderLang
-{
-class TexEnvTexture;
-}
+class Texture3D;
+struct Vector3f;
 
 namespace DefaultTextures
 {
@@ -32,7 +31,7 @@ TextureID BlackTextureID();
 Texture2D* Attenuation();
 Texture2D* HaloFalloff();
 // The 4 x 4 x 16 dither volume; null on a device without volume textures.
-ShaderLang::TexEnvTexture* DitherMask();
+Texture3D* DitherMask();
 } // namespace DefaultTextures
 
 // fill(texture, texel, x, y, width, height) for every texel of level 0, row by row.
@@ -45,6 +44,16 @@ Texture2D* CreateGeneratedTexture2D(int width, int height, int format, Generated
 // The same with 16-bit texels; refuses (logs, null) formats of fewer than two bytes a texel, whose
 // 16-bit writes would all land on the first texel.
 Texture2D* CreateGeneratedTexture2D16(int width, int height, int format, GeneratedTexelFill16* fill, bool mipChain);
+
+// fill(cubemap, texel, direction) for every texel of each face; the direction points from the
+// cube's centre through the texel's corner, its face's axis component +-1.
+typedef void GeneratedCubemapFill(Cubemap& cubemap, uint8_t* texel, const Vector3f& direction);
+// A hidden cube map of size x size faces, filled, uploaded without a mip chain and clamped.
+Cubemap* CreateGeneratedCubemap(int size, int format, GeneratedCubemapFill* fill);
+// fill(texture, texel, x, y, z, width, height, depth) for every texel of level 0.
+typedef void GeneratedVolumeFill(Texture3D& texture, uint8_t* texel, int x, int y, int z, int width, int height,
+                                 int depth);
+void FillVolume(Texture3D& texture, GeneratedVolumeFill* fill);
 
 // A light's attenuation at a normalised distance d: 1 / (1 + 25 d), faded linearly to 0 between
 // d = 0.64 and 1, 0 beyond; single precision.

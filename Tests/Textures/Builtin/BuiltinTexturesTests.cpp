@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/Object.h"
@@ -30,7 +32,9 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
 
@@ -42,6 +46,9 @@ struct BeforeCreation
     bool anyAccessor = false;
 };
 BeforeCreation s_Before;
+// The CTest test BuiltinTexturesWithoutVolumeTextures runs this program as on a device without
+// volume textures.
+bool s_WithoutVolumes = false;
 
 // The device as the player makes it in batch mode (direct, so the test reads the driver itself),
 // then the engine's graphics start-up callbacks.
@@ -54,6 +61,8 @@ public:
         {
             Texture::RegisterClass();
             Texture2D::RegisterClass();
+            Cubemap::RegisterClass();
+            Texture3D::RegisterClass();
             Object::BuildClassBitSets();
         }
         InstallTextureDeviceHooks();
@@ -62,6 +71,10 @@ public:
         InitializeBuiltinShaderParamNames();
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         ASSERT_TRUE(InitializeGfxDevice(true)) << "no OpenGL device";
+        const char* withoutVolumes = getenv("KAVRA_TEST_NO_VOLUME_TEXTURES");
+        s_WithoutVolumes = withoutVolumes != nullptr && std::string(withoutVolumes) == "1";
+        if (s_WithoutVolumes)
+            GetGraphicsCaps().supports3DTextures = false;
         for (int d = 0; d < 6; ++d)
             s_Before.byDimension[d] = DefaultTextures::ForDimension(d);
         s_Before.anyAccessor = DefaultTextures::White() || DefaultTextures::Black() || DefaultTextures::Attenuation() ||
@@ -340,17 +353,51 @@ TEST(BuiltinTextures, NothingExistsBeforeTheGraphicsStartUpAndCreationHappensOnc
     // The slots' hook is this layer's table.
     EXPECT_EQ(ShaderLang::GetDefaultTextureForDimension(4), DefaultTextures::ForDimension(4));
 
-    const int textures = Object::FindObjectsOfType(ClassID_Texture2D, nullptr, false);
+    // Each default is a texture object of its kind, hidden like every generated one.
+    struct Kind
+    {
+        int dimension;
+        int classID;
+    };
+    for (const Kind& k : {Kind{2, ClassID_Texture2D}, Kind{3, ClassID_Texture3D}, Kind{4, ClassID_Cubemap}})
+    {
+        Texture* t = TextureIDRegistry::Find(DefaultTextures::ForDimension(k.dimension));
+        ASSERT_NE(t, nullptr) << k.dimension;
+        EXPECT_EQ(t->GetClassID(), k.classID);
+        EXPECT_EQ(t->GetTextureDimension(), k.dimension);
+        EXPECT_EQ(t->GetHideFlags(), 13);
+    }
+    EXPECT_EQ(DefaultTextures::DitherMask()->GetHideFlags(), 13);
+
+    const int textures = Object::FindObjectsOfType(ClassID_Texture, nullptr, false);
     Texture2D* white = DefaultTextures::White();
     const TextureID default2D = DefaultTextures::ForDimension(2);
     DefaultTextures::Create();
     GetGlobalCallbacks().afterEngineInit.Invoke();
-    EXPECT_EQ(Object::FindObjectsOfType(ClassID_Texture2D, nullptr, false), textures);
+    EXPECT_EQ(Object::FindObjectsOfType(ClassID_Texture, nullptr, false), textures);
     EXPECT_EQ(DefaultTextures::White(), white);
     EXPECT_EQ(DefaultTextures::ForDimension(2), default2D);
-    // Ten hidden 2D textures: the nine of the table and the default 2D one.
-    EXPECT_EQ(textures, 10);
+    // The nine 2D textures of the table, the default 2D, volume and cube textures, the dither mask.
+    EXPECT_EQ(textures, 13);
     EXPECT_EQ(white->GetHideFlags(), 13);
+}
+
+TEST(BuiltinTexturesWithoutVolumes, NoDefaultVolumeAndNoDitherMask)
+{
+    if (!s_WithoutVolumes)
+        GTEST_SKIP() << "its own CTest test runs it with KAVRA_TEST_NO_VOLUME_TEXTURES=1";
+    EXPECT_EQ(DefaultTextures::ForDimension(3), 0u);
+    EXPECT_NE(DefaultTextures::ForDimension(2), 0u);
+    EXPECT_NE(DefaultTextures::ForDimension(4), 0u);
+    EXPECT_EQ(DefaultTextures::DitherMask(), nullptr);
+    EXPECT_EQ(Object::FindObjectsOfType(ClassID_Texture3D, nullptr, false), 0);
+    ShaderLang::TexEnv* dither = ShaderLang::GetBuiltinTexEnv(12);
+    ASSERT_NE(dither, nullptr);
+    EXPECT_EQ(dither->GetOwnerTexture(), nullptr);
+    EXPECT_EQ(dither->GetTextureID(), 0u);
+    // The rest is there.
+    EXPECT_NE(ShaderLang::GetBuiltinTexEnv(13)->GetOwnerTexture(), nullptr);
+    EXPECT_EQ(Object::FindObjectsOfType(ClassID_Texture, nullptr, false), 11);
 }
 
 // Each built-in slot shows its texture, and its texel-size vector holds (1/w, 1/h, w, h).
@@ -563,6 +610,50 @@ TEST(BuiltinTextures, AttenuationWithoutAlpha16IsAlpha8)
               nullptr);
     EXPECT_EQ(log.Count("cannot have format 1"), 1);
     EXPECT_EQ(Object::FindObjectsOfType(ClassID_Texture2D, nullptr, false), before);
+}
+
+// The cube map fill sees each face's axis and the texel's place across the face (as the driver
+// lays faces out); the volume fill every texel with its coordinates, slice after slice.
+TEST(BuiltinTextures, GeneratedCubemapAndVolumeFillsGetDirectionsAndCoordinates)
+{
+    Cubemap* cube = CreateGeneratedCubemap(2, kTexFormatRGBA32, [](Cubemap&, uint8_t* t, const Vector3f& d) {
+        t[0] = (uint8_t)(128 + 64 * d.x), t[1] = (uint8_t)(128 + 64 * d.y), t[2] = (uint8_t)(128 + 64 * d.z), t[3] = 255;
+    });
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetWrapMode(), 1);
+    EXPECT_EQ(cube->GetHideFlags(), 13);
+    // Texels (0, 0) and (1, 0) of each face: a = -1 then 0, b = -1.
+    const uint8_t expected[6][8] = {
+        {192, 192, 192, 255, 192, 192, 128, 255}, // +X: (1, -b, -a)
+        {64, 192, 64, 255, 64, 192, 128, 255},    // -X: (-1, -b, a)
+        {64, 192, 64, 255, 128, 192, 64, 255},    // +Y: (a, 1, b)
+        {64, 64, 192, 255, 128, 64, 192, 255},    // -Y: (a, -1, -b)
+        {64, 192, 192, 255, 128, 192, 192, 255},  // +Z: (a, -b, 1)
+        {192, 192, 64, 255, 128, 192, 64, 255},   // -Z: (-a, -b, -1)
+    };
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> texels = ReadLevel(cube->GetTextureID(), GL_TEXTURE_CUBE_MAP,
+                                                      GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, GL_RGBA, GL_UNSIGNED_BYTE, 16);
+        EXPECT_EQ(std::vector<uint8_t>(texels.begin(), texels.begin() + 8),
+                  std::vector<uint8_t>(expected[face], expected[face] + 8))
+            << "face " << face;
+    }
+    DestroyObjectHighLevel(cube, true);
+
+    Texture3D volume;
+    ASSERT_TRUE(volume.InitVolume(4, 2, 2, kTexFormatRGBA32, false));
+    FillVolume(volume, [](Texture3D&, uint8_t* t, int x, int y, int z, int w, int h, int d) {
+        t[0] = (uint8_t)x, t[1] = (uint8_t)y, t[2] = (uint8_t)z, t[3] = (uint8_t)(w * 16 + h * 4 + d);
+    });
+    const uint8_t* texels = volume.GetVolumeData();
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t* t = texels + ((z * 2 + y) * 4 + x) * 4;
+                EXPECT_EQ(std::vector<int>(t, t + 4), (std::vector<int>{x, y, z, 4 * 16 + 2 * 4 + 2})) << x << y << z;
+            }
 }
 
 TEST(BuiltinTextures, ASlotWithoutATextureSamplesTheDefaultOfItsDimensionOrName)
