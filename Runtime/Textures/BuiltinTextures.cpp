@@ -1,11 +1,9 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
