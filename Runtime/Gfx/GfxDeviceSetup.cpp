@@ -15,8 +15,38 @@ namespace
 {
 GfxThreadingMode s_ThreadingMode = kGfxThreadingModeAutoDetect;
 GfxDevice* s_Device = nullptr;
-constexpr int kMaxRestoreCallbacks = 8;
-GfxDeviceRestoreFunction* s_RestoreCallbacks[kMaxRestoreCallbacks] = {};
+constexpr int kMaxDeviceCallbacks = 8;
+GfxDeviceRestoreFunction* s_RestoreCallbacks[kMaxDeviceCallbacks] = {};
+GfxDeviceTearDownFunction* s_TearDownCallbacks[kMaxDeviceCallbacks] = {};
+
+template<class Function>
+void AddCallback(Function* (&list)[kMaxDeviceCallbacks], Function* callback)
+{
+    for (Function* registered : list)
+        if (registered == callback)
+            return;
+    for (Function*& slot : list)
+        if (slot == nullptr)
+        {
+            slot = callback;
+            return;
+        }
+    ErrorString("No room for another graphics device callback");
+}
+
+template<class Function>
+void RemoveCallback(Function* (&list)[kMaxDeviceCallbacks], Function* callback)
+{
+    for (int i = 0; i < kMaxDeviceCallbacks; ++i)
+        if (list[i] == callback)
+        {
+            // Kept in registration order.
+            for (int j = i; j + 1 < kMaxDeviceCallbacks; ++j)
+                list[j] = list[j + 1];
+            list[kMaxDeviceCallbacks - 1] = nullptr;
+            return;
+        }
+}
 } // namespace
 
 GfxThreadingMode ParseGfxThreadingMode()
@@ -105,29 +135,22 @@ void DestroyGfxDevice()
 
 void AddGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
 {
-    for (GfxDeviceRestoreFunction* registered : s_RestoreCallbacks)
-        if (registered == callback)
-            return;
-    for (GfxDeviceRestoreFunction*& slot : s_RestoreCallbacks)
-        if (slot == nullptr)
-        {
-            slot = callback;
-            return;
-        }
-    ErrorString("AddGfxDeviceRestoreCallback: no room for another callback");
+    AddCallback(s_RestoreCallbacks, callback);
 }
 
 void RemoveGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
 {
-    for (int i = 0; i < kMaxRestoreCallbacks; ++i)
-        if (s_RestoreCallbacks[i] == callback)
-        {
-            // Kept in registration order.
-            for (int j = i; j + 1 < kMaxRestoreCallbacks; ++j)
-                s_RestoreCallbacks[j] = s_RestoreCallbacks[j + 1];
-            s_RestoreCallbacks[kMaxRestoreCallbacks - 1] = nullptr;
-            return;
-        }
+    RemoveCallback(s_RestoreCallbacks, callback);
+}
+
+void AddGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback)
+{
+    AddCallback(s_TearDownCallbacks, callback);
+}
+
+void RemoveGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback)
+{
+    RemoveCallback(s_TearDownCallbacks, callback);
 }
 
 void RestoreAfterGfxDeviceReset(uint32_t restoreFlags)
@@ -139,6 +162,10 @@ void RestoreAfterGfxDeviceReset(uint32_t restoreFlags)
 
 bool RecreateGfxDevice(bool batchMode)
 {
+    if (s_Device != nullptr)
+        for (GfxDeviceTearDownFunction* callback : s_TearDownCallbacks)
+            if (callback != nullptr)
+                callback();
     DestroyGfxDevice();
     // The old context's texture names are gone with it.
     GfxDevice::UnregisterAllNativeTextures();

@@ -54,9 +54,14 @@ typedef void GfxDeviceRestoreFunction(uint32_t restoreFlags);
 // registration order. A function is kept once; at most 8.
 void AddGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback);
 void RemoveGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback);
+// Before a re-creation destroys the device: what must go while it still exists (render surfaces,
+// device textures). Called in registration order; kept once; at most 8.
+typedef void GfxDeviceTearDownFunction();
+void AddGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback);
+void RemoveGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback);
 // The device was reset: every restore callback with the flags.
 void RestoreAfterGfxDeviceReset(uint32_t restoreFlags);
-// Destroys the device, resets the capabilities to their start values and creates the device again
+// The tear-down callbacks, then destroys the device, resets the capabilities to their start values and creates the device again
 // (batch mode: on a windowless master context); then the restore callbacks with every flag. False
 // (nothing restored) when no device could be made.
 bool RecreateGfxDevice(bool batchMode);

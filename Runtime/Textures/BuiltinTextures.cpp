@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -426,11 +427,20 @@ void RestoreTexturesAfterDeviceReset(uint32_t restoreFlags)
     DefaultTextures::RegisterWithDevice();
 }
 
+void ReleaseTexturesBeforeDeviceTearDown()
+{
+    // Render surfaces are the device's: none may outlive it. The other textures give theirs back
+    // too and upload again once the new device exists.
+    RenderTexture::ReleaseAll();
+    Texture::ReloadAll(true, false, true);
+}
+
 void InstallBuiltinTextureHooks()
 {
     ShaderLang::SetDefaultTextureForDimensionHook(&DefaultTextures::ForDimension);
     // Right after the graphics device is made (the engine's graphics start-up).
     GetGlobalCallbacks().afterEngineInit.Unregister(&DefaultTextures::Create);
     GetGlobalCallbacks().afterEngineInit.Register(&DefaultTextures::Create);
+    AddGfxDeviceTearDownCallback(&ReleaseTexturesBeforeDeviceTearDown);
     AddGfxDeviceRestoreCallback(&RestoreTexturesAfterDeviceReset);
 }

@@ -65,8 +65,10 @@ Texture2D* CreateLightAttenuationTexture();
 
 // Installs the texture layer's part of the device: the default texture of each dimension for the
 // texture slots, creation of the built-in textures after the engine's graphics start-up, and their
-// restoration (with every other texture) after a device reset or re-creation.
+// release and restoration (with every other texture) around a device reset or re-creation.
 void InstallBuiltinTextureHooks();
+// Before a re-creation destroys the device: render textures released, device textures given back.
+void ReleaseTexturesBeforeDeviceTearDown();
 // After a reset or re-creation: every texture uploaded again (with kGfxRestoreTextures), then the
 // built-in slots of the (new) device.
 void RestoreTexturesAfterDeviceReset(uint32_t restoreFlags);

@@ -33,6 +33,7 @@
 #include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -63,6 +64,7 @@ public:
             Texture2D::RegisterClass();
             Cubemap::RegisterClass();
             Texture3D::RegisterClass();
+            RenderTexture::RegisterClass();
             Object::BuildClassBitSets();
         }
         InstallTextureDeviceHooks();
@@ -668,9 +670,21 @@ TEST(BuiltinTextures, ARecreatedDeviceGetsTheSameTexelsAndSlots)
     const std::map<std::string, std::vector<uint8_t>> before = ReadAllBuiltins();
     const TextureID byDimension[3] = {DefaultTextures::ForDimension(2), DefaultTextures::ForDimension(3),
                                       DefaultTextures::ForDimension(4)};
+    // A render texture's surfaces belong to the device: released before it goes, made again on use.
+    RenderTexture* target = static_cast<RenderTexture*>(
+        Object::AllocateAndAssignInstanceID(RenderTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
+    target->Reset();
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->PostLoad(kPostLoadCreated);
+    ASSERT_TRUE(target->Create());
     LogCapture log(LogCapture::kQuietConsole);
     ASSERT_TRUE(RecreateGfxDevice(true));
     EXPECT_TRUE(IsGfxDevice());
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_NE(target->EnsureCreated(), nullptr);
+    EXPECT_TRUE(target->IsCreated());
+    DestroyObjectHighLevel(target, true);
     EXPECT_EQ(log.Count(), 0) << (log.Count() ? log.Entries()[0].text : "");
 
     EXPECT_EQ(DefaultTextures::ForDimension(2), byDimension[0]);
