@@ -349,6 +349,9 @@ public:
 
     // Forgets a texture's native name (the device deleted the texture).
     static void UnregisterNativeTexture(TextureID texture);
+    // Forgets every native name: they belonged to a device that is gone, and a new device's names
+    // would collide with them.
+    static void UnregisterAllNativeTextures();
 
     // ---- Batching and immediate shapes: base bodies every device uses (GfxDeviceBatching.cpp).
     // Static batching draws sub-meshes of one buffer with one index list; dynamic batching writes

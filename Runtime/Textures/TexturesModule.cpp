@@ -3,6 +3,7 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/LightmapSettings.h"
@@ -30,6 +31,7 @@ void RegisterModule_Textures()
     InstallGrabPassPoolHooks();
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
+    InstallBuiltinTextureHooks();
 }
 
 void InstallTextureDeviceHooks()
