@@ -158,7 +158,12 @@ bool CompressedMesh::CheckAgainstVertexCount(uint32_t n) const
         return false;
     if (m_Colors.m_NumItems != 0 && m_Colors.m_NumItems != count)
         return false;
-    if (m_Weights.m_NumItems != 0 && n == 0)
+    // At most three stored weights and four bones per vertex.
+    if (m_Weights.m_NumItems > count * 3 || m_BoneIndices.m_NumItems > count * 4)
+        return false;
+    // A vector of 0 bits holds no bytes however many items it claims: indices without bits are all 0,
+    // and no more than three per vertex are taken.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > count * 3)
         return false;
     return true;
 }

@@ -278,6 +278,9 @@ TEST(CompressedMesh, RecordsThatDisagreeWithTheirBytesOrVerticesAreRefused)
         {"colours of another count", [](CompressedMesh& m) { m.m_Colors.m_NumItems = 29; }},
         {"indices past their bytes", [](CompressedMesh& m) { m.m_Triangles.m_NumItems += 20; }},
         {"bind poses past their bytes", [](CompressedMesh& m) { m.m_BindPoses.m_NumItems = 16; m.m_BindPoses.m_BitSize = 8; }},
+        {"more weights than three per vertex", [](CompressedMesh& m) { m.m_Weights.m_NumItems = 91; }},
+        {"indices without bits past three per vertex",
+         [](CompressedMesh& m) { m.m_Triangles.m_BitSize = 0; m.m_Triangles.m_Data.clear(); m.m_Triangles.m_NumItems = 91; }},
         {"weights that run out", [](CompressedMesh& m) { m.m_Weights.m_NumItems -= 2; }},
         {"bones that run out", [](CompressedMesh& m) { m.m_BoneIndices.m_NumItems -= 1; }},
         {"weights without vertices", [](CompressedMesh& m) { m.m_Vertices.m_NumItems = 0; m.m_UV.m_NumItems = 0;
