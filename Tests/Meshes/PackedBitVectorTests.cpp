@@ -292,3 +292,16 @@ TEST(CompressedAnimationCurve, VectorsThatDisagreeAreRefused)
     EXPECT_EQ(2, log.Count("refused"));
     EXPECT_EQ(0.3f, out.curve.GetKey(0).outSlope.x); // unchanged
 }
+
+TEST(PackedQuatVector, OthersPastTheUnitSphereRebuildTheLargestAsZero)
+{
+    // Not unit: the three stored components' squares sum past 1, where a square root would give NaN.
+    const Quaternionf loose(0.6f, 0.6f, 0.6f, 0.6f);
+    PackedQuatVector packed;
+    packed.PackQuats(&loose, 1);
+    Quaternionf out;
+    packed.UnpackQuats(&out);
+    EXPECT_EQ(0.0f, out.x);
+    EXPECT_NEAR(0.6f, out.y, 0.005f);
+    EXPECT_NEAR(0.6f, out.w, 0.005f);
+}
