@@ -9,6 +9,7 @@
 
 #include "Runtime/Gfx/GfxDeviceBatching.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectReaderSwapped.h"
 #include "Runtime/Serialization/DirectWriter.h"
@@ -555,5 +556,39 @@ TEST(VertexDataBatching, TheDeviceTransformScalesPositionsAndKeepsNormalsUnit)
             EXPECT_FLOAT_EQ(tangents[4 * v + k], o[9 + k]);
         }
         EXPECT_FLOAT_EQ(tangents[4 * v + 3], o[12]);
+    }
+}
+
+TEST(VertexDataStoredForm, TheConvertingReaderReadsTheSameInBothByteOrders)
+{
+    InitializeConvertingReaderTables();
+    VertexData source;
+    ASSERT_TRUE(source.Resize(3, kAll, kVertexStreamsSkinned, kVertexChannelsFloat));
+    FillFloatVertices(source);
+    StoredWithMarker written{&source};
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, 0);
+        builder.Transfer(written, "Base");
+    }
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian);
+        dynamic_array<uint8_t> bytes = bigEndian ? SerializationTest::WriteObject<SerializationTest::SwappingWriter>(written, 0)
+                                                 : SerializationTest::WriteObject<DirectWriter>(written, 0);
+        VertexData read;
+        StoredWithMarker holder{&read, 0};
+        MemoryCacheReader memory(bytes);
+        ConvertingReader reader;
+        reader.Init(&tree, 0, bytes.size(), bigEndian ? (uint32_t)TransferInstructionFlags::kSwapEndianess : 0u)
+            .InitRead(memory, 0, bytes.size());
+        ASSERT_NE((int)kNotFound, reader.BeginTransfer("Base", "Holder", &holder, 0));
+        holder.Transfer(reader);
+        reader.EndTransfer();
+        EXPECT_EQ(0xC0FFEEu, holder.marker);
+        EXPECT_EQ(kAll, read.GetChannelMask());
+        EXPECT_EQ(188u, read.GetDataSize());
+        EXPECT_EQ(0, memcmp(read.GetChannels(), source.GetChannels(), sizeof(ChannelInfo) * kVertexChannelCount));
+        EXPECT_EQ(0, memcmp(read.GetDataPtr(), source.GetDataPtr(), 188)); // data bytes as stored
     }
 }
