@@ -111,6 +111,8 @@ template<class T>
 void UnpackIntValues(const PackedIntVector& vector, T* destination)
 {
     const int bits = vector.m_BitSize;
+    if (vector.m_NumItems == 0)
+        return; // the destination of no items may be null
     if (bits == 0)
     {
         memset(destination, 0, (size_t)vector.m_NumItems * sizeof(T));

@@ -29,3 +29,15 @@ TEST(CompressedMeshFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
     };
     ReplayCorpus(KAVRA_COMPRESSED_MESH_SEED_CORPUS, replay);
 }
+
+// Inputs the fuzzer found, kept as they came.
+TEST(CompressedMeshFuzzCorpus, FoundInputsRunThrough)
+{
+    const std::vector<std::vector<uint8_t>> inputs = {
+        // A compressed mesh of one packed vector with items and no bits: nothing to unpack into.
+        {0x6f, 0x04, 0x04},
+    };
+    LogCapture log(LogCapture::kQuietConsole);
+    for (const std::vector<uint8_t>& input : inputs)
+        EXPECT_EQ(0, CompressedMeshFuzz::RunInput(input.data(), input.size()));
+}

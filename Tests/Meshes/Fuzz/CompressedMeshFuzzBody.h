@@ -121,7 +121,8 @@ inline int RunInput(const uint8_t* data, size_t size)
     {
         Check(again.Decompress(second, secondIndices, bindPoses, secondSkin, streams));
         Check(second.GetChannelMask() == vertices.GetChannelMask());
-        Check(secondIndices.size() == indices.size() && memcmp(secondIndices.data(), indices.data(), indices.size()) == 0);
+        Check(secondIndices.size() == indices.size() &&
+              (indices.empty() || memcmp(secondIndices.data(), indices.data(), indices.size()) == 0));
         Check(secondSkin.size() == skin.size());
     }
     CheckVertices(vertices, streams);
