@@ -9,3 +9,10 @@ struct BoneInfluence
 };
 
 static_assert(sizeof(BoneInfluence) == 32, "BoneInfluence is a stored 32-byte record");
+
+// The two-bone form: the first two weights renormalised to sum 1.
+struct BoneInfluence2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};

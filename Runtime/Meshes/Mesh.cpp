@@ -1,42 +1,1130 @@
 #include "Runtime/Meshes/Mesh.h"
 
-#include "Runtime/Foundation/LogAssert.h"
-#include "Runtime/Math/MinMaxAABB.h"
+#include <cstring>
+#include <string>
 
-void Mesh::SetVertices(const Vector3f* vertices, size_t count)
+#include "Runtime/Foundation/IndexAllocator.h"
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/VBO.h"
+#include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/SerializedCopy.h"
+
+namespace
 {
-    m_Vertices.assign(vertices, vertices + count);
-    MinMaxAABB box;
-    for (const Vector3f& v : m_Vertices)
-        box.Encapsulate(v);
-    m_Bounds = box.IsValid() ? AABB(box) : AABB::zero;
-    // Triangles must never name a vertex that is gone.
-    for (uint32_t index : m_Indices)
+// The process's small mesh identifiers: 1, 2, 3, ... with the latest released reused first. Made
+// on first use, freed before the memory manager goes.
+IndexAllocator* s_MeshIDPool = nullptr;
+
+IndexAllocator& MeshIDPool()
+{
+    if (s_MeshIDPool == nullptr)
+        s_MeshIDPool = KAVRA_NEW(IndexAllocator, kMemDynamicArray)();
+    return *s_MeshIDPool;
+}
+
+void CleanupMeshIDPool()
+{
+    if (s_MeshIDPool != nullptr)
+        KAVRA_DELETE(s_MeshIDPool, kMemDynamicArray);
+}
+
+RegisterRuntimeInitializeAndCleanup s_MeshIDPoolCleanup(nullptr, CleanupMeshIDPool);
+
+// No device of this player wants vertex colours with red and blue exchanged.
+bool DeviceWantsSwappedColors()
+{
+    return false;
+}
+
+constexpr uint32_t kChannelBit(int channel)
+{
+    return 1u << channel;
+}
+
+uint32_t ReadIndex(const void* indices, uint32_t i, bool input16)
+{
+    return input16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+}
+}
+
+void MeshUserNode::Unlink()
+{
+    if (previous != nullptr)
+        previous->next = next;
+    if (next != nullptr)
+        next->previous = previous;
+    previous = nullptr;
+    next = nullptr;
+}
+
+Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_BindPose(label), m_BoneNameHashes(label), m_CachedBonesAABB(label), m_Skin(label),
+      m_CachedSkin2(label), m_CachedSkin1(label)
+{
+    m_SubMeshes.push_back(SubMesh());
+    m_ObjectUsers.owner = this;
+    m_IntermediateUsers.owner = this;
+}
+
+Mesh::~Mesh()
+{
+    Mesh::UnloadRuntimeData();
+    while (m_IntermediateUsers.next != nullptr)
+        m_IntermediateUsers.next->Unlink();
+    while (m_ObjectUsers.next != nullptr)
+        m_ObjectUsers.next->Unlink();
+    m_PhysicsShapeCache.Release();
+    m_Shapes.Clear();
+}
+
+bool Mesh::UnloadRuntimeData()
+{
+    WaitForDeviceReads();
+    NotifyObjectUsers(kOnDidModifyMeshDelete);
+    NotifyIntermediateUsers(IntermediateMeshUser::kMeshDeleted);
+    m_PhysicsShapeCache.Release();
+    if (m_VBO != nullptr)
     {
-        if (index >= count)
+        GetGfxDevice().DeleteVBO(m_VBO);
+        m_VBO = nullptr;
+    }
+    if (m_InternalMeshID != 0)
+    {
+        MeshIDPool().Free((int32_t)m_InternalMeshID);
+        m_InternalMeshID = 0;
+    }
+    return true;
+}
+
+void Mesh::PostLoad(int32_t mode)
+{
+    Super::PostLoad(mode);
+    m_PhysicsShapeCache.FinishLoading(mode);
+    UploadMeshData(!m_IsReadable);
+    if (m_InternalMeshID == 0)
+        m_InternalMeshID = (uint32_t)MeshIDPool().Allocate();
+}
+
+void Mesh::PostLoadThreaded()
+{
+    m_PhysicsShapeCache.CookInBackground(*this, m_MeshUsageFlags);
+}
+
+// --- Queries ---
+
+const uint16_t* Mesh::GetSubMeshBuffer16(uint32_t index) const
+{
+    if (m_IndexBuffer.empty() || m_SubMeshes[index].firstByte >= m_IndexBuffer.size())
+        return nullptr;
+    return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + m_SubMeshes[index].firstByte);
+}
+
+uint32_t Mesh::GetPrimitiveCount() const
+{
+    uint32_t count = 0;
+    for (const SubMesh& s : m_SubMeshes)
+    {
+        switch (s.topology)
         {
-            m_Indices.clear();
-            break;
+            case kMeshTopologyTriangles: count += s.indexCount / 3; break;
+            case kMeshTopologyTriangleStrip: count += s.indexCount >= 2 ? s.indexCount - 2 : 0; break;
+            case kMeshTopologyQuads: count += s.indexCount / 4 * 2; break;
+            case kMeshTopologyLines: count += s.indexCount / 2; break;
+            case kMeshTopologyLineStrip: count += s.indexCount >= 1 ? s.indexCount - 1 : 0; break;
+            case kMeshTopologyPoints: count += s.indexCount; break;
+            default: break;
         }
+    }
+    return count;
+}
+
+uint32_t Mesh::GetTriangleCount() const
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < m_SubMeshes.size(); ++i)
+    {
+        const SubMesh& s = m_SubMeshes[i];
+        if (s.topology == kMeshTopologyTriangles)
+            count += s.indexCount / 3;
+        else if (s.topology == kMeshTopologyTriangleStrip)
+        {
+            // Strip triangles with a repeated index are degenerate and do not count.
+            const uint16_t* strip = GetSubMeshBuffer16(i);
+            for (uint32_t k = 0; strip != nullptr && k + 2 < s.indexCount; ++k)
+            {
+                const uint16_t a = strip[k], b = strip[k + 1], c = strip[k + 2];
+                if (a != b && a != c && b != c)
+                    ++count;
+            }
+        }
+    }
+    return count;
+}
+
+bool Mesh::FitsDynamicBatchLimit() const
+{
+    for (const SubMesh& s : m_SubMeshes)
+    {
+        if (s.vertexCount > 300)
+            return false;
+    }
+    return true;
+}
+
+const VertexChannelsLayout& Mesh::GetChannelsLayout() const
+{
+    if (!GetGraphicsCaps().supportsHalfFloatVertex)
+        return kVertexChannelsFloat;
+    return GetVertexChannelsLayout(m_StreamCompression);
+}
+
+const VertexStreamsLayout& Mesh::GetStreamsLayout() const
+{
+    return !m_Skin.empty() || !m_Shapes.channels.empty() ? kVertexStreamsSkinned : kVertexStreamsSingle;
+}
+
+// --- Change tracking and notification ---
+
+void Mesh::SetChannelsDirty(uint32_t changedChannels, bool indicesChanged)
+{
+    if (changedChannels != 0)
+        m_VerticesDirty = true;
+    if (indicesChanged)
+        m_IndicesDirty = true;
+    if ((changedChannels & kChannelBit(kVertexChannelVertex)) != 0 || indicesChanged)
+    {
+        m_PhysicsShapeCache.MarkDirtyIfCooked();
+        m_CachedBonesAABB.clear();
+    }
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+void Mesh::NotifyObjectUsers(const MessageDescriptor& message)
+{
+    MessageData data;
+    data.SetObject(this, ClassID_Mesh);
+    // The next node is read first: a receiver may leave the list.
+    for (MeshUserNode* node = m_ObjectUsers.next; node != nullptr;)
+    {
+        MeshUserNode* next = node->next;
+        if (node->owner != nullptr)
+            SendMessageToObject(*node->owner, message, data);
+        node = next;
     }
 }
 
-bool Mesh::SetIndices(const uint32_t* indices, size_t count)
+void Mesh::NotifyIntermediateUsers(int mode)
 {
-    if (count % 3 != 0)
+    for (MeshUserNode* node = m_IntermediateUsers.next; node != nullptr;)
     {
-        ErrorStringObjectFormat(GetInstanceID(), "Mesh.SetIndices: %zu indices do not make whole triangles", count);
+        MeshUserNode* next = node->next;
+        if (node->intermediate != nullptr)
+            node->intermediate->OnMeshNotify(mode);
+        node = next;
+    }
+}
+
+void Mesh::AddObjectUser(MeshUserNode& node)
+{
+    node.Unlink();
+    node.previous = &m_ObjectUsers;
+    node.next = m_ObjectUsers.next;
+    if (node.next != nullptr)
+        node.next->previous = &node;
+    m_ObjectUsers.next = &node;
+}
+
+void Mesh::AddIntermediateUser(IntermediateMeshUser& user)
+{
+    MeshUserNode& node = user.GetMeshNode();
+    node.Unlink();
+    node.previous = &m_IntermediateUsers;
+    node.next = m_IntermediateUsers.next;
+    if (node.next != nullptr)
+        node.next->previous = &node;
+    m_IntermediateUsers.next = &node;
+}
+
+void Mesh::NotifyBoundsChanged()
+{
+    NotifyObjectUsers(kOnDidModifyMeshBounds);
+    NotifyIntermediateUsers(IntermediateMeshUser::kMeshBoundsChanged);
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+AABB Mesh::ComputeSubMeshBounds(const SubMesh& subMesh) const
+{
+    const uint8_t* positions = m_VertexData.GetChannelPointer(kVertexChannelVertex);
+    if (subMesh.indexCount == 0 || positions == nullptr ||
+        (uint64_t)subMesh.firstByte + 2ull * subMesh.indexCount > m_IndexBuffer.size())
+        return AABB::zero;
+    const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelVertex);
+    const uint32_t vertexCount = m_VertexData.GetVertexCount();
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + subMesh.firstByte);
+    MinMaxAABB box;
+    for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+    {
+        if (indices[i] < vertexCount)
+            box.Encapsulate(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * indices[i]));
+    }
+    return box.IsValid() ? AABB(box) : AABB::zero;
+}
+
+void Mesh::RecalculateBounds()
+{
+    const uint8_t* positions = m_VertexData.GetChannelPointer(kVertexChannelVertex);
+    const uint32_t vertexCount = m_VertexData.GetVertexCount();
+    if (vertexCount == 0)
+        m_LocalAABB = AABB::zero;
+    else if (positions != nullptr)
+    {
+        const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelVertex);
+        MinMaxAABB box;
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            box.Encapsulate(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * i));
+        // Each fully applied shape, not their combinations.
+        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        {
+            if (v.index < vertexCount)
+                box.Encapsulate(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * v.index) + v.vertex);
+        }
+        m_LocalAABB = AABB(box);
+    }
+    for (SubMesh& s : m_SubMeshes)
+        s.localAABB = ComputeSubMeshBounds(s);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetSubMeshBounds(uint32_t index, const AABB& bounds)
+{
+    m_SubMeshes[index].localAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t index)
+{
+    m_SubMeshes[index].localAABB = ComputeSubMeshBounds(m_SubMeshes[index]);
+    NotifyBoundsChanged();
+}
+
+// --- Vertex layout ---
+
+uint32_t Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, const VertexStreamsLayout& streams,
+                              const VertexChannelsLayout& channelsLayout)
+{
+    const uint32_t before = m_VertexData.GetChannelMask();
+    if (vertexCount == m_VertexData.GetVertexCount() && channels == before &&
+        m_VertexData.ConformsToStreamsLayout(streams) && m_VertexData.ConformsToChannelsLayout(channelsLayout))
+        return 0;
+    WaitForDeviceReads();
+    if (!m_VertexData.Resize(vertexCount, channels, streams, channelsLayout))
+        return 0;
+    if (!m_Skin.empty())
+    {
+        BoneInfluence none = {};
+        m_Skin.resize_initialized(vertexCount, none);
+    }
+    return m_VertexData.GetChannelMask() & ~before;
+}
+
+uint32_t Mesh::FormatVertices(uint32_t channels)
+{
+    return ResizeVertices(m_VertexData.GetVertexCount(), channels, GetStreamsLayout(), GetChannelsLayout());
+}
+
+void Mesh::ApplyLayouts()
+{
+    ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask(), GetStreamsLayout(),
+                   GetChannelsLayout());
+    SyncColorByteOrder();
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    WaitForDeviceReads();
+    m_SubMeshes.clear();
+    m_SubMeshes.push_back(SubMesh());
+    m_Shapes.Clear();
+    m_IndexBuffer.clear();
+    const uint32_t channels = m_VertexData.GetChannelMask();
+    if (m_VertexData.GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, channels, GetStreamsLayout(), GetChannelsLayout());
+        else
+            m_VertexData.Clear();
+    }
+    m_Skin.clear();
+    m_ColorsSwizzled = false;
+    ClearSkinCache();
+    SetChannelsDirty(channels, true);
+}
+
+void Mesh::SyncColorByteOrder()
+{
+    const bool wanted = DeviceWantsSwappedColors();
+    if (m_ColorsSwizzled == wanted)
+        return;
+    uint8_t* colors = m_VertexData.GetChannelPointer(kVertexChannelColor);
+    if (colors != nullptr)
+    {
+        const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelColor);
+        for (uint32_t i = 0; i < m_VertexData.GetVertexCount(); ++i)
+        {
+            uint8_t* c = colors + (size_t)stride * i;
+            const uint8_t r = c[0];
+            c[0] = c[2];
+            c[2] = r;
+        }
+    }
+    m_ColorsSwizzled = wanted;
+}
+
+// --- Geometry ---
+
+bool Mesh::SetVertices(const Vector3f* vertices, uint32_t count)
+{
+    if (m_StreamCompression != 0)
+        return false;
+    if (count > kMaxMeshVertexCount)
+    {
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
         return false;
     }
-    for (size_t i = 0; i < count; ++i)
+    const uint32_t current = m_VertexData.GetVertexCount();
+    if (count < current)
     {
-        if (indices[i] >= m_Vertices.size())
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(m_IndexBuffer.data());
+        for (size_t i = 0; i < m_IndexBuffer.size() / 2; ++i)
         {
-            ErrorStringObjectFormat(GetInstanceID(), "Mesh.SetIndices: index %u is out of bounds for %u vertices",
-                                    indices[i], (unsigned)m_Vertices.size());
+            if (indices[i] >= count)
+            {
+                ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                                  "referenced by the triangles array.",
+                                  GetInstanceID());
+                return false;
+            }
+        }
+    }
+    WaitForDeviceReads();
+    if (count != current)
+        ResizeVertices(count, m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelVertex), GetStreamsLayout(),
+                       GetChannelsLayout());
+    else if (!m_VertexData.HasChannel(kVertexChannelVertex))
+        FormatVertices(m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelVertex));
+    uint8_t* positions = m_VertexData.GetChannelPointer(kVertexChannelVertex);
+    const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelVertex);
+    if (positions == nullptr && count != 0)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        memcpy(positions + (size_t)stride * i, &vertices[i], sizeof(Vector3f));
+    SetChannelsDirty(kChannelBit(kVertexChannelVertex), false);
+    if (count != current)
+        RecalculateBounds();
+    return true;
+}
+
+bool Mesh::RemoveChannel(int channel)
+{
+    FormatVertices(m_VertexData.GetChannelMask() & ~kChannelBit(channel));
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kOnDidModifyMesh);
+    return true;
+}
+
+bool Mesh::PrepareChannelWrite(int channel, uint32_t count, const char* name)
+{
+    if (count != m_VertexData.GetVertexCount())
+    {
+        ErrorStringObjectFormat(GetInstanceID(),
+                                "Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                                "Mesh.vertices array.",
+                                name);
+        return false;
+    }
+    if (!m_VertexData.HasChannel(channel))
+        FormatVertices(m_VertexData.GetChannelMask() | kChannelBit(channel));
+    return m_VertexData.GetChannelPointer(channel) != nullptr;
+}
+
+namespace
+{
+// Writes count values of components floats into a Float channel.
+void WriteFloatChannel(VertexData& data, int channel, const float* values, int components, uint32_t count)
+{
+    uint8_t* p = data.GetChannelPointer(channel);
+    const uint32_t stride = data.GetChannelStride(channel);
+    for (uint32_t i = 0; i < count; ++i)
+        memcpy(p + (size_t)stride * i, values + (size_t)components * i, sizeof(float) * components);
+}
+}
+
+bool Mesh::SetNormals(const Vector3f* normals, uint32_t count)
+{
+    if (m_StreamCompression != 0)
+        return false;
+    WaitForDeviceReads();
+    if (normals == nullptr || count == 0)
+        return RemoveChannel(kVertexChannelNormal);
+    if (!PrepareChannelWrite(kVertexChannelNormal, count, "normals"))
+        return false;
+    WriteFloatChannel(m_VertexData, kVertexChannelNormal, &normals->x, 3, count);
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kOnDidModifyMesh);
+    return true;
+}
+
+bool Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
+{
+    if (m_StreamCompression != 0)
+        return false;
+    WaitForDeviceReads();
+    if (tangents == nullptr || count == 0)
+        return RemoveChannel(kVertexChannelTangent);
+    if (!PrepareChannelWrite(kVertexChannelTangent, count, "tangents"))
+        return false;
+    WriteFloatChannel(m_VertexData, kVertexChannelTangent, &tangents->x, 4, count);
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kOnDidModifyMesh);
+    return true;
+}
+
+bool Mesh::SetUv(int set, const Vector2f* uv, uint32_t count)
+{
+    if (m_StreamCompression != 0 || (set != 0 && set != 1))
+        return false;
+    const int channel = set == 0 ? kVertexChannelTexCoord0 : kVertexChannelTexCoord1;
+    WaitForDeviceReads();
+    if (uv == nullptr || count == 0)
+        return RemoveChannel(channel);
+    if (!PrepareChannelWrite(channel, count, set == 0 ? "uv" : "uv2"))
+        return false;
+    WriteFloatChannel(m_VertexData, channel, &uv->x, 2, count);
+    SetChannelsDirty(kChannelBit(channel), false);
+    return true;
+}
+
+bool Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
+{
+    if (m_StreamCompression != 0)
+        return false;
+    WaitForDeviceReads();
+    if (colors == nullptr || count == 0)
+        return RemoveChannel(kVertexChannelColor);
+    if (!PrepareChannelWrite(kVertexChannelColor, count, "colors"))
+        return false;
+    // Colours written now follow the device's byte order; the others were converted before.
+    SyncColorByteOrder();
+    uint8_t* p = m_VertexData.GetChannelPointer(kVertexChannelColor);
+    const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelColor);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ColorRGBA32 c = colors[i];
+        if (m_ColorsSwizzled)
+            std::swap(c.r, c.b);
+        memcpy(p + (size_t)stride * i, &c, 4);
+    }
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kOnDidModifyMesh);
+    return true;
+}
+
+template<class T>
+bool Mesh::ExtractChannel(int channel, int components, dynamic_array<T>& out) const
+{
+    out.clear();
+    const uint32_t count = m_VertexData.GetVertexCount();
+    if (!m_VertexData.HasChannel(channel) || m_VertexData.GetDataPtr() == nullptr)
+        return false;
+    out.resize_uninitialized(count);
+    return ExtractVertexChannelFloats(m_VertexData, channel, components, reinterpret_cast<float*>(out.data()));
+}
+
+bool Mesh::ExtractVertices(dynamic_array<Vector3f>& out) const
+{
+    return ExtractChannel(kVertexChannelVertex, 3, out);
+}
+
+bool Mesh::ExtractNormals(dynamic_array<Vector3f>& out) const
+{
+    return ExtractChannel(kVertexChannelNormal, 3, out);
+}
+
+bool Mesh::ExtractUv(int set, dynamic_array<Vector2f>& out) const
+{
+    return ExtractChannel(set == 0 ? kVertexChannelTexCoord0 : kVertexChannelTexCoord1, 2, out);
+}
+
+bool Mesh::ExtractColors32(dynamic_array<ColorRGBA32>& out) const
+{
+    out.clear();
+    const uint8_t* p = m_VertexData.GetChannelPointer(kVertexChannelColor);
+    if (p == nullptr)
+        return false;
+    const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelColor);
+    out.resize_uninitialized(m_VertexData.GetVertexCount());
+    for (uint32_t i = 0; i < out.size(); ++i)
+    {
+        memcpy(&out[i], p + (size_t)stride * i, 4);
+        if (m_ColorsSwizzled)
+            std::swap(out[i].r, out[i].b);
+    }
+    return true;
+}
+
+void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, int32_t topology, const void* indices, bool input16)
+{
+    SubMesh& s = m_SubMeshes[subMesh];
+    const size_t size = m_IndexBuffer.size();
+    const size_t first = s.firstByte < size ? s.firstByte : size;
+    const size_t oldEnd = first + 2ull * s.indexCount < size ? first + 2ull * s.indexCount : size;
+    // The new range replaces the old one whole; later sub-meshes' bytes move along.
+    dynamic_array<uint8_t> buffer(kMemVertexData);
+    buffer.resize_uninitialized(first + 2ull * count + (size - oldEnd));
+    if (first != 0)
+        memcpy(buffer.data(), m_IndexBuffer.data(), first);
+    uint16_t* out = reinterpret_cast<uint16_t*>(buffer.data() + first);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = (uint16_t)ReadIndex(indices, i, input16);
+    if (size != oldEnd)
+        memcpy(buffer.data() + first + 2ull * count, m_IndexBuffer.data() + oldEnd, size - oldEnd);
+    m_IndexBuffer.swap(buffer);
+    s.firstByte = (uint32_t)first;
+    s.indexCount = count;
+    s.topology = topology;
+    for (size_t i = subMesh + 1; i < m_SubMeshes.size(); ++i)
+        m_SubMeshes[i].firstByte = m_SubMeshes[i - 1].firstByte + 2 * m_SubMeshes[i - 1].indexCount;
+}
+
+void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
+{
+    SubMesh& s = m_SubMeshes[subMesh];
+    const uint16_t* indices = GetSubMeshBuffer16(subMesh);
+    if (s.indexCount == 0 || indices == nullptr)
+    {
+        s.firstVertex = 0;
+        s.vertexCount = 0;
+        return;
+    }
+    uint32_t lowest = 0xFFFFu, highest = 0;
+    for (uint32_t i = 0; i < s.indexCount; ++i)
+    {
+        lowest = indices[i] < lowest ? indices[i] : lowest;
+        highest = indices[i] > highest ? indices[i] : highest;
+    }
+    s.firstVertex = lowest;
+    s.vertexCount = highest - lowest + 1;
+}
+
+bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, int32_t mode)
+{
+    WaitForDeviceReads();
+    const bool input16 = (mode & kIndexInput16) != 0;
+    if (indices == nullptr && count > 0)
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
+        return false;
+    }
+    if (subMesh >= m_SubMeshes.size())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return false;
+    }
+    if (topology < kMeshTopologyTriangles || topology > kMeshTopologyPoints)
+    {
+        ErrorStringObject("Failed setting triangles. The topology is not known.", GetInstanceID());
+        return false;
+    }
+    if (topology == kMeshTopologyTriangles && count % 3 != 0)
+    {
+        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+                          GetInstanceID());
+        return false;
+    }
+    const uint32_t vertexCount = m_VertexData.GetVertexCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (ReadIndex(indices, i, input16) >= vertexCount)
+        {
+            ErrorStringObject("Failed setting triangles. Some indices are referencing out of bounds vertices.",
+                              GetInstanceID());
             return false;
         }
     }
-    m_Indices.assign(indices, indices + count);
+    SetIndexData(subMesh, count, topology, indices, input16);
+    UpdateSubMeshVertexRange(subMesh);
+    m_SubMeshes[subMesh].localAABB = ComputeSubMeshBounds(m_SubMeshes[subMesh]);
+    NotifyBoundsChanged();
+    SetChannelsDirty(0, true);
     return true;
+}
+
+void Mesh::SetSubMeshCount(uint32_t count)
+{
+    WaitForDeviceReads();
+    const uint32_t current = (uint32_t)m_SubMeshes.size();
+    if (count == 0)
+    {
+        m_IndexBuffer.clear();
+        m_SubMeshes.clear();
+    }
+    else if (count < current)
+    {
+        m_IndexBuffer.resize_initialized(m_SubMeshes[count].firstByte, 0);
+        m_SubMeshes.resize_uninitialized(count);
+    }
+    else if (count > current)
+    {
+        SubMesh added;
+        added.firstByte = (uint32_t)m_IndexBuffer.size();
+        m_SubMeshes.resize_initialized(count, added);
+        RecalculateBounds();
+    }
+}
+
+bool Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh) const
+{
+    out.clear();
+    if (subMesh >= m_SubMeshes.size())
+    {
+        ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", GetInstanceID());
+        return false;
+    }
+    const uint16_t* indices = GetSubMeshBuffer16(subMesh);
+    if (indices == nullptr)
+        return true;
+    out.resize_uninitialized(m_SubMeshes[subMesh].indexCount);
+    for (uint32_t i = 0; i < out.size(); ++i)
+        out[i] = indices[i];
+    return true;
+}
+
+bool Mesh::ValidateSubMeshes()
+{
+    bool valid = true;
+    const size_t size = m_IndexBuffer.size();
+    const uint32_t vertexCount = m_VertexData.GetVertexCount();
+    for (uint32_t i = 0; i < m_SubMeshes.size(); ++i)
+    {
+        SubMesh& s = m_SubMeshes[i];
+        const char* fault = nullptr;
+        if ((s.firstByte & 1) != 0 || (uint64_t)s.firstByte + 2ull * s.indexCount > size)
+            fault = "its index range lies outside the index buffer";
+        else if (s.topology < kMeshTopologyTriangles || s.topology > kMeshTopologyPoints)
+            fault = "its topology is not known";
+        else
+        {
+            const uint16_t* indices = reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + s.firstByte);
+            for (uint32_t k = 0; k < s.indexCount && fault == nullptr; ++k)
+            {
+                if (indices[k] >= vertexCount)
+                    fault = "it names vertices the mesh does not have";
+            }
+        }
+        if (fault != nullptr)
+        {
+            ErrorStringObjectFormat(GetInstanceID(), "Mesh '%s': sub-mesh %u is emptied because %s", GetName(), i, fault);
+            const uint32_t first = (uint32_t)((s.firstByte < size ? s.firstByte : size) & ~size_t(1));
+            s = SubMesh();
+            s.firstByte = first;
+            valid = false;
+            continue;
+        }
+        // The drawn vertex range must match the indices, whatever was stored.
+        UpdateSubMeshVertexRange(i);
+    }
+    return valid;
+}
+
+bool Mesh::SetIndexBufferAndSubMeshes(const uint8_t* indexBytes, uint32_t byteCount, const SubMesh* subMeshes,
+                                      uint32_t subMeshCount)
+{
+    WaitForDeviceReads();
+    m_IndexBuffer.assign(indexBytes, indexBytes + byteCount);
+    m_SubMeshes.assign(subMeshes, subMeshes + subMeshCount);
+    const bool valid = ValidateSubMeshes();
+    SetChannelsDirty(0, true);
+    return valid;
+}
+
+// --- Skin ---
+
+bool Mesh::SetBoneWeights(const BoneInfluence* influences, uint32_t count)
+{
+    WaitForDeviceReads();
+    ClearSkinCache();
+    if (count > 0 && count != m_VertexData.GetVertexCount())
+    {
+        ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                          "Mesh.vertices array.",
+                          GetInstanceID());
+        return false;
+    }
+    if (count > 0)
+    {
+        m_Skin.assign(influences, influences + count);
+        NotifyObjectUsers(kOnDidModifyMesh);
+    }
+    else
+        m_Skin.clear();
+    ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask(), GetStreamsLayout(),
+                   GetChannelsLayout());
+    SyncColorByteOrder();
+    return true;
+}
+
+const void* Mesh::GetSkinInfluence(int bonesPerVertex)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return m_Skin.data();
+    if (bonesPerVertex == 1)
+    {
+        if (m_CachedSkin1.empty())
+        {
+            m_CachedSkin1.resize_uninitialized(m_Skin.size());
+            for (size_t i = 0; i < m_Skin.size(); ++i)
+                m_CachedSkin1[i] = m_Skin[i].boneIndex[0];
+        }
+        return m_CachedSkin1.data();
+    }
+    if (bonesPerVertex == 2)
+    {
+        if (m_CachedSkin2.empty())
+        {
+            m_CachedSkin2.resize_uninitialized(m_Skin.size());
+            for (size_t i = 0; i < m_Skin.size(); ++i)
+            {
+                const BoneInfluence& b = m_Skin[i];
+                const float sum = b.weight[0] + b.weight[1];
+                BoneInfluence2& out = m_CachedSkin2[i];
+                out.weight[0] = b.weight[0] / sum;
+                out.weight[1] = b.weight[1] / sum;
+                out.boneIndex[0] = b.boneIndex[0];
+                out.boneIndex[1] = b.boneIndex[1];
+            }
+        }
+        return m_CachedSkin2.data();
+    }
+    return nullptr;
+}
+
+int32_t Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex == -1)
+    {
+        int32_t highest = 0;
+        for (const BoneInfluence& b : m_Skin)
+        {
+            for (int k = 0; k < 4; ++k)
+                highest = b.boneIndex[k] > highest ? b.boneIndex[k] : highest;
+        }
+        m_MaxBoneIndex = highest;
+    }
+    return m_MaxBoneIndex;
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const size_t bones = m_BindPose.size();
+    if (m_CachedBonesAABB.size() == bones)
+        return m_CachedBonesAABB;
+    m_CachedBonesAABB.resize_initialized(bones, MinMaxAABB());
+    const uint8_t* positions = m_VertexData.GetChannelPointer(kVertexChannelVertex);
+    if (m_Skin.empty() || bones == 0 || positions == nullptr)
+        return m_CachedBonesAABB;
+    const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelVertex);
+    const uint32_t count = m_VertexData.GetVertexCount() < m_Skin.size() ? m_VertexData.GetVertexCount() : (uint32_t)m_Skin.size();
+    // Per vertex: the box of the base position and each shape's position.
+    dynamic_array<MinMaxAABB> vertexBoxes(kMemTempAlloc);
+    vertexBoxes.resize_initialized(count, MinMaxAABB());
+    for (uint32_t i = 0; i < count; ++i)
+        vertexBoxes[i].Encapsulate(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * i));
+    const bool withShapes = !m_Shapes.vertices.empty();
+    for (const BlendShapeVertex& v : m_Shapes.vertices)
+    {
+        if (v.index < count)
+            vertexBoxes[v.index].Encapsulate(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * v.index) + v.vertex);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BoneInfluence& b = m_Skin[i];
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!(b.weight[k] > 0.0f) || b.boneIndex[k] < 0 || (size_t)b.boneIndex[k] >= bones)
+                continue;
+            const Matrix4x4f& pose = m_BindPose[b.boneIndex[k]];
+            MinMaxAABB& box = m_CachedBonesAABB[b.boneIndex[k]];
+            if (withShapes)
+            {
+                box.Encapsulate(pose.MultiplyPoint3(vertexBoxes[i].GetMin()));
+                box.Encapsulate(pose.MultiplyPoint3(vertexBoxes[i].GetMax()));
+            }
+            else
+                box.Encapsulate(pose.MultiplyPoint3(*reinterpret_cast<const Vector3f*>(positions + (size_t)stride * i)));
+        }
+    }
+    return m_CachedBonesAABB;
+}
+
+void Mesh::ClearSkinCache()
+{
+    m_CachedBonesAABB.clear();
+    m_CachedSkin2.clear();
+    m_CachedSkin1.clear();
+    m_MaxBoneIndex = -1;
+}
+
+void Mesh::SetBindposes(const Matrix4x4f* poses, uint32_t count)
+{
+    m_BindPose.assign(poses, poses + count);
+}
+
+// --- Blend shapes ---
+
+void Mesh::SetBlendShapes(const BlendShapeData& shapes)
+{
+    WaitForDeviceReads();
+    m_Shapes.Clear();
+    m_Shapes.vertices = shapes.vertices;
+    m_Shapes.shapes = shapes.shapes;
+    m_Shapes.fullWeights = shapes.fullWeights;
+    for (const MeshBlendShapeChannel& c : shapes.channels)
+        m_Shapes.AddChannel(c.name.c_str(), c.frameIndex, c.frameCount);
+    ValidateBlendShapeData(m_Shapes, m_VertexData.GetVertexCount(), GetInstanceID());
+    NotifyObjectUsers(kOnDidModifyMesh);
+}
+
+// --- Device buffer ---
+
+VBO* Mesh::GetDeviceBuffer(uint32_t wantedChannels)
+{
+    if (wantedChannels == 0)
+        wantedChannels = kChannelBit(kVertexChannelVertex);
+    // A mesh whose CPU vertices are gone draws from its buffer as it is.
+    if (m_IsReadable || m_KeepVertices || m_VBO == nullptr)
+    {
+        if (m_IsDynamic && m_VBO != nullptr && m_VBO->VertexDataLost())
+            m_VerticesDirty = true;
+        if ((wantedChannels & ~m_ChannelsInVBO) != 0 || m_VerticesDirty || m_IndicesDirty)
+            UpdateDeviceBuffer(wantedChannels);
+    }
+    return m_VBO;
+}
+
+void Mesh::UpdateDeviceBuffer(uint32_t wantedChannels)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (m_IndexBuffer.empty())
+    {
+        if (m_VBO != nullptr)
+        {
+            device.DeleteVBO(m_VBO);
+            m_VBO = nullptr;
+        }
+        m_ChannelsInVBO = 0;
+        m_VerticesDirty = true;
+        m_IndicesDirty = true;
+        return;
+    }
+    if (m_VBO == nullptr)
+    {
+        m_VBO = device.CreateVBO();
+        m_VBO->SetHideFromRuntimeStats(m_DeviceBufferFlag);
+    }
+    const uint32_t channels = wantedChannels | m_ChannelsInVBO;
+    if (m_VerticesDirty || channels != m_ChannelsInVBO)
+    {
+        if (m_IsDynamic)
+            m_VBO->SetStreamUsage(0, kStreamModeDynamic);
+        VertexUploadData vertices;
+        FillVertexBufferData(vertices, channels);
+        m_VBO->UpdateVertexData(vertices);
+    }
+    if (m_IndicesDirty)
+    {
+        if (m_IsDynamic)
+            m_VBO->SetIndexUsageDynamic(true);
+        IndexUploadData indices;
+        FillIndexBufferData(indices);
+        m_VBO->UpdateIndexData(indices);
+    }
+    m_VerticesDirty = false;
+    m_IndicesDirty = false;
+    m_ChannelsInVBO = channels;
+}
+
+void Mesh::FillVertexBufferData(VertexUploadData& out, uint32_t wantedChannels)
+{
+    if ((wantedChannels & kChannelBit(kVertexChannelColor)) != 0 && m_VertexData.GetDataPtr() != nullptr &&
+        !m_VertexData.HasChannel(kVertexChannelColor))
+    {
+        // Drawers that read colours get opaque white.
+        ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelColor),
+                       GetStreamsLayout(), GetChannelsLayout());
+        uint8_t* colors = m_VertexData.GetChannelPointer(kVertexChannelColor);
+        const uint32_t stride = m_VertexData.GetChannelStride(kVertexChannelColor);
+        for (uint32_t i = 0; colors != nullptr && i < m_VertexData.GetVertexCount(); ++i)
+            memset(colors + (size_t)stride * i, 0xFF, 4);
+    }
+    out = m_VertexData.GetUploadData();
+    ChannelInfo& uv1 = out.channels[kVertexChannelTexCoord1];
+    const ChannelInfo& uv0 = out.channels[kVertexChannelTexCoord0];
+    if (uv1.dimension == 0 && uv0.dimension != 0)
+    {
+        // The device reads the first uv set as the second.
+        uv1 = uv0;
+        out.streams[uv0.stream].channelMask |= kChannelBit(kVertexChannelTexCoord1);
+    }
+}
+
+void Mesh::FillIndexBufferData(IndexUploadData& out) const
+{
+    out.indices = m_IndexBuffer.empty() ? nullptr : reinterpret_cast<const uint16_t*>(m_IndexBuffer.data());
+    out.indexCount = (uint32_t)(m_IndexBuffer.size() / 2);
+    out.primitiveKindMask = 0;
+    for (const SubMesh& s : m_SubMeshes)
+        out.primitiveKindMask |= 1u << s.topology;
+}
+
+bool Mesh::UploadToBuffer(uint32_t wantedChannels, VBO& vbo)
+{
+    if (m_IndexBuffer.empty())
+        return false;
+    VertexUploadData vertices;
+    FillVertexBufferData(vertices, wantedChannels);
+    IndexUploadData indices;
+    FillIndexBufferData(indices);
+    vbo.UpdateVertexData(vertices);
+    vbo.UpdateIndexData(indices);
+    return true;
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable)
+{
+    if (markNoLongerReadable)
+        m_IsReadable = false;
+    ClearSkinCache();
+    ApplyLayouts();
+    uint32_t wanted = m_VertexData.GetChannelMask();
+    const bool dropsCPUData = !m_IsReadable && m_Skin.empty();
+    // The CPU data is about to go: the buffer gets a colour channel while it still can.
+    if (dropsCPUData && !m_KeepVertices)
+        wanted |= kChannelBit(kVertexChannelColor);
+    if (m_Skin.empty())
+        UpdateDeviceBuffer(wanted);
+    if (!dropsCPUData)
+        return;
+    // This player's buffers never read the mesh's CPU copies after an upload.
+    if (!m_KeepVertices && m_VBO != nullptr)
+    {
+        WaitForDeviceReads();
+        m_VertexData.FreeData();
+        m_VBO->FreeCpuCopy();
+    }
+    if (!m_KeepIndices && m_VBO != nullptr)
+    {
+        WaitForDeviceReads();
+        m_IndexBuffer.clear();
+    }
+}
+
+void Mesh::WaitForDeviceReads()
+{
+    if (!m_WaitOnCPUFence)
+        return;
+    GetGfxDevice().WaitOnCpuFence(m_CurrentCPUFence);
+    m_WaitOnCPUFence = false;
+}
+
+void Mesh::ReleaseDeviceBuffer()
+{
+    if (m_VBO != nullptr)
+    {
+        WaitForDeviceReads();
+        GetGfxDevice().DeleteVBO(m_VBO);
+        m_VBO = nullptr;
+    }
+    m_ChannelsInVBO = 0;
+    m_VerticesDirty = true;
+    m_IndicesDirty = true;
+    m_WaitOnCPUFence = false;
+}
+
+void Mesh::RestoreAfterDeviceReset()
+{
+    if (m_IsReadable || m_VertexData.GetDataPtr() != nullptr)
+    {
+        m_ChannelsInVBO = 0;
+        m_VerticesDirty = true;
+        m_IndicesDirty = true;
+    }
+    else if (AssetFileManager* files = GetAssetFileManagerPtr())
+        files->ReloadFromDisk(this);
+    SyncColorByteOrder();
+}
+
+void Mesh::ReleaseAllDeviceBuffers()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Mesh, &meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ReleaseDeviceBuffer();
+}
+
+void Mesh::RestoreAllAfterDeviceReset()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Mesh, &meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->RestoreAfterDeviceReset();
+}
+
+Mesh* Mesh::InstantiateForFilter(Mesh* shared, Object& filter)
+{
+    const int32_t filterID = filter.GetInstanceID();
+    if (shared != nullptr && shared->m_Owner == filterID)
+        return shared;
+    if (!IsWorldPlaying())
+        ErrorStringObject("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. "
+                          "Please use MeshFilter.sharedMesh instead.",
+                          filterID);
+    if (shared != nullptr && shared->m_VertexData.GetDataPtr() == nullptr)
+    {
+        // Nothing to copy: the shared mesh itself becomes the filter's.
+        shared->Reset();
+        shared->SetName(filter.GetName());
+        shared->m_Owner = filterID;
+        shared->PostLoad(kPostLoadCreated);
+        return shared;
+    }
+    Mesh* mesh = static_cast<Mesh*>(Object::AllocateAndAssignInstanceID(Mesh::Factory(kMemBaseObject, kCreateObjectDefault)));
+    if (shared == nullptr)
+    {
+        mesh->Reset();
+        mesh->SetName(filter.GetName());
+        mesh->m_Owner = filterID;
+        mesh->PostLoad(kPostLoadCreated);
+        return mesh;
+    }
+    CopySerialized(*shared, *mesh);
+    const std::string name = std::string(shared->GetName()) + " Instance";
+    mesh->SetName(name.c_str());
+    mesh->m_Owner = filterID;
+    return mesh;
 }

@@ -13,7 +13,7 @@ void BoxCollider::SmartReset()
 {
     Collider::SmartReset();
     Mesh* mesh = GetMeshFromFilter();
-    if (mesh == nullptr || mesh->GetVertices().empty())
+    if (mesh == nullptr || mesh->GetVertexCount() == 0)
         return;
     const AABB& bounds = mesh->GetBounds();
     m_Center = bounds.GetCenter();

@@ -9,11 +9,21 @@ class MeshRenderer : public Renderer
     KAVRA_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
 
 public:
-    MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
 
-    // The mesh filter hands its mesh over whenever it changes; drawing comes with the render loops.
-    void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+    // The mesh filter hands its mesh over whenever it changes.
+    void SetSharedMesh(PPtr<Mesh> mesh)
+    {
+        m_Mesh = mesh;
+        SetBoundsDirty();
+    }
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+
+    // Draws the subset's sub-mesh of the mesh; nothing without a mesh.
+    void Render(int32_t subsetIndex, const VertexChannelBindings& bindings) override;
+
+protected:
+    AABB ComputeLocalBounds() override;
 
 private:
     PPtr<Mesh> m_Mesh;

@@ -1,6 +1,7 @@
 #pragma once
-// The component base of everything that draws with materials: its list of material slots and its
-// per-renderer property overrides. Culling, sorting and drawing come with the render loops.
+// The component base of everything that draws with materials: its list of material slots on top of
+// the renderable base (bounds, lightmap index, property overrides). Culling, sorting and the render
+// loops come with the culling system.
 #include <cstdint>
 
 #include "Runtime/Foundation/DynamicArray.h"
@@ -14,22 +15,26 @@ class Renderer : public Component, public RendererBase
     KAVRA_DECLARE_OBJECT_CLASS(Renderer, Component)
 
 public:
-    Renderer(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    Renderer(RendererType type, MemoryLabel label, ObjectCreationMode mode) : Component(label, mode), RendererBase(type) {}
 
-    int32_t GetMaterialCount() const { return (int32_t)m_Materials.size(); }
+    int32_t GetMaterialCount() const override { return (int32_t)m_Materials.size(); }
     // An empty reference for an index outside the list.
-    PPtr<Material> GetMaterial(int32_t index) const;
+    PPtr<Material> GetMaterial(int32_t index) const override;
     // Stores the reference at the index, growing the list with empty slots when needed; a negative
     // index is refused.
     void SetMaterial(PPtr<Material> material, int32_t index);
     void SetMaterialCount(int32_t count);
 
-    // Index into the level's lightmaps; 254 and 255 mean none.
-    uint8_t GetLightmapIndex() const { return m_LightmapIndex; }
-    void SetLightmapIndex(uint8_t index) { m_LightmapIndex = index; }
-    bool IsLightmapped() const { return m_LightmapIndex < 254; }
+    // The game object's layer (0 without one).
+    int32_t GetLayer() const override;
+    // World matrix and scale from the transform (identity without one), world bounds from the
+    // local bounds of the renderer's geometry.
+    void UpdateTransformInfo() override;
+
+protected:
+    // The bounds of what the renderer draws, in its own space.
+    virtual AABB ComputeLocalBounds() { return AABB::zero; }
 
 private:
-    uint8_t m_LightmapIndex = 255;
     dynamic_array<PPtr<Material>> m_Materials{kMemRenderer};
 };

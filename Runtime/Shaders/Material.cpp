@@ -12,6 +12,11 @@ bool Material::HasProperty(FastPropertyName name) const
         if (p.nameIndex == name.index)
             return true;
     }
+    for (const MatrixProperty& p : m_Matrices)
+    {
+        if (p.nameIndex == name.index)
+            return true;
+    }
     return false;
 }
 
@@ -59,4 +64,29 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
         }
     }
     m_Colors.push_back(ColorProperty{name.index, value});
+}
+
+Matrix4x4f Material::GetMatrix(FastPropertyName name) const
+{
+    for (const MatrixProperty& p : m_Matrices)
+    {
+        if (p.nameIndex == name.index)
+            return p.value;
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    for (MatrixProperty& p : m_Matrices)
+    {
+        if (p.nameIndex == name.index)
+        {
+            p.value = value;
+            return;
+        }
+    }
+    m_Matrices.push_back(MatrixProperty{name.index, value});
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -23,6 +24,9 @@ public:
     ColorRGBAf GetColor(FastPropertyName name) const;
     void SetFloat(FastPropertyName name, float value);
     void SetColor(FastPropertyName name, const ColorRGBAf& value);
+    // Identity when the material has no matrix of that name.
+    Matrix4x4f GetMatrix(FastPropertyName name) const;
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
 
 private:
     struct FloatProperty
@@ -36,5 +40,11 @@ private:
         ColorRGBAf value;
     };
     dynamic_array<FloatProperty> m_Floats{kMemShader};
+    struct MatrixProperty
+    {
+        int32_t nameIndex;
+        Matrix4x4f value;
+    };
     dynamic_array<ColorProperty> m_Colors{kMemShader};
+    dynamic_array<MatrixProperty> m_Matrices{kMemShader};
 };

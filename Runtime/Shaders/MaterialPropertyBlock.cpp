@@ -49,6 +49,11 @@ void MaterialPropertyBlock::AddPropertyColor(FastPropertyName name, const ColorR
     AddProperty(name.index, 1, 4, value.GetPtr());
 }
 
+void MaterialPropertyBlock::AddPropertyMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    AddProperty(name.index, 4, 4, value.GetPtr());
+}
+
 void MaterialPropertyBlock::Clear()
 {
     m_Properties.clear();

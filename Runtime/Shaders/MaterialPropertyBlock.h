@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Vector4f.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -28,6 +29,8 @@ public:
     void AddPropertyFloat(FastPropertyName name, float value);
     void AddPropertyVector(FastPropertyName name, const Vector4f& value);
     void AddPropertyColor(FastPropertyName name, const ColorRGBAf& value);
+    // Sixteen values, column by column.
+    void AddPropertyMatrix(FastPropertyName name, const Matrix4x4f& value);
     void Clear();
 
     // A float property (1 row, 1 column); null when absent.
@@ -47,6 +50,7 @@ public:
     size_t GetPropertyCount() const { return m_Properties.size(); }
     const Property& GetPropertyAt(size_t i) const { return m_Properties[i]; }
     const float* GetValues() const { return m_Values.data(); }
+    size_t GetValueCount() const { return m_Values.size(); }
     // A hash of every record and value; equal blocks hash equal.
     uint32_t ComputeHash() const;
 
@@ -56,5 +60,6 @@ private:
     void AddProperty(int32_t nameIndex, int32_t rows, int32_t cols, const float* values);
 
     dynamic_array<Property> m_Properties{kMemShader};
-    dynamic_array<float> m_Values{kMemShader};
+    // Parentheses: with braces the label (an int) would become a first value.
+    dynamic_array<float> m_Values = dynamic_array<float>(kMemShader);
 };

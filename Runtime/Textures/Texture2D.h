@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -100,6 +103,32 @@ public:
     // One level of one image of an uncompressed format as a view; false otherwise.
     bool GetWriteImageView(ImageView& view, int image, int mip);
 
+    // ---- Pixel access and transforms (Texture2DPixels.cpp). They work on the pixel block only:
+    // changes reach the device through Apply. Refusals are logged; reads then give white or false.
+    // True when the pixel block is there; else logs why it is not.
+    bool ValidatePixelAccess() const;
+    // Level 0 of an image, coordinates wrapped or clamped by the wrap mode.
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    // A rectangle of one level; colors holds blockWidth x blockHeight entries, row by row.
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mip, ColorRGBAf* colors, int image = 0) const;
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors, int mip,
+                   int image = 0);
+    // A whole level of image 0 (block formats decoded); colors holds that level's width x height.
+    bool GetPixels32(int mip, ColorRGBA32* colors) const;
+    // Ignored unless colorCount is the level's width x height.
+    void SetPixels32(int mip, const ColorRGBA32* colors, int colorCount);
+    // Copies (x, y, width, height) of the current render target to (destX, destY) of level 0.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                    bool rebuildMipmaps);
+    // A new 0xCD-filled single image of an uncompressed format; the old texels go.
+    bool Resize(int width, int height, int format, bool mipChain);
+    // To DXT5 (formats with alpha) or DXT1, then uploaded; needs DXT support on the device.
+    void Compress(bool highQuality);
+    // Level 0 of image 0 as a PNG file (replaces out's contents).
+    bool EncodeToPNG(dynamic_array<uint8_t>& out);
+
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool GetReadAllowed() const { return m_ReadAllowed; }
@@ -109,6 +138,19 @@ public:
     bool IsPaddedTextureUploaded() const { return m_PaddedTextureUploaded; }
     // How many times UploadImage sent the texture to the device.
     int GetUploadCount() const { return m_UploadCount; }
+
+protected:
+    // Whether the stored fields fit the stored bytes; kinds with stricter layouts (cube maps) add
+    // their rules. A refused texture is left empty.
+    virtual bool IsStoredImageConsistent(uint32_t storedBytes) const;
+    // For kinds that put the block on the device their own way.
+    void MarkTextureUploaded()
+    {
+        m_TextureUploaded = true;
+        ++m_UploadCount;
+    }
+    // After an upload of an unreadable texture: the block goes, the fields stay.
+    void DropPixelsAfterUpload();
 
 private:
     // A set of images handed to the device.
@@ -156,3 +198,11 @@ private:
 // Whether the Texture2D block of a stored texture is plausible: a valid format, sides within
 // 0..10000, a non-negative image count and at least imageCount x the chain's bytes.
 bool IsStoredTexture2DConsistent(int width, int height, int format, bool mipMap, int imageCount, uint32_t storedBytes);
+
+// Derived kinds transfer the Texture2D part first; its instances live in Texture2D.cpp.
+extern template void Texture2D::Transfer(DirectWriter&);
+extern template void Texture2D::Transfer(DirectReader&);
+extern template void Texture2D::Transfer(DirectReaderSwapped&);
+extern template void Texture2D::Transfer(ConvertingReader&);
+extern template void Texture2D::Transfer(TypeTreeBuilder&);
+extern template void Texture2D::Transfer(ReferenceRemapTransfer&);

@@ -21,7 +21,8 @@ class TestRenderer : public Renderer
 {
     KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestRenderer, Renderer, kTestRendererClassID, false)
 public:
-    TestRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    TestRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    void Render(int32_t, const VertexChannelBindings&) override {}
 };
 
 int32_t s_ColorSpace = kGammaColorSpace;

@@ -245,4 +245,22 @@ inline std::vector<uint8_t> MakeJPEG(int width, int height, int components, J_CO
     std::free(out);
     return result;
 }
+
+// Decodes a PNG with libpng's simplified reader into 8-bit RGBA, top row first; also gives the
+// file's colour type.
+inline bool ReadBackPNG(const std::vector<uint8_t>& bytes, int& width, int& height, int& colorType,
+                        std::vector<RGBA>& texels)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return false;
+    colorType = (image.format & PNG_FORMAT_FLAG_ALPHA) ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    image.format = PNG_FORMAT_RGBA;
+    width = (int)image.width;
+    height = (int)image.height;
+    texels.resize((size_t)width * (size_t)height);
+    return png_image_finish_read(&image, nullptr, texels.data(), 0, nullptr) != 0;
+}
 } // namespace ImageFileFixtures

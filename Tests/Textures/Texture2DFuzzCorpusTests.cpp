@@ -3,6 +3,8 @@
 // uploads; damaged files never crash or read outside a block.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Textures/Fuzz/Texture2DFuzzBody.h"
@@ -16,7 +18,10 @@ TEST(Texture2DFuzzCorpus, SeedsReadWithTheirPixels)
         Texture2DFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
         EXPECT_EQ(outcome.textures, 1);
         EXPECT_EQ(outcome.withPixels, 2); // before and after the upload
-        EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Texts(LogType::Error)[0];
+        // The pixel operations refuse formats they cannot read or write with a message; nothing else
+        // may be reported.
+        for (const std::string& error : log.Texts(LogType::Error))
+            EXPECT_EQ(error.rfind("Unsupported texture format - needs to be", 0), 0u) << error;
     };
     EXPECT_GE(ReplayCorpus(KAVRA_TEXTURE2D_SEED_CORPUS, replay), 9u);
 }

@@ -416,8 +416,8 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         Mesh* mesh = NewObject<Mesh>(ClassID_Mesh);
         mesh->SetName(name.c_str());
         const Geometry geometry = MeshGeometry(name);
-        mesh->SetVertices(geometry.vertices.data(), geometry.vertices.size());
-        mesh->SetIndices(geometry.indices.data(), geometry.indices.size());
+        mesh->SetVertices(geometry.vertices.data(), (uint32_t)geometry.vertices.size());
+        mesh->SetIndices(geometry.indices.data(), (uint32_t)geometry.indices.size(), 0, kMeshTopologyTriangles);
         const bool added = writer.AddObject(row.localFileID, ClassID_Mesh, *mesh);
         DeleteObjectInternal(mesh);
         return added;

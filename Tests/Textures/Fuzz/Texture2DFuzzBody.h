@@ -1,7 +1,8 @@
 #pragma once
 // Opens arbitrary bytes as a serialized file held in memory, reads every Texture2D it lists through
 // whichever reader the file asks for, uploads it on the null device (device size, scaled and padded
-// copies made on the CPU) and reads its texels. Nothing may crash, hang or read outside a block.
+// copies made on the CPU) and reads its texels, also through the pixel operations. Nothing may
+// crash, hang or read outside a block.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,32 @@ inline void ReadTexels(Texture2D& texture, Outcome& outcome)
                      texture.GetDataHeight() < 64 ? texture.GetDataHeight() + 1 : 64, kTexFormatARGB32);
         texture.ExtractImage(copied, false, image);
         outcome.texelSum += scaled.GetData()[0] + copied.GetData()[0];
+        // Single texels through the pixel operations: corners, wrapped, between texels.
+        const int w = texture.GetDataWidth(), h = texture.GetDataHeight();
+        const int points[4][2] = {{0, 0}, {w - 1, h - 1}, {-1, h}, {w + 5, -7}};
+        for (const auto& p : points)
+            outcome.texelSum += (uint32_t)(texture.GetPixel(image, p[0], p[1]).r * 255.0f);
+        outcome.texelSum += (uint32_t)(texture.GetPixelBilinear(image, 0.37f, 1.2f).g * 255.0f);
+        ColorRGBAf rectangle[4];
+        if (texture.GetPixels(0, 0, w < 2 ? w : 2, h < 2 ? h : 2, 0, rectangle, image))
+            outcome.texelSum += (uint32_t)(rectangle[0].b * 255.0f);
+    }
+    // Every level as 32-bit colours (block formats decoded), levels of bounded size.
+    for (int level = 0; level < texture.CountDataMipmaps(); ++level)
+    {
+        const int w = texture.GetDataWidth() >> level > 0 ? texture.GetDataWidth() >> level : 1;
+        const int h = texture.GetDataHeight() >> level > 0 ? texture.GetDataHeight() >> level : 1;
+        if ((int64_t)w * h > (1 << 16))
+            continue;
+        std::vector<ColorRGBA32> colors((size_t)w * h, ColorRGBA32(0, 0, 0, 0));
+        if (texture.GetPixels32(level, colors.data()))
+            outcome.texelSum += colors.back().a;
+    }
+    if ((int64_t)texture.GetDataWidth() * texture.GetDataHeight() <= 4096)
+    {
+        dynamic_array<uint8_t> png;
+        if (texture.EncodeToPNG(png))
+            outcome.texelSum += (uint32_t)png.size();
     }
 }
 
