@@ -172,7 +172,7 @@ bool RecreateGfxDevice(bool batchMode)
     GetGraphicsCaps().Reset();
     if (!InitializeGfxDevice(batchMode))
         return false;
-    RestoreAfterGfxDeviceReset(kGfxRestoreTextures);
+    RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers | kGfxRestoreTextures);
     return true;
 }
 

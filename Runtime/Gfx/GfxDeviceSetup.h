@@ -47,6 +47,7 @@ bool IsGfxDeviceCreated();
 // What the device lost and the layers above must restore after a reset or a re-creation.
 enum : uint32_t
 {
+    kGfxRestoreVertexBuffers = 1,
     kGfxRestoreTextures = 4,
 };
 typedef void GfxDeviceRestoreFunction(uint32_t restoreFlags);

@@ -110,7 +110,7 @@ public:
     size_t objectEnd = 0;
     size_t fieldsStart = 0;
     // The kept bytes from block firstBlock on, the file's name and length.
-    dynamic_array<uint8_t> bytes{kMemSerialization};
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
     size_t firstBlock = 0;
     std::string path;
     uint32_t fileLength = 0;

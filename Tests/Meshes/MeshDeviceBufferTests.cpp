@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "Gfx/Threaded/RecordingDevice.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshesModule.h"
 #include "Support/TestGameObjects.h"
 
 namespace
@@ -203,4 +205,18 @@ TEST_F(MeshDeviceBuffer, TheSecondUvSetFallsBackToTheFirst)
     mesh->FillIndexBufferData(indices);
     EXPECT_EQ(6u, indices.indexCount);
     EXPECT_EQ(1u << kMeshTopologyTriangles, indices.primitiveKindMask);
+}
+
+// What the meshes module registers for a device reset: every mesh uploads again at its next draw.
+TEST_F(MeshDeviceBuffer, ADeviceResetMakesEveryMeshUploadAgain)
+{
+    RegisterModule_Meshes();
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
+    Calls();
+    RestoreAfterGfxDeviceReset(kGfxRestoreTextures); // nothing of the meshes'
+    mesh->GetDeviceBuffer(kPosition);
+    EXPECT_TRUE(Calls().empty());
+    RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers);
+    mesh->GetDeviceBuffer(kPosition);
+    EXPECT_EQ((Lines{"UpdateVertexData", "UpdateIndexData"}), Calls());
 }

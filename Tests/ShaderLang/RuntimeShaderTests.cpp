@@ -432,6 +432,8 @@ TEST_F(RuntimeShaderTest, UsePassSharesPasses)
 TEST_F(RuntimeShaderTest, GrabPassesBecomeGrabKindPasses)
 {
     GetGraphicsCaps().supportsRenderTextures = true;
+    GetGraphicsCaps().npotRenderTextureSupport = 1;
+    GetGraphicsCaps().hasGrabPass = true;
     RuntimeShader* shader =
         Parse("Shader \"T\" { SubShader { GrabPass { } GrabPass { Name \"grab\" Tags { \"A\"=\"B\" } \"_Backdrop\" } "
               "Pass { } } }");
