@@ -58,6 +58,7 @@ target_link_libraries(kavra_foundation PUBLIC kavra_sdl2_headers)
 add_library(kavra_sdl2_linked INTERFACE)
 target_link_libraries(kavra_sdl2_linked INTERFACE ${KAVRA_SDL2_LINK_LIBRARIES})
 
-# Imath: IEEE half floats of compressed vertex channels (Imath::half).
+# Imath: IEEE half floats of compressed vertex channels (Imath::half). Private: no mesh header
+# includes it, so the programs above the mesh layer compile without its include folder.
 find_package(Imath REQUIRED CONFIG)
-target_link_libraries(kavra_meshes PUBLIC Imath::Imath)
+target_link_libraries(kavra_meshes PRIVATE Imath::Imath)

@@ -158,7 +158,12 @@ bool CompressedMesh::CheckAgainstVertexCount(uint32_t n) const
         return false;
     if (m_Colors.m_NumItems != 0 && m_Colors.m_NumItems != count)
         return false;
-    if (m_Weights.m_NumItems != 0 && n == 0)
+    // At most three stored weights and four bones per vertex.
+    if (m_Weights.m_NumItems > count * 3 || m_BoneIndices.m_NumItems > count * 4)
+        return false;
+    // A vector of 0 bits holds no bytes however many items it claims: indices without bits are all 0,
+    // and no more than three per vertex are taken.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > count * 3)
         return false;
     return true;
 }
@@ -168,9 +173,11 @@ bool CompressedMesh::UnpackSkin(uint32_t n, dynamic_array<BoneInfluence>& skin) 
     dynamic_array<uint32_t> weights(kMemTempAlloc), bones(kMemTempAlloc);
     weights.resize_uninitialized(m_Weights.m_NumItems);
     bones.resize_uninitialized(m_BoneIndices.m_NumItems);
+    skin.resize_uninitialized(n);
+    if (skin.size() != n || weights.size() != m_Weights.m_NumItems || bones.size() != m_BoneIndices.m_NumItems)
+        return false;
     m_Weights.UnpackInts(weights.data());
     m_BoneIndices.UnpackInts(bones.data());
-    skin.resize_uninitialized(n);
     size_t w = 0, b = 0;
     for (uint32_t v = 0; v < n; ++v)
     {
@@ -236,15 +243,24 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
     if (m_Colors.m_NumItems != 0)
         channels |= 1u << kVertexChannelColor;
 
+    // Checked: from here on the destinations are written in place (their blocks reused when they fit).
     // Floats are decompressed into float channels whatever the mesh's channels layout: the caller
     // converts afterwards.
-    VertexData fresh;
-    if (!fresh.Resize(n, channels, streams, kVertexChannelsFloat))
+    VertexData& fresh = vertices;
+    if (!fresh.Allocate(n, channels, streams, kVertexChannelsFloat))
         return false;
-
-    dynamic_array<uint8_t> newIndices(indexBuffer.get_memory_label());
-    newIndices.resize_uninitialized((size_t)m_Triangles.m_NumItems * 2);
-    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(newIndices.data()));
+    // Borrowed storage (from a resource image) is never written over.
+    if (!indexBuffer.owns_data())
+        indexBuffer = dynamic_array<uint8_t>(indexBuffer.get_memory_label());
+    const size_t indexBytes = (size_t)m_Triangles.m_NumItems * 2;
+    indexBuffer.resize_uninitialized(indexBytes);
+    if (indexBuffer.size() != indexBytes)
+    {
+        ErrorStringFormat("Compressed mesh: could not allocate %u indices", m_Triangles.m_NumItems);
+        indexBuffer.clear();
+        return false;
+    }
+    m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(indexBuffer.data()));
 
     if (uint8_t* p = fresh.GetChannelPointer(kVertexChannelVertex))
         m_Vertices.UnpackFloats((float*)p, 3, (int)fresh.GetChannelStride(kVertexChannelVertex), 0, (int)n);
@@ -300,11 +316,12 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
     if (m_BindPoses.m_NumItems >= 16)
     {
         const uint32_t count = m_BindPoses.m_NumItems / 16;
+        if (!bindPoses.owns_data())
+            bindPoses = dynamic_array<Matrix4x4f>(bindPoses.get_memory_label());
         bindPoses.resize_uninitialized(count);
-        m_BindPoses.UnpackFloats(bindPoses.data()->GetPtr(), 16, (int)sizeof(Matrix4x4f), 0, (int)count);
+        if (bindPoses.size() == count)
+            m_BindPoses.UnpackFloats(bindPoses.data()->GetPtr(), 16, (int)sizeof(Matrix4x4f), 0, (int)count);
     }
-    vertices.Swap(fresh);
-    indexBuffer.swap(newIndices);
     skin.swap(newSkin);
     return true;
 }

@@ -39,7 +39,8 @@ public:
     // streams layout with float channels (the caller converts to a compressed channels layout), the
     // bind poses when the record holds some, and the skin (emptied when it holds no weights).
     // Every vector is checked against its bytes and the vertex count first: a record that does not
-    // agree logs an error, changes nothing and returns false.
+    // agree logs an error, changes nothing and returns false (as does a failed allocation of the
+    // vertex block, which leaves the mesh without vertices).
     bool Decompress(VertexData& vertices, dynamic_array<uint8_t>& indexBuffer, dynamic_array<Matrix4x4f>& bindPoses,
                     dynamic_array<BoneInfluence>& skin, const VertexStreamsLayout& streams) const;
 

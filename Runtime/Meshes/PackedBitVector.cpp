@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/PackedBitVector.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,8 +13,9 @@ inline uint64_t LowMask(int bits) { return bits >= 64 ? ~0ull : (1ull << bits) -
 // Bytes that m values of n bits take.
 inline uint64_t PackedBytes(uint64_t count, int bits) { return (count * (uint64_t)bits + 7) / 8; }
 
-// A value of up to 32 bits at a bit position; bytes past the end read as 0.
-inline uint32_t ReadBits(const uint8_t* data, size_t size, uint64_t bitPosition, int bits)
+// A value of up to 32 bits at a bit position; bytes past the end read as 0. Reads at separate
+// positions do not wait on each other, unlike a running bit buffer.
+inline uint32_t ReadBitsAt(const uint8_t* data, size_t size, uint64_t bitPosition, uint64_t mask)
 {
     const size_t byte = (size_t)(bitPosition >> 3);
     uint64_t window = 0;
@@ -22,8 +24,50 @@ inline uint32_t ReadBits(const uint8_t* data, size_t size, uint64_t bitPosition,
     else
         for (size_t i = 0; i < 8 && byte + i < size; ++i)
             window |= (uint64_t)data[byte + i] << (8 * i);
-    return (uint32_t)((window >> (bitPosition & 7)) & LowMask(bits));
+    return (uint32_t)((window >> (bitPosition & 7)) & mask);
 }
+
+// Sequential reads of values of up to 32 bits from a bit position on; bytes past the end read as 0.
+class BitReader
+{
+public:
+    BitReader(const uint8_t* data, size_t size, uint64_t bitPosition) : m_Data(data), m_Size(size)
+    {
+        m_Next = (size_t)(bitPosition >> 3);
+        const int skip = (int)(bitPosition & 7);
+        if (skip != 0)
+            Read(skip, LowMask(skip));
+    }
+    inline uint32_t Read(int bits, uint64_t mask)
+    {
+        if (m_Count < bits)
+            Refill();
+        const uint32_t value = (uint32_t)(m_Buffer & mask);
+        m_Buffer >>= bits;
+        m_Count -= bits;
+        return value;
+    }
+
+private:
+    inline void Refill()
+    {
+        uint32_t word = 0;
+        if (m_Next + 4 <= m_Size)
+            memcpy(&word, m_Data + m_Next, 4);
+        else
+            for (size_t i = 0; i < 4 && m_Next + i < m_Size; ++i)
+                word |= (uint32_t)m_Data[m_Next + i] << (8 * i);
+        m_Next += 4;
+        m_Buffer |= (uint64_t)word << m_Count;
+        m_Count += 32;
+    }
+
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Next = 0;
+    uint64_t m_Buffer = 0;
+    int m_Count = 0;
+};
 
 // ORs the low bits of a value into the stream; the bytes it touches exist.
 inline void WriteBits(uint8_t* data, uint64_t bitPosition, int bits, uint32_t value)
@@ -67,14 +111,36 @@ template<class T>
 void UnpackIntValues(const PackedIntVector& vector, T* destination)
 {
     const int bits = vector.m_BitSize;
+    if (vector.m_NumItems == 0)
+        return; // the destination of no items may be null
     if (bits == 0)
     {
         memset(destination, 0, (size_t)vector.m_NumItems * sizeof(T));
         return;
     }
-    uint64_t position = 0;
-    for (uint32_t i = 0; i < vector.m_NumItems; ++i, position += bits)
-        destination[i] = (T)ReadBits(vector.m_Data.data(), vector.m_Data.size(), position, bits);
+    const uint8_t* data = vector.m_Data.data();
+    const uint32_t count = vector.m_NumItems;
+    if (bits == 8)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            destination[i] = (T)data[i];
+        return;
+    }
+    if (bits == 16)
+    {
+        // Whole little-endian 16-bit values, as the index buffer's usually are.
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint16_t value;
+            memcpy(&value, data + 2 * (size_t)i, 2);
+            destination[i] = (T)value;
+        }
+        return;
+    }
+    BitReader reader(data, vector.m_Data.size(), 0);
+    const uint64_t mask = LowMask(bits);
+    for (uint32_t i = 0; i < count; ++i)
+        destination[i] = (T)reader.Read(bits, mask);
 }
 } // namespace
 
@@ -133,16 +199,46 @@ size_t PackedFloatVector::UnpackFloats(float* destination, int itemsPerChunk, in
     const int bits = m_BitSize;
     if (chunkCount == -1)
         chunkCount = itemsPerChunk > 0 ? (int)(m_NumItems / (uint32_t)itemsPerChunk) : 0;
-    const float divisor = (float)LowMask(bits) * (1.0f / m_Range);
+    // q / ((2^bits - 1) / range) + start, with the division as a multiplication by its inverse
+    // (within an ulp of the quotient).
+    const float scale = 1.0f / ((float)LowMask(bits) * (1.0f / m_Range));
+    const float start = m_Start;
+    const uint64_t mask = LowMask(bits);
     const uint8_t* data = m_Data.data();
     const size_t size = m_Data.size();
     uint64_t position = (uint64_t)firstItem * (uint64_t)bits;
     uint8_t* out = (uint8_t*)destination;
-    for (int c = 0; c < chunkCount; ++c, out += chunkStride)
+    int c = 0;
+    // Chunks whose every value lies 8 bytes or more before the end are read with plain 8-byte loads.
+    if (size >= 8 && itemsPerChunk > 0)
+    {
+        const uint64_t lastSafe = (uint64_t)(size - 8) * 8; // a value starting at or before this bit
+        const uint64_t chunkBits = (uint64_t)itemsPerChunk * (uint64_t)bits;
+        const uint64_t lastStart = position + chunkBits - (uint64_t)bits;
+        int fastChunks = lastStart > lastSafe ? 0 : (int)std::min<uint64_t>((lastSafe - lastStart) / chunkBits + 1, (uint64_t)chunkCount);
+        auto unchecked = [&](float* chunk, int items) {
+            for (int i = 0; i < items; ++i, position += bits)
+            {
+                uint64_t window;
+                memcpy(&window, data + (position >> 3), 8);
+                chunk[i] = (float)(uint32_t)((window >> (position & 7)) & mask) * scale + start;
+            }
+        };
+        if (itemsPerChunk == 2)
+            for (; c < fastChunks; ++c, out += chunkStride)
+                unchecked((float*)out, 2);
+        else if (itemsPerChunk == 3)
+            for (; c < fastChunks; ++c, out += chunkStride)
+                unchecked((float*)out, 3);
+        else
+            for (; c < fastChunks; ++c, out += chunkStride)
+                unchecked((float*)out, itemsPerChunk);
+    }
+    for (; c < chunkCount; ++c, out += chunkStride)
     {
         float* chunk = (float*)out;
         for (int i = 0; i < itemsPerChunk; ++i, position += bits)
-            chunk[i] = (float)ReadBits(data, size, position, bits) / divisor + m_Start;
+            chunk[i] = (float)ReadBitsAt(data, size, position, mask) * scale + start;
     }
     return (size_t)chunkStride * (size_t)chunkCount;
 }
@@ -192,13 +288,10 @@ void PackedQuatVector::PackQuats(const Quaternionf* source, size_t count)
 
 void PackedQuatVector::UnpackQuats(Quaternionf* destination) const
 {
-    const uint8_t* data = m_Data.data();
-    const size_t size = m_Data.size();
-    uint64_t position = 0;
+    BitReader reader(m_Data.data(), m_Data.size(), 0);
     for (uint32_t q = 0; q < m_NumItems; ++q)
     {
-        const uint32_t flags = ReadBits(data, size, position, 3);
-        position += 3;
+        const uint32_t flags = reader.Read(3, 7);
         const int largest = (int)(flags & 3);
         float value[4] = {};
         float sum = 0.0f;
@@ -207,8 +300,7 @@ void PackedQuatVector::UnpackQuats(Quaternionf* destination) const
             if (i == largest)
                 continue;
             const int bits = i == ((largest + 1) & 3) ? 9 : 10;
-            value[i] = (float)ReadBits(data, size, position, bits) / ((float)LowMask(bits) * 0.5f) - 1.0f;
-            position += bits;
+            value[i] = (float)reader.Read(bits, LowMask(bits)) / ((float)LowMask(bits) * 0.5f) - 1.0f;
             sum += value[i] * value[i];
         }
         // Rounding can push the others' squares past 1: the largest is then 0, not NaN.

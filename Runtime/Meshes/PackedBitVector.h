@@ -27,7 +27,7 @@ public:
     float m_Range = 0;
     float m_Start = 0;
     uint8_t m_BitSize = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -57,7 +57,7 @@ public:
 
     uint32_t m_NumItems = 0;
     uint8_t m_BitSize = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>
@@ -80,7 +80,7 @@ public:
     bool IsConsistent() const;
 
     uint32_t m_NumItems = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data;
 
     static const char* GetTypeString() { return "PackedBitVector"; }
     template<class TransferFunction>

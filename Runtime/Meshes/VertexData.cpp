@@ -257,6 +257,36 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelMask, const Vertex
     return true;
 }
 
+bool VertexData::Allocate(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                          const VertexChannelsLayout& channels)
+{
+    const uint32_t oldSize = m_DataSize;
+    uint8_t* block = m_Data;
+    m_Data = nullptr;
+    if (!BuildLayout(channelMask, vertexCount, streams, channels))
+    {
+        ErrorStringFormat("Vertex data: no layout for %u vertices of channels 0x%x", vertexCount, channelMask);
+        m_Data = block;
+        Clear();
+        return false;
+    }
+    // A block of the same size is written over instead of being replaced.
+    if (block != nullptr && oldSize != m_DataSize)
+    {
+        FreeWithLabel(block, kMemVertexData);
+        block = nullptr;
+    }
+    m_Data = block != nullptr ? block : AllocateBlock(m_DataSize);
+    if (m_Data == nullptr)
+    {
+        ErrorStringFormat("Vertex data: could not allocate %u bytes for %u vertices", m_DataSize, vertexCount);
+        Clear();
+        return false;
+    }
+    memset(m_Data + m_DataSize, 0, kVertexDataPadding);
+    return true;
+}
+
 bool VertexData::CopyWithLayout(const VertexData& source, uint32_t channelMask, const VertexStreamsLayout& streams,
                                 const VertexChannelsLayout& channels)
 {

@@ -114,6 +114,11 @@ public:
     // layout cannot be built or allocated.
     bool Resize(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
                 const VertexChannelsLayout& channels);
+    // Drops the vertices and lays out a block for a writer that fills every channel: its vertex bytes
+    // are not initialised (a block of the same size is reused), the spare bytes behind are zero.
+    // False (logged, left empty) when the layout cannot be built or allocated.
+    bool Allocate(uint32_t vertexCount, uint32_t channelMask, const VertexStreamsLayout& streams,
+                  const VertexChannelsLayout& channels);
     // Makes this a copy of source's vertices in the given layout. False (logged, left empty) when the
     // layout cannot be built or allocated.
     bool CopyWithLayout(const VertexData& source, uint32_t channelMask, const VertexStreamsLayout& streams,
