@@ -445,9 +445,8 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, uint32_t count)
     ClearSkinCache();
     if (count > 0 && count != m_VertexData.GetVertexCount())
     {
-        ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
-                          "Mesh.vertices array.",
-                          GetInstanceID());
+        ErrorString("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                    "Mesh.vertices array.");
         return false;
     }
     if (count > 0)

@@ -25,6 +25,8 @@ uint32_t ReadIndex(const void* indices, uint32_t i, bool input16)
     return input16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
 }
 
+static_assert(sizeof(MeshOldFace) == 6, "old faces are read as one list of indices");
+
 uint8_t ColorComponentToByte(float v)
 {
     // NaN fails both tests and ends at 0.
@@ -431,30 +433,35 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     if (from.HasChannel(kVertexChannelVertex))
     {
         positions.resize_uninitialized(count);
-        source.ExtractVertexArray(positions.data());
+        if (!source.ExtractVertexArray(positions.data()))
+            positions.clear(); // no CPU copy: the channel stays zero
     }
     if (from.HasChannel(kVertexChannelNormal))
     {
         normals.resize_uninitialized(count);
-        source.ExtractNormalArray(normals.data());
+        if (!source.ExtractNormalArray(normals.data()))
+            normals.clear(); // no CPU copy: the channel stays zero
     }
     if (from.HasChannel(kVertexChannelTangent))
     {
         tangents.resize_uninitialized(count);
-        source.ExtractTangentArray(tangents.data());
+        if (!source.ExtractTangentArray(tangents.data()))
+            tangents.clear(); // no CPU copy: the channel stays zero
     }
     if (from.HasChannel(kVertexChannelTexCoord0))
     {
         uv0.resize_uninitialized(count);
-        source.ExtractUvArray(0, uv0.data());
+        if (!source.ExtractUvArray(0, uv0.data()))
+            uv0.clear(); // no CPU copy: the channel stays zero
     }
     if (from.HasChannel(kVertexChannelTexCoord1))
     {
         uv1.resize_uninitialized(count);
-        source.ExtractUvArray(1, uv1.data());
+        if (!source.ExtractUvArray(1, uv1.data()))
+            uv1.clear(); // no CPU copy: the channel stays zero
     }
     const uint8_t* sourceColors = from.GetChannelPointer(kVertexChannelColor);
-    if (sourceColors != nullptr)
+    if (sourceColors != nullptr && from.GetChannel(kVertexChannelColor).format == kChannelFormatColor)
     {
         colors.resize_uninitialized(count);
         for (uint32_t i = 0; i < count; ++i)

@@ -16,11 +16,12 @@ namespace
 {
 const Vector3f kCorners[] = {Vector3f(-1, 0, 2), Vector3f(3, 4, 2), Vector3f(1, -2, 6), Vector3f(0, 0, 0)};
 
+// Entries of exactly this text, reported as errors without a context object.
 int CountLogged(const LogCapture& log, const std::string& text)
 {
     int n = 0;
     for (const LogEntry& e : log.Entries())
-        n += e.text == text ? 1 : 0;
+        n += e.text == text && e.instanceID == 0 && e.Type() == LogType::Error ? 1 : 0;
     return n;
 }
 
@@ -622,4 +623,32 @@ TEST(MeshGeometry, IndexBufferChecksAndByteSwap)
     EXPECT_EQ((std::vector<uint32_t>{0, 0x100, 0x300}), Triangles(*mesh.mesh));
     mesh->SwapIndexByteOrder();
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 3}), Triangles(*mesh.mesh));
+}
+
+// Values are read through the source's formats and written as floats before the destination's own
+// layout is applied, so half-float storage on either side gives the right values.
+TEST(MeshGeometry, TransformedCopyReadsAndWritesThroughStoredFormats)
+{
+    MeshHolder source;
+    const Vector3f positions[] = {Vector3f(1, 2, 3), Vector3f(-4, 0.5f, 8)};
+    const Vector3f normals[] = {Vector3f(0, 1, 0), Vector3f(0, 0, -1)};
+    ASSERT_TRUE(source->SetVertices(positions, 2));
+    ASSERT_TRUE(source->SetNormals(normals, 2));
+    source->ResizeVertices(2, source->GetAvailableChannels(), kVertexStreamsSingle, kVertexChannelsHalf);
+    ASSERT_EQ(kChannelFormatFloat16, source->GetVertexData().GetChannel(kVertexChannelNormal).format);
+
+    MeshHolder copy;
+    copy->SetStreamCompression(1);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(1, 3) = 4;
+    copy->CopyTransformed(*source.mesh, m);
+    Vector3f p[2], n[2];
+    ASSERT_TRUE(copy->ExtractVertexArray(p));
+    ASSERT_TRUE(copy->ExtractNormalArray(n));
+    EXPECT_EQ(Vector3f(1, 6, 3), p[0]);
+    EXPECT_EQ(Vector3f(-4, 4.5f, 8), p[1]);
+    EXPECT_EQ(normals[0], n[0]);
+    EXPECT_EQ(normals[1], n[1]);
+    EXPECT_TRUE(copy->GetVertexData().ConformsToChannelsLayout(copy->GetChannelsLayout()));
 }
