@@ -150,7 +150,7 @@ bool Mesh::SetVertices(const Vector3f* vertices, uint32_t count)
     uint8_t* positions = FloatChannelForWrite(kVertexChannelVertex);
     if (m_VertexData.GetVertexCount() != count || (positions == nullptr && count != 0))
         return false;
-    WriteFloatChannel(positions, m_VertexData.GetChannelStride(kVertexChannelVertex), &vertices->x, 3, count);
+    WriteFloatChannel(positions, m_VertexData.GetChannelStride(kVertexChannelVertex), reinterpret_cast<const float*>(vertices), 3, count);
     SetChannelsDirty(kChannelBit(kVertexChannelVertex), false);
     if (count != current)
         RecalculateBounds();
@@ -193,7 +193,7 @@ bool Mesh::SetNormals(const Vector3f* normals, uint32_t count)
     if (!PrepareChannelWrite(kVertexChannelNormal, count, "normals"))
         return false;
     WriteFloatChannel(m_VertexData.GetChannelPointer(kVertexChannelNormal),
-                      m_VertexData.GetChannelStride(kVertexChannelNormal), &normals->x, 3, count);
+                      m_VertexData.GetChannelStride(kVertexChannelNormal), reinterpret_cast<const float*>(normals), 3, count);
     m_VerticesDirty = true;
     NotifyObjectUsers(kOnDidModifyMesh);
     return true;
@@ -209,7 +209,7 @@ bool Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
     if (!PrepareChannelWrite(kVertexChannelTangent, count, "tangents"))
         return false;
     WriteFloatChannel(m_VertexData.GetChannelPointer(kVertexChannelTangent),
-                      m_VertexData.GetChannelStride(kVertexChannelTangent), &tangents->x, 4, count);
+                      m_VertexData.GetChannelStride(kVertexChannelTangent), reinterpret_cast<const float*>(tangents), 4, count);
     m_VerticesDirty = true;
     NotifyObjectUsers(kOnDidModifyMesh);
     return true;
@@ -225,7 +225,7 @@ bool Mesh::SetUv(int set, const Vector2f* uv, uint32_t count)
         return RemoveChannel(channel);
     if (!PrepareChannelWrite(channel, count, set == 0 ? "uv" : "uv2"))
         return false;
-    WriteFloatChannel(m_VertexData.GetChannelPointer(channel), m_VertexData.GetChannelStride(channel), &uv->x, 2,
+    WriteFloatChannel(m_VertexData.GetChannelPointer(channel), m_VertexData.GetChannelStride(channel), reinterpret_cast<const float*>(uv), 2,
                       count);
     SetChannelsDirty(kChannelBit(channel), false);
     return true;
@@ -285,12 +285,12 @@ bool Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
 
 bool Mesh::ExtractVertexArray(Vector3f* out) const
 {
-    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelVertex, 3, &out->x);
+    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelVertex, 3, reinterpret_cast<float*>(out));
 }
 
 bool Mesh::ExtractNormalArray(Vector3f* out) const
 {
-    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelNormal, 3, &out->x);
+    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelNormal, 3, reinterpret_cast<float*>(out));
 }
 
 bool Mesh::ExtractUvArray(int set, Vector2f* out) const
@@ -298,12 +298,12 @@ bool Mesh::ExtractUvArray(int set, Vector2f* out) const
     if (set != 0 && set != 1)
         return false;
     return ExtractVertexChannelFloats(m_VertexData, set == 0 ? kVertexChannelTexCoord0 : kVertexChannelTexCoord1, 2,
-                                      &out->x);
+                                      reinterpret_cast<float*>(out));
 }
 
 bool Mesh::ExtractTangentArray(Vector4f* out) const
 {
-    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelTangent, 4, &out->x);
+    return ExtractVertexChannelFloats(m_VertexData, kVertexChannelTangent, 4, reinterpret_cast<float*>(out));
 }
 
 bool Mesh::ExtractColorArray32(ColorRGBA32* out) const
@@ -413,7 +413,8 @@ void Mesh::RecalculateNormals()
         }
         uint8_t* p = FloatChannelForWrite(kVertexChannelNormal);
         if (p != nullptr)
-            WriteFloatChannel(p, m_VertexData.GetChannelStride(kVertexChannelNormal), &normals.data()->x, 3, count);
+            WriteFloatChannel(p, m_VertexData.GetChannelStride(kVertexChannelNormal),
+                              reinterpret_cast<const float*>(normals.data()), 3, count);
     }
     m_VerticesDirty = true;
     NotifyObjectUsers(kOnDidModifyMesh);
@@ -498,11 +499,11 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
             if (p != nullptr && n != 0)
                 WriteFloatChannel(p, m_VertexData.GetChannelStride(channel), values, components, (uint32_t)n);
         };
-        write(kVertexChannelVertex, &positions.data()->x, 3, positions.size());
-        write(kVertexChannelNormal, &normals.data()->x, 3, normals.size());
-        write(kVertexChannelTangent, &tangents.data()->x, 4, tangents.size());
-        write(kVertexChannelTexCoord0, &uv0.data()->x, 2, uv0.size());
-        write(kVertexChannelTexCoord1, &uv1.data()->x, 2, uv1.size());
+        write(kVertexChannelVertex, reinterpret_cast<const float*>(positions.data()), 3, positions.size());
+        write(kVertexChannelNormal, reinterpret_cast<const float*>(normals.data()), 3, normals.size());
+        write(kVertexChannelTangent, reinterpret_cast<const float*>(tangents.data()), 4, tangents.size());
+        write(kVertexChannelTexCoord0, reinterpret_cast<const float*>(uv0.data()), 2, uv0.size());
+        write(kVertexChannelTexCoord1, reinterpret_cast<const float*>(uv1.data()), 2, uv1.size());
         uint8_t* p = m_VertexData.GetChannelPointer(kVertexChannelColor);
         for (uint32_t i = 0; p != nullptr && i < colors.size(); ++i)
             memcpy(p + (size_t)m_VertexData.GetChannelStride(kVertexChannelColor) * i, &colors[i], 4);
