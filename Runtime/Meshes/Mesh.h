@@ -24,6 +24,7 @@
 class VBO;
 class MessageDescriptor;
 class ColorRGBA32;
+class ColorRGBAf;
 
 enum MeshTopology : int32_t
 {
@@ -43,6 +44,26 @@ struct SubMesh
     uint32_t firstVertex = 0; // smallest index
     uint32_t vertexCount = 0; // largest index - smallest + 1
     AABB localAABB = AABB::zero;
+};
+
+// Records of older stored forms, as their loader hands them over.
+struct MeshOldTangent
+{
+    Vector3f normal;
+    Vector3f tangent;
+    float handedness = 0.0f;
+};
+
+struct MeshOldFace
+{
+    uint16_t index[3];
+};
+
+struct MeshOldSubMesh
+{
+    dynamic_array<MeshOldFace> faces = dynamic_array<MeshOldFace>(kMemTempAlloc);
+    dynamic_array<uint16_t> strip = dynamic_array<uint16_t>(kMemTempAlloc);
+    uint32_t unused = 0;
 };
 
 class IntermediateMeshUser;
@@ -135,20 +156,43 @@ public:
     void Clear(bool keepVertexLayout);
     void SyncColorByteOrder();
 
-    // --- Geometry (the engine's setters; each checks its input and logs what it refuses) ---
-    // At most 65535 vertices; fewer than the indices name is refused.
+    // --- Geometry (MeshGeometry.cpp; each writer checks its input and logs what it refuses) ---
+    // At most 65535 vertices; fewer than the indices name is refused. Vertices added get the
+    // defaults of InitNewVertexChannels. Ignored (false) by a mesh stored compressed.
     bool SetVertices(const Vector3f* vertices, uint32_t count);
+    // Attribute setters: null or 0 removes the channel, another count than the vertex count is
+    // refused. Ignored (false) by a mesh stored compressed.
     bool SetNormals(const Vector3f* normals, uint32_t count);
     bool SetTangents(const Vector4f* tangents, uint32_t count);
     bool SetUv(int set, const Vector2f* uv, uint32_t count);
+    // Each component clamped to 0...1 and rounded to a byte.
+    bool SetColors(const ColorRGBAf* colors, uint32_t count);
     bool SetColors32(const ColorRGBA32* colors, uint32_t count);
-    // Copies one channel out (false when absent); positions, normals as Vector3f, uv as Vector2f.
+    // Area-weighted unit normals from the triangles of every sub-mesh.
+    void RecalculateNormals();
+    // This mesh becomes source's geometry placed by matrix (normals by its inverse transpose).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    // Normals and tangents from old records, one per vertex; another count than a mesh's non-zero
+    // vertex count is refused (false).
+    bool SetNormalsAndTangentsOldForm(const MeshOldTangent* records, uint32_t count);
+    // Defaults of the named channels for count vertices from first: zero, white colours, uv2 = uv.
+    void InitNewVertexChannels(uint32_t first, uint32_t count, uint32_t channels);
+    // Copy GetVertexCount() values of one channel out (false, nothing written, when it is absent);
+    // colours always red first.
+    bool ExtractVertexArray(Vector3f* out) const;
+    bool ExtractNormalArray(Vector3f* out) const;
+    bool ExtractUvArray(int set, Vector2f* out) const;
+    bool ExtractTangentArray(Vector4f* out) const;
+    bool ExtractColorArray(ColorRGBAf* out) const;
+    bool ExtractColorArray32(ColorRGBA32* out) const;
+    // The same into a vector sized to the vertex count (emptied when the channel is absent).
     bool ExtractVertices(dynamic_array<Vector3f>& out) const;
     bool ExtractNormals(dynamic_array<Vector3f>& out) const;
     bool ExtractUv(int set, dynamic_array<Vector2f>& out) const;
     bool ExtractColors32(dynamic_array<ColorRGBA32>& out) const;
-    // Index input mode bits: 1 = 16-bit input, else 32-bit.
-    enum { kIndexInput16 = 1 };
+    // Index input mode bits: 1 = 16-bit input, else 32-bit; 16 = the caller knows the bounds (the
+    // sub-mesh covers every vertex within the mesh's bounds; sub-mesh 0 only).
+    enum { kIndexInput16 = 1, kIndexKnownBounds = 16 };
     bool SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, int32_t mode);
     bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int32_t topology)
     {
@@ -161,6 +205,25 @@ public:
     void SetSubMeshCount(uint32_t count);
     // The sub-mesh's indices widened to 32 bits; false (logged) for an index outside the sub-meshes.
     bool GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
+    // A strip sub-mesh's indices; empty for other topologies.
+    bool GetTriangleStrip(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
+    // Appends the sub-mesh as a triangle list (strips and quads expanded); lines and points are
+    // refused with an error.
+    bool AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
+    bool GetTrianglesOfSubMesh(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
+    // Every sub-mesh's triangles in record order.
+    void GetTriangles(dynamic_array<uint32_t>& out) const;
+    // Triangle number k of GetTriangles; false past the end.
+    bool GetTriangle(uint32_t k, uint32_t out[3]) const;
+    // Strip sub-meshes become triangle lists: checked, with bounds and messages; Raw rewrites the
+    // index buffer only (loading).
+    void DestripifySubMeshes();
+    void DestripifySubMeshesRaw();
+    // Sub-meshes from old records (faces, else a strip), each set through SetIndicesComplex16.
+    bool SetIndicesFromOldForm(const MeshOldSubMesh* records, uint32_t count);
+    // All of indices (or of the index buffer when null) below vertexCount.
+    bool IndicesBelowVertexCount(uint32_t vertexCount, const uint16_t* indices, uint32_t count) const;
+    void SwapIndexByteOrder();
     // Replaces the index buffer and sub-mesh records as a whole (loading, copies). Records outside
     // the buffer are emptied and indices at or above the vertex count refuse the sub-mesh, each with
     // an error; returns false when anything was refused.
@@ -250,8 +313,12 @@ private:
     // Adds a missing channel for an attribute setter; false when the count does not match.
     bool PrepareChannelWrite(int channel, uint32_t count, const char* name);
     bool RemoveChannel(int channel);
-    template<class T>
-    bool ExtractChannel(int channel, int components, dynamic_array<T>& out) const;
+    // Float storage of a channel that a writer fills, laid out anew when it is stored otherwise.
+    uint8_t* FloatChannelForWrite(int channel);
+    // The sub-mesh's indices within the buffer (count clamped to what the buffer holds).
+    const uint16_t* SubMeshIndices(uint32_t subMesh, uint32_t& count) const;
+    // Each sub-mesh as a 16-bit triangle list (strips expanded, others as stored).
+    void CollectDestripifiedLists(dynamic_array<uint16_t>& indices, dynamic_array<uint32_t>& counts) const;
 
     VertexData m_VertexData;
     uint8_t m_MeshCompression = 0;
