@@ -80,6 +80,7 @@ private:
 class Mesh : public NamedObject
 {
     KAVRA_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    KAVRA_DECLARE_SERIALIZE(Mesh)
 
 public:
     Mesh(MemoryLabel label, ObjectCreationMode mode);
@@ -241,6 +242,14 @@ public:
     static Mesh* InstantiateForFilter(Mesh* shared, Object& filter);
 
 private:
+    // Stored forms (MeshSerialization.cpp).
+    template<class TransferFunction>
+    void TransferLegacy(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferVertexArrays(TransferFunction& transfer);
+    void SwapStoredColorOrder();
+    // After a read: older forms brought up to date, then every stored range checked.
+    void FinishRead(struct MeshOldForms& old);
     void NotifyBoundsChanged();
     void NotifyIntermediateUsers(int mode);
     AABB ComputeSubMeshBounds(const SubMesh& subMesh) const;
