@@ -546,6 +546,14 @@ void Mesh::TransferLegacy(TransferFunction& transfer)
         transfer.Transfer(m_BindPose, "m_BindPose", 1);
         if (kConverting && transfer.IsVersionSmallerOrEqual(5))
             TransferVertexArrays(transfer);
+        else if (!reading && !(m_VertexData.ConformsToStreamsLayout(kVertexStreamsSingle) &&
+                               m_VertexData.ConformsToChannelsLayout(kVertexChannelsFloat)))
+        {
+            // The old form knows one stream of floats only.
+            VertexData single;
+            single.CopyWithLayout(m_VertexData, m_VertexData.GetChannelMask(), kVertexStreamsSingle, kVertexChannelsFloat);
+            transfer.Transfer(single, "m_VertexData", 1);
+        }
         else
         {
             transfer.Transfer(m_VertexData, "m_VertexData", 1);
@@ -701,6 +709,9 @@ void Mesh::FinishRead(MeshOldForms& old)
         m_Skin.clear();
     }
     ClearSkinCache();
+    // Old forms come in one stream; a skinned mesh keeps its skinned streams.
+    ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask(), GetStreamsLayout(),
+                   m_VertexData.GetChannelsLayout());
     ValidateBlendShapeData(m_Shapes, m_VertexData.GetVertexCount(), GetInstanceID());
     SetChannelsDirty(m_VertexData.GetChannelMask(), true);
 }
