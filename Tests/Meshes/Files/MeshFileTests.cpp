@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Meshes/Fuzz/OlderMeshForms.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -356,4 +357,48 @@ TEST(MeshFile, StoredRangesThatDoNotFitAreRefused)
     EXPECT_EQ(loaded->GetVertexCount(), kVertexCount);
     EXPECT_GE(log.Texts(LogType::Error).size(), 4u);
     DeleteLoadedObjects(data, path);
+}
+
+// Meshes of stored versions 1, 2, 4 and 5 come up to date through the converting reader: channel
+// arrays into the vertex block, level-of-detail faces and strips into sub-meshes, tangent-space
+// records into normals and tangents, vertex ranges recomputed, strips turned into lists.
+TEST(MeshFile, OlderStoredVersionsAreConverted)
+{
+    for (const int version : {1, 2, 4, 5})
+    {
+        SCOPED_TRACE("version " + std::to_string(version));
+        ScopedDataFiles data;
+        OlderMeshForms::OldMesh old = OlderMeshForms::MakeOldMesh(version);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, ClassID_Mesh, old));
+        const std::string path = data.Path("old");
+        ASSERT_TRUE(writer.WriteToFile(path));
+        LogCapture log;
+        Mesh* mesh = LoadMesh(data, path);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_STREQ(mesh->GetName(), old.name.c_str());
+        const MeshSnapshot got(*mesh);
+        ASSERT_EQ(got.positions.size(), 4u);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(got.positions[i].x, old.vertices[i].x);
+            EXPECT_EQ(got.positions[i].y, old.vertices[i].y);
+            EXPECT_TRUE(got.colors[i] == old.colors[i]);
+            EXPECT_EQ(got.uv0[i].x, old.uv[i].x);
+        }
+        ASSERT_EQ(got.normals.size(), 4u);
+        EXPECT_EQ(got.normals[3].z, -1.0f);
+        EXPECT_EQ(mesh->GetVertexData().HasChannel(kVertexChannelTangent), version <= 2);
+        ASSERT_EQ(got.subMeshes.size(), 2u);
+        const std::vector<uint32_t> quad = {0, 1, 2, 2, 1, 3};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(got.subMeshes[i].topology, kMeshTopologyTriangles) << i;
+            EXPECT_EQ(got.indices[i], quad) << i;
+            EXPECT_EQ(got.subMeshes[i].firstVertex, 0u) << i;
+            EXPECT_EQ(got.subMeshes[i].vertexCount, 4u) << i;
+        }
+        EXPECT_TRUE(log.Texts(LogType::Error).empty());
+        DeleteLoadedObjects(data, path);
+    }
 }
