@@ -129,8 +129,12 @@ struct OldMesh
 
     void SetIndices(const std::vector<uint16_t>& indices)
     {
-        indexBuffer.resize(indices.size() * 2);
-        memcpy(indexBuffer.data(), indices.data(), indexBuffer.size());
+        indexBuffer.clear();
+        for (const uint16_t index : indices)
+        {
+            indexBuffer.push_back((uint8_t)(index & 0xFF)); // little-endian, as the writer's machine
+            indexBuffer.push_back((uint8_t)(index >> 8));
+        }
     }
 
     template<class T>
