@@ -243,6 +243,12 @@ void GfxDevice::UnregisterNativeTexture(TextureID texture)
     GetNativeTextureMap().erase(texture);
 }
 
+void GfxDevice::UnregisterAllNativeTextures()
+{
+    std::lock_guard<std::mutex> lock(s_NativeTextureLock);
+    GetNativeTextureMap().clear();
+}
+
 int32_t GfxDevice::CreateComputeBufferID()
 {
     return s_ComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;

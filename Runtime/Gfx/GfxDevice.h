@@ -281,6 +281,13 @@ public:
     // Fixed-function stages: null when the hardware cannot do them.
     virtual TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                                      const ShaderLang::PropertySheet* properties);
+    // Whether the textures the stages read through the sheet can be sampled here. Reads only the
+    // caps and the sheet, so the device client asks on the sheet's thread before it queues a creation.
+    virtual bool AreCombinerTexturesSupported(int32_t count, const ShaderLang::TextureStage* stages,
+                                              const ShaderLang::PropertySheet* properties) const
+    {
+        return true;
+    }
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners);
     virtual void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) {}
     virtual void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
@@ -342,6 +349,9 @@ public:
 
     // Forgets a texture's native name (the device deleted the texture).
     static void UnregisterNativeTexture(TextureID texture);
+    // Forgets every native name: they belonged to a device that is gone, and a new device's names
+    // would collide with them.
+    static void UnregisterAllNativeTextures();
 
     // ---- Batching and immediate shapes: base bodies every device uses (GfxDeviceBatching.cpp).
     // Static batching draws sub-meshes of one buffer with one index list; dynamic batching writes

@@ -136,6 +136,10 @@ TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const S
             if (!m_RealDevice->IsCombineModeSupported(stages[i].colorCombiner) ||
                 !m_RealDevice->IsCombineModeSupported(stages[i].alphaCombiner))
                 return nullptr;
+    // The worker creates without the sheet: what the stages' textures need is checked here, on the
+    // sheet's thread.
+    if (m_Serializing && m_RealDevice != nullptr && !m_RealDevice->AreCombinerTexturesSupported(count, stages, properties))
+        return nullptr;
     ClientTextureCombiners* record = new ClientTextureCombiners();
     record->count = count;
     record->stages = stages;

@@ -15,7 +15,39 @@ namespace
 {
 GfxThreadingMode s_ThreadingMode = kGfxThreadingModeAutoDetect;
 GfxDevice* s_Device = nullptr;
+constexpr int kMaxDeviceCallbacks = 8;
+GfxDeviceRestoreFunction* s_RestoreCallbacks[kMaxDeviceCallbacks] = {};
+GfxDeviceTearDownFunction* s_TearDownCallbacks[kMaxDeviceCallbacks] = {};
+
+template<class Function>
+void AddCallback(Function* (&list)[kMaxDeviceCallbacks], Function* callback)
+{
+    for (Function* registered : list)
+        if (registered == callback)
+            return;
+    for (Function*& slot : list)
+        if (slot == nullptr)
+        {
+            slot = callback;
+            return;
+        }
+    ErrorString("No room for another graphics device callback");
 }
+
+template<class Function>
+void RemoveCallback(Function* (&list)[kMaxDeviceCallbacks], Function* callback)
+{
+    for (int i = 0; i < kMaxDeviceCallbacks; ++i)
+        if (list[i] == callback)
+        {
+            // Kept in registration order.
+            for (int j = i; j + 1 < kMaxDeviceCallbacks; ++j)
+                list[j] = list[j + 1];
+            list[kMaxDeviceCallbacks - 1] = nullptr;
+            return;
+        }
+}
+} // namespace
 
 GfxThreadingMode ParseGfxThreadingMode()
 {
@@ -99,6 +131,49 @@ void DestroyGfxDevice()
     s_Device = nullptr;
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();
+}
+
+void AddGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
+{
+    AddCallback(s_RestoreCallbacks, callback);
+}
+
+void RemoveGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback)
+{
+    RemoveCallback(s_RestoreCallbacks, callback);
+}
+
+void AddGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback)
+{
+    AddCallback(s_TearDownCallbacks, callback);
+}
+
+void RemoveGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback)
+{
+    RemoveCallback(s_TearDownCallbacks, callback);
+}
+
+void RestoreAfterGfxDeviceReset(uint32_t restoreFlags)
+{
+    for (GfxDeviceRestoreFunction* callback : s_RestoreCallbacks)
+        if (callback != nullptr)
+            callback(restoreFlags);
+}
+
+bool RecreateGfxDevice(bool batchMode)
+{
+    if (s_Device != nullptr)
+        for (GfxDeviceTearDownFunction* callback : s_TearDownCallbacks)
+            if (callback != nullptr)
+                callback();
+    DestroyGfxDevice();
+    // The old context's texture names are gone with it.
+    GfxDevice::UnregisterAllNativeTextures();
+    GetGraphicsCaps().Reset();
+    if (!InitializeGfxDevice(batchMode))
+        return false;
+    RestoreAfterGfxDeviceReset(kGfxRestoreTextures);
+    return true;
 }
 
 bool IsGfxDeviceCreated()

@@ -43,6 +43,28 @@ bool InitializeGfxDevice(bool batchMode);
 // Uninstalls and deletes the device made by InitializeGfxDevice, and the master context with it.
 void DestroyGfxDevice();
 bool IsGfxDeviceCreated();
+
+// What the device lost and the layers above must restore after a reset or a re-creation.
+enum : uint32_t
+{
+    kGfxRestoreTextures = 4,
+};
+typedef void GfxDeviceRestoreFunction(uint32_t restoreFlags);
+// The layers above register what they restore (textures, their built-in slots); called in
+// registration order. A function is kept once; at most 8.
+void AddGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback);
+void RemoveGfxDeviceRestoreCallback(GfxDeviceRestoreFunction* callback);
+// Before a re-creation destroys the device: what must go while it still exists (render surfaces,
+// device textures). Called in registration order; kept once; at most 8.
+typedef void GfxDeviceTearDownFunction();
+void AddGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback);
+void RemoveGfxDeviceTearDownCallback(GfxDeviceTearDownFunction* callback);
+// The device was reset: every restore callback with the flags.
+void RestoreAfterGfxDeviceReset(uint32_t restoreFlags);
+// The tear-down callbacks, then destroys the device, resets the capabilities to their start values and creates the device again
+// (batch mode: on a windowless master context); then the restore callbacks with every flag. False
+// (nothing restored) when no device could be made.
+bool RecreateGfxDevice(bool batchMode);
 // The created device, null when none exists.
 GfxDevice* GetCreatedGfxDevice();
 GfxDeviceRenderer GetGfxDeviceRenderer();

@@ -44,6 +44,7 @@ struct GraphicsCaps
     int npotRenderTextureSupport = 0;
     bool supportsSRGB = false;
     bool supportsRenderTextures = false;
+    bool hasGrabPass = true; // grab passes may copy the screen
     bool supportsRenderToCubemap = false;
     bool supportsStencil = false;
     bool supportsPackedDepthStencil = false;
@@ -87,6 +88,9 @@ struct GraphicsCaps
     // Completed after the probe by the device creation.
     bool supportsShadows = false;
     bool supportsDeferredLighting = false;
+    // Passes without programs can run; a device without a fixed-function pipeline clears it (no
+    // device of this player does). Shaders drop the passes it would need.
+    bool hasFixedFunction = true;
 
     GraphicsCaps();
     // Back to the values before any probe.

@@ -7,32 +7,13 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Math/Xorshift128.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 
 namespace
 {
-struct RandomState
+struct RandomState : Xorshift128
 {
-    uint32_t s0, s1, s2, s3;
-
-    void Seed(uint32_t seed)
-    {
-        s0 = seed;
-        s1 = s0 * 1812433253u + 1u;
-        s2 = s1 * 1812433253u + 1u;
-        s3 = s2 * 1812433253u + 1u;
-    }
-
-    uint32_t Draw()
-    {
-        const uint32_t t = s0 ^ (s0 << 11);
-        s0 = s1;
-        s1 = s2;
-        s2 = s3;
-        s3 = s3 ^ (s3 >> 19) ^ t ^ (t >> 8);
-        return s3;
-    }
-
     // Both ends of [0, 1] are reachable.
     float DrawFloat() { return float(Draw() & 0x7FFFFFu) * (1.0f / 8388607.0f); }
     float DrawAngle() { return 6.2831855f * (1.0f - DrawFloat()); }

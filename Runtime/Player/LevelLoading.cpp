@@ -488,6 +488,8 @@ void UnloadPreviousLevel()
         if (Object* object = Object::IDToPointerNoLoad(id))
             DestroyObjectHighLevel(object, true);
     DestroyLevelManagers();
+    if (s_Hooks.forgetGrabTextures != nullptr)
+        s_Hooks.forgetGrabTextures();
     GetGlobalCallbacks().afterLevelUnload.Invoke();
     const float seconds = (float)((double)AbsoluteTimeToNanoseconds(GetAbsoluteTime() - start) * 1e-9);
     ConsolePrintf("UnloadTime: %f ms\n", seconds * 1000.0f);
@@ -523,6 +525,8 @@ void TearDownScene(bool keepDontSave)
         hooks.releaseTemporaryRenderTextures(-1);
     if (hooks.resetShaderPassCache != nullptr)
         hooks.resetShaderPassCache();
+    if (hooks.forgetGrabTextures != nullptr)
+        hooks.forgetGrabTextures();
     auto deleteWhere = [](auto keep) {
         dynamic_array<Object*> all(kMemTempAlloc);
         Object::FindObjectsOfType(ClassID_Object, &all, false);

@@ -88,6 +88,8 @@ struct LevelLoadingHooks
     void (*physicsPostLoad)(int32_t mode) = nullptr;
     void (*resetInputAxes)() = nullptr;
     void (*resetShaderPassCache)() = nullptr;
+    // The scene's objects are gone: grab textures held for a camera are forgotten, not released.
+    void (*forgetGrabTextures)() = nullptr;
     void (*resetMaterialPropertyCaches)() = nullptr;
     void (*waitForScreenshotWriter)() = nullptr;
     // Lightmaps (the rendering module): the LightmapSettings manager's count, mode and append, and a

@@ -5,6 +5,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRenderScope.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -45,4 +46,5 @@ void RegisterModule_Rendering()
     // GameObject.CreatePrimitive: the script layer lies below the meshes and renderers it needs.
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();
+    InstallCameraRenderHooks();
 }

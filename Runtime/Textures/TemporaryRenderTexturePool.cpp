@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -202,4 +203,40 @@ void InstallTemporaryRenderTexturePoolHooks()
     };
     GetPlayerFrameSteps().releaseUnusedTemporaryRenderTextures = release;
     GetLevelLoadingHooks().releaseTemporaryRenderTextures = release;
+}
+
+void InstallGrabPassPoolHooks()
+{
+    // Grab passes copy into pooled textures the shader layer holds by instance ID until the camera is done.
+    ShaderLang::GrabPassHooks& hooks = ShaderLang::GetGrabPassHooks();
+    hooks.getActiveRenderTextureSize = [](int32_t& width, int32_t& height) {
+        const RenderTexture* active = RenderTexture::GetActive();
+        if (active == nullptr)
+            return false;
+        width = active->GetWidth();
+        height = active->GetHeight();
+        return true;
+    };
+    hooks.getTempBuffer = [](int32_t width, int32_t height, int32_t colorFormat) {
+        TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+        RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(width, height, 2, colorFormat, 0, 0, 1) : nullptr;
+        return texture != nullptr ? texture->GetInstanceID() : 0;
+    };
+    hooks.releaseTempBuffer = [](int32_t id) {
+        TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+        RenderTexture* texture = Dereference(id);
+        if (pool != nullptr && texture != nullptr)
+            pool->ReleaseTempBuffer(texture);
+    };
+    hooks.grabPixels = [](int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+        if (RenderTexture* texture = Dereference(id))
+            texture->GrabPixels(x, y, width, height);
+    };
+    hooks.prepareForSampling = [](int32_t id) -> ShaderLang::TexEnvTexture* {
+        RenderTexture* texture = Dereference(id);
+        if (texture == nullptr)
+            return nullptr;
+        texture->SetFilterMode(1);
+        return texture;
+    };
 }

@@ -68,3 +68,5 @@ void SetCurrentCameraPixelSizeHook(CurrentCameraPixelSizeFunction* function);
 
 // The pool's frame step, level-load hooks and shutdown: the textures module calls this once.
 void InstallTemporaryRenderTexturePoolHooks();
+// The grab passes' textures: pool, active render texture and copies (the textures module calls it).
+void InstallGrabPassPoolHooks();

@@ -297,7 +297,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.TransferUntyped(stored, "image data", kHideInEditorMetaFlag);
         ReleasePixels();
         // The stored count governs; the fields must fit inside it.
-        if (!IsStoredTexture2DConsistent(m_Width, m_Height, m_TextureFormat, m_MipMap, m_ImageCount, stored))
+        if (!IsStoredImageConsistent(stored))
         {
             transfer.TransferUntypedData(stored, nullptr);
             CheckLoadedImage(stored);
@@ -326,6 +326,25 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.TransferUntyped(bytes, "image data", kHideInEditorMetaFlag);
         transfer.TransferUntypedData(bytes, m_ImageData);
     }
+}
+
+template void Texture2D::Transfer(DirectWriter&);
+template void Texture2D::Transfer(DirectReader&);
+template void Texture2D::Transfer(DirectReaderSwapped&);
+template void Texture2D::Transfer(ConvertingReader&);
+template void Texture2D::Transfer(TypeTreeBuilder&);
+template void Texture2D::Transfer(ReferenceRemapTransfer&);
+
+bool Texture2D::IsStoredImageConsistent(uint32_t storedBytes) const
+{
+    return IsStoredTexture2DConsistent(m_Width, m_Height, m_TextureFormat, m_MipMap, m_ImageCount, storedBytes);
+}
+
+void Texture2D::DropPixelsAfterUpload()
+{
+    FreeBlock(m_ImageData);
+    m_ImageData = nullptr;
+    m_CompleteImageSize = 0;
 }
 
 void Texture2D::CheckLoadedImage(uint32_t storedBytes)

@@ -139,6 +139,19 @@ public:
     // How many times UploadImage sent the texture to the device.
     int GetUploadCount() const { return m_UploadCount; }
 
+protected:
+    // Whether the stored fields fit the stored bytes; kinds with stricter layouts (cube maps) add
+    // their rules. A refused texture is left empty.
+    virtual bool IsStoredImageConsistent(uint32_t storedBytes) const;
+    // For kinds that put the block on the device their own way.
+    void MarkTextureUploaded()
+    {
+        m_TextureUploaded = true;
+        ++m_UploadCount;
+    }
+    // After an upload of an unreadable texture: the block goes, the fields stay.
+    void DropPixelsAfterUpload();
+
 private:
     // A set of images handed to the device.
     struct TextureUploadImage
@@ -185,3 +198,11 @@ private:
 // Whether the Texture2D block of a stored texture is plausible: a valid format, sides within
 // 0..10000, a non-negative image count and at least imageCount x the chain's bytes.
 bool IsStoredTexture2DConsistent(int width, int height, int format, bool mipMap, int imageCount, uint32_t storedBytes);
+
+// Derived kinds transfer the Texture2D part first; its instances live in Texture2D.cpp.
+extern template void Texture2D::Transfer(DirectWriter&);
+extern template void Texture2D::Transfer(DirectReader&);
+extern template void Texture2D::Transfer(DirectReaderSwapped&);
+extern template void Texture2D::Transfer(ConvertingReader&);
+extern template void Texture2D::Transfer(TypeTreeBuilder&);
+extern template void Texture2D::Transfer(ReferenceRemapTransfer&);

@@ -3,6 +3,8 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -10,12 +12,15 @@
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureBlockCodec.h"
 
 void RegisterModule_Textures()
 {
     SetCoreClassCallbacks(ClassID_Texture, &Texture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Texture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_RenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
     // The quality level's texture settings land here.
@@ -23,8 +28,10 @@ void RegisterModule_Textures()
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
     InstallScreenshotSteps();
     InstallTemporaryRenderTexturePoolHooks();
+    InstallGrabPassPoolHooks();
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
+    InstallBuiltinTextureHooks();
 }
 
 void InstallTextureDeviceHooks()

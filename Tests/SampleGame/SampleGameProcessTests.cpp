@@ -63,6 +63,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resources in texts: 2",
         "Missing resource is null: True",
         "Resource textures/checker: checker",
+        "Resource textures/sky: sky",
+        "Resource textures/volume: volume",
         "Quitting after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,

@@ -34,7 +34,9 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
@@ -233,6 +235,63 @@ bool AddCheckerTexture(SerializedFileWriter& writer, int32_t pathID)
     return added;
 }
 
+// A 16 x 16 mipmapped sky cube map at pathID: each face a vertical fade from its own tint at the top
+// to white at the bottom, the seams smoothed.
+bool AddSkyCubemap(SerializedFileWriter& writer, int32_t pathID)
+{
+    static const uint8_t kTints[6][3] = {{200, 90, 60}, {60, 90, 200}, {90, 160, 255},
+                                         {70, 60, 50},  {120, 200, 90}, {200, 200, 80}};
+    Cubemap* cube = NewObject<Cubemap>(ClassID_Cubemap);
+    cube->SetName("sky");
+    bool added = cube->CreateCubeImage(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    if (added)
+    {
+        for (int f = 0; f < 6; ++f)
+        {
+            uint8_t* texels = cube->GetRawImageData(f);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                {
+                    uint8_t* p = texels + (y * 16 + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (uint8_t)(kTints[f][c] + (255 - kTints[f][c]) * y / 15);
+                    p[3] = 255;
+                }
+        }
+        cube->RegenerateMipmaps();
+        cube->SmoothEdges(2);
+        added = writer.AddObject(pathID, ClassID_Cubemap, *cube);
+    }
+    DeleteObjectInternal(cube);
+    return added;
+}
+
+// An 8 x 8 x 8 volume at pathID whose texel (x, y, z) is (32x, 32y, 32z) with a mip chain.
+bool AddVolumeTexture(SerializedFileWriter& writer, int32_t pathID)
+{
+    Texture3D* volume = NewObject<Texture3D>(ClassID_Texture3D);
+    volume->SetName("volume");
+    bool added = volume->InitVolume(8, 8, 8, kTexFormatRGBA32, true);
+    if (added)
+    {
+        uint8_t* texels = volume->GetVolumeData();
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                {
+                    uint8_t* p = texels + ((z * 8 + y) * 8 + x) * 4;
+                    p[0] = (uint8_t)(32 * x);
+                    p[1] = (uint8_t)(32 * y);
+                    p[2] = (uint8_t)(32 * z);
+                    p[3] = 255;
+                }
+        volume->RegenerateMipmaps();
+        added = writer.AddObject(pathID, ClassID_Texture3D, *volume);
+    }
+    DeleteObjectInternal(volume);
+    return added;
+}
+
 void DeleteObjects(const std::vector<MonoScript*>& objects)
 {
     for (MonoScript* object : objects)
@@ -379,13 +438,26 @@ bool WriteSampleGame(const std::string& folder)
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
-    enum { kRunCounter = 1, kLevelZero, kSpinner, kGreetingText, kFarewellText, kReadmeText, kCheckerTexture };
+    enum
+    {
+        kRunCounter = 1,
+        kLevelZero,
+        kSpinner,
+        kGreetingText,
+        kFarewellText,
+        kReadmeText,
+        kCheckerTexture,
+        kSkyCubemap,
+        kVolumeTexture
+    };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
         {"texts/greeting", 1, kGreetingText, {}},
         {"texts/farewell", 1, kFarewellText, {0}},
         {"readme", 1, kReadmeText, {}},
         {"textures/checker", 1, kCheckerTexture, {}},
+        {"textures/sky", 1, kSkyCubemap, {}},
+        {"textures/volume", 1, kVolumeTexture, {}},
     };
     {
         SerializedFileWriter shared;
@@ -395,7 +467,8 @@ bool WriteSampleGame(const std::string& folder)
                                          {{"greeting", "Hello from a resource file"},
                                           {"farewell", "Goodbye from a resource file"},
                                           {"readme", "The Kavra sample game"}});
-        const bool texture = AddCheckerTexture(shared, kCheckerTexture);
+        const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
+                             AddVolumeTexture(shared, kVolumeTexture);
         const bool written = texts && texture && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
@@ -42,8 +43,46 @@ void DisableAllTargets()
         gGL.glDisable(GL_TEXTURE_3D);
 }
 
+// One texture-environment value of the active unit, sent only when the unit's mirror holds another.
+void SetEnv(int32_t* mirror, GLenum pname, GLint value)
+{
+    int32_t slot;
+    switch (pname)
+    {
+    case GL_TEXTURE_ENV_MODE: slot = 0; break;
+    case GL_COMBINE_RGB: slot = 1; break;
+    case GL_COMBINE_ALPHA: slot = 2; break;
+    case GL_SOURCE0_RGB: slot = 3; break;
+    case GL_SOURCE1_RGB: slot = 4; break;
+    case GL_SOURCE2_RGB: slot = 5; break;
+    case GL_SOURCE3_RGB_NV: slot = 6; break;
+    case GL_SOURCE0_ALPHA: slot = 7; break;
+    case GL_SOURCE1_ALPHA: slot = 8; break;
+    case GL_SOURCE2_ALPHA: slot = 9; break;
+    case GL_SOURCE3_ALPHA_NV: slot = 10; break;
+    case GL_OPERAND0_RGB: slot = 11; break;
+    case GL_OPERAND1_RGB: slot = 12; break;
+    case GL_OPERAND2_RGB: slot = 13; break;
+    case GL_OPERAND3_RGB_NV: slot = 14; break;
+    case GL_OPERAND0_ALPHA: slot = 15; break;
+    case GL_OPERAND1_ALPHA: slot = 16; break;
+    case GL_OPERAND2_ALPHA: slot = 17; break;
+    case GL_OPERAND3_ALPHA_NV: slot = 18; break;
+    case GL_RGB_SCALE: slot = 19; break;
+    case GL_ALPHA_SCALE: slot = 20; break;
+    default: gGL.glTexEnvi(GL_TEXTURE_ENV, pname, value); return;
+    }
+    if (mirror[slot] == value)
+        return;
+    mirror[slot] = value;
+    if (slot >= 19)
+        gGL.glTexEnvf(GL_TEXTURE_ENV, pname, (float)value);
+    else
+        gGL.glTexEnvi(GL_TEXTURE_ENV, pname, value);
+}
+
 // One combiner word on the active unit; alpha selects the alpha forms of the names.
-void ApplyCombinerWord(uint32_t word, bool alpha)
+void ApplyCombinerWord(int32_t* env, uint32_t word, bool alpha)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLenum* operands = alpha ? kCombineOperandAlpha : kCombineOperand;
@@ -57,17 +96,17 @@ void ApplyCombinerWord(uint32_t word, bool alpha)
     const GLenum operand3 = alpha ? GL_OPERAND3_ALPHA_NV : GL_OPERAND3_RGB_NV;
     const uint32_t op = (word >> 8) & 0xFF;
     if (!alpha)
-        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        SetEnv(env, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     if ((op & 0x80) == 0)
     {
         uint32_t index = op & 0x7F;
         if (alpha && (index & 7) == 6)
             index = 0;
-        gGL.glTexEnvi(GL_TEXTURE_ENV, combine, (GLint)(index < 8 ? kCombineOp2[index] : GL_REPLACE));
-        gGL.glTexEnvi(GL_TEXTURE_ENV, source0, (GLint)srcA);
-        gGL.glTexEnvi(GL_TEXTURE_ENV, operand0, (GLint)opA);
-        gGL.glTexEnvi(GL_TEXTURE_ENV, source1, (GLint)srcB);
-        gGL.glTexEnvi(GL_TEXTURE_ENV, operand1, (GLint)opB);
+        SetEnv(env, combine, (GLint)(index < 8 ? kCombineOp2[index] : GL_REPLACE));
+        SetEnv(env, source0, (GLint)srcA);
+        SetEnv(env, operand0, (GLint)opA);
+        SetEnv(env, source1, (GLint)srcB);
+        SetEnv(env, operand1, (GLint)opB);
     }
     else
     {
@@ -76,31 +115,31 @@ void ApplyCombinerWord(uint32_t word, bool alpha)
         const uint32_t sub = (op >> 5) & 3;
         if (sub == 0 || caps.supportsCombine3ATI)
         {
-            gGL.glTexEnvi(GL_TEXTURE_ENV, combine, (GLint)kCombineOpATI[sub]);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source0, (GLint)srcA);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand0, (GLint)opA);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source1, (GLint)srcB);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand1, (GLint)opB);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source2, (GLint)srcC);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand2, (GLint)opC);
+            SetEnv(env, combine, (GLint)kCombineOpATI[sub]);
+            SetEnv(env, source0, (GLint)srcA);
+            SetEnv(env, operand0, (GLint)opA);
+            SetEnv(env, source1, (GLint)srcB);
+            SetEnv(env, operand1, (GLint)opB);
+            SetEnv(env, source2, (GLint)srcC);
+            SetEnv(env, operand2, (GLint)opC);
         }
         else
         {
             // A x C + B on the four-argument combiner, with the fourth argument 1 x 0.
-            gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source0, (GLint)srcA);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand0, (GLint)opA);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source2, (GLint)srcB);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand2, (GLint)opB);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source1, (GLint)srcC);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand1, (GLint)opC);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, source3, GL_ZERO);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, operand3, GL_ONE_MINUS_SRC_COLOR);
-            gGL.glTexEnvi(GL_TEXTURE_ENV, combine, (GLint)kCombineOpNV[sub]);
+            SetEnv(env, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
+            SetEnv(env, source0, (GLint)srcA);
+            SetEnv(env, operand0, (GLint)opA);
+            SetEnv(env, source2, (GLint)srcB);
+            SetEnv(env, operand2, (GLint)opB);
+            SetEnv(env, source1, (GLint)srcC);
+            SetEnv(env, operand1, (GLint)opC);
+            SetEnv(env, source3, GL_ZERO);
+            SetEnv(env, operand3, GL_ONE_MINUS_SRC_COLOR);
+            SetEnv(env, combine, (GLint)kCombineOpNV[sub]);
         }
     }
     const uint32_t scale = (word >> 24) & 0xFF;
-    gGL.glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, (float)(scale == 0 ? 1 : scale));
+    SetEnv(env, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, (GLint)(scale == 0 ? 1 : scale));
 }
 } // namespace
 
@@ -190,15 +229,17 @@ void GfxDeviceGL::SetTextureTransform(int32_t unit, int32_t dimension, int32_t t
 {
     if (unit < 0 || unit >= 16)
         return;
-    if (unit < FixedFunctionUnitCount() && matrix != nullptr)
+    TextureUnitMirror& mirror = m_TextureUnits[unit];
+    // Most stages keep the identity: loading it again is three calls per stage and pass.
+    if (unit < FixedFunctionUnitCount() && matrix != nullptr && !(identity && mirror.identityMatrix == 1))
     {
         gGL.glMatrixMode(GL_TEXTURE);
         gGL.glLoadMatrixf(matrix);
         gGL.glMatrixMode(GL_MODELVIEW);
+        mirror.identityMatrix = identity ? 1 : 0;
     }
     if (IsShaderActive(kShaderVertex))
         texGenMode = 0;
-    TextureUnitMirror& mirror = m_TextureUnits[unit];
     if (mirror.texGen == texGenMode)
         return;
     switch (texGenMode)
@@ -271,19 +312,28 @@ TextureCombiners* GfxDeviceGL::CreateTextureCombiners(int32_t count, const Shade
     if (count < 0 || count > FixedFunctionUnitCount() || (count > 0 && stages == nullptr))
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
-    {
         if (!IsCombineModeSupported(stages[i].colorCombiner))
             return nullptr;
-        if (properties != nullptr && !GetGraphicsCaps().supports3DTextures)
-        {
-            int32_t dimension = -1;
-            int32_t texGen = -1;
-            GetShaderValueLookups().getTextureInfo(properties, stages[i].textureProperty, dimension, texGen);
-            if (dimension == 3)
-                return nullptr;
-        }
-    }
+    if (!AreCombinerTexturesSupported(count, stages, properties))
+        return nullptr;
     return GfxDevice::CreateTextureCombiners(count, stages, nullptr);
+}
+
+bool GfxDeviceGL::AreCombinerTexturesSupported(int32_t count, const ShaderLang::TextureStage* stages,
+                                               const ShaderLang::PropertySheet* properties) const
+{
+    // Volume textures need the driver's 3D textures.
+    if (properties == nullptr || GetGraphicsCaps().supports3DTextures || stages == nullptr)
+        return true;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t dimension = -1;
+        int32_t texGen = -1;
+        GetShaderValueLookups().getTextureInfo(properties, stages[i].textureProperty, dimension, texGen);
+        if (dimension == 3)
+            return false;
+    }
+    return true;
 }
 
 void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties)
@@ -291,9 +341,13 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombiners* combiners, const ShaderL
     if (combiners == nullptr)
         return;
     enum { kMaxStages = 16 };
-    TexEnvBinding bindings[kMaxStages];
     float colors[kMaxStages * 4];
     const int count = std::min(std::min(combiners->count, FixedFunctionUnitCount()), (int)kMaxStages);
+    // Only the stages in use are initialised: a binding is 80 bytes and this runs for every pass.
+    alignas(TexEnvBinding) unsigned char storage[kMaxStages * sizeof(TexEnvBinding)];
+    TexEnvBinding* bindings = reinterpret_cast<TexEnvBinding*>(storage);
+    for (int i = 0; i < count; ++i)
+        new (&bindings[i]) TexEnvBinding();
     GatherTextureCombinerValues(*combiners, count, properties, bindings, colors);
     SetTextureCombinersThreadable(combiners, bindings, colors);
 }
@@ -330,12 +384,12 @@ void GfxDeviceGL::ApplyCombinerWords(TextureUnitMirror& mirror, uint32_t rgb, ui
 {
     if (mirror.rgbCombine != (int64_t)rgb)
     {
-        ApplyCombinerWord(rgb, false);
+        ApplyCombinerWord(mirror.env, rgb, false);
         mirror.rgbCombine = rgb;
     }
     if (mirror.alphaCombine != (int64_t)alpha)
     {
-        ApplyCombinerWord(alpha, true);
+        ApplyCombinerWord(mirror.env, alpha, true);
         mirror.alphaCombine = alpha;
     }
 }

@@ -92,6 +92,9 @@ GfxDeviceGL::GfxDeviceGL()
 GfxDeviceGL::~GfxDeviceGL()
 {
     ShutdownRenderSurfaces();
+    // The textures go with the context; a device made after this one counts its own.
+    while (!m_TextureBytes.empty())
+        ForgetTextureMemory(m_TextureBytes.back().texture);
 }
 
 void GfxDeviceGL::InvalidateState()

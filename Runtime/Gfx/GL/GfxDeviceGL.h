@@ -233,6 +233,8 @@ public:
     void ForgetBoundProgram(int32_t shaderType);
     TextureCombiners* CreateTextureCombiners(int32_t count, const ShaderLang::TextureStage* stages,
                                              const ShaderLang::PropertySheet* properties) override;
+    bool AreCombinerTexturesSupported(int32_t count, const ShaderLang::TextureStage* stages,
+                                      const ShaderLang::PropertySheet* properties) const override;
     void SetTextureCombiners(TextureCombiners* combiners, const ShaderLang::PropertySheet* properties) override;
     void SetTextureCombinersThreadable(TextureCombiners* combiners, const TexEnvBinding* bindings,
                                        const float* constantColors) override;
@@ -254,6 +256,9 @@ public:
         float color[4] = {-1, -1, -1, -1};
         int32_t texGen = -1;
         float bias = 1000000.0f;
+        int8_t identityMatrix = -1; // -1 unknown, 1 the texture matrix is the identity
+        // The combiner's texture-environment values (mode, operations, sources, operands, scales); -1 unknown.
+        int32_t env[21] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     };
     struct ProgramBinding
     {

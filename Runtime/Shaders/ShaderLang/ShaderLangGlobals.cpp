@@ -1,11 +1,15 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
+#include <climits>
+
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
 #include "Runtime/Gfx/ThreadedDisplayList.h"
+#include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/TexEnv.h"
 
 namespace ShaderLang
@@ -22,6 +26,7 @@ struct BuiltinTexEnvs
     TexEnv slots[kBuiltinTexEnvParamCount];
 };
 
+bool s_Initialized = false;
 PropertySheet* s_GlobalSheet = nullptr;
 DefaultTexEnvs* s_DefaultTexEnvs = nullptr;
 
@@ -107,12 +112,19 @@ const void* ResolveDisplayListProperty(int32_t id, int32_t kind)
 
 void InitializeShaderLang()
 {
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    SetGlobalMaximumShaderLOD(INT_MAX);
     GetGlobalPropertySheet();
     GetDefaultTexEnv(0);
 }
 
 void CleanupShaderLang()
 {
+    s_Initialized = false;
+    CurrentShaderName.clear();
+    CurrentShaderName.shrink_to_fit();
     if (s_GlobalSheet != nullptr)
     {
         s_GlobalSheet->Release();

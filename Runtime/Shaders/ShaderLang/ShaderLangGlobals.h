@@ -11,9 +11,11 @@ namespace ShaderLang
 class PropertySheet;
 class TexEnv;
 
-// Makes the global sheet and the default slots (a second call does nothing).
+// Makes the global sheet and the default slots and lifts the global maximum shader LOD to the
+// largest int (a second call does nothing).
 void InitializeShaderLang();
-// Releases the global sheet and frees the default slots; the next use makes them again.
+// Releases the global sheet, frees the default slots and forgets the last parsed shader's name;
+// the next use makes them again.
 void CleanupShaderLang();
 
 PropertySheet& GetGlobalPropertySheet();

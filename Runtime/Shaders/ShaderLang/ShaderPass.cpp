@@ -10,9 +10,11 @@
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/GraphicsHelper.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 
@@ -176,12 +178,21 @@ void SetGpuPrograms(GfxDevice& device, SubProgram* const programs[kProgramStageC
         device.SetShadersMainThread(programs, sheet);
         return;
     }
-    // Values are gathered here so that a worker thread needs no sheet.
-    const int32_t fogMode = device.GetFogParams().mode > 0 ? device.GetFogParams().mode : 0;
     GpuProgram* gpuPrograms[kShaderTypeCount] = {};
     GpuProgramParamTable* params[kShaderTypeCount] = {};
-    std::vector<uint8_t> buffers[kShaderTypeCount];
     const uint8_t* bufferPointers[kShaderTypeCount] = {};
+    bool any = false;
+    for (int32_t t = 0; t < kProgramStageCount && t < kShaderTypeCount; ++t)
+        any |= programs[t] != nullptr && programs[t]->GetProgram() != nullptr;
+    if (!any)
+    {
+        // Fixed-function passes: nothing to gather.
+        device.SetShadersThreadable(gpuPrograms, params, bufferPointers);
+        return;
+    }
+    // Values are gathered here so that a worker thread needs no sheet.
+    const int32_t fogMode = device.GetFogParams().mode > 0 ? device.GetFogParams().mode : 0;
+    std::vector<uint8_t> buffers[kShaderTypeCount];
     for (int32_t t = 0; t < kProgramStageCount && t < kShaderTypeCount; ++t)
     {
         SubProgram* sub = programs[t];
@@ -323,7 +334,10 @@ bool Pass::IsSupported(const PropertySheet* sheet)
     if (m_Kind == kPassUse)
         return false;
     if (m_Kind == kPassGrab)
-        return GetGraphicsCaps().supportsRenderTextures;
+        return IsGrabPassSupported();
+    if (!GetGraphicsCaps().hasFixedFunction &&
+        (m_State.programs[kShaderVertex] == nullptr || m_State.programs[kShaderFragment] == nullptr))
+        return false;
     if (!m_State.IsBlendSupported())
         return false;
     if (m_Combiners != nullptr)
@@ -453,6 +467,8 @@ const VertexChannelBindings* Pass::ApplyState(PassState& state, uint32_t key, co
 
 const VertexChannelBindings* Pass::ApplyPass(uint32_t key, const PropertySheet* sheet)
 {
+    if (m_Kind == kPassGrab)
+        ApplyGrabPass(m_GrabName);
     if (m_Kind != kPassNormal)
         return nullptr;
     const VertexChannelBindings* programChannels = ApplyState(m_State, key, sheet);
@@ -624,6 +640,17 @@ Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<
             Pass::RecordVectorRefUse(out.constantColor, pass->m_Usage, subShaderIDs);
         }
     }
+    return pass;
+}
+
+Pass* ConvertGrabPass(const ParsedGrabPass& parsed)
+{
+    Pass* pass = KAVRA_NEW(Pass, kMemShader)(kPassGrab);
+    pass->m_Name = parsed.name;
+    for (const auto& tag : parsed.tags)
+        pass->m_Tags[tag.first] = tag.second;
+    if (!parsed.textureName.empty())
+        pass->m_GrabName = FastPropertyName(parsed.textureName.c_str()).index;
     return pass;
 }
 } // namespace ShaderLang

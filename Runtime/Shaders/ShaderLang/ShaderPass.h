@@ -19,6 +19,7 @@ namespace ShaderLang
 class PropertySheet;
 class ShaderErrors;
 struct ParsedPass;
+struct ParsedGrabPass;
 struct ParsedState;
 class ProgramVariants;
 class SubProgram;
@@ -67,7 +68,8 @@ struct PassState
     // Program stages by program type (1 vertex, 2 fragment); one reference each.
     ProgramVariants* programs[6] = {};
     uint8_t programStageFailed = 0;
-    dynamic_array<int32_t> propertyDependentIDs{kMemDynamicArray};
+    // Parentheses: braces would make a one-element array of the label.
+    dynamic_array<int32_t> propertyDependentIDs = dynamic_array<int32_t>(kMemDynamicArray);
     uint8_t propertyDependent = 0;
     // blend
     ValueRef srcBlend, dstBlend, srcBlendAlpha, dstBlendAlpha, blendOp, blendOpAlpha, colorMask, alphaTestFunc,
@@ -190,10 +192,15 @@ public:
     TextureCombiners* GetCombiners() const { return m_Combiners; }
     const std::map<int32_t, int32_t>& GetTags() const { return m_Tags; }
     int32_t GetGrabName() const { return m_GrabName; }
+    // The texture a grab pass copies into; -1 for "_GrabTexture".
+    void SetGrabName(int32_t name) { m_GrabName = name; }
+    // Render textures of any size and the device's grab capability.
+    static bool IsGrabPassSupported();
     const PropertyUsage& GetPropertyUsage() const { return m_Usage; }
 
 private:
     friend Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<int32_t>* subShaderIDs);
+    friend Pass* ConvertGrabPass(const ParsedGrabPass& parsed);
 
     PassState m_State;
     VertexChannelBindings m_Channels;
@@ -215,4 +222,6 @@ void ConvertStateBlock(PassState& state, const ParsedState& parsed, dynamic_arra
                        PropertyUsage& usage);
 // A normal pass from the parse tree (one reference).
 Pass* ConvertPass(const ParsedPass& parsed, ShaderErrors& errors, dynamic_array<int32_t>* subShaderIDs);
+// A grab pass (one reference): its name, tags and the texture it grabs into (-1: "_GrabTexture").
+Pass* ConvertGrabPass(const ParsedGrabPass& parsed);
 } // namespace ShaderLang

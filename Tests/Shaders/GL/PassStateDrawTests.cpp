@@ -1,5 +1,5 @@
 // Shader passes applied on the OpenGL device (llvmpipe) and read back: each row parses a short
-// pass, converts it, applies it over a cleared target, draws a quad and compares the centre pixel
+// pass into a runtime shader, applies it over a cleared target, draws a quad and compares the centre pixel
 // with the value computed from the state's formula.
 #include "Gfx/GL/GLTestSupport.h"
 
@@ -13,7 +13,9 @@
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderLang/SubShader.h"
 #include "Shaders/ShaderTestSupport.h"
+#include "Support/TestShaderFinder.h"
 
 using namespace ShaderLang;
 
@@ -51,16 +53,18 @@ protected:
         ShaderLangTest::TearDown();
     }
 
+    // The pass of a one-pass shader text, parsed and converted into a runtime shader (the pass
+    // outlives it with a reference of its own).
     Pass* Convert(const std::string& body)
     {
         const std::string text = "Shader \"T\" { SubShader { Pass { " + body + " } } }";
         ShaderErrors errors;
-        ParsedShader* parsed = ParseShaderText(text.data(), text.size(), 0, errors);
-        EXPECT_NE(parsed, nullptr) << text;
-        if (parsed == nullptr)
+        RuntimeShader* shader = ParseRuntimeShader(text, nullptr, errors);
+        EXPECT_NE(shader, nullptr) << text;
+        if (shader == nullptr)
             return nullptr;
-        Pass* pass = ConvertPass(static_cast<const ParsedPass&>(*parsed->subShaders[0]->passes[0]), errors, nullptr);
-        DestroyParsedShader(parsed);
+        Pass* pass = shader->GetActiveSubShader().GetPass(0)->Retain();
+        DestroyRuntimeShader(shader);
         m_Passes.push_back(pass);
         return pass;
     }

@@ -1,12 +1,15 @@
 // Program variants on the OpenGL device (llvmpipe): a shader text's ARB and GLSL sub-programs,
-// compiled for keyword combinations that print different colours, converted into variant lists;
+// compiled for keyword combinations that print different colours, parsed into a runtime shader;
 // the global keyword set picks the variant the score predicts and its colour reaches the screen.
 #include "Gfx/GL/GLTestSupport.h"
 
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Runtime/Shaders/ShaderLang/SubShader.h"
 #include "Shaders/ShaderTestSupport.h"
+#include "Support/TestShaderFinder.h"
 
 using namespace ShaderLang;
 
@@ -93,20 +96,21 @@ protected:
         ShaderLangTest::TearDown();
     }
 
-    // Parses the text for OpenGL and converts its pass's program stages.
+    // Parses the text for OpenGL into a runtime shader and keeps its pass's program stages.
     void Convert(const char* text)
     {
         ShaderErrors errors;
-        ParsedShader* shader = ParseShaderText(text, strlen(text), kGfxRendererOpenGL, errors);
+        RuntimeShader* shader = ParseRuntimeShader(text, nullptr, errors, kGfxRendererOpenGL);
         ASSERT_NE(shader, nullptr);
-        ParsedPass* pass = static_cast<ParsedPass*>(shader->subShaders[0]->passes[0].get());
+        const Pass& pass = *shader->GetActiveSubShader().GetPass(0);
         for (int s = 1; s < kProgramStageCount; ++s)
-            if (pass->programs[s] != nullptr)
+            if (ProgramVariants* stage = pass.GetState().programs[s])
             {
-                m_Stages[s] = ConvertProgramStage(*pass->programs[s], errors, nullptr);
+                stage->AddRef();
+                m_Stages[s] = stage;
                 EXPECT_TRUE(m_Stages[s]->IsComplete()) << s;
             }
-        DestroyParsedShader(shader);
+        DestroyRuntimeShader(shader);
         EXPECT_TRUE(errors.IsEmpty());
     }
 

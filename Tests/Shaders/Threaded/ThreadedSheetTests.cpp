@@ -10,6 +10,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Shaders/ShaderTestSupport.h"
 #include "Support/LogCapture.h"
 
@@ -82,6 +83,54 @@ const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y)
     return &pixels[(y * kSize + x) * 4];
 }
 } // namespace
+
+// Combiners reading a volume texture on a device without 3D textures are refused in every
+// arrangement: the threaded client checks the sheet before it queues the creation, which the worker
+// makes without one; a 2D texture under the same name is accepted.
+TEST(ThreadedSheets, EveryArrangementRefusesVolumeTexturesWithout3DSupport)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    for (uint32_t flags : {(uint32_t)kGfxCreateDirect, 0u, (uint32_t)kGfxCreateThreaded})
+    {
+        GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+        ASSERT_NE(device, nullptr) << flags;
+        SetGfxDevice(device);
+        const bool saved = GetGraphicsCaps().supports3DTextures;
+        GetGraphicsCaps().supports3DTextures = false;
+        // The combiners keep the stages (a pass owns them): the worker reads them until the device goes.
+        ShaderLang::TextureStage stages[2];
+        {
+            TestTexEnvTexture volume(device->CreateTextureID(), 3, 2, 2);
+            TestTexEnvTexture flat(device->CreateTextureID(), 2, 2, 2);
+            PropertySheet sheet;
+            const int32_t name = PropertyID("_ThreadedVolume");
+            stages[0].textureProperty = PropertyID("_ThreadedOther");
+            stages[1].textureProperty = name;
+            for (ShaderLang::TextureStage& stage : stages)
+                stage.colorCombiner = stage.alphaCombiner = 1u << 16;
+            sheet.SetTexture(name, &volume);
+            EXPECT_EQ(device->CreateTextureCombiners(2, stages, &sheet), nullptr) << flags;
+            sheet.SetTexture(name, &flat);
+            TextureCombiners* combiners = device->CreateTextureCombiners(2, stages, &sheet);
+            EXPECT_NE(combiners, nullptr) << flags;
+            device->DeleteTextureCombiners(combiners);
+            GetGraphicsCaps().supports3DTextures = true;
+            sheet.SetTexture(name, &volume);
+            combiners = device->CreateTextureCombiners(2, stages, &sheet);
+            EXPECT_NE(combiners, nullptr) << flags;
+            device->DeleteTextureCombiners(combiners);
+        }
+        GetGraphicsCaps().supports3DTextures = saved;
+        SetGfxDevice(nullptr);
+        KAVRA_DELETE(device, kMemGfxDevice);
+        SetGfxDeviceMode(0);
+        CleanupShaderLang();
+    }
+    EXPECT_EQ(log.Count(LogType::Error), 0);
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
 
 TEST(ThreadedSheets, EveryArrangementDrawsTheSheetsTexture)
 {

@@ -23,6 +23,10 @@ namespace KavraSample
             Debug.Log("Missing resource is null: " + (Resources.Load("texts/none") == null));
             Texture2D checker = Resources.Load("Textures/Checker", typeof(Texture2D)) as Texture2D;
             Debug.Log("Resource textures/checker: " + (checker != null ? checker.name : "(missing)"));
+            Cubemap sky = Resources.Load("Textures/Sky", typeof(Cubemap)) as Cubemap;
+            Debug.Log("Resource textures/sky: " + (sky != null ? sky.name : "(missing)"));
+            Texture3D volume = Resources.Load("Textures/Volume", typeof(Texture3D)) as Texture3D;
+            Debug.Log("Resource textures/volume: " + (volume != null ? volume.name : "(missing)"));
         }
 
         void Update()

@@ -1,0 +1,259 @@
+// Shader passes applied through ApplyPass on the OpenGL device directly, through the client without
+// a worker thread and through the threaded client: fixed-function passes (colour, a combiner with a
+// constant from the material's sheet, property blend factors re-keyed by global floats, fog) and
+// program passes (GLSL with a uniform from the material's sheet or the global one, ARB with a local
+// parameter) read back the same pixels in every arrangement, and the ones the formulas predict.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Gfx/ThreadedDisplayList.h"
+#include "Runtime/Shaders/ShaderLang/ParsedShader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Shaders/ShaderTestSupport.h"
+#include "Support/LogCapture.h"
+
+using namespace ShaderLang;
+
+namespace
+{
+constexpr int kSize = 64;
+const float kClear[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+
+const char kGlslPass[] = R"(Cull Off
+Program "vp" {
+SubProgram "opengl " { "!!GLSL
+#ifdef VERTEX
+void main() { gl_Position = gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+uniform vec4 _PassTint;
+void main() { gl_FragColor = _PassTint; }
+#endif
+" }
+})";
+
+const char kArbPass[] = R"(Cull Off
+Program "vp" {
+SubProgram "opengl " { "!!ARBvp1.0
+MOV result.position, vertex.position;
+MOV result.color, vertex.color;
+END
+" }
+}
+Program "fp" {
+SubProgram "opengl " { "!!ARBfp1.0
+PARAM tint = program.local[3];
+MOV result.color, tint;
+END
+" Vector 3 [_PassArbTint] }
+})";
+
+Pass* Convert(const std::string& body)
+{
+    const std::string text = "Shader \"T\" { SubShader { Pass { " + body + " } } }";
+    ShaderErrors errors;
+    ParsedShader* parsed = ParseShaderText(text.data(), text.size(), kGfxRendererOpenGL, errors);
+    EXPECT_NE(parsed, nullptr) << text;
+    if (parsed == nullptr)
+        return nullptr;
+    Pass* pass = ConvertPass(static_cast<const ParsedPass&>(*parsed->subShaders[0]->passes[0]), errors, nullptr);
+    DestroyParsedShader(parsed);
+    EXPECT_TRUE(pass->IsSupported(nullptr)) << body;
+    pass->ComputeChannels(nullptr);
+    return pass;
+}
+
+// Cell c of a 4 x 2 grid (16 x 32 pixels each, bottom row first) at depth z.
+void DrawCell(GfxDevice& device, int cell, float z)
+{
+    const float x0 = -1.0f + 0.5f * (float)(cell % 4), y0 = -1.0f + (float)(cell / 4);
+    // No vertex colour: the pass's Color is the primary colour.
+    device.ImmediateBegin(kPrimitiveQuads);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const float* c : corners)
+    {
+        device.ImmediateTexCoord(0, c[0], c[1]);
+        device.ImmediateVertex(x0 + 0.5f * c[0], y0 + c[1], z);
+    }
+    device.ImmediateEnd();
+}
+
+std::vector<uint8_t> DrawPasses(uint32_t flags)
+{
+    GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+    EXPECT_NE(device, nullptr) << flags;
+    if (device == nullptr)
+        return {};
+    SetGfxDevice(device);
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    {
+        // A white texture: a unit without one skips its combiner.
+        TestTexEnvTexture white(device->CreateTextureID(), 2, 1, 1);
+        const uint8_t texel[4] = {255, 255, 255, 255};
+        device->UploadTexture2D(white.GetTextureID(), 2, texel, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 0, 0);
+        device->SetTextureParams(white.GetTextureID(), 2, 0, 1, 1, false, 0);
+        PropertySheet* material = PropertySheet::Create();
+        material->SetTexture(PropertyID("_PassWhite"), &white);
+        material->SetVectorProp(PropertyID("_PassConst"), 0.2f, 0.4f, 0.6f, 0.8f);
+        material->SetVectorProp(PropertyID("_PassTint"), 0.2f, 0.6f, 1.0f, 1.0f);
+        PropertySheet& global = GetGlobalPropertySheet();
+        global.SetVectorProp(PropertyID("_PassTint"), 1.0f, 1.0f, 0.0f, 1.0f);
+        global.SetVectorProp(PropertyID("_PassArbTint"), 1.0f, 0.0f, 1.0f, 1.0f);
+        global.SetFloatProp(PropertyID("_PassSrc"), 5);  // source alpha
+        global.SetFloatProp(PropertyID("_PassDst"), 10); // one minus source alpha
+
+        Pass* passes[] = {
+            Convert("Cull Off Color (1, 0.5, 0, 1)"),
+            Convert("Cull Off Color (0.5, 0.25, 1, 0.5) SetTexture [_PassWhite] { constantColor [_PassConst] "
+                    "combine constant * primary, constant }"),
+            Convert("Cull Off Color (0.5, 0.25, 1, 0.5) Blend [_PassSrc] [_PassDst]"),
+            Convert("Cull Off Color (0, 1, 0, 1) Fog { Mode Linear Color (1, 0, 0, 1) Range 0, 2 }"),
+            Convert(kGlslPass),
+            Convert(kArbPass),
+        };
+        PropertySheet* defaults = PropertySheet::Create();
+        dynamic_array<int32_t> ids;
+        Pass::DetectPropertyDependentState(passes[2]->GetState(), *defaults, ids);
+        defaults->Release();
+
+        device->BeginFrame();
+        device->SetViewport(0, 0, kSize, kSize);
+        device->Clear(kGfxClearAll, kClear, 1.0f, 0);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        const struct
+        {
+            int pass;
+            const PropertySheet* sheet;
+            float z;
+        } draws[] = {{0, nullptr, 0}, {1, material, 0}, {2, nullptr, 0}, {2, nullptr, 0},
+                     {3, nullptr, -0.5f}, {4, material, 0}, {4, nullptr, 0}, {5, nullptr, 0}};
+        for (int cell = 0; cell < 8; ++cell)
+        {
+            if (cell == 3)
+            {
+                // New blend factors re-key the pass: one, one.
+                global.SetFloatProp(PropertyID("_PassSrc"), 1);
+                global.SetFloatProp(PropertyID("_PassDst"), 1);
+            }
+            passes[draws[cell].pass]->ApplyPass(0, draws[cell].sheet);
+            DrawCell(*device, cell, draws[cell].z);
+        }
+        EXPECT_EQ(passes[2]->GetState().stateObjects.size(), 3u) << flags;
+        // Back to the fixed-function pipeline before the read-back.
+        passes[0]->ApplyPass(0, nullptr);
+        device->EndFrame();
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
+        for (Pass* pass : passes)
+            pass->Release();
+        material->Release();
+        device->DeleteTexture(white.GetTextureID());
+    }
+    SetGfxDevice(nullptr);
+    KAVRA_DELETE(device, kMemGfxDevice);
+    SetGfxDeviceMode(0);
+    CleanupShaderLang();
+    return pixels;
+}
+
+int Byte(float v)
+{
+    return (int)std::lround((v < 0 ? 0 : v > 1 ? 1 : v) * 255.0f);
+}
+} // namespace
+
+TEST(ThreadedPasses, EveryArrangementDrawsThePassesAlike)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<uint8_t> direct = DrawPasses(kGfxCreateDirect);
+    ASSERT_EQ(direct.size(), (size_t)kSize * kSize * 4);
+    const float fog = (2.0f - 0.5f) / 2.0f;
+    const float expected[8][3] = {
+        {1, 0.5f, 0},                                                  // colour
+        {0.1f, 0.1f, 0.6f},                                            // constant x primary
+        {0.5f * 0.5f + 0.25f * 0.5f, 0.25f * 0.5f + 0.5f * 0.5f, 0.5f + 0.75f * 0.5f}, // alpha blend
+        {0.75f, 0.75f, 1.0f},                                          // re-keyed: one, one
+        {1 - fog, fog, 0},                                             // linear fog at eye depth 0.5
+        {0.2f, 0.6f, 1.0f},                                            // GLSL, the material's tint
+        {1, 1, 0},                                                     // GLSL, the global tint
+        {1, 0, 1},                                                     // ARB local parameter
+    };
+    for (int cell = 0; cell < 8; ++cell)
+    {
+        const int x = (cell % 4) * 16 + 8, y = (cell / 4) * 32 + 16;
+        const uint8_t* p = &direct[(y * kSize + x) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], Byte(expected[cell][c]), 3) << "cell " << cell << " channel " << c;
+    }
+    EXPECT_EQ(DrawPasses(0), direct);
+    EXPECT_EQ(DrawPasses(kGfxCreateThreaded), direct);
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
+
+// A pass recorded into a display list by the client: its colour property, which nothing held when
+// it was recorded, is read again at every call through the shader layer's resolver, so the list
+// shows the global value of the moment.
+TEST(ThreadedPasses, RecordedPassReadsGlobalValuesAtEachCall)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    for (uint32_t flags : {0u, (uint32_t)kGfxCreateThreaded})
+    {
+        GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+        ASSERT_NE(device, nullptr) << flags;
+        SetGfxDevice(device);
+        {
+        Pass* pass = Convert("Cull Off Color [_PassLate]");
+            ASSERT_NE(pass, nullptr);
+            device->BeginFrame();
+            device->SetViewport(0, 0, kSize, kSize);
+            Matrix4x4f identity;
+            identity.SetIdentity();
+            device->SetProjectionMatrix(identity);
+            device->SetViewMatrix(identity);
+            device->SetWorldMatrix(identity);
+            void* list = nullptr;
+            ASSERT_TRUE(device->BeginRecording()) << flags;
+            pass->ApplyPass(0, nullptr);
+            DrawCell(*device, 0, 0);
+            ASSERT_TRUE(device->EndRecording(&list)) << flags;
+            ASSERT_NE(list, nullptr);
+            const float colors[2][4] = {{0, 1, 0, 1}, {1, 0, 1, 1}};
+            for (const float* c : colors)
+            {
+                GetGlobalPropertySheet().SetVectorProp(PropertyID("_PassLate"), c[0], c[1], c[2], c[3]);
+                device->Clear(kGfxClearAll, kClear, 1.0f, 0);
+                static_cast<ThreadedDisplayList*>(list)->Call();
+                uint8_t pixel[4] = {};
+                EXPECT_TRUE(device->CaptureScreenshot(8, 16, 1, 1, pixel)) << flags;
+                EXPECT_EQ(pixel[0], (uint8_t)(c[0] * 255)) << flags;
+                EXPECT_EQ(pixel[1], (uint8_t)(c[1] * 255)) << flags;
+                EXPECT_EQ(pixel[2], (uint8_t)(c[2] * 255)) << flags;
+            }
+            static_cast<ThreadedDisplayList*>(list)->Release();
+            device->EndFrame();
+            pass->Release();
+        }
+        SetGfxDevice(nullptr);
+        KAVRA_DELETE(device, kMemGfxDevice);
+        SetGfxDeviceMode(0);
+        CleanupShaderLang();
+    }
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
