@@ -10,6 +10,7 @@
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/TriStripper.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(Mesh)
@@ -237,20 +238,12 @@ void FromStored(const dynamic_array<Stored>& from, dynamic_array<T>& to)
         to[i] = from[i].value;
 }
 
-// The triangle list of a 16-bit strip: degenerate triangles dropped, odd ones turned back to the
-// strip's winding.
+// The triangle list of a 16-bit strip.
 void StripToTriangles(const uint16_t* strip, size_t count, std::vector<uint16_t>& out)
 {
-    for (size_t i = 0; i + 2 < count; ++i)
-    {
-        const uint16_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        if ((i & 1) == 0)
-            out.insert(out.end(), {a, b, c});
-        else
-            out.insert(out.end(), {b, a, c});
-    }
+    const size_t first = out.size();
+    out.resize(first + 3 * (size_t)CountTrianglesInStrip(strip, (int)count));
+    Destripify(strip, (int)count, out.data() + first);
 }
 } // namespace
 
