@@ -101,6 +101,7 @@ private:
 class Mesh : public NamedObject
 {
     KAVRA_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    KAVRA_DECLARE_SERIALIZE(Mesh)
 
 public:
     Mesh(MemoryLabel label, ObjectCreationMode mode);
@@ -304,6 +305,14 @@ public:
     static Mesh* InstantiateForFilter(Mesh* shared, Object& filter);
 
 private:
+    // Stored forms (MeshSerialization.cpp).
+    template<class TransferFunction>
+    void TransferLegacy(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferVertexArrays(TransferFunction& transfer);
+    void SwapStoredColorOrder();
+    // After a read: older forms brought up to date, then every stored range checked.
+    void FinishRead(struct MeshOldForms& old);
     void NotifyBoundsChanged();
     void NotifyIntermediateUsers(int mode);
     AABB ComputeSubMeshBounds(const SubMesh& subMesh) const;

@@ -11,7 +11,9 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Math/Vector4f.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -248,6 +250,44 @@ Geometry MeshGeometry(const std::string& name)
     return Pyramid();
 }
 
+// Stores the geometry with what drawing and lighting need: smooth normals (the area-weighted face
+// normals of each vertex), uv0 by the direction from the centre (longitude, height), tangents along
+// u, one triangle sub-mesh and the bounds.
+void FillMesh(Mesh& mesh, const Geometry& g)
+{
+    const size_t n = g.vertices.size();
+    std::vector<Vector3f> normals(n, Vector3f::zero);
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+    {
+        const Vector3f& a = g.vertices[g.indices[i]];
+        const Vector3f& b = g.vertices[g.indices[i + 1]];
+        const Vector3f& c = g.vertices[g.indices[i + 2]];
+        const Vector3f face = Cross(b - a, c - a);
+        for (int k = 0; k < 3; ++k)
+            normals[g.indices[i + k]] += face;
+    }
+    std::vector<Vector2f> uv(n);
+    std::vector<Vector4f> tangents(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float length = Magnitude(normals[i]);
+        normals[i] = length > 0.0f ? normals[i] / length : Vector3f(0.0f, 1.0f, 0.0f);
+        const Vector3f& v = g.vertices[i];
+        uv[i] = Vector2f(0.5f + std::atan2(v.z, v.x) / (2.0f * kPi), 0.5f + v.y);
+        // Along u: around the Y axis, or along X where the normal is vertical.
+        Vector3f t = Cross(Vector3f(0.0f, 1.0f, 0.0f), normals[i]);
+        const float tl = Magnitude(t);
+        t = tl > 1e-4f ? t / tl : Vector3f(1.0f, 0.0f, 0.0f);
+        tangents[i] = Vector4f(t.x, t.y, t.z, 1.0f);
+    }
+    mesh.SetVertices(g.vertices.data(), (uint32_t)n);
+    mesh.SetNormals(normals.data(), (uint32_t)n);
+    mesh.SetUv(0, uv.data(), (uint32_t)n);
+    mesh.SetTangents(tangents.data(), (uint32_t)n);
+    mesh.SetIndices(g.indices.data(), (uint32_t)g.indices.size(), 0, kMeshTopologyTriangles);
+    mesh.RecalculateBounds();
+}
+
 // --- Textures ---
 
 // Small stand-ins with real texels: the skin images a flat grey with a darker border, the soft
@@ -415,9 +455,7 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
     {
         Mesh* mesh = NewObject<Mesh>(ClassID_Mesh);
         mesh->SetName(name.c_str());
-        const Geometry geometry = MeshGeometry(name);
-        mesh->SetVertices(geometry.vertices.data(), (uint32_t)geometry.vertices.size());
-        mesh->SetIndices(geometry.indices.data(), (uint32_t)geometry.indices.size(), 0, kMeshTopologyTriangles);
+        FillMesh(*mesh, MeshGeometry(name));
         const bool added = writer.AddObject(row.localFileID, ClassID_Mesh, *mesh);
         DeleteObjectInternal(mesh);
         return added;

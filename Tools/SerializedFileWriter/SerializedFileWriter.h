@@ -115,10 +115,13 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
     if (typeID == -1)
         typeID = classID;
     dynamic_array<uint8_t> bytes(kMemSerialization);
+    // Files of that version hold meshes in the old layout; readers pick it by the version text.
+    const uint32_t layoutFlags =
+        m_Options.versionText.compare(0, 7, "3.5.0f5") == 0 ? TransferInstructionFlags::kLoadOldMeshLayout : 0u;
     {
         InstanceIDResolver* previous = SetInstanceIDResolver(&m_References);
         MemoryCacheWriter sink(bytes);
-        DirectWriter writer(TransferInstructionFlags::kReadWriteFromSerializedFile, m_Options.targetPlatform);
+        DirectWriter writer(TransferInstructionFlags::kReadWriteFromSerializedFile | layoutFlags, m_Options.targetPlatform);
         writer.GetCachedWriter().InitWrite(sink);
         // The lead-in puts the object where it will lie relative to 4-byte alignment in its source.
         const uint8_t leadIn[4] = {};
@@ -131,7 +134,7 @@ bool SerializedFileWriter::AddObject(int32_t pathID, int32_t classID, Target& ob
     }
     TypeTree tree;
     {
-        TypeTreeBuilder builder(tree, 0, &object, (int32_t)sizeof(Target));
+        TypeTreeBuilder builder(tree, layoutFlags, &object, (int32_t)sizeof(Target));
         object.TransferEntry(builder);
     }
     if (!PrepareObjectBytes(m_Options, tree, bytes))
