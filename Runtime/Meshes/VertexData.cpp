@@ -446,6 +446,14 @@ bool VertexData::RebuildStoredLayout(const StoredChannelInfo* channels, size_t c
 uint8_t* VertexData::PrepareStoredBlock(bool layoutBuilt, uint32_t storedSize)
 {
     FreeData();
+    // Vertices without any channel hold no bytes, so the file cannot bound their count; channels
+    // added later (white colours at upload) would be sized by it.
+    if (m_VertexCount != 0 && m_CurrentChannels == 0)
+    {
+        ErrorStringFormat("Vertex data refused: %u vertices without any channel", m_VertexCount);
+        Clear();
+        return nullptr;
+    }
     // The layout must lie inside the bytes read (the stored size is what the reader bounded against
     // the file); a larger stored size is kept.
     if (!layoutBuilt || m_DataSize > storedSize || (uint64_t)storedSize + kVertexDataPadding > UINT32_MAX)

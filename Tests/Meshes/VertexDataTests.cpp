@@ -592,3 +592,20 @@ TEST(VertexDataStoredForm, TheConvertingReaderReadsTheSameInBothByteOrders)
         EXPECT_EQ(0, memcmp(read.GetDataPtr(), source.GetDataPtr(), 188)); // data bytes as stored
     }
 }
+
+// Vertices without any channel hold no bytes: the file cannot bound their count, and a channel
+// added later (white colours at upload) would be sized by it.
+TEST(VertexDataStoredForm, VerticesWithoutChannelsAreRefused)
+{
+    dynamic_array<uint8_t> bytes = WriteThreeVertices();
+    PutWord(bytes, 0, 0); // current channels
+    PutWord(bytes, kCountAt, 0x3FA00000);
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        PutWord(bytes, kStreamsAt + 12 * s, 0);
+    VertexData read;
+    LogCapture log(LogCapture::kQuietConsole);
+    ReadVertexData<DirectReader>(read, bytes, 0);
+    EXPECT_EQ(1, log.Count("Vertex data refused"));
+    EXPECT_EQ(0u, read.GetVertexCount());
+    EXPECT_EQ(nullptr, read.GetDataPtr());
+}

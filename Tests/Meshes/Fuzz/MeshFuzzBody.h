@@ -4,6 +4,7 @@
 // mesh kept: every sub-mesh's indices must name existing vertices, the skin must match the vertex
 // count and blend shapes must stay inside their arrays. Then the mesh is uploaded on the null
 // device and copied. Nothing may crash, hang or read outside a block.
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +26,13 @@ struct Outcome
 };
 
 // What the load checks promise; a broken promise stops the run.
-inline void Check(bool condition)
+inline void Check(bool condition, int line = __builtin_LINE())
 {
     if (!condition)
+    {
+        fprintf(stderr, "MeshFuzzBody.h:%d: a load check's promise is broken\n", line);
         abort();
+    }
 }
 
 inline void Walk(Mesh& mesh, Outcome& outcome)
@@ -42,6 +46,9 @@ inline void Walk(Mesh& mesh, Outcome& outcome)
         if (s.indexCount == 0)
             continue;
         const uint16_t* indices = mesh.GetSubMeshBuffer16(i);
+        // A mesh that is not readable gives its CPU copies up once uploaded; the records stay.
+        if (indices == nullptr && !mesh.CanAccess())
+            continue;
         Check(indices != nullptr);
         for (uint32_t k = 0; k < s.indexCount; ++k)
         {
