@@ -677,6 +677,15 @@ void Mesh::FinishRead(MeshOldForms& old)
             SubMesh& s = m_SubMeshes[i];
             if (s.topology != kMeshTopologyTriangleStrip)
                 continue;
+            // Records that overlapped an earlier strip may have been moved past the bytes: emptied
+            // here and reported by the validation below.
+            if (s.indexCount == 0 || (uint64_t)s.firstByte + 2ull * s.indexCount > buffer.size())
+            {
+                s.indexCount = 0;
+                s.firstByte = s.firstByte <= buffer.size() ? s.firstByte & ~1u : 0;
+                s.topology = kMeshTopologyTriangles;
+                continue;
+            }
             std::vector<uint16_t> strip(s.indexCount);
             std::memcpy(strip.data(), buffer.data() + s.firstByte, (size_t)s.indexCount * 2);
             std::vector<uint16_t> list;
