@@ -422,6 +422,9 @@ bool Texture2D::GetWriteImageView(ImageView& view, int image, int mip)
         return false;
     const int w = m_Width >> mip > 0 ? m_Width >> mip : 1;
     const int h = m_Height >> mip > 0 ? m_Height >> mip : 1;
+    // The level must lie inside one image's bytes, whatever the stored fields said.
+    if (GetMipLevelOffset(mip) + (size_t)w * h * bpp > (size_t)std::max(m_CompleteImageSize, 0))
+        return false;
     view = ImageView(w, h, w * bpp, m_TextureFormat, data + GetMipLevelOffset(mip));
     return true;
 }

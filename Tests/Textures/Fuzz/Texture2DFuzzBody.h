@@ -5,6 +5,7 @@
 // crash, hang or read outside a block.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Gfx/GraphicsCaps.h"
@@ -44,12 +45,18 @@ inline void ReadTexels(Texture2D& texture, Outcome& outcome)
         // Single texels through the pixel operations: corners, wrapped, between texels.
         const int w = texture.GetDataWidth(), h = texture.GetDataHeight();
         const int points[4][2] = {{0, 0}, {w - 1, h - 1}, {-1, h}, {w + 5, -7}};
+        // Float formats read back any value: summed by their bits, never cast.
+        const auto bits = [](float value) {
+            uint32_t word;
+            memcpy(&word, &value, sizeof(word));
+            return word;
+        };
         for (const auto& p : points)
-            outcome.texelSum += (uint32_t)(texture.GetPixel(image, p[0], p[1]).r * 255.0f);
-        outcome.texelSum += (uint32_t)(texture.GetPixelBilinear(image, 0.37f, 1.2f).g * 255.0f);
+            outcome.texelSum += bits(texture.GetPixel(image, p[0], p[1]).r);
+        outcome.texelSum += bits(texture.GetPixelBilinear(image, 0.37f, 1.2f).g);
         ColorRGBAf rectangle[4];
         if (texture.GetPixels(0, 0, w < 2 ? w : 2, h < 2 ? h : 2, 0, rectangle, image))
-            outcome.texelSum += (uint32_t)(rectangle[0].b * 255.0f);
+            outcome.texelSum += bits(rectangle[0].b);
     }
     // Every level as 32-bit colours (block formats decoded), levels of bounded size.
     for (int level = 0; level < texture.CountDataMipmaps(); ++level)
