@@ -115,6 +115,11 @@ bool EqualsNoCase(const std::string& a, const char* b)
 }
 } // namespace
 
+const char* GetLightModeName(int32_t code)
+{
+    return code >= 0 && code < kLightModeCount ? kLightModeNames[code] : nullptr;
+}
+
 int32_t TruncateAndClamp(float value, int32_t low, int32_t high)
 {
     if (!std::isfinite(value))

@@ -128,6 +128,8 @@ enum LightMode : int32_t
     kLightModeShadowCollector,
     kLightModeCount
 };
+// The "LIGHTMODE" tag value naming a light-mode code, upper case; null outside the codes.
+const char* GetLightModeName(int32_t code);
 enum { kPassOptionSoftVegetation = 1 };
 
 class Pass

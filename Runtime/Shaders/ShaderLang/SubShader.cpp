@@ -13,10 +13,6 @@ namespace ShaderLang
 {
 namespace
 {
-const char* const kLightModeNames[kLightModeCount] = {
-    "ALWAYS",     "VERTEX",      "VERTEXLM",     "VERTEXLMRGBM", "FORWARDBASE",
-    "FORWARDADD", "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR"};
-
 // Tag IDs the finalisation and the support test compare with, interned once for the process.
 struct SubShaderTagIDs
 {
@@ -108,12 +104,13 @@ int32_t SubShader::GetTag(int32_t tagID) const
 
 int32_t SubShader::FindPassWithLightMode(int32_t code) const
 {
-    if (code < 0 || code >= kLightModeCount)
+    const char* name = GetLightModeName(code);
+    if (name == nullptr)
         return -1;
     for (size_t i = 0; i < m_Passes.size(); ++i)
     {
         const int32_t value = FindTag(m_Passes[i]->GetTags(), TagIDs().lightMode);
-        if (value != -1 && StrICmp(GetShaderTagName(value).c_str(), kLightModeNames[code]) == 0)
+        if (value != -1 && StrICmp(GetShaderTagName(value).c_str(), name) == 0)
             return (int32_t)i;
     }
     return -1;
