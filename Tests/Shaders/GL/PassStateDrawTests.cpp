@@ -1,7 +1,7 @@
 // Shader passes applied on the OpenGL device (llvmpipe) and read back: each row parses a short
 // pass into a runtime shader, applies it over a cleared target, draws a quad and compares the centre pixel
 // with the value computed from the state's formula.
-#include "Gfx/GL/GLTestSupport.h"
+#include "Shaders/GL/ShaderDrawTestSupport.h"
 
 #include <cmath>
 #include <string>
@@ -14,22 +14,13 @@
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/SubShader.h"
-#include "Shaders/ShaderTestSupport.h"
 #include "Support/TestShaderFinder.h"
 
 using namespace ShaderLang;
 
 namespace
 {
-const float kDest[4] = {0.2f, 0.4f, 0.6f, 0.8f};
-
-int Byte(float v)
-{
-    v = v < 0 ? 0 : v > 1 ? 1 : v;
-    return (int)std::lround(v * 255.0f);
-}
-
-class PassStateDrawTest : public ShaderLangTest
+class PassStateDrawTest : public ShaderDrawTest
 {
 protected:
     void SetUp() override
@@ -42,15 +33,7 @@ protected:
     {
         for (Pass* pass : m_Passes)
             pass->Release();
-        GfxDeviceGL& device = TestGLDevice();
-        device.SetBlendState(device.CreateBlendState(BlendStateDesc()), 0);
-        device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
-        device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
-        device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 0);
-        device.ResetContextState();
-        device.InvalidateState();
-        ResetTestDeviceState();
-        ShaderLangTest::TearDown();
+        ShaderDrawTest::TearDown();
     }
 
     // The pass of a one-pass shader text, parsed and converted into a runtime shader (the pass
@@ -89,23 +72,6 @@ protected:
         device.ImmediateNormal(0, 0, 1);
         device.ImmediateVertex(1, -1, z);
         device.ImmediateEnd();
-    }
-
-    void DrawClipSpaceQuadNoColor()
-    {
-        GfxDeviceGL& device = TestGLDevice();
-        device.ImmediateBegin(kPrimitiveQuads);
-        device.ImmediateVertex(-1, -1, 0);
-        device.ImmediateVertex(-1, 1, 0);
-        device.ImmediateVertex(1, 1, 0);
-        device.ImmediateVertex(1, -1, 0);
-        device.ImmediateEnd();
-    }
-
-    Pixel Centre()
-    {
-        GfxDeviceGL& device = TestGLDevice();
-        return ReadPixel(device.GetCurrentTargetWidth() / 2, device.GetCurrentTargetHeight() / 2);
     }
 
     std::vector<Pass*> m_Passes;

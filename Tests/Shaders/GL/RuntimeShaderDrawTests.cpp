@@ -1,35 +1,25 @@
 // Runtime shaders on the OpenGL device (llvmpipe): which sub-shader draws is decided by the LOD
 // limit, the support test, the fallback and UsePass; each case draws the active sub-shader's
 // passes over a cleared target and compares the centre pixel with the computed colour.
-#include "Gfx/GL/GLTestSupport.h"
+#include "Shaders/GL/ShaderDrawTestSupport.h"
 
 #include <climits>
-#include <cmath>
 #include <string>
 
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/SubShader.h"
-#include "Shaders/ShaderTestSupport.h"
 #include "Support/TestShaderFinder.h"
 
 using namespace ShaderLang;
 
 namespace
 {
-const float kDest[4] = {0.2f, 0.4f, 0.6f, 0.8f};
-
-int Byte(float v)
-{
-    v = v < 0 ? 0 : v > 1 ? 1 : v;
-    return (int)std::lround(v * 255.0f);
-}
-
 // A logic blend operation, which no device of this player offers: the pass cannot run, so its
 // sub-shader is dropped.
 #define BROKEN_PASS "Pass { Color (1,1,1,1) Blend One One BlendOp LogicalCopy }"
 
-class RuntimeShaderDrawTest : public ShaderLangTest
+class RuntimeShaderDrawTest : public ShaderDrawTest
 {
 protected:
     void SetUp() override
@@ -43,15 +33,7 @@ protected:
         for (RuntimeShader* shader : m_Shaders)
             DestroyRuntimeShader(shader);
         SetGlobalMaximumShaderLOD(INT_MAX);
-        GfxDeviceGL& device = TestGLDevice();
-        device.SetBlendState(device.CreateBlendState(BlendStateDesc()), 0);
-        device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
-        device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
-        device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 0);
-        device.ResetContextState();
-        device.InvalidateState();
-        ResetTestDeviceState();
-        ShaderLangTest::TearDown();
+        ShaderDrawTest::TearDown();
     }
 
     RuntimeShader* Parse(const std::string& text)
@@ -77,14 +59,9 @@ protected:
         for (int32_t i = 0; i < sub.GetValidPassCount(); ++i)
         {
             sub.GetPass(i)->ApplyPass(key, sheet);
-            device.ImmediateBegin(kPrimitiveQuads);
-            device.ImmediateVertex(-1, -1, 0);
-            device.ImmediateVertex(-1, 1, 0);
-            device.ImmediateVertex(1, 1, 0);
-            device.ImmediateVertex(1, -1, 0);
-            device.ImmediateEnd();
+            DrawClipSpaceQuadNoColor();
         }
-        return ReadPixel(device.GetCurrentTargetWidth() / 2, device.GetCurrentTargetHeight() / 2);
+        return Centre();
     }
 
     TestShaderFinder m_Finder;
