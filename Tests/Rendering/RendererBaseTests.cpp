@@ -28,14 +28,6 @@ public:
     PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
     int updates = 0;
 };
-
-size_t ErrorCount(const LogCapture& log, const char* text)
-{
-    size_t n = 0;
-    for (const LogEntry& e : log.Entries())
-        n += e.text.find(text) != std::string::npos ? 1 : 0;
-    return n;
-}
 } // namespace
 
 TEST(RendererBase, StartsUnlitVisibleToNothingWithDirtyBounds)
@@ -97,7 +89,7 @@ TEST(RendererBase, LightmapIndexRules)
         LogCapture log(LogCapture::kQuietConsole);
         r.SetLightmapIndexInt(c.set);
         EXPECT_EQ(c.stored, r.GetLightmapIndex()) << c.set;
-        EXPECT_EQ(c.error ? 1u : 0u, ErrorCount(log, "Lightmap index must be less than 256")) << c.set;
+        EXPECT_EQ(c.error ? 1 : 0, log.Count("Lightmap index must be less than 256")) << c.set;
         EXPECT_EQ(c.stored == 255 ? -1 : (int)c.stored, r.GetLightmapIndexInt());
     }
     TestRenderable r;
