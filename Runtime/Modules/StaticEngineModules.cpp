@@ -2,6 +2,7 @@
 
 #include "Runtime/Gfx/GfxModule.h"
 #include "Runtime/Input/InputModule.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoModule.h"
@@ -43,6 +44,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Textures();
     RegisterModule_Meshes();
     RegisterModule_Rendering();
+    RegisterModule_Lighting();
     RegisterModule_Physics();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).

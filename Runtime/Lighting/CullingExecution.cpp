@@ -1,0 +1,335 @@
+#include "Runtime/Lighting/CullingExecution.h"
+
+#include <cmath>
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Lighting/Scene.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Rendering/Renderer.h"
+
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const CullingParameters& p)
+{
+    if ((p.cullingMask & (1u << (node.layer & 31))) == 0)
+        return false;
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return false;
+    // A LOD group enabled while culling ran has no mask entry for this camera yet: not LOD-culled.
+    if (node.lodMask != 0 && node.lodGroupIndex >= 0 && node.lodGroupIndex < p.lodMaskCount &&
+        (node.lodMask & p.lodMasks[node.lodGroupIndex]) == 0)
+        return false;
+    if (p.layerCullMode == kLayerCullPlanar)
+    {
+        const Plane plane(p.planes[5].normal, p.layerCullDistances[node.layer & 31]);
+        return IntersectAABBPlanes(bounds, &plane, 1);
+    }
+    if (p.layerCullMode == kLayerCullRadial)
+    {
+        const float r = p.layerCullDistances[node.layer & 31];
+        if (r == 0.0f)
+            return true;
+        const float d2 = SqrMagnitude(bounds.m_Center - p.position);
+        return !(d2 > r * r);
+    }
+    return true;
+}
+
+namespace
+{
+// Keeps, in order and in place, the indices whose node passes the per-node test.
+int32_t FilterVisible(int32_t* indices, int32_t size, const NodeList& list, const CullingParameters& p)
+{
+    int32_t kept = 0;
+    for (int32_t k = 0; k < size; ++k)
+    {
+        const int32_t l = indices[k];
+        if (IsNodeVisible(list.nodes[l], list.bounds[l], p))
+            indices[kept++] = l;
+    }
+    return kept;
+}
+} // namespace
+
+void FrustumCullNodeLists(const CullingParameters& p, CullingOutput& output)
+{
+    for (int i = 0; i < kCullingNodeListCount; ++i)
+    {
+        const NodeList& list = p.nodeLists[i];
+        IndexList& out = output.lists[i];
+        out.size = 0;
+        if (list.count <= 0 || out.indices == nullptr)
+            continue;
+        int32_t size = 0;
+        const int32_t count = list.count < out.capacity ? list.count : out.capacity;
+        for (int32_t l = 0; l < count; ++l)
+            if (IntersectAABBPlanes(list.bounds[l], p.planes, p.planeCount))
+                out.indices[size++] = l;
+        out.size = FilterVisible(out.indices, size, list, p);
+    }
+}
+
+void OcclusionCullNodeLists(CullingParameters& p, CullingOutput& output)
+{
+    OcclusionKit& kit = GetOcclusionKit();
+    OcclusionVisibility* visibility = output.visibility;
+    if (visibility == nullptr || p.query == nullptr)
+    {
+        p.useOcclusionCulling = false;
+        p.useOcclusionForShadowCasters = false;
+        FrustumCullNodeLists(p, output);
+        return;
+    }
+    OcclusionCamera camera;
+    for (int k = 0; k < 16; ++k)
+        camera.worldToClip[k] = p.worldToClip.m_Data[k];
+    camera.position[0] = p.position.x;
+    camera.position[1] = p.position.y;
+    camera.position[2] = p.position.z;
+    float extra[4 * (kMaxCullingPlanes - 6)];
+    if (p.planeCount > 6)
+    {
+        camera.extraPlaneCount = p.planeCount - 6;
+        for (int k = 0; k < camera.extraPlaneCount; ++k)
+        {
+            const Plane& plane = p.planes[6 + k];
+            extra[4 * k + 0] = plane.normal.x;
+            extra[4 * k + 1] = plane.normal.y;
+            extra[4 * k + 2] = plane.normal.z;
+            extra[4 * k + 3] = plane.distance;
+        }
+        camera.extraPlanes = extra;
+    }
+    kit.SetDebugWord(p.query, p.queryDebugWord);
+    if (kit.QueryPortalVisibility(p.query, p.queryFlags, *visibility, camera) == kOcclusionQueryFailed)
+    {
+        p.useOcclusionCulling = false;
+        p.useOcclusionForShadowCasters = false;
+        FrustumCullNodeLists(p, output);
+        return;
+    }
+
+    // List 0: the kit wrote the visible baked objects into list 0's buffer. Indices past the baked
+    // range (the kit's numbering against a registry with fewer nodes) are dropped.
+    IndexList& statics = output.lists[kStaticSceneNodes];
+    const NodeList& staticList = p.nodeLists[kStaticSceneNodes];
+    int32_t size = visibility->objects != nullptr ? visibility->objects->GetSize() : 0;
+    if (size > statics.capacity)
+        size = statics.capacity;
+    int32_t inRange = 0;
+    for (int32_t k = 0; k < size; ++k)
+        if (statics.indices[k] >= 0 && statics.indices[k] < staticList.count)
+            statics.indices[inRange++] = statics.indices[k];
+    statics.size = FilterVisible(statics.indices, inRange, staticList, p);
+    if (visibility->objects != nullptr)
+        visibility->objects->SetSize(statics.size);
+
+    for (int i = kDynamicSceneNodes; i < kCullingNodeListCount; ++i)
+    {
+        const NodeList& list = p.nodeLists[i];
+        IndexList& out = output.lists[i];
+        out.size = 0;
+        if (list.count <= 0 || out.indices == nullptr)
+            continue;
+        int32_t visible = 0;
+        for (int32_t j = 0; j < list.count && j < out.capacity; ++j)
+        {
+            const Vector3f mn = list.bounds[j].GetMin();
+            const Vector3f mx = list.bounds[j].GetMax();
+            const float minCorner[3] = {mn.x, mn.y, mn.z};
+            const float maxCorner[3] = {mx.x, mx.y, mx.z};
+            if (kit.TestBox(visibility->occlusionBuffer, minCorner, maxCorner))
+                out.indices[visible++] = j;
+        }
+        out.size = FilterVisible(out.indices, visible, list, p);
+    }
+}
+
+namespace
+{
+// Brings a renderer's transform data up to date (both dirty bytes cleared).
+inline void RefreshTransformData(RendererBase& renderer)
+{
+    if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+    {
+        AABB unused;
+        renderer.GetWorldAABB(unused);
+    }
+}
+
+// Light culling and the per-renderer light lists: until light culling exists no light reaches a
+// camera, so every visible renderer gets an empty run and no light is shadowed.
+void CullLightsStep(CullingParameters& p, CullResults& results)
+{
+    for (VisibleNode& node : results.visibleNodes)
+        RefreshTransformData(*node.renderer);
+    if (p.buildPerRendererLightLists)
+    {
+        const size_t count = results.visibleNodes.size();
+        results.lightIndices.reserve(count * 3);
+        results.lightOffsets.resize_initialized(count + 1, 0);
+        // Light culling and per-renderer light selection (CullLights, CullLightsForRenderer) go
+        // here; each visible node j then gets the run lightOffsets[j]..lightOffsets[j + 1].
+        results.lightOffsets[count] = (int32_t)results.lightIndices.size();
+    }
+}
+} // namespace
+
+void ExecuteCulling(CullingParameters& p, CullResults& results)
+{
+    CullingOutput& output = results.output;
+    if (p.useOcclusionCulling)
+        OcclusionCullNodeLists(p, output);
+    else
+        FrustumCullNodeLists(p, output);
+
+    // Nodes rather than renderers: a script may remove (and destroy) a renderer during the
+    // callbacks, which queues its removal and flags its node; the node arrays do not change
+    // meanwhile, so the flag says whether the renderer may still be touched.
+    size_t visibleCount = 0;
+    for (int i = 0; i < kCullingNodeListCount; ++i)
+        visibleCount += (size_t)output.lists[i].size;
+    dynamic_array<const SceneNode*> sources(kMemTempAlloc);
+    sources.resize_uninitialized(visibleCount);
+    dynamic_array<const SceneNode*> willRender(kMemTempAlloc);
+    results.visibleNodes.resize_uninitialized(visibleCount);
+    size_t v = 0;
+    for (int i = 0; i < kCullingNodeListCount; ++i)
+    {
+        const IndexList& list = output.lists[i];
+        for (int32_t k = 0; k < list.size; ++k)
+        {
+            const SceneNode& node = p.nodeLists[i].nodes[list.indices[k]];
+            if (node.wantsWillRender)
+                willRender.push_back(&node);
+            sources[v] = &node;
+            VisibleNode& visible = results.visibleNodes[v++];
+            visible.renderer = node.renderer;
+            visible.lodFade = 0;
+        }
+    }
+
+    if (p.cullLights)
+        CullLightsStep(p, results);
+
+    Scene* scene = GetScenePtr();
+    if (scene != nullptr)
+        scene->NotifyVisible(output);
+
+    if (!willRender.empty())
+    {
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(true);
+        MessageData data;
+        for (const SceneNode* node : willRender)
+            if (!node->pendingRemoval)
+                static_cast<Renderer*>(node->renderer)->SendMessageToComponents(kOnWillRenderObject, data);
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(false);
+    }
+
+    // Renderers that left the scene during the callbacks are dropped; the rest carry the state
+    // the handlers left.
+    size_t kept = 0;
+    for (size_t k = 0; k < visibleCount; ++k)
+    {
+        if (sources[k]->pendingRemoval)
+            continue;
+        VisibleNode& node = results.visibleNodes[kept++];
+        node = results.visibleNodes[k];
+        RendererBase& renderer = *node.renderer;
+        RefreshTransformData(renderer);
+        node.worldMatrix = renderer.GetWorldMatrix();
+        renderer.GetWorldAABB(node.worldAABB);
+        renderer.GetLocalAABB(node.localAABB);
+        node.inverseScale = renderer.GetInverseScale();
+        node.transformType = renderer.GetTransformType();
+    }
+    results.visibleNodes.resize_uninitialized(kept);
+}
+
+void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    auto row = [&m](int r) { return Vector3f(m.Get(r, 0), m.Get(r, 1), m.Get(r, 2)); };
+    const Vector3f r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const float w0 = m.Get(0, 3), w1 = m.Get(1, 3), w2 = m.Get(2, 3), w3 = m.Get(3, 3);
+    const Plane raw[6] = {Plane(r3 + r0, w3 + w0), Plane(r3 - r0, w3 - w0), Plane(r3 + r1, w3 + w1),
+                          Plane(r3 - r1, w3 - w1), Plane(r3 + r2, w3 + w2), Plane(r3 - r2, w3 - w2)};
+    for (int i = 0; i < 6; ++i)
+    {
+        const float length = Magnitude(raw[i].normal);
+        const float inv = length > 0.0f ? 1.0f / length : 0.0f;
+        planes[i] = Plane(raw[i].normal * inv, raw[i].distance * inv);
+    }
+}
+
+void CullScene(const CameraCullingInput& camera, CullResults& results)
+{
+    Scene* scene = GetScenePtr();
+    if (scene == nullptr)
+        return;
+    scene->RecalculateDirtyBounds();
+
+    CullingParameters& p = results.parameters;
+    p.cullResults = &results;
+    p.lodPosition = camera.position;
+    p.fieldOfView = camera.fieldOfView;
+    p.orthoSize = camera.orthoSize;
+    p.viewportHeight = camera.viewportHeight;
+    p.orthographic = camera.orthographic;
+    MultiplyMatrices4x4(camera.projection, camera.worldToCamera, p.worldToClip);
+    p.position = camera.position;
+    ExtractProjectionPlanes(p.worldToClip, p.planes);
+    p.planeCount = 6;
+    p.cullingMask = camera.cullingMask;
+    bool anyDistance = false;
+    for (float d : camera.layerCullDistances)
+        anyDistance = anyDistance || d != 0.0f;
+    if (camera.layerCullSpherical)
+    {
+        p.layerCullMode = kLayerCullRadial;
+        for (int i = 0; i < 32; ++i)
+            p.layerCullDistances[i] = camera.layerCullDistances[i];
+    }
+    else
+    {
+        // Planar: the distance term of the plane parallel to the far plane at the layer's distance
+        // (the far clip distance for layers without one).
+        p.layerCullMode = kLayerCullPlanar;
+        const Vector3f& n = p.planes[5].normal;
+        for (int i = 0; i < 32; ++i)
+        {
+            const float d = camera.layerCullDistances[i] != 0.0f ? camera.layerCullDistances[i] : camera.farClip;
+            p.layerCullDistances[i] = -Dot(n, camera.position) + d;
+        }
+        if (!anyDistance)
+            p.layerCullMode = kLayerCullNone; // every layer ends at the far plane, which the frustum cuts
+    }
+
+    p.nodeLists[kStaticSceneNodes] = NodeList{scene->GetBounds(), scene->GetNodes(), scene->GetStaticNodeCount()};
+    p.nodeLists[kDynamicSceneNodes] =
+        NodeList{scene->GetDynamicBounds(), scene->GetDynamicNodes(), scene->GetDynamicNodeCount()};
+    IntermediateRenderers& frame = scene->GetFrameIntermediateRenderers();
+    p.nodeLists[kFrameIntermediateNodes] = NodeList{frame.bounds.data(), frame.nodes.data(), (int32_t)frame.nodes.size()};
+    p.nodeLists[kCameraIntermediateNodes] =
+        NodeList{camera.cameraIntermediateBounds, camera.cameraIntermediateNodes, camera.cameraIntermediateCount};
+    p.nodeLists[kTerrainNodes] = NodeList{results.terrainBounds.data(), results.terrainNodes.data(),
+                                          (int32_t)results.terrainNodes.size()};
+    // LOD groups fill results.lodMasks per camera when they exist; without entries nothing is
+    // LOD-culled.
+    p.lodMasks = results.lodMasks.data();
+    p.lodMaskCount = (int32_t)results.lodMasks.size();
+
+    p.occlusionData = scene->GetOcclusionData();
+    p.query = scene->GetQuery();
+    p.useOcclusionCulling = camera.useOcclusionCulling && p.occlusionData != nullptr && p.query != nullptr;
+    p.useOcclusionForShadowCasters = p.useOcclusionCulling;
+    p.useOcclusionForLights = p.useOcclusionCulling;
+    p.queryDebugWord = 0;
+    p.queryFlags = 0;
+    p.renderingPath = camera.renderingPath;
+    p.cullLights = true;
+    p.buildPerRendererLightLists = true;
+    CreateCullingOutput(results.output, p.useOcclusionCulling ? p.occlusionData : nullptr, p.nodeLists);
+    ExecuteCulling(p, results);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A camera's culling: which nodes of the five node lists it sees, by the frustum planes or by the
+// occlusion kit when baked data are bound, then per node by layer, LOD and layer distance. Builds
+// the visible nodes the render loops draw, flags them in the scene registry and sends
+// "OnWillRenderObject".
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/SceneHooks.h"
+
+// The per-node test, after the cheap one.
+bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const CullingParameters& parameters);
+void FrustumCullNodeLists(const CullingParameters& parameters, CullingOutput& output);
+// Falls back to the frustum path (and switches occlusion off for this camera) when the kit cannot
+// answer.
+void OcclusionCullNodeLists(CullingParameters& parameters, CullingOutput& output);
+void ExecuteCulling(CullingParameters& parameters, CullResults& results);
+
+// The six frustum planes of a world-to-clip matrix (left, right, bottom, top, near, far), pointing
+// inward and normalised.
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
+// A camera's whole culling: refreshes stale bounds, fills the parameters and the node lists from
+// the scene registry, creates the culling output and runs ExecuteCulling.
+void CullScene(const CameraCullingInput& camera, CullResults& results);
