@@ -304,11 +304,11 @@ void Scene::InitializeOcclusionData()
     const int32_t objectCount = kit.GetObjectCount(data);
     for (int32_t j = 0; j < objectCount; ++j)
     {
+        // An object whose user index names no list entry still gets an empty slot: node j must
+        // hold object j, or the baked range would run past the nodes and shift every later object.
         const int32_t u = kit.GetObjectUserIndex(data, j);
-        if (u < 0 || (size_t)u >= objects.size())
-            continue;
         SceneHandle handle = kInvalidSceneHandle;
-        Object* object = Object::IDToPointerNoLoad(objects[u].GetInstanceID());
+        Object* object = u >= 0 && (size_t)u < objects.size() ? Object::IDToPointerNoLoad(objects[u].GetInstanceID()) : nullptr;
         if (object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Renderer))
         {
             const SceneHandle h = static_cast<Renderer*>(object)->GetSceneHandle();

@@ -99,11 +99,12 @@ private:
     void NodeMoved(int32_t from, int32_t to);
 
     IntermediateRenderers m_FrameIntermediates;
-    dynamic_array<int32_t> m_PendingRemovals{kMemDynamicArray};
+    // Arrays of numbers take their label in parentheses: braces would make a one-element list.
+    dynamic_array<int32_t> m_PendingRemovals = dynamic_array<int32_t>(kMemDynamicArray);
     dynamic_array<SceneNode> m_Nodes{kMemDynamicArray};
     dynamic_array<AABB> m_Bounds{kMemDynamicArray};
-    dynamic_array<uint8_t> m_Visibility{kMemDynamicArray};
-    dynamic_array<int32_t> m_DirtyBounds{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Visibility = dynamic_array<uint8_t>(kMemDynamicArray);
+    dynamic_array<int32_t> m_DirtyBounds = dynamic_array<int32_t>(kMemDynamicArray);
     OcclusionQuery* m_Query = nullptr;
     void* m_QueryBlock = nullptr;
     uint32_t* m_GateStates = nullptr;

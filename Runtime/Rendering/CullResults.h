@@ -118,13 +118,14 @@ struct CullResults
 
     CullingOutput output;
     dynamic_array<VisibleNode> visibleNodes{kMemTempAlloc};
+    // Arrays of numbers take their label in parentheses: braces would make a one-element list.
     // The light step fills these (indices into the active lights of light culling).
-    dynamic_array<int32_t> lightIndices{kMemTempAlloc};
-    dynamic_array<int32_t> lightOffsets{kMemTempAlloc};
-    dynamic_array<int32_t> shadowedLights{kMemDynamicArray};
+    dynamic_array<int32_t> lightIndices = dynamic_array<int32_t>(kMemTempAlloc);
+    dynamic_array<int32_t> lightOffsets = dynamic_array<int32_t>(kMemTempAlloc);
+    dynamic_array<int32_t> shadowedLights = dynamic_array<int32_t>(kMemDynamicArray);
     CullingParameters parameters;
-    dynamic_array<uint8_t> lodMasks{kMemTempAlloc};
-    dynamic_array<float> lodFades{kMemTempAlloc};
+    dynamic_array<uint8_t> lodMasks = dynamic_array<uint8_t>(kMemTempAlloc);
+    dynamic_array<float> lodFades = dynamic_array<float>(kMemTempAlloc);
     dynamic_array<SceneNode> terrainNodes{kMemTempAlloc};
     dynamic_array<AABB> terrainBounds{kMemTempAlloc};
     void* shadowCullData = nullptr;

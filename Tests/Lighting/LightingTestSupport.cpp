@@ -1,0 +1,137 @@
+#include "Lighting/LightingTestSupport.h"
+
+#include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderingModule.h"
+#include "Support/LogCapture.h"
+
+std::vector<std::string>& VisibilityReceiver::Log()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+namespace
+{
+void Record(VisibilityReceiver& receiver, const char* what, std::function<void()>& handler)
+{
+    VisibilityReceiver::Log().push_back(std::string(what) + ":" + receiver.GetGameObject().GetName());
+    if (handler)
+    {
+        // A handler may destroy the receiver with its game object: run a copy.
+        std::function<void()> copy = handler;
+        copy();
+    }
+}
+
+void OnVisible(Object* o, int32_t, MessageData&)
+{
+    VisibilityReceiver& r = *static_cast<VisibilityReceiver*>(o);
+    Record(r, "visible", r.onVisible);
+}
+
+void OnInvisible(Object* o, int32_t, MessageData&)
+{
+    VisibilityReceiver& r = *static_cast<VisibilityReceiver*>(o);
+    Record(r, "invisible", r.onInvisible);
+}
+
+void OnWillRender(Object* o, int32_t, MessageData&)
+{
+    VisibilityReceiver& r = *static_cast<VisibilityReceiver*>(o);
+    Record(r, "willrender", r.onWillRender);
+}
+
+void RegisterTestClasses()
+{
+    TestSceneRenderer::RegisterClass();
+    VisibilityReceiver::RegisterClass();
+}
+
+void InitializeTestClasses()
+{
+    GameObject::RegisterMessageHandler(kVisibilityReceiverClassID, kOnBecameVisible, &OnVisible, ParamNone);
+    GameObject::RegisterMessageHandler(kVisibilityReceiverClassID, kOnBecameInvisible, &OnInvisible, ParamNone);
+    GameObject::RegisterMessageHandler(kVisibilityReceiverClassID, kOnWillRenderObject, &OnWillRender, ParamNone);
+}
+
+class LightingEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The module registration the player does, then the object model's start-up: the scene
+        // settings class callbacks create the registry.
+        RegisterModule_Rendering();
+        RegisterModule_Lighting();
+        Object::RegisterClassCallbacks(kTestSceneRendererClassID, &RegisterTestClasses, &InitializeTestClasses,
+                                       nullptr, nullptr);
+        LogCapture startup(LogCapture::kQuietConsole);
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
+    }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new LightingEnvironment);
+} // namespace
+
+SceneObject MakeSceneObject(const char* name, const Vector3f& position, int32_t layer, bool wantsWillRender)
+{
+    SceneObject object;
+    object.gameObject = NewGameObject(name);
+    object.gameObject->SetLayer(layer);
+    GetTransform(*object.gameObject)->SetPosition(position);
+    object.receiver = NewObject<VisibilityReceiver>();
+    object.receiver->wantsWillRender = wantsWillRender;
+    object.gameObject->AttachComponent(*object.receiver);
+    object.renderer = NewObject<TestSceneRenderer>(kMemRenderer);
+    object.gameObject->AttachComponent(*object.renderer);
+    Renderer::ProcessPendingSceneUpdates();
+    return object;
+}
+
+void MoveSceneObject(SceneObject& object, const Vector3f& position)
+{
+    GetTransform(*object.gameObject)->SetPosition(position);
+}
+
+CameraCullingInput MakeTestCamera()
+{
+    CameraCullingInput camera;
+    camera.worldToCamera.SetIdentity();
+    camera.projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    camera.farClip = 100.0f;
+    camera.position = Vector3f::zero;
+    return camera;
+}
+
+std::vector<std::string> CullNames(const CameraCullingInput& camera)
+{
+    CullResults results;
+    CullScene(camera, results);
+    std::vector<std::string> names;
+    for (const VisibleNode& node : results.visibleNodes)
+        names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());
+    GetScene().ApplyPendingRemovals();
+    return names;
+}
+
+void DestroySceneObject(SceneObject& object)
+{
+    if (object.gameObject != nullptr)
+        DeleteGameObjectTree(object.gameObject);
+    object = SceneObject();
+}
+
+void DestroySceneObjects(std::deque<SceneObject>& objects)
+{
+    for (SceneObject& object : objects)
+        DestroySceneObject(object);
+    objects.clear();
+    Renderer::ProcessPendingSceneUpdates();
+    GetScene().ApplyPendingRemovals();
+}

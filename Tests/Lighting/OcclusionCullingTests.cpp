@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "Lighting/LightingTestSupport.h"
+#include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/SceneSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+class OcclusionCulling : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VisibilityReceiver::Log().clear();
+        SetOcclusionKit(&kit);
+        settings = NewObject<SceneSettings>();
+        SetManagerPtrInContext(ManagerContext::kSceneSettings, settings);
+    }
+    void TearDown() override
+    {
+        settings->SetOcclusionData(nullptr);
+        GetScene().InitializeOcclusionDataIfDirty();
+        SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
+        DeleteObjectInternal(settings);
+        DestroySceneObjects(objects);
+        EXPECT_EQ(0, GetScene().GetNodeCount());
+        SetOcclusionKit(nullptr);
+    }
+    SceneObject& Add(const char* name, const Vector3f& position)
+    {
+        objects.push_back(MakeSceneObject(name, position));
+        return objects.back();
+    }
+    void Bind()
+    {
+        settings->SetOcclusionData(FakeOcclusionKit::AsData(data));
+        EXPECT_TRUE(GetScene().IsOcclusionDataDirty());
+        GetSceneHooks().initializeOcclusionDataIfDirty();
+    }
+    FakeOcclusionKit kit;
+    FakeOcclusionData data;
+    SceneSettings* settings = nullptr;
+    std::deque<SceneObject> objects;
+};
+} // namespace
+
+TEST_F(OcclusionCulling, BakedObjectsTakeTheFirstNodesAndObjectsPastTheListGetAnEmptySlot)
+{
+    SceneObject& dyn = Add("Dynamic", Vector3f(3, 0, -5));
+    SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
+    SceneObject& b2 = Add("Baked2", Vector3f(1, 0, -5));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b2.renderer->GetInstanceID()));
+    // Object 1's user index names no list entry; object 2 is the list's second renderer.
+    data.objectUserIndices = {0, 7, 1};
+    Bind();
+    EXPECT_EQ(3, GetScene().GetStaticNodeCount());
+    EXPECT_EQ(4, GetScene().GetNodeCount());
+    EXPECT_EQ(1, GetScene().GetDynamicNodeCount());
+    EXPECT_EQ(0, b0.renderer->GetSceneHandle());
+    EXPECT_EQ(nullptr, GetScene().GetNodes()[1].renderer);
+    EXPECT_EQ(2, b2.renderer->GetSceneHandle());
+    EXPECT_EQ(3, dyn.renderer->GetSceneHandle());
+    EXPECT_EQ(dyn.renderer, GetScene().GetDynamicNodes()[0].renderer);
+
+    // The kit reports objects 1 and 2 (the empty slot is never visible) and boxes right of x = 0.
+    data.visibleObjects = {1, 2};
+    kit.boxCutX = 0.0f;
+    EXPECT_EQ((std::vector<std::string>{"Baked2", "Dynamic"}), CullNames(MakeTestCamera()));
+    EXPECT_EQ(1, kit.queries);
+
+    // A baked renderer that leaves keeps its slot empty; the static range stays.
+    b2.renderer->SetEnabled(false);
+    EXPECT_EQ(3, GetScene().GetStaticNodeCount());
+    EXPECT_EQ(nullptr, GetScene().GetNodes()[2].renderer);
+    EXPECT_EQ((std::vector<std::string>{"Dynamic"}), CullNames(MakeTestCamera()));
+
+    // Unbinding drops the empty slots; registered renderers stay, all dynamic.
+    settings->SetOcclusionData(nullptr);
+    EXPECT_EQ(0, GetScene().GetStaticNodeCount());
+    EXPECT_EQ(2, GetScene().GetNodeCount());
+    EXPECT_EQ(dyn.renderer, GetScene().GetNodes()[dyn.renderer->GetSceneHandle()].renderer);
+    EXPECT_EQ(b0.renderer, GetScene().GetNodes()[b0.renderer->GetSceneHandle()].renderer);
+}
+
+TEST_F(OcclusionCulling, AFailedPortalQueryFallsBackToTheFrustumForThisCamera)
+{
+    SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
+    Add("Dynamic", Vector3f(1, 0, -5));
+    Add("Behind", Vector3f(1, 0, 5));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
+    data.objectUserIndices = {0};
+    data.failQuery = true;
+    Bind();
+    kit.boxCutX = 1e30f; // the box test would hide everything
+    CullResults results;
+    CullScene(MakeTestCamera(), results);
+    EXPECT_FALSE(results.parameters.useOcclusionCulling);
+    EXPECT_FALSE(results.parameters.useOcclusionForShadowCasters);
+    std::vector<std::string> names;
+    for (const VisibleNode& node : results.visibleNodes)
+        names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());
+    EXPECT_EQ((std::vector<std::string>{"Baked0", "Dynamic"}), names);
+    // The same as without occlusion culling.
+    CameraCullingInput plain = MakeTestCamera();
+    plain.useOcclusionCulling = false;
+    EXPECT_EQ(names, CullNames(plain));
+}
+
+TEST_F(OcclusionCulling, PortalsSetTheirGateBitsAndBadIndicesAreReported)
+{
+    // Without data nothing happens and nothing is logged.
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        GetScene().SetPortalState(0, true);
+        EXPECT_TRUE(log.Texts().empty());
+    }
+    settings->GetPVSPortalsArray().push_back(PPtr<Object>(0));
+    data.gateUserIndices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                            25, 26, 27, 28, 29, 30, 31, 32, 33};
+    Bind();
+    ASSERT_NE(nullptr, GetScene().GetGateStates());
+    EXPECT_EQ(GetScene().GetGateStates(), kit.gateWords);
+    EXPECT_EQ(0u, kit.gateWords[0]); // every gate starts closed
+    GetScene().SetPortalState(1, true);
+    GetScene().SetPortalState(33, true);
+    EXPECT_EQ(2u, kit.gateWords[0]);
+    EXPECT_EQ(2u, kit.gateWords[1]);
+    GetScene().SetPortalState(1, false);
+    EXPECT_EQ(0u, kit.gateWords[0]);
+    LogCapture log(LogCapture::kQuietConsole);
+    GetScene().SetPortalState(34, true);
+    ASSERT_EQ(1u, log.Texts().size());
+    EXPECT_EQ("Invalid portal index", log.Texts()[0]);
+    EXPECT_EQ(2u, kit.gateWords[1]);
+}
