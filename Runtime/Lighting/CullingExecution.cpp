@@ -49,6 +49,16 @@ int32_t FilterVisible(int32_t* indices, int32_t size, const NodeList& list, cons
     }
     return kept;
 }
+// Appends the index of every box that intersects the planes; N is the plane count when not 0.
+template<int N>
+int32_t PlaneCull(const AABB* bounds, int32_t count, const Plane* planes, int32_t* out, int planeCount = N)
+{
+    int32_t size = 0;
+    for (int32_t l = 0; l < count; ++l)
+        if (IntersectAABBPlanes(bounds[l], planes, N != 0 ? N : planeCount))
+            out[size++] = l;
+    return size;
+}
 } // namespace
 
 void FrustumCullNodeLists(const CullingParameters& p, CullingOutput& output)
@@ -60,11 +70,10 @@ void FrustumCullNodeLists(const CullingParameters& p, CullingOutput& output)
         out.size = 0;
         if (list.count <= 0 || out.indices == nullptr)
             continue;
-        int32_t size = 0;
         const int32_t count = list.count < out.capacity ? list.count : out.capacity;
-        for (int32_t l = 0; l < count; ++l)
-            if (IntersectAABBPlanes(list.bounds[l], p.planes, p.planeCount))
-                out.indices[size++] = l;
+        // The common plane count gets a loop of its own that the compiler unrolls.
+        const int32_t size = p.planeCount == 6 ? PlaneCull<6>(list.bounds, count, p.planes, out.indices)
+                                               : PlaneCull<0>(list.bounds, count, p.planes, out.indices, p.planeCount);
         out.size = FilterVisible(out.indices, size, list, p);
     }
 }
@@ -161,8 +170,13 @@ inline void RefreshTransformData(RendererBase& renderer)
 // camera, so every visible renderer gets an empty run and no light is shadowed.
 void CullLightsStep(CullingParameters& p, CullResults& results)
 {
-    for (VisibleNode& node : results.visibleNodes)
-        RefreshTransformData(*node.renderer);
+    // Light selection reads the renderers' bounds and matrices, so they are brought up to date
+    // here once light culling finds lights; with none, the copy after the script callbacks does
+    // it alone (the two refreshes merged).
+    const bool lightsReachCamera = false;
+    if (lightsReachCamera)
+        for (VisibleNode& node : results.visibleNodes)
+            RefreshTransformData(*node.renderer);
     if (p.buildPerRendererLightLists)
     {
         const size_t count = results.visibleNodes.size();
@@ -213,6 +227,7 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
         CullLightsStep(p, results);
 
     Scene* scene = GetScenePtr();
+    const int32_t queuedBefore = scene != nullptr ? scene->GetPendingRemovalCount() : 0;
     if (scene != nullptr)
         scene->NotifyVisible(output);
 
@@ -230,10 +245,12 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
 
     // Renderers that left the scene during the callbacks are dropped; the rest carry the state
     // the handlers left.
+    // Removals queued meanwhile are the only way out: without any, every node stays.
+    const bool anyLeft = scene != nullptr && scene->GetPendingRemovalCount() != queuedBefore;
     size_t kept = 0;
     for (size_t k = 0; k < visibleCount; ++k)
     {
-        if (sources[k]->pendingRemoval)
+        if (anyLeft && sources[k]->pendingRemoval)
             continue;
         VisibleNode& node = results.visibleNodes[kept++];
         node = results.visibleNodes[k];

@@ -191,15 +191,26 @@ void Scene::NotifyVisible(const CullingOutput& output)
         if (index >= staticCount && index < nodeCount)
             m_Visibility[index] |= kVisibleThisFrame;
     }
+    // Only nodes of this output can hold exactly 1 (every earlier pass notified its own), and the
+    // lists are ascending with the static range first: walking them is walking the nodes in index
+    // order, without touching the ones no camera sees.
     SetPreventAddRemoveRenderer(true);
-    for (int32_t i = 0; i < GetNodeCount(); ++i)
-    {
-        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].renderer == nullptr || m_Nodes[i].pendingRemoval)
-            continue;
-        m_Visibility[i] |= kBecameVisibleSent;
-        m_Nodes[i].renderer->RendererBecameVisible();
-    }
+    for (int32_t i = 0; i < statics.size; ++i)
+        NotifyBecameVisible(statics.indices[i]);
+    for (int32_t i = 0; i < dynamics.size; ++i)
+        NotifyBecameVisible(staticCount + dynamics.indices[i]);
     SetPreventAddRemoveRenderer(false);
+}
+
+void Scene::NotifyBecameVisible(int32_t index)
+{
+    if (index < 0 || index >= GetNodeCount() || m_Visibility[index] != kVisibleThisFrame)
+        return;
+    SceneNode& node = m_Nodes[index];
+    if (node.renderer == nullptr || node.pendingRemoval)
+        return;
+    m_Visibility[index] |= kBecameVisibleSent;
+    node.renderer->RendererBecameVisible();
 }
 
 void Scene::NotifyInvisible()

@@ -92,6 +92,8 @@ private:
     void InitializeOcclusionData();
     void CleanupOcclusionData();
     void SwapNodes(int32_t a, int32_t b);
+    // Sends became-visible when the node's byte is exactly 1 (seen, not yet told).
+    void NotifyBecameVisible(int32_t index);
     // Removes a dynamic node now: the last node fills its slot.
     void RemoveNodeNow(SceneHandle handle);
     // A node moved from one index to another: tell its renderer, or re-map its queued removal (a

@@ -1,0 +1,171 @@
+// A camera's culling over 100,000 registered renderers (10 % inside the frustum, layers 0-3 with
+// radial distances) against a plain loop that tests the same bounds array with the six frustum
+// planes; and the pending pass that registers 100,000 new renderers.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/Scene.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/Renderer.h"
+
+namespace
+{
+constexpr int kRendererCount = 100000;
+constexpr int32_t kBenchRendererClassID = 40;
+
+class BenchRenderer : public Renderer
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(BenchRenderer, Renderer, kBenchRendererClassID, false)
+public:
+    BenchRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    void Render(int32_t, const VertexChannelBindings&) override {}
+
+protected:
+    AABB ComputeLocalBounds() override { return AABB(Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f)); }
+};
+
+void RegisterBenchClasses()
+{
+    BenchRenderer::RegisterClass();
+}
+
+template<class T>
+T* New(MemoryLabel label = kMemBaseObject)
+{
+    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(label, kCreateObjectDefault)));
+}
+
+CameraCullingInput MakeCamera()
+{
+    CameraCullingInput camera;
+    camera.worldToCamera.SetIdentity();
+    camera.projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+    camera.farClip = 1000.0f;
+    camera.layerCullSpherical = true;
+    const float distances[4] = {0.0f, 800.0f, 900.0f, 950.0f};
+    for (int i = 0; i < 4; ++i)
+        camera.layerCullDistances[i] = distances[i];
+    return camera;
+}
+
+struct BenchScene
+{
+    std::vector<BenchRenderer*> renderers;
+
+    BenchScene()
+    {
+        ExecuteInitializations();
+        Object::RegisterClassCallbacks(kBenchRendererClassID, RegisterBenchClasses, nullptr, nullptr, nullptr);
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        renderers.reserve(kRendererCount);
+        for (int i = 0; i < kRendererCount; ++i)
+        {
+            // Every tenth inside the view cone (depth 2..700, within half the cone's width);
+            // the rest behind the camera.
+            Vector3f position;
+            if (i % 10 == 0)
+            {
+                const float depth = 2.0f + unit(random) * 698.0f;
+                const float half = depth * 0.57735f * 0.5f;
+                position = Vector3f((unit(random) * 2 - 1) * half, (unit(random) * 2 - 1) * half, -depth);
+            }
+            else
+                position = Vector3f((unit(random) * 2 - 1) * 500, (unit(random) * 2 - 1) * 500, 2.0f + unit(random) * 700);
+            GameObject* go = New<GameObject>();
+            go->Reset();
+            Transform* transform = New<Transform>();
+            transform->Reset();
+            go->AttachComponent(*transform);
+            go->SetLayer(i % 4);
+            go->PostLoad(kPostLoadDefault);
+            go->Activate();
+            transform->SetPosition(position);
+            BenchRenderer* renderer = New<BenchRenderer>(kMemRenderer);
+            go->AttachComponent(*renderer);
+            renderers.push_back(renderer);
+        }
+        Renderer::ProcessPendingSceneUpdates();
+    }
+};
+
+BenchScene& GetBenchScene()
+{
+    static BenchScene scene;
+    return scene;
+}
+
+void BM_ExecuteCulling(benchmark::State& state)
+{
+    GetBenchScene();
+    const CameraCullingInput camera = MakeCamera();
+    size_t visible = 0;
+    for (auto _ : state)
+    {
+        CullResults results;
+        CullScene(camera, results);
+        visible = results.visibleNodes.size();
+        benchmark::DoNotOptimize(results.visibleNodes.data());
+    }
+    state.counters["nodes"] = GetScene().GetNodeCount();
+    state.counters["visible"] = (double)visible;
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_ExecuteCulling)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainSixPlaneLoop(benchmark::State& state)
+{
+    GetBenchScene();
+    const CameraCullingInput camera = MakeCamera();
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(camera.projection, camera.worldToCamera, worldToClip);
+    Plane planes[6];
+    ExtractProjectionPlanes(worldToClip, planes);
+    const AABB* bounds = GetScene().GetBounds();
+    const int32_t count = GetScene().GetNodeCount();
+    std::vector<int32_t> indices((size_t)count);
+    size_t visible = 0;
+    for (auto _ : state)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (IntersectAABBPlanes(bounds[i], planes, 6))
+                indices[(size_t)n++] = i;
+        visible = (size_t)n;
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["visible"] = (double)visible;
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_PlainSixPlaneLoop)->Unit(benchmark::kMicrosecond);
+
+// Every renderer leaves the scene (untimed) and re-joins through one pending pass (timed).
+void BM_PendingPassOfNewRenderers(benchmark::State& state)
+{
+    BenchScene& scene = GetBenchScene();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (BenchRenderer* renderer : scene.renderers)
+            renderer->SetEnabled(false);
+        for (BenchRenderer* renderer : scene.renderers)
+            renderer->SetEnabled(true);
+        state.ResumeTiming();
+        Renderer::ProcessPendingSceneUpdates();
+    }
+    state.counters["nodes"] = GetScene().GetNodeCount();
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_PendingPassOfNewRenderers)->Unit(benchmark::kMillisecond)->Iterations(5);
+} // namespace
