@@ -41,6 +41,12 @@ void QueueDirtyBounds(SceneHandle handle)
         scene->QueueDirtyBounds(handle);
 }
 
+IntermediateRenderers* GetFrameIntermediateRenderers()
+{
+    Scene* scene = GetScenePtr();
+    return scene != nullptr ? &scene->GetFrameIntermediateRenderers() : nullptr;
+}
+
 void InitializeOcclusionDataIfDirty()
 {
     if (Scene* scene = GetScenePtr())
@@ -74,6 +80,7 @@ void InstallSceneHooks()
     hooks.getNode = &GetNode;
     hooks.getBounds = &GetBounds;
     hooks.queueDirtyBounds = &QueueDirtyBounds;
+    hooks.getFrameIntermediateRenderers = &GetFrameIntermediateRenderers;
     hooks.initializeOcclusionDataIfDirty = &InitializeOcclusionDataIfDirty;
     hooks.cullCamera = &CullScene;
     hooks.applyPendingRemovals = &ApplyPendingRemovals;

@@ -12,12 +12,6 @@ namespace
 Scene* s_Scene = nullptr;
 }
 
-void IntermediateRenderers::Clear()
-{
-    nodes.resize_uninitialized(0);
-    bounds.resize_uninitialized(0);
-}
-
 Scene::Scene() = default;
 
 Scene::~Scene()

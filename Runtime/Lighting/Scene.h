@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/SceneNode.h"
 
 class Renderer;
@@ -21,15 +22,6 @@ enum
     kVisibleThisFrame = 1,
     kVisiblePreviousFrame = 2,
     kBecameVisibleSent = 4
-};
-
-// Immediate-draw renderers of one frame or camera: nodes and bounds.
-struct IntermediateRenderers
-{
-    dynamic_array<SceneNode> nodes{kMemDynamicArray};
-    dynamic_array<AABB> bounds{kMemDynamicArray};
-    // Empties the lists; the immediate-draw renderers own what the nodes point at and go with them.
-    void Clear();
 };
 
 class Scene

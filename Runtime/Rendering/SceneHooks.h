@@ -10,6 +10,7 @@
 class Renderer;
 class RendererBase;
 struct CullResults;
+struct IntermediateRenderers;
 
 // What a camera hands to culling: its matrices and settings.
 struct CameraCullingInput
@@ -45,6 +46,8 @@ struct SceneHooks
     AABB* (*getBounds)(SceneHandle handle) = nullptr;
     // Queues the handle's bounds for recomputation before the next culling (once).
     void (*queueDirtyBounds)(SceneHandle handle) = nullptr;
+    // The immediate-draw renderers submitted for every camera of this frame (emptied at its end).
+    IntermediateRenderers* (*getFrameIntermediateRenderers)() = nullptr;
 
     // The render manager's camera loops: bind changed occlusion data before an on-screen camera;
     // cull a camera into fresh results; apply the removals queued while scripts ran inside culling
