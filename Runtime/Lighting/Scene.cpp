@@ -218,8 +218,8 @@ void Scene::NotifyInvisible()
             RendererBase* renderer = m_Nodes[i].renderer;
             if (renderer != nullptr && !m_Nodes[i].pendingRemoval)
             {
-                // Sent before the byte changes, so a removal from the handler moves a node that
-                // still carries its own byte.
+                // Settled before the call (nothing can make it visible meanwhile), so a node the
+                // handler moves here carries its own byte.
                 m_Visibility[i] = 0;
                 renderer->RendererBecameInvisible();
                 if (i >= GetNodeCount())

@@ -124,8 +124,8 @@ TEST_F(Culling, ARendererDestroyedOrDisabledInOnWillRenderObjectLeavesTheVisible
     SceneObject& a = Add("Destroyed", Vector3f(-1, 0, -5), 0, true);
     SceneObject& b = Add("Kept", Vector3f(0, 0, -5), 0, true);
     SceneObject& c = Add("Disabled", Vector3f(1, 0, -5), 0, true);
-    // A's handler destroys its game object at once; B's handler disables C before C's turn.
-    a.receiver->onWillRender = [&a] { DestroyObjectHighLevel(a.gameObject, true); };
+    // A's handler destroys A's renderer at once; B's handler disables C before C's turn.
+    a.receiver->onWillRender = [&a] { DestroyObjectHighLevel(a.renderer, true); };
     TestSceneRenderer* rendererC = c.renderer;
     b.receiver->onWillRender = [rendererC] { rendererC->SetEnabled(false); };
     {
@@ -136,7 +136,7 @@ TEST_F(Culling, ARendererDestroyedOrDisabledInOnWillRenderObjectLeavesTheVisible
         EXPECT_EQ(2, GetScene().GetPendingRemovalCount());
         EXPECT_EQ(3, GetScene().GetNodeCount()); // removal waits for the camera to finish
     }
-    a = SceneObject();
+    a.renderer = nullptr;
     GetScene().ApplyPendingRemovals();
     EXPECT_EQ(1, GetScene().GetNodeCount());
     EXPECT_EQ(0, b.renderer->GetSceneHandle());

@@ -195,10 +195,10 @@ TEST_F(SceneRegistry, ARemovalQueuedByAnOffscreenCameraIsAppliedThroughTheHookBe
     // off-screen loop through the hook, so the next frame's invisible pass never sees the node.
     SceneObject& a = Add("A", Vector3f(0, 0, -5), 0, true);
     Add("B", Vector3f(1, 0, -5));
-    a.receiver->onWillRender = [&a] { DestroyObjectHighLevel(a.gameObject, true); };
+    a.receiver->onWillRender = [&a] { DestroyObjectHighLevel(a.renderer, true); };
     CullResults results;
     GetSceneHooks().cullCamera(MakeTestCamera(), results);
-    a = SceneObject();
+    a.renderer = nullptr;
     EXPECT_EQ(1, GetScene().GetPendingRemovalCount());
     GetSceneHooks().applyPendingRemovals();
     EXPECT_EQ(1, GetScene().GetNodeCount());
