@@ -243,9 +243,8 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
             scene->SetPreventAddRemoveRenderer(false);
     }
 
-    // Renderers that left the scene during the callbacks are dropped; the rest carry the state
-    // the handlers left.
-    // Removals queued meanwhile are the only way out: without any, every node stays.
+    // Renderers that left the scene during the callbacks (their removal was queued) are dropped;
+    // the rest carry the state the handlers left. Without a queued removal every node stays.
     const bool anyLeft = scene != nullptr && scene->GetPendingRemovalCount() != queuedBefore;
     size_t kept = 0;
     for (size_t k = 0; k < visibleCount; ++k)
