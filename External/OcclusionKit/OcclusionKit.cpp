@@ -27,6 +27,22 @@ public:
         return kOcclusionQueryFailed;
     }
     bool TestBox(void*, const float*, const float*) override { return true; }
+    void QueryLights(OcclusionQuery*, OcclusionIndexList&, const float*, int32_t, const OcclusionIndexList&) override {}
+    OcclusionShadowContext* CreateShadowContext(void* block, const OcclusionData*, const OcclusionVisibility&,
+                                                const float*, const float*, int32_t, const OcclusionIndexList&) override
+    {
+        return static_cast<OcclusionShadowContext*>(block);
+    }
+    void QueryStaticCasters(OcclusionQuery*, OcclusionShadowContext*, OcclusionIndexList& out) override { out.SetSize(0); }
+    // Every dynamic box may cast.
+    void QueryDynamicCasters(OcclusionQuery*, OcclusionShadowContext*, OcclusionIndexList& out, const float*,
+                             int32_t boxCount) override
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < boxCount && i < out.capacity; ++i)
+            out.buffer[n++] = i;
+        out.SetSize(n);
+    }
 };
 
 NullOcclusionKit s_NullKit;

@@ -7,6 +7,7 @@
 
 struct OcclusionData;
 struct OcclusionQuery;
+struct OcclusionShadowContext;
 
 // Block sizes the callers allocate.
 constexpr size_t kOcclusionQueryBlockSize = 102400;
@@ -85,6 +86,23 @@ public:
                                           const OcclusionCamera& camera) = 0;
     // Non-zero when the box may be visible.
     virtual bool TestBox(void* occlusionBuffer, const float minCorner[3], const float maxCorner[3]) = 0;
+
+    // Reduces the light list in place (order kept) to the lights whose spheres (x, y, z, radius
+    // each) the camera's visible clusters can see.
+    virtual void QueryLights(OcclusionQuery* query, OcclusionIndexList& lights, const float* spheres, int32_t count,
+                             const OcclusionIndexList& clusters) = 0;
+    // Shadow casters of a directional light: a context built at the start of a 16-aligned block of
+    // kOcclusionShadowContextBlockSize bytes from the camera's visibility, the light direction, the
+    // dynamic boxes (min x, y, z, max x, y, z each) and the indices of the visible dynamic boxes.
+    virtual OcclusionShadowContext* CreateShadowContext(void* block, const OcclusionData* data,
+                                                        const OcclusionVisibility& camera, const float lightDirection[3],
+                                                        const float* boxes, int32_t boxCount,
+                                                        const OcclusionIndexList& visibleDynamic) = 0;
+    // Baked object indices of the casters.
+    virtual void QueryStaticCasters(OcclusionQuery* query, OcclusionShadowContext* context, OcclusionIndexList& out) = 0;
+    // Indices into the boxes of the casters.
+    virtual void QueryDynamicCasters(OcclusionQuery* query, OcclusionShadowContext* context, OcclusionIndexList& out,
+                                     const float* boxes, int32_t boxCount) = 0;
 };
 
 // Bytes of the gate-state block for a gate count: ((gates + 31) >> 3) rounded down to a multiple

@@ -154,6 +154,98 @@ void OcclusionCullNodeLists(CullingParameters& p, CullingOutput& output)
     }
 }
 
+void OcclusionCullShadowCasters(const CullingParameters& p, CullingOutput& o)
+{
+    OcclusionKit& kit = GetOcclusionKit();
+    const CullingOutput* camera = p.cullResults != nullptr ? &p.cullResults->output : nullptr;
+    if (camera == nullptr || camera->visibility == nullptr || p.query == nullptr || p.occlusionData == nullptr)
+    {
+        FrustumCullNodeLists(p, o);
+        return;
+    }
+    // Lists 1..4 share one index space: list k's node i is base[k] + i.
+    int32_t base[kCullingNodeListCount + 1] = {};
+    for (int k = kDynamicSceneNodes; k < kCullingNodeListCount; ++k)
+        base[k + 1] = base[k] + (p.nodeLists[k].count > 0 ? p.nodeLists[k].count : 0);
+    const int32_t total = base[kCullingNodeListCount];
+
+    int32_t visibleCount = 0;
+    for (int k = kDynamicSceneNodes; k < kCullingNodeListCount; ++k)
+        visibleCount += camera->lists[k].size;
+    dynamic_array<int32_t> visible(kMemTempAlloc);
+    visible.resize_uninitialized((size_t)visibleCount);
+    int32_t v = 0;
+    for (int k = kDynamicSceneNodes; k < kCullingNodeListCount; ++k)
+        for (int32_t i = 0; i < camera->lists[k].size; ++i)
+            visible[(size_t)v++] = base[k] + camera->lists[k].indices[i];
+    OcclusionIndexList visibleList;
+    visibleList.Set(visible.data(), visibleCount, visibleCount);
+
+    dynamic_array<float> boxes(kMemTempAlloc);
+    boxes.resize_uninitialized((size_t)total * 6);
+    for (int k = kDynamicSceneNodes; k < kCullingNodeListCount; ++k)
+        for (int32_t i = 0; i < p.nodeLists[k].count; ++i)
+        {
+            const Vector3f mn = p.nodeLists[k].bounds[i].GetMin();
+            const Vector3f mx = p.nodeLists[k].bounds[i].GetMax();
+            float* box = &boxes[(size_t)(base[k] + i) * 6];
+            box[0] = mn.x, box[1] = mn.y, box[2] = mn.z, box[3] = mx.x, box[4] = mx.y, box[5] = mx.z;
+        }
+
+    IndexList& statics = o.lists[kStaticSceneNodes];
+    OcclusionIndexList staticOut;
+    staticOut.Set(statics.indices, statics.capacity, 0);
+    // Small outputs live on the stack.
+    int32_t stackBuffer[(2000 - 15) / 4];
+    const bool onStack = 4 * (size_t)total + 15 < 2000;
+    int32_t* dynamicBuffer = onStack ? stackBuffer
+                                     : static_cast<int32_t*>(KAVRA_MALLOC_ALIGNED(kMemTempAlloc, 4 * (size_t)total + 4, 16));
+    OcclusionIndexList dynamicOut;
+    dynamicOut.Set(dynamicBuffer, total, 0);
+
+    kit.SetDebugWord(p.query, p.queryDebugWord);
+    void* block = KAVRA_MALLOC_ALIGNED(kMemTempAlloc, kOcclusionShadowContextBlockSize, 16);
+    if (block == nullptr)
+    {
+        if (!onStack)
+            KAVRA_FREE(kMemTempAlloc, dynamicBuffer);
+        FrustumCullNodeLists(p, o);
+        return;
+    }
+    const float direction[3] = {p.lightDirection.x, p.lightDirection.y, p.lightDirection.z};
+    OcclusionShadowContext* context =
+        kit.CreateShadowContext(block, p.occlusionData, *camera->visibility, direction, boxes.data(), total, visibleList);
+    kit.QueryStaticCasters(p.query, context, staticOut);
+    kit.QueryDynamicCasters(p.query, context, dynamicOut, boxes.data(), total);
+
+    // Kit indices are checked against the lists before use.
+    int32_t staticSize = 0;
+    for (int32_t i = 0; i < staticOut.GetSize(); ++i)
+        if (statics.indices[i] >= 0 && statics.indices[i] < p.nodeLists[kStaticSceneNodes].count)
+            statics.indices[staticSize++] = statics.indices[i];
+    statics.size = staticSize;
+    for (int k = kDynamicSceneNodes; k < kCullingNodeListCount; ++k)
+        o.lists[k].size = 0;
+    for (int32_t i = 0; i < dynamicOut.GetSize(); ++i)
+    {
+        const int32_t t = dynamicBuffer[i];
+        if (t < 0 || t >= total)
+            continue;
+        int k = kCullingNodeListCount - 1;
+        while (k > kDynamicSceneNodes && base[k] > t)
+            --k;
+        IndexList& list = o.lists[k];
+        if (list.size < list.capacity)
+            list.indices[list.size++] = t - base[k];
+    }
+    for (int k = 0; k < kCullingNodeListCount; ++k)
+        o.lists[k].size = FilterVisible(o.lists[k].indices, o.lists[k].size, p.nodeLists[k], p);
+
+    KAVRA_FREE(kMemTempAlloc, block);
+    if (!onStack)
+        KAVRA_FREE(kMemTempAlloc, dynamicBuffer);
+}
+
 namespace
 {
 // Brings a renderer's transform data up to date (both dirty bytes cleared).

@@ -13,6 +13,10 @@ void FrustumCullNodeLists(const CullingParameters& parameters, CullingOutput& ou
 // answer.
 void OcclusionCullNodeLists(CullingParameters& parameters, CullingOutput& output);
 void ExecuteCulling(CullingParameters& parameters, CullResults& results);
+// A directional light's shadow casters through the occlusion kit: parameters is the light's copy of
+// the camera's (its culling-results pointer reaches the camera's output), output an output of
+// AllocateCullingOutputLists. Falls back to the frustum path when the kit's context cannot be had.
+void OcclusionCullShadowCasters(const CullingParameters& parameters, CullingOutput& output);
 
 // The six frustum planes of a world-to-clip matrix (left, right, bottom, top, near, far), pointing
 // inward and normalised.

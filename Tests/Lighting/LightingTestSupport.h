@@ -123,6 +123,33 @@ public:
         return 0;
     }
     bool TestBox(void*, const float*, const float* maxCorner) override { return maxCorner[0] > boxCutX; }
+    void QueryLights(OcclusionQuery*, OcclusionIndexList&, const float*, int32_t, const OcclusionIndexList&) override {}
+    OcclusionShadowContext* CreateShadowContext(void* block, const OcclusionData*, const OcclusionVisibility&,
+                                                const float*, const float*, int32_t,
+                                                const OcclusionIndexList& visibleDynamic) override
+    {
+        shadowVisibleDynamic.assign(visibleDynamic.buffer, visibleDynamic.buffer + visibleDynamic.GetSize());
+        return static_cast<OcclusionShadowContext*>(block);
+    }
+    // The table's casters, plus one index past the baked range that must be dropped.
+    void QueryStaticCasters(OcclusionQuery*, OcclusionShadowContext*, OcclusionIndexList& out) override
+    {
+        int32_t n = 0;
+        for (int32_t caster : staticCasters)
+            if (n < out.capacity)
+                out.buffer[n++] = caster;
+        out.SetSize(n);
+    }
+    // Boxes right of the cut cast.
+    void QueryDynamicCasters(OcclusionQuery*, OcclusionShadowContext*, OcclusionIndexList& out, const float* boxes,
+                             int32_t count) override
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count && n < out.capacity; ++i)
+            if (boxes[i * 6 + 3] > boxCutX)
+                out.buffer[n++] = i;
+        out.SetSize(n);
+    }
 
     static FakeOcclusionData& Fake(const OcclusionData* d)
     {
@@ -135,6 +162,8 @@ public:
     int queries = 0;
     // Dynamic boxes whose maximum x is at or left of this are occluded.
     float boxCutX = -1e30f;
+    std::vector<int32_t> staticCasters;
+    std::vector<int32_t> shadowVisibleDynamic;
 };
 
 // Destroys the game objects made by MakeSceneObject (a deque: tests keep references to entries).

@@ -136,3 +136,42 @@ TEST_F(OcclusionCulling, PortalsSetTheirGateBitsAndBadIndicesAreReported)
     EXPECT_EQ("Invalid portal index", log.Texts()[0]);
     EXPECT_EQ(2u, kit.gateWords[1]);
 }
+
+TEST_F(OcclusionCulling, DirectionalShadowCastersComeFromTheKitAndPassTheLightsNodeTest)
+{
+    SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
+    SceneObject& b1 = Add("Baked1", Vector3f(-2, 0, -5));
+    SceneObject& d0 = Add("DynamicLeft", Vector3f(-3, 0, -5));
+    SceneObject& d1 = Add("DynamicRight", Vector3f(3, 0, -5));
+    SceneObject& d2 = Add("DynamicBehind", Vector3f(4, 0, 5));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b1.renderer->GetInstanceID()));
+    data.objectUserIndices = {0, 1};
+    data.visibleObjects = {0, 1};
+    Bind();
+    d2.gameObject->SetLayer(5);
+
+    CullResults camera;
+    CullScene(MakeTestCamera(), camera);
+    ASSERT_TRUE(camera.parameters.useOcclusionCulling);
+
+    CullingParameters light = camera.parameters;
+    light.lightDirection = Vector3f(0, -1, 0);
+    light.cullingMask = ~(1u << 5); // the light's layers leave layer 5 out
+    kit.staticCasters = {1, 7};
+    kit.boxCutX = 0.0f;
+    CullingOutput casters;
+    AllocateCullingOutputLists(light.nodeLists, casters);
+    OcclusionCullShadowCasters(light, casters);
+    // With occlusion the camera's dynamic nodes pass the kit's box test alone (no planes): all
+    // three are visible, handed over as global indices.
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), kit.shadowVisibleDynamic);
+    ASSERT_EQ(1, casters.lists[kStaticSceneNodes].size);
+    EXPECT_EQ(1, casters.lists[kStaticSceneNodes].indices[0]);
+    // Right of the cut: DynamicRight, and DynamicBehind whose layer the light excludes.
+    ASSERT_EQ(1, casters.lists[kDynamicSceneNodes].size);
+    const int32_t staticCount = GetScene().GetStaticNodeCount();
+    EXPECT_EQ(d1.renderer->GetSceneHandle() - staticCount, casters.lists[kDynamicSceneNodes].indices[0]);
+    (void)d0;
+    FreeCullingOutputLists(casters);
+}
