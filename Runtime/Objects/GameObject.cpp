@@ -518,6 +518,9 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
         return;
     MessageHandlerFunction* const* row = handler->GetDispatchRow(messageID);
     const uint32_t classCount = (uint32_t)handler->classCount;
+    // A handler may destroy this game object at once: its components and this object are then
+    // freed, so the walk stops as soon as the ID no longer names it.
+    const int32_t selfID = GetInstanceID();
     // The size is re-read each step: a handler may add components, which are reached too.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
@@ -528,8 +531,11 @@ void GameObject::SendMessageToComponents(const MessageDescriptor& descriptor, Me
         if (function == nullptr)
             continue;
         Component* component = m_Component[i].component.Get();
-        if (component != nullptr)
-            function(component, messageID, data);
+        if (component == nullptr)
+            continue;
+        function(component, messageID, data);
+        if (Object::IDToPointerNoLoad(selfID) != this)
+            return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ObjectTestSupport.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialization/DirectReader.h"
@@ -150,6 +151,30 @@ TEST(GameObject, SendMessageSkipsNonHandlersAndReachesComponentsAddedDuringTheSe
     EXPECT_TRUE(go->WillHandleMessage(kOnLayersChanged));
     EXPECT_FALSE(go->WillHandleMessage(kOnApplicationQuit));
     DeleteGameObjectTree(go);
+}
+
+TEST(GameObject, SendMessageStopsWhenAHandlerDestroysTheGameObject)
+{
+    GameObject* go = NewGameObject("SelfDestroying");
+    TestComponentA* a = NewObject<TestComponentA>();
+    TestComponentB* b = NewObject<TestComponentB>();
+    go->AttachComponent(*a);
+    go->AttachComponent(*b);
+    const int32_t goID = go->GetInstanceID();
+    const int32_t bID = b->GetInstanceID();
+    bool destroyed = false;
+    a->onMessage = [&] {
+        if (!destroyed)
+        {
+            destroyed = true;
+            DestroyObjectHighLevel(go);
+        }
+    };
+    MessageData data;
+    go->SendMessageToComponents(kOnLayersChanged, data);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(Object::IDToPointerNoLoad(goID), nullptr);
+    EXPECT_EQ(Object::IDToPointerNoLoad(bID), nullptr);
 }
 
 TEST(GameObject, LayersAndTags)
