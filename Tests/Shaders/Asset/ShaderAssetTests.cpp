@@ -405,3 +405,35 @@ TEST_F(ShaderAsset, DependenciesAreFoundInTheShadersSearchMode)
     EXPECT_FALSE(reading->IsPassRecordable(0, 0));
     EXPECT_FALSE(reading->IsPassRecordable(0, 1));
 }
+
+// Stored shaders waiting for their parse can chain fallbacks without end: parses started inside
+// parses stop at a fixed depth (logged), and the outer shaders still run.
+TEST_F(ShaderAsset, ParsesStartedByLookupsNestOnlySoDeep)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    const int kChain = 40;
+    std::vector<Shader*> chain;
+    for (int i = 0; i < kChain; ++i)
+    {
+        Shader* shader = NewShader();
+        const std::string name = "chain" + std::to_string(i);
+        StoreTextUnparsed(*shader, ColorShader(name, "Fallback \"chain" + std::to_string(i + 1) + "\""));
+        shader->PostLoadThreaded();
+        m_Mapper->AddShader(name, shader->GetInstanceID());
+        chain.push_back(shader);
+    }
+    chain[0]->ParseIfNeeded();
+    EXPECT_TRUE(chain[0]->IsSupported());
+    EXPECT_GE(chain[0]->GetSubShaderCount(), 2);
+    EXPECT_EQ(log.Count("nest more than 32 deep"), 1);
+    // The one refused waits for a later parse, which works from the top.
+    int waiting = 0;
+    for (Shader* shader : chain)
+        waiting += shader->NeedsParse() ? 1 : 0;
+    EXPECT_EQ(waiting, kChain - 32);
+    for (Shader* shader : chain)
+    {
+        shader->ParseIfNeeded();
+        EXPECT_TRUE(shader->IsSupported());
+    }
+}
