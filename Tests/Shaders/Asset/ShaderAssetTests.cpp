@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -436,4 +437,25 @@ TEST_F(ShaderAsset, ParsesStartedByLookupsNestOnlySoDeep)
         shader->ParseIfNeeded();
         EXPECT_TRUE(shader->IsSupported());
     }
+}
+
+// Without fixed function, a sub-shader left with only its shadow passes draws the default pass in
+// front of them, and says the shader is unsupported.
+TEST_F(ShaderAsset, OnlyShadowPassesLeftGetTheDefaultPassInFront)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.hasFixedFunction;
+    caps.hasFixedFunction = false;
+    LogCapture log(LogCapture::kQuietConsole);
+    Shader* shader = NewShader("Shader \"Shadows\" { SubShader { Pass { Color (1,0,0,1) } "
+                               "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Color (0,0,0,1) } } }");
+    caps.hasFixedFunction = saved;
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+    ASSERT_NE(shader->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    const ShaderLang::SubShader& sub = shader->GetRuntimeShader()->GetSubShader(0);
+    ASSERT_TRUE(sub.HasOnlyShadowPasses());
+    ASSERT_EQ(sub.GetPassCount(), 2);
+    EXPECT_EQ(sub.GetPass(0), Shader::GetDefaultRuntimeShader()->GetActiveSubShader().GetPass(0));
+    EXPECT_NE(shader->GetShadowCasterPass(), nullptr);
+    EXPECT_TRUE(HasConsoleLine(log, "Unsupported: Shadows\n"));
 }
