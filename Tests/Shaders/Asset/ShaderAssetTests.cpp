@@ -443,6 +443,8 @@ TEST_F(ShaderAsset, ParsesStartedByLookupsNestOnlySoDeep)
 // front of them, and says the shader is unsupported.
 TEST_F(ShaderAsset, OnlyShadowPassesLeftGetTheDefaultPassInFront)
 {
+    // The default shader is made with fixed function (it is one fixed-function pass).
+    ASSERT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool saved = caps.hasFixedFunction;
     caps.hasFixedFunction = false;
