@@ -1,11 +1,15 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsSettings.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -23,18 +27,44 @@ void InitializeShaderSystem()
 
 void CleanupShaderSystemNames()
 {
-    ShaderLang::CleanupShaderLang();
+    Shader::DestroyDefaultRuntimeShader(true);
     CleanupFastPropertyNames();
     CleanupShaderKeywords();
     ShaderLang::CleanupShaderTagNames();
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem, &CleanupShaderSystemNames);
+
+// Programs and combiners belong to the device: every runtime shader, the default one too, goes
+// before it is destroyed; the restore parses them again.
+void ReleaseShadersBeforeDeviceTearDown()
+{
+    Shader::DropAllRuntimeShaders();
+    Shader::DestroyDefaultRuntimeShader(false);
+}
+
+// Class clean-up runs before the engine destroys the device: the default shader's combiners go to
+// the device that made them.
+void DestroyDefaultShaderWithDevice()
+{
+    Shader::DestroyDefaultRuntimeShader(false);
+}
+
+void RestoreShadersAfterDeviceReset(uint32_t restoreFlags)
+{
+    if (restoreFlags & kGfxRestoreShaderPrograms)
+        Shader::ReloadAll();
+}
 } // namespace
 
 void RegisterModule_Shaders()
 {
     SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, &DestroyDefaultShaderWithDevice);
+    SetCoreClassCallbacks(ClassID_CGProgram, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+    AddGfxDeviceTearDownCallback(&ReleaseShadersBeforeDeviceTearDown);
+    AddGfxDeviceRestoreCallback(&RestoreShadersAfterDeviceReset);
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -448,6 +451,21 @@ bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, co
     return false;
 }
 
+// A shader object holding its text, stored baked as every saved shader is; the player parses it
+// when it loads (whether it runs depends on the device there).
+bool AddShader(SerializedFileWriter& writer, const BuiltinShaderFile& file)
+{
+    std::string text;
+    if (!ReadBuiltinShaderText(file.fileName, text))
+        return false;
+    Shader* shader = NewObject<Shader>(ClassID_Shader);
+    shader->SetScriptData(text.data(), text.size(), false);
+    shader->SetName(file.shaderName);
+    const bool added = writer.AddObject(file.localFileID, ClassID_Shader, *shader);
+    DeleteObjectInternal(shader);
+    return added;
+}
+
 bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
 {
     const std::string name = AssetName(row.name);
@@ -480,6 +498,14 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         font.texture.instanceID = textureID;
         return writer.AddObject(row.localFileID, ClassID_Font, font);
     }
+    if (strcmp(row.className, "Shader") == 0)
+    {
+        for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+            if (file.inDefaultResources && strcmp(file.fileName, row.name) == 0)
+                return AddShader(writer, file);
+        // The other rows' shaders are authored with the drawing they serve.
+        return true;
+    }
     if (strcmp(row.className, "MonoScript") == 0)
     {
         MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
@@ -496,7 +522,40 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
 bool IsBuiltinResourceWritten(const char* className)
 {
     return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
-           strcmp(className, "MonoScript") == 0;
+           strcmp(className, "MonoScript") == 0 || strcmp(className, "Shader") == 0;
+}
+
+const char kDefaultResourcesReferencePath[] = "library/kavra default resources";
+const char kBuiltinExtraReferencePath[] = "resources/kavra_builtin_extra";
+
+const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
+{
+    static const std::vector<BuiltinShaderFile> kFiles = {
+        {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Normal-Diffuse.shader", "Diffuse", false, 7},
+        {"Normal-VertexLit.shader", "VertexLit", false, 10},
+    };
+    return kFiles;
+}
+
+bool ReadBuiltinShaderText(const char* fileName, std::string& text)
+{
+    const std::string path = AppendPathName(KAVRA_BUILTIN_SHADER_FOLDER, fileName);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.good() && !in.eof())
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", path.c_str());
+        return false;
+    }
+    text = bytes.str();
+    if (text.empty())
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::string& dataFolder)
@@ -523,5 +582,8 @@ bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::str
     if (!WriteFile(defaults, AppendPathName(contentsFolder, "Resources"), "kavra default resources"))
         return false;
     SerializedFileWriter extra;
+    for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+        if (!file.inDefaultResources && !AddShader(extra, file))
+            return false;
     return WriteFile(extra, AppendPathName(dataFolder, "Resources"), "kavra_builtin_extra");
 }
