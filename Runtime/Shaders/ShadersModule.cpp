@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -29,6 +30,26 @@ void CleanupShaderSystemNames()
     ShaderLang::CleanupShaderTagNames();
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem, &CleanupShaderSystemNames);
+
+template<class Operation>
+void ForEachMaterial(Operation operation)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Material, &materials, false);
+    for (Object* object : materials)
+        operation(*static_cast<Material*>(object));
+}
+
+// After every object was unloaded, the materials that remain rebuild their sheets on next use.
+void InvalidateMaterialPropertySheets()
+{
+    ForEachMaterial([](Material& material) { material.InvalidatePropertySheet(); });
+}
+
+void ClearMaterialPassCaches()
+{
+    ForEachMaterial([](Material& material) { material.ClearPassCache(); });
+}
 } // namespace
 
 void RegisterModule_Shaders()
@@ -38,4 +59,6 @@ void RegisterModule_Shaders()
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;
+    GetLevelLoadingHooks().resetMaterialPropertyCaches = &InvalidateMaterialPropertySheets;
+    SetClearMaterialPassCachesFunction(&ClearMaterialPassCaches);
 }
