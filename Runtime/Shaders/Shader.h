@@ -38,7 +38,6 @@ public:
     // The name the text declares.
     const std::string& GetDeclaredName() const override { return m_ShaderName; }
     const char* GetName() const override { return m_ShaderName.c_str(); }
-    void SetName(const char* name) override {}
 
     // Replaces the runtime shader with the text's (the default one when it cannot run); the
     // caller finalises with FinishParse. A shader being parsed is not parsed again (false).
@@ -100,6 +99,7 @@ public:
 
 private:
     friend class ShaderDependencyFinder;
+    friend Shader* GetDefaultShader();
     void LookUpShadowPasses();
     void DropRuntimeShader();
     bool DependsOn(const Shader* shader, std::vector<int32_t>& visited) const;
