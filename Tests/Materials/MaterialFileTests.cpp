@@ -104,7 +104,7 @@ const TypeTree* Find(const TypeTree& node, const std::string& path)
         const std::string part = path.substr(start, end - start);
         const TypeTree* next = nullptr;
         for (const TypeTree& child : current->m_Children)
-            if (child.m_Name == part)
+            if (part == child.m_Name.c_str())
                 next = &child;
         current = next;
         start = end + 1;
@@ -249,9 +249,9 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
     TypeTree tree;
     TypeTreeBuilder builder(tree, TransferInstructionFlags::kReadWriteFromSerializedFile);
     material->TransferEntry(builder);
-    const TypeTree* root = tree.m_Name == "Base" ? &tree : Find(tree, "Base");
+    const TypeTree* root = std::string("Base") == tree.m_Name.c_str() ? &tree : Find(tree, "Base");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->m_Type, "Material");
+    EXPECT_STREQ(root->m_Type.c_str(), "Material");
     EXPECT_EQ(root->m_Version, 3);
     struct Node
     {
@@ -283,10 +283,12 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
     {
         const TypeTree* node = Find(*root, n.path);
         ASSERT_NE(node, nullptr) << n.path;
-        EXPECT_EQ(node->m_Type, n.type) << n.path;
+        EXPECT_STREQ(node->m_Type.c_str(), n.type) << n.path;
         EXPECT_EQ(node->m_MetaFlag & 0x200000u, n.metaFlags & 0x200000u) << n.path;
         if (n.metaFlags & 1u)
+        {
             EXPECT_NE(node->m_MetaFlag & 1u, 0u) << n.path;
+        }
     }
     EXPECT_EQ(Find(*root, "m_SavedProperties")->m_Version, 2);
     EXPECT_EQ(Find(*root, "m_SavedProperties/m_Floats/Array/data/second")->m_ByteSize, 4);
