@@ -7,10 +7,13 @@
 #include <set>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -292,4 +295,38 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
     }
     EXPECT_EQ(Find(*root, "m_SavedProperties")->m_Version, 2);
     EXPECT_EQ(Find(*root, "m_SavedProperties/m_Floats/Array/data/second")->m_ByteSize, 4);
+}
+
+// The built-in table's material rows, as the data writer stores them: the font's material shows the
+// font texture, the sprites' material its saved defaults; both draw with the default shader until
+// shaders are written with them.
+TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteBuiltinResourceFiles(folder.Path("Contents"), folder.Path("Contents/Data")));
+    ScopedDataFiles data;
+    data.manager->SetPathRemap("library/kavra default resources",
+                               folder.Path("Contents/Resources/kavra default resources"));
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    builtins.ClearResources();
+    RegisterBuiltinResourceTable();
+    LogCapture log(LogCapture::kQuietConsole);
+
+    Material* sprites = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Sprites-Default.mat"));
+    ASSERT_NE(sprites, nullptr);
+    EXPECT_STREQ(sprites->GetName(), "Sprites-Default");
+    EXPECT_EQ(sprites->GetShader(), GetDefaultShader());
+    const KavraPropertySheet& saved = sprites->GetSavedProperties();
+    ASSERT_EQ(saved.m_Floats.count(FastPropertyName("PixelSnap")), 1u);
+    EXPECT_EQ(saved.m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
+    ASSERT_EQ(saved.m_TexEnvs.count(FastPropertyName("_MainTex")), 1u);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_MainTex")).m_Texture, 0);
+
+    Material* font = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Arial.ttf"));
+    ASSERT_NE(font, nullptr);
+    Object* texture = font->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    builtins.ClearResources();
 }
