@@ -9,6 +9,7 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Support/LogCapture.h"
@@ -329,4 +330,35 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
     EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
     builtins.ClearResources();
+}
+
+// The reference walk sees the shader, then each texture in map order, and stores the answers.
+TEST_F(MaterialFileTest, TheReferenceWalkVisitsTheShaderThenTheTextures)
+{
+    struct Recorder : ReferenceRemapFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t Remap(int32_t instanceID, uint32_t) override
+        {
+            seen.push_back(instanceID);
+            return instanceID + 1000;
+        }
+    };
+    Shader* shader = NewShader(kPropertiesShader);
+    Material* material = NewMaterial(shader);
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_TexEnvs[FastPropertyName("_ZTex")].m_Texture = 11;
+    saved.m_TexEnvs[FastPropertyName("_ATex")].m_Texture = 12;
+    std::vector<int32_t> expected{shader->GetInstanceID()};
+    for (const auto& entry : saved.m_TexEnvs)
+        expected.push_back(entry.second.m_Texture);
+    Recorder recorder;
+    ReferenceRemapTransfer remap(0, true, &recorder);
+    material->TransferEntry(remap);
+    EXPECT_EQ(recorder.seen, expected);
+    EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), shader->GetInstanceID() + 1000);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_ZTex")).m_Texture, 1011);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_ATex")).m_Texture, 1012);
+    EXPECT_EQ(saved.m_Floats.at(FastPropertyName("_Cutoff")), 0.5f);
+    material->SetShaderReference(PPtr<Shader>(shader)); // for the clean-up
 }
