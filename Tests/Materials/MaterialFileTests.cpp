@@ -299,8 +299,8 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
 }
 
 // The built-in table's material rows, as the data writer stores them: the font's material shows the
-// font texture, the sprites' material its saved defaults; both draw with the default shader until
-// shaders are written with them.
+// font texture (and draws with the default shader until the font shader is written there), the
+// sprites' material draws with the sprite shader of the same file.
 TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 {
     TempFolder folder;
@@ -316,7 +316,9 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
     Material* sprites = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Sprites-Default.mat"));
     ASSERT_NE(sprites, nullptr);
     EXPECT_STREQ(sprites->GetName(), "Sprites-Default");
-    EXPECT_EQ(sprites->GetShader(), GetDefaultShader());
+    ASSERT_NE(sprites->GetShaderNoDefault(), nullptr);
+    EXPECT_STREQ(sprites->GetShader()->GetName(), "Sprites/Default");
+    EXPECT_GT(sprites->GetPassCount(), 0);
     const KavraPropertySheet& saved = sprites->GetSavedProperties();
     ASSERT_EQ(saved.m_Floats.count(FastPropertyName("PixelSnap")), 1u);
     EXPECT_EQ(saved.m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
@@ -325,6 +327,7 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 
     Material* font = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Arial.ttf"));
     ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetShader(), GetDefaultShader());
     Object* texture = font->GetTexture(FastPropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));
