@@ -28,6 +28,10 @@ const char kDefaultShaderText[] = "Shader \"Default\" {\tSubShader { Tags {\"For
 static_assert(sizeof(kDefaultShaderText) - 1 == 150, "the built-in default shader text is 150 bytes");
 
 ShaderLang::RuntimeShader* s_DefaultRuntimeShader = nullptr;
+// Parses started by lookups inside other parses (fallbacks, UsePass, dependencies of shaders that
+// wait for their parse) nest; stored lists can chain any number of shaders.
+constexpr int kMaxNestedParses = 32;
+int s_NestedParses = 0;
 Shader* s_DefaultShader = nullptr;
 ClearMaterialPassCachesFunction* s_ClearMaterialPassCaches = nullptr;
 
@@ -161,6 +165,13 @@ bool Shader::Parse(const char* text, size_t length)
     // A lookup that reaches this shader while its own text is converted must not start over.
     if (m_Parsing)
         return false;
+    if (s_NestedParses >= kMaxNestedParses)
+    {
+        ErrorStringObjectFormat(GetInstanceID(), "Shader references nest more than %d deep; '%s' is not parsed now",
+                                kMaxNestedParses, m_ShaderName.c_str());
+        return false;
+    }
+    ++s_NestedParses;
     m_Parsing = true;
     m_NeedsParse = false;
     DropRuntimeShader();
@@ -188,6 +199,7 @@ bool Shader::Parse(const char* text, size_t length)
     }
     m_RuntimeShader = shader;
     m_Parsing = false;
+    --s_NestedParses;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -404,4 +405,59 @@ TEST_F(ShaderAsset, DependenciesAreFoundInTheShadersSearchMode)
     ASSERT_TRUE(reading->IsSupported());
     EXPECT_FALSE(reading->IsPassRecordable(0, 0));
     EXPECT_FALSE(reading->IsPassRecordable(0, 1));
+}
+
+// Stored shaders waiting for their parse can chain fallbacks without end: parses started inside
+// parses stop at a fixed depth (logged), and the outer shaders still run.
+TEST_F(ShaderAsset, ParsesStartedByLookupsNestOnlySoDeep)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    const int kChain = 40;
+    std::vector<Shader*> chain;
+    for (int i = 0; i < kChain; ++i)
+    {
+        Shader* shader = NewShader();
+        const std::string name = "chain" + std::to_string(i);
+        StoreTextUnparsed(*shader, ColorShader(name, "Fallback \"chain" + std::to_string(i + 1) + "\""));
+        shader->PostLoadThreaded();
+        m_Mapper->AddShader(name, shader->GetInstanceID());
+        chain.push_back(shader);
+    }
+    chain[0]->ParseIfNeeded();
+    EXPECT_TRUE(chain[0]->IsSupported());
+    EXPECT_GE(chain[0]->GetSubShaderCount(), 2);
+    EXPECT_EQ(log.Count("nest more than 32 deep"), 1);
+    // The one refused waits for a later parse, which works from the top.
+    int waiting = 0;
+    for (Shader* shader : chain)
+        waiting += shader->NeedsParse() ? 1 : 0;
+    EXPECT_EQ(waiting, kChain - 32);
+    for (Shader* shader : chain)
+    {
+        shader->ParseIfNeeded();
+        EXPECT_TRUE(shader->IsSupported());
+    }
+}
+
+// Without fixed function, a sub-shader left with only its shadow passes draws the default pass in
+// front of them, and says the shader is unsupported.
+TEST_F(ShaderAsset, OnlyShadowPassesLeftGetTheDefaultPassInFront)
+{
+    // The default shader is made with fixed function (it is one fixed-function pass).
+    ASSERT_NE(Shader::GetDefaultRuntimeShader(), nullptr);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.hasFixedFunction;
+    caps.hasFixedFunction = false;
+    LogCapture log(LogCapture::kQuietConsole);
+    Shader* shader = NewShader("Shader \"Shadows\" { SubShader { Pass { Color (1,0,0,1) } "
+                               "Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Color (0,0,0,1) } } }");
+    caps.hasFixedFunction = saved;
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+    ASSERT_NE(shader->GetRuntimeShader(), Shader::GetDefaultRuntimeShader());
+    const ShaderLang::SubShader& sub = shader->GetRuntimeShader()->GetSubShader(0);
+    ASSERT_TRUE(sub.HasOnlyShadowPasses());
+    ASSERT_EQ(sub.GetPassCount(), 2);
+    EXPECT_EQ(sub.GetPass(0), Shader::GetDefaultRuntimeShader()->GetActiveSubShader().GetPass(0));
+    EXPECT_NE(shader->GetShadowCasterPass(), nullptr);
+    EXPECT_TRUE(HasConsoleLine(log, "Unsupported: Shadows\n"));
 }

@@ -121,3 +121,18 @@ TEST_F(ShaderAssetDraw, AFallbackChainAndAUsePassDrawTheLentPasses)
     EXPECT_TRUE(PixelNear(DrawActive(*chained), Byte(0.5f), Byte(0.5f), Byte(0.5f), 255));
     EXPECT_TRUE(PixelNear(DrawActive(*borrower), Byte(0.2f), Byte(0.65f), Byte(1.0f), Byte(0.8f)));
 }
+
+// Giving the device objects back (as before a device goes) leaves the pass without combiners, so a
+// second release and the later destruction delete nothing twice.
+TEST_F(ShaderAssetDraw, ReleasedCombinersAreNotDeletedAgain)
+{
+    Shader* shader = NewShader("Shader \"Stage\" { SubShader { Pass { SetTexture [_T] { constantColor (1,1,1,1) "
+                               "combine constant } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    ShaderLang::Pass* pass = shader->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+    ASSERT_NE(pass->GetCombiners(), nullptr);
+    shader->GetRuntimeShader()->ReleaseDeviceResources();
+    EXPECT_EQ(pass->GetCombiners(), nullptr);
+    shader->GetRuntimeShader()->ReleaseDeviceResources();
+    EXPECT_EQ(pass->GetCombiners(), nullptr);
+}
