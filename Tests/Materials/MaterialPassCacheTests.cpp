@@ -8,6 +8,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDeviceClient.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Support/LogCapture.h"
@@ -155,4 +156,24 @@ TEST_F(MaterialTest, PassIndicesOutsideTheShaderAreRefused)
     EXPECT_EQ(material->SetPass(0, 3), nullptr);
     EXPECT_EQ(log.Count(LogType::Error), 2);
     EXPECT_TRUE(material->GetPassCache().empty());
+}
+
+// The cache grows to the indices applied: three records for sub-shader 2, four entries in it.
+TEST_F(MaterialTest, TheCacheGrowsToTheAppliedIndices)
+{
+    Material* material = NewMaterial(NewShader(R"SHADER(Shader "MaterialTest/Grow" {
+SubShader { Pass { Color (1,0,0,1) } }
+SubShader { Pass { Color (0,1,0,1) } }
+SubShader { Pass { Color (0,0,1,1) } Pass { Color (0,0,1,1) } Pass { Color (0,0,1,1) } Pass { Color (1,1,1,1) } }
+})SHADER"));
+    ASSERT_EQ(material->GetShader()->GetRuntimeShader()->GetSubShaderCount(), 3);
+    material->SetPass(3, 2);
+    const auto& cache = material->GetPassCache();
+    ASSERT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache[2].passes.size(), 4u);
+    EXPECT_TRUE(cache[0].passes.empty());
+    // The null device records nothing; without the cache nothing grows.
+    EXPECT_EQ(cache[2].passes[3].list, nullptr);
+    material->SetPass(0, 1, false);
+    EXPECT_TRUE(cache[1].passes.empty());
 }
