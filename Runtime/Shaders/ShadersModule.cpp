@@ -34,6 +34,26 @@ void CleanupShaderSystemNames()
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem, &CleanupShaderSystemNames);
 
+template<class Operation>
+void ForEachMaterial(Operation operation)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Material, &materials, false);
+    for (Object* object : materials)
+        operation(*static_cast<Material*>(object));
+}
+
+// After every object was unloaded, the materials that remain rebuild their sheets on next use.
+void InvalidateMaterialPropertySheets()
+{
+    ForEachMaterial([](Material& material) { material.InvalidatePropertySheet(); });
+}
+
+void ClearMaterialPassCaches()
+{
+    ForEachMaterial([](Material& material) { material.ClearPassCache(); });
+}
+
 // Programs and combiners belong to the device: every runtime shader, the default one too, goes
 // before it is destroyed; the restore parses them again.
 void ReleaseShadersBeforeDeviceTearDown()
@@ -68,4 +88,6 @@ void RegisterModule_Shaders()
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;
+    GetLevelLoadingHooks().resetMaterialPropertyCaches = &InvalidateMaterialPropertySheets;
+    SetClearMaterialPassCachesFunction(&ClearMaterialPassCaches);
 }

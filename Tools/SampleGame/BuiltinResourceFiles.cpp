@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -466,6 +467,57 @@ bool AddShader(SerializedFileWriter& writer, const BuiltinShaderFile& file)
     return added;
 }
 
+// The local file ID of a row of the table; 0 when there is none.
+int32_t RowFileID(const char* className, const char* name)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    for (size_t i = 0; i < count; ++i)
+        if (strcmp(rows[i].className, className) == 0 && strcmp(rows[i].name, name) == 0)
+            return rows[i].localFileID;
+    return 0;
+}
+
+// A reference to another object of this file, by its row.
+int32_t MapRowReference(SerializedFileWriter& writer, int32_t fileID)
+{
+    if (fileID == 0)
+        return 0;
+    const int32_t instanceID = -1000000 - fileID;
+    writer.MapReference(instanceID, 0, fileID);
+    return instanceID;
+}
+
+// The font's material (its texture and the font shader) and the sprites' default material, with
+// the saved values their shaders declare.
+bool AddMaterial(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
+{
+    const bool sprites = strcmp(row.name, "Sprites-Default.mat") == 0;
+    Material* material = NewObject<Material>(ClassID_Material);
+    if (material == nullptr)
+        return false;
+    material->SetName(sprites ? "Sprites-Default" : "Font Material");
+    // The shader's row when this file holds its shader; otherwise the material draws with the default.
+    const char* shaderRow = sprites ? "Sprites-Default.shader" : "Font.shader";
+    int32_t shaderFileID = 0;
+    for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+        if (file.inDefaultResources && strcmp(file.fileName, shaderRow) == 0)
+            shaderFileID = RowFileID("Shader", shaderRow);
+    material->SetShaderReference(PPtr<Shader>(MapRowReference(writer, shaderFileID)));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved = KavraPropertySheet();
+    KavraTexEnv mainTex;
+    if (!sprites)
+        mainTex.m_Texture = MapRowReference(writer, fontTextureFileID);
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = mainTex;
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    if (sprites)
+        saved.m_Floats[FastPropertyName("PixelSnap")] = 0.0f;
+    const bool added = writer.AddObject(row.localFileID, ClassID_Material, *material);
+    DeleteObjectInternal(material);
+    return added;
+}
+
 bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
 {
     const std::string name = AssetName(row.name);
@@ -498,6 +550,8 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         font.texture.instanceID = textureID;
         return writer.AddObject(row.localFileID, ClassID_Font, font);
     }
+    if (strcmp(row.className, "Material") == 0)
+        return AddMaterial(writer, row, fontTextureFileID);
     if (strcmp(row.className, "Shader") == 0)
     {
         for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
@@ -522,7 +576,8 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
 bool IsBuiltinResourceWritten(const char* className)
 {
     return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
-           strcmp(className, "MonoScript") == 0 || strcmp(className, "Shader") == 0;
+           strcmp(className, "MonoScript") == 0 || strcmp(className, "Shader") == 0 ||
+           strcmp(className, "Material") == 0;
 }
 
 const char kDefaultResourcesReferencePath[] = "library/kavra default resources";

@@ -1,9 +1,9 @@
 #pragma once
 // The built-in resource files every game ships, written with the engine's own transfer functions:
 //   <contents folder>/Resources/kavra default resources: the objects of the engine's built-in table
-//     that the engine can make now (meshes, textures, the font, the scripts, the shaders whose texts
-//     lie in Tools/SampleGame/Shaders), each at its row's local file ID; materials and the GUI skin
-//     come with their classes;
+//     that the engine can make now (meshes, textures, the font and its material, the scripts, the
+//     shaders whose texts lie in Tools/SampleGame/Shaders, the sprites' material), each at its row's
+//     local file ID; materials name their shaders' rows; the GUI skin comes with its class;
 //   <data folder>/Resources/kavra_builtin_extra: the shaders found by name that have no row ("Diffuse",
 //     "VertexLit").
 // Needs the object model started with every module (kavra_engine).
