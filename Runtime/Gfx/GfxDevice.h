@@ -277,6 +277,7 @@ public:
     virtual void ApplyPerDrawParams() { m_PendingMaterialValues.clear(); }
     // A material property block's values for the next draw's programs.
     void SetPendingMaterialValue(const PendingMaterialValue& value) { m_PendingMaterialValues.push_back(value); }
+    const std::vector<PendingMaterialValue>& GetPendingMaterialValues() const { return m_PendingMaterialValues; }
     // A property block, handed over after the pass is set: its values override the pass's for the
     // next draw. The arrays are read during the call only. Records that reach outside the values or
     // have no shape a program can take are skipped (false when any was).
