@@ -172,7 +172,7 @@ bool RecreateGfxDevice(bool batchMode)
     GetGraphicsCaps().Reset();
     if (!InitializeGfxDevice(batchMode))
         return false;
-    RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers | kGfxRestoreTextures);
+    RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers | kGfxRestoreShaderPrograms | kGfxRestoreTextures);
     return true;
 }
 

@@ -48,6 +48,7 @@ bool IsGfxDeviceCreated();
 enum : uint32_t
 {
     kGfxRestoreVertexBuffers = 1,
+    kGfxRestoreShaderPrograms = 2,
     kGfxRestoreTextures = 4,
 };
 typedef void GfxDeviceRestoreFunction(uint32_t restoreFlags);

@@ -8,7 +8,6 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Shaders/DefaultDiffuseMaterial.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -75,6 +74,6 @@ GameObject* CreatePrimitive(int32_t type)
     }
 
     if (Renderer* renderer = static_cast<Renderer*>(gameObject->QueryComponent(ClassID_Renderer)))
-        renderer->SetMaterial(PPtr<Material>(GetDefaultDiffuseMaterial()), 0);
+        renderer->SetMaterial(PPtr<Material>(Material::GetDefaultDiffuseMaterial()), 0);
     return gameObject;
 }

@@ -1,11 +1,16 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsSettings.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -23,19 +28,67 @@ void InitializeShaderSystem()
 
 void CleanupShaderSystemNames()
 {
-    ShaderLang::CleanupShaderLang();
+    Shader::DestroyDefaultRuntimeShader(true);
     CleanupFastPropertyNames();
     CleanupShaderKeywords();
     ShaderLang::CleanupShaderTagNames();
 }
 RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem, &CleanupShaderSystemNames);
+
+template<class Operation>
+void ForEachMaterial(Operation operation)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Material, &materials, false);
+    for (Object* object : materials)
+        operation(*static_cast<Material*>(object));
+}
+
+// After every object was unloaded, the materials that remain rebuild their sheets on next use.
+void InvalidateMaterialPropertySheets()
+{
+    ForEachMaterial([](Material& material) { material.InvalidatePropertySheet(); });
+}
+
+void ClearMaterialPassCaches()
+{
+    ForEachMaterial([](Material& material) { material.ClearPassCache(); });
+}
+
+// Programs and combiners belong to the device: the shaders give theirs back, and the default
+// shader goes, before it is destroyed.
+void ReleaseShadersBeforeDeviceTearDown()
+{
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Shader, &shaders, false);
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader->GetRuntimeShader() != nullptr && shader->IsSupported())
+            shader->GetRuntimeShader()->ReleaseDeviceResources();
+    }
+    Shader::DestroyDefaultRuntimeShader(false);
+}
+
+void RestoreShadersAfterDeviceReset(uint32_t restoreFlags)
+{
+    if (restoreFlags & kGfxRestoreShaderPrograms)
+        Shader::ReloadAll();
+}
 } // namespace
 
 void RegisterModule_Shaders()
 {
     SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_CGProgram, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+    AddGfxDeviceTearDownCallback(&ReleaseShadersBeforeDeviceTearDown);
+    AddGfxDeviceRestoreCallback(&RestoreShadersAfterDeviceReset);
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;
+    GetLevelLoadingHooks().resetMaterialPropertyCaches = &InvalidateMaterialPropertySheets;
+    SetClearMaterialPassCachesFunction(&ClearMaterialPassCaches);
 }

@@ -13,7 +13,6 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
-#include "Runtime/Shaders/DefaultDiffuseMaterial.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -114,7 +113,7 @@ TEST(CreatePrimitive, EachShapeGetsItsMeshColliderAndDefaultMaterial)
         ASSERT_EQ(1, renderer->GetMaterialCount()) << c.name;
         Material* shared = renderer->GetMaterial(0).Get();
         ASSERT_NE(nullptr, shared) << c.name;
-        EXPECT_EQ(shared, GetDefaultDiffuseMaterial());
+        EXPECT_EQ(shared, Material::GetDefaultDiffuseMaterial());
         EXPECT_EQ(13, shared->GetHideFlags());
         if (material != nullptr)
         {
@@ -161,12 +160,12 @@ TEST(CreatePrimitive, ValuesOutsideTheTableCreateNothing)
 
 TEST(CreatePrimitive, DestroyedDefaultMaterialIsMadeAgain)
 {
-    Material* first = GetDefaultDiffuseMaterial();
+    Material* first = Material::GetDefaultDiffuseMaterial();
     ASSERT_NE(nullptr, first);
-    EXPECT_EQ(first, GetDefaultDiffuseMaterial());
+    EXPECT_EQ(first, Material::GetDefaultDiffuseMaterial());
     const int32_t firstID = first->GetInstanceID();
     DeleteObjectInternal(first);
-    Material* second = GetDefaultDiffuseMaterial();
+    Material* second = Material::GetDefaultDiffuseMaterial();
     ASSERT_NE(nullptr, second);
     EXPECT_NE(firstID, second->GetInstanceID());
     EXPECT_EQ(13, second->GetHideFlags());

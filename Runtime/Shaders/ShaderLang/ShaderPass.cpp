@@ -235,6 +235,11 @@ void SetSceneFogModeGetter(SceneFogModeGetter* getter)
     s_SceneFogMode = getter;
 }
 
+int32_t GetSceneFogMode()
+{
+    return s_SceneFogMode != nullptr ? s_SceneFogMode() : 0;
+}
+
 bool PassState::IsBlendSupported() const
 {
     if (programStageFailed)

@@ -106,6 +106,8 @@ uint32_t ComputePropertyValuesHash(const dynamic_array<int32_t>& ids, const Prop
 // layer installs it (null: fog off).
 typedef int32_t SceneFogModeGetter();
 void SetSceneFogModeGetter(SceneFogModeGetter* getter);
+// The scene's current fog mode (0 off, 1 linear, 2 exp, 3 exp2); 0 without a getter.
+int32_t GetSceneFogMode();
 
 enum PassKind : int32_t
 {
