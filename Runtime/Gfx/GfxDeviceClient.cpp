@@ -974,6 +974,7 @@ bool GfxDeviceClient::EndRecording(void** displayList)
             *displayList = nullptr;
         return false;
     }
+    ++m_RecordedListCount;
     if (displayList != nullptr)
         *displayList = list;
     else

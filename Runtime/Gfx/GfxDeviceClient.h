@@ -317,6 +317,8 @@ public:
     uint32_t GetPresentCount() const { return m_PresentCount; }
     uint32_t GetFenceCount() const { return m_FenceCount; }
     int32_t GetRecordingDepth() const { return m_RecordingDepth; }
+    // Display lists handed out by EndRecording so far.
+    uint32_t GetRecordedListCount() const { return m_RecordedListCount; }
 
 private:
     template <class Record, class Desc, class Map, class CreateFn>
@@ -329,6 +331,7 @@ private:
     bool m_Threaded;
     bool m_Serializing;
     int32_t m_RecordingDepth = 0;
+    uint32_t m_RecordedListCount = 0;
     ThreadedCommandBuffer* m_CurrentBuffer = nullptr;
     ClientCommandContext m_Contexts[2];
     ClientCommandContext* m_CurrentContext = nullptr;

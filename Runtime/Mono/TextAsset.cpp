@@ -84,22 +84,6 @@ bool IsScriptingConvertibleText(const char* data, size_t size)
 
 KAVRA_IMPLEMENT_SERIALIZE(TextAsset)
 
-template<class TransferFunction>
-void TextAsset::TransferTextFields(TransferFunction& transfer)
-{
-    transfer.Transfer(m_Script, "m_Script");
-    transfer.Transfer(m_PathName, "m_PathName");
-}
-
-template<class TransferFunction>
-void TextAsset::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    // The strings hold no references.
-    if (transfer.IsRemapPPtrTransfer())
-        return;
-    TransferTextFields(transfer);
-}
 
 TextAsset::~TextAsset() = default;
 

@@ -45,6 +45,24 @@ protected:
     std::string m_PathName;
 };
 
+// In the header: derived assets (shaders) transfer this part first.
+template<class TransferFunction>
+void TextAsset::TransferTextFields(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_PathName, "m_PathName");
+}
+
+template<class TransferFunction>
+void TextAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // The strings hold no references.
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    TransferTextFields(transfer);
+}
+
 // Whether the bytes up to the first zero byte are valid UTF-8 that the runtime makes a managed
 // string of (without the script runtime, the UTF-8 test alone).
 bool IsScriptingConvertibleText(const char* data, size_t size);

@@ -117,11 +117,10 @@ Shader::~Shader()
 
 void Shader::DropRuntimeShader()
 {
+    // Passes lent to other shaders (UsePass, fallbacks) keep their programs: each pass gives its
+    // device objects back with its last reference.
     if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
-    {
-        m_RuntimeShader->ReleaseDeviceResources();
         KAVRA_DELETE(m_RuntimeShader, kMemShader);
-    }
     m_RuntimeShader = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCollectorPass = nullptr;
@@ -389,22 +388,30 @@ bool Shader::DependsOn(const Shader* shader, std::vector<int32_t>& visited) cons
     return false;
 }
 
+void Shader::DropAllRuntimeShaders()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Shader, &objects, false);
+    for (Object* object : objects)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        shader->DropRuntimeShader();
+        shader->m_NeedsParse = true;
+    }
+    if (s_ClearMaterialPassCaches != nullptr)
+        s_ClearMaterialPassCaches();
+}
+
 void Shader::ReloadAll()
 {
+    DropAllRuntimeShaders();
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(ClassID_Shader, &objects, false);
     // Keep them by ID: a parse may load or destroy shaders.
     std::vector<int32_t> ids;
     ids.reserve(objects.size());
     for (Object* object : objects)
-    {
-        Shader* shader = static_cast<Shader*>(object);
-        shader->DropRuntimeShader();
-        shader->m_NeedsParse = true;
-        ids.push_back(shader->GetInstanceID());
-    }
-    if (s_ClearMaterialPassCaches != nullptr)
-        s_ClearMaterialPassCaches();
+        ids.push_back(object->GetInstanceID());
     // A shader a fallback or UsePass of an earlier one reached was parsed already.
     for (int32_t id : ids)
         if (Shader* shader = PPtr<Shader>::Deref(id))
@@ -444,7 +451,6 @@ void Shader::DestroyDefaultRuntimeShader(bool shutdown)
                 shader->m_NeedsParse = true;
             }
         }
-        s_DefaultRuntimeShader->ReleaseDeviceResources();
         KAVRA_DELETE(s_DefaultRuntimeShader, kMemShader);
         s_DefaultRuntimeShader = nullptr;
     }
@@ -473,4 +479,9 @@ Shader* GetDefaultShader()
 void SetClearMaterialPassCachesFunction(ClearMaterialPassCachesFunction* function)
 {
     s_ClearMaterialPassCaches = function;
+}
+
+ClearMaterialPassCachesFunction* GetClearMaterialPassCachesFunction()
+{
+    return s_ClearMaterialPassCaches;
 }

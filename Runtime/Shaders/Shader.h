@@ -91,6 +91,9 @@ public:
 
     // Every loaded shader parses its text again (after the device lost its programs).
     static void ReloadAll();
+    // Every loaded shader lets go of its runtime shader and waits for a parse (before the device
+    // that owns their programs goes).
+    static void DropAllRuntimeShaders();
     // The built-in default runtime shader goes (the default shader object's with it); the
     // shutdown form also cleans up the shader language.
     static void DestroyDefaultRuntimeShader(bool shutdown);
@@ -121,3 +124,4 @@ Shader* GetDefaultShader();
 // Materials drop their recorded passes when every shader reloads; the material layer installs it.
 typedef void ClearMaterialPassCachesFunction();
 void SetClearMaterialPassCachesFunction(ClearMaterialPassCachesFunction* function);
+ClearMaterialPassCachesFunction* GetClearMaterialPassCachesFunction();

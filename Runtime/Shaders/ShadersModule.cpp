@@ -10,7 +10,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -55,18 +54,18 @@ void ClearMaterialPassCaches()
     ForEachMaterial([](Material& material) { material.ClearPassCache(); });
 }
 
-// Programs and combiners belong to the device: the shaders give theirs back, and the default
-// shader goes, before it is destroyed.
+// Programs and combiners belong to the device: every runtime shader, the default one too, goes
+// before it is destroyed; the restore parses them again.
 void ReleaseShadersBeforeDeviceTearDown()
 {
-    dynamic_array<Object*> shaders(kMemTempAlloc);
-    Object::FindObjectsOfType(ClassID_Shader, &shaders, false);
-    for (Object* object : shaders)
-    {
-        Shader* shader = static_cast<Shader*>(object);
-        if (shader->GetRuntimeShader() != nullptr && shader->IsSupported())
-            shader->GetRuntimeShader()->ReleaseDeviceResources();
-    }
+    Shader::DropAllRuntimeShaders();
+    Shader::DestroyDefaultRuntimeShader(false);
+}
+
+// Class clean-up runs before the engine destroys the device: the default shader's combiners go to
+// the device that made them.
+void DestroyDefaultShaderWithDevice()
+{
     Shader::DestroyDefaultRuntimeShader(false);
 }
 
@@ -81,7 +80,7 @@ void RegisterModule_Shaders()
 {
     SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, &DestroyDefaultShaderWithDevice);
     SetCoreClassCallbacks(ClassID_CGProgram, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
     AddGfxDeviceTearDownCallback(&ReleaseShadersBeforeDeviceTearDown);

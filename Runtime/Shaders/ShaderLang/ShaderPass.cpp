@@ -302,8 +302,10 @@ void Pass::ReleasePrograms(PassState& state)
 void Pass::ReleaseDeviceResources()
 {
     ReleasePrograms(m_State);
+    // The destructor must not delete them a second time.
     if (m_Combiners != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
+    m_Combiners = nullptr;
 }
 
 int32_t Pass::ComputeLightMode()
