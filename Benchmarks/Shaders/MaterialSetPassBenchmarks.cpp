@@ -61,16 +61,23 @@ struct MaterialScene
     GLhandleARB program = 0;
     GLint tintLocation = -1;
     bool ok = false;
+    const char* error = "no OpenGL device";
 
     explicit MaterialScene(uint32_t flags)
     {
         device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
         if (device == nullptr)
             return;
+        error = "the shader did not convert";
         SetGfxDevice(device);
         InstallDeviceValueLookups();
         Material* first = Material::CreateMaterialFromShaderText(kTintShader, 0);
-        if (first == nullptr || first->GetShader() == nullptr || first->GetShader()->GetRuntimeShader() == nullptr)
+        if (first == nullptr)
+        {
+            error = "no material made from the shader text";
+            return;
+        }
+        if (first->GetShader() == nullptr || first->GetShader()->GetRuntimeShader() == nullptr)
             return;
         shader = first->GetShader();
         const FastPropertyName tint("_BenchTint");
@@ -78,7 +85,10 @@ struct MaterialScene
         {
             Material* m = i == 0 ? first : Material::CreateMaterial(*shader, 0);
             if (m == nullptr)
+            {
+                error = "no material";
                 return;
+            }
             const ColorRGBAf c((float)(i % 10) * 0.1f, (float)(i % 7) / 7.0f, (float)(i % 13) / 13.0f, 1.0f);
             m->SetColor(tint, c);
             materials.push_back(m);
@@ -125,6 +135,15 @@ MaterialScene& GetScene(uint32_t flags)
     if (!initialized)
     {
         ExecuteInitializations();
+        // This program does not start the engine's modules: the two classes it makes are registered here.
+        if (!Object::IsClassRegistered(ClassID_Shader) || !Object::IsClassRegistered(ClassID_Material))
+        {
+            if (!Object::IsClassRegistered(ClassID_Shader))
+                Shader::RegisterClass();
+            if (!Object::IsClassRegistered(ClassID_Material))
+                Material::RegisterClass();
+            Object::BuildClassBitSets();
+        }
         initialized = true;
     }
     if (s_Scene == nullptr || s_SceneFlags != flags)
@@ -185,7 +204,7 @@ void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
     MaterialScene& s = GetScene(kGfxCreateDirect);
     if (!s.ok)
     {
-        state.SkipWithError("no OpenGL device or the shader did not convert");
+        state.SkipWithError(s.error);
         return;
     }
     // The first application links the program and llvmpipe compiles its variants: once for both
@@ -236,7 +255,7 @@ void BM_ThreadedCachedSetPass_OverUncached(benchmark::State& state)
     MaterialScene& s = GetScene(kGfxCreateThreaded);
     if (!s.ok)
     {
-        state.SkipWithError("no threaded OpenGL device or the shader did not convert");
+        state.SkipWithError(s.error);
         return;
     }
     PrepareFrame(*s.device);
