@@ -64,6 +64,8 @@ public:
     PPtr<Shader> GetShaderPPtr() const { return m_Shader; }
     // Null changes only the reference.
     void SetShader(Shader* shader);
+    // Only the reference, nothing rebuilt: tools writing data name shaders not loaded here.
+    void SetShaderReference(PPtr<Shader> shader) { m_Shader = shader; }
     int32_t GetPassCount() const;
     // The custom queue when it is 0 or more, else the shader's.
     int32_t GetActualRenderQueue() const;

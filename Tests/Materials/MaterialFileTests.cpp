@@ -7,10 +7,13 @@
 #include <set>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -104,7 +107,7 @@ const TypeTree* Find(const TypeTree& node, const std::string& path)
         const std::string part = path.substr(start, end - start);
         const TypeTree* next = nullptr;
         for (const TypeTree& child : current->m_Children)
-            if (child.m_Name == part)
+            if (part == child.m_Name.c_str())
                 next = &child;
         current = next;
         start = end + 1;
@@ -249,9 +252,9 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
     TypeTree tree;
     TypeTreeBuilder builder(tree, TransferInstructionFlags::kReadWriteFromSerializedFile);
     material->TransferEntry(builder);
-    const TypeTree* root = tree.m_Name == "Base" ? &tree : Find(tree, "Base");
+    const TypeTree* root = std::string("Base") == tree.m_Name.c_str() ? &tree : Find(tree, "Base");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->m_Type, "Material");
+    EXPECT_STREQ(root->m_Type.c_str(), "Material");
     EXPECT_EQ(root->m_Version, 3);
     struct Node
     {
@@ -283,11 +286,47 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
     {
         const TypeTree* node = Find(*root, n.path);
         ASSERT_NE(node, nullptr) << n.path;
-        EXPECT_EQ(node->m_Type, n.type) << n.path;
+        EXPECT_STREQ(node->m_Type.c_str(), n.type) << n.path;
         EXPECT_EQ(node->m_MetaFlag & 0x200000u, n.metaFlags & 0x200000u) << n.path;
         if (n.metaFlags & 1u)
+        {
             EXPECT_NE(node->m_MetaFlag & 1u, 0u) << n.path;
+        }
     }
     EXPECT_EQ(Find(*root, "m_SavedProperties")->m_Version, 2);
     EXPECT_EQ(Find(*root, "m_SavedProperties/m_Floats/Array/data/second")->m_ByteSize, 4);
+}
+
+// The built-in table's material rows, as the data writer stores them: the font's material shows the
+// font texture, the sprites' material its saved defaults; both draw with the default shader until
+// shaders are written with them.
+TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteBuiltinResourceFiles(folder.Path("Contents"), folder.Path("Contents/Data")));
+    ScopedDataFiles data;
+    data.manager->SetPathRemap("library/kavra default resources",
+                               folder.Path("Contents/Resources/kavra default resources"));
+    BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+    builtins.ClearResources();
+    RegisterBuiltinResourceTable();
+    LogCapture log(LogCapture::kQuietConsole);
+
+    Material* sprites = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Sprites-Default.mat"));
+    ASSERT_NE(sprites, nullptr);
+    EXPECT_STREQ(sprites->GetName(), "Sprites-Default");
+    EXPECT_EQ(sprites->GetShader(), GetDefaultShader());
+    const KavraPropertySheet& saved = sprites->GetSavedProperties();
+    ASSERT_EQ(saved.m_Floats.count(FastPropertyName("PixelSnap")), 1u);
+    EXPECT_EQ(saved.m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
+    ASSERT_EQ(saved.m_TexEnvs.count(FastPropertyName("_MainTex")), 1u);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_MainTex")).m_Texture, 0);
+
+    Material* font = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Arial.ttf"));
+    ASSERT_NE(font, nullptr);
+    Object* texture = font->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    builtins.ClearResources();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Support/ShaderAssetFixture.h"
 
 // A fixed-function shader with a colour, a float, a plain vector and a texture, a render state
 // that reads a property, and a shadow caster pass.
@@ -27,7 +28,8 @@ SubShader {
 }
 })";
 
-class MaterialTest : public ::testing::Test
+// Materials and other objects go before the fixture's shaders and name map.
+class MaterialTest : public ShaderAssetFixture
 {
 protected:
     void TearDown() override
@@ -36,16 +38,7 @@ protected:
             if (Object* object = Object::IDToPointerNoLoad(*it))
                 DeleteObjectInternal(object);
         m_Objects.clear();
-    }
-
-    Shader* NewShader(const char* text)
-    {
-        Shader* shader =
-            static_cast<Shader*>(Object::Produce(ClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(text);
-        m_Objects.push_back(shader->GetInstanceID());
-        return shader;
+        ShaderAssetFixture::TearDown();
     }
     Material* NewMaterial(Shader* shader)
     {

@@ -3,7 +3,9 @@
 #include "Materials/MaterialTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -111,6 +113,7 @@ TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
     Texture2D* texture =
         static_cast<Texture2D*>(Object::Produce(ClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
+    ASSERT_TRUE(texture->CreateImage(1, 1, kTexFormatRGBA32));
     Keep(texture);
     material->SetTexture(kMainTex, texture);
     EXPECT_EQ(material->GetTexture(kMainTex), texture);
@@ -122,12 +125,13 @@ TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
     // Matrices live only in the runtime sheet; anything but 16 floats reads as identity.
     Matrix4x4f identity;
     identity.SetIdentity();
-    EXPECT_EQ(material->GetMatrix(kUndeclared), identity);
-    EXPECT_EQ(material->GetMatrix(kWind), identity);
+    auto same = [](const Matrix4x4f& a, const Matrix4x4f& b) { return memcmp(a.GetPtr(), b.GetPtr(), 64) == 0; };
+    EXPECT_TRUE(same(material->GetMatrix(kUndeclared), identity));
+    EXPECT_TRUE(same(material->GetMatrix(kWind), identity));
     Matrix4x4f warp;
     warp.SetTranslate(Vector3f(1, 2, 3));
     material->SetMatrix(kUndeclared, warp);
-    EXPECT_EQ(material->GetMatrix(kUndeclared), warp);
+    EXPECT_TRUE(same(material->GetMatrix(kUndeclared), warp));
 }
 
 TEST_F(MaterialTest, ColoursAreConvertedInLinearSpaceOnlyForColourProperties)
@@ -284,14 +288,7 @@ TEST_F(MaterialTest, SharedMaterials)
     EXPECT_EQ(Material::GetFallbackMaterial(), fallback);
 
     // "Diffuse" by name when the name map knows it; the default shader otherwise.
-    ManagerContext& context = GetManagerContext();
-    Object* previousMapper = context.m_Managers[ManagerContext::kScriptMapper];
-    ScriptMapper* mapper =
-        static_cast<ScriptMapper*>(Object::Produce(ClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
-    Keep(mapper);
-    context.m_Managers[ManagerContext::kScriptMapper] = mapper;
-    Shader* diffuse = NewShader("Shader \"Diffuse\" { SubShader { Pass { Color (1,1,1,1) } } }");
-    mapper->AddShaderByOwnName(*diffuse);
+    Shader* diffuse = NewMappedShader("Shader \"Diffuse\" { SubShader { Pass { Color (1,1,1,1) } } }");
 
     if (Material* old = Material::GetDefaultDiffuseMaterial())
         DeleteObjectInternal(old);
@@ -303,13 +300,12 @@ TEST_F(MaterialTest, SharedMaterials)
     EXPECT_EQ(Material::GetDefaultDiffuseMaterial(), material);
     // Made again once destroyed; the null material's instance is the default diffuse one's.
     DeleteObjectInternal(material);
-    context.m_Managers[ManagerContext::kScriptMapper] = nullptr;
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     material = Material::GetDefaultDiffuseMaterial();
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetShader(), GetDefaultShader());
     EXPECT_EQ(Material::GetInstanceForRenderer(nullptr, nullptr, true), material);
     DeleteObjectInternal(material);
-    context.m_Managers[ManagerContext::kScriptMapper] = previousMapper;
 }
 
 TEST_F(MaterialTest, UnloadingAllObjectsDropsTheSheetsOfMaterialsThatRemain)
@@ -320,7 +316,11 @@ TEST_F(MaterialTest, UnloadingAllObjectsDropsTheSheetsOfMaterialsThatRemain)
     material->SetHideFlags(kHideAndDontSave);
     material->SetFloat(kCutoff, 0.125f);
     ASSERT_TRUE(material->HasRuntimeSheet());
+    // The fixture's name map outlives the teardown, which deletes the managers and the savable.
+    m_Mapper->SetHideFlags(kHideAndDontSave);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     TearDownScene(true);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
     ASSERT_EQ(Object::IDToPointerNoLoad(material->GetInstanceID()), material);
     EXPECT_FALSE(material->HasRuntimeSheet());
     EXPECT_TRUE(material->IsPassCacheDirty());

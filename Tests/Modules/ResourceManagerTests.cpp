@@ -358,9 +358,10 @@ TEST(BuiltinResources, FoundByClassAndNameInTheFilesTheGeneratorWrites)
         {ClassID_Texture, "Arial.ttf", nullptr, false},
         {ClassID_Texture2D, "Cube.fbx", nullptr, false},
         {ClassID_Mesh, "cube.fbx", nullptr, false},
-        // Rows whose objects the engine cannot make yet: the font class and the material class.
+        {ClassID_Material, "Arial.ttf", "Font Material", false},
+        {ClassID_Material, "Sprites-Default.mat", "Sprites-Default", false},
+        // Rows whose objects the engine cannot make yet: the font class.
         {ClassID_Font, "Arial.ttf", nullptr, true},
-        {ClassID_Material, "Arial.ttf", nullptr, true},
     };
     for (const Case& c : cases)
     {

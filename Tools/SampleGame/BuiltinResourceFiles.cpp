@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -448,6 +449,55 @@ bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, co
     return false;
 }
 
+// The local file ID of a row of the table; 0 when there is none.
+int32_t RowFileID(const char* className, const char* name)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    for (size_t i = 0; i < count; ++i)
+        if (strcmp(rows[i].className, className) == 0 && strcmp(rows[i].name, name) == 0)
+            return rows[i].localFileID;
+    return 0;
+}
+
+// A reference to another object of this file, by its row.
+int32_t MapRowReference(SerializedFileWriter& writer, int32_t fileID)
+{
+    if (fileID == 0)
+        return 0;
+    const int32_t instanceID = -1000000 - fileID;
+    writer.MapReference(instanceID, 0, fileID);
+    return instanceID;
+}
+
+// The font's material (its texture and the font shader) and the sprites' default material, with
+// the saved values their shaders declare.
+bool AddMaterial(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
+{
+    const bool sprites = strcmp(row.name, "Sprites-Default.mat") == 0;
+    Material* material = NewObject<Material>(ClassID_Material);
+    if (material == nullptr)
+        return false;
+    material->SetName(sprites ? "Sprites-Default" : "Font Material");
+    // The shader's row, once this file holds shaders; until then the material draws with the default.
+    const int32_t shaderFileID = IsBuiltinResourceWritten("Shader")
+                                     ? RowFileID("Shader", sprites ? "Sprites-Default.shader" : "Font.shader")
+                                     : 0;
+    material->SetShaderReference(PPtr<Shader>(MapRowReference(writer, shaderFileID)));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved = KavraPropertySheet();
+    KavraTexEnv mainTex;
+    if (!sprites)
+        mainTex.m_Texture = MapRowReference(writer, fontTextureFileID);
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = mainTex;
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1, 1, 1, 1);
+    if (sprites)
+        saved.m_Floats[FastPropertyName("PixelSnap")] = 0.0f;
+    const bool added = writer.AddObject(row.localFileID, ClassID_Material, *material);
+    DeleteObjectInternal(material);
+    return added;
+}
+
 bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
 {
     const std::string name = AssetName(row.name);
@@ -480,6 +530,8 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         font.texture.instanceID = textureID;
         return writer.AddObject(row.localFileID, ClassID_Font, font);
     }
+    if (strcmp(row.className, "Material") == 0)
+        return AddMaterial(writer, row, fontTextureFileID);
     if (strcmp(row.className, "MonoScript") == 0)
     {
         MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
@@ -496,7 +548,7 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
 bool IsBuiltinResourceWritten(const char* className)
 {
     return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
-           strcmp(className, "MonoScript") == 0;
+           strcmp(className, "MonoScript") == 0 || strcmp(className, "Material") == 0;
 }
 
 bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::string& dataFolder)

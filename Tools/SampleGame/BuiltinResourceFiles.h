@@ -1,8 +1,10 @@
 #pragma once
 // The built-in resource files every game ships, written with the engine's own transfer functions:
 //   <contents folder>/Resources/kavra default resources: the objects of the engine's built-in table
-//     that the engine can make now (meshes, textures, the font, the scripts), each at its row's local
-//     file ID; shaders, materials and the GUI skin come with their classes;
+//     that the engine can make now (meshes, textures, the font, its material and the sprites' material,
+//     the scripts), each at its row's local
+//     file ID; the materials name their shaders once shaders are written here; the GUI skin comes with
+//     its class;
 //   <data folder>/Resources/kavra_builtin_extra: nothing is looked up in it yet, so it holds no objects.
 // Needs the object model started with every module (kavra_engine).
 #include <string>

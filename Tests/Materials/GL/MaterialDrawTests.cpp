@@ -11,11 +11,12 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Shaders/GL/ShaderDrawTestSupport.h"
 #include "Support/LogCapture.h"
+#include "Support/ShaderAssetFixture.h"
 
 namespace
 {
 // The fixed-function form of the shipped diffuse shader, without the doubling so nothing clamps.
-const char kDiffuse[] = R"(Shader "Diffuse" {
+const char kDiffuse[] = R"SHADER(Shader "Diffuse" {
 Properties {
 	_Color ("Main Color", Color) = (1,1,1,1)
 	_MainTex ("Base (RGB)", 2D) = "white" {}
@@ -28,7 +29,7 @@ SubShader {
 		SetTexture [_MainTex] { Combine texture * primary, texture * primary }
 	}
 }
-})";
+})SHADER";
 
 int32_t s_Space = kGammaColorSpace;
 int32_t ActiveSpace()
@@ -44,13 +45,14 @@ T* Make(int32_t classID)
     return object;
 }
 
-class MaterialDrawTest : public ShaderDrawTest
+class MaterialDrawTest : public ShaderAssetFixture
 {
 protected:
     void TearDown() override
     {
         SetValidatedColorSpaceQuery(nullptr);
-        ShaderDrawTest::TearDown();
+        ResetTestDeviceState();
+        ShaderAssetFixture::TearDown();
     }
 };
 } // namespace
@@ -60,13 +62,8 @@ TEST_F(MaterialDrawTest, DiffuseQuadIsTexelTimesColourTimesLight)
     GfxDeviceGL& device = TestGLDevice();
     LogCapture log(LogCapture::kQuietConsole);
     // The shader is found by name, as the default diffuse material finds it.
-    ScriptMapper* mapper = Make<ScriptMapper>(ClassID_ScriptMapper);
-    ManagerContext& context = GetManagerContext();
-    Object* previousMapper = context.m_Managers[ManagerContext::kScriptMapper];
-    context.m_Managers[ManagerContext::kScriptMapper] = mapper;
-    Shader* shader = Make<Shader>(ClassID_Shader);
-    ASSERT_TRUE(shader->SetScript(kDiffuse));
-    mapper->AddShaderByOwnName(*shader);
+    Shader* shader = NewMappedShader(kDiffuse);
+    ASSERT_TRUE(shader->IsSupported());
     ASSERT_EQ(GetScriptMapperPtr()->FindShader("Diffuse"), shader);
 
     Texture2D* texture = Make<Texture2D>(ClassID_Texture2D);
@@ -114,7 +111,7 @@ TEST_F(MaterialDrawTest, DiffuseQuadIsTexelTimesColourTimesLight)
             device.ImmediateVertex(c[0], c[1], 0);
         }
         device.ImmediateEnd();
-        const Pixel p = Centre();
+        const Pixel p = ReadPixel(device.GetCurrentTargetWidth() / 2, device.GetCurrentTargetHeight() / 2);
         int expected[3];
         for (int i = 0; i < 3; ++i)
         {
@@ -127,8 +124,5 @@ TEST_F(MaterialDrawTest, DiffuseQuadIsTexelTimesColourTimesLight)
         DeleteObjectInternal(material);
     }
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
-    context.m_Managers[ManagerContext::kScriptMapper] = previousMapper;
-    DeleteObjectInternal(shader);
     DeleteObjectInternal(texture);
-    DeleteObjectInternal(mapper);
 }
