@@ -138,6 +138,11 @@ GpuProgramParamTable* GfxDeviceClient::CreateShaderParameters(ShaderLang::SubPro
         return m_RealDevice != nullptr ? m_RealDevice->CreateShaderParameters(subProgram, fogMode) : nullptr;
     if (subProgram == nullptr)
         return nullptr;
+    // A table once made stays made (the plain one from the start; the others are only made during
+    // this call's wait below): no round trip to the worker for it.
+    const int created = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
+    if (subProgram->IsParamTableCreated(created))
+        return subProgram->GetParamTable(created);
     // Always on the main stream, even while recording: the answer is needed now.
     ThreadedCommandBuffer* previous = m_CurrentBuffer;
     m_CurrentBuffer = &m_Contexts[0].buffer;
