@@ -1,8 +1,10 @@
 // Material pass application on the OpenGL device (surfaceless llvmpipe), in one run:
 // - 1,000 materials of one GLSL shader, each with its own tint, each drawn once per frame with
-//   Material::SetPass on the direct device, against the GL calls that draw the same frame made
-//   directly (glUseProgramObjectARB and glUniform4fvARB with the same program and values; both sides
-//   draw the same small quad through the device's immediate path). Goal: at most 1.3x.
+//   Material::SetPass on the direct device, against the GL calls the picture needs made directly:
+//   the program bound once, then per material the tint uniform and the quad. Both sides draw the
+//   same small quad through the device's immediate path. Goal: at most 1.3x. Counted through its
+//   entry points, the device makes two calls more per material: the pass's colour (glColor4fv) and
+//   texture unit 0 made active (glActiveTextureARB).
 // - on the threaded client, the main thread's time for 1,000 SetPass calls that replay the
 //   material's recorded command lists against 1,000 that apply the pass anew (the cache bypassed).
 //   Goal: the cached calls at least 3x cheaper.
@@ -190,16 +192,17 @@ void DrawFrameThroughSetPass(MaterialScene& s)
 
 void DrawFrameDirectly(MaterialScene& s)
 {
+    gGL.glUseProgramObjectARB(s.program);
     for (size_t i = 0; i < s.materials.size(); ++i)
     {
-        gGL.glUseProgramObjectARB(s.program);
         gGL.glUniform4fvARB(s.tintLocation, 1, s.tints[i].GetPtr());
         DrawQuad(*s.device);
     }
     s.device->FinishRendering();
 }
 
-void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
+template<class DirectSide>
+void RunFramesInTurns(benchmark::State& state, DirectSide directSide)
 {
     MaterialScene& s = GetScene(kGfxCreateDirect);
     if (!s.ok)
@@ -216,7 +219,7 @@ void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
         state.SkipWithError("the pass's GLSL program was not found");
         return;
     }
-    DrawFrameDirectly(s);
+    directSide(s);
     double passSeconds = 0.0, directSeconds = 0.0;
     for (auto _ : state)
     {
@@ -224,9 +227,9 @@ void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
         const Clock::time_point a = Clock::now();
         DrawFrameThroughSetPass(s);
         const Clock::time_point b = Clock::now();
-        // The device's mirror of GL state is stale after the direct side: forget it before the next.
-        DrawFrameDirectly(s);
+        directSide(s);
         const Clock::time_point c = Clock::now();
+        // The device's mirror of GL state is stale after the direct side.
         s.device->InvalidateState();
         passSeconds += std::chrono::duration<double>(b - a).count();
         directSeconds += std::chrono::duration<double>(c - b).count();
@@ -236,6 +239,11 @@ void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
     state.counters["direct_ms"] = directSeconds * 1000.0 / n;
     state.counters["time_ratio"] = directSeconds > 0.0 ? passSeconds / directSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * kMaterialCount);
+}
+
+void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
+{
+    RunFramesInTurns(state, DrawFrameDirectly);
 }
 BENCHMARK(BM_MaterialSetPassFrame_OverDirectGL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
