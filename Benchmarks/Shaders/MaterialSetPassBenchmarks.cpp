@@ -131,6 +131,15 @@ struct MaterialScene
 MaterialScene* s_Scene = nullptr;
 uint32_t s_SceneFlags = 0;
 
+// Each benchmark ends with its scene gone and the master context current again on this thread,
+// so that the program's other benchmarks can make their own device.
+void ReleaseScene()
+{
+    delete s_Scene;
+    s_Scene = nullptr;
+    ResetToMasterGraphicsContext();
+}
+
 MaterialScene& GetScene(uint32_t flags)
 {
     static bool initialized = false;
@@ -208,6 +217,7 @@ void RunFramesInTurns(benchmark::State& state, DirectSide directSide)
     if (!s.ok)
     {
         state.SkipWithError(s.error);
+        ReleaseScene();
         return;
     }
     // The first application links the program and llvmpipe compiles its variants: once for both
@@ -217,6 +227,7 @@ void RunFramesInTurns(benchmark::State& state, DirectSide directSide)
     if (!s.FindDirectProgram())
     {
         state.SkipWithError("the pass's GLSL program was not found");
+        ReleaseScene();
         return;
     }
     directSide(s);
@@ -239,6 +250,7 @@ void RunFramesInTurns(benchmark::State& state, DirectSide directSide)
     state.counters["direct_ms"] = directSeconds * 1000.0 / n;
     state.counters["time_ratio"] = directSeconds > 0.0 ? passSeconds / directSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * kMaterialCount);
+    ReleaseScene();
 }
 
 void BM_MaterialSetPassFrame_OverDirectGL(benchmark::State& state)
@@ -264,6 +276,7 @@ void BM_ThreadedCachedSetPass_OverUncached(benchmark::State& state)
     if (!s.ok)
     {
         state.SkipWithError(s.error);
+        ReleaseScene();
         return;
     }
     PrepareFrame(*s.device);
@@ -278,6 +291,7 @@ void BM_ThreadedCachedSetPass_OverUncached(benchmark::State& state)
     if (recorded != kMaterialCount)
     {
         state.SkipWithError("the threaded client recorded no pass lists");
+        ReleaseScene();
         return;
     }
     double cachedSeconds = 0.0, uncachedSeconds = 0.0;
@@ -291,6 +305,7 @@ void BM_ThreadedCachedSetPass_OverUncached(benchmark::State& state)
     state.counters["uncached_ms"] = uncachedSeconds * 1000.0 / n;
     state.counters["uncached_over_cached"] = cachedSeconds > 0.0 ? uncachedSeconds / cachedSeconds : 0.0;
     state.SetItemsProcessed(state.iterations() * kMaterialCount);
+    ReleaseScene();
 }
 BENCHMARK(BM_ThreadedCachedSetPass_OverUncached)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
