@@ -87,9 +87,9 @@ void KavraPropertySheet::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
     transfer.Transfer(m_TexEnvs, "m_TexEnvs");
-    transfer.Transfer(m_Floats, "m_Floats");
     if (transfer.IsRemapPPtrTransfer())
-        return; // colours hold no references
+        return; // only the textures are references
+    transfer.Transfer(m_Floats, "m_Floats");
     // Through a map of stored colours; a reader that finds no map leaves the old one.
     typedef ShaderLang::ShaderMap<FastPropertyName, KavraStoredColor> StoredColors;
     StoredColors stored;

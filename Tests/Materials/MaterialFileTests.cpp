@@ -9,6 +9,7 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Support/LogCapture.h"
@@ -298,8 +299,8 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
 }
 
 // The built-in table's material rows, as the data writer stores them: the font's material shows the
-// font texture, the sprites' material its saved defaults; both draw with the default shader until
-// shaders are written with them.
+// font texture (and draws with the default shader until the font shader is written there), the
+// sprites' material draws with the sprite shader of the same file.
 TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 {
     TempFolder folder;
@@ -315,7 +316,9 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
     Material* sprites = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Sprites-Default.mat"));
     ASSERT_NE(sprites, nullptr);
     EXPECT_STREQ(sprites->GetName(), "Sprites-Default");
-    EXPECT_EQ(sprites->GetShader(), GetDefaultShader());
+    ASSERT_NE(sprites->GetShaderNoDefault(), nullptr);
+    EXPECT_STREQ(sprites->GetShader()->GetName(), "Sprites/Default");
+    EXPECT_GT(sprites->GetPassCount(), 0);
     const KavraPropertySheet& saved = sprites->GetSavedProperties();
     ASSERT_EQ(saved.m_Floats.count(FastPropertyName("PixelSnap")), 1u);
     EXPECT_EQ(saved.m_Colors.at(FastPropertyName("_Color")), ColorRGBAf(1, 1, 1, 1));
@@ -324,9 +327,41 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 
     Material* font = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Arial.ttf"));
     ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetShader(), GetDefaultShader());
     Object* texture = font->GetTexture(FastPropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
     builtins.ClearResources();
+}
+
+// The reference walk sees the shader, then each texture in map order, and stores the answers.
+TEST_F(MaterialFileTest, TheReferenceWalkVisitsTheShaderThenTheTextures)
+{
+    struct Recorder : ReferenceRemapFunctor
+    {
+        std::vector<int32_t> seen;
+        int32_t Remap(int32_t instanceID, uint32_t) override
+        {
+            seen.push_back(instanceID);
+            return instanceID + 1000;
+        }
+    };
+    Shader* shader = NewShader(kPropertiesShader);
+    Material* material = NewMaterial(shader);
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_TexEnvs[FastPropertyName("_ZTex")].m_Texture = 11;
+    saved.m_TexEnvs[FastPropertyName("_ATex")].m_Texture = 12;
+    std::vector<int32_t> expected{shader->GetInstanceID()};
+    for (const auto& entry : saved.m_TexEnvs)
+        expected.push_back(entry.second.m_Texture);
+    Recorder recorder;
+    ReferenceRemapTransfer remap(0, true, &recorder);
+    material->TransferEntry(remap);
+    EXPECT_EQ(recorder.seen, expected);
+    EXPECT_EQ(material->GetShaderPPtr().GetInstanceID(), shader->GetInstanceID() + 1000);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_ZTex")).m_Texture, 1011);
+    EXPECT_EQ(saved.m_TexEnvs.at(FastPropertyName("_ATex")).m_Texture, 1012);
+    EXPECT_EQ(saved.m_Floats.at(FastPropertyName("_Cutoff")), 0.5f);
+    material->SetShaderReference(PPtr<Shader>(shader)); // for the clean-up
 }

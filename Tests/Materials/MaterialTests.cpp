@@ -76,6 +76,20 @@ TEST_F(MaterialTest, QueueTagsAndPassCountComeFromTheShader)
     }
 }
 
+TEST_F(MaterialTest, MadeFromShaderText)
+{
+    Material* material = Material::CreateMaterialFromShaderText(kPropertiesShader, kHideAndDontSave);
+    ASSERT_NE(material, nullptr);
+    Keep(material->GetShaderNoDefault());
+    Keep(material);
+    ASSERT_NE(material->GetShaderNoDefault(), nullptr);
+    EXPECT_STREQ(material->GetName(), "MaterialTest/Props");
+    EXPECT_EQ(material->GetShaderNoDefault()->GetHideFlags(), kHideAndDontSave);
+    EXPECT_EQ(material->GetHideFlags(), kHideAndDontSave);
+    EXPECT_EQ(material->GetFloat(kCutoff), 0.5f);
+    EXPECT_EQ(material->GetPassCount(), 2);
+}
+
 TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
 {
     Material* material = NewMaterial(NewShader(kPropertiesShader));
@@ -132,6 +146,22 @@ TEST_F(MaterialTest, SettersChangeSavedEntriesOnlyWhenPresent)
     warp.SetTranslate(Vector3f(1, 2, 3));
     material->SetMatrix(kUndeclared, warp);
     EXPECT_TRUE(same(material->GetMatrix(kUndeclared), warp));
+
+    // Channels and components come from animation bindings read from files: outside 0-3 nothing
+    // changes, neither the saved entry nor the runtime value.
+    const ColorRGBAf colorBefore = material->GetColor(kColor);
+    const ColorRGBAf savedBefore = saved.m_Colors.at(kColor);
+    const KavraTexEnv texEnvBefore = saved.m_TexEnvs.at(kMainTex);
+    for (const int32_t bad : {-1, 4, 1000})
+    {
+        material->SetColorComponent(kColor, bad, 9);
+        material->SetTextureScaleOffsetComponent(kMainTex, bad, 9);
+    }
+    EXPECT_EQ(material->GetColor(kColor), colorBefore);
+    EXPECT_EQ(saved.m_Colors.at(kColor), savedBefore);
+    EXPECT_EQ(saved.m_TexEnvs.at(kMainTex).m_Scale, texEnvBefore.m_Scale);
+    EXPECT_EQ(saved.m_TexEnvs.at(kMainTex).m_Offset, texEnvBefore.m_Offset);
+    EXPECT_EQ(material->GetTextureScale(kMainTex), texEnvBefore.m_Scale);
 }
 
 TEST_F(MaterialTest, ColoursAreConvertedInLinearSpaceOnlyForColourProperties)

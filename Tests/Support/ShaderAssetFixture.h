@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Support/TestGameObjects.h"
 
 class ShaderAssetFixture : public ::testing::Test
 {
@@ -27,8 +28,7 @@ protected:
     void SetUp() override
     {
         m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::AllocateAndAssignInstanceID(ScriptMapper::Factory(kMemBaseObject, kCreateObjectDefault)));
+        m_Mapper = NewObject<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
     }
     void TearDown() override
@@ -46,8 +46,7 @@ protected:
     // A shader object made in code (not baked: references resolve through the name map).
     Shader* NewShader()
     {
-        Shader* shader = static_cast<Shader*>(
-            Object::AllocateAndAssignInstanceID(Shader::Factory(kMemBaseObject, kCreateObjectDefault)));
+        Shader* shader = ::NewObject<Shader>();
         shader->Reset();
         m_Shaders.push_back(shader->GetInstanceID());
         return shader;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -449,6 +452,21 @@ bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, co
     return false;
 }
 
+// A shader object holding its text, stored baked as every saved shader is; the player parses it
+// when it loads (whether it runs depends on the device there).
+bool AddShader(SerializedFileWriter& writer, const BuiltinShaderFile& file)
+{
+    std::string text;
+    if (!ReadBuiltinShaderText(file.fileName, text))
+        return false;
+    Shader* shader = NewObject<Shader>(ClassID_Shader);
+    shader->SetScriptData(text.data(), text.size(), false);
+    shader->SetName(file.shaderName);
+    const bool added = writer.AddObject(file.localFileID, ClassID_Shader, *shader);
+    DeleteObjectInternal(shader);
+    return added;
+}
+
 // The local file ID of a row of the table; 0 when there is none.
 int32_t RowFileID(const char* className, const char* name)
 {
@@ -479,10 +497,12 @@ bool AddMaterial(SerializedFileWriter& writer, const BuiltinResourceRow& row, in
     if (material == nullptr)
         return false;
     material->SetName(sprites ? "Sprites-Default" : "Font Material");
-    // The shader's row, once this file holds shaders; until then the material draws with the default.
-    const int32_t shaderFileID = IsBuiltinResourceWritten("Shader")
-                                     ? RowFileID("Shader", sprites ? "Sprites-Default.shader" : "Font.shader")
-                                     : 0;
+    // The shader's row when this file holds its shader; otherwise the material draws with the default.
+    const char* shaderRow = sprites ? "Sprites-Default.shader" : "Font.shader";
+    int32_t shaderFileID = 0;
+    for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+        if (file.inDefaultResources && strcmp(file.fileName, shaderRow) == 0)
+            shaderFileID = RowFileID("Shader", shaderRow);
     material->SetShaderReference(PPtr<Shader>(MapRowReference(writer, shaderFileID)));
     KavraPropertySheet& saved = material->GetSavedProperties();
     saved = KavraPropertySheet();
@@ -532,6 +552,14 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
     }
     if (strcmp(row.className, "Material") == 0)
         return AddMaterial(writer, row, fontTextureFileID);
+    if (strcmp(row.className, "Shader") == 0)
+    {
+        for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+            if (file.inDefaultResources && strcmp(file.fileName, row.name) == 0)
+                return AddShader(writer, file);
+        // The other rows' shaders are authored with the drawing they serve.
+        return true;
+    }
     if (strcmp(row.className, "MonoScript") == 0)
     {
         MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
@@ -548,7 +576,41 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
 bool IsBuiltinResourceWritten(const char* className)
 {
     return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
-           strcmp(className, "MonoScript") == 0 || strcmp(className, "Material") == 0;
+           strcmp(className, "MonoScript") == 0 || strcmp(className, "Shader") == 0 ||
+           strcmp(className, "Material") == 0;
+}
+
+const char kDefaultResourcesReferencePath[] = "library/kavra default resources";
+const char kBuiltinExtraReferencePath[] = "resources/kavra_builtin_extra";
+
+const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
+{
+    static const std::vector<BuiltinShaderFile> kFiles = {
+        {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Normal-Diffuse.shader", "Diffuse", false, 7},
+        {"Normal-VertexLit.shader", "VertexLit", false, 10},
+    };
+    return kFiles;
+}
+
+bool ReadBuiltinShaderText(const char* fileName, std::string& text)
+{
+    const std::string path = AppendPathName(KAVRA_BUILTIN_SHADER_FOLDER, fileName);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.good() && !in.eof())
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", path.c_str());
+        return false;
+    }
+    text = bytes.str();
+    if (text.empty())
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::string& dataFolder)
@@ -575,5 +637,8 @@ bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::str
     if (!WriteFile(defaults, AppendPathName(contentsFolder, "Resources"), "kavra default resources"))
         return false;
     SerializedFileWriter extra;
+    for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+        if (!file.inDefaultResources && !AddShader(extra, file))
+            return false;
     return WriteFile(extra, AppendPathName(dataFolder, "Resources"), "kavra_builtin_extra");
 }

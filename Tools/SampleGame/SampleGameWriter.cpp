@@ -34,6 +34,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -96,6 +97,32 @@ void FillResourceManager(ResourceManager& manager, SerializedFileWriter& writer,
     }
 }
 
+// The name map lists the built-in shaders the writer authors; they lie in the two built-in resource
+// files, which mainData names as externals after the ones it has.
+int32_t ShaderStandInID(size_t index)
+{
+    return -3000000 - (int32_t)index;
+}
+
+void FillScriptMapper(ScriptMapper& mapper, SerializedFileWriter& writer)
+{
+    FileIdentifier defaults;
+    defaults.pathName = kDefaultResourcesReferencePath;
+    writer.AddExternal(defaults);
+    const int32_t defaultsFileID = (int32_t)writer.GetExternalCount();
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    writer.AddExternal(extra);
+    const int32_t extraFileID = (int32_t)writer.GetExternalCount();
+    const std::vector<BuiltinShaderFile>& shaders = GetBuiltinShaderFiles();
+    for (size_t i = 0; i < shaders.size(); ++i)
+    {
+        writer.MapReference(ShaderStandInID(i), shaders[i].inDefaultResources ? defaultsFileID : extraFileID,
+                            shaders[i].localFileID);
+        mapper.AddShader(shaders[i].shaderName, ShaderStandInID(i));
+    }
+}
+
 // Every global manager the linked engine can make, with the game's settings; the rest (modules not
 // linked) the player makes from code or reports.
 bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const GameDescription& game)
@@ -152,6 +179,9 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
             break;
         case ManagerContext::kResourceManager:
             FillResourceManager(*static_cast<ResourceManager*>(manager), writer, game);
+            break;
+        case ManagerContext::kScriptMapper:
+            FillScriptMapper(*static_cast<ScriptMapper*>(manager), writer);
             break;
         default:
             break;

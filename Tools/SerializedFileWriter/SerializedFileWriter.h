@@ -70,6 +70,8 @@ public:
     // The stored tree of a type ID (kept only when the options ask for type trees).
     void SetTypeTree(int32_t typeID, const TypeTree& tree);
     void AddExternal(const FileIdentifier& external);
+    // References to the n-th external use file ID n (1-based).
+    size_t GetExternalCount() const { return m_Externals.size(); }
     // Appends bytes to a resource image of this kind; returns their offset in the image.
     uint32_t AddResourceImageData(int kind, const void* bytes, size_t size);
 

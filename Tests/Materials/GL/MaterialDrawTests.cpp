@@ -1,6 +1,7 @@
-// A "Diffuse" material (a texture and a colour) on a quad under one directional light, drawn on the
-// OpenGL device (llvmpipe) through Material::SetPass and read back: each pixel is texel x colour x
-// light colour x the light's cosine. In linear colour space the colour reaches the device converted.
+// A material of the shipped "Diffuse" shader (a texture and a colour) on a quad under one directional
+// light and no ambient light, drawn on the OpenGL device (llvmpipe) through Material::SetPass and
+// read back: each pixel is texel x colour x light colour x the light's cosine. In linear colour
+// space the colour reaches the device converted.
 #include <cmath>
 
 #include "Runtime/Math/ColorSpace.h"
@@ -12,24 +13,10 @@
 #include "Shaders/GL/ShaderDrawTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/ShaderAssetFixture.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 
 namespace
 {
-// The fixed-function form of the shipped diffuse shader, without the doubling so nothing clamps.
-const char kDiffuse[] = R"SHADER(Shader "Diffuse" {
-Properties {
-	_Color ("Main Color", Color) = (1,1,1,1)
-	_MainTex ("Base (RGB)", 2D) = "white" {}
-}
-SubShader {
-	Pass {
-		Cull Off
-		Material { Diffuse [_Color] Ambient (0,0,0,0) }
-		Lighting On
-		SetTexture [_MainTex] { Combine texture * primary, texture * primary }
-	}
-}
-})SHADER";
 
 int32_t s_Space = kGammaColorSpace;
 int32_t ActiveSpace()
@@ -62,7 +49,10 @@ TEST_F(MaterialDrawTest, DiffuseQuadIsTexelTimesColourTimesLight)
     GfxDeviceGL& device = TestGLDevice();
     LogCapture log(LogCapture::kQuietConsole);
     // The shader is found by name, as the default diffuse material finds it.
-    Shader* shader = NewMappedShader(kDiffuse);
+    // The shipped "Diffuse", as the data writer stores it.
+    std::string text;
+    ASSERT_TRUE(ReadBuiltinShaderText("Normal-Diffuse.shader", text));
+    Shader* shader = NewMappedShader(text);
     ASSERT_TRUE(shader->IsSupported());
     ASSERT_EQ(GetScriptMapperPtr()->FindShader("Diffuse"), shader);
 

@@ -371,3 +371,37 @@ TEST_F(ShaderAsset, ReloadAllParsesEveryShaderAgain)
 
     SetClearMaterialPassCachesFunction(saved);
 }
+
+// A declared dependency names a shader, found in the shader's own search mode; a dependency that
+// names no shader there, or no such declaration, finds nothing.
+TEST_F(ShaderAsset, DependenciesAreFoundInTheShadersSearchMode)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Shader* base = NewMappedShader(ColorShader("lib/base"));
+    Shader* user = NewShader("Shader \"user\" { Dependency \"BaseMapShader\" = \"lib/base\" "
+                             "Dependency \"AddPassShader\" = \"lib/missing\" SubShader { Pass { Color (1,1,1,1) } } }");
+    EXPECT_EQ(user->GetDependency("BaseMapShader"), base);
+    EXPECT_EQ(user->GetDependency("AddPassShader"), nullptr);
+    EXPECT_EQ(user->GetDependency("Nothing"), nullptr);
+    ASSERT_EQ(user->GetDependencies().size(), 1u);
+    EXPECT_TRUE(user->DependsOn(base));
+    EXPECT_TRUE(log.Contains("dependency 'AddPassShader' shader 'lib/missing' not found"));
+
+    // Baked with an empty list: nothing is found, not even through the name map.
+    Shader* baked = NewShader();
+    baked->SetShaderIsBaked(true);
+    baked->SetScript("Shader \"baked\" { Dependency \"BaseMapShader\" = \"lib/base\" SubShader { Pass { } } }");
+    EXPECT_EQ(baked->GetDependency("BaseMapShader"), nullptr);
+    // Grab passes and passes whose state reads properties are not recorded.
+    Shader* grab = NewShader("Shader \"grab\" { SubShader { GrabPass { } Pass { Color (1,1,1,1) } } }");
+    if (grab->IsSupported())
+    {
+        EXPECT_FALSE(grab->IsPassRecordable(0, 0));
+        EXPECT_TRUE(grab->IsPassRecordable(0, 1));
+    }
+    // A render state reading a property the shader declares no default for.
+    Shader* reading = NewShader("Shader \"reading\" { SubShader { Pass { Blend [_Src] One } } }");
+    ASSERT_TRUE(reading->IsSupported());
+    EXPECT_FALSE(reading->IsPassRecordable(0, 0));
+    EXPECT_FALSE(reading->IsPassRecordable(0, 1));
+}

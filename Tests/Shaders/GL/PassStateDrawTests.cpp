@@ -192,19 +192,6 @@ const FixedRow kCombinerRows[] = {
 };
 } // namespace
 
-// A white 1 x 1 texture: a unit without a texture skips its combiner in OpenGL.
-class WhiteTexture : public TestTexEnvTexture
-{
-public:
-    WhiteTexture() : TestTexEnvTexture(TestGLDevice().CreateTextureID(), kTexDimension2D, 1, 1)
-    {
-        const uint8_t white[4] = {255, 255, 255, 255};
-        TestGLDevice().UploadTexture2D(m_TextureID, kTexDimension2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 0, 0);
-        TestGLDevice().SetTextureParams(m_TextureID, kTexDimension2D, 0, 1, 1, false, 0);
-    }
-    ~WhiteTexture() override { TestGLDevice().DeleteTexture(m_TextureID); }
-};
-
 TEST_F(PassStateDrawTest, CombinerTable)
 {
     WhiteTexture white;
