@@ -147,6 +147,9 @@ enum GfxCommand : uint32_t
     kGfxCmd_UpdateGpuSkinBones = 10158,
 };
 
+// A property block's records and values per call (a corrupt count must not read without bound).
+constexpr uint32_t kGfxMaxMaterialPropertyRecords = 1u << 16;
+constexpr uint32_t kGfxMaxMaterialPropertyValues = 1u << 20;
 // Fixed-function combiner stages per call.
 constexpr int32_t kGfxMaxCombinerStages = 16;
 // Render targets set at once.

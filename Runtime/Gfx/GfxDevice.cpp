@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include <sparsehash/dense_hash_map>
@@ -135,6 +136,38 @@ void GfxDevice::SetBuiltinTextureSlots(void* slots, void (*destroy)(void* slots)
         m_DestroyBuiltinTextureSlots(m_BuiltinTextureSlots);
     m_BuiltinTextureSlots = slots;
     m_DestroyBuiltinTextureSlots = destroy;
+}
+
+bool GfxDevice::SetMaterialProperties(const MaterialPropertyRecord* records, uint32_t recordCount,
+                                      const float* values, uint32_t valueCount)
+{
+    if (recordCount != 0 && (records == nullptr || (valueCount != 0 && values == nullptr)))
+        return false;
+    bool allTaken = true;
+    for (uint32_t i = 0; i < recordCount; ++i)
+    {
+        const MaterialPropertyRecord& r = records[i];
+        const uint64_t count = MaterialPropertyValueCount(r);
+        const bool shaped = r.arraySize == 1 && r.cols >= 1 && r.cols <= 4 &&
+                            (r.rows == 1 || (r.rows == 4 && r.cols == 4 && r.texDim == 0)) &&
+                            (r.texDim == 0 || (r.rows == 1 && r.cols == 1));
+        if (!shaped || r.offset < 0 || (uint64_t)r.offset + count > valueCount)
+        {
+            allTaken = false;
+            continue;
+        }
+        PendingMaterialValue v;
+        v.name = r.nameIndex;
+        v.rows = r.rows;
+        v.cols = r.cols;
+        v.textureDimension = r.texDim;
+        if (r.texDim != 0)
+            memcpy(&v.texture, &values[r.offset], sizeof(TextureID));
+        else
+            memcpy(v.values, &values[r.offset], (size_t)count * sizeof(float));
+        m_PendingMaterialValues.push_back(v);
+    }
+    return allTaken;
 }
 
 void GfxDevice::RecordSetBlendState()

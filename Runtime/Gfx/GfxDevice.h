@@ -14,6 +14,7 @@
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GpuProgram.h"
+#include "Runtime/Gfx/MaterialPropertyRecord.h"
 #include "Runtime/Gfx/ShaderValueRef.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBA32.h"
@@ -276,6 +277,12 @@ public:
     virtual void ApplyPerDrawParams() { m_PendingMaterialValues.clear(); }
     // A material property block's values for the next draw's programs.
     void SetPendingMaterialValue(const PendingMaterialValue& value) { m_PendingMaterialValues.push_back(value); }
+    const std::vector<PendingMaterialValue>& GetPendingMaterialValues() const { return m_PendingMaterialValues; }
+    // A property block, handed over after the pass is set: its values override the pass's for the
+    // next draw. The arrays are read during the call only. Records that reach outside the values or
+    // have no shape a program can take are skipped (false when any was).
+    virtual bool SetMaterialProperties(const MaterialPropertyRecord* records, uint32_t recordCount,
+                                       const float* values, uint32_t valueCount);
     const GpuProgramParamTable* GetActiveParams(int32_t shaderType) const;
 
     // Fixed-function stages: null when the hardware cannot do them.

@@ -237,6 +237,8 @@ public:
 
     // The pending material values go to the device ahead of the draw.
     void ApplyPerDrawParams() override;
+    bool SetMaterialProperties(const MaterialPropertyRecord* records, uint32_t recordCount, const float* values,
+                               uint32_t valueCount) override;
 
     // Programs and combiners.
     GpuProgram* CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output) override;

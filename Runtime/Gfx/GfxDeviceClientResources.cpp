@@ -2,6 +2,7 @@
 // at once, the device objects filled in by the worker later.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDeviceClient.h"
@@ -47,6 +48,44 @@ void GfxDeviceClient::ApplyPerDrawParams()
             WriteItem(value);
     }
     m_PendingMaterialValues.clear();
+}
+
+bool GfxDeviceClient::SetMaterialProperties(const MaterialPropertyRecord* records, uint32_t recordCount,
+                                            const float* values, uint32_t valueCount)
+{
+    if (!m_Serializing)
+        return m_RealDevice != nullptr ? m_RealDevice->SetMaterialProperties(records, recordCount, values, valueCount)
+                                       : false;
+    if (recordCount > kGfxMaxMaterialPropertyRecords || valueCount > kGfxMaxMaterialPropertyValues ||
+        (recordCount != 0 && records == nullptr) || (valueCount != 0 && values == nullptr))
+    {
+        ErrorStringFormat("Material property block too large for the device (%u records, %u values)",
+                          (unsigned)recordCount, (unsigned)valueCount);
+        return false;
+    }
+    // Both arrays as one data block, records first: the worker reads them in place.
+    const uint32_t recordBytes = recordCount * (uint32_t)sizeof(MaterialPropertyRecord);
+    const uint32_t size = recordBytes + valueCount * (uint32_t)sizeof(float);
+    WriteCommand(kGfxCmd_SetMaterialProperties);
+    WriteItem<uint32_t>(recordCount);
+    WriteItem<uint32_t>(valueCount);
+    if (size > (m_CurrentBuffer->GetBufferSize() >> 1) && m_RecordingDepth == 0)
+    {
+        std::vector<uint8_t> joined(size);
+        memcpy(joined.data(), records, recordBytes);
+        memcpy(joined.data() + recordBytes, values, size - recordBytes);
+        WriteBufferData(joined.data(), size);
+        return true;
+    }
+    Submit();
+    uint8_t* dest = (uint8_t*)m_CurrentBuffer->GetWriteDataPointer(size, 4);
+    if (dest != nullptr && size > 0)
+    {
+        memcpy(dest, records, recordBytes);
+        memcpy(dest + recordBytes, values, size - recordBytes);
+    }
+    Submit();
+    return true;
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, GpuProgramCreationResult& output)
@@ -99,6 +138,11 @@ GpuProgramParamTable* GfxDeviceClient::CreateShaderParameters(ShaderLang::SubPro
         return m_RealDevice != nullptr ? m_RealDevice->CreateShaderParameters(subProgram, fogMode) : nullptr;
     if (subProgram == nullptr)
         return nullptr;
+    // A table once made stays made (the plain one from the start; the others are only made during
+    // this call's wait below): no round trip to the worker for it.
+    const int created = fogMode < 0 ? 0 : fogMode > 3 ? 3 : fogMode;
+    if (subProgram->IsParamTableCreated(created))
+        return subProgram->GetParamTable(created);
     // Always on the main stream, even while recording: the answer is needed now.
     ThreadedCommandBuffer* previous = m_CurrentBuffer;
     m_CurrentBuffer = &m_Contexts[0].buffer;

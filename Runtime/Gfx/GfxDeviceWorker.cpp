@@ -460,6 +460,23 @@ bool GfxDeviceWorker::ExecuteCommand()
         device.SetTextureByID(r.shaderType, r.unit, r.texture, r.dimension, r.bias);
         break;
     }
+    case kGfxCmd_SetMaterialProperties:
+    {
+        uint32_t recordCount, valueCount;
+        READ(recordCount);
+        READ(valueCount);
+        CHECK(recordCount <= kGfxMaxMaterialPropertyRecords && valueCount <= kGfxMaxMaterialPropertyValues);
+        const uint32_t recordBytes = recordCount * (uint32_t)sizeof(MaterialPropertyRecord);
+        const uint32_t size = recordBytes + valueCount * (uint32_t)sizeof(float);
+        CHECK(streamFits(size) || m_Depth > 0);
+        const uint8_t* data = ReadDataBlock(size);
+        CHECK(data != nullptr || size == 0);
+        // Views over the stream's bytes: the device copies what it keeps during the call.
+        device.SetMaterialProperties(reinterpret_cast<const MaterialPropertyRecord*>(data), recordCount,
+                                     reinterpret_cast<const float*>(data + recordBytes), valueCount);
+        queue.SubmitReads();
+        break;
+    }
     case kGfxCmd_SetPendingMaterialValues:
     {
         uint32_t count;

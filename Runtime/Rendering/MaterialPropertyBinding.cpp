@@ -4,7 +4,6 @@
 #include "Runtime/Objects/BoundCurve.h"
 #include "Runtime/Objects/GenericBinding.h"
 #include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -106,7 +105,7 @@ float MaterialPropertyBinding::GetFloatValue(const BoundCurve& bind) const
         else if (kind == kColorComponent)
         {
             ColorRGBAf color;
-            if (block->FindColor(name, color))
+            if (block->GetColor(name, color))
                 return color.GetPtr()[component];
         }
     }
@@ -136,15 +135,17 @@ void MaterialPropertyBinding::SetFloatValue(const BoundCurve& bind, float value)
     MaterialPropertyBlock& block = renderer->GetOrCreateCustomProperties();
 
     if (kind == kFloat)
-        block.SetPropertyComponent(name, 1, 0, value);
+        block.ReplaceFloat(name, value);
     else if (kind == kVectorComponent)
-        block.SetPropertyComponent(name, 4, (int32_t)component, value);
+        block.ReplaceFloatComponent(name, value, 4, (int32_t)component);
     else if (kind == kColorComponent)
     {
-        // Colours are stored as the shader reads them: linear when rendering in linear space.
-        if (component < 3 && GetActiveColorSpace() == kLinearColorSpace)
-            value = GammaToLinearSpace(value);
-        block.SetPropertyComponent(name, 4, (int32_t)component, value);
+        // Colours are stored as the shader reads them: red, green and blue linear when rendering in
+        // linear space; alpha is linear already.
+        if (component < 3)
+            block.ReplaceColorComponent(name, value, 4, (int32_t)component);
+        else
+            block.ReplaceFloatComponent(name, value, 4, (int32_t)component);
     }
     renderer->ComputeCustomPropertiesHash();
 }

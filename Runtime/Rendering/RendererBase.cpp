@@ -110,3 +110,9 @@ void RendererBase::ApplyCustomPropertiesToMaterial(Material& material,
             material.SetMatrix(name, Matrix4x4f(v));
     }
 }
+
+void RendererBase::ApplyCustomProperties(GfxDevice& device) const
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->ApplyToDevice(device);
+}

@@ -13,6 +13,7 @@
 
 class Material;
 class MaterialPropertyBlock;
+class GfxDevice;
 struct VertexChannelBindings;
 
 enum RendererType : uint8_t
@@ -113,6 +114,9 @@ public:
     // Writes the block's floats, vectors and matrices that the sub-shader's passes use (its list of
     // property name IDs) into the material; other shapes and unused names are skipped.
     void ApplyCustomPropertiesToMaterial(Material& material, const dynamic_array<int32_t>& subShaderPropertyIDs) const;
+    // Hands the block (if any) to the device for the next draw; render loops call it right after
+    // the material's pass is set, so the block's values win over the material's.
+    void ApplyCustomProperties(GfxDevice& device) const;
 
 protected:
     Vector4f m_LightmapTilingOffset{1.0f, 1.0f, 0.0f, 0.0f};

@@ -1,87 +1,243 @@
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 
+#include <cstring>
+
 #include "Runtime/Foundation/Checksum.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorSpace.h"
 
-const MaterialPropertyBlock::Property* MaterialPropertyBlock::Find(int32_t nameIndex) const
+namespace
 {
-    // Newest first, so a later add overrides an earlier one.
-    for (size_t i = m_Properties.size(); i-- > 0;)
+const char kShapeMismatch[] = "The material property is different from already stored property.";
+
+float ToActiveSpace(float value)
+{
+    return GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearSpace(value) : value;
+}
+
+ColorRGBAf ColorToActiveSpace(const ColorRGBAf& c)
+{
+    if (GetActiveColorSpace() != kLinearColorSpace)
+        return c;
+    return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
+}
+
+bool IsPlain(const MaterialPropertyRecord& r, int32_t rows, int32_t cols)
+{
+    return r.rows == rows && r.cols == cols && r.arraySize == 1;
+}
+}
+
+MaterialPropertyBlock::MaterialPropertyBlock(const MaterialPropertyBlock& other)
+{
+    *this = other;
+}
+
+MaterialPropertyBlock& MaterialPropertyBlock::operator=(const MaterialPropertyBlock& other)
+{
+    if (this != &other)
     {
-        if (m_Properties[i].nameIndex == nameIndex)
-            return &m_Properties[i];
+        // assign copies into fresh storage sized to the source whenever ours is borrowed or short;
+        // clearing first makes it exact in every case.
+        m_Properties.clear();
+        m_Values.clear();
+        m_Properties.assign(other.m_Properties.begin(), other.m_Properties.end());
+        m_Values.assign(other.m_Values.begin(), other.m_Values.end());
     }
-    return nullptr;
+    return *this;
 }
 
-MaterialPropertyBlock::Property* MaterialPropertyBlock::Find(int32_t nameIndex)
+MaterialPropertyRecord& MaterialPropertyBlock::AppendRecord(int32_t nameIndex, int32_t rows, int32_t cols,
+                                                            int32_t texDim, int32_t count)
 {
-    return const_cast<Property*>(static_cast<const MaterialPropertyBlock*>(this)->Find(nameIndex));
+    MaterialPropertyRecord r;
+    r.nameIndex = nameIndex;
+    r.rows = (uint8_t)rows;
+    r.cols = (uint8_t)cols;
+    r.texDim = (uint8_t)texDim;
+    r.padding = 0;
+    r.arraySize = count;
+    r.offset = (int32_t)m_Values.size();
+    // Records double their capacity; values grow to exactly what is needed.
+    MaterialPropertyRecord& slot = m_Properties.push_back(r);
+    m_Values.resize_uninitialized(m_Values.size() + (size_t)rows * cols * count);
+    return slot;
 }
 
-void MaterialPropertyBlock::AddProperty(int32_t nameIndex, int32_t rows, int32_t cols, const float* values)
+void MaterialPropertyBlock::AddProperty(FastPropertyName name, const float* values, int32_t rows, int32_t cols,
+                                        int32_t count)
 {
-    Property p;
-    p.nameIndex = nameIndex;
-    p.rows = (uint8_t)rows;
-    p.cols = (uint8_t)cols;
-    p.texDim = 0;
-    p.arraySize = 1;
-    p.offset = (int32_t)m_Values.size();
-    m_Properties.push_back(p);
-    for (int32_t i = 0; i < rows * cols; ++i)
-        m_Values.push_back(values[i]);
+    if (rows < 1 || rows > 4 || cols < 1 || cols > 4 || count < 1)
+    {
+        ErrorStringFormat("Material property %s has an invalid shape (%d x %d, %d elements)", name.GetName(),
+                          (int)rows, (int)cols, (int)count);
+        return;
+    }
+    const size_t n = (size_t)rows * cols * count;
+    const MaterialPropertyRecord& r = AppendRecord(name.index, rows, cols, 0, count);
+    memcpy(&m_Values[(size_t)r.offset], values, n * sizeof(float));
 }
 
 void MaterialPropertyBlock::AddPropertyFloat(FastPropertyName name, float value)
 {
-    AddProperty(name.index, 1, 1, &value);
+    AddProperty(name, &value, 1, 1, 1);
 }
 
 void MaterialPropertyBlock::AddPropertyVector(FastPropertyName name, const Vector4f& value)
 {
-    AddProperty(name.index, 1, 4, &value.x);
+    const float v[4] = {value.x, value.y, value.z, value.w};
+    AddProperty(name, v, 1, 4, 1);
 }
 
 void MaterialPropertyBlock::AddPropertyColor(FastPropertyName name, const ColorRGBAf& value)
 {
-    AddProperty(name.index, 1, 4, value.GetPtr());
+    const ColorRGBAf c = ColorToActiveSpace(value);
+    AddProperty(name, c.GetPtr(), 1, 4, 1);
 }
 
 void MaterialPropertyBlock::AddPropertyMatrix(FastPropertyName name, const Matrix4x4f& value)
 {
-    AddProperty(name.index, 4, 4, value.GetPtr());
+    AddProperty(name, value.GetPtr(), 4, 4, 1);
 }
 
-void MaterialPropertyBlock::Clear()
+void MaterialPropertyBlock::AddPropertyTexture(FastPropertyName name, int32_t textureDimension, TextureID texture)
 {
-    m_Properties.clear();
-    m_Values.clear();
+    const MaterialPropertyRecord& r = AppendRecord(name.index, 1, 1, textureDimension, 1);
+    memcpy(&m_Values[(size_t)r.offset], &texture, sizeof(float));
 }
 
-const float* MaterialPropertyBlock::FindFloat(FastPropertyName name) const
+void MaterialPropertyBlock::MakeOwned()
 {
-    const Property* p = Find(name.index);
-    if (p == nullptr || p->rows != 1 || p->cols != 1 || p->arraySize != 1 || p->texDim != 0)
-        return nullptr;
-    return &m_Values[p->offset];
+    // assign never writes over borrowed memory: it copies into fresh storage of the block's own.
+    if (!m_Properties.owns_data())
+    {
+        dynamic_array<MaterialPropertyRecord> owned(kMemShader);
+        owned.assign(m_Properties.begin(), m_Properties.end());
+        m_Properties = std::move(owned);
+    }
+    if (!m_Values.owns_data())
+    {
+        dynamic_array<float> owned(kMemShader);
+        owned.assign(m_Values.begin(), m_Values.end());
+        m_Values = std::move(owned);
+    }
 }
 
-const Vector4f* MaterialPropertyBlock::FindVector(FastPropertyName name) const
+MaterialPropertyRecord* MaterialPropertyBlock::FindForReplace(int32_t nameIndex)
 {
-    const Property* p = Find(name.index);
-    if (p == nullptr || p->rows != 1 || p->cols != 4 || p->arraySize != 1 || p->texDim != 0)
-        return nullptr;
-    return reinterpret_cast<const Vector4f*>(&m_Values[p->offset]);
+    for (size_t k = 0; k < m_Properties.size(); ++k)
+    {
+        if (m_Properties[k].nameIndex == nameIndex)
+        {
+            MakeOwned();
+            return &m_Properties[k];
+        }
+    }
+    return nullptr;
 }
 
-bool MaterialPropertyBlock::FindColor(FastPropertyName name, ColorRGBAf& out) const
+bool MaterialPropertyBlock::ReplaceFloatComponent(FastPropertyName name, float value, int32_t cols, int32_t component)
 {
-    const Vector4f* v = FindVector(name);
+    // The component and width come from animation bindings read from files: a component past the
+    // record would write into the next record's values.
+    if (cols < 1 || cols > 4 || component < 0 || component >= cols)
+    {
+        ErrorStringFormat("Material property %s: component %d is outside a %d-component value", name.GetName(),
+                          (int)component, (int)cols);
+        return false;
+    }
+    if (MaterialPropertyRecord* r = FindForReplace(name.index))
+    {
+        if (r->texDim != 0 || !IsPlain(*r, 1, cols))
+        {
+            ErrorString(kShapeMismatch);
+            return false;
+        }
+        m_Values[(size_t)r->offset + (size_t)component] = value;
+        return true;
+    }
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    values[component] = value;
+    AddProperty(name, values, 1, cols, 1);
+    return true;
+}
+
+bool MaterialPropertyBlock::ReplaceColorComponent(FastPropertyName name, float value, int32_t cols, int32_t component)
+{
+    return ReplaceFloatComponent(name, ToActiveSpace(value), cols, component);
+}
+
+bool MaterialPropertyBlock::ReplaceVector(FastPropertyName name, const Vector4f& value)
+{
+    if (MaterialPropertyRecord* r = FindForReplace(name.index))
+    {
+        if (r->texDim != 0 || !IsPlain(*r, 1, 4))
+        {
+            ErrorString(kShapeMismatch);
+            return false;
+        }
+        float* dest = &m_Values[(size_t)r->offset];
+        dest[0] = value.x;
+        dest[1] = value.y;
+        dest[2] = value.z;
+        dest[3] = value.w;
+        return true;
+    }
+    AddPropertyVector(name, value);
+    return true;
+}
+
+bool MaterialPropertyBlock::ReplaceColor(FastPropertyName name, const ColorRGBAf& value)
+{
+    const ColorRGBAf c = ColorToActiveSpace(value);
+    return ReplaceVector(name, Vector4f(c.r, c.g, c.b, c.a));
+}
+
+bool MaterialPropertyBlock::ReplaceTexture(FastPropertyName name, int32_t textureDimension, TextureID texture)
+{
+    if (MaterialPropertyRecord* r = FindForReplace(name.index))
+    {
+        if (!IsPlain(*r, 1, 1))
+        {
+            ErrorString(kShapeMismatch);
+            return false;
+        }
+        memcpy(&m_Values[(size_t)r->offset], &texture, sizeof(float));
+        r->texDim = (uint8_t)textureDimension;
+        return true;
+    }
+    AddPropertyTexture(name, textureDimension, texture);
+    return true;
+}
+
+int32_t MaterialPropertyBlock::FindPropertyIndex(FastPropertyName name) const
+{
+    for (size_t i = 0; i < m_Properties.size(); ++i)
+    {
+        if (m_Properties[i].nameIndex == name.index)
+            return (int32_t)i;
+    }
+    return -1;
+}
+
+const float* MaterialPropertyBlock::FindProperty(FastPropertyName name, int32_t rows, int32_t cols) const
+{
+    // A texture record holds an ID, not a float: value finders pass over it.
+    for (const MaterialPropertyRecord& r : m_Properties)
+    {
+        if (r.nameIndex == name.index && r.rows == rows && r.cols == cols && r.texDim == 0)
+            return &m_Values[(size_t)r.offset];
+    }
+    return nullptr;
+}
+
+bool MaterialPropertyBlock::GetColor(FastPropertyName name, ColorRGBAf& out) const
+{
+    const float* v = FindProperty(name, 1, 4);
     if (v == nullptr)
         return false;
-    out = ColorRGBAf(v->x, v->y, v->z, v->w);
+    out = ColorRGBAf(v[0], v[1], v[2], v[3]);
     if (GetActiveColorSpace() == kLinearColorSpace)
     {
         out.r = LinearToGammaSpace(out.r);
@@ -91,27 +247,39 @@ bool MaterialPropertyBlock::FindColor(FastPropertyName name, ColorRGBAf& out) co
     return true;
 }
 
-bool MaterialPropertyBlock::SetPropertyComponent(FastPropertyName name, int32_t cols, int32_t component, float value)
+TextureID MaterialPropertyBlock::GetTexture(FastPropertyName name) const
 {
-    if (cols < 1 || cols > 4 || component < 0 || component >= cols)
+    for (const MaterialPropertyRecord& r : m_Properties)
     {
-        ErrorString("Material property component is out of range.");
-        return false;
-    }
-    if (Property* p = Find(name.index))
-    {
-        if (p->rows != 1 || p->cols != cols || p->arraySize != 1 || p->texDim != 0)
+        if (r.nameIndex == name.index && r.texDim != 0)
         {
-            ErrorString("The material property is different from already stored property.");
-            return false;
+            TextureID id;
+            memcpy(&id, &m_Values[(size_t)r.offset], sizeof(id));
+            return id;
         }
-        m_Values[p->offset + component] = value;
-        return true;
     }
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    values[component] = value;
-    AddProperty(name.index, 1, cols, values);
-    return true;
+    return 0;
+}
+
+void MaterialPropertyBlock::AttachExternal(const MaterialPropertyRecord* records, size_t recordCount,
+                                           const float* values, size_t valueCount)
+{
+    // Borrowed storage is never written: every change copies it out first (MakeOwned).
+    m_Properties.borrow(const_cast<MaterialPropertyRecord*>(records), recordCount);
+    m_Values.borrow(const_cast<float*>(values), valueCount);
+}
+
+void MaterialPropertyBlock::Clear()
+{
+    m_Properties.clear();
+    m_Values.clear();
+}
+
+bool MaterialPropertyBlock::ApplyToDevice(GfxDevice& device) const
+{
+    if (m_Properties.empty())
+        return true;
+    return device.SetMaterialProperties(m_Properties.data(), m_Properties.size(), m_Values.data(), m_Values.size());
 }
 
 uint32_t MaterialPropertyBlock::ComputeHash() const
@@ -119,11 +287,11 @@ uint32_t MaterialPropertyBlock::ComputeHash() const
     if (m_Properties.empty())
         return 0;
     uint32_t crc = Crc32Init();
-    for (const Property& p : m_Properties)
+    for (const MaterialPropertyRecord& p : m_Properties)
     {
         const int32_t record[5] = {p.nameIndex, p.rows, p.cols, p.texDim, p.arraySize};
         crc = Crc32Update(crc, record, sizeof(record));
-        crc = Crc32Update(crc, &m_Values[p.offset], sizeof(float) * (size_t)p.rows * p.cols * p.arraySize);
+        crc = Crc32Update(crc, &m_Values[(size_t)p.offset], sizeof(float) * (size_t)p.rows * p.cols * p.arraySize);
     }
     return Crc32Finish(crc);
 }

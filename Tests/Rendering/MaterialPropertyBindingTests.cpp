@@ -284,10 +284,10 @@ TEST(MaterialPropertyBlockTest, HashFollowsTheValues)
 {
     MaterialPropertyBlock a, b;
     EXPECT_EQ(a.ComputeHash(), 0u);
-    a.SetPropertyComponent(FastPropertyName("_H"), 4, 1, 2.0f);
-    b.SetPropertyComponent(FastPropertyName("_H"), 4, 1, 2.0f);
+    a.ReplaceFloatComponent(FastPropertyName("_H"), 2.0f, 4, 1);
+    b.ReplaceFloatComponent(FastPropertyName("_H"), 2.0f, 4, 1);
     EXPECT_EQ(a.ComputeHash(), b.ComputeHash());
-    b.SetPropertyComponent(FastPropertyName("_H"), 4, 1, 2.5f);
+    b.ReplaceFloatComponent(FastPropertyName("_H"), 2.5f, 4, 1);
     EXPECT_NE(a.ComputeHash(), b.ComputeHash());
 }
 }

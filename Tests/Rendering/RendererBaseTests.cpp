@@ -2,6 +2,7 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/HashFunctions.h"
+#include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
@@ -153,4 +154,22 @@ TEST(RendererBase, OnlyPropertiesTheSubShaderUsesReachTheMaterial)
     EXPECT_EQ(Vector3f(1, 2, 3), material->GetMatrix(m).GetPosition());
     EXPECT_FALSE(material->HasProperty(unused));
     DeleteObjectInternal(material);
+}
+
+// Render loops hand the renderer's block to the device right after the pass: its values become the
+// next draw's overrides; a renderer without a block hands over nothing.
+TEST(RendererBase, TheBlockReachesTheDeviceForTheNextDraw)
+{
+    GfxNullDevice device;
+    TestRenderable r;
+    r.ApplyCustomProperties(device);
+    EXPECT_TRUE(device.GetPendingMaterialValues().empty());
+    const FastPropertyName tint("_RendererTint");
+    r.GetOrCreateCustomProperties().AddPropertyVector(tint, Vector4f(0.25f, 0.5f, 0.75f, 1));
+    r.ApplyCustomProperties(device);
+    ASSERT_EQ(device.GetPendingMaterialValues().size(), 1u);
+    EXPECT_EQ(device.GetPendingMaterialValues()[0].name, tint.index);
+    EXPECT_EQ(device.GetPendingMaterialValues()[0].values[2], 0.75f);
+    device.ApplyPerDrawParams();
+    EXPECT_TRUE(device.GetPendingMaterialValues().empty());
 }

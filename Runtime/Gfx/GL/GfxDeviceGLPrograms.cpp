@@ -294,9 +294,8 @@ void GfxDeviceGL::ApplyPerDrawParams()
                 SetMatrixParam(b.kind, p->index, v.values);
             else if (v.rows == 1)
             {
-                float value[4] = {v.values[0], 0, 0, 0};
-                if (v.cols == 4)
-                    memcpy(value, v.values, sizeof(value));
+                float value[4] = {0, 0, 0, 0};
+                memcpy(value, v.values, sizeof(float) * (v.cols <= 4 ? v.cols : 4));
                 SetVectorParam(b.kind, p->index, v.cols, p->type != 0, value);
             }
         }
