@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/IndexRange.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
@@ -191,9 +192,9 @@ void VBOGL::UpdateIndexData(const IndexUploadData& data)
         m_Context.stats->counters.ibUploadBytes += (int32_t)size;
     }
     m_IndexDataSize = (uint32_t)size;
+    uint32_t lowest = 0;
     m_MaxIndex = 0;
-    for (uint32_t i = 0; i < data.indexCount; ++i)
-        m_MaxIndex = data.indices[i] > m_MaxIndex ? data.indices[i] : m_MaxIndex;
+    GetIndexRange16(data.indices, data.indexCount, lowest, m_MaxIndex);
 }
 
 bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
