@@ -88,7 +88,7 @@ Mixed MakeRecord(size_t i)
 
 struct Stream
 {
-    dynamic_array<uint8_t> bytes{kMemSerialization};
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
     std::vector<uint8_t*> blocks;
     std::string path;
 
@@ -198,7 +198,7 @@ void BM_DirectReaderSwapped_BlockMemory(benchmark::State& state)
 // the array to its exact size (a copy with the interim allocator).
 void WriteAll(benchmark::State& state, bool withCompletion)
 {
-    dynamic_array<uint8_t> bytes(kMemSerialization);
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
     Mixed m = MakeRecord(7);
     for (auto _ : state)
     {

@@ -39,6 +39,15 @@ public:
     {
         assign(values.begin(), values.end());
     }
+    // `dynamic_array<int> a{kMemFoo}` would otherwise pick the list constructor and make a one-element
+    // array holding the label's number. Label constants have their own type, so that form is refused;
+    // write `a(kMemFoo)`. Element types a label cannot convert to are unaffected.
+    dynamic_array(std::initializer_list<MemoryLabelIdentifier>)
+        requires std::is_convertible_v<MemoryLabelIdentifier, T>
+    = delete;
+    dynamic_array(std::initializer_list<MemoryLabelIdentifier>, MemoryLabel)
+        requires std::is_convertible_v<MemoryLabelIdentifier, T>
+    = delete;
     // The copy owns its storage, with the source's label.
     dynamic_array(const dynamic_array& other) : m_Label(other.m_Label)
     {

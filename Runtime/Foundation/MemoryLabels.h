@@ -14,10 +14,11 @@ enum MemoryLabelIdentifier : int32_t
 };
 
 // The label constants. They are compile-time values, so they hold even for allocations made by
-// static initialisers that run before the memory manager exists.
-#define KAVRA_MEMORY_LABEL(name) constexpr MemoryLabel kMem##name = kMem##name##Id;
+// static initialisers that run before the memory manager exists. They keep the enumeration's type
+// (converting to MemoryLabel freely) so that containers can tell a label from an element value.
+#define KAVRA_MEMORY_LABEL(name) constexpr MemoryLabelIdentifier kMem##name = kMem##name##Id;
 #include "Runtime/Foundation/MemoryLabelList.h"
 #undef KAVRA_MEMORY_LABEL
 
-constexpr MemoryLabel kMemLabelNone = kMemLabelCount;
+constexpr MemoryLabelIdentifier kMemLabelNone = kMemLabelCount;
 constexpr MemoryLabel kFirstCustomMemoryLabel = 4096;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/Foundation/IndexAllocator.h"
+#include "Runtime/Foundation/IndexRange.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -404,11 +405,23 @@ bool Mesh::ValidateSubMeshes()
             fault = "its topology is not known";
         else
         {
+            // One pass gives both the check and the drawn vertex range.
             const uint16_t* indices = reinterpret_cast<const uint16_t*>(m_IndexBuffer.data() + s.firstByte);
-            for (uint32_t k = 0; k < s.indexCount && fault == nullptr; ++k)
+            uint32_t lowest = 0, highest = 0;
+            if (!GetIndexRange16(indices, s.indexCount, lowest, highest))
             {
-                if (indices[k] >= vertexCount)
-                    fault = "it names vertices the mesh does not have";
+                s.firstVertex = 0;
+                s.vertexCount = 0;
+                continue;
+            }
+            if (highest >= vertexCount)
+                fault = "it names vertices the mesh does not have";
+            else
+            {
+                // The drawn vertex range must match the indices, whatever was stored.
+                s.firstVertex = lowest;
+                s.vertexCount = highest - lowest + 1;
+                continue;
             }
         }
         if (fault != nullptr)
@@ -418,10 +431,7 @@ bool Mesh::ValidateSubMeshes()
             s = SubMesh();
             s.firstByte = first;
             valid = false;
-            continue;
         }
-        // The drawn vertex range must match the indices, whatever was stored.
-        UpdateSubMeshVertexRange(i);
     }
     return valid;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Foundation/IndexRange.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/ColorRGBAf.h"
@@ -618,12 +619,8 @@ void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
         s.vertexCount = 0;
         return;
     }
-    uint32_t lowest = 0xFFFFu, highest = 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        lowest = indices[i] < lowest ? indices[i] : lowest;
-        highest = indices[i] > highest ? indices[i] : highest;
-    }
+    uint32_t lowest = 0, highest = 0;
+    GetIndexRange16(indices, count, lowest, highest);
     s.firstVertex = lowest;
     s.vertexCount = highest - lowest + 1;
 }

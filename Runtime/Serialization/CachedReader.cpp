@@ -217,37 +217,28 @@ void CachedReader::ReadCrossBlock(void* destination, size_t size)
     if (size == 0)
         return;
     uint8_t* out = static_cast<uint8_t*>(destination);
-    memset(out, 0, size);
-    if (m_Source == nullptr || m_OutOfBounds)
-        return;
-    const size_t position = GetAbsolutePosition();
-    if (!CheckBounds(position, size))
-        return;
-    SwitchToBlockOf(position);
-
-    // The part inside the current block.
-    const ptrdiff_t blockLength = m_CacheEnd - m_CacheStart;
-    const ptrdiff_t first = m_CachePosition - m_CacheStart;
-    const ptrdiff_t firstEnd = std::min<ptrdiff_t>(first + (ptrdiff_t)size, blockLength);
-    if (first < firstEnd)
-        memcpy(out, m_CacheStart + first, (size_t)(firstEnd - first));
-    if (first + (ptrdiff_t)size <= blockLength)
+    // A read the source cannot give yields zeros, never stale bytes.
+    if (m_Source == nullptr || m_OutOfBounds || !CheckBounds(GetAbsolutePosition(), size))
     {
-        m_CachePosition += size;
+        memset(out, 0, size);
         return;
     }
-
-    // The rest from the block of the end position.
-    const size_t end = position + size;
-    CheckBounds(end, 0);
-    SwitchToBlockOf(end);
-    const int64_t base = (int64_t)m_Block * m_BlockSize;
-    const int64_t requestStart = (int64_t)position - base;
-    const int64_t requestEnd = (int64_t)end - base;
-    const int64_t from = std::max<int64_t>(requestStart, 0);
-    const int64_t to = std::min<int64_t>(requestEnd, m_CacheEnd - m_CacheStart);
-    if (from < to)
-        memcpy(out + (from - requestStart), m_CacheStart + from, (size_t)(to - from));
+    // Block after block (two at most for the pieces callers pass).
+    size_t done = 0;
+    while (done < size)
+    {
+        SwitchToBlockOf(GetAbsolutePosition());
+        const size_t available = m_CacheEnd > m_CachePosition ? (size_t)(m_CacheEnd - m_CachePosition) : 0;
+        if (available == 0)
+        {
+            memset(out + done, 0, size - done);
+            return;
+        }
+        const size_t piece = std::min(available, size - done);
+        memcpy(out + done, m_CachePosition, piece);
+        m_CachePosition += piece;
+        done += piece;
+    }
 }
 
 void CachedReader::ReadDirect(void* destination, size_t size)

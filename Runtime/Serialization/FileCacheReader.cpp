@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/FileCacheReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/FileSystem.h"
@@ -153,12 +154,34 @@ void FileCacheReader::DirectRead(void* buffer, size_t position, size_t size)
     const bool pastEnd = (uint64_t)position > m_FileLength || m_FileLength - position < size;
     if (pastEnd)
         KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
-    const int64_t read = m_File.IsOpen() ? m_File.ReadAtUnbuffered((int64_t)position, buffer, (int64_t)size) : 0;
-    const size_t got = read > 0 ? (size_t)read : 0;
-    if (got < size)
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const size_t end = position + size;
+    // What the read-ahead already holds is copied, not read from the file a second time.
+    if (m_Ahead != nullptr && m_AheadBlocks != 0)
     {
-        if (!pastEnd)
-            KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
-        memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+        const size_t aheadStart = (size_t)m_AheadFirst * m_BlockSize;
+        const size_t aheadEnd = aheadStart + m_AheadBytes;
+        if (position >= aheadStart && position < aheadEnd)
+        {
+            const size_t held = std::min(size, aheadEnd - position);
+            memcpy(out, m_Ahead + (position - aheadStart), held);
+            out += held;
+            position += held;
+            size -= held;
+        }
     }
+    if (size > 0)
+    {
+        const int64_t read = m_File.IsOpen() ? m_File.ReadAtUnbuffered((int64_t)position, out, (int64_t)size) : 0;
+        const size_t got = read > 0 ? (size_t)read : 0;
+        if (got < size)
+        {
+            if (!pastEnd)
+                KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
+            memset(out + got, 0, size - got);
+        }
+    }
+    // Reading on through whole blocks keeps the run going: the block after them reads ahead again.
+    if (end > 0 && end % m_BlockSize == 0)
+        m_LastLoaded = (uint32_t)(end / m_BlockSize - 1);
 }

@@ -15,7 +15,7 @@ public:
     static constexpr uint32_t kSerializedFileMaxResidentBlocks = 2;
     // A miss on the block after the last one loaded reads this many blocks in one call: objects are
     // read in file order, and one system call per 7 KiB block costs more than the copy.
-    static constexpr uint32_t kReadAheadBlocks = 8;
+    static constexpr uint32_t kReadAheadBlocks = 32;
 
     // A file that cannot be opened is reported and reads as empty.
     FileCacheReader(const std::string& path, uint32_t blockSize, uint32_t maxResidentBlocks);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,32 @@ TEST(DynamicArray, StartsEmptyWithTheDynamicArrayLabel)
 
     dynamic_array<int> labelled(kMemTempAlloc);
     EXPECT_EQ(labelled.get_memory_label(), kMemTempAlloc);
+}
+
+// A label in braces is never taken for a value: for elements a label converts to, that form does
+// not compile (the label would have become a one-element array); for others it labels the array.
+struct LabelledThing
+{
+    float value;
+};
+static_assert(!std::is_constructible_v<dynamic_array<int>, std::initializer_list<MemoryLabelIdentifier>>);
+static_assert(!std::is_constructible_v<dynamic_array<float>, std::initializer_list<MemoryLabelIdentifier>>);
+static_assert(!std::is_constructible_v<dynamic_array<uint8_t>, std::initializer_list<MemoryLabelIdentifier>, MemoryLabel>);
+static_assert(std::is_constructible_v<dynamic_array<int>, std::initializer_list<int>>);
+
+TEST(DynamicArray, ALabelInBracesIsALabelOrRefused)
+{
+    dynamic_array<int> parenthesised(kMemShader);
+    EXPECT_TRUE(parenthesised.empty());
+    EXPECT_EQ(parenthesised.get_memory_label(), kMemShader);
+    dynamic_array<LabelledThing> braced{kMemShader};
+    EXPECT_TRUE(braced.empty());
+    EXPECT_EQ(braced.get_memory_label(), kMemShader);
+    // Values in braces are still values.
+    dynamic_array<int> values{3, 4, 5};
+    EXPECT_EQ(Contents(values), (std::vector<int>{3, 4, 5}));
+    dynamic_array<int> one{7};
+    EXPECT_EQ(Contents(one), (std::vector<int>{7}));
 }
 
 TEST(DynamicArray, PushBackDoublesFromOne)

@@ -360,6 +360,54 @@ TEST(FileCacheReader, SequentialBlocksReadAheadKeepTheirBytes)
     EXPECT_EQ(log.Count("m_FileSize - position < size"), 3);
 }
 
+// Direct reads of bytes the read-ahead already holds copy them (in part, or across its end) and
+// match the file; whole blocks read directly keep the run going for the block after them.
+TEST(FileCacheReader, DirectReadsAroundTheReadAheadMatchTheFile)
+{
+    const uint32_t blocks = 3 * FileCacheReader::kReadAheadBlocks;
+    std::vector<uint8_t> data = Pattern(blocks * kBlock + 77);
+    TempFile file(data.data(), data.size());
+    const size_t aheadEnd = (size_t)(1 + FileCacheReader::kReadAheadBlocks) * kBlock; // after blocks 1..
+    struct Range
+    {
+        size_t position, size;
+    };
+    const Range ranges[] = {
+        {kBlock, 2 * kBlock},                   // inside the run read ahead
+        {2 * kBlock + 5, 100},                  // inside, unaligned
+        {aheadEnd - kBlock, 3 * kBlock},        // across its end
+        {aheadEnd + 4 * kBlock, 2 * kBlock},    // past it
+        {0, kBlock},                            // before it
+        {data.size() - 500, 500},               // the file's end
+    };
+    for (const Range& range : ranges)
+    {
+        FileCacheReader reader(file.Path(), kBlock, 2);
+        uint8_t* start;
+        uint8_t* end;
+        // Blocks 0 and 1 in order: the second reads ahead.
+        for (uint32_t b : {0u, 1u})
+        {
+            reader.LockCacheBlock(b, &start, &end);
+            reader.UnlockCacheBlock(b);
+        }
+        std::vector<uint8_t> out(range.size, 0xCD);
+        reader.DirectRead(out.data(), range.position, range.size);
+        EXPECT_EQ(memcmp(out.data(), data.data() + range.position, range.size), 0) << range.position;
+        // The block after a whole-block read, and one far away, still hold their own bytes.
+        const uint32_t next = (uint32_t)((range.position + range.size + kBlock - 1) / kBlock);
+        for (uint32_t b : {next, blocks - 2})
+        {
+            reader.LockCacheBlock(b, &start, &end);
+            const size_t base = (size_t)b * kBlock;
+            const size_t length = base >= data.size() ? 0 : std::min<size_t>(kBlock, data.size() - base);
+            ASSERT_EQ((size_t)(end - start), length) << b;
+            EXPECT_EQ(memcmp(start, data.data() + base, length), 0) << b;
+            reader.UnlockCacheBlock(b);
+        }
+    }
+}
+
 TEST(FileCacheReader, MissingFileAndShortFile)
 {
     {

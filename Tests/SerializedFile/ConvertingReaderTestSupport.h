@@ -19,7 +19,7 @@ inline void EnsureConvertingReaderTables()
 
 struct StoredBytes
 {
-    dynamic_array<uint8_t> bytes{kMemSerialization};
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
     TypeTree tree;
 };
 

@@ -29,43 +29,18 @@ void DynamicVBOGL::DrawChunk(const VertexChannelBindings& bindings)
             offset += (uint32_t)GetDefaultVertexChannelSize(channel);
     }
 
-    uint32_t pending = 0;
+    ChannelPointerGL channels[kVertexChannelCount];
     const uint8_t* base = GetVertexMemory();
-    const GLsizei stride = (GLsizei)m_Stride;
-    for (int target = kVertexTargetVertex; target < kVertexTargetCount; ++target)
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
-        if ((bindings.targetMask & (1u << target)) == 0)
+        if ((m_ChannelMask & (1u << channel)) == 0)
             continue;
-        const int channel = bindings.sourceForTarget[target];
-        if (channel >= kVertexChannelCount || (m_ChannelMask & (1u << channel)) == 0)
-            continue;
-        const void* pointer = base + offsets[channel];
-        const GLenum type = kDefaultChannelTypes[channel];
-        const GLint size = kDefaultChannelSizes[channel];
-        if (target == kVertexTargetVertex)
-            gGL.glVertexPointer(size, type, stride, pointer);
-        else if (target == kVertexTargetColor)
-            gGL.glColorPointer(size, type, stride, pointer);
-        else if (target == kVertexTargetNormal)
-            gGL.glNormalPointer(type, stride, pointer);
-        else if (target == kVertexTargetTexCoord)
-        {
-            ConsolePrintf("Warning: unspecified texcoord bound\n");
-            continue;
-        }
-        else if (target <= kVertexTargetTexCoord7)
-        {
-            const int unit = target - kVertexTargetTexCoord0;
-            if (unit >= arrays.GetTexCoordUnitCount())
-                continue;
-            if (arrays.GetTexCoordUnitCount() > 1 && gGL.glClientActiveTextureARB != nullptr)
-                gGL.glClientActiveTextureARB(GL_TEXTURE0 + unit);
-            gGL.glTexCoordPointer(size, type, stride, pointer);
-        }
-        else
-            gGL.glVertexAttribPointerARB((GLuint)(target - kVertexTargetAttrib0), size, type, GL_TRUE, stride, pointer);
-        pending |= 1u << target;
+        channels[channel].type = kDefaultChannelTypes[channel];
+        channels[channel].size = kDefaultChannelSizes[channel];
+        channels[channel].stride = (int32_t)m_Stride;
+        channels[channel].pointer = base + offsets[channel];
     }
+    const uint32_t pending = SetupVertexPointersGL(arrays, bindings, channels);
     arrays.ApplyTargetMask(pending);
     if (m_Context.applyPerDrawParams != nullptr)
         m_Context.applyPerDrawParams(m_Context.device);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/IndexRange.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
@@ -183,27 +184,17 @@ void VBOGL::UpdateIndexData(const IndexUploadData& data)
     if (m_IndexBuffer == 0)
         gGL.glGenBuffersARB(1, &m_IndexBuffer);
     m_Context.arrays->BindElementBuffer(m_IndexBuffer);
-    gGL.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)size, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    // Handed over in the data call: mapping a fresh buffer to copy into it costs a second pass.
+    gGL.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)size, data.indices, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (m_Context.stats != nullptr && m_Context.stats->collecting)
     {
         ++m_Context.stats->counters.ibUploads;
         m_Context.stats->counters.ibUploadBytes += (int32_t)size;
     }
     m_IndexDataSize = (uint32_t)size;
-    if (size == 0)
-        return;
-    void* mapped = gGL.glMapBufferARB(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
-    if (mapped == nullptr)
-    {
-        ErrorString("Could not map the index buffer for writing");
-        m_IndexDataSize = 0;
-        return;
-    }
-    std::memcpy(mapped, data.indices, (size_t)size);
-    gGL.glUnmapBufferARB(GL_ELEMENT_ARRAY_BUFFER);
+    uint32_t lowest = 0;
     m_MaxIndex = 0;
-    for (uint32_t i = 0; i < data.indexCount; ++i)
-        m_MaxIndex = data.indices[i] > m_MaxIndex ? data.indices[i] : m_MaxIndex;
+    GetIndexRange16(data.indices, data.indexCount, lowest, m_MaxIndex);
 }
 
 bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
@@ -252,7 +243,8 @@ void VBOGL::UnmapVertexStream(int32_t stream)
     gGL.glUnmapBufferARB(GL_ARRAY_BUFFER);
 }
 
-uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
+uint32_t SetupVertexPointersGL(const VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
+                               const ChannelPointerGL (&channels)[kVertexChannelCount])
 {
     uint32_t pending = 0;
     for (int target = kVertexTargetVertex; target < kVertexTargetCount; ++target)
@@ -260,22 +252,13 @@ uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
         if ((bindings.targetMask & (1u << target)) == 0)
             continue;
         const int channel = bindings.sourceForTarget[target];
-        if (channel >= kVertexChannelCount || !m_Channels[channel].IsValid())
+        if (channel < 0 || channel >= kVertexChannelCount || channels[channel].type == 0)
             continue;
-        const ChannelInfo& info = m_Channels[channel];
-        const StreamInfo& stream = m_Streams[info.stream < kMaxVertexStreams ? info.stream : 0];
-        GLenum type = 0;
-        GLint size = info.dimension;
-        switch (info.format)
-        {
-            case kChannelFormatFloat: type = GL_FLOAT; break;
-            case kChannelFormatFloat16: type = GL_HALF_FLOAT; break;
-            case kChannelFormatColor: type = GL_UNSIGNED_BYTE; size = 4; break;
-            case kChannelFormatByte: type = GL_BYTE; break;
-            default: ErrorString("Unknown channel format!"); break;
-        }
-        const void* pointer = BufferOffset((uint64_t)stream.offset + info.offset);
-        const GLsizei stride = stream.stride;
+        const ChannelPointerGL& source = channels[channel];
+        const GLenum type = (GLenum)source.type;
+        const GLint size = source.size;
+        const GLsizei stride = source.stride;
+        const void* pointer = source.pointer;
         if (target == kVertexTargetVertex)
             gGL.glVertexPointer(size, type, stride, pointer);
         else if (target == kVertexTargetColor)
@@ -290,9 +273,9 @@ uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
         else if (target <= kVertexTargetTexCoord7)
         {
             const int unit = target - kVertexTargetTexCoord0;
-            if (unit >= m_Context.arrays->GetTexCoordUnitCount())
+            if (unit >= arrays.GetTexCoordUnitCount())
                 continue;
-            SelectClientTexCoordUnit(*m_Context.arrays, unit);
+            SelectClientTexCoordUnit(arrays, unit);
             gGL.glTexCoordPointer(size, type, stride, pointer);
         }
         else
@@ -300,6 +283,31 @@ uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
         pending |= 1u << target;
     }
     return pending;
+}
+
+uint32_t VBOGL::SetupVertexArrays(const VertexChannelBindings& bindings)
+{
+    ChannelPointerGL channels[kVertexChannelCount];
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        const ChannelInfo& info = m_Channels[channel];
+        if (!info.IsValid())
+            continue;
+        const StreamInfo& stream = m_Streams[info.stream < kMaxVertexStreams ? info.stream : 0];
+        ChannelPointerGL& out = channels[channel];
+        out.size = info.dimension;
+        switch (info.format)
+        {
+            case kChannelFormatFloat: out.type = GL_FLOAT; break;
+            case kChannelFormatFloat16: out.type = GL_HALF_FLOAT; break;
+            case kChannelFormatColor: out.type = GL_UNSIGNED_BYTE; out.size = 4; break;
+            case kChannelFormatByte: out.type = GL_BYTE; break;
+            default: ErrorString("Unknown channel format!"); continue;
+        }
+        out.stride = stream.stride;
+        out.pointer = BufferOffset((uint64_t)stream.offset + info.offset);
+    }
+    return SetupVertexPointersGL(*m_Context.arrays, bindings, channels);
 }
 
 uint32_t VBOGL::SplitIndexedDraw(int32_t primitive, uint32_t indexCount, uint32_t* firsts, uint32_t* counts,

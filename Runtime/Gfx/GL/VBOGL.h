@@ -63,6 +63,21 @@ struct VertexBufferContextGL
     bool hasFlushBufferRange = false; // GL_APPLE_flush_buffer_range
 };
 
+// Where one source channel's data lie for the driver: GL component type (0 when the buffer lacks
+// the channel), component count, stride, and address (an offset while an array buffer is bound).
+struct ChannelPointerGL
+{
+    uint32_t type = 0;
+    int32_t size = 0;
+    int32_t stride = 0;
+    const void* pointer = nullptr;
+};
+
+// The fixed-function and vertex-attribute pointer set-up both buffer kinds share: sets the pointer
+// of every bound target whose channel is present and returns the mask of targets set (to enable).
+uint32_t SetupVertexPointersGL(const VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
+                               const ChannelPointerGL (&channels)[kVertexChannelCount]);
+
 // Indices one glDrawElements call draws at most.
 enum { kMaxIndicesPerDrawCall = 63000 };
 
@@ -100,8 +115,8 @@ public:
                                      uint32_t maxChunks);
 
 private:
-    // Sets the array pointers of the bound targets whose channel the buffer holds; base is added
-    // to every offset (0 for the array buffer). Returns the mask of targets set.
+    // Sets the array pointers of the bound targets whose channel the buffer holds (offsets into the
+    // array buffer). Returns the mask of targets set.
     uint32_t SetupVertexArrays(const VertexChannelBindings& bindings);
     void DrawIndexed(const VertexChannelBindings& bindings, const uint8_t* indexBase, uint32_t indexCount,
                      int32_t primitive, uint32_t vertexCount);

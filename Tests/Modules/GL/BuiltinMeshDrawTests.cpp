@@ -1,0 +1,283 @@
+// The built-in meshes of "kavra default resources", as the generator writes them and the
+// asset-file manager reads them, drawn with DrawMeshRaw on the OpenGL device (llvmpipe): their
+// pixels are the ones their projected triangles cover; stored with half and byte stream layouts
+// they draw their normals (as colours) like the float layout does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Support/BuiltinMeshFiles.h"
+
+namespace
+{
+constexpr int kWidth = 640, kHeight = 480;
+// Pixels per unit at distance 1 under the 60-degree vertical field of view.
+const float kFocal = (kHeight / 2) / std::tan(30.0f * 3.14159265f / 180.0f);
+
+// Where a mesh is drawn: a translation and, for some, a rotation about X or Y (world = R v + t).
+struct Placement
+{
+    Vector3f position;
+    float rows[3][3];
+
+    Vector3f Apply(const Vector3f& v) const
+    {
+        return Vector3f(rows[0][0] * v.x + rows[0][1] * v.y + rows[0][2] * v.z + position.x,
+                        rows[1][0] * v.x + rows[1][1] * v.y + rows[1][2] * v.z + position.y,
+                        rows[2][0] * v.x + rows[2][1] * v.y + rows[2][2] * v.z + position.z);
+    }
+    Matrix4x4f Matrix() const
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m.Get(r, c) = rows[r][c];
+        m.SetPosition(position);
+        return m;
+    }
+};
+
+const Placement kAhead = {Vector3f(0, 0, 5), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+// The plane lies in XZ: turned a quarter about X to face the camera, far enough to fit.
+const Placement kPlaneUpright = {Vector3f(0, 0, 20), {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+// Half a turn about Y: the cube's +z face, normal (0, 0, 1), faces the camera.
+const Placement kTurned = {Vector3f(0, 0, 5), {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+
+Placement PlacementFor(const std::string& name)
+{
+    return name.find("Plane") != std::string::npos ? kPlaneUpright : kAhead;
+}
+
+// A camera at the origin looking along +z under the 60-degree projection, black target, white
+// current colour (the unlit pass), the mesh's world matrix.
+void SetUpCamera(const Placement& placement)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    ResetTestDeviceState();
+    device.SetViewport(0, 0, kWidth, kHeight);
+    Matrix4x4f projection, view;
+    projection.SetPerspective(60.0f, (float)kWidth / kHeight, 0.3f, 1000.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(placement.Matrix());
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kGfxClearAll, black, 1.0f, 0);
+    const float white[4] = {1, 1, 1, 1};
+    device.SetColor(white);
+}
+
+std::vector<uint8_t> Screen()
+{
+    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
+    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kWidth, kHeight, rgba.data()));
+    return rgba;
+}
+
+// Per pixel, how far (in pixels) its centre lies inside the nearest-covering projected triangle:
+// positive inside, negative outside. Computed from the mesh's own vertices and triangles.
+std::vector<float> Coverage(const Mesh& mesh, const Placement& placement)
+{
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    EXPECT_TRUE(mesh.ExtractVertices(vertices));
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    const_cast<Mesh&>(mesh).GetTriangles(triangles);
+    std::vector<float> screen(vertices.size() * 2);
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        const Vector3f w = placement.Apply(vertices[i]);
+        screen[i * 2] = kWidth / 2 + kFocal * w.x / w.z;
+        screen[i * 2 + 1] = kHeight / 2 + kFocal * w.y / w.z;
+    }
+    std::vector<float> inside((size_t)kWidth * kHeight, -1e9f);
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const float* p[3] = {&screen[triangles[t] * 2], &screen[triangles[t + 1] * 2], &screen[triangles[t + 2] * 2]};
+        const float area = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        if (std::fabs(area) < 1e-6f)
+            continue;
+        const float sign = area > 0 ? 1.0f : -1.0f;
+        const int left = std::max(0, (int)std::floor(std::min({p[0][0], p[1][0], p[2][0]})) - 1);
+        const int right = std::min(kWidth - 1, (int)std::ceil(std::max({p[0][0], p[1][0], p[2][0]})) + 1);
+        const int bottom = std::max(0, (int)std::floor(std::min({p[0][1], p[1][1], p[2][1]})) - 1);
+        const int top = std::min(kHeight - 1, (int)std::ceil(std::max({p[0][1], p[1][1], p[2][1]})) + 1);
+        for (int y = bottom; y <= top; ++y)
+        {
+            for (int x = left; x <= right; ++x)
+            {
+                const float cx = x + 0.5f, cy = y + 0.5f;
+                float nearest = 1e9f;
+                for (int e = 0; e < 3; ++e)
+                {
+                    const float* a = p[e];
+                    const float* b = p[(e + 1) % 3];
+                    const float dx = b[0] - a[0], dy = b[1] - a[1];
+                    const float length = std::sqrt(dx * dx + dy * dy);
+                    const float distance = length > 0 ? sign * (dx * (cy - a[1]) - dy * (cx - a[0])) / length : -1e9f;
+                    nearest = std::min(nearest, distance);
+                }
+                float& cell = inside[(size_t)y * kWidth + x];
+                cell = std::max(cell, nearest);
+            }
+        }
+    }
+    return inside;
+}
+
+// White where a centre lies clearly inside, black where clearly outside; centres within 0.02
+// pixels of an edge may go either way by the fill rule. Returns the white pixels counted.
+int ExpectCoverage(const std::vector<uint8_t>& rgba, const std::vector<float>& inside)
+{
+    int wrong = 0, white = 0;
+    for (size_t i = 0; i < inside.size(); ++i)
+    {
+        const uint8_t value = rgba[i * 4];
+        white += value == 255;
+        if (std::fabs(inside[i]) < 0.02f)
+            continue;
+        if (value != (inside[i] > 0 ? 255 : 0) && wrong++ < 5)
+            ADD_FAILURE() << "pixel (" << i % kWidth << ", " << i / kWidth << ") is " << (int)value << ", "
+                          << inside[i] << " pixels inside";
+    }
+    EXPECT_EQ(0, wrong);
+    return white;
+}
+
+// The nearest surface shows (its normal, as a colour); the target's depth was cleared to 1.
+void EnableDepthTest()
+{
+    gGL.glEnable(GL_DEPTH_TEST);
+    gGL.glDepthFunc(GL_LESS);
+    gGL.glDepthMask(GL_TRUE);
+}
+
+VertexChannelBindings PositionsOnly()
+{
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+    return bindings;
+}
+
+VertexChannelBindings NormalsAsColours()
+{
+    VertexChannelBindings bindings = PositionsOnly();
+    bindings.Bind(kVertexChannelNormal, kVertexTargetColor);
+    return bindings;
+}
+} // namespace
+
+TEST(BuiltinMeshDrawing, EachMeshCoversThePixelsOfItsProjectedTriangles)
+{
+    ASSERT_GE(TestGLDevice().GetCurrentTargetWidth(), kWidth);
+    ASSERT_GE(TestGLDevice().GetCurrentTargetHeight(), kHeight);
+    BuiltinMeshFiles files;
+    ASSERT_EQ(files.meshes.size(), 13u);
+    for (const BuiltinMeshFiles::Entry& entry : files.meshes)
+    {
+        SCOPED_TRACE(entry.name);
+        Mesh& mesh = *entry.mesh;
+        ASSERT_EQ(mesh.GetSubMeshCount(), 1u);
+        const Placement placement = PlacementFor(entry.name);
+        SetUpCamera(placement);
+        DrawMeshRaw(PositionsOnly(), mesh, 0);
+        const std::vector<uint8_t> rgba = Screen();
+        const int white = ExpectCoverage(rgba, Coverage(mesh, placement));
+        EXPECT_GT(white, 2000); // the shape is there, not a speck
+
+        // The geometry itself, by formula: the shapes' extents.
+        const Vector3f extent = mesh.GetBounds().GetExtent();
+        const bool tall = entry.name.find("Capsule") != std::string::npos || entry.name.find("Cylinder") != std::string::npos;
+        if (entry.name.find("Plane") != std::string::npos)
+        {
+            EXPECT_NEAR(extent.x, 5.0f, 1e-5f);
+        }
+        else if (entry.name.find("ico") == std::string::npos)
+        {
+            EXPECT_NEAR(extent.y, tall ? 1.0f : 0.5f, 1e-5f);
+        }
+
+        // The quad: a 1x1 square at z = 5, half-size 0.5 / 5 x 415.69 = 41.57 pixels.
+        if (entry.name == "Quad.fbx")
+        {
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const bool in = x >= 278 && x <= 361 && y >= 198 && y <= 281;
+                    wrong += rgba[((size_t)y * kWidth + x) * 4] != (in ? 255 : 0);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+        // The cube's front face hides the rest: a square of half-size 0.5 / 4.5 x 415.69 = 46.19.
+        if (entry.name == "Cube.fbx")
+        {
+            EXPECT_EQ(white, 92 * 92);
+        }
+    }
+}
+
+TEST(BuiltinMeshDrawing, HalfAndByteStreamLayoutsDrawTheSameNormals)
+{
+    BuiltinMeshFiles files;
+    ASSERT_EQ(files.meshes.size(), 13u);
+    const std::vector<Mesh*> half = files.WithStreamCompression(1);
+    const std::vector<Mesh*> bytes = files.WithStreamCompression(2);
+    ASSERT_EQ(half.size(), files.meshes.size());
+    ASSERT_EQ(bytes.size(), files.meshes.size());
+    for (size_t i = 0; i < files.meshes.size(); ++i)
+    {
+        const std::string& name = files.meshes[i].name;
+        SCOPED_TRACE(name);
+        // Really stored small: normals in halves and in bytes, positions still float.
+        EXPECT_EQ(half[i]->GetStreamCompression(), 1);
+        EXPECT_EQ(half[i]->GetVertexData().GetChannel(kVertexChannelNormal).format, kChannelFormatFloat16);
+        EXPECT_EQ(bytes[i]->GetVertexData().GetChannel(kVertexChannelNormal).format, kChannelFormatByte);
+        EXPECT_EQ(bytes[i]->GetVertexData().GetChannel(kVertexChannelVertex).format, kChannelFormatFloat);
+
+        const bool isCube = name == "Cube.fbx";
+        const Placement placement = isCube ? kTurned : PlacementFor(name);
+        SetUpCamera(placement);
+        EnableDepthTest();
+        DrawMeshRaw(NormalsAsColours(), *files.meshes[i].mesh, 0);
+        const std::vector<uint8_t> reference = Screen();
+        if (isCube)
+        {
+            // Normal (0, 0, 1) as a colour: blue.
+            EXPECT_TRUE(PixelNear(ReadPixel(320, 240), 0, 0, 255, 255, 0));
+        }
+        int lit = 0;
+        for (size_t p = 0; p < reference.size(); p += 4)
+            lit += reference[p] + reference[p + 1] + reference[p + 2] > 0;
+        if (name.find("Quad") == std::string::npos)
+        {
+            EXPECT_GT(lit, 500); // normals with positive parts show
+        }
+        for (Mesh* small : {half[i], bytes[i]})
+        {
+            SetUpCamera(placement);
+            EnableDepthTest();
+            DrawMeshRaw(NormalsAsColours(), *small, 0);
+            const std::vector<uint8_t> drawn = Screen();
+            int wrong = 0, worst = 0;
+            for (size_t p = 0; p < drawn.size(); p += 4)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int difference = std::abs((int)drawn[p + c] - (int)reference[p + c]);
+                    worst = std::max(worst, difference);
+                    wrong += difference > 2;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "compression " << (int)small->GetStreamCompression() << ", largest difference "
+                                << worst;
+        }
+    }
+}
