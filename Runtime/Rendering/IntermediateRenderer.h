@@ -12,9 +12,9 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/SceneNode.h"
+#include "Runtime/Shaders/Material.h"
 
 class Camera;
-#include "Runtime/Shaders/Material.h"
 class MaterialPropertyBlock;
 
 // Fixed transform data; linked into its mesh's user list so it hears when the mesh dies.
