@@ -13,7 +13,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
-class CullResults;
+struct CullResults;
 class RenderTexture;
 
 class Camera : public Behaviour

@@ -11,7 +11,7 @@
 #include "Runtime/Math/Rectf.h"
 
 class Camera;
-class CullResults;
+struct CullResults;
 
 // An object the render loops call with the camera's culling results at its render queue (halos,
 // projectors).
