@@ -21,7 +21,7 @@ struct Outcome
 {
     int settings = 0;    // GraphicsSettings objects read
     size_t entries = 0;  // shader references kept
-    int32_t idSum = 0;   // of every entry's instance ID
+    uint32_t idSum = 0;  // of every entry's instance ID, wrapping
 };
 
 // Every reference becomes a distinct, non-zero ID; path ID 0 stays null as in the engine.
@@ -71,7 +71,7 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
             for (const ShaderReference& shader : settings.GetAlwaysIncludedShaders())
             {
                 Check(settings.IsAlwaysIncludedShader(shader.GetInstanceID()));
-                outcome.idSum += shader.GetInstanceID();
+                outcome.idSum += (uint32_t)shader.GetInstanceID();
                 ++outcome.entries;
             }
         }
