@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Rendering/Camera.h"
@@ -86,8 +85,7 @@ void RenderManager::RemoveCamera(Camera* camera)
 
 void RenderManager::ApplyPendingCameraChanges()
 {
-    // Removing or adding may queue again only while rendering, which is over here; copy anyway so
-    // a camera's callback cannot invalidate the walk.
+    // RemoveCamera edits the pending lists: walk copies.
     const CameraList removals(m_CamerasToRemove);
     for (int32_t id : removals)
     {
@@ -98,7 +96,8 @@ void RenderManager::ApplyPendingCameraChanges()
         }
         else
         {
-            // A destroyed camera leaves no trace in the lists.
+            // Resolving a destroyed camera gives null, which names ID 0: its own ID is erased here
+            // so the lists never keep an entry that can no longer be removed.
             EraseID(m_Cameras, id);
             EraseID(m_OffscreenCameras, id);
         }
@@ -111,7 +110,6 @@ void RenderManager::ApplyPendingCameraChanges()
         if (Camera* camera = ResolveCamera(id))
             AddCamera(camera);
     }
-    m_CamerasToAdd.clear();
 }
 
 void RenderManager::RenderCameraList(CameraList& cameras, bool onscreen)
