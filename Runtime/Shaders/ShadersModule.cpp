@@ -4,7 +4,6 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
@@ -33,7 +32,6 @@ RegisterRuntimeInitializeAndCleanup s_ShaderNamesCleanup(&InitializeShaderSystem
 
 void RegisterModule_Shaders()
 {
-    SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
