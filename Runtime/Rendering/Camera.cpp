@@ -9,7 +9,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -38,6 +40,31 @@ void DrawIntermediateList(const IntermediateRenderers& list, uint32_t cullingMas
         device.SetColor(color.GetPtr());
         device.SetWorldMatrix(renderer->GetWorldMatrix());
         renderer->Render(renderer->GetSubsetIndex(0), bindings);
+    }
+}
+// What culling found visible: scene renderers and both immediate-draw lists, with the transform
+// data culling copied after the scripts ran.
+void DrawVisibleNodes(const CullResults& results)
+{
+    static const FastPropertyName kColor("_Color");
+    GfxDevice& device = GetGfxDevice();
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+    for (const VisibleNode& node : results.visibleNodes)
+    {
+        RendererBase* renderer = node.renderer;
+        device.SetWorldMatrix(node.worldMatrix);
+        for (int32_t m = 0; m < renderer->GetMaterialCount(); ++m)
+        {
+            ColorRGBAf color(1, 1, 1, 1);
+            if (Material* material = renderer->GetMaterial(m).Get())
+            {
+                if (material->HasProperty(kColor))
+                    color = material->GetColor(kColor);
+            }
+            device.SetColor(color.GetPtr());
+            renderer->Render(m, bindings);
+        }
     }
 }
 } // namespace
@@ -148,16 +175,30 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
     return result;
 }
 
-void Camera::Cull(CullResults* results)
+void Camera::Cull(CullResults& results)
 {
     MessageData data;
     SendMessageToComponents(kOnPreCull, data);
-    const RenderManagerSceneHooks& hooks = GetRenderManagerSceneHooks();
-    if (results != nullptr && hooks.cullCamera != nullptr && GetEnabled())
-        hooks.cullCamera(*this, *results);
+    const SceneHooks& hooks = GetSceneHooks();
+    if (hooks.cullCamera == nullptr || !GetEnabled())
+        return;
+    CameraCullingInput input;
+    input.worldToCamera = GetWorldToCameraMatrix();
+    input.projection = GetProjectionMatrix();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (Transform* transform = gameObject != nullptr ? AsTransform(gameObject->QueryComponentExactType(ClassID_Transform)) : nullptr)
+        input.position = transform->GetPosition();
+    input.cullingMask = m_CullingMask;
+    input.farClip = m_Far;
+    input.fieldOfView = m_FieldOfView;
+    input.orthoSize = m_OrthographicSize;
+    input.orthographic = m_Orthographic;
+    input.viewportHeight = GetScreenViewportRect().height;
+    input.cameraIntermediates = &m_IntermediateRenderers;
+    hooks.cullCamera(input, results);
 }
 
-void Camera::Render(CullResults*, int32_t renderFlags)
+void Camera::Render(CullResults& results, int32_t renderFlags)
 {
     GfxDevice& device = GetGfxDevice();
     RenderTexture* target = GetTargetTexture();
@@ -185,8 +226,16 @@ void Camera::Render(CullResults*, int32_t renderFlags)
 
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
-    DrawIntermediateList(GetFrameIntermediateRenderers(), m_CullingMask);
-    DrawIntermediateList(m_IntermediateRenderers, m_CullingMask);
+    if (results.culled)
+    {
+        DrawVisibleNodes(results);
+    }
+    else
+    {
+        // Without the scene library nothing culls: the immediate draws pass by layer alone.
+        DrawIntermediateList(GetFrameIntermediateRenderers(), m_CullingMask);
+        DrawIntermediateList(m_IntermediateRenderers, m_CullingMask);
+    }
 
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->InvokeOnRenderObjectCallbacks();

@@ -2,7 +2,7 @@
 // A camera component: joins the render manager while enabled on an active game object, renders in
 // depth order into the window (or its target texture) and owns the immediate-draw renderers that
 // were submitted for it alone. Until the render loops arrive, a camera's render clears its
-// viewport and draws the immediate-draw renderers of the frame and its own.
+// viewport and draws its culled renderers with one flat colour each.
 #include <cstdint>
 
 #include "Runtime/Math/ColorRGBAf.h"
@@ -81,10 +81,11 @@ public:
     void WindowSizeHasChanged() {}
 
     // Sends the pre-cull message, then lets the scene library cull into the results (when there).
-    void Cull(CullResults* results);
-    // Sets the viewport and matrices, clears, draws the immediate-draw renderers, calls the
-    // render-object behaviours and empties its own immediate-draw list.
-    void Render(CullResults* results, int32_t renderFlags);
+    void Cull(CullResults& results);
+    // Sets the viewport and matrices, clears, draws what culling found visible (without culling:
+    // the immediate-draw renderers its mask lets through), calls the render-object behaviours and
+    // empties its own immediate-draw list.
+    void Render(CullResults& results, int32_t renderFlags);
 
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/SceneNode.h"
 #include "Runtime/Shaders/Material.h"
@@ -68,33 +69,6 @@ private:
     Mesh* m_Mesh = nullptr;
     int32_t m_SubMeshIndex = 0;
 };
-
-// Parallel node and world-bounds arrays; the node count is the bounds count.
-class IntermediateRenderers
-{
-public:
-    IntermediateRenderers() = default;
-    ~IntermediateRenderers() { Clear(0); }
-    IntermediateRenderers(const IntermediateRenderers&) = delete;
-    IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
-
-    void AddNode(RendererBase* renderer, int32_t layer);
-    void AddBounds(const AABB& bounds) { m_Bounds.push_back(bounds); }
-    // A node {renderer, layer} and the renderer's world bounds.
-    void AddRenderer(IntermediateRenderer* renderer, int32_t layer);
-    const SceneNode* GetNodes() const { return m_Nodes.data(); }
-    const AABB* GetBounds() const { return m_Bounds.data(); }
-    size_t GetRendererCount() const { return m_Bounds.size(); }
-    // Destroys the renderers from the first index on and shrinks both arrays to it.
-    void Clear(size_t firstIndex);
-
-private:
-    dynamic_array<SceneNode> m_Nodes{kMemRenderer};
-    dynamic_array<AABB> m_Bounds{kMemRenderer};
-};
-
-// The frame's list, drawn by every camera rendered in the frame; cleared at the end of the frame.
-IntermediateRenderers& GetFrameIntermediateRenderers();
 
 // Takes a renderer from the pool, initialises it and appends it to the camera's list (with a
 // camera) or to the frame's list.

@@ -6,10 +6,12 @@
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/SceneHooks.h"
 
 namespace
 {
-RenderManagerSceneHooks s_SceneHooks;
 RenderManager* s_RenderManager = nullptr;
 
 Camera* ResolveCamera(int32_t instanceID)
@@ -22,16 +24,6 @@ void EraseID(RenderManager::CameraList& list, int32_t id)
     list.remove(id);
 }
 } // namespace
-
-void SetRenderManagerSceneHooks(const RenderManagerSceneHooks& hooks)
-{
-    s_SceneHooks = hooks;
-}
-
-const RenderManagerSceneHooks& GetRenderManagerSceneHooks()
-{
-    return s_SceneHooks;
-}
 
 RenderManager::~RenderManager() = default;
 
@@ -114,25 +106,25 @@ void RenderManager::ApplyPendingCameraChanges()
 
 void RenderManager::RenderCameraList(CameraList& cameras, bool onscreen)
 {
+    const SceneHooks& scene = GetSceneHooks();
     // The list does not change while the flag is set: additions and removals are queued.
     for (int32_t id : cameras)
     {
         Camera* camera = ResolveCamera(id);
-        if (onscreen && s_SceneHooks.initializeOcclusionDataIfDirty != nullptr)
-            s_SceneHooks.initializeOcclusionDataIfDirty();
+        if (onscreen && scene.initializeOcclusionDataIfDirty != nullptr)
+            scene.initializeOcclusionDataIfDirty();
         m_CurrentCamera = camera != nullptr ? id : 0;
-        CullResults* results = s_SceneHooks.createCullResults != nullptr ? s_SceneHooks.createCullResults() : nullptr;
         if (camera != nullptr && camera->GetEnabled())
         {
+            // Fresh for each camera; its arrays come from the temporary allocator.
+            CullResults results;
             camera->Cull(results);
             // A pre-cull script may have disabled it.
             if (camera->GetEnabled())
                 camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         }
-        if (onscreen && s_SceneHooks.applyPendingRemovals != nullptr)
-            s_SceneHooks.applyPendingRemovals();
-        if (results != nullptr && s_SceneHooks.destroyCullResults != nullptr)
-            s_SceneHooks.destroyCullResults(results);
+        if (onscreen && scene.applyPendingRemovals != nullptr)
+            scene.applyPendingRemovals();
     }
 }
 
@@ -152,8 +144,8 @@ void RenderManager::RenderOffscreenCameras()
     RenderCameraList(m_OffscreenCameras, false);
     // Off-screen cameras skip the scene's queued removals per camera; without an on-screen camera
     // they would never be applied, and a removed (perhaps destroyed) renderer would keep its node.
-    if (!m_OffscreenCameras.empty() && s_SceneHooks.applyPendingRemovals != nullptr)
-        s_SceneHooks.applyPendingRemovals();
+    if (!m_OffscreenCameras.empty() && GetSceneHooks().applyPendingRemovals != nullptr)
+        GetSceneHooks().applyPendingRemovals();
     SetCurrentViewport(saved);
     m_InsideRenderOrCull = false;
     ApplyPendingCameraChanges();
@@ -161,8 +153,8 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::UpdateAllRenderers()
 {
-    if (s_SceneHooks.updateAllRenderers != nullptr)
-        s_SceneHooks.updateAllRenderers();
+    // Particle jobs would be waited for here (they move renderer bounds); this player runs none.
+    Renderer::ProcessPendingSceneUpdates();
 }
 
 Camera* RenderManager::GetCurrentCamera() const

@@ -22,26 +22,6 @@ public:
     virtual void RenderCustom(CullResults& cullResults) = 0;
 };
 
-// What the render manager needs of the scene registry and culling, which sit in a library above
-// this one. The scene library installs them when it starts; each may stay null (nothing happens
-// for it, and cameras render without culling results).
-struct RenderManagerSceneHooks
-{
-    // Waits for the particle jobs, then runs the renderers' pending scene updates.
-    void (*updateAllRenderers)() = nullptr;
-    // Binds changed baked occlusion data before an on-screen camera culls.
-    void (*initializeOcclusionDataIfDirty)() = nullptr;
-    // Applies the renderer removals queued while callbacks ran inside culling or rendering.
-    void (*applyPendingRemovals)() = nullptr;
-    // A fresh, empty culling result for one camera, and its destruction after the camera rendered.
-    CullResults* (*createCullResults)() = nullptr;
-    void (*destroyCullResults)(CullResults* results) = nullptr;
-    // The culling proper, after the camera sent its pre-cull message.
-    void (*cullCamera)(Camera& camera, CullResults& results) = nullptr;
-};
-void SetRenderManagerSceneHooks(const RenderManagerSceneHooks& hooks);
-const RenderManagerSceneHooks& GetRenderManagerSceneHooks();
-
 class RenderManager
 {
 public:
@@ -62,6 +42,7 @@ public:
     void RenderCameras();
     // Leaves the current viewport as it found it.
     void RenderOffscreenCameras();
+    // The renderers' pending scene updates (registration, bounds), before any camera culls.
     void UpdateAllRenderers();
 
     Camera* GetCurrentCamera() const;

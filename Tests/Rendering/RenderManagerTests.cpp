@@ -13,10 +13,12 @@
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -75,7 +77,7 @@ protected:
             c.camera->SetEnabled(false);
             DeleteGameObjectTree(c.gameObject);
         }
-        SetRenderManagerSceneHooks(RenderManagerSceneHooks());
+        GetSceneHooks() = SceneHooks();
         GetFrameIntermediateRenderers().Clear(0);
         EXPECT_TRUE(GetRenderManager().GetOnscreenCameras().empty());
         EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
@@ -188,33 +190,22 @@ TEST_F(RenderManagerTest, RemovingTheCurrentCameraMakesTheFirstOnscreenCameraCur
 
 namespace
 {
-struct FakeCullResults;
-FakeCullResults* s_LastResults = nullptr;
-int s_LiveResults = 0;
-struct FakeCullResults
-{
-};
-
+// The table is empty in this program (no scene library): the recording hooks replace it per test.
 void InstallRecordingSceneHooks()
 {
-    RenderManagerSceneHooks hooks;
-    hooks.updateAllRenderers = [] { s_Log.push_back("update"); };
+    SceneHooks& hooks = GetSceneHooks();
     hooks.initializeOcclusionDataIfDirty = [] { s_Log.push_back("occlusion"); };
     hooks.applyPendingRemovals = [] { s_Log.push_back("removals"); };
-    hooks.createCullResults = []() -> CullResults* {
-        ++s_LiveResults;
-        s_LastResults = new FakeCullResults();
-        return reinterpret_cast<CullResults*>(s_LastResults);
+    hooks.cullCamera = [](const CameraCullingInput& input, CullResults& results) {
+        // Fresh results for every camera, and the camera's own settings and immediate-draw list.
+        EXPECT_TRUE(results.visibleNodes.empty());
+        EXPECT_FALSE(results.culled);
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        ASSERT_NE(nullptr, camera);
+        EXPECT_EQ(camera->GetCullingMask(), input.cullingMask);
+        EXPECT_EQ(&camera->GetIntermediateRenderers(), input.cameraIntermediates);
+        s_Log.push_back("cull:" + std::string(camera->GetGameObject().GetName()));
     };
-    hooks.destroyCullResults = [](CullResults* results) {
-        --s_LiveResults;
-        delete reinterpret_cast<FakeCullResults*>(results);
-    };
-    hooks.cullCamera = [](Camera& camera, CullResults& results) {
-        EXPECT_EQ(reinterpret_cast<CullResults*>(s_LastResults), &results);
-        s_Log.push_back("cull:" + std::string(camera.GetGameObject().GetName()));
-    };
-    SetRenderManagerSceneHooks(hooks);
 }
 } // namespace
 
@@ -235,10 +226,9 @@ TEST_F(RenderManagerTest, SceneHooksRunAroundEachCameraAndAfterTheOffscreenLoop)
     manager.UpdateAllRenderers();
     manager.RenderOffscreenCameras();
     manager.RenderCameras();
-    EXPECT_EQ((std::vector<std::string>{"update", "off1", "cull:off1", "off2", "cull:off2", "removals", "occlusion",
+    EXPECT_EQ((std::vector<std::string>{"off1", "cull:off1", "off2", "cull:off2", "removals", "occlusion",
                                         "screen", "cull:screen", "removals"}),
               s_Log);
-    EXPECT_EQ(0, s_LiveResults);
 
     // Only off-screen cameras: the removals are still applied every frame.
     screen.camera->SetEnabled(false);
@@ -271,7 +261,6 @@ TEST_F(RenderManagerTest, ACameraDestroyedDuringTheLoopIsSkippedAndDropped)
     EXPECT_EQ((std::vector<std::string>{"occlusion", "a", "cull:a", "removals", "occlusion", "removals"}), s_Log);
     EXPECT_EQ(0, manager.GetCurrentCameraID());
     EXPECT_EQ(std::vector<int32_t>{a.camera->GetInstanceID()}, IDs(manager.GetOnscreenCameras()));
-    EXPECT_EQ(0, s_LiveResults);
 }
 
 
@@ -306,7 +295,7 @@ TEST_F(RenderManagerTest, ThePlayerLoopStepsAndTheWindowRectReachTheManager)
     steps.renderManagerEndFrameUpdate();
     steps.renderOffscreenCameras();
     steps.renderCameras();
-    EXPECT_EQ((std::vector<std::string>{"update", "occlusion", "screen", "cull:screen", "removals"}), s_Log);
+    EXPECT_EQ((std::vector<std::string>{"occlusion", "screen", "cull:screen", "removals"}), s_Log);
 
     RenderManager& manager = GetRenderManager();
     const Rectf saved = manager.GetWindowRect();
