@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 namespace
@@ -47,4 +48,6 @@ void RegisterModule_Rendering()
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
+    // The shader script call lies below the render loops' drawing.
+    InstallShaderWarmup();
 }
