@@ -206,6 +206,14 @@ TEST_F(LightmapSetupTest, TheTextureTableFollowsTheLightmapList)
     ASSERT_EQ(3, m_Settings->GetLightmapTextureCount());
     EXPECT_EQ(m_Textures[2]->GetTextureID(), m_Settings->GetLightmapTextures()[2].lightmap);
     EXPECT_EQ(m_Textures[1]->GetTextureID(), m_Settings->GetLightmapTextures()[2].third);
+    // Post-load resolves the references again: a texture that is gone leaves 0.
+    DeleteObjectInternal(m_Textures[2]);
+    m_Textures[2] = NewObject<Texture2D>(kMemTexture);
+    m_Settings->PostLoad(kPostLoadReadOnMainThread);
+    ASSERT_EQ(3, m_Settings->GetLightmapTextureCount());
+    EXPECT_EQ(0, m_Settings->GetLightmapTextures()[2].lightmap);
+    EXPECT_EQ(m_Textures[1]->GetTextureID(), m_Settings->GetLightmapTextures()[2].third);
+    EXPECT_FALSE(SetupObjectLightmaps(*m_Settings, 2, Vector4f(1, 1, 0, 0), true));
     m_Settings->ClearLightmaps();
     EXPECT_EQ(0, m_Settings->GetLightmapTextureCount());
     EXPECT_FALSE(SetupObjectLightmaps(*m_Settings, 0, Vector4f(1, 1, 0, 0), true));
