@@ -41,6 +41,7 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     // The subclass's wish to be drawn.
     void SetVisible(bool visible);
+    bool GetVisibleRequest() const { return m_VisibleRequest; }
     SceneHandle GetSceneHandle() const { return m_SceneHandle; }
     // The scene moved the node to another index.
     void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }

@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 namespace
@@ -54,4 +55,6 @@ void RegisterModule_Rendering()
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
     InstallRenderingFrameSteps();
+    // The shader script call lies below the render loops' drawing.
+    InstallShaderWarmup();
 }

@@ -3,12 +3,14 @@
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderWarmup.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -88,4 +90,9 @@ void RegisterModule_Shaders()
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;
     GetLevelLoadingHooks().resetMaterialPropertyCaches = &InvalidateMaterialPropertySheets;
     SetClearMaterialPassCachesFunction(&ClearMaterialPassCaches);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterShaderWarmupBindings);
+    s_CallsAdded = true;
 }

@@ -33,6 +33,7 @@ void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmap
     if (allowed <= 0)
         return;
     m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.begin() + allowed);
+    RebuildTextureTable();
 }
 
 LightmapSettings* GetLightmapSettingsPtr()

@@ -25,6 +25,14 @@ struct LightmapData
     }
 };
 
+// The device textures of one lightmap index: 0 where a reference is null or cannot be found.
+struct LightmapTextures
+{
+    TextureID lightmap = 0;
+    TextureID indirect = 0;
+    TextureID third = 0;
+};
+
 class LightmapSettings : public LevelGameManager
 {
     KAVRA_DECLARE_OBJECT_CLASS(LightmapSettings, LevelGameManager)
@@ -37,8 +45,8 @@ public:
     LightmapSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
 
     const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
-    void SetLightmaps(const std::vector<LightmapData>& lightmaps) { m_Lightmaps = lightmaps; }
-    void ClearLightmaps() { m_Lightmaps.clear(); }
+    void SetLightmaps(const std::vector<LightmapData>& lightmaps);
+    void ClearLightmaps();
     // Appends up to the limit; past it, an error names how many were appended.
     void AppendLightmaps(const std::vector<LightmapData>& lightmaps);
 
@@ -47,7 +55,16 @@ public:
     int32_t GetBakedColorSpace() const { return m_BakedColorSpace; }
     bool GetUseDualLightmapsInForward() const { return m_LightmapsMode == 1 && m_UseDualLightmapsInForward; }
 
+    // The render loops' view of the lightmaps: entry i belongs to lightmap index i. Rebuilt after
+    // loading and whenever the list changes; textures are resolved (loaded when needed) then.
+    void RebuildTextureTable();
+    const LightmapTextures* GetLightmapTextures() const { return m_TextureTable.data(); }
+    int32_t GetLightmapTextureCount() const { return (int32_t)m_TextureTable.size(); }
+
+    void PostLoad(int32_t mode) override;
+
 private:
+    std::vector<LightmapTextures> m_TextureTable;
     PPtr<Object> m_LightProbes;
     std::vector<LightmapData> m_Lightmaps;
     int32_t m_LightmapsMode = 1;
