@@ -11,6 +11,7 @@ FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, ui
     : m_Blocks(kMemFile)
     , m_BlockSize(blockSize != 0 ? blockSize : kSerializedFileBlockSize)
     , m_MaxResidentBlocks(maxResidentBlocks)
+    , m_RetiredRuns(kMemFile)
 {
     m_Path = PathToAbsolutePath(path);
     // Stored offsets are 32-bit: a longer file is read up to 4 GiB.
@@ -28,10 +29,14 @@ FileCacheReader::FileCacheReader(const std::string& path, uint32_t blockSize, ui
 FileCacheReader::~FileCacheReader()
 {
     for (const CacheBlock& block : m_Blocks)
-        KAVRA_FREE(kMemFile, block.data);
+        if (block.aheadRun == nullptr)
+            KAVRA_FREE(kMemFile, block.data);
     m_Blocks.clear();
     if (m_Ahead != nullptr)
         KAVRA_FREE(kMemFile, m_Ahead);
+    for (const RetiredRun& run : m_RetiredRuns)
+        KAVRA_FREE(kMemFile, run.data);
+    m_RetiredRuns.clear();
     if (m_File.IsOpen())
     {
         m_File.Lock(File::kUnlock, false);
@@ -69,7 +74,14 @@ uint8_t* FileCacheReader::EvictOne(bool keepData)
     if (victim < 0)
         return nullptr;
     uint8_t* data = m_Blocks[victim].data;
+    uint8_t* run = m_Blocks[victim].aheadRun;
     m_Blocks.erase(m_Blocks.begin() + victim);
+    // Bytes used in place belong to their run.
+    if (run != nullptr)
+    {
+        ReleaseAheadRun(run);
+        return nullptr;
+    }
     if (keepData)
         return data;
     KAVRA_FREE(kMemFile, data);
@@ -81,15 +93,32 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
     int index = FindBlock(block);
     if (index < 0)
     {
-        // The evicted block's memory is reused for the new one.
-        uint8_t* reused = m_Blocks.size() >= m_MaxResidentBlocks ? EvictOne(true) : nullptr;
+        const size_t length = BlockLength(block);
+        if (length > 0)
+            ReadAheadFor(block);
         CacheBlock fresh;
-        fresh.data = reused != nullptr ? reused : static_cast<uint8_t*>(KAVRA_MALLOC(kMemFile, m_BlockSize));
         fresh.block = block;
         fresh.lockCount = 0;
         fresh.lastUse = 0;
-        const size_t length = BlockLength(block);
-        const size_t got = length > 0 ? LoadBlock(block, fresh.data, length) : 0;
+        fresh.aheadRun = nullptr;
+        size_t got = 0;
+        // A block the read-ahead run holds whole is used in place: one copy of its bytes fewer.
+        if (uint8_t* inAhead = length > 0 ? BlockInAhead(block, length) : nullptr)
+        {
+            if (m_Blocks.size() >= m_MaxResidentBlocks)
+                EvictOne(false);
+            fresh.data = inAhead;
+            fresh.aheadRun = m_Ahead;
+            ++m_AheadBorrowers;
+            got = length;
+        }
+        else
+        {
+            // The evicted block's memory is reused for the new one.
+            uint8_t* reused = m_Blocks.size() >= m_MaxResidentBlocks ? EvictOne(true) : nullptr;
+            fresh.data = reused != nullptr ? reused : static_cast<uint8_t*>(KAVRA_MALLOC(kMemFile, m_BlockSize));
+            got = length > 0 ? LoadBlock(block, fresh.data, length) : 0;
+        }
         // The file shrank since it was opened: report it, and leave no stale bytes behind.
         if (got < length)
             KAVRA_LOG_AT("m_FileSize - position < size", LogMode::Error | LogMode::Fatal | LogMode::Critical);
@@ -108,26 +137,70 @@ void FileCacheReader::LockCacheBlock(uint32_t block, uint8_t** start, uint8_t** 
     *end = entry.data + BlockLength(block);
 }
 
-size_t FileCacheReader::LoadBlock(uint32_t block, uint8_t* data, size_t length)
+void FileCacheReader::ReadAheadFor(uint32_t block)
 {
     const bool sequential = m_LastLoaded != 0xFFFFFFFFu && block == m_LastLoaded + 1;
     m_LastLoaded = block;
-    if (block - m_AheadFirst >= m_AheadBlocks && sequential && m_File.IsOpen())
+    if (block - m_AheadFirst < m_AheadBlocks || !sequential || !m_File.IsOpen())
+        return;
+    if (m_Ahead != nullptr && m_AheadBorrowers > 0)
     {
-        if (m_Ahead == nullptr)
-            m_Ahead = static_cast<uint8_t*>(KAVRA_MALLOC_NULL(kMemFile, (size_t)kReadAheadBlocks * m_BlockSize));
-        if (m_Ahead != nullptr)
-        {
-            const uint64_t base = (uint64_t)block * m_BlockSize;
-            const uint64_t rest = m_FileLength - base; // the block lies inside the file (length > 0)
-            const size_t want = rest < (uint64_t)kReadAheadBlocks * m_BlockSize ? (size_t)rest : (size_t)kReadAheadBlocks * m_BlockSize;
-            const int64_t read = m_File.ReadAtUnbuffered((int64_t)base, m_Ahead, (int64_t)want);
-            m_AheadFirst = block;
-            m_AheadBlocks = (uint32_t)((want + m_BlockSize - 1) / m_BlockSize);
-            m_AheadBytes = read > 0 ? (size_t)read : 0;
-        }
+        // Resident blocks still use this run's bytes: it is kept for them, and a run no block
+        // uses any more (or a new one) takes its place.
+        uint8_t* spare = nullptr;
+        for (uint32_t i = 0; i < m_RetiredRuns.size(); ++i)
+            if (m_RetiredRuns[i].borrowers == 0)
+            {
+                spare = m_RetiredRuns[i].data;
+                m_RetiredRuns.erase(m_RetiredRuns.begin() + i);
+                break;
+            }
+        m_RetiredRuns.push_back(RetiredRun{m_Ahead, m_AheadBorrowers});
+        m_Ahead = spare;
+        m_AheadBorrowers = 0;
+        m_AheadBlocks = 0;
+        m_AheadBytes = 0;
     }
-    if (block - m_AheadFirst < m_AheadBlocks)
+    if (m_Ahead == nullptr)
+        m_Ahead = static_cast<uint8_t*>(KAVRA_MALLOC_NULL(kMemFile, (size_t)kReadAheadBlocks * m_BlockSize));
+    if (m_Ahead == nullptr)
+        return;
+    const uint64_t base = (uint64_t)block * m_BlockSize;
+    const uint64_t rest = m_FileLength - base; // the block lies inside the file (length > 0)
+    const size_t want = rest < (uint64_t)kReadAheadBlocks * m_BlockSize ? (size_t)rest : (size_t)kReadAheadBlocks * m_BlockSize;
+    const int64_t read = m_File.ReadAtUnbuffered((int64_t)base, m_Ahead, (int64_t)want);
+    m_AheadFirst = block;
+    m_AheadBlocks = (uint32_t)((want + m_BlockSize - 1) / m_BlockSize);
+    m_AheadBytes = read > 0 ? (size_t)read : 0;
+}
+
+uint8_t* FileCacheReader::BlockInAhead(uint32_t block, size_t length) const
+{
+    if (m_Ahead == nullptr || block - m_AheadFirst >= m_AheadBlocks)
+        return nullptr;
+    const size_t offset = (size_t)(block - m_AheadFirst) * m_BlockSize;
+    return m_AheadBytes >= offset && m_AheadBytes - offset >= length ? m_Ahead + offset : nullptr;
+}
+
+void FileCacheReader::ReleaseAheadRun(uint8_t* run)
+{
+    if (run == m_Ahead)
+    {
+        if (m_AheadBorrowers > 0)
+            --m_AheadBorrowers;
+        return;
+    }
+    for (RetiredRun& retired : m_RetiredRuns)
+        if (retired.data == run && retired.borrowers > 0)
+        {
+            --retired.borrowers;
+            return;
+        }
+}
+
+size_t FileCacheReader::LoadBlock(uint32_t block, uint8_t* data, size_t length)
+{
+    if (block - m_AheadFirst < m_AheadBlocks && m_Ahead != nullptr)
     {
         const size_t offset = (size_t)(block - m_AheadFirst) * m_BlockSize;
         const size_t available = m_AheadBytes > offset ? m_AheadBytes - offset : 0;

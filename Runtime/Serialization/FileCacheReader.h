@@ -39,6 +39,14 @@ private:
         uint32_t block;
         int32_t lockCount;
         uint32_t lastUse;
+        // The read-ahead run whose bytes the block uses in place (null: data is the block's own).
+        uint8_t* aheadRun;
+    };
+    // A read-ahead run replaced while blocks still used its bytes; reused once none do.
+    struct RetiredRun
+    {
+        uint8_t* data;
+        uint32_t borrowers;
     };
 
     int FindBlock(uint32_t block) const;
@@ -48,6 +56,12 @@ private:
     // Fills data with the block's length bytes (from the read-ahead run when it holds them); the
     // number of bytes the file really gave.
     size_t LoadBlock(uint32_t block, uint8_t* data, size_t length);
+    // Reads the next run ahead when block is a sequential miss outside the current run.
+    void ReadAheadFor(uint32_t block);
+    // The block's bytes inside the current run when it holds all length of them, else null.
+    uint8_t* BlockInAhead(uint32_t block, size_t length) const;
+    // Lets go of a block's use of a run's bytes.
+    void ReleaseAheadRun(uint8_t* run);
 
     dynamic_array<CacheBlock> m_Blocks; // sorted by block index
     uint32_t m_BlockSize;
@@ -61,6 +75,9 @@ private:
     uint32_t m_AheadFirst = 0;
     uint32_t m_AheadBlocks = 0;
     size_t m_AheadBytes = 0;
+    // Resident blocks that use the current run's bytes in place; a refill then takes another buffer.
+    uint32_t m_AheadBorrowers = 0;
+    dynamic_array<RetiredRun> m_RetiredRuns;
     std::string m_Path;
     File m_File;
 };

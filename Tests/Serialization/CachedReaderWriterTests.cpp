@@ -362,6 +362,57 @@ TEST(FileCacheReader, SequentialBlocksReadAheadKeepTheirBytes)
 
 // Direct reads of bytes the read-ahead already holds copy them (in part, or across its end) and
 // match the file; whole blocks read directly keep the run going for the block after them.
+// Blocks in a run read ahead use its bytes in place: blocks held locked while the reader reads
+// on through two more runs keep their bytes, and the file ends well too.
+TEST(FileCacheReader, BlocksHeldAcrossReadAheadRunsKeepTheirBytes)
+{
+    const uint32_t blocks = 3 * FileCacheReader::kReadAheadBlocks + 5;
+    std::vector<uint8_t> data = Pattern(blocks * kBlock + 321);
+    TempFile file(data.data(), data.size());
+    FileCacheReader reader(file.Path(), kBlock, 2);
+    auto expectBlock = [&](uint32_t b, const uint8_t* start, const uint8_t* end) {
+        const size_t base = (size_t)b * kBlock;
+        const size_t length = std::min<size_t>(kBlock, data.size() - base);
+        ASSERT_EQ((size_t)(end - start), length) << b;
+        EXPECT_EQ(memcmp(start, data.data() + base, length), 0) << b;
+    };
+    uint8_t* heldStart[2];
+    uint8_t* heldEnd[2];
+    const uint32_t held[2] = {2, FileCacheReader::kReadAheadBlocks + 3};
+    int holding = 0;
+    for (uint32_t b = 0; b <= blocks; ++b)
+    {
+        uint8_t* start;
+        uint8_t* end;
+        reader.LockCacheBlock(b, &start, &end);
+        expectBlock(b, start, end);
+        if (holding < 2 && b == held[holding])
+        {
+            heldStart[holding] = start;
+            heldEnd[holding] = end;
+            ++holding;
+            continue;
+        }
+        reader.UnlockCacheBlock(b);
+    }
+    ASSERT_EQ(holding, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        expectBlock(held[i], heldStart[i], heldEnd[i]);
+        reader.UnlockCacheBlock(held[i]);
+    }
+    EXPECT_LE(reader.GetResidentBlockCount(), 2u);
+    // Read in order once more after all were let go: the runs are used again.
+    for (uint32_t b = 0; b <= blocks; ++b)
+    {
+        uint8_t* start;
+        uint8_t* end;
+        reader.LockCacheBlock(b, &start, &end);
+        expectBlock(b, start, end);
+        reader.UnlockCacheBlock(b);
+    }
+}
+
 TEST(FileCacheReader, DirectReadsAroundTheReadAheadMatchTheFile)
 {
     const uint32_t blocks = 3 * FileCacheReader::kReadAheadBlocks;

@@ -161,8 +161,10 @@ uint32_t GfxDeviceGL::TextureIDToGLName(TextureID texture)
 
 void GfxDeviceGL::SelectTextureUnit(int32_t unit)
 {
-    if (SelectUnits())
-        gGL.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    if (unit == m_ActiveTextureUnit || !SelectUnits())
+        return;
+    gGL.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    m_ActiveTextureUnit = unit;
 }
 
 void GfxDeviceGL::SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias)

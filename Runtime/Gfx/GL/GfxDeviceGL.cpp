@@ -68,6 +68,7 @@ void GLStateCache::Invalidate()
         light = GLLightMirror();
     immediatePrimitive = -1;
     insideImmediate = false;
+    colorKnown = false;
     world.SetIdentity();
 }
 
@@ -105,6 +106,8 @@ void GfxDeviceGL::InvalidateState()
     m_State.Invalidate();
     m_RenderStatesGL.Invalidate();
     m_VertexArrays.Invalidate();
+    // A known-off colour array lets SetColor skip repeated colours.
+    m_VertexArrays.DisableColorArray();
     InvalidateProgramsAndUnits();
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.supportsGLSL && gGL.glUseProgramObjectARB != nullptr)
@@ -131,6 +134,7 @@ void GfxDeviceGL::InvalidateState()
     }
     if (selectUnits)
         gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    m_ActiveTextureUnit = selectUnits ? 0 : -1;
     ApplyFrontFace();
     if (gGL.glBindBufferARB != nullptr)
     {
@@ -353,7 +357,15 @@ void GfxDeviceGL::SetMaterial(const float ambient[4], const float diffuse[4], co
 
 void GfxDeviceGL::SetColor(const float color[4])
 {
+    // Every pass sets its colour: the call is skipped when GL certainly holds these bits already.
+    const uint32_t arrayChanges = m_VertexArrays.GetColorArrayChanges();
+    if (m_State.colorKnown && m_State.colorArrayChanges == arrayChanges && m_VertexArrays.IsColorArrayOff() &&
+        memcmp(m_State.color, color, sizeof(m_State.color)) == 0)
+        return;
     gGL.glColor4fv(color);
+    memcpy(m_State.color, color, sizeof(m_State.color));
+    m_State.colorKnown = true;
+    m_State.colorArrayChanges = arrayChanges;
 }
 
 void GfxDeviceGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -554,6 +566,7 @@ void GfxDeviceGL::ImmediateNormal(float x, float y, float z)
 
 void GfxDeviceGL::ImmediateColor(const ColorRGBAf& color)
 {
+    m_State.colorKnown = false;
     gGL.glColor4f(color.r, color.g, color.b, color.a);
 }
 
@@ -638,6 +651,7 @@ void GfxDeviceGL::ResetContextState()
     }
     if (selectUnits)
         gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    m_ActiveTextureUnit = selectUnits ? 0 : -1;
     if (caps.supportsGLSL && gGL.glUseProgramObjectARB != nullptr)
         gGL.glUseProgramObjectARB(0);
     if (gGL.glBindBufferARB != nullptr)

@@ -39,6 +39,11 @@ struct GLStateCache
     int32_t immediatePrimitive = -1;
     int32_t immediateVertices = 0;
     bool insideImmediate = false;
+    // GL's current colour as last set by SetColor; valid only with colorKnown and while the colour
+    // array stays off (see VertexArrayStateGL::GetColorArrayChanges).
+    float color[4] = {0, 0, 0, 0};
+    bool colorKnown = false;
+    uint32_t colorArrayChanges = 0;
     Matrix4x4f world;
 
     void Invalidate();
@@ -277,6 +282,8 @@ private:
     void BindProgram(int32_t type, GpuProgram* program, int32_t fogMode, GpuProgramParamTable* params);
     TextureUnitMirror m_TextureUnits[16];
     ProgramBinding m_ProgramBindings[kShaderTypeCount];
+    // The active texture unit as this device last selected it; -1 unknown.
+    int32_t m_ActiveTextureUnit = -1;
 
 private:
     void ApplyFrontFace();

@@ -118,6 +118,7 @@ void GfxDeviceGL::InvalidateProgramsAndUnits()
         b = ProgramBinding();
     for (TextureUnitMirror& u : m_TextureUnits)
         u = TextureUnitMirror();
+    m_ActiveTextureUnit = -1;
     InvalidateArbEnvParamCache();
 }
 

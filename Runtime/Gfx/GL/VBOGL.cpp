@@ -88,7 +88,10 @@ void VertexArrayStateGL::SetArrayEnabled(int target, bool on)
     }
     GLenum array = GL_VERTEX_ARRAY;
     if (target == kVertexTargetColor)
+    {
         array = GL_COLOR_ARRAY;
+        ++m_ColorArrayChanges;
+    }
     else if (target == kVertexTargetNormal)
         array = GL_NORMAL_ARRAY;
     else if (target >= kVertexTargetTexCoord0)
@@ -124,6 +127,7 @@ void VertexArrayStateGL::Invalidate()
     m_ArrayBuffer = m_ElementBuffer = 0;
     m_ArrayBufferKnown = m_ElementBufferKnown = false;
     std::memset(m_Enabled, kUnknown, sizeof(m_Enabled));
+    ++m_ColorArrayChanges;
 }
 
 VBOGL::VBOGL(const VertexBufferContextGL& context) : m_Context(context) {}

@@ -39,6 +39,12 @@ public:
     void Invalidate();
     // GL enable and bind calls issued, for the tests.
     uint32_t GetCallCount() const { return m_Calls; }
+    // Draws with the colour array on leave GL's current colour undefined: a mirror of that colour
+    // holds while the array is known off and this count has not moved since the mirror was taken.
+    uint32_t GetColorArrayChanges() const { return m_ColorArrayChanges; }
+    bool IsColorArrayOff() const { return m_Enabled[kVertexTargetColor] == 0; }
+    // Turns the colour array off (a known state after an invalidation).
+    void DisableColorArray() { SetArrayEnabled(kVertexTargetColor, false); }
 
 private:
     void SetArrayEnabled(int target, bool on);
@@ -50,6 +56,7 @@ private:
     int m_TexCoordUnits = 1;
     uint8_t m_Enabled[32]; // per target: 0 off, 1 on, 255 unknown
     uint32_t m_Calls = 0;
+    uint32_t m_ColorArrayChanges = 0;
 };
 
 // What a buffer needs of its device.

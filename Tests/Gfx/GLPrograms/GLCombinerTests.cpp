@@ -377,3 +377,56 @@ TEST_F(GLCombinerTest, AllUnitsTexCoordSkipsGeneratingUnits)
     gGL.glActiveTextureARB(GL_TEXTURE0);
 }
 } // namespace
+
+namespace
+{
+int s_UnitSelections = 0;
+decltype(GLEntryPoints::glActiveTextureARB) s_RealActiveTexture = nullptr;
+void CountingActiveTexture(GLenum unit)
+{
+    ++s_UnitSelections;
+    s_RealActiveTexture(unit);
+}
+} // namespace
+
+// The device selects a texture unit only when GL has another one active; a repeated pass selects
+// none, and what it leaves active is what GL reports.
+TEST_F(GLCombinerTest, TextureUnitIsSelectedOnlyWhenItChanges)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    if (GetGraphicsCaps().maxTextureImageUnits < 2)
+        GTEST_SKIP() << "one texture unit";
+    const float constant[4] = {0, 0, 0, 1};
+    DrawTwoStages(Word(0, kSrcTexture, kOpColor, kSrcPrevious, kOpColor), Word(0, kSrcPrevious, kOpAlpha), constant);
+    s_RealActiveTexture = gGL.glActiveTextureARB;
+    gGL.glActiveTextureARB = CountingActiveTexture;
+    TextureCombiners* none = device.CreateTextureCombiners(0, nullptr, nullptr);
+    s_UnitSelections = 0;
+    device.SetTextureCombiners(none, &m_Sheet);
+    const int afterFirst = s_UnitSelections;
+    device.SetTextureCombiners(none, &m_Sheet);
+    device.SetTextureCombiners(none, &m_Sheet);
+    const int repeated = s_UnitSelections - afterFirst;
+    // After an invalidation the unknown units are turned off once (selecting them), then nothing.
+    device.InvalidateState();
+    device.SetTextureCombiners(none, &m_Sheet);
+    s_UnitSelections = 0;
+    device.SetTextureCombiners(none, &m_Sheet);
+    const int afterInvalidate = s_UnitSelections;
+    gGL.glActiveTextureARB = s_RealActiveTexture;
+    device.DeleteTextureCombiners(none);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(afterInvalidate, 0);
+    GLint active = 0;
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+    // Two stages select unit 1 and come back to unit 0.
+    s_UnitSelections = 0;
+    gGL.glActiveTextureARB = CountingActiveTexture;
+    const Pixel p = DrawTwoStages(Word(0, kSrcTexture, kOpColor, kSrcPrevious, kOpColor), Word(0, kSrcPrevious, kOpAlpha), constant);
+    gGL.glActiveTextureARB = s_RealActiveTexture;
+    EXPECT_GE(s_UnitSelections, 2);
+    gGL.glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    EXPECT_EQ(active, GL_TEXTURE0_ARB);
+    EXPECT_GE(p.r, 0);
+}

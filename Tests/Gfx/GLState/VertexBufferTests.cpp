@@ -450,3 +450,69 @@ TEST(BufferedVertexBuffer, KeepsWritableStreamsOnly)
     EXPECT_EQ(vbo.GetCopy(), nullptr);
 }
 } // namespace
+
+namespace
+{
+int s_ColorCalls = 0;
+decltype(GLEntryPoints::glColor4fv) s_RealColor = nullptr;
+void CountingColor(const GLfloat* v)
+{
+    ++s_ColorCalls;
+    s_RealColor(v);
+}
+
+bool CurrentColorIs(const float expected[4])
+{
+    float c[4];
+    gGL.glGetFloatv(GL_CURRENT_COLOR, c);
+    return std::memcmp(c, expected, sizeof(c)) == 0;
+}
+} // namespace
+
+// A repeated colour is sent once while GL certainly keeps it; a draw with a colour array, an
+// immediate colour and an invalidation each make the next one reach GL again.
+TEST_F(VertexBufferTest, RepeatedColourIsSentOnlyWhileGLKeepsIt)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const float red[4] = {1, 0, 0, 1};
+    s_RealColor = gGL.glColor4fv;
+    gGL.glColor4fv = CountingColor;
+    s_ColorCalls = 0;
+    device.SetColor(red);
+    device.SetColor(red);
+    const int twice = s_ColorCalls;
+
+    const Layout layout{"", false, false, false, false};
+    TriangleData green = MakeTriangle(layout, 0, 255, 0);
+    VBO* vbo = device.CreateVBO();
+    vbo->UpdateVertexData(green.upload);
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexUploadData index;
+    index.indices = indices;
+    index.indexCount = 3;
+    vbo->UpdateIndexData(index);
+    vbo->DrawVBO(BindingsFor(layout), 0, 3, kPrimitiveKindTriangles, 0, 3);
+    device.SetColor(red);
+    const int afterArrayDraw = s_ColorCalls;
+    const bool redAfterArrayDraw = CurrentColorIs(red);
+
+    device.ImmediateColor(ColorRGBAf(0, 0, 1, 1));
+    device.SetColor(red);
+    const int afterImmediate = s_ColorCalls;
+    const bool redAfterImmediate = CurrentColorIs(red);
+
+    device.InvalidateState();
+    device.SetColor(red);
+    device.SetColor(red);
+    const int afterInvalidate = s_ColorCalls;
+    gGL.glColor4fv = s_RealColor;
+    device.DeleteVBO(vbo);
+
+    EXPECT_EQ(twice, 1);
+    EXPECT_EQ(afterArrayDraw, 2);
+    EXPECT_TRUE(redAfterArrayDraw);
+    EXPECT_EQ(afterImmediate, 3);
+    EXPECT_TRUE(redAfterImmediate);
+    EXPECT_EQ(afterInvalidate, 4);
+    EXPECT_TRUE(CurrentColorIs(red));
+}
