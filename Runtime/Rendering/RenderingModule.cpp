@@ -42,7 +42,8 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
-    SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
+                          &Renderer::PostInitializeClass, &Renderer::CleanupClass);
     // GameObject.CreatePrimitive: the script layer lies below the meshes and renderers it needs.
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();
