@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Serialization/SerializationTestSupport.h"
 #include "Support/TempFiles.h"
@@ -451,4 +452,18 @@ TEST_F(RendererComponent, TheSlotBindingSitsBesideThePropertyBinding)
     EXPECT_EQ(slots->GetPPtrValue(bound), 0);
     slots->SetPPtrValue(bound, 77);
     EXPECT_EQ(a.renderer->GetMaterialCount(), 2);
+}
+
+TEST(PipelineComponent, IsABareComponent)
+{
+    Object* produced = Object::Produce(ClassID_Pipeline, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(produced, nullptr);
+    EXPECT_EQ(produced->GetClassID(), ClassID_Pipeline);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    produced->TransferEntry(builder);
+    EXPECT_EQ(tree.m_Type, "Pipeline");
+    ASSERT_EQ(tree.m_Children.size(), 1u);
+    EXPECT_EQ(tree.m_Children.front().m_Name, "m_GameObject");
+    DeleteObjectInternal(produced);
 }
