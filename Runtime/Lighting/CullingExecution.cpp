@@ -7,6 +7,7 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/Renderer.h"
 
 bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const CullingParameters& p)
@@ -417,10 +418,12 @@ void CullScene(const CameraCullingInput& camera, CullResults& results)
     p.nodeLists[kStaticSceneNodes] = NodeList{scene->GetBounds(), scene->GetNodes(), scene->GetStaticNodeCount()};
     p.nodeLists[kDynamicSceneNodes] =
         NodeList{scene->GetDynamicBounds(), scene->GetDynamicNodes(), scene->GetDynamicNodeCount()};
-    IntermediateRenderers& frame = scene->GetFrameIntermediateRenderers();
-    p.nodeLists[kFrameIntermediateNodes] = NodeList{frame.bounds.data(), frame.nodes.data(), (int32_t)frame.nodes.size()};
-    p.nodeLists[kCameraIntermediateNodes] =
-        NodeList{camera.cameraIntermediateBounds, camera.cameraIntermediateNodes, camera.cameraIntermediateCount};
+    const IntermediateRenderers& frame = GetFrameIntermediateRenderers();
+    p.nodeLists[kFrameIntermediateNodes] =
+        NodeList{frame.GetBounds(), frame.GetNodes(), (int32_t)frame.GetRendererCount()};
+    if (const IntermediateRenderers* own = camera.cameraIntermediates)
+        p.nodeLists[kCameraIntermediateNodes] =
+            NodeList{own->GetBounds(), own->GetNodes(), (int32_t)own->GetRendererCount()};
     p.nodeLists[kTerrainNodes] = NodeList{results.terrainBounds.data(), results.terrainNodes.data(),
                                           (int32_t)results.terrainNodes.size()};
     // LOD groups fill results.lodMasks per camera when they exist; without entries nothing is
@@ -440,4 +443,5 @@ void CullScene(const CameraCullingInput& camera, CullResults& results)
     p.buildPerRendererLightLists = true;
     CreateCullingOutput(results.output, p.useOcclusionCulling ? p.occlusionData : nullptr, p.nodeLists);
     ExecuteCulling(p, results);
+    results.culled = true;
 }

@@ -5,7 +5,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/SceneHooks.h"
 
 namespace
@@ -41,12 +41,6 @@ void QueueDirtyBounds(SceneHandle handle)
         scene->QueueDirtyBounds(handle);
 }
 
-IntermediateRenderers* GetFrameIntermediateRenderers()
-{
-    Scene* scene = GetScenePtr();
-    return scene != nullptr ? &scene->GetFrameIntermediateRenderers() : nullptr;
-}
-
 void InitializeOcclusionDataIfDirty()
 {
     if (Scene* scene = GetScenePtr())
@@ -69,6 +63,8 @@ void SceneEndFrame()
 {
     if (Scene* scene = GetScenePtr())
         scene->ClearIntermediateRenderers();
+    else
+        GetFrameIntermediateRenderers().Clear(0);
 }
 } // namespace
 
@@ -80,7 +76,6 @@ void InstallSceneHooks()
     hooks.getNode = &GetNode;
     hooks.getBounds = &GetBounds;
     hooks.queueDirtyBounds = &QueueDirtyBounds;
-    hooks.getFrameIntermediateRenderers = &GetFrameIntermediateRenderers;
     hooks.initializeOcclusionDataIfDirty = &InitializeOcclusionDataIfDirty;
     hooks.cullCamera = &CullScene;
     hooks.applyPendingRemovals = &ApplyPendingRemovals;
@@ -94,8 +89,4 @@ void RegisterModule_Lighting()
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;
     steps.sceneEndFrame = &SceneEndFrame;
-    // The render manager's end-of-frame update runs the pending pass after the particle jobs; until
-    // a module installs that step, the pending pass alone is it.
-    if (steps.renderManagerEndFrameUpdate == nullptr)
-        steps.renderManagerEndFrameUpdate = &Renderer::ProcessPendingSceneUpdates;
 }

@@ -16,7 +16,6 @@ Scene::Scene() = default;
 
 Scene::~Scene()
 {
-    ClearIntermediateRenderers();
     CleanupOcclusionData();
 }
 
@@ -401,5 +400,6 @@ void Scene::SetPortalState(int32_t portalIndex, bool open)
 
 void Scene::ClearIntermediateRenderers()
 {
-    m_FrameIntermediates.Clear();
+    // The list belongs to the rendering library; the frame ends here.
+    GetFrameIntermediateRenderers().Clear(0);
 }

@@ -45,7 +45,6 @@ public:
     int32_t GetDynamicNodeCount() const { return GetNodeCount() - GetStaticNodeCount(); }
     SceneNode* GetNode(SceneHandle handle);
     AABB* GetBoundsEntry(SceneHandle handle);
-    IntermediateRenderers& GetFrameIntermediateRenderers() { return m_FrameIntermediates; }
 
     // --- Registration ---
     // -1 while additions are refused.
@@ -92,7 +91,6 @@ private:
     // renderer whose removal is queued has left already and may be gone).
     void NodeMoved(int32_t from, int32_t to);
 
-    IntermediateRenderers m_FrameIntermediates;
     // Arrays of numbers take their label in parentheses: braces would make a one-element list.
     dynamic_array<int32_t> m_PendingRemovals = dynamic_array<int32_t>(kMemDynamicArray);
     dynamic_array<SceneNode> m_Nodes{kMemDynamicArray};

@@ -20,6 +20,7 @@
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 namespace
 {
@@ -84,6 +85,13 @@ void AskWithMessageBox(SDLScreenManager& screen)
     }).detach();
 }
 } // namespace
+
+// Cameras map their viewports into the window's rectangle.
+static void TellRenderManagerWindowSize(int32_t width, int32_t height)
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
+}
 
 int32_t FindClosestResolution(const std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height)
 {
@@ -358,7 +366,12 @@ bool SDLScreenManager::CreateOrUpdateWindow(int32_t width, int32_t height, bool 
 bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {
     if (!SDLEventPump::IsVideoInitialized() || !SDLIsTheBackend())
-        return ScreenManager::SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    {
+        if (!ScreenManager::SwitchResolutionNow(width, height, fullScreen, refreshRate))
+            return false;
+        TellRenderManagerWindowSize(GetWidth(), GetHeight());
+        return true;
+    }
     const int32_t askedWidth = width, askedHeight = height;
     if (!FitResolution(width, height))
         WarningStringFormat("The display cannot show %d x %d; using %d x %d", askedWidth, askedHeight, width, height);
@@ -400,6 +413,7 @@ bool SDLScreenManager::SwitchWindowAndContext(int32_t width, int32_t height, boo
     Release();
     CreateOrUpdateWindow(width, height, fullScreen);
     ScreenManager::SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    TellRenderManagerWindowSize(width, height);
     // The master comes back (the previous context goes), then the new one takes over.
     ResetToMasterGraphicsContext();
     PlayerPrefs::SetInt("Screenmanager Resolution Width", width);

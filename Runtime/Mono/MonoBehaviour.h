@@ -131,6 +131,7 @@ public:
     // it must be called now (not started yet, not in its managers, or no dispatcher).
     bool DeferUpdate(int32_t index, ScriptUpdateBatch& batch);
     void CallOnRenderObject();
+    bool IsInRenderObjectList() const { return m_RenderObjectNode.IsInList(); }
     static void RenderImageFilterCallback(MonoBehaviour* behaviour, Object* source, Object* destination);
 
     // The forwarder and test registered for every message of the class.

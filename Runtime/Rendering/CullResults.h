@@ -132,6 +132,8 @@ struct CullResults
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     bool replacementTagSet = false;
+    // Set by the scene's culling: the visible nodes are this camera's view.
+    bool culled = false;
 };
 
 // One index buffer of count entries (size 0, capacity count), and its release.

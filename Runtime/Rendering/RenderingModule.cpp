@@ -6,6 +6,9 @@
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingFrameSteps.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
@@ -39,6 +42,9 @@ void InstallLevelLightmapHooks()
 
 void RegisterModule_Rendering()
 {
+    // The render manager lives from the class registry's init hooks to its cleanup hooks.
+    SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, &InitializeRenderManager, nullptr,
+                          &CleanupRenderManager);
     SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
@@ -50,4 +56,5 @@ void RegisterModule_Rendering()
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
+    InstallRenderingFrameSteps();
 }

@@ -10,7 +10,7 @@
 class Renderer;
 class RendererBase;
 struct CullResults;
-struct IntermediateRenderers;
+class IntermediateRenderers;
 
 // What a camera hands to culling: its matrices and settings.
 struct CameraCullingInput
@@ -30,9 +30,7 @@ struct CameraCullingInput
     bool useOcclusionCulling = true;
     int32_t renderingPath = 1;
     // The camera's own immediate-draw renderers (list 3), when it has any.
-    const SceneNode* cameraIntermediateNodes = nullptr;
-    const AABB* cameraIntermediateBounds = nullptr;
-    int32_t cameraIntermediateCount = 0;
+    const IntermediateRenderers* cameraIntermediates = nullptr;
 };
 
 struct SceneHooks
@@ -46,8 +44,6 @@ struct SceneHooks
     AABB* (*getBounds)(SceneHandle handle) = nullptr;
     // Queues the handle's bounds for recomputation before the next culling (once).
     void (*queueDirtyBounds)(SceneHandle handle) = nullptr;
-    // The immediate-draw renderers submitted for every camera of this frame (emptied at its end).
-    IntermediateRenderers* (*getFrameIntermediateRenderers)() = nullptr;
 
     // The render manager's camera loops: bind changed occlusion data before an on-screen camera;
     // cull a camera into fresh results; apply the removals queued while scripts ran inside culling

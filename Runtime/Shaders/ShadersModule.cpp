@@ -5,7 +5,6 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsSettings.h"
 #include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -78,7 +77,6 @@ void RestoreShadersAfterDeviceReset(uint32_t restoreFlags)
 
 void RegisterModule_Shaders()
 {
-    SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Material, &Material::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, &DestroyDefaultShaderWithDevice);
     SetCoreClassCallbacks(ClassID_CGProgram, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);

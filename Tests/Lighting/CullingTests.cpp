@@ -4,7 +4,7 @@
 #include "Runtime/Lighting/CullingExecution.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Rendering/IntermediateRenderers.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 namespace
 {
@@ -147,42 +147,21 @@ TEST_F(Culling, ARendererDestroyedOrDisabledInOnWillRenderObjectLeavesTheVisible
     EXPECT_EQ(expected, VisibilityReceiver::Log());
 }
 
-namespace
-{
-// An immediate-draw renderable: a unit box at a fixed place.
-class FrameRenderable : public RendererBase
-{
-public:
-    explicit FrameRenderable(const Vector3f& at) : RendererBase(kRendererIntermediate), position(at) {}
-    void Render(int32_t, const VertexChannelBindings&) override {}
-    void UpdateTransformInfo() override
-    {
-        m_WorldMatrix.SetTranslate(position);
-        m_LocalAABB = AABB(Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f));
-        m_WorldAABB = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
-    }
-    int32_t GetLayer() const override { return 2; }
-    int32_t GetMaterialCount() const override { return 0; }
-    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
-    Vector3f position;
-};
-} // namespace
-
 TEST_F(Culling, TheFramesImmediateDrawsAreCulledForEveryCameraAndDroppedAtTheFrameEnd)
 {
-    FrameRenderable inFront(Vector3f(0, 0, -5));
-    FrameRenderable behind(Vector3f(0, 0, 5));
-    IntermediateRenderers& frame = *GetSceneHooks().getFrameIntermediateRenderers();
-    for (FrameRenderable* r : {&inFront, &behind})
+    // Pooled immediate-draw renderers (no mesh): unit boxes on layer 2 in front of and behind the camera.
+    const AABB unitBox(Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f));
+    MeshIntermediateRenderer* renderers[2];
+    const Vector3f positions[2] = {Vector3f(0, 0, -5), Vector3f(0, 0, 5)};
+    for (int i = 0; i < 2; ++i)
     {
-        SceneNode& node = frame.nodes.push_back();
-        node = SceneNode();
-        node.renderer = r;
-        node.layer = r->GetLayer();
-        AABB bounds;
-        r->GetWorldAABB(bounds);
-        frame.bounds.push_back(bounds);
+        Matrix4x4f matrix;
+        matrix.SetTranslate(positions[i]);
+        renderers[i] = AddMeshIntermediateRenderer(matrix, nullptr, unitBox, 0, 2, false, false, 0, nullptr);
+        ASSERT_NE(nullptr, renderers[i]);
     }
+    const IntermediateRenderers& frame = GetFrameIntermediateRenderers();
+    ASSERT_EQ(2u, frame.GetRendererCount());
     CameraCullingInput camera = MakeTestCamera();
     for (uint32_t mask : {0xffffffffu, ~4u})
     {
@@ -192,11 +171,11 @@ TEST_F(Culling, TheFramesImmediateDrawsAreCulledForEveryCameraAndDroppedAtTheFra
         ASSERT_EQ(mask == ~4u ? 0u : 1u, results.visibleNodes.size());
         if (!results.visibleNodes.empty())
         {
-            EXPECT_EQ(&inFront, results.visibleNodes[0].renderer);
+            EXPECT_EQ(renderers[0], results.visibleNodes[0].renderer);
             EXPECT_EQ(Vector3f(0, 0, -5), results.visibleNodes[0].worldMatrix.GetPosition());
             EXPECT_EQ(0, results.output.lists[kFrameIntermediateNodes].indices[0]);
         }
     }
     GetPlayerFrameSteps().sceneEndFrame();
-    EXPECT_EQ(0, frame.GetCount());
+    EXPECT_EQ(0u, frame.GetRendererCount());
 }

@@ -46,7 +46,10 @@ void RecordMessageFromB(Object* receiver, int32_t messageID, MessageData& data)
 
 void GeneralHandler(Object* receiver, int32_t messageID, MessageData&)
 {
-    static_cast<TestScriptLike*>(receiver)->received.push_back(messageID);
+    TestScriptLike* component = static_cast<TestScriptLike*>(receiver);
+    component->received.push_back(messageID);
+    if (component->onMessage)
+        component->onMessage(messageID);
 }
 
 bool GeneralCheck(Object* receiver, int32_t, MessageData&)

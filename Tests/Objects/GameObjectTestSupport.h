@@ -124,6 +124,8 @@ public:
     TestScriptLike(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     std::vector<int32_t> received;
     bool wantsMessages = true;
+    // Runs after a message is recorded (a test's reaction to it).
+    std::function<void(int32_t messageID)> onMessage;
 };
 
 // A level manager that can be produced.

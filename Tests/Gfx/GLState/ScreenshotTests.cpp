@@ -1,7 +1,5 @@
 #include "Gfx/GL/GLTestSupport.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -16,46 +14,11 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
+#include "Support/PNGFiles.h"
 #include "Support/TempFiles.h"
 
 namespace
 {
-struct DecodedPNG
-{
-    bool ok = false;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::vector<uint8_t> pixels; // rows top-down, as stored
-};
-
-DecodedPNG DecodePNG(const std::string& path)
-{
-    DecodedPNG out;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return out;
-    out.channels = PNG_IMAGE_PIXEL_CHANNELS(image.format);
-    out.width = (int)image.width;
-    out.height = (int)image.height;
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
-    return out;
-}
-
-struct RGB
-{
-    uint8_t r, g, b;
-    bool operator==(const RGB& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-RGB PixelAt(const DecodedPNG& png, int x, int yFromTop)
-{
-    const uint8_t* p = png.pixels.data() + ((size_t)yFromTop * png.width + x) * png.channels;
-    return RGB{p[0], p[1], p[2]};
-}
-
 void ClearTo(float r, float g, float b)
 {
     const float color[4] = {r, g, b, 1.0f};
