@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Serialization/SerializationTestSupport.h"
@@ -130,6 +131,31 @@ TEST_F(RendererComponent, TheStoredFieldsComeInOrderWithBothAlignments)
     memcpy(sorting, bytes.data() + 80, 4);
     EXPECT_EQ(sorting[0], 0);
     EXPECT_EQ(sorting[1], -3);
+}
+
+TEST_F(RendererComponent, TheReferencePassVisitsSlotsThenRootThenAnchor)
+{
+    struct Collect : ReferenceRemapFunctor
+    {
+        std::vector<int32_t> ids;
+        std::vector<uint32_t> flags;
+        int32_t Remap(int32_t id, uint32_t f) override
+        {
+            ids.push_back(id);
+            flags.push_back(f);
+            return id;
+        }
+    };
+    StoredRenderer stored;
+    Collect collect;
+    ReferenceRemapTransfer walk(0, false, &collect);
+    stored.renderer->TransferEntry(walk);
+    const int32_t anchor = GetTransform(*stored.anchorObject)->GetInstanceID();
+    EXPECT_EQ(collect.ids, (std::vector<int32_t>{stored.gameObject->GetInstanceID(), 9001, 9002, anchor, anchor}));
+    ASSERT_EQ(collect.flags.size(), 5u);
+    EXPECT_EQ(collect.flags[1] & 1u, 0u);
+    EXPECT_EQ(collect.flags[3] & 1u, 1u); // the static batch root
+    EXPECT_EQ(collect.flags[4] & 1u, 0u);
 }
 
 TEST_F(RendererComponent, AMeshRendererReadsBackThroughTheAssetFileManagerInEveryForm)
