@@ -41,6 +41,55 @@ Renderer* TargetRenderer(const BoundCurve& bind)
 }
 
 MaterialPropertyBinding* s_Binding = nullptr;
+MaterialSlotBinding* s_SlotBinding = nullptr;
+
+const char kSlotPrefix[] = "m_Materials.Array.data[";
+}
+
+bool MaterialSlotBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const
+{
+    if (attribute.empty() || attribute.find('[') == std::string::npos || attribute.find(']') == std::string::npos)
+        return false;
+    if (attribute.compare(0, sizeof(kSlotPrefix) - 1, kSlotPrefix) != 0)
+        return false;
+    // Digits up to the closing bracket; anything else (a sign, an overflow) is not a slot.
+    const size_t start = sizeof(kSlotPrefix) - 1;
+    const size_t close = attribute.find(']', start);
+    if (close == std::string::npos || close == start || close - start > 9)
+        return false;
+    uint32_t index = 0;
+    for (size_t i = start; i < close; ++i)
+    {
+        if (attribute[i] < '0' || attribute[i] > '9')
+            return false;
+        index = index * 10 + (uint32_t)(attribute[i] - '0');
+    }
+    if (!isPPtrCurve)
+        return false;
+    binding.attribute = index;
+    return true;
+}
+
+int32_t MaterialSlotBinding::BindValue(Object&, const GenericBinding& binding, uint32_t& boundAttribute) const
+{
+    boundAttribute = binding.attribute;
+    return ClassID_Material;
+}
+
+int32_t MaterialSlotBinding::GetPPtrValue(const BoundCurve& bind) const
+{
+    Renderer* renderer = TargetRenderer(bind);
+    if (renderer == nullptr || bind.attribute >= (uint32_t)renderer->GetMaterialCount())
+        return 0;
+    return renderer->GetMaterial((int32_t)bind.attribute).GetInstanceID();
+}
+
+void MaterialSlotBinding::SetPPtrValue(const BoundCurve& bind, int32_t instanceID) const
+{
+    Renderer* renderer = TargetRenderer(bind);
+    if (renderer == nullptr || bind.attribute >= (uint32_t)renderer->GetMaterialCount())
+        return;
+    renderer->SetMaterial(PPtr<Material>(instanceID), (int32_t)bind.attribute);
 }
 
 bool MaterialPropertyBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const
@@ -154,6 +203,8 @@ void InitializeMaterialPropertyAnimationBinding()
 {
     if (s_Binding != nullptr)
         return;
+    s_SlotBinding = KAVRA_NEW(MaterialSlotBinding, kMemAnimation)();
+    AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialSlotBinding::kCustomType, s_SlotBinding);
     s_Binding = KAVRA_NEW(MaterialPropertyBinding, kMemAnimation)();
     AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialPropertyBinding::kCustomType, s_Binding);
 }
@@ -164,4 +215,6 @@ void CleanupMaterialPropertyAnimationBinding()
         return;
     AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialPropertyBinding::kCustomType, nullptr);
     KAVRA_DELETE(s_Binding, kMemAnimation);
+    AnimationBindingTable::RegisterCustomBinding(ClassID_Renderer, MaterialSlotBinding::kCustomType, nullptr);
+    KAVRA_DELETE(s_SlotBinding, kMemAnimation);
 }

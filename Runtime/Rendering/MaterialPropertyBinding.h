@@ -37,6 +37,22 @@ public:
     int32_t BindValue(Object& target, const GenericBinding& binding, uint32_t& boundAttribute) const override;
 };
 
-// The renderer module's start-up and shutdown: one binding registered for class 25.
+// Lets object-reference curves swap a renderer's materials ("m_Materials.Array.data[2]"); the bound
+// word is the slot index, and slots outside the renderer's list read null and ignore writes.
+class MaterialSlotBinding : public IAnimationBinding
+{
+public:
+    enum { kCustomType = 21 };
+
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    void SetPPtrValue(const BoundCurve& bind, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const BoundCurve& bind) const override;
+    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const override;
+    // Answers the value class, Material.
+    int32_t BindValue(Object& target, const GenericBinding& binding, uint32_t& boundAttribute) const override;
+};
+
+// The renderer module's start-up and shutdown: both bindings registered for class 25.
 void InitializeMaterialPropertyAnimationBinding();
 void CleanupMaterialPropertyAnimationBinding();

@@ -1,6 +1,10 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(MeshRenderer)
 
 void MeshRenderer::Render(int32_t subsetIndex, const VertexChannelBindings& bindings)
 {

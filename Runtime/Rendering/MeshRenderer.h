@@ -7,6 +7,7 @@
 class MeshRenderer : public Renderer
 {
     KAVRA_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
+    KAVRA_DECLARE_SERIALIZE(MeshRenderer)
 
 public:
     MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
@@ -15,7 +16,7 @@ public:
     void SetSharedMesh(PPtr<Mesh> mesh)
     {
         m_Mesh = mesh;
-        SetBoundsDirty();
+        BoundsChanged();
     }
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
 
@@ -26,5 +27,12 @@ protected:
     AABB ComputeLocalBounds() override;
 
 private:
+    // Not stored: the mesh filter hands it over.
     PPtr<Mesh> m_Mesh;
 };
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}

@@ -5,13 +5,22 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/MaterialPropertyBinding.h"
 #include "Runtime/Rendering/SceneHooks.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(Renderer)
 
 namespace
 {
+// Held by instance ID: whoever destroys it leaves a null behind, not a dangling pointer.
+PPtr<Transform> s_IdentityTransform;
+
 // Bit of the game object's supported-message mask: a component handles "OnWillRenderObject".
 constexpr uint32_t kSupportsWillRenderObject = 0x10;
 
@@ -71,6 +80,28 @@ void Renderer::InitializeClass()
 {
     GameObject::RegisterMessageHandler(ClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, ParamInt);
     GameObject::RegisterMessageHandler(ClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, ParamNone);
+    InitializeMaterialPropertyAnimationBinding();
+}
+
+void Renderer::PostInitializeClass()
+{
+    if (s_IdentityTransform.Get() != nullptr)
+        return;
+    GameObject* go = CreateGameObjectWithHideFlags("", false, kHideAndDontSave, "Transform", nullptr);
+    if (go == nullptr)
+        return;
+    s_IdentityTransform = PPtr<Transform>(static_cast<Transform*>(go->QueryComponentExactType(ClassID_Transform)));
+}
+
+void Renderer::CleanupClass()
+{
+    s_IdentityTransform = PPtr<Transform>();
+    CleanupMaterialPropertyAnimationBinding();
+}
+
+Transform* Renderer::GetIdentityTransform()
+{
+    return s_IdentityTransform.Get();
 }
 
 bool Renderer::ShouldBeInScene()
@@ -198,6 +229,7 @@ void Renderer::PostLoad(int32_t mode)
         SetVisible(m_VisibleRequest);
     GameObject* go = GetGameObjectPtr();
     SetRendererListMembership(go != nullptr && go->IsActive());
+    SetSorting(m_StoredSortingLayer, m_StoredSortingOrder);
 }
 
 void Renderer::Deactivate(int32_t mode)
@@ -246,7 +278,7 @@ void Renderer::SetMaterial(PPtr<Material> material, int32_t index)
         return;
     }
     if ((size_t)index >= m_Materials.size())
-        m_Materials.resize_initialized((size_t)index + 1, PPtr<Material>());
+        SetMaterialCount(index + 1);
     m_Materials[index] = material;
 }
 
@@ -254,7 +286,170 @@ void Renderer::SetMaterialCount(int32_t count)
 {
     if (count < 0)
         count = 0;
-    m_Materials.resize_initialized((size_t)count, PPtr<Material>());
+    if ((size_t)count == m_Materials.size())
+        return;
+    // Exactly the new size: renderers are many, slots few.
+    dynamic_array<PPtr<Material>> resized(kMemRenderer);
+    resized.reserve((size_t)count);
+    for (int32_t i = 0; i < count; ++i)
+        resized.push_back((size_t)i < m_Materials.size() ? m_Materials[i] : PPtr<Material>());
+    m_Materials.swap(resized);
+    ClampSubsetIndicesToMaterials();
+    BoundsChanged();
+}
+
+Material* Renderer::GetMaterialInstance(int32_t index, bool quiet)
+{
+    if (index < 0)
+        return nullptr;
+    Material* shared = index < GetMaterialCount() ? m_Materials[index].Get() : nullptr;
+    Material* own = Material::GetInstanceForRenderer(shared, this, quiet);
+    if (own != shared)
+    {
+        if (index + 1 > GetMaterialCount())
+            SetMaterialCount(index + 1);
+        m_Materials[index] = PPtr<Material>(own);
+    }
+    return own;
+}
+
+int32_t Renderer::GetSubsetIndex(int32_t index) const
+{
+    if (m_SubsetIndices.empty())
+        return index;
+    // Damaged data may leave fewer subsets than the loop asks for.
+    if (index < 0 || (size_t)index >= m_SubsetIndices.size())
+        return index;
+    return (int32_t)m_SubsetIndices[index];
+}
+
+void Renderer::SetSubsetIndex(int32_t index, int32_t subset)
+{
+    if (index < 0)
+        return;
+    if (index >= GetMaterialCount())
+        SetMaterialCount(index + 1);
+    if (m_SubsetIndices.empty())
+    {
+        m_SubsetIndices.resize_uninitialized(m_Materials.size());
+        for (size_t k = 0; k < m_SubsetIndices.size(); ++k)
+            m_SubsetIndices[k] = (uint32_t)k;
+    }
+    m_SubsetIndices[index] = (uint32_t)subset;
+    // The render transform changes with batching.
+    TransformChanged();
+}
+
+void Renderer::ClearSubsetIndices()
+{
+    m_SubsetIndices.resize_uninitialized(0);
+    TransformChanged();
+}
+
+void Renderer::ClampSubsetIndicesToMaterials()
+{
+    if (m_SubsetIndices.empty() || m_SubsetIndices.size() == m_Materials.size())
+        return;
+    const size_t old = m_SubsetIndices.size();
+    dynamic_array<uint32_t> resized(kMemRenderer);
+    resized.reserve(m_Materials.size());
+    for (size_t k = 0; k < m_Materials.size(); ++k)
+        resized.push_back(k < old ? m_SubsetIndices[k] : (uint32_t)k);
+    m_SubsetIndices.swap(resized);
+    BoundsChanged();
+}
+
+void Renderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ClampSubsetIndicesToMaterials();
+}
+
+void Renderer::SmartReset()
+{
+    if (GetMaterialCount() == 1)
+        return;
+    dynamic_array<PPtr<Material>> single(kMemRenderer);
+    single.push_back(PPtr<Material>());
+    m_Materials.swap(single);
+    ClampSubsetIndicesToMaterials();
+    BoundsChanged();
+}
+
+Transform* Renderer::GetRenderTransform()
+{
+    if (m_SubsetIndices.empty())
+    {
+        GameObject* go = GetGameObjectPtr();
+        return go != nullptr ? static_cast<Transform*>(go->QueryComponentExactType(ClassID_Transform)) : nullptr;
+    }
+    if (Transform* root = m_StaticBatchRoot.Get())
+        return root;
+    return GetIdentityTransform();
+}
+
+Vector3f Renderer::GetLightProbeSamplePosition(const Vector3f& fallback) const
+{
+    if (Transform* anchor = m_LightProbeAnchor.Get())
+        return anchor->GetPosition();
+    return fallback;
+}
+
+uint32_t Renderer::GetSortingLayerUserID() const
+{
+    return m_StoredSortingLayer == 0 ? 0u : SortingLayerUserIDOfValue(m_StoredSortingLayer);
+}
+
+std::string Renderer::GetSortingLayerName() const
+{
+    return m_StoredSortingLayer == 0 ? std::string() : SortingLayerNameOfValue(m_StoredSortingLayer);
+}
+
+void Renderer::SetSortingLayerValue(int32_t value)
+{
+    if (value == m_StoredSortingLayer)
+        return;
+    m_StoredSortingLayer = (int16_t)value;
+    SetSorting(m_StoredSortingLayer, m_StoredSortingOrder);
+}
+
+void Renderer::SetSortingLayerUserID(uint32_t userID)
+{
+    SetSortingLayerValue(SortingLayerValueByUserID(userID));
+}
+
+void Renderer::SetSortingLayerName(const std::string& name)
+{
+    SetSortingLayerValue(SortingLayerValueByName(name));
+}
+
+void Renderer::SetSortingOrder(int16_t order)
+{
+    if (order == m_StoredSortingOrder)
+        return;
+    m_StoredSortingOrder = order;
+    SetSorting(m_StoredSortingLayer, m_StoredSortingOrder);
+}
+
+void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block)
+{
+    ClearCustomProperties();
+    GetOrCreateCustomProperties() = block;
+    ComputeCustomPropertiesHash();
+}
+
+void Renderer::ClearPropertyBlock()
+{
+    ClearCustomProperties();
+    ComputeCustomPropertiesHash();
+}
+
+void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const
+{
+    if (const MaterialPropertyBlock* block = GetCustomProperties())
+        out = *block;
+    else
+        out.Clear();
 }
 
 int32_t Renderer::GetLayer() const
@@ -265,25 +460,35 @@ int32_t Renderer::GetLayer() const
 
 void Renderer::UpdateTransformInfo()
 {
-    m_WorldMatrix.SetIdentity();
-    m_TransformType = kNoScale;
+    Transform* transform = GetRenderTransform();
+    // The full matrix is taken again on a bounds-only refresh too: the stored one has lost its
+    // non-uniform scale, and world bounds taken from it would miss that scale.
     m_InverseScale = 1.0f;
-    GameObject* go = GetGameObjectPtr();
-    Transform* transform = go != nullptr ? static_cast<Transform*>(go->QueryComponentExactType(ClassID_Transform)) : nullptr;
     if (transform != nullptr)
-    {
         m_TransformType = transform->CalculateTransformMatrix(m_WorldMatrix);
-        if ((m_TransformType & kUniformScale) != 0)
-        {
-            const float scale = Magnitude(m_WorldMatrix.GetAxisX());
-            m_InverseScale = scale > 0.0f ? 1.0f / scale : 1.0f;
-        }
+    else
+    {
+        m_WorldMatrix.SetIdentity();
+        m_TransformType = kNoScale;
     }
     if (m_BoundsDirty)
         m_LocalAABB = ComputeLocalBounds();
     TransformAABB(m_LocalAABB, m_WorldMatrix, m_WorldAABB);
+    if (m_TransformType == kNoScale || transform == nullptr)
+        return;
+    // Draw with rotation and translation (and a uniform scale); a non-uniform scale moves into the
+    // local bounds, so they stay in the space of the matrix drawn with.
+    Matrix4x4f scaleDelta;
+    float uniformScale = 1.0f;
+    const uint32_t type = transform->CalculateWorldMatrixSplitScale(m_WorldMatrix, scaleDelta, uniformScale);
+    m_InverseScale = uniformScale != 0.0f ? 1.0f / uniformScale : 1.0f;
+    if ((type & kNonUniformScale) != 0)
+    {
+        const AABB local = ComputeLocalBounds();
+        TransformAABB(local, scaleDelta, m_LocalAABB);
+    }
 }
 
-// The renderer module owns the binding that lets animation drive material properties.
-static RegisterRuntimeInitializeAndCleanup s_MaterialPropertyBindingRegistration(
+// The renderer module owns the bindings that let animation drive material slots and properties.
+static RegisterRuntimeInitializeAndCleanup s_MaterialAnimationBindingRegistration(
     InitializeMaterialPropertyAnimationBinding, CleanupMaterialPropertyAnimationBinding);

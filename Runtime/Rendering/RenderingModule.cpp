@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/RenderingFrameSteps.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Pipeline.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Textures/LightmapSettings.h"
@@ -49,7 +50,9 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
-    SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
+                          &Renderer::PostInitializeClass, &Renderer::CleanupClass);
     // GameObject.CreatePrimitive: the script layer lies below the meshes and renderers it needs.
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Support/LogCapture.h"
 
 std::vector<std::string>& VisibilityReceiver::Log()
@@ -66,6 +67,7 @@ public:
     {
         // The module registration the player does, then the object model's start-up: the scene
         // settings class callbacks create the registry.
+        RegisterModule_Shaders();
         RegisterModule_Rendering();
         RegisterModule_Lighting();
         Object::RegisterClassCallbacks(kTestSceneRendererClassID, &RegisterTestClasses, &InitializeTestClasses,
