@@ -2,15 +2,42 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(MeshFilter)
+
+namespace
+{
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<MeshFilter*>(receiver)->SyncMeshToRenderer();
+}
+} // namespace
 
 void MeshFilter::InitializeClass()
 {
     RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
     RegisterTypeNameEquivalence("PPtr<LodMesh>", "PPtr<Mesh>");
+    GameObject::RegisterMessageHandler(ClassID_MeshFilter, kOnDidAddComponent, &HandleDidAddComponent, ClassID_Component);
+}
+
+void MeshFilter::PostLoad(int32_t mode)
+{
+    Super::PostLoad(mode);
+    SyncMeshToRenderer();
+}
+
+void MeshFilter::SyncMeshToRenderer()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(gameObject->QueryComponentExactType(ClassID_MeshRenderer));
+    if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh)
+        renderer->SetSharedMesh(m_Mesh);
 }
 
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)

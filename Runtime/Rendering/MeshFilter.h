@@ -19,6 +19,10 @@ public:
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     // Stores the mesh and hands it to the game object's mesh renderer.
     void SetSharedMesh(PPtr<Mesh> mesh);
+    // A filter read from a file, or a renderer added beside it, leaves the renderer without the
+    // filter's mesh until these run.
+    void PostLoad(int32_t mode) override;
+    void SyncMeshToRenderer();
 
 private:
     PPtr<Mesh> m_Mesh;

@@ -15,6 +15,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Rendering/MaterialPropertyBinding.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
@@ -212,6 +214,27 @@ TEST_F(RendererComponent, AMeshRendererReadsBackThroughTheAssetFileManagerInEver
             DeleteLoadedObjects(data, path);
             Renderer::ProcessPendingSceneUpdates();
         }
+}
+
+// The mesh filter hears of a renderer added beside it and hands over its mesh (a renderer read from
+// a file gets it from the filter's post-load step, which the culling pixel tests load a level for).
+TEST_F(RendererComponent, AMeshRendererAddedAfterItsMeshFilterTakesTheFilterMesh)
+{
+    GameObject* gameObject = NewGameObject("Filtered");
+    Mesh* mesh = NewObject<Mesh>();
+    Mesh* other = NewObject<Mesh>();
+    MeshFilter* filter = NewObject<MeshFilter>();
+    gameObject->AttachComponent(*filter);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
+    gameObject->AttachComponent(*renderer);
+    EXPECT_EQ(renderer->GetSharedMesh(), PPtr<Mesh>(mesh));
+    filter->SetSharedMesh(PPtr<Mesh>(other));
+    EXPECT_EQ(renderer->GetSharedMesh(), PPtr<Mesh>(other));
+    DeleteGameObjectTree(gameObject);
+    Renderer::ProcessPendingSceneUpdates();
+    DeleteObjectInternal(mesh);
+    DeleteObjectInternal(other);
 }
 
 TEST_F(RendererComponent, RegistrationGoesThroughThePendingPassAndFollowsActivity)

@@ -2,8 +2,9 @@
 // The built-in meshes as the player gets them: "kavra default resources" written by the resource
 // generator into a temporary folder and read back through the asset-file manager. Files of the
 // same meshes under another "m_StreamCompression" are written from the loaded ones by the data
-// writer and read back the same way. Loaded objects go when the scope ends, and the manager too if
-// the scope made it. Programs using this link kavra_builtin_resource_writer.
+// writer and read back the same way. Other rows of the default resources load on request. Loaded
+// objects go when the scope ends, and the manager too if the scope made it. Programs using this
+// link kavra_builtin_resource_writer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -106,6 +107,17 @@ public:
             loaded.push_back(mesh);
         }
         return loaded;
+    }
+
+    // Another object of the default resources (a shader, a material) by its row's file ID, read the
+    // same way and gone with the meshes; null when missing or of another class.
+    Object* LoadDefaultResource(int32_t localFileID, int32_t classID)
+    {
+        if (m_Paths.empty())
+            return nullptr;
+        const int32_t id = GetAssetFileManager().GetInstanceIDFromPathAndFileID(m_Paths.front(), localFileID);
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->GetClassID() == classID ? object : nullptr;
     }
 
     std::vector<Entry> meshes;
