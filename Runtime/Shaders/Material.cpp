@@ -290,6 +290,18 @@ void Material::CopyPropertiesFromMaterial(Material& source)
 
 // ---------------------------------------------------------------- properties
 
+// Every setter ends alike: recorded passes go stale, and a runtime sheet, when there is one, takes
+// the value and the state hashes follow it.
+template <typename Apply>
+void Material::ApplyToRuntimeSheet(FastPropertyName name, Apply apply)
+{
+    m_PassCacheDirty = true;
+    if (m_Properties == nullptr)
+        return;
+    apply(*m_Properties);
+    UpdateStateHashesForProperty(name);
+}
+
 bool Material::HasProperty(FastPropertyName name)
 {
     return EnsureRuntimeSheet() && m_Properties->HasProperty(name.index);
@@ -309,11 +321,9 @@ void Material::SetFloat(FastPropertyName name, float value)
     KavraPropertySheet::FloatMap::iterator saved = m_SavedProperties.m_Floats.find(name);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetFloatProp(name.index, value);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetFloatProp(name.index, value);
+    });
 }
 
 ColorRGBAf Material::GetColor(FastPropertyName name)
@@ -336,11 +346,9 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& color)
     KavraPropertySheet::ColorMap::iterator saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second = color;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetColorProp(name.index, IsLinearColorProperty(*m_Properties, name.index) ? ToLinear(color) : color);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetColorProp(name.index, IsLinearColorProperty(sheet, name.index) ? ToLinear(color) : color);
+    });
 }
 
 void Material::SetColorComponent(FastPropertyName name, int32_t channel, float value)
@@ -351,13 +359,11 @@ void Material::SetColorComponent(FastPropertyName name, int32_t channel, float v
     KavraPropertySheet::ColorMap::iterator saved = m_SavedProperties.m_Colors.find(name);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second.GetPtr()[channel] = value;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    // Animation sets channels one at a time; each is converted, alpha too.
-    const float stored = IsLinearColorProperty(*m_Properties, name.index) ? GammaToLinearSpace(value) : value;
-    m_Properties->SetVectorComponent(name.index, channel, stored);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        // Animation sets channels one at a time; each is converted, alpha too.
+        const float stored = IsLinearColorProperty(sheet, name.index) ? GammaToLinearSpace(value) : value;
+        sheet.SetVectorComponent(name.index, channel, stored);
+    });
 }
 
 Object* Material::GetTexture(FastPropertyName name)
@@ -375,11 +381,9 @@ void Material::SetTexture(FastPropertyName name, Object* texture)
     KavraPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Texture = texture != nullptr ? texture->GetInstanceID() : 0;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetTexture(name.index, AsTexEnvTexture(texture));
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetTexture(name.index, AsTexEnvTexture(texture));
+    });
 }
 
 Vector2f Material::GetTextureScale(FastPropertyName name)
@@ -406,11 +410,9 @@ void Material::SetTextureScale(FastPropertyName name, const Vector2f& scale)
     KavraPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Scale = scale;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetTextureScale(name.index, scale.x, scale.y);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetTextureScale(name.index, scale.x, scale.y);
+    });
 }
 
 void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
@@ -419,11 +421,9 @@ void Material::SetTextureOffset(FastPropertyName name, const Vector2f& offset)
     KavraPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.m_TexEnvs.find(name);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Offset = offset;
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetTextureOffset(name.index, offset.x, offset.y);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetTextureOffset(name.index, offset.x, offset.y);
+    });
 }
 
 void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
@@ -437,11 +437,9 @@ void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t com
         Vector2f& target = component < 2 ? saved->second.m_Scale : saved->second.m_Offset;
         (component % 2 == 0 ? target.x : target.y) = value;
     }
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetTextureScaleOffsetComponent(name.index, component, value);
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetTextureScaleOffsetComponent(name.index, component, value);
+    });
 }
 
 Matrix4x4f Material::GetMatrix(FastPropertyName name)
@@ -460,11 +458,9 @@ Matrix4x4f Material::GetMatrix(FastPropertyName name)
 void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
 {
     EnsureRuntimeSheet();
-    m_PassCacheDirty = true;
-    if (m_Properties == nullptr)
-        return;
-    m_Properties->SetFloatArray(name.index, 16, value.GetPtr());
-    UpdateStateHashesForProperty(name);
+    ApplyToRuntimeSheet(name, [&](ShaderLang::PropertySheet& sheet) {
+        sheet.SetFloatArray(name.index, 16, value.GetPtr());
+    });
 }
 
 void Material::SetBuffer(FastPropertyName name, int32_t handle)

@@ -148,6 +148,9 @@ private:
     void ReleaseRuntimeSheet();
     void TakeRuntimeSheet(ShaderLang::PropertySheet* sheet);
     bool EnsureRuntimeSheet();
+    // Marks recorded passes stale and, when a runtime sheet exists, hands it to apply.
+    template <typename Apply>
+    void ApplyToRuntimeSheet(FastPropertyName name, Apply apply);
     void KeywordsChanged();
     void RecomputeShadowHash(ShaderLang::Pass* pass, uint32_t& hash);
     void RecomputePropertyStateHash(Shader& shader);
