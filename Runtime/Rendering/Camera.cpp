@@ -10,6 +10,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Serialization/ConvertingReader.h"
@@ -42,41 +43,18 @@ void DrawIntermediateList(const IntermediateRenderers& list, uint32_t cullingMas
         renderer->Render(renderer->GetSubsetIndex(0), bindings);
     }
 }
-// What culling found visible: scene renderers and both immediate-draw lists, with the transform
-// data culling copied after the scripts ran.
-void DrawVisibleNodes(const CullResults& results)
-{
-    static const FastPropertyName kColor("_Color");
-    GfxDevice& device = GetGfxDevice();
-    VertexChannelBindings bindings;
-    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
-    for (const VisibleNode& node : results.visibleNodes)
-    {
-        RendererBase* renderer = node.renderer;
-        device.SetWorldMatrix(node.worldMatrix);
-        for (int32_t m = 0; m < renderer->GetMaterialCount(); ++m)
-        {
-            ColorRGBAf color(1, 1, 1, 1);
-            if (Material* material = renderer->GetMaterial(m).Get())
-            {
-                if (material->HasProperty(kColor))
-                    color = material->GetColor(kColor);
-            }
-            device.SetColor(color.GetPtr());
-            renderer->Render(m, bindings);
-        }
-    }
-}
 } // namespace
 
 Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     m_CustomProjection.SetIdentity();
+    m_RenderLoop = CreateRenderLoop(*this);
 }
 
 Camera::~Camera()
 {
     m_IntermediateRenderers.Clear(0);
+    DeleteRenderLoop(m_RenderLoop);
 }
 
 void Camera::InitializeClass()
@@ -228,7 +206,7 @@ void Camera::Render(CullResults& results, int32_t renderFlags)
     device.SetViewMatrix(GetWorldToCameraMatrix());
     if (results.culled)
     {
-        DrawVisibleNodes(results);
+        DispatchRenderLoop(*m_RenderLoop, kRenderPathForward, results);
     }
     else
     {

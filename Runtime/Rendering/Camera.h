@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 struct CullResults;
+struct RenderLoop;
 class RenderTexture;
 
 class Camera : public Behaviour
@@ -106,4 +107,5 @@ private:
     bool m_ImplicitProjection = true;
     Matrix4x4f m_CustomProjection;
     IntermediateRenderers m_IntermediateRenderers;
+    RenderLoop* m_RenderLoop = nullptr;
 };

@@ -2,6 +2,7 @@
 // The renderer that draws the mesh of its game object's mesh filter with its materials.
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
 #include "Runtime/Rendering/Renderer.h"
 
 class MeshRenderer : public Renderer
@@ -22,6 +23,8 @@ public:
 
     // Draws the subset's sub-mesh of the mesh; nothing without a mesh.
     void Render(int32_t subsetIndex, const VertexChannelBindings& bindings) override;
+    // Draws a batcher run of two or more mesh-renderer draws with the run's bindings.
+    static void RenderBatch(const BatchedDraw* draws, int32_t count, const VertexChannelBindings& bindings);
 
 protected:
     AABB ComputeLocalBounds() override;
