@@ -1,0 +1,562 @@
+// The forward rendering path on the OpenGL device (surfaceless llvmpipe), in one run:
+// - a wall of N lit cubes (game objects with MeshFilter and MeshRenderer sharing the built-in cube
+//   mesh and one material of the shipped "Diffuse" shader) seen by one camera that renders into a
+//   1280x720 render texture, driven through the player's frame steps (the render manager's renderer
+//   update, PlayerRenderFrame: culling, Camera::Render and the camera's render loop), against the
+//   same draw list made directly with GL calls: the mesh's own vertex and index buffers, the
+//   fixed-function state the Diffuse pass asks for (one directional light, the material colour as
+//   ambient and diffuse, a white texture modulated by the lit colour), the camera's matrices and
+//   the render texture's framebuffer. The two sides take turns within each iteration and every
+//   frame ends with glFinish, so llvmpipe's deferred rasterisation is counted on both.
+//   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio).
+// - the same scene in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/), beside the
+//   engine's frame of the same scene measured in the same benchmark: 1,000 cubes with a shadowed
+//   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
+//   engine faster).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
+#include "Runtime/Gfx/GL/VBOGL.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Main/PlayerLoop.h"
+#include "Runtime/Main/PlayerStartup.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/SceneHooks.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kFieldOfView = 60.0f, kNear = 0.3f, kFar = 1000.0f;
+constexpr float kSpacing = 1.5f;
+const ColorRGBAf kCubeColor(0.8f, 0.6f, 0.4f, 1.0f);
+const ColorRGBAf kClearColor(0.19f, 0.3f, 0.47f, 1.0f);
+// The directional light: towards the light, in world space, and its colour.
+const float kLightDirection[4] = {-0.5f, 0.7f, -0.5f, 0.0f};
+const float kLightColor[4] = {1.0f, 0.95f, 0.9f, 1.0f};
+const float kAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The wall of cubes (the Godot peer's Main.gd lays it out the same way): ceil(sqrt(1.6 N)) columns
+// spaced 1.5 apart, centred on the view axis, far enough for all of it to be in view.
+struct GridLayout
+{
+    int columns;
+    int rows;
+    float distance;
+};
+
+GridLayout LayoutFor(int count)
+{
+    GridLayout g;
+    g.columns = (int)std::ceil(std::sqrt(count * 1.6));
+    g.rows = (count + g.columns - 1) / g.columns;
+    const float tanHalf = std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = (float)kWidth / (float)kHeight;
+    g.distance = std::max(g.columns * kSpacing * 0.5f / (tanHalf * aspect), g.rows * kSpacing * 0.5f / tanHalf) * 1.1f + 1.0f;
+    return g;
+}
+
+// The engine as the player starts it in batch mode, on the direct device, with the built-in
+// resources written into a scratch folder; one camera into a 1280x720 render texture and the
+// shared cube mesh and material. Started once per program.
+struct Engine
+{
+    bool ok = false;
+    const char* error = "not started";
+    std::string folder;
+    Mesh* cube = nullptr;
+    Material* material = nullptr;
+    RenderTexture* target = nullptr;
+    Camera* camera = nullptr;
+
+    Engine()
+    {
+        char pattern[] = "/tmp/kavra-bench-rendering-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+        {
+            error = "no scratch folder";
+            return;
+        }
+        folder = pattern;
+        const std::string contents = folder + "/Contents";
+        ExecuteInitializations();
+        if (GetAssetFileManagerPtr() == nullptr)
+            CreateAssetFileManager();
+        error = "the engine did not start";
+        if (!InitializeEngine())
+            return;
+        error = "the built-in resource files could not be written";
+        if (!WriteBuiltinResourceFiles(contents, contents + "/Data"))
+            return;
+        RegisterBuiltinResourceFiles(contents);
+        // The raw GL side issues its calls on this thread's context.
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        error = "no OpenGL device";
+        if (!InitializeEngineGraphics(true))
+            return;
+        error = "no built-in cube mesh";
+        Object* mesh = GetBuiltinResourceManager().GetResource(ClassID_Mesh, "Cube.fbx");
+        if (mesh == nullptr)
+            return;
+        cube = static_cast<Mesh*>(mesh);
+        error = "the Diffuse shader text could not be read";
+        std::string text;
+        if (!ReadBuiltinShaderText("Normal-Diffuse.shader", text))
+            return;
+        error = "no material made from the Diffuse shader";
+        material = Material::CreateMaterialFromShaderText(text.c_str(), 0);
+        if (material == nullptr || material->GetShader() == nullptr)
+            return;
+        material->SetColor(FastPropertyName("_Color"), kCubeColor);
+
+        error = "the render texture could not be created";
+        target = static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
+        if (target == nullptr)
+            return;
+        target->Reset();
+        target->SetWidth(kWidth);
+        target->SetHeight(kHeight);
+        target->SetDepthFormat(2);
+        target->PostLoad(kPostLoadCreated);
+        if (!target->Create())
+            return;
+
+        error = "no camera";
+        GameObject* cameraObject = CreateGameObject("Camera", "Camera", nullptr);
+        camera = cameraObject != nullptr ? static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera)) : nullptr;
+        if (camera == nullptr)
+            return;
+        camera->SetBackgroundColor(kClearColor);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetFieldOfView(kFieldOfView);
+        camera->SetNear(kNear);
+        camera->SetFar(kFar);
+        camera->SetTargetTexture(target);
+        ok = true;
+    }
+
+    ~Engine()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+Engine& GetEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+Transform* TransformOf(GameObject& gameObject)
+{
+    return AsTransform(gameObject.QueryComponentExactType(ClassID_Transform));
+}
+
+// The cubes of one benchmark, made the way a game makes them; one scene exists at a time.
+struct CubeScene
+{
+    int count = 0;
+    std::vector<GameObject*> cubes;
+    std::vector<Matrix4x4f> worlds;
+
+    CubeScene(Engine& engine, int n) : count(n)
+    {
+        const GridLayout grid = LayoutFor(n);
+        const float toRadians = 3.14159265f / 180.0f;
+        const Quaternionf rotation = EulerToQuaternion(Vector3f(20.0f * toRadians, 30.0f * toRadians, 0.0f));
+        cubes.reserve((size_t)n);
+        worlds.reserve((size_t)n);
+        for (int i = 0; i < n; ++i)
+        {
+            GameObject* cube = CreateGameObject("Cube", "MeshFilter", "MeshRenderer", nullptr);
+            if (cube == nullptr)
+                break;
+            cubes.push_back(cube);
+            const float x = ((float)(i % grid.columns) - (float)(grid.columns - 1) * 0.5f) * kSpacing;
+            const float y = ((float)(i / grid.columns) - (float)(grid.rows - 1) * 0.5f) * kSpacing;
+            Transform* transform = TransformOf(*cube);
+            transform->SetPositionAndRotation(Vector3f(x, y, grid.distance), rotation);
+            static_cast<MeshFilter*>(cube->QueryComponent(ClassID_MeshFilter))->SetSharedMesh(PPtr<Mesh>(engine.cube));
+            Renderer* renderer = static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(PPtr<Material>(engine.material), 0);
+            worlds.push_back(transform->GetLocalToWorldMatrix());
+        }
+    }
+
+    ~CubeScene()
+    {
+        for (GameObject* cube : cubes)
+            DestroyObjectHighLevel(cube, true);
+        // The renderers leave the scene registry with the queued removals.
+        if (GetSceneHooks().applyPendingRemovals != nullptr)
+            GetSceneHooks().applyPendingRemovals();
+        Renderer::ProcessPendingSceneUpdates();
+    }
+
+    bool Complete() const { return (int)cubes.size() == count; }
+};
+
+CubeScene* s_Scene = nullptr;
+
+CubeScene& GetScene(Engine& engine, int count)
+{
+    if (s_Scene == nullptr || s_Scene->count != count)
+    {
+        delete s_Scene;
+        s_Scene = new CubeScene(engine, count);
+    }
+    return *s_Scene;
+}
+
+void CallStep(void (*step)())
+{
+    if (step != nullptr)
+        step();
+}
+
+// One frame of the player's rendering: visibility start, the render manager's renderer update,
+// the cameras rendered, the frame ended, then glFinish.
+void EngineFrame()
+{
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    CallStep(steps.beginFrameVisibility);
+    CallStep(steps.renderManagerEndFrameUpdate);
+    PlayerRenderFrame(false);
+    GetGfxDevice().EndFrame();
+    CallStep(steps.sceneEndFrame);
+    gGL.glFinish();
+}
+
+// What the raw side draws with: the engine's own buffers and target, the camera's matrices and a
+// white texture of its own (the Diffuse pass's default _MainTex).
+struct RawGL
+{
+    GLuint framebuffer = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLuint whiteTexture = 0;
+    int stride = 0;
+    uintptr_t positionOffset = 0, normalOffset = 0, uvOffset = 0;
+    GLsizei indexCount = 0;
+    uintptr_t firstIndexByte = 0;
+    Matrix4x4f view, projection;
+    const char* error = nullptr;
+
+    RawGL(Engine& engine)
+    {
+        error = "the render texture has no framebuffer";
+        RenderTexture::SetActive(engine.target);
+        GLint bound = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        RenderTexture::SetActive(nullptr);
+        framebuffer = (GLuint)bound;
+        if (framebuffer == 0)
+            return;
+
+        error = "the cube mesh has no OpenGL buffer with positions, normals and uvs";
+        const uint32_t channels = (1u << kVertexChannelVertex) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTexCoord0);
+        VBOGL* vbo = dynamic_cast<VBOGL*>(engine.cube->GetDeviceBuffer(channels));
+        if (vbo == nullptr || engine.cube->GetSubMeshCount() == 0)
+            return;
+        const ChannelInfo& position = vbo->GetChannel(kVertexChannelVertex);
+        const ChannelInfo& normal = vbo->GetChannel(kVertexChannelNormal);
+        const ChannelInfo& uv = vbo->GetChannel(kVertexChannelTexCoord0);
+        if (!position.IsValid() || !normal.IsValid() || !uv.IsValid() || position.format != kChannelFormatFloat ||
+            normal.format != kChannelFormatFloat || uv.format != kChannelFormatFloat || position.stream != normal.stream ||
+            position.stream != uv.stream)
+            return;
+        const StreamInfo& stream = vbo->GetStream(position.stream);
+        stride = stream.stride;
+        positionOffset = stream.offset + position.offset;
+        normalOffset = stream.offset + normal.offset;
+        uvOffset = stream.offset + uv.offset;
+        vertexBuffer = vbo->GetVertexBufferName();
+        indexBuffer = vbo->GetIndexBufferName();
+        const SubMesh& subMesh = engine.cube->GetSubMeshFast(0);
+        if (subMesh.topology != kMeshTopologyTriangles)
+            return;
+        indexCount = (GLsizei)subMesh.indexCount;
+        firstIndexByte = subMesh.firstByte;
+
+        view = engine.camera->GetWorldToCameraMatrix();
+        projection = engine.camera->GetProjectionMatrix();
+
+        const uint8_t white[4 * 4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        gGL.glGenTextures(1, &whiteTexture);
+        gGL.glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        error = nullptr;
+    }
+
+    ~RawGL()
+    {
+        if (whiteTexture != 0)
+            gGL.glDeleteTextures(1, &whiteTexture);
+    }
+
+    void Frame(const std::vector<Matrix4x4f>& worlds) const
+    {
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        gGL.glViewport(0, 0, kWidth, kHeight);
+        gGL.glDisable(GL_SCISSOR_TEST);
+        gGL.glDepthMask(GL_TRUE);
+        gGL.glClearColor(kClearColor.r, kClearColor.g, kClearColor.b, kClearColor.a);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+        // The pass's state: depth test, back faces culled (clockwise fronts), opaque.
+        gGL.glUseProgramObjectARB(0);
+        gGL.glEnable(GL_DEPTH_TEST);
+        gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glEnable(GL_CULL_FACE);
+        gGL.glCullFace(GL_BACK);
+        gGL.glFrontFace(GL_CW);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_ALPHA_TEST);
+        gGL.glDisable(GL_FOG);
+
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(projection.GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glLoadMatrixf(view.GetPtr());
+
+        // One directional light (its direction taken through the view matrix), the material colour
+        // as ambient and diffuse.
+        const float black[4] = {0, 0, 0, 1};
+        gGL.glLightfv(GL_LIGHT0, GL_POSITION, kLightDirection);
+        gGL.glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightColor);
+        gGL.glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+        gGL.glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+        gGL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kAmbient);
+        gGL.glEnable(GL_LIGHT0);
+        gGL.glEnable(GL_LIGHTING);
+        gGL.glDisable(GL_COLOR_MATERIAL);
+        gGL.glMaterialfv(GL_FRONT, GL_AMBIENT, kCubeColor.GetPtr());
+        gGL.glMaterialfv(GL_FRONT, GL_DIFFUSE, kCubeColor.GetPtr());
+
+        // texture * primary
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+        gGL.glEnable(GL_TEXTURE_2D);
+        gGL.glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
+        gGL.glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(positionOffset));
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        gGL.glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(normalOffset));
+        gGL.glEnableClientState(GL_NORMAL_ARRAY);
+        gGL.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        gGL.glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(uvOffset));
+        gGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+
+        const void* indices = reinterpret_cast<const void*>(firstIndexByte);
+        for (const Matrix4x4f& world : worlds)
+        {
+            gGL.glLoadMatrixf(view.GetPtr());
+            gGL.glMultMatrixf(world.GetPtr());
+            gGL.glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+        }
+
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        gGL.glFinish();
+    }
+};
+
+// Pixels of the render texture that differ from the clear colour: both sides must cover the same.
+int CountCoveredPixels(GLuint framebuffer)
+{
+    std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 4);
+    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const int clear[3] = {(int)std::lround(kClearColor.r * 255), (int)std::lround(kClearColor.g * 255),
+                          (int)std::lround(kClearColor.b * 255)};
+    int covered = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (std::abs(pixels[i] - clear[0]) > 2 || std::abs(pixels[i + 1] - clear[1]) > 2 || std::abs(pixels[i + 2] - clear[2]) > 2)
+            ++covered;
+    return covered;
+}
+
+// The engine's draw calls of one frame (an untimed frame with the device's counters on).
+int CountEngineDrawCalls()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    EngineFrame();
+    device.EndFrameStats();
+    return device.GetFrameStats().counters.drawCalls;
+}
+
+bool StartScene(benchmark::State& state, int count, CubeScene*& scene)
+{
+    Engine& engine = GetEngine();
+    if (!engine.ok)
+    {
+        state.SkipWithError(engine.error);
+        return false;
+    }
+    scene = &GetScene(engine, count);
+    if (!scene->Complete())
+    {
+        state.SkipWithError("the cubes could not be created");
+        return false;
+    }
+    // The first frame registers the renderers and uploads the mesh; a second one settles llvmpipe.
+    EngineFrame();
+    EngineFrame();
+    return true;
+}
+
+void BM_ForwardFrame_OverRawGL(benchmark::State& state)
+{
+    const int count = (int)state.range(0);
+    CubeScene* scene = nullptr;
+    if (!StartScene(state, count, scene))
+        return;
+    Engine& engine = GetEngine();
+    RawGL raw(engine);
+    if (raw.error != nullptr)
+    {
+        state.SkipWithError(raw.error);
+        return;
+    }
+    const int drawCalls = CountEngineDrawCalls();
+    const int engineCovered = CountCoveredPixels(raw.framebuffer);
+    raw.Frame(scene->worlds);
+    const int rawCovered = CountCoveredPixels(raw.framebuffer);
+    GetGfxDevice().InvalidateState();
+    if (engineCovered == 0 || rawCovered == 0)
+    {
+        state.SkipWithError("a side drew nothing");
+        return;
+    }
+
+    double engineSeconds = 0.0, rawSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        EngineFrame();
+        const Clock::time_point b = Clock::now();
+        raw.Frame(scene->worlds);
+        const Clock::time_point c = Clock::now();
+        // The device's mirror of GL state is stale after the raw side.
+        GetGfxDevice().InvalidateState();
+        engineSeconds += Seconds(a, b);
+        rawSeconds += Seconds(b, c);
+    }
+    const double n = (double)state.iterations();
+    state.counters["engine_ms"] = engineSeconds * 1000.0 / n;
+    state.counters["raw_gl_ms"] = rawSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["covered_ratio"] = (double)engineCovered / (double)rawCovered;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ForwardFrame_OverRawGL)->Arg(1000)->Arg(10000)->ArgName("cubes")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Godot's average frame time as its peer scene prints it; negative when it could not be run.
+double RunGodotPeer(int cubes, bool shadows, std::string& output)
+{
+    const std::string command = std::string("'") + KAVRA_GODOT_PEER_SCRIPT + "' " + std::to_string(cubes) + " " +
+                                (shadows ? "1" : "0") + " 30 100 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1.0;
+    char line[512];
+    double ms = -1.0;
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        output += line;
+        double value = 0.0;
+        if (sscanf(line, "godot_frame_ms=%lf", &value) == 1)
+            ms = value;
+    }
+    pclose(pipe);
+    return ms;
+}
+
+void BM_GodotPeerFrame(benchmark::State& state)
+{
+    const int count = (int)state.range(0);
+    const bool shadows = state.range(1) != 0;
+    CubeScene* scene = nullptr;
+    if (!StartScene(state, count, scene))
+        return;
+    double godotMs = -1.0, engineMs = 0.0;
+    std::string output;
+    for (auto _ : state)
+    {
+        godotMs = RunGodotPeer(count, shadows, output);
+        if (godotMs < 0.0)
+            break;
+        // The engine's frame of the same scene right after, on the same machine load.
+        constexpr int kFrames = 30;
+        const Clock::time_point a = Clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            EngineFrame();
+        engineMs = Seconds(a, Clock::now()) * 1000.0 / kFrames;
+    }
+    if (godotMs < 0.0)
+    {
+        fprintf(stderr, "%s", output.c_str());
+        state.SkipWithError("the Godot peer did not run (godot3 and xvfb-run are needed)");
+        return;
+    }
+    state.counters["godot_ms"] = godotMs;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["godot_over_engine"] = engineMs > 0.0 ? godotMs / engineMs : 0.0;
+    state.counters["shadows"] = shadows ? 1 : 0;
+}
+BENCHMARK(BM_GodotPeerFrame)
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->ArgNames({"cubes", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+} // namespace
