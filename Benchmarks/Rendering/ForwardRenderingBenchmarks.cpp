@@ -8,17 +8,22 @@
 //   ambient and diffuse, a white texture modulated by the lit colour), the camera's matrices and
 //   the render texture's framebuffer. The two sides take turns within each iteration and every
 //   frame ends with glFinish, so llvmpipe's deferred rasterisation is counted on both.
-//   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio).
+//   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio). Also reported: the
+//   engine's draw calls per frame and covered_ratio, the pixels its picture covers over the raw
+//   one's (1 when both draw the same silhouettes).
 // - the same scene in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/), beside the
 //   engine's frame of the same scene measured in the same benchmark: 1,000 cubes with a shadowed
 //   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
-//   engine faster).
+//   engine faster). Godot's own frame time comes from GodotPeer/Main.gd (its average over 100
+//   frames after 30 of warm-up); the peer is refused when Godot did not report llvmpipe.
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL or --benchmark_filter=GodotPeer).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -466,6 +471,10 @@ void BM_ForwardFrame_OverRawGL(benchmark::State& state)
         return;
     }
     const int drawCalls = CountEngineDrawCalls();
+    // Each side's picture as the timed turns leave it: the engine's after a raw frame.
+    raw.Frame(scene->worlds);
+    GetGfxDevice().InvalidateState();
+    EngineFrame();
     const int engineCovered = CountCoveredPixels(raw.framebuffer);
     raw.Frame(scene->worlds);
     const int rawCovered = CountCoveredPixels(raw.framebuffer);
@@ -499,7 +508,8 @@ void BM_ForwardFrame_OverRawGL(benchmark::State& state)
 }
 BENCHMARK(BM_ForwardFrame_OverRawGL)->Arg(1000)->Arg(10000)->ArgName("cubes")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Godot's average frame time as its peer scene prints it; negative when it could not be run.
+// Godot's average frame time as its peer scene prints it; -1 when it could not be run, -2 when it
+// ran on another renderer than llvmpipe.
 double RunGodotPeer(int cubes, bool shadows, std::string& output)
 {
     const std::string command = std::string("'") + KAVRA_GODOT_PEER_SCRIPT + "' " + std::to_string(cubes) + " " +
@@ -514,7 +524,7 @@ double RunGodotPeer(int cubes, bool shadows, std::string& output)
         output += line;
         double value = 0.0;
         if (sscanf(line, "godot_frame_ms=%lf", &value) == 1)
-            ms = value;
+            ms = strstr(line, "renderer=llvmpipe") != nullptr ? value : -2.0;
     }
     pclose(pipe);
     return ms;
@@ -544,7 +554,8 @@ void BM_GodotPeerFrame(benchmark::State& state)
     if (godotMs < 0.0)
     {
         fprintf(stderr, "%s", output.c_str());
-        state.SkipWithError("the Godot peer did not run (godot3 and xvfb-run are needed)");
+        state.SkipWithError(godotMs < -1.5 ? "Godot did not render on llvmpipe"
+                                           : "the Godot peer did not run (godot3 and xvfb-run are needed)");
         return;
     }
     state.counters["godot_ms"] = godotMs;
