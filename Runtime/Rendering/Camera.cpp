@@ -153,6 +153,47 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
     return result;
 }
 
+Vector3f Camera::GetPosition() const
+{
+    GameObject* gameObject = const_cast<Camera*>(this)->GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? AsTransform(gameObject->QueryComponentExactType(ClassID_Transform)) : nullptr;
+    return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
+}
+
+void Camera::SetupRender(int32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    if ((renderFlags & kRenderFlagSetRenderTarget) != 0)
+        RenderTexture::SetActive(GetTargetTexture());
+    const Rectf rect = GetScreenViewportRect();
+    const int32_t viewport[4] = {(int32_t)std::lround(rect.x), (int32_t)std::lround(rect.y),
+                                 (int32_t)std::lround(rect.width), (int32_t)std::lround(rect.height)};
+    device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentViewport(viewport);
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+}
+
+void Camera::ClearNoSkybox(bool colorOnly)
+{
+    uint32_t flags = 0;
+    if (m_ClearFlags == kClearSkybox || m_ClearFlags == kClearSolidColor)
+        flags = colorOnly ? kGfxClearColor : kGfxClearAll;
+    else if (m_ClearFlags == kClearDepthOnly && !colorOnly)
+        flags = kGfxClearDepth | kGfxClearStencil;
+    if (flags == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // Only the camera's own rectangle.
+    const Rectf rect = GetScreenViewportRect();
+    device.SetScissorRect((int32_t)std::lround(rect.x), (int32_t)std::lround(rect.y), (int32_t)std::lround(rect.width),
+                          (int32_t)std::lround(rect.height));
+    const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    device.Clear(flags, color, 1.0f, 0);
+    device.DisableScissor();
+}
+
 void Camera::Cull(CullResults& results)
 {
     MessageData data;

@@ -64,6 +64,8 @@ public:
 
     void SetNear(float value) { m_Near = value; }
     void SetFar(float value) { m_Far = value; }
+    float GetNear() const { return m_Near; }
+    float GetFar() const { return m_Far; }
     void SetFieldOfView(float degrees) { m_FieldOfView = degrees; }
     bool GetOrthographic() const { return m_Orthographic; }
     void SetOrthographic(bool on) { m_Orthographic = on; }
@@ -78,6 +80,22 @@ public:
     void ResetProjectionMatrix() { m_ImplicitProjection = true; }
     // The transform's world-to-local without scale, looking down -z.
     Matrix4x4f GetWorldToCameraMatrix() const;
+    // The world position of the camera's transform (the origin without one).
+    Vector3f GetPosition() const;
+    // The pixel rectangle the render loops draw into (no intermediate textures yet: the viewport).
+    Rectf GetRenderRectangle() const { return GetScreenViewportRect(); }
+    // 0 default (by the projection), 1 perspective (squared distances), 2 orthographic (view depth).
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
+    // Render target (flag 2), viewport and matrices for drawing with this camera.
+    void SetupRender(int32_t renderFlags);
+    // Clears the viewport by the clear flags, a skybox clear as a colour clear.
+    void ClearNoSkybox(bool colorOnly);
+    // No skybox material exists yet.
+    void DrawSkyboxIfNeeded() {}
+    // No image filters or HDR yet.
+    bool NeedsIntermediateTexture() const { return false; }
+    bool ImageFiltersGrabScreen(bool /*hdr*/) const { return false; }
     // A camera with an automatic aspect follows the window; nothing to keep here yet.
     void WindowSizeHasChanged() {}
 
@@ -104,6 +122,7 @@ private:
     float m_FieldOfView = 60.0f;
     bool m_Orthographic = false;
     float m_OrthographicSize = 5.0f;
+    int32_t m_TransparencySortMode = 0;
     bool m_ImplicitProjection = true;
     Matrix4x4f m_CustomProjection;
     IntermediateRenderers m_IntermediateRenderers;

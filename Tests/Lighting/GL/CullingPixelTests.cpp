@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Support/BuiltinMeshFiles.h"
 #include "Support/TempFiles.h"
@@ -48,6 +49,8 @@ protected:
     void SetUp() override
     {
         TestGLDevice();
+        // Passes read material values through the device's lookups.
+        ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
@@ -56,13 +59,14 @@ protected:
             if (entry.name == "Cube.fbx")
                 cube = entry.mesh;
         ASSERT_NE(nullptr, cube);
-        // A shader that declares _Color, so the stored colour reaches the loaded material.
-        Shader* shader = nullptr;
-        for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
-            if (file.inDefaultResources && std::string(file.shaderName) == "Sprites/Default")
-                shader = static_cast<Shader*>(m_Builtins.LoadDefaultResource(file.localFileID, ClassID_Shader));
-        ASSERT_NE(nullptr, shader);
+        // A shader that declares _Color and draws it unlit, so the stored colour reaches the loaded
+        // material and the screen.
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript("Shader \"Tests/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
+                                      "SubShader { Pass { Cull Off Lighting Off Color [_Color] } } }"));
         ASSERT_NO_FATAL_FAILURE(WriteLevel(*cube, *shader));
+        DeleteObjectInternal(shader); // the level holds its own copy
         ASSERT_NO_FATAL_FAILURE(LoadLevel());
         AddCamera();
         // The end-of-frame step runs the pending pass that registers the woken renderers.

@@ -17,6 +17,8 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
 namespace
 {
@@ -34,6 +36,8 @@ protected:
     void SetUp() override
     {
         TestGLDevice();
+        // Passes read material values through the device's lookups.
+        ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
@@ -59,9 +63,20 @@ protected:
         for (Object* object : m_Objects)
             DeleteObjectInternal(object);
     }
+    // The render loop draws with the material's shader: one that shows _Color unlit.
     Material* MakeMaterial(const ColorRGBAf& color)
     {
+        if (m_ColorShader == nullptr)
+        {
+            m_ColorShader = NewObject<Shader>();
+            m_ColorShader->Reset();
+            EXPECT_TRUE(m_ColorShader->SetScript("Shader \"Tests/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
+                                                 "SubShader { Pass { Cull Off Lighting Off Color [_Color] } } }"));
+            m_Objects.push_back(m_ColorShader);
+        }
         Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShader(m_ColorShader);
         material->SetColor(FastPropertyName("_Color"), color);
         m_Objects.push_back(material);
         return material;
@@ -110,6 +125,7 @@ protected:
     }
 
     Mesh* m_Square = nullptr;
+    Shader* m_ColorShader = nullptr;
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Objects;
 };

@@ -1,0 +1,54 @@
+#pragma once
+// The orders in which the forward loop draws its passes: opaque items grouped by state and
+// roughly front to back, transparent ones back to front first; and the order of the shadow
+// collector's receivers.
+#include <cstdint>
+
+#include "Runtime/Rendering/RenderQueue.h"
+
+// One pass of an object the forward loop draws.
+struct RenderSortItem
+{
+    int32_t entryIndex;
+    // Bits 0-7 pass index, 8-15 pass type, bit 24 the object's first pass, bit 25 the object has
+    // two or more passes.
+    uint32_t passFlags;
+};
+
+enum : uint32_t
+{
+    kSortPassIndexMask = 0xFFu,
+    kSortPassTypeShift = 8,
+    kSortFirstPass = 1u << 24,
+    kSortMultiPass = 1u << 25,
+};
+
+class RenderObjectSorter
+{
+public:
+    explicit RenderObjectSorter(const RenderQueueEntry* entries) : m_Entries(entries) {}
+    bool OpaqueLess(const RenderSortItem& a, const RenderSortItem& b) const;
+    bool TransparentLess(const RenderSortItem& a, const RenderSortItem& b) const;
+
+private:
+    const RenderQueueEntry* m_Entries;
+};
+
+// Sorts items by the opaque or the transparent order.
+void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
+
+// A shadow-collector receiver: sort key (caster sort key, transform type, depth), the material's
+// state hash and the entry.
+struct ShadowCollectorSortData
+{
+    uint32_t sortKey;
+    uint32_t materialKey;
+    int32_t entryIndex;
+};
+static_assert(sizeof(ShadowCollectorSortData) == 12, "collector records are 12 bytes");
+
+// Caster sort key in bits 16-31, transform type in 14-15, the clip-space depth (0..1, clamped
+// below, 16383 above 1) in bits 0-13.
+uint32_t ComputeShadowCollectorSortKey(int32_t casterSortKey, int32_t transformType, float clipDepth);
+// By material key, then sort key (both unsigned).
+void SortShadowCollectorData(ShadowCollectorSortData* records, size_t count);

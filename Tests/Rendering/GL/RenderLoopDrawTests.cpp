@@ -1,0 +1,355 @@
+// The camera's render loop on the OpenGL device (llvmpipe): mesh renderers handed to the dispatcher
+// as visible nodes, drawn by the forward loop with shaders parsed from the texts in
+// Tests/Rendering/Shaders. Additive constant-colour passes show which passes ran and how often;
+// blended quads show the draw order; property blocks stay with their own draw.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/ShaderTags.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Support/TestGameObjects.h"
+
+namespace
+{
+constexpr int kWidth = 64, kHeight = 32;
+
+[[maybe_unused]] int Byte(float v)
+{
+    return (int)(v * 255.0f + 0.5f);
+}
+
+class RenderLoopDrawTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterModule_Textures();
+        RegisterModule_Rendering();
+        InitializeRenderManager();
+    }
+    void SetUp() override
+    {
+        TestGLDevice();
+        ShaderLang::InstallDeviceValueLookups();
+        ResetTestDeviceState();
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        m_CameraObject = NewGameObject("camera");
+        m_Camera = NewObject<Camera>();
+        m_Camera->Reset();
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_Camera->SetOrthographic(true);
+        m_Camera->SetOrthographicSize(kHeight * 0.5f);
+        m_Camera->SetEnabled(false); // drawn by the test, not by the render manager
+        m_CameraObject->AttachComponent(*m_Camera);
+        m_Camera->PostLoad(kPostLoadDefault);
+        m_Loop = CreateRenderLoop(*m_Camera);
+
+        m_Square = NewObject<Mesh>();
+        const Vector3f corners[] = {Vector3f(-4, -4, 0), Vector3f(4, -4, 0), Vector3f(4, 4, 0), Vector3f(-4, 4, 0)};
+        ASSERT_TRUE(m_Square->SetVertices(corners, 4));
+        const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(m_Square->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+        m_Square->RecalculateBounds();
+        m_Objects.push_back(m_Square);
+    }
+    void TearDown() override
+    {
+        DeleteRenderLoop(m_Loop);
+        for (GameObject* gameObject : m_GameObjects)
+            DeleteGameObjectTree(gameObject);
+        DeleteGameObjectTree(m_CameraObject);
+        for (Object* object : m_Objects)
+            DeleteObjectInternal(object);
+    }
+
+    Shader* LoadShader(const char* file)
+    {
+        std::ifstream in(std::string(KAVRA_RENDER_LOOP_SHADERS) + "/" + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        EXPECT_TRUE(shader->SetScript(text.str())) << file;
+        EXPECT_TRUE(shader->IsSupported()) << file;
+        m_Objects.push_back(shader);
+        return shader;
+    }
+    Material* MakeMaterial(Shader* shader, const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
+    {
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        if (material->HasProperty(FastPropertyName("_Color")))
+            material->SetColor(FastPropertyName("_Color"), color);
+        m_Objects.push_back(material);
+        return material;
+    }
+    // The square at (x, y, z) with one material per slot.
+    MeshRenderer* AddSquare(float x, float y, float z, std::initializer_list<Material*> materials)
+    {
+        GameObject* gameObject = NewGameObject("square");
+        GetTransform(*gameObject)->SetPosition(Vector3f(x, y, z));
+        MeshFilter* filter = NewObject<MeshFilter>();
+        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
+        gameObject->AttachComponent(*filter);
+        gameObject->AttachComponent(*renderer);
+        filter->SetSharedMesh(PPtr<Mesh>(m_Square));
+        renderer->SetMaterialCount((int32_t)materials.size());
+        int32_t slot = 0;
+        for (Material* material : materials)
+            renderer->SetMaterial(PPtr<Material>(material), slot++);
+        m_GameObjects.push_back(gameObject);
+        m_Renderers.push_back(renderer);
+        return renderer;
+    }
+    // What culling hands the loop: each renderer as a visible node, in the order added.
+    void FillResults(CullResults& results)
+    {
+        results.visibleNodes.resize_uninitialized(0);
+        for (MeshRenderer* renderer : m_Renderers)
+        {
+            VisibleNode& node = results.visibleNodes.push_back();
+            renderer->GetWorldAABB(node.worldAABB);
+            renderer->GetLocalAABB(node.localAABB);
+            node.worldMatrix = renderer->GetWorldMatrix();
+            node.inverseScale = renderer->GetInverseScale();
+            node.transformType = renderer->GetTransformType();
+            node.renderer = renderer;
+            node.lodFade = 0;
+        }
+        results.culled = true;
+    }
+    void Render(RenderingPath path = kRenderPathForward, Shader* replacement = nullptr, const char* tag = nullptr)
+    {
+        CullResults results;
+        FillResults(results);
+        results.replacementShader = replacement;
+        if (tag != nullptr)
+        {
+            results.replacementTag = GetShaderTagID(tag);
+            results.replacementTagSet = true;
+        }
+        m_Camera->SetupRender(Camera::kRenderFlagSetRenderTarget);
+        DispatchRenderLoop(*m_Loop, path, results);
+    }
+    // Pixel (x, y) of the 64 x 32 window; world (0, 0) is its centre.
+    static int PixelX(float worldX) { return (int)(kWidth / 2 + worldX); }
+    static int PixelY(float worldY) { return (int)(kHeight / 2 + worldY); }
+    ::testing::AssertionResult PixelAt(float x, float y, int r, int g, int b, int alpha = 255)
+    {
+        return PixelNear(ReadPixel(PixelX(x), PixelY(y)), r, g, b, alpha, 3);
+    }
+
+    GameObject* m_CameraObject = nullptr;
+    Camera* m_Camera = nullptr;
+    RenderLoop* m_Loop = nullptr;
+    Mesh* m_Square = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<MeshRenderer*> m_Renderers;
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(RenderLoopDrawTest, AFlatColourSquareIsDrawn)
+{
+    AddSquare(0, 0, 5, {MakeMaterial(LoadShader("FlatColor.shader"), ColorRGBAf(1, 0, 0, 1))});
+    Render();
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelX(0), PixelY(0)), 255, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelX(10), PixelY(0)), 0, 0, 0, 255));
+}
+
+// Additive constant colours per light mode: with no lights, a forward sub-shader draws its ALWAYS
+// and FORWARDBASE passes once each and nothing else; two objects at one place draw them twice.
+TEST_F(RenderLoopDrawTest, ForwardPassesRunByLightModeWithoutLights)
+{
+    Material* counter = MakeMaterial(LoadShader("PassCounter.shader"));
+    AddSquare(-10, 0, 5, {counter});
+    AddSquare(10, 0, 5, {counter});
+    AddSquare(10, 0, 6, {counter});
+    Render();
+    EXPECT_TRUE(PixelAt(-10, 0, 32, 32, 0));
+    EXPECT_TRUE(PixelAt(10, 0, 64, 64, 0));
+    EXPECT_TRUE(PixelAt(0, 0, 0, 0, 0));
+}
+
+// A shader without a forward sub-shader is drawn as a vertex-lit fallback: ALWAYS with VERTEX for
+// objects without a lightmap, ALWAYS with VERTEXLM for lightmapped ones (no RGBM combiners here);
+// lightmap index 254 has no lightmap to bind and counts as not lightmapped for drawing.
+TEST_F(RenderLoopDrawTest, VertexLitFallbackPassesFollowTheLightmap)
+{
+    Material* counter = MakeMaterial(LoadShader("VertexLitCounter.shader"));
+    AddSquare(-20, 0, 5, {counter});
+    AddSquare(0, 0, 5, {counter})->SetLightmapIndex(0);
+    AddSquare(20, 0, 5, {counter})->SetLightmapIndex(kLightmappedWithoutLightmap);
+    Render();
+    EXPECT_TRUE(PixelAt(-20, 0, 96, 0, 0));
+    EXPECT_TRUE(PixelAt(0, 0, 32, 64, 0));
+    EXPECT_TRUE(PixelAt(20, 0, 96, 0, 0));
+}
+
+// Two half-transparent squares over black, the near one added first: the far one is drawn first
+// and the near one blends over it: near.rgb * a + (far.rgb * a + black * (1 - a)) * (1 - a).
+TEST_F(RenderLoopDrawTest, TransparentObjectsBlendBackToFront)
+{
+    Shader* blended = LoadShader("AlphaBlended.shader");
+    const ColorRGBAf near(0, 1, 0, 0.5f), far(1, 0, 0, 0.5f);
+    AddSquare(0, 0, 5, {MakeMaterial(blended, near)});
+    AddSquare(2, 0, 8, {MakeMaterial(blended, far)});
+    Render();
+    EXPECT_EQ(0u, m_Loop->opaqueObjects.size());
+    EXPECT_EQ(2u, m_Loop->transparentObjects.size());
+    const float a = 0.5f;
+    // Alpha blends the same way, over the clear alpha of 1.
+    const float farAlpha = a * a + 1.0f * (1 - a);
+    const float r = near.r * a + (far.r * a) * (1 - a), g = near.g * a + (far.g * a) * (1 - a);
+    EXPECT_TRUE(PixelAt(0, 0, Byte(r), Byte(g), 0, Byte(a * a + farAlpha * (1 - a))));
+    // Where only the far square lies, its own blend over black.
+    EXPECT_TRUE(PixelAt(5, 0, Byte(far.r * a), 0, 0, Byte(farAlpha)));
+}
+
+// Two renderers share one material; the first has a property block. The block reaches its draw
+// only: the other renderer and the material keep the material's value, also in the next frame.
+TEST_F(RenderLoopDrawTest, APropertyBlockStaysWithItsOwnDraw)
+{
+    const FastPropertyName tint("_Tint");
+    Material* shared = MakeMaterial(LoadShader("ProgramTint.shader"));
+    shared->SetColor(tint, ColorRGBAf(1, 0, 0, 1));
+    MeshRenderer* withBlock = AddSquare(-10, 0, 5, {shared});
+    AddSquare(10, 0, 5, {shared});
+    withBlock->GetOrCreateCustomProperties().AddPropertyVector(tint, Vector4f(0, 0, 1, 1));
+    withBlock->ComputeCustomPropertiesHash();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Render();
+        EXPECT_TRUE(PixelAt(-10, 0, 0, 0, 255));
+        EXPECT_TRUE(PixelAt(10, 0, 255, 0, 0));
+        EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), shared->GetColor(tint));
+    }
+}
+
+// A replacement shader without a tag draws every object with its first sub-shader; with the
+// "RenderType" tag, each object with the sub-shader of its own tag value, and objects whose shader
+// lacks the tag not at all.
+TEST_F(RenderLoopDrawTest, ReplacementShaderWithAndWithoutTag)
+{
+    Shader* replacement = LoadShader("Replacement.shader");
+    AddSquare(-10, 0, 5, {MakeMaterial(LoadShader("FlatColor.shader"), ColorRGBAf(1, 0, 0, 1))});
+    AddSquare(10, 0, 5, {MakeMaterial(LoadShader("AlphaBlended.shader"), ColorRGBAf(1, 0, 0, 1))});
+
+    Render(kRenderPathForward, replacement);
+    EXPECT_TRUE(PixelAt(-10, 0, 0, 255, 0));
+    EXPECT_TRUE(PixelAt(10, 0, 0, 255, 0));
+
+    Render(kRenderPathForward, replacement, "RenderType");
+    EXPECT_TRUE(PixelAt(-10, 0, 0, 0, 0)); // FlatColor has no "RenderType"
+    EXPECT_TRUE(PixelAt(10, 0, 0, 0, 255));
+    ASSERT_EQ(1u, m_Loop->transparentObjects.size());
+    EXPECT_EQ(1, m_Loop->transparentObjects[0].subShaderIndex);
+    EXPECT_EQ(replacement, m_Loop->transparentObjects[0].shader);
+    EXPECT_EQ(0u, m_Loop->opaqueObjects.size());
+}
+
+namespace
+{
+struct QueueProbe : CustomRenderCallback
+{
+    std::vector<int32_t>* calls;
+    int32_t key;
+    void RenderCustom(CullResults&) override { calls->push_back(key); }
+};
+} // namespace
+
+// Render-queue callbacks run by key within the phase being drawn: 1000 and 2000 before the first
+// opaque entry of queue 2000 or more, 2400 after the last opaque entry, 3000 before the transparent
+// entry of queue 3000, 4000 at the end of the transparent phase; 5000 is past every range and an
+// entry below it never reaches it. Each runs once per camera.
+TEST_F(RenderLoopDrawTest, RenderQueueCallbacksRunAtTheirQueues)
+{
+    std::vector<int32_t> calls;
+    std::deque<QueueProbe> probes;
+    for (int32_t key : {5000, 4000, 3000, 2400, 2000, 1000})
+    {
+        probes.push_back(QueueProbe());
+        probes.back().calls = &calls;
+        probes.back().key = key;
+        GetRenderManager().AddCustomRenderCallback(&probes.back(), key);
+    }
+    // Draws mark where they fall among the calls.
+    AddSquare(-10, 0, 5, {MakeMaterial(LoadShader("FlatColor.shader"))});
+    AddSquare(10, 0, 5, {MakeMaterial(LoadShader("AlphaBlended.shader"))});
+    Render();
+    for (QueueProbe& probe : probes)
+        GetRenderManager().RemoveCustomRenderCallbacks(&probe);
+    EXPECT_EQ((std::vector<int32_t>{1000, 2000, 2400, 3000, 4000}), calls);
+}
+
+// Custom queues 2500 and 0 are opaque, 2501 transparent; a renderer with three slots gives three
+// entries with its slots' subsets; the sort mode picks view depth or negated squared distance.
+TEST_F(RenderLoopDrawTest, EntriesPerSlotByQueueAndSortMode)
+{
+    Shader* flat = LoadShader("FlatColor.shader");
+    Material* q2500 = MakeMaterial(flat);
+    q2500->SetCustomRenderQueue(2500);
+    Material* q2501 = MakeMaterial(flat);
+    q2501->SetCustomRenderQueue(2501);
+    Material* q0 = MakeMaterial(flat);
+    q0->SetCustomRenderQueue(0);
+    GetTransform(m_Camera->GetGameObject())->SetPosition(Vector3f(0, 0, -1));
+    MeshRenderer* renderer = AddSquare(3, 4, 5, {q2500, q2501, q0});
+
+    struct Case
+    {
+        int32_t sortMode;
+        bool orthographic;
+        float distance;
+    };
+    // The square's centre is at (3, 4, 5), 6 in front of the camera at (0, 0, -1).
+    const Case cases[] = {{0, true, -6.0f}, {0, false, -(9.0f + 16.0f + 36.0f)}, {1, true, -(9.0f + 16.0f + 36.0f)},
+                          {2, false, -6.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sortMode);
+        m_Camera->SetTransparencySortMode(c.sortMode);
+        m_Camera->SetOrthographic(c.orthographic);
+        CullResults results;
+        FillResults(results);
+        BuildRenderQueueEntries(*m_Loop, results);
+        ASSERT_EQ(2u, m_Loop->opaqueObjects.size());
+        ASSERT_EQ(1u, m_Loop->transparentObjects.size());
+        const RenderQueueEntry& a = m_Loop->opaqueObjects[0];
+        const RenderQueueEntry& b = m_Loop->transparentObjects[0];
+        const RenderQueueEntry& z = m_Loop->opaqueObjects[1];
+        EXPECT_EQ(2500, a.queue);
+        EXPECT_EQ(2501, b.queue);
+        EXPECT_EQ(0, z.queue);
+        EXPECT_EQ(0, a.materialIndex);
+        EXPECT_EQ(1, b.materialIndex);
+        EXPECT_EQ(2, z.materialIndex);
+        EXPECT_EQ(renderer->GetSubsetIndex(2), z.subsetIndex);
+        EXPECT_EQ(-1, a.subShaderIndex);
+        EXPECT_EQ(q2501, b.material);
+        EXPECT_FLOAT_EQ(c.distance, a.distance);
+        EXPECT_FLOAT_EQ(6.0f, a.viewDepth);
+        m_Loop->cullResults = nullptr;
+    }
+}

@@ -1,0 +1,130 @@
+// The forward loop's pass orders: a table of entry pairs that differ in one key, the opaque and
+// transparent answers for each, and NaN distances sorted as one fixed (farthest) value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Rendering/RenderObjectSorting.h"
+
+namespace
+{
+RenderQueueEntry BaseEntry()
+{
+    RenderQueueEntry e = {};
+    e.queue = 2000;
+    e.lightmapIndex = 255;
+    return e;
+}
+
+struct KeyCase
+{
+    const char* name;
+    void (*makeA)(RenderQueueEntry&, uint32_t&);
+    void (*makeB)(RenderQueueEntry&, uint32_t&);
+    bool opaqueALess;      // A before B in the opaque order
+    bool transparentALess; // and in the transparent order
+};
+
+const KeyCase kCases[] = {
+    {"sorting layer -1 before 0", [](RenderQueueEntry& e, uint32_t&) { e.sortingLayer = -1; },
+     [](RenderQueueEntry& e, uint32_t&) { e.sortingLayer = 0; }, true, true},
+    {"sorting order ascending", [](RenderQueueEntry& e, uint32_t&) { e.sortingOrder = 1; },
+     [](RenderQueueEntry& e, uint32_t&) { e.sortingOrder = 2; }, true, true},
+    {"queue ascending over distance", [](RenderQueueEntry& e, uint32_t&) { e.queue = 1000; e.distance = -10; },
+     [](RenderQueueEntry& e, uint32_t&) { e.queue = 2000; e.distance = 10; }, true, true},
+    {"first pass first; transparent: distance first",
+     [](RenderQueueEntry& e, uint32_t& f) { f |= kSortFirstPass; e.distance = -5; },
+     [](RenderQueueEntry& e, uint32_t&) { e.distance = -1; }, true, true},
+    {"nearer first when opaque, farther first when transparent",
+     [](RenderQueueEntry& e, uint32_t&) { e.distance = -1; }, [](RenderQueueEntry& e, uint32_t&) { e.distance = -5; },
+     true, false},
+    {"lightmap index ascending (unsigned)", [](RenderQueueEntry& e, uint32_t&) { e.lightmapIndex = 3; },
+     [](RenderQueueEntry& e, uint32_t&) { e.lightmapIndex = 255; }, true, true},
+    {"static batch key descending", [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 7; },
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 3; }, true, true},
+    {"material index only without static batch keys: ignored",
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 5; e.materialIndex = 2; e.distance = -5; },
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 5; e.materialIndex = 1; e.distance = -1; }, false, true},
+    // Opaque: the state key before the distance; transparent: the distance (B is farther) first.
+    {"material index ascending", [](RenderQueueEntry& e, uint32_t&) { e.materialIndex = 1; e.distance = -1; },
+     [](RenderQueueEntry& e, uint32_t&) { e.materialIndex = 2; e.distance = -5; }, true, false},
+    {"pass index ascending", [](RenderQueueEntry& e, uint32_t& f) { f |= 0; e.distance = -1; },
+     [](RenderQueueEntry& e, uint32_t& f) { f |= 1; e.distance = -5; }, true, false},
+};
+} // namespace
+
+TEST(RenderObjectSorting, EachKeyOrdersOpaqueAndTransparentItems)
+{
+    for (const KeyCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderQueueEntry entries[2] = {BaseEntry(), BaseEntry()};
+        RenderSortItem a = {0, 0}, b = {1, 0};
+        c.makeA(entries[0], a.passFlags);
+        c.makeB(entries[1], b.passFlags);
+        const RenderObjectSorter sorter(entries);
+        EXPECT_EQ(c.opaqueALess, sorter.OpaqueLess(a, b));
+        EXPECT_EQ(!c.opaqueALess, sorter.OpaqueLess(b, a));
+        EXPECT_EQ(c.transparentALess, sorter.TransparentLess(a, b));
+        EXPECT_EQ(!c.transparentALess, sorter.TransparentLess(b, a));
+    }
+}
+
+TEST(RenderObjectSorting, EqualItemsKeepTheirEntryOrder)
+{
+    RenderQueueEntry entries[2] = {BaseEntry(), BaseEntry()};
+    const RenderObjectSorter sorter(entries);
+    const RenderSortItem a = {0, kSortFirstPass}, b = {1, kSortFirstPass};
+    EXPECT_TRUE(sorter.OpaqueLess(a, b));
+    EXPECT_FALSE(sorter.OpaqueLess(b, a));
+    EXPECT_FALSE(sorter.OpaqueLess(a, a));
+    EXPECT_TRUE(sorter.TransparentLess(a, b));
+}
+
+// NaN distances (a renderer at a NaN position) order as the farthest value, so the order stays a
+// strict weak order and the sort stays in its range: with NaNs among many items the result is the
+// order of the same items with -infinity in their place.
+TEST(RenderObjectSorting, NaNDistancesSortAsTheFarthestDistance)
+{
+    const int count = 200;
+    for (bool opaque : {true, false})
+    {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        std::vector<RenderQueueEntry> withNaN(count, BaseEntry()), withInfinity(count, BaseEntry());
+        std::vector<RenderSortItem> items(count), reference(count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float d = (i % 3 == 0) ? NAN : (float)((i * 37) % 101) - 50.0f;
+            withNaN[i].distance = d;
+            withInfinity[i].distance = std::isnan(d) ? -INFINITY : d;
+            items[i] = reference[i] = RenderSortItem{i, kSortFirstPass};
+        }
+        const RenderObjectSorter sorter(withNaN.data());
+        const RenderSortItem nanItem = {0, kSortFirstPass}, infItem = {3, kSortFirstPass};
+        EXPECT_FALSE(opaque ? sorter.OpaqueLess(nanItem, nanItem) : sorter.TransparentLess(nanItem, nanItem));
+        // Two NaNs compare equal on distance and fall back to the entry index.
+        EXPECT_TRUE(opaque ? sorter.OpaqueLess(nanItem, infItem) : sorter.TransparentLess(nanItem, infItem));
+
+        SortRenderItems(items.data(), items.size(), withNaN.data(), opaque);
+        SortRenderItems(reference.data(), reference.size(), withInfinity.data(), opaque);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(reference[i].entryIndex, items[i].entryIndex) << i;
+        // Opaque draws the NaN objects last, transparent first.
+        EXPECT_TRUE(std::isnan(withNaN[items[opaque ? count - 1 : 0].entryIndex].distance));
+    }
+}
+
+TEST(RenderObjectSorting, ShadowCollectorKeysAndOrder)
+{
+    EXPECT_EQ((5u << 16) | (2u << 14) | 16383u, ComputeShadowCollectorSortKey(5, 2, 1.5f));
+    EXPECT_EQ(0u, ComputeShadowCollectorSortKey(0, 0, -0.5f));
+    EXPECT_EQ((uint32_t)(0.5f * 16383.0f), ComputeShadowCollectorSortKey(0, 0, 0.5f));
+    EXPECT_EQ(3u << 14, ComputeShadowCollectorSortKey(0, 7, 0.0f)); // only the low two bits
+    ShadowCollectorSortData records[3] = {{1, 9, 0}, {5, 2, 1}, {0, 9, 2}};
+    SortShadowCollectorData(records, 3);
+    EXPECT_EQ(1, records[0].entryIndex);
+    EXPECT_EQ(2, records[1].entryIndex);
+    EXPECT_EQ(0, records[2].entryIndex);
+}
