@@ -2,6 +2,7 @@
 
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/VertexChannels.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Shaders/Material.h"
@@ -32,6 +33,7 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     // Each visible renderer with the colour of its first material, until the queue and the
     // forward loop take over.
     static const FastPropertyName kColor("_Color");
+    loop.camera->ClearNoSkybox(false);
     GfxDevice& device = GetGfxDevice();
     VertexChannelBindings bindings;
     bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);

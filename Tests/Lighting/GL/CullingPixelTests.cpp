@@ -204,7 +204,7 @@ protected:
         m_Camera->Reset();
         m_Camera->SetBackgroundColor(kClear);
         m_Camera->SetOrthographic(false);
-        m_Camera->SetFieldOfView(kFieldOfView);
+        m_Camera->SetFov(kFieldOfView);
         m_Camera->SetNear(0.3f);
         m_Camera->SetFar(kFar);
         gameObject->AttachComponent(*m_Camera);
@@ -288,26 +288,20 @@ TEST_F(CullingPixels, EachCubeShowsItsColourOrTheClearColour)
             node->lodMask = entry.mask;
         }
 
-        // The camera's own input with the row's layer distances (the camera keeps none of its own).
+        // The row's mask and layer distances on the camera, which culls through the scene hooks.
         m_Camera->SetCullingMask(row.cullingMask);
-        CameraCullingInput input;
-        input.worldToCamera = m_Camera->GetWorldToCameraMatrix();
-        input.projection = m_Camera->GetProjectionMatrix();
-        input.position = Vector3f::zero;
-        input.cullingMask = row.cullingMask;
-        input.farClip = kFar;
-        input.fieldOfView = kFieldOfView;
-        input.viewportHeight = kHeight;
-        input.layerCullSpherical = row.spherical;
+        m_Camera->SetLayerCullSpherical(row.spherical);
+        float distances[Camera::kLayerCount] = {};
         for (int i = 0; i < kCubeCount; ++i)
-            input.layerCullDistances[i] = row.distances[i];
+            distances[i] = row.distances[i];
+        m_Camera->SetLayerCullDistances(distances);
         {
             CullResults results;
             results.lodMasks.push_back(0);
             results.lodMasks.push_back(1);
-            hooks.cullCamera(input, results);
+            m_Camera->Cull(results);
             ASSERT_TRUE(results.culled);
-            m_Camera->Render(results, 0);
+            m_Camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         }
         hooks.applyPendingRemovals();
 
