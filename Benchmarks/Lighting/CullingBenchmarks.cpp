@@ -12,8 +12,10 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Renderer.h"
 
@@ -44,17 +46,24 @@ T* New(MemoryLabel label = kMemBaseObject)
     return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(label, kCreateObjectDefault)));
 }
 
-CameraCullingInput MakeCamera()
+// A camera at the origin looking down -z (explicit identity view), radial layer distances.
+Camera* MakeCamera()
 {
-    CameraCullingInput camera;
-    camera.worldToCamera.SetIdentity();
-    camera.projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
-    camera.farClip = 1000.0f;
-    camera.layerCullSpherical = true;
-    const float distances[4] = {0.0f, 800.0f, 900.0f, 950.0f};
-    for (int i = 0; i < 4; ++i)
-        camera.layerCullDistances[i] = distances[i];
-    return camera;
+    static Camera* s_Camera = nullptr;
+    if (s_Camera != nullptr)
+        return s_Camera;
+    GameObject* gameObject = CreateGameObjectWithHideFlags("camera", true, 0, "Transform", nullptr);
+    s_Camera = New<Camera>();
+    s_Camera->Reset();
+    gameObject->AttachComponent(*s_Camera);
+    s_Camera->PostLoad(kPostLoadDefault);
+    Matrix4x4f identity;
+    s_Camera->SetWorldToCameraMatrix(identity.SetIdentity());
+    s_Camera->SetAspect(1.0f);
+    s_Camera->SetLayerCullSpherical(true);
+    float distances[Camera::kLayerCount] = {0.0f, 800.0f, 900.0f, 950.0f};
+    s_Camera->SetLayerCullDistances(distances);
+    return s_Camera;
 }
 
 struct BenchScene
@@ -109,12 +118,12 @@ BenchScene& GetBenchScene()
 void BM_ExecuteCulling(benchmark::State& state)
 {
     GetBenchScene();
-    const CameraCullingInput camera = MakeCamera();
+    Camera& camera = *MakeCamera();
     size_t visible = 0;
     for (auto _ : state)
     {
         CullResults results;
-        CullScene(camera, results);
+        camera.Cull(results);
         visible = results.visibleNodes.size();
         benchmark::DoNotOptimize(results.visibleNodes.data());
     }
@@ -127,9 +136,7 @@ BENCHMARK(BM_ExecuteCulling)->Unit(benchmark::kMicrosecond);
 void BM_PlainSixPlaneLoop(benchmark::State& state)
 {
     GetBenchScene();
-    const CameraCullingInput camera = MakeCamera();
-    Matrix4x4f worldToClip;
-    MultiplyMatrices4x4(camera.projection, camera.worldToCamera, worldToClip);
+    const Matrix4x4f worldToClip = MakeCamera()->GetWorldToClipMatrix();
     Plane planes[6];
     ExtractProjectionPlanes(worldToClip, planes);
     const AABB* bounds = GetScene().GetBounds();

@@ -164,7 +164,7 @@ struct Engine
             return;
         camera->SetBackgroundColor(kClearColor);
         camera->SetClearFlags(Camera::kClearSolidColor);
-        camera->SetFieldOfView(kFieldOfView);
+        camera->SetFov(kFieldOfView);
         camera->SetNear(kNear);
         camera->SetFar(kFar);
         camera->SetTargetTexture(target);

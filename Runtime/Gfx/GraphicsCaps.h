@@ -88,6 +88,8 @@ struct GraphicsCaps
     // Completed after the probe by the device creation.
     bool supportsShadows = false;
     bool supportsDeferredLighting = false;
+    // The deferred-lighting loop makes the camera depth texture itself (the OpenGL device).
+    bool deferredLightingDepthTexture = false;
     // Passes without programs can run; a device without a fixed-function pipeline clears it (no
     // device of this player does). Shaders drop the passes it would need.
     bool hasFixedFunction = true;

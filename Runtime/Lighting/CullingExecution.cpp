@@ -7,7 +7,12 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Rendering/Renderer.h"
 
 bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const CullingParameters& p)
@@ -357,91 +362,87 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
     results.visibleNodes.resize_uninitialized(kept);
 }
 
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
+namespace
 {
-    auto row = [&m](int r) { return Vector3f(m.Get(r, 0), m.Get(r, 1), m.Get(r, 2)); };
-    const Vector3f r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    const float w0 = m.Get(0, 3), w1 = m.Get(1, 3), w2 = m.Get(2, 3), w3 = m.Get(3, 3);
-    const Plane raw[6] = {Plane(r3 + r0, w3 + w0), Plane(r3 - r0, w3 - w0), Plane(r3 + r1, w3 + w1),
-                          Plane(r3 - r1, w3 - w1), Plane(r3 + r2, w3 + w2), Plane(r3 - r2, w3 - w2)};
-    for (int i = 0; i < 6; ++i)
-    {
-        const float length = Magnitude(raw[i].normal);
-        const float inv = length > 0.0f ? 1.0f / length : 0.0f;
-        planes[i] = Plane(raw[i].normal * inv, raw[i].distance * inv);
-    }
+// True unless every material of a renderer in the lists has a deferred-lighting pass.
+bool AnyNeedsForwardPass(const NodeList (&lists)[kCullingNodeListCount])
+{
+    for (const NodeList& list : lists)
+        for (int32_t i = 0; i < list.count; ++i)
+        {
+            RendererBase* renderer = list.nodes[i].renderer;
+            if (renderer == nullptr)
+                continue;
+            for (int32_t m = 0; m < renderer->GetMaterialCount(); ++m)
+            {
+                const Material* material = renderer->GetMaterial(m).Get();
+                const Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+                const ShaderLang::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+                if (runtime == nullptr || runtime->GetRenderPathSubShader(ShaderLang::kRenderPathPrePass) == -1)
+                    return true;
+            }
+        }
+    return false;
 }
+} // namespace
 
-void CullScene(const CameraCullingInput& camera, CullResults& results)
+void CullScene(const CullingOptions& options, RenderingPath path, CullResults& results)
 {
     Scene* scene = GetScenePtr();
-    if (scene == nullptr)
+    if (scene == nullptr || options.camera == nullptr)
         return;
-    scene->RecalculateDirtyBounds();
+    const bool useOcclusion = (options.flags & CullingOptions::kUseOcclusionCulling) != 0;
 
     CullingParameters& p = results.parameters;
     p.cullResults = &results;
-    p.lodPosition = camera.position;
-    p.fieldOfView = camera.fieldOfView;
-    p.orthoSize = camera.orthoSize;
-    p.viewportHeight = camera.viewportHeight;
-    p.orthographic = camera.orthographic;
-    MultiplyMatrices4x4(camera.projection, camera.worldToCamera, p.worldToClip);
-    p.position = camera.position;
-    ExtractProjectionPlanes(p.worldToClip, p.planes);
-    p.planeCount = 6;
-    p.cullingMask = camera.cullingMask;
-    bool anyDistance = false;
-    for (float d : camera.layerCullDistances)
-        anyDistance = anyDistance || d != 0.0f;
-    if (camera.layerCullSpherical)
-    {
-        p.layerCullMode = kLayerCullRadial;
-        for (int i = 0; i < 32; ++i)
-            p.layerCullDistances[i] = camera.layerCullDistances[i];
-    }
-    else
-    {
-        // Planar: the distance term of the plane parallel to the far plane at the layer's distance
-        // (the far clip distance for layers without one).
-        p.layerCullMode = kLayerCullPlanar;
-        const Vector3f& n = p.planes[5].normal;
-        for (int i = 0; i < 32; ++i)
-        {
-            const float d = camera.layerCullDistances[i] != 0.0f ? camera.layerCullDistances[i] : camera.farClip;
-            p.layerCullDistances[i] = -Dot(n, camera.position) + d;
-        }
-        if (!anyDistance)
-            p.layerCullMode = kLayerCullNone; // every layer ends at the far plane, which the frustum cuts
-    }
-
     p.nodeLists[kStaticSceneNodes] = NodeList{scene->GetBounds(), scene->GetNodes(), scene->GetStaticNodeCount()};
     p.nodeLists[kDynamicSceneNodes] =
         NodeList{scene->GetDynamicBounds(), scene->GetDynamicNodes(), scene->GetDynamicNodeCount()};
     const IntermediateRenderers& frame = GetFrameIntermediateRenderers();
     p.nodeLists[kFrameIntermediateNodes] =
         NodeList{frame.GetBounds(), frame.GetNodes(), (int32_t)frame.GetRendererCount()};
-    if (const IntermediateRenderers* own = camera.cameraIntermediates)
-        p.nodeLists[kCameraIntermediateNodes] =
-            NodeList{own->GetBounds(), own->GetNodes(), (int32_t)own->GetRendererCount()};
+    const IntermediateRenderers& own = options.camera->GetIntermediateRenderers();
+    p.nodeLists[kCameraIntermediateNodes] =
+        NodeList{own.GetBounds(), own.GetNodes(), (int32_t)own.GetRendererCount()};
+    // Terrain would add its renderers here; this player has no terrain.
     p.nodeLists[kTerrainNodes] = NodeList{results.terrainBounds.data(), results.terrainNodes.data(),
                                           (int32_t)results.terrainNodes.size()};
-    // LOD groups fill results.lodMasks per camera when they exist; without entries nothing is
-    // LOD-culled.
-    p.lodMasks = results.lodMasks.data();
-    p.lodMaskCount = (int32_t)results.lodMasks.size();
 
-    p.occlusionData = scene->GetOcclusionData();
-    p.query = scene->GetQuery();
-    p.useOcclusionCulling = camera.useOcclusionCulling && p.occlusionData != nullptr && p.query != nullptr;
+    // Occlusion data are taken only when the camera culls with occlusion.
+    p.occlusionData = useOcclusion ? scene->GetOcclusionData() : nullptr;
+    p.query = useOcclusion ? scene->GetQuery() : nullptr;
+    CreateCullingOutput(results.output, p.occlusionData != nullptr && p.query != nullptr ? p.occlusionData : nullptr,
+                        p.nodeLists);
+
+    options.camera->CalculateCullingParameters(p);
+
+    results.occlusionDataPresent = p.occlusionData != nullptr;
+    p.cullResults = &results;
+    results.extraWords[0] = options.extraWords[0];
+    results.extraWords[1] = options.extraWords[1];
+    p.useOcclusionCulling = results.occlusionDataPresent && p.query != nullptr;
     p.useOcclusionForShadowCasters = p.useOcclusionCulling;
     p.useOcclusionForLights = p.useOcclusionCulling;
     p.queryDebugWord = 0;
     p.queryFlags = 0;
-    p.renderingPath = camera.renderingPath;
+    results.shadowCullingRequested = (options.flags & CullingOptions::kPrepareShadowCulling) != 0;
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const bool dualInForward = lightmaps != nullptr && lightmaps->GetUseDualLightmapsInForward();
+    results.forwardSingleLightmap = path == kRenderPathForward && !dualInForward;
+    results.needsForwardPass = path != kRenderPathDeferredLighting || AnyNeedsForwardPass(p.nodeLists);
+    results.renderingPath = path;
+    p.renderingPath = path;
     p.cullLights = true;
     p.buildPerRendererLightLists = true;
-    CreateCullingOutput(results.output, p.useOcclusionCulling ? p.occlusionData : nullptr, p.nodeLists);
-    ExecuteCulling(p, results);
+
+    // LOD groups would size and fill results.lodMasks per camera; without entries nothing is
+    // LOD-culled.
+    p.lodMasks = results.lodMasks.data();
+    p.lodMaskCount = (int32_t)results.lodMasks.size();
+}
+
+void ExecuteSceneCulling(CullResults& results)
+{
+    ExecuteCulling(results.parameters, results);
     results.culled = true;
 }

@@ -3,6 +3,7 @@
 // occlusion kit when baked data are bound, then per node by layer, LOD and layer distance. Builds
 // the visible nodes the render loops draw, flags them in the scene registry and sends
 // "OnWillRenderObject".
+#include "Runtime/Rendering/CameraUtility.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/SceneHooks.h"
 
@@ -18,9 +19,10 @@ void ExecuteCulling(CullingParameters& parameters, CullResults& results);
 // AllocateCullingOutputLists. Falls back to the frustum path when the kit's context cannot be had.
 void OcclusionCullShadowCasters(const CullingParameters& parameters, CullingOutput& output);
 
-// The six frustum planes of a world-to-clip matrix (left, right, bottom, top, near, far), pointing
-// inward and normalised.
-void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane planes[6]);
-// A camera's whole culling: refreshes stale bounds, fills the parameters and the node lists from
-// the scene registry, creates the culling output and runs ExecuteCulling.
-void CullScene(const CameraCullingInput& camera, CullResults& results);
+// A camera's culling set-up for its resolved rendering path: the node lists from the scene registry
+// and the immediate-draw lists, the culling output (with the occlusion kit's visibility when the
+// options ask for occlusion culling and baked data are bound), the camera's culling parameters and
+// the flags the render loops read. ExecuteCulling then culls.
+void CullScene(const CullingOptions& options, RenderingPath path, CullResults& results);
+// ExecuteCulling on the results' own parameters.
+void ExecuteSceneCulling(CullResults& results);

@@ -47,6 +47,12 @@ void InitializeOcclusionDataIfDirty()
         scene->InitializeOcclusionDataIfDirty();
 }
 
+void RefreshQueuedBounds()
+{
+    if (Scene* scene = GetScenePtr())
+        scene->RecalculateDirtyBounds();
+}
+
 void ApplyPendingRemovals()
 {
     if (Scene* scene = GetScenePtr())
@@ -77,7 +83,9 @@ void InstallSceneHooks()
     hooks.getBounds = &GetBounds;
     hooks.queueDirtyBounds = &QueueDirtyBounds;
     hooks.initializeOcclusionDataIfDirty = &InitializeOcclusionDataIfDirty;
-    hooks.cullCamera = &CullScene;
+    hooks.refreshQueuedBounds = &RefreshQueuedBounds;
+    hooks.cullScene = &CullScene;
+    hooks.executeCulling = &ExecuteSceneCulling;
     hooks.applyPendingRemovals = &ApplyPendingRemovals;
 }
 

@@ -61,6 +61,25 @@ struct NodeList
 };
 
 struct CullResults;
+class Camera;
+
+// What a camera culls with.
+struct CullingOptions
+{
+    enum
+    {
+        kCullEvenWhenDisabled = 1,
+        kUseOcclusionCulling = 2,
+        kPrepareShadowCulling = 4,
+    };
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
+    bool replacementTagSet = false;
+    int32_t flags = 0;
+    // Handed through to the results unchanged.
+    int32_t extraWords[2] = {0, 0};
+};
 
 constexpr int32_t kMaxCullingPlanes = 10;
 
@@ -132,6 +151,13 @@ struct CullResults
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
     bool replacementTagSet = false;
+    // Written by the scene's culling from the camera's options and resolved path.
+    int32_t extraWords[2] = {0, 0};
+    bool occlusionDataPresent = false;
+    bool shadowCullingRequested = false;
+    bool forwardSingleLightmap = false;
+    bool needsForwardPass = true;
+    RenderingPath renderingPath = kRenderPathForward;
     // Set by the scene's culling: the visible nodes are this camera's view.
     bool culled = false;
 };

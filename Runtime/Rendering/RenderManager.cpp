@@ -170,16 +170,25 @@ void RenderManager::SetCurrentCamera(Camera* camera)
 void RenderManager::SetWindowRect(const Rectf& rect)
 {
     m_WindowRect = rect;
-    for (int32_t id : m_Cameras)
-    {
-        if (Camera* camera = ResolveCamera(id))
-            camera->WindowSizeHasChanged();
-    }
+    for (const CameraList* list : {&m_Cameras, &m_OffscreenCameras})
+        for (int32_t id : *list)
+        {
+            if (Camera* camera = ResolveCamera(id))
+                camera->UpdateImplicitAspect();
+        }
 }
 
 void RenderManager::SetCurrentViewport(const int32_t viewport[4])
 {
     std::copy(viewport, viewport + 4, m_CurrentViewport);
+}
+
+void RenderManager::SetCurrentViewport(const RectInt& viewport)
+{
+    m_CurrentViewport[0] = viewport.x;
+    m_CurrentViewport[1] = viewport.y;
+    m_CurrentViewport[2] = viewport.width;
+    m_CurrentViewport[3] = viewport.height;
 }
 
 void RenderManager::AddCustomRenderCallback(CustomRenderCallback* callback, int32_t renderQueue)

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 
+#include "Runtime/Math/RectInt.h"
 #include "Runtime/Math/Rectf.h"
 
 class Camera;
@@ -45,15 +46,19 @@ public:
     // The renderers' pending scene updates (registration, bounds), before any camera culls.
     void UpdateAllRenderers();
 
+    // Resolved by instance ID (loading it when it is in an asset file); null when gone.
     Camera* GetCurrentCamera() const;
     int32_t GetCurrentCameraID() const { return m_CurrentCamera; }
     void SetCurrentCamera(Camera* camera);
+    void SetCurrentCameraID(int32_t instanceID) { m_CurrentCamera = instanceID; }
 
-    // Tells the on-screen cameras that the window size changed.
+    // Cameras with an implicit aspect follow the new size.
     void SetWindowRect(const Rectf& rect);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
     const int32_t* GetCurrentViewport() const { return m_CurrentViewport; }
     void SetCurrentViewport(const int32_t viewport[4]);
+    // The pixel rectangle of the camera set up last.
+    void SetCurrentViewport(const RectInt& viewport);
 
     // Same queue: registration order.
     void AddCustomRenderCallback(CustomRenderCallback* callback, int32_t renderQueue);

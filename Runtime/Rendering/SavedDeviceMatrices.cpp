@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/SavedDeviceMatrices.h"
 
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Rendering/CameraUtility.h"
 
 SavedDeviceMatrices::SavedDeviceMatrices()
 {
@@ -16,6 +17,7 @@ SavedDeviceMatrices::~SavedDeviceMatrices()
     device.SetViewMatrix(m_View);
     device.SetWorldMatrix(m_World);
     device.SetProjectionMatrix(m_Projection);
+    SetCameraClipPlaneParams();
 }
 
 Matrix4x4f MakePixelOrthoMatrix(float x, float y, float width, float height)

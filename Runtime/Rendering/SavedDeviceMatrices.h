@@ -1,6 +1,7 @@
 #pragma once
 // Scope guard around drawing that changes the device's matrices: saves world, view and projection
-// on construction and puts them back on destruction.
+// on construction and puts them back (view, world, projection, then the camera clip planes) on
+// destruction.
 #include "Runtime/Math/Matrix4x4f.h"
 
 class SavedDeviceMatrices

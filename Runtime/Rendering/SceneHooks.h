@@ -4,34 +4,11 @@
 #include <cstdint>
 
 #include "Runtime/Math/AABB.h"
-#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/SceneNode.h"
 
 class Renderer;
 class RendererBase;
-struct CullResults;
-class IntermediateRenderers;
-
-// What a camera hands to culling: its matrices and settings.
-struct CameraCullingInput
-{
-    Matrix4x4f worldToCamera;
-    Matrix4x4f projection;
-    Vector3f position = Vector3f::zero;
-    uint32_t cullingMask = 0xffffffffu;
-    // Per layer: 0 = the far clip plane (planar) or no limit (radial).
-    float layerCullDistances[32] = {};
-    bool layerCullSpherical = false;
-    float farClip = 1000.0f;
-    float fieldOfView = 60.0f;
-    float orthoSize = 5.0f;
-    float viewportHeight = 0.0f;
-    bool orthographic = false;
-    bool useOcclusionCulling = true;
-    int32_t renderingPath = 1;
-    // The camera's own immediate-draw renderers (list 3), when it has any.
-    const IntermediateRenderers* cameraIntermediates = nullptr;
-};
 
 struct SceneHooks
 {
@@ -46,11 +23,17 @@ struct SceneHooks
     void (*queueDirtyBounds)(SceneHandle handle) = nullptr;
 
     // The render manager's camera loops: bind changed occlusion data before an on-screen camera;
-    // cull a camera into fresh results; apply the removals queued while scripts ran inside culling
-    // (after every camera, on-screen and off-screen).
+    // apply the removals queued while scripts ran inside culling (after every camera, on-screen
+    // and off-screen).
     void (*initializeOcclusionDataIfDirty)() = nullptr;
-    void (*cullCamera)(const CameraCullingInput& camera, CullResults& results) = nullptr;
     void (*applyPendingRemovals)() = nullptr;
+
+    // A camera's culling, in the order the camera calls them: recompute the bounds queued as
+    // changed; fill the results' node lists, occlusion set-up, culling parameters (from the
+    // options' camera) and flags for the resolved path; then cull into the visible nodes.
+    void (*refreshQueuedBounds)() = nullptr;
+    void (*cullScene)(const CullingOptions& options, RenderingPath path, CullResults& results) = nullptr;
+    void (*executeCulling)(CullResults& results) = nullptr;
 };
 
 SceneHooks& GetSceneHooks();

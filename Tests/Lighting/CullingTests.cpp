@@ -53,12 +53,12 @@ TEST_F(Culling, FrustumMaskAndLayerDistances)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CameraCullingInput camera = MakeTestCamera();
-        camera.cullingMask = c.mask;
-        camera.layerCullSpherical = c.spherical;
+        TestCamera camera;
+        camera->SetCullingMask(c.mask);
+        camera->SetLayerCullSpherical(c.spherical);
         for (int i = 0; i < 4; ++i)
-            camera.layerCullDistances[i] = c.distances[i];
-        EXPECT_EQ(c.visible, CullNames(camera));
+            camera.SetLayerCullDistance(i, c.distances[i]);
+        EXPECT_EQ(c.visible, CullNames(*camera));
     }
 }
 
@@ -66,11 +66,11 @@ TEST_F(Culling, RadialDistanceTenKeepsACentreAtTenAndDropsOneAtTenPointZeroOne)
 {
     Add("At10", Vector3f(0, 0, -10.0f), 1);
     Add("At10.01", Vector3f(0.5f, 0, -10.01f), 1);
-    CameraCullingInput camera = MakeTestCamera();
-    camera.layerCullSpherical = true;
-    camera.layerCullDistances[1] = 10.0f;
+    TestCamera camera;
+    camera->SetLayerCullSpherical(true);
+    camera.SetLayerCullDistance(1, 10.0f);
     // Measured from the bounds centre: (0.5, 0, -10.01) is 10.0225 away.
-    EXPECT_EQ((std::vector<std::string>{"At10"}), CullNames(camera));
+    EXPECT_EQ((std::vector<std::string>{"At10"}), CullNames(*camera));
 }
 
 TEST_F(Culling, LODMasksCullNodesOutsideTheCurrentLevelAndIgnoreGroupsWithoutAnEntry)
@@ -93,7 +93,8 @@ TEST_F(Culling, LODMasksCullNodesOutsideTheCurrentLevelAndIgnoreGroupsWithoutAnE
     CullResults results;
     results.lodMasks.push_back(0);
     results.lodMasks.push_back(1); // group 1 shows level 0
-    CullScene(MakeTestCamera(), results);
+    TestCamera camera;
+    camera->Cull(results);
     std::vector<std::string> names;
     for (const VisibleNode& node : results.visibleNodes)
         names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());
@@ -105,7 +106,8 @@ TEST_F(Culling, VisibleNodesCarryTheTransformThatOnWillRenderObjectLeft)
     SceneObject& a = Add("Mover", Vector3f(0, 0, -5), 0, true);
     a.receiver->onWillRender = [&a] { MoveSceneObject(a, Vector3f(0, 1, -6)); };
     CullResults results;
-    CullScene(MakeTestCamera(), results);
+    TestCamera camera;
+    camera->Cull(results);
     ASSERT_EQ(1u, results.visibleNodes.size());
     const VisibleNode& node = results.visibleNodes[0];
     EXPECT_EQ(Vector3f(0, 1, -6), node.worldMatrix.GetPosition());
@@ -130,7 +132,8 @@ TEST_F(Culling, ARendererDestroyedOrDisabledInOnWillRenderObjectLeavesTheVisible
     b.receiver->onWillRender = [rendererC] { rendererC->SetEnabled(false); };
     {
         CullResults results;
-        CullScene(MakeTestCamera(), results);
+        TestCamera camera;
+    camera->Cull(results);
         ASSERT_EQ(1u, results.visibleNodes.size());
         EXPECT_EQ(b.renderer, results.visibleNodes[0].renderer);
         EXPECT_EQ(2, GetScene().GetPendingRemovalCount());
@@ -162,12 +165,12 @@ TEST_F(Culling, TheFramesImmediateDrawsAreCulledForEveryCameraAndDroppedAtTheFra
     }
     const IntermediateRenderers& frame = GetFrameIntermediateRenderers();
     ASSERT_EQ(2u, frame.GetRendererCount());
-    CameraCullingInput camera = MakeTestCamera();
+    TestCamera camera;
     for (uint32_t mask : {0xffffffffu, ~4u})
     {
         CullResults results;
-        camera.cullingMask = mask;
-        CullScene(camera, results);
+        camera->SetCullingMask(mask);
+        camera->Cull(results);
         ASSERT_EQ(mask == ~4u ? 0u : 1u, results.visibleNodes.size());
         if (!results.visibleNodes.empty())
         {

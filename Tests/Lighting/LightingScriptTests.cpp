@@ -6,7 +6,9 @@
 #include "Runtime/Lighting/CullingExecution.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Lighting/Scene.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Renderer.h"
 
@@ -35,13 +37,23 @@ const bool s_LightingModuleAdded = AddBehaviourTestModule(&RegisterLightingTestM
 
 void Cull(bool seen)
 {
-    CameraCullingInput camera;
-    camera.worldToCamera.SetIdentity();
-    camera.projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    camera.cullingMask = seen ? 0xffffffffu : 0u;
-    CullResults results;
-    GetSceneHooks().cullCamera(camera, results);
+    // A camera at the origin looking down -z through an explicit identity view.
+    GameObject* go = CreateGameObjectWithHideFlags("camera", true, 0, "Transform", nullptr);
+    Camera* camera = static_cast<Camera*>(Object::AllocateAndAssignInstanceID(Camera::Factory(kMemBaseObject, kCreateObjectDefault)));
+    camera->Reset();
+    go->AttachComponent(*camera);
+    camera->PostLoad(kPostLoadDefault);
+    Matrix4x4f identity;
+    camera->SetWorldToCameraMatrix(identity.SetIdentity());
+    camera->SetAspect(1.0f);
+    camera->SetFar(100.0f);
+    camera->SetCullingMask(seen ? 0xffffffffu : 0u);
+    {
+        CullResults results;
+        camera->Cull(results);
+    }
     GetSceneHooks().applyPendingRemovals();
+    DestroyGameObject(go);
 }
 } // namespace
 

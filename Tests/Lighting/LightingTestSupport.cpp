@@ -101,20 +101,37 @@ void MoveSceneObject(SceneObject& object, const Vector3f& position)
     GetTransform(*object.gameObject)->SetPosition(position);
 }
 
-CameraCullingInput MakeTestCamera()
+TestCamera::TestCamera()
 {
-    CameraCullingInput camera;
-    camera.worldToCamera.SetIdentity();
-    camera.projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-    camera.farClip = 100.0f;
-    camera.position = Vector3f::zero;
-    return camera;
+    m_GameObject = NewGameObject("TestCamera");
+    m_Camera = NewObject<Camera>();
+    m_Camera->Reset();
+    m_GameObject->AttachComponent(*m_Camera);
+    m_Camera->PostLoad(kPostLoadDefault);
+    Matrix4x4f identity;
+    m_Camera->SetWorldToCameraMatrix(identity.SetIdentity());
+    m_Camera->SetAspect(1.0f);
+    m_Camera->SetFar(100.0f);
 }
 
-std::vector<std::string> CullNames(const CameraCullingInput& camera)
+TestCamera::~TestCamera()
+{
+    m_Camera->SetEnabled(false);
+    DeleteGameObjectTree(m_GameObject);
+}
+
+void TestCamera::SetLayerCullDistance(int layer, float distance)
+{
+    float distances[Camera::kLayerCount];
+    std::copy(m_Camera->GetLayerCullDistances(), m_Camera->GetLayerCullDistances() + Camera::kLayerCount, distances);
+    distances[layer] = distance;
+    m_Camera->SetLayerCullDistances(distances);
+}
+
+std::vector<std::string> CullNames(Camera& camera)
 {
     CullResults results;
-    CullScene(camera, results);
+    camera.Cull(results);
     std::vector<std::string> names;
     for (const VisibleNode& node : results.visibleNodes)
         names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());

@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Support/TestGameObjects.h"
@@ -71,10 +72,28 @@ struct SceneObject
 SceneObject MakeSceneObject(const char* name, const Vector3f& position, int32_t layer = 0, bool wantsWillRender = false);
 void MoveSceneObject(SceneObject& object, const Vector3f& position);
 
-// A camera at the origin looking down -z (60 degrees, aspect 1, near 0.3, far 100).
-CameraCullingInput MakeTestCamera();
-// Culls with fresh results and hands back the game-object names of the visible nodes in order.
-std::vector<std::string> CullNames(const CameraCullingInput& camera);
+// A camera at the origin looking down -z (60 degrees, aspect 1, near 0.3, far 100) on a game object
+// of its own, destroyed with it. Its view is set to the identity explicitly, so its frustum is
+// exactly the projection's.
+class TestCamera
+{
+public:
+    TestCamera();
+    ~TestCamera();
+    TestCamera(const TestCamera&) = delete;
+    TestCamera& operator=(const TestCamera&) = delete;
+    Camera* operator->() const { return m_Camera; }
+    Camera& operator*() const { return *m_Camera; }
+    // The layer's cull distance (the others keep theirs).
+    void SetLayerCullDistance(int layer, float distance);
+
+private:
+    GameObject* m_GameObject = nullptr;
+    Camera* m_Camera = nullptr;
+};
+// Culls the camera into fresh results and hands back the game-object names of the visible nodes in
+// order.
+std::vector<std::string> CullNames(Camera& camera);
 
 // Deterministic occlusion data: object and gate user indices, the visible objects the portal query
 // reports, and error 5 on demand.

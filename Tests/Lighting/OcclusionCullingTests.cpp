@@ -68,14 +68,14 @@ TEST_F(OcclusionCulling, BakedObjectsTakeTheFirstNodesAndObjectsPastTheListGetAn
     // The kit reports objects 1 and 2 (the empty slot is never visible) and boxes right of x = 0.
     data.visibleObjects = {1, 2};
     kit.boxCutX = 0.0f;
-    EXPECT_EQ((std::vector<std::string>{"Baked2", "Dynamic"}), CullNames(MakeTestCamera()));
+    EXPECT_EQ((std::vector<std::string>{"Baked2", "Dynamic"}), CullNames(*TestCamera()));
     EXPECT_EQ(1, kit.queries);
 
     // A baked renderer that leaves keeps its slot empty; the static range stays.
     b2.renderer->SetEnabled(false);
     EXPECT_EQ(3, GetScene().GetStaticNodeCount());
     EXPECT_EQ(nullptr, GetScene().GetNodes()[2].renderer);
-    EXPECT_EQ((std::vector<std::string>{"Dynamic"}), CullNames(MakeTestCamera()));
+    EXPECT_EQ((std::vector<std::string>{"Dynamic"}), CullNames(*TestCamera()));
 
     // Unbinding drops the empty slots; registered renderers stay, all dynamic.
     settings->SetOcclusionData(nullptr);
@@ -96,7 +96,8 @@ TEST_F(OcclusionCulling, AFailedPortalQueryFallsBackToTheFrustumForThisCamera)
     Bind();
     kit.boxCutX = 1e30f; // the box test would hide everything
     CullResults results;
-    CullScene(MakeTestCamera(), results);
+    TestCamera camera;
+    camera->Cull(results);
     EXPECT_FALSE(results.parameters.useOcclusionCulling);
     EXPECT_FALSE(results.parameters.useOcclusionForShadowCasters);
     std::vector<std::string> names;
@@ -104,9 +105,8 @@ TEST_F(OcclusionCulling, AFailedPortalQueryFallsBackToTheFrustumForThisCamera)
         names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());
     EXPECT_EQ((std::vector<std::string>{"Baked0", "Dynamic"}), names);
     // The same as without occlusion culling.
-    CameraCullingInput plain = MakeTestCamera();
-    plain.useOcclusionCulling = false;
-    EXPECT_EQ(names, CullNames(plain));
+    camera->SetOcclusionCulling(false);
+    EXPECT_EQ(names, CullNames(*camera));
 }
 
 TEST_F(OcclusionCulling, PortalsSetTheirGateBitsAndBadIndicesAreReported)
@@ -152,7 +152,8 @@ TEST_F(OcclusionCulling, DirectionalShadowCastersComeFromTheKitAndPassTheLightsN
     d2.gameObject->SetLayer(5);
 
     CullResults camera;
-    CullScene(MakeTestCamera(), camera);
+    TestCamera view;
+    view->Cull(camera);
     ASSERT_TRUE(camera.parameters.useOcclusionCulling);
 
     CullingParameters light = camera.parameters;

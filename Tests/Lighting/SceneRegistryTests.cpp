@@ -38,7 +38,9 @@ TEST_F(SceneRegistry, TheSceneSettingsClassMadeTheRegistryAndTheModuleFilledTheH
 {
     EXPECT_NE(nullptr, GetSceneHooks().addRenderer);
     EXPECT_NE(nullptr, GetSceneHooks().applyPendingRemovals);
-    EXPECT_NE(nullptr, GetSceneHooks().cullCamera);
+    EXPECT_NE(nullptr, GetSceneHooks().refreshQueuedBounds);
+    EXPECT_NE(nullptr, GetSceneHooks().cullScene);
+    EXPECT_NE(nullptr, GetSceneHooks().executeCulling);
     EXPECT_NE(nullptr, GetPlayerFrameSteps().beginFrameVisibility);
     EXPECT_NE(nullptr, GetPlayerFrameSteps().sceneEndFrame);
 }
@@ -119,13 +121,13 @@ TEST_F(SceneRegistry, MovedRenderersQueueTheirBoundsOnceAndCullingRefreshesThem)
 TEST_F(SceneRegistry, ThreeFramesWithTwoCamerasGiveOneBecameVisibleAndOneBecameInvisible)
 {
     SceneObject& a = Add("A", Vector3f(0, 0, -5));
-    const CameraCullingInput camera = MakeTestCamera();
-    CameraCullingInput away = MakeTestCamera();
-    away.cullingMask = 0;
+    TestCamera camera;
+    TestCamera away;
+    away->SetCullingMask(0);
     auto frame = [&](bool seen) {
         GetPlayerFrameSteps().beginFrameVisibility();
-        CullNames(seen ? camera : away);
-        CullNames(seen ? camera : away);
+        CullNames(seen ? *camera : *away);
+        CullNames(seen ? *camera : *away);
         GetPlayerFrameSteps().sceneEndFrame();
     };
     frame(true);
@@ -151,7 +153,7 @@ TEST_F(SceneRegistry, ABecameInvisibleHandlerThatRemovesNodesNeverReachesARemove
     SceneObject& d = Add("D", Vector3f(2, 0, -5));
     (void)b;
     (void)c;
-    CullNames(MakeTestCamera());
+    CullNames(*TestCamera());
     GetScene().NotifyInvisible(); // seen last frame
     TestSceneRenderer* self = a.renderer;
     TestSceneRenderer* last = d.renderer;
@@ -197,7 +199,8 @@ TEST_F(SceneRegistry, ARemovalQueuedByAnOffscreenCameraIsAppliedThroughTheHookBe
     Add("B", Vector3f(1, 0, -5));
     a.receiver->onWillRender = [&a] { DestroyObjectHighLevel(a.renderer, true); };
     CullResults results;
-    GetSceneHooks().cullCamera(MakeTestCamera(), results);
+    TestCamera camera;
+    camera->Cull(results);
     a.renderer = nullptr;
     EXPECT_EQ(1, GetScene().GetPendingRemovalCount());
     GetSceneHooks().applyPendingRemovals();

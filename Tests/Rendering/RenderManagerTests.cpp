@@ -196,14 +196,15 @@ void InstallRecordingSceneHooks()
     SceneHooks& hooks = GetSceneHooks();
     hooks.initializeOcclusionDataIfDirty = [] { s_Log.push_back("occlusion"); };
     hooks.applyPendingRemovals = [] { s_Log.push_back("removals"); };
-    hooks.cullCamera = [](const CameraCullingInput& input, CullResults& results) {
-        // Fresh results for every camera, and the camera's own settings and immediate-draw list.
+    hooks.cullScene = [](const CullingOptions& options, RenderingPath path, CullResults& results) {
+        // Fresh results for every camera, culled for the current camera with its resolved path.
         EXPECT_TRUE(results.visibleNodes.empty());
         EXPECT_FALSE(results.culled);
         Camera* camera = GetRenderManager().GetCurrentCamera();
         ASSERT_NE(nullptr, camera);
-        EXPECT_EQ(camera->GetCullingMask(), input.cullingMask);
-        EXPECT_EQ(&camera->GetIntermediateRenderers(), input.cameraIntermediates);
+        EXPECT_EQ(camera, options.camera);
+        EXPECT_EQ(camera->GetActualRenderingPath(), path);
+        EXPECT_EQ(CullingOptions::kPrepareShadowCulling | CullingOptions::kUseOcclusionCulling, options.flags);
         s_Log.push_back("cull:" + std::string(camera->GetGameObject().GetName()));
     };
 }

@@ -398,6 +398,7 @@ void ProbeGLCaps(GraphicsCaps& caps)
     caps.shadowCompareProbed = caps.supportsShadowCompare;
     caps.renderTextureFormatSupported[3] = caps.supportsShadowCompare;
     caps.supportsShadows = caps.supportsShadowCompare && caps.supportsRenderTextures;
+    caps.deferredLightingDepthTexture = true;
 
     caps.supportsFramebufferBlit = HasGLExtension("GL_EXT_framebuffer_blit");
     caps.supportsMipGenerationOnRenderTextures = caps.glVersionNumber >= 14 || HasGLExtension("GL_SGIS_generate_mipmap");

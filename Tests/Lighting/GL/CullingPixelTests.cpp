@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Support/UnlitColorShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Support/BuiltinMeshFiles.h"
@@ -61,10 +62,8 @@ protected:
         ASSERT_NE(nullptr, cube);
         // A shader that declares _Color and draws it unlit, so the stored colour reaches the loaded
         // material and the screen.
-        Shader* shader = NewObject<Shader>();
-        shader->Reset();
-        ASSERT_TRUE(shader->SetScript("Shader \"Tests/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
-                                      "SubShader { Pass { Cull Off Lighting Off Color [_Color] } } }"));
+        Shader* shader = NewUnlitColorShader();
+        ASSERT_NE(nullptr, shader);
         ASSERT_NO_FATAL_FAILURE(WriteLevel(*cube, *shader));
         DeleteObjectInternal(shader); // the level holds its own copy
         ASSERT_NO_FATAL_FAILURE(LoadLevel());
@@ -208,7 +207,7 @@ protected:
         m_Camera->Reset();
         m_Camera->SetBackgroundColor(kClear);
         m_Camera->SetOrthographic(false);
-        m_Camera->SetFieldOfView(kFieldOfView);
+        m_Camera->SetFov(kFieldOfView);
         m_Camera->SetNear(0.3f);
         m_Camera->SetFar(kFar);
         gameObject->AttachComponent(*m_Camera);
@@ -292,26 +291,20 @@ TEST_F(CullingPixels, EachCubeShowsItsColourOrTheClearColour)
             node->lodMask = entry.mask;
         }
 
-        // The camera's own input with the row's layer distances (the camera keeps none of its own).
+        // The row's mask and layer distances on the camera, which culls through the scene hooks.
         m_Camera->SetCullingMask(row.cullingMask);
-        CameraCullingInput input;
-        input.worldToCamera = m_Camera->GetWorldToCameraMatrix();
-        input.projection = m_Camera->GetProjectionMatrix();
-        input.position = Vector3f::zero;
-        input.cullingMask = row.cullingMask;
-        input.farClip = kFar;
-        input.fieldOfView = kFieldOfView;
-        input.viewportHeight = kHeight;
-        input.layerCullSpherical = row.spherical;
+        m_Camera->SetLayerCullSpherical(row.spherical);
+        float distances[Camera::kLayerCount] = {};
         for (int i = 0; i < kCubeCount; ++i)
-            input.layerCullDistances[i] = row.distances[i];
+            distances[i] = row.distances[i];
+        m_Camera->SetLayerCullDistances(distances);
         {
             CullResults results;
             results.lodMasks.push_back(0);
             results.lodMasks.push_back(1);
-            hooks.cullCamera(input, results);
+            m_Camera->Cull(results);
             ASSERT_TRUE(results.culled);
-            m_Camera->Render(results, 0);
+            m_Camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         }
         hooks.applyPendingRemovals();
 

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Support/UnlitColorShader.h"
 
 namespace
 {
@@ -68,10 +69,8 @@ protected:
     {
         if (m_ColorShader == nullptr)
         {
-            m_ColorShader = NewObject<Shader>();
-            m_ColorShader->Reset();
-            EXPECT_TRUE(m_ColorShader->SetScript("Shader \"Tests/Color\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
-                                                 "SubShader { Pass { Cull Off Lighting Off Color [_Color] } } }"));
+            m_ColorShader = NewUnlitColorShader();
+            EXPECT_NE(nullptr, m_ColorShader);
             m_Objects.push_back(m_ColorShader);
         }
         Material* material = NewObject<Material>();

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
+#include "Support/UnlitColorShader.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -101,7 +102,15 @@ protected:
     }
     Material* MakeMaterial(const ColorRGBAf& color)
     {
+        if (m_ColorShader == nullptr)
+        {
+            m_ColorShader = NewUnlitColorShader();
+            EXPECT_NE(nullptr, m_ColorShader);
+            m_Objects.push_back(m_ColorShader);
+        }
         Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShader(m_ColorShader);
         material->SetColor(FastPropertyName("_Color"), color);
         m_Objects.push_back(material);
         return material;
@@ -128,6 +137,7 @@ protected:
 
     std::deque<Entry> m_Cameras;
     std::vector<Object*> m_Objects;
+    Shader* m_ColorShader = nullptr;
 };
 } // namespace
 
