@@ -122,6 +122,7 @@ TEST(MeshFilterLevel, TheLoadedFilterHandsItsMeshOverAndTheSweepKeepsWhatTheLeve
 
     // The stray mesh, loaded too, is referenced by nothing.
     int32_t strayID = 0;
+    found.clear();
     Object::FindObjectsOfType(ClassID_Mesh, &found, false);
     for (Object* object : found)
         if (std::string(static_cast<Mesh*>(object)->GetName()) == "Stray")
