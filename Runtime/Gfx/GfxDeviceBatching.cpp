@@ -13,7 +13,7 @@
 
 namespace
 {
-enum { kStaticBatchMaxIndices = 32000 };
+const uint32_t kStaticBatchMaxIndices = GetStaticBatchIndexLimit();
 
 int64_t HostTicks()
 {

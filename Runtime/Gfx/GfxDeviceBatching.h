@@ -11,6 +11,12 @@ inline uint32_t GetDynamicBatchingMaxIndices()
     return 32000;
 }
 
+// The largest index total of one static batch.
+inline uint32_t GetStaticBatchIndexLimit()
+{
+    return 32000;
+}
+
 // Writes vertexCount vertices from firstVertex on in the default layout of the channels in mask:
 // positions transformed by m, normals and tangents by its rotation part rescaled by the inverse
 // length of its first column, colours and texture coordinates copied. The caller has checked the

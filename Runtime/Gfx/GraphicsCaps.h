@@ -78,6 +78,8 @@ struct GraphicsCaps
     bool depthRTNeedsColourBuffer = false;
     bool depth16UsesDepth24 = false;
     bool packedDepthStencilFaulty = false;
+    // Devices that cannot batch meshes whose passes read tangents (none of ours).
+    bool noDynamicBatchingWithTangents = false;
     bool shadowCompareProbed = false;
     // Render textures: what the OpenGL device never offers, and drivers that get these wrong.
     bool supportsRenderToVolume = false;

@@ -273,6 +273,8 @@ public:
         m_WaitOnCPUFence = true;
     }
     void WaitForDeviceReads();
+    bool IsWaitingOnCPUFence() const { return m_WaitOnCPUFence; }
+    uint32_t GetCurrentCPUFence() const { return m_CurrentCPUFence; }
     void ReleaseDeviceBuffer();
     void RestoreAfterDeviceReset();
     // The meshes' part of the passes that release and recreate every device resource.

@@ -46,6 +46,16 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    if (MeshRenderer* renderer = static_cast<MeshRenderer*>(gameObject->QueryComponent(ClassID_MeshRenderer)))
+    // Exactly a mesh renderer: renderers derived from it get their mesh elsewhere.
+    if (MeshRenderer* renderer = static_cast<MeshRenderer*>(gameObject->QueryComponentExactType(ClassID_MeshRenderer)))
         renderer->SetSharedMesh(mesh);
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* shared = m_Mesh.GetInstanceID() != 0 ? m_Mesh.Get() : nullptr;
+    Mesh* own = Mesh::InstantiateForFilter(shared, *this);
+    if (own != nullptr && own->GetInstanceID() != m_Mesh.GetInstanceID())
+        SetSharedMesh(PPtr<Mesh>(own));
+    return own;
 }

@@ -17,8 +17,12 @@ public:
     static void InitializeClass();
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    // Stores the mesh and hands it to the game object's mesh renderer.
+    // Stores the mesh and hands it to the game object's mesh renderer, whatever it held.
     void SetSharedMesh(PPtr<Mesh> mesh);
+    void SetSharedMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh)); }
+    // The mesh this filter owns and may edit: the shared mesh once it is the filter's own, else a
+    // copy named "<name> Instance" (a new empty mesh without one), which becomes the shared mesh.
+    Mesh* GetInstantiatedMesh();
     // A filter read from a file, or a renderer added beside it, leaves the renderer without the
     // filter's mesh until these run.
     void PostLoad(int32_t mode) override;

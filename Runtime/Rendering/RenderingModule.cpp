@@ -47,7 +47,8 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_GraphicsSettings, &GraphicsSettings::RegisterClass, &InitializeRenderManager, nullptr,
                           &CleanupRenderManager);
     SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr,
+                          nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
