@@ -169,6 +169,15 @@ std::string ResolveDataFolderArgument(const std::string& value, const std::strin
     return folder;
 }
 
+// A data folder named on the command line lies in its own game's bundle, beside its resources.
+std::string FindContentsFolder(const std::string& dataFolder)
+{
+    const std::string beside = DeleteLastPathNameComponent(dataFolder);
+    if (!beside.empty() && IsFileCreated(AppendPathName(beside, "Resources/kavra default resources")))
+        return beside;
+    return AppendPathName(GetBundlePath(), "Contents");
+}
+
 void PlayerInit(bool batchMode, int argc, char** argv)
 {
     // A data folder named on the command line is taken against the folder the player was started
@@ -210,7 +219,7 @@ void PlayerInit(bool batchMode, int argc, char** argv)
     if (!InitializeScriptRuntime(assemblyFolders, configFolder, argc, argv))
         StartupFailure("Failed to initialize the script runtime\n");
 
-    if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(GetBundlePath(), "Contents")))
+    if (!PlayerInitEngineNoGraphics(dataFolder, FindContentsFolder(dataFolder)))
         StartupFailure("Failed to initialize engine\n");
     // The configuration dialog, never in batch mode; it returns when start-up may go on.
     if (!batchMode)

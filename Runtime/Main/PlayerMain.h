@@ -33,6 +33,9 @@ char** GetSavedArguments();
 // "Contents/Data" when that holds "mainData"; empty when no folder was given. ok is false when a
 // folder was given but holds no game data.
 std::string ResolveDataFolderArgument(const std::string& value, const std::string& workingFolder, bool& ok);
+// The folder whose "Resources" hold the built-in resource files for a data folder: the folder that
+// holds the data folder when the game ships them there, else the player's bundle's "Contents".
+std::string FindContentsFolder(const std::string& dataFolder);
 
 // Frames after which the player asks itself to quit (-quitAfterFrames); 0: never.
 int GetQuitAfterFrames();

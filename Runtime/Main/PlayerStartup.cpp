@@ -29,6 +29,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Main/NativePlugins.h"
 #include "Runtime/Input/InputManager.h"
@@ -261,6 +262,19 @@ void ApplyStoredQualityLevel()
 }
 }
 
+
+// Cameras map their viewports into the screen; a screen without a window has no one else to tell
+// the render manager its size.
+static void TellRenderManagerScreenSize()
+{
+    const ScreenManager& screen = GetScreenManager();
+    if (RenderManager* manager = GetRenderManagerPtr())
+    {
+        if (screen.GetWidth() > 0 && screen.GetHeight() > 0)
+            manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)screen.GetWidth(), (float)screen.GetHeight()));
+    }
+}
+
 bool ApplyInitialScreenResolution()
 {
     ApplyStoredQualityLevel();
@@ -284,6 +298,7 @@ bool ApplyInitialScreenResolution()
         }
     }
     const bool switched = screen.SwitchResolutionNow(width, height, fullScreen, 0);
+    TellRenderManagerScreenSize();
     screen.ShowCursor(true);
     return switched;
 }
@@ -292,6 +307,7 @@ bool ApplyBatchModeScreen()
 {
     ApplyStoredQualityLevel();
     GetScreenManager().SetupBatchModeScreen();
+    TellRenderManagerScreenSize();
     return true;
 }
 

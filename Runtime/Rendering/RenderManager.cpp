@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Rendering/SceneHooks.h"
 
 namespace
@@ -243,8 +244,14 @@ RenderManager& GetRenderManager()
 
 void InitializeRenderManager()
 {
-    if (s_RenderManager == nullptr)
-        s_RenderManager = new RenderManager();
+    if (s_RenderManager != nullptr)
+        return;
+    s_RenderManager = new RenderManager();
+    // The screen may have its size before the render manager exists (it is made when the global
+    // managers load); later size changes reach it from the screen manager.
+    const ScreenManager& screen = GetScreenManager();
+    if (screen.GetWidth() > 0 && screen.GetHeight() > 0)
+        s_RenderManager->SetWindowRect(Rectf(0.0f, 0.0f, (float)screen.GetWidth(), (float)screen.GetHeight()));
 }
 
 void CleanupRenderManager()

@@ -183,7 +183,8 @@ std::vector<uint8_t> ReadPNG(const std::string& path, int& width, int& height)
 // An interactive run on a machine with several processors drives the device from its worker thread,
 // which gets the window's contexts handed over; forced onto the main thread it runs without one.
 // Either way the window shows the frame the device drew, and the game's screenshot (read back
-// through the device) holds the same pixels: the switch's white clear over the whole window.
+// through the device) holds the same pixels: its main camera's view, cleared to the camera's
+// background colour around the cubes.
 TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEitherWay)
 {
     SKIP_WITHOUT_WINDOW_SYSTEM();
@@ -196,6 +197,7 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
         {"automatic", {}, GetProcessorCount() > 1},
         {"forced onto the main thread", {"-force-gfx-st"}, false},
     };
+    std::vector<uint8_t> firstShot;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -230,9 +232,21 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
         const std::vector<uint8_t> pixels = ReadPNG(shot, width, height);
         ASSERT_EQ(width, 640) << log;
         ASSERT_EQ(height, 480);
-        size_t notWhite = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            notWhite += pixels[i] != 255 || pixels[i + 1] != 255 || pixels[i + 2] != 255;
-        EXPECT_EQ(notWhite, 0u);
+        // The corners show the camera's background colour (0.19, 0.3, 0.47).
+        for (const size_t corner : {size_t(0), size_t(639), size_t(479 * 640), size_t(479 * 640 + 639)})
+        {
+            EXPECT_NEAR(pixels[corner * 4 + 0], 48, 1) << corner;
+            EXPECT_NEAR(pixels[corner * 4 + 1], 77, 1) << corner;
+            EXPECT_NEAR(pixels[corner * 4 + 2], 120, 1) << corner;
+        }
+        // The middle cube lies below the centre (the camera looks from one unit above it).
+        const size_t cube = (size_t)310 * 640 + 320;
+        EXPECT_FALSE(std::abs(pixels[cube * 4 + 0] - 48) <= 1 && std::abs(pixels[cube * 4 + 1] - 77) <= 1 &&
+                     std::abs(pixels[cube * 4 + 2] - 120) <= 1)
+            << "the middle cube is not drawn";
+        if (firstShot.empty())
+            firstShot = pixels;
+        else
+            EXPECT_TRUE(firstShot == pixels) << "the threaded and the direct device drew different frames";
     }
 }

@@ -642,3 +642,25 @@ bool WriteBuiltinResourceFiles(const std::string& contentsFolder, const std::str
             return false;
     return WriteFile(extra, AppendPathName(dataFolder, "Resources"), "kavra_builtin_extra");
 }
+
+int32_t FindBuiltinResourceFileID(const char* className, const char* name)
+{
+    size_t count = 0;
+    const BuiltinResourceRow* rows = GetBuiltinResourceRows(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (strcmp(rows[i].className, className) == 0 && strcmp(rows[i].name, name) == 0)
+            return rows[i].localFileID;
+    }
+    return 0;
+}
+
+int32_t FindBuiltinShaderFileID(const char* shaderName)
+{
+    for (const BuiltinShaderFile& file : GetBuiltinShaderFiles())
+    {
+        if (strcmp(file.shaderName, shaderName) == 0)
+            return file.localFileID;
+    }
+    return 0;
+}

@@ -30,3 +30,7 @@ bool ReadBuiltinShaderText(const char* fileName, std::string& text);
 // How mainData refers to the two built-in resource files.
 extern const char kDefaultResourcesReferencePath[]; // "library/kavra default resources"
 extern const char kBuiltinExtraReferencePath[];     // "resources/kavra_builtin_extra"
+// The local file ID of a row of the built-in table (by class and name), or of a shader's object
+// (by the name its text declares); 0 when there is none.
+int32_t FindBuiltinResourceFileID(const char* className, const char* name);
+int32_t FindBuiltinShaderFileID(const char* shaderName);

@@ -10,6 +10,7 @@
 // assemblies into "Managed".
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -338,6 +343,8 @@ public:
         // Destroying a root destroys its children and components.
         for (GameObject* root : m_Roots)
             DestroyObjectHighLevel(root, true);
+        for (Object* asset : m_Assets)
+            DeleteObjectInternal(asset);
     }
 
     GameObject* AddGameObject(const char* name, GameObject* parent = nullptr)
@@ -375,6 +382,35 @@ public:
         Remember(placeholder);
     }
 
+    // A built-in component of the game object, stored with its own transfer.
+    template<class T>
+    T* AddComponent(GameObject& gameObject)
+    {
+        T* component = NewObject<T>(T::GetClassIDStatic());
+        gameObject.AttachComponent(*component);
+        Remember(component, [this, component](int32_t pathID) {
+            return m_Writer.AddObject(pathID, component->GetClassID(), *component);
+        });
+        return component;
+    }
+    // An asset stored in the level's file beside its objects (a material, say).
+    template<class T>
+    T* AddAsset(const char* name)
+    {
+        T* asset = NewObject<T>(T::GetClassIDStatic());
+        asset->SetName(name);
+        m_Assets.push_back(asset);
+        Remember(asset, [this, asset](int32_t pathID) { return m_Writer.AddObject(pathID, asset->GetClassID(), *asset); });
+        return asset;
+    }
+    // An object of another file (fileID: its index in the externals) that the level refers to.
+    int32_t ExternalReference(int32_t fileID, int32_t pathID)
+    {
+        const int32_t instanceID = m_NextFakeID--;
+        m_Writer.MapReference(instanceID, fileID, pathID);
+        return instanceID;
+    }
+
     bool Write()
     {
         // Path IDs first: references between the objects are mapped before any is written.
@@ -390,6 +426,8 @@ public:
             bool added;
             if (BehaviourEntry* behaviour = FindBehaviour(object))
                 added = m_Writer.AddObject(pathIDs[i], ClassID_MonoBehaviour, behaviour->stored, behaviour->typeID);
+            else if (m_Writers[i])
+                added = m_Writers[i](pathIDs[i]);
             else if (object->GetClassID() == ClassID_GameObject)
                 added = m_Writer.AddObject(pathIDs[i], ClassID_GameObject, *static_cast<GameObject*>(object));
             else
@@ -411,7 +449,11 @@ private:
         StoredScriptBehaviour stored;
     };
 
-    void Remember(Object* object) { m_Objects.push_back(object); }
+    void Remember(Object* object, std::function<bool(int32_t)> writer = nullptr)
+    {
+        m_Objects.push_back(object);
+        m_Writers.push_back(std::move(writer));
+    }
 
     BehaviourEntry* FindBehaviour(Object* object)
     {
@@ -428,6 +470,8 @@ private:
     // Instance IDs that stand for objects of other files; far below any the engine hands out.
     int32_t m_NextFakeID = -1000000;
     std::vector<Object*> m_Objects;
+    std::vector<std::function<bool(int32_t)>> m_Writers; // empty for game objects, transforms, behaviours
+    std::vector<Object*> m_Assets;
     std::vector<GameObject*> m_Roots;
     std::vector<BehaviourEntry> m_Behaviours;
 };
@@ -456,6 +500,45 @@ bool WriteScriptsFile(const std::string& folder, const char* name, const std::ve
     const bool written = WriteFile(shared, folder, name);
     DeleteObjects(scripts);
     return written;
+}
+
+// What level 0 shows: a main camera looking at a row of cubes with Diffuse materials (the checker
+// texture tinted per cube, from sharedassets0.assets, mainData's first external); the spinning child
+// is the middle cube.
+void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID, int32_t defaultsFileID,
+                      int32_t extraFileID)
+{
+    const int32_t cubeMesh = scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Mesh", "Cube.fbx"));
+    const int32_t diffuse = scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"));
+    const int32_t checker = scene.ExternalReference(1, checkerPathID);
+
+    GameObject* cameraObject = scene.AddGameObject("Main Camera");
+    static_cast<Transform*>(cameraObject->QueryComponentExactType(ClassID_Transform))
+        ->SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
+    Camera* camera = scene.AddComponent<Camera>(*cameraObject);
+    camera->SetBackgroundColor(ColorRGBAf(0.19f, 0.3f, 0.47f, 0.0f));
+
+    static const ColorRGBAf kTints[] = {ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
+                                        ColorRGBAf(0.4f, 0.6f, 1.0f, 1.0f)};
+    static const char* const kNames[] = {"Left Cube", "", "Right Cube"};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* cube = i == 1 ? &spinner : scene.AddGameObject(kNames[i]);
+        if (i != 1)
+            static_cast<Transform*>(cube->QueryComponentExactType(ClassID_Transform))
+                ->SetLocalPosition(Vector3f(2.0f * (float)(i - 1), 0.0f, 0.0f));
+        Material* material = scene.AddAsset<Material>(i == 1 ? "Spinner" : kNames[i]);
+        material->SetShaderReference(PPtr<Shader>(diffuse));
+        KavraPropertySheet& saved = material->GetSavedProperties();
+        saved.m_Colors[FastPropertyName("_Color")] = kTints[i];
+        KavraTexEnv texture;
+        texture.m_Texture = checker;
+        saved.m_TexEnvs[FastPropertyName("_MainTex")] = texture;
+        scene.AddComponent<MeshFilter>(*cube)->SetSharedMesh(PPtr<Mesh>(cubeMesh));
+        MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*cube);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+    }
 }
 
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
@@ -510,6 +593,8 @@ bool WriteSampleGame(const std::string& folder)
         int32_t nextPathID = 1;
         if (!AddGlobalManagers(mainData, nextPathID, game))
             return false;
+        // The name map added the two built-in resource files last.
+        const int32_t extraFileID = (int32_t)mainData.GetExternalCount();
         SceneWriter scene(mainData, nextPathID);
         GameObject* root = scene.AddGameObject("Game");
         GameObject* child = scene.AddGameObject("Spinner", root);
@@ -520,6 +605,7 @@ bool WriteSampleGame(const std::string& folder)
                                          .Int("ticksBeforeWait", 3)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
+        AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
