@@ -265,6 +265,21 @@ void ForwardingVBO::UpdateIndexData(const IndexUploadData& data)
     m_IndexLost = false;
 }
 
+void ForwardingVBO::UpdateVertexAndIndexData(const VertexUploadData& vertices, const IndexUploadData& indices)
+{
+    if (m_Client.IsSerializing() || Direct() == nullptr)
+    {
+        UpdateVertexData(vertices);
+        UpdateIndexData(indices);
+        return;
+    }
+    Direct()->UpdateVertexAndIndexData(vertices, indices);
+    m_VertexDataSize = vertices.bufferSize;
+    m_VertexLost = false;
+    m_IndexDataSize = (indices.indices != nullptr ? indices.indexCount : 0) * 2;
+    m_IndexLost = false;
+}
+
 void ForwardingVBO::DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
                             int32_t primitive, uint32_t firstVertex, uint32_t vertexCount)
 {

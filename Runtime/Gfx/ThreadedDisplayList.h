@@ -94,6 +94,8 @@ public:
 
     void UpdateVertexData(const VertexUploadData& data) override;
     void UpdateIndexData(const IndexUploadData& data) override;
+    // Direct calls hand both to the device buffer at once; commands carry the two uploads.
+    void UpdateVertexAndIndexData(const VertexUploadData& vertices, const IndexUploadData& indices) override;
     void DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
                  int32_t primitive, uint32_t firstVertex, uint32_t vertexCount) override;
     void DrawWithClientIndices(const VertexChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,

@@ -24,6 +24,12 @@ public:
 
     virtual void UpdateVertexData(const VertexUploadData& data) = 0;
     virtual void UpdateIndexData(const IndexUploadData& data) = 0;
+    // Both, as a first upload hands them over: a device may keep them in one buffer.
+    virtual void UpdateVertexAndIndexData(const VertexUploadData& vertices, const IndexUploadData& indices)
+    {
+        UpdateVertexData(vertices);
+        UpdateIndexData(indices);
+    }
     // Draws indexCount indices starting at byte firstIndexByte of the index data.
     virtual void DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
                          int32_t primitive, uint32_t firstVertex, uint32_t vertexCount) = 0;

@@ -633,22 +633,28 @@ void Mesh::UpdateDeviceBuffer(uint32_t wantedChannels)
         m_VBO->SetHideFromRuntimeStats(m_DeviceBufferFlag);
     }
     const uint32_t channels = wantedChannels | m_ChannelsInVBO;
-    if (m_VerticesDirty || channels != m_ChannelsInVBO)
+    const bool uploadVertices = m_VerticesDirty || channels != m_ChannelsInVBO;
+    VertexUploadData vertices;
+    if (uploadVertices)
     {
         if (m_IsDynamic)
             m_VBO->SetStreamUsage(0, kStreamModeDynamic);
-        VertexUploadData vertices;
         FillVertexBufferData(vertices, channels);
-        m_VBO->UpdateVertexData(vertices);
     }
+    IndexUploadData indices;
     if (m_IndicesDirty)
     {
         if (m_IsDynamic)
             m_VBO->SetIndexUsageDynamic(true);
-        IndexUploadData indices;
         FillIndexBufferData(indices);
-        m_VBO->UpdateIndexData(indices);
     }
+    // Both at once (a first upload) let the device keep them in one buffer.
+    if (uploadVertices && m_IndicesDirty)
+        m_VBO->UpdateVertexAndIndexData(vertices, indices);
+    else if (uploadVertices)
+        m_VBO->UpdateVertexData(vertices);
+    else if (m_IndicesDirty)
+        m_VBO->UpdateIndexData(indices);
     m_VerticesDirty = false;
     m_IndicesDirty = false;
     m_ChannelsInVBO = channels;

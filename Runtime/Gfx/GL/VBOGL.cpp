@@ -134,30 +134,54 @@ VBOGL::VBOGL(const VertexBufferContextGL& context) : m_Context(context) {}
 
 VBOGL::~VBOGL()
 {
+    const bool shared = SharesBuffer();
     if (m_VertexBuffer != 0)
     {
         gGL.glDeleteBuffersARB(1, &m_VertexBuffer);
         m_Context.arrays->ForgetBuffer(m_VertexBuffer);
     }
-    if (m_IndexBuffer != 0)
+    if (m_IndexBuffer != 0 && !shared)
     {
         gGL.glDeleteBuffersARB(1, &m_IndexBuffer);
         m_Context.arrays->ForgetBuffer(m_IndexBuffer);
     }
 }
 
-void VBOGL::UpdateVertexData(const VertexUploadData& data)
+bool VBOGL::AcceptVertexUpload(const VertexUploadData& data)
 {
     if (!ValidateVertexUploadData(data))
-        return;
+        return false;
     if (data.bufferSize > kMaxBufferBytes)
     {
         ErrorStringFormat("Vertex upload of %u bytes is too large", data.bufferSize);
-        return;
+        return false;
     }
     std::memcpy(m_Channels, data.channels, sizeof(m_Channels));
     std::memcpy(m_Streams, data.streams, sizeof(m_Streams));
+    return true;
+}
+
+void VBOGL::FinishIndexUpload(const IndexUploadData& data, uint32_t size)
+{
+    if (m_Context.stats != nullptr && m_Context.stats->collecting)
+    {
+        ++m_Context.stats->counters.ibUploads;
+        m_Context.stats->counters.ibUploadBytes += (int32_t)size;
+    }
+    m_IndexDataSize = size;
+    uint32_t lowest = 0;
+    m_MaxIndex = 0;
+    GetIndexRange16(data.indices, data.indexCount, lowest, m_MaxIndex);
+}
+
+void VBOGL::UpdateVertexData(const VertexUploadData& data)
+{
+    if (!AcceptVertexUpload(data))
+        return;
     const bool dynamic = m_StreamModes[0] == kStreamModeDynamic || (m_StreamModes[0] == kStreamModeNoAccess && m_VertexBuffer != 0);
+    // New vertices go to a buffer of their own; the shared one stays with the indices.
+    if (SharesBuffer())
+        m_VertexBuffer = 0;
     if (m_VertexBuffer == 0)
         gGL.glGenBuffersARB(1, &m_VertexBuffer);
     m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
@@ -185,20 +209,60 @@ void VBOGL::UpdateIndexData(const IndexUploadData& data)
         return;
     }
     const bool dynamic = m_IndexBuffer != 0;
+    // New indices go to a buffer of their own; the shared one stays with the vertices.
+    if (SharesBuffer())
+        m_IndexBuffer = 0;
+    m_IndexOffset = 0;
     if (m_IndexBuffer == 0)
         gGL.glGenBuffersARB(1, &m_IndexBuffer);
     m_Context.arrays->BindElementBuffer(m_IndexBuffer);
     // Handed over in the data call: mapping a fresh buffer to copy into it costs a second pass.
     gGL.glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)size, data.indices, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    FinishIndexUpload(data, (uint32_t)size);
+}
+
+void VBOGL::UpdateVertexAndIndexData(const VertexUploadData& vertices, const IndexUploadData& indices)
+{
+    // Only a buffer that has neither yet and is not rewritten often; a later upload of either part
+    // moves that part to a buffer of its own.
+    const bool fresh = m_VertexBuffer == 0 && m_IndexBuffer == 0;
+    const bool staticUse = m_StreamModes[0] != kStreamModeDynamic && !m_IndicesDynamic;
+    const uint64_t indexBytes = (uint64_t)indices.indexCount * 2;
+    if (!fresh || !staticUse || indices.indices == nullptr || vertices.buffer == nullptr || vertices.bufferSize == 0)
+    {
+        UpdateVertexData(vertices);
+        UpdateIndexData(indices);
+        return;
+    }
+    // The indices start on a 16-byte boundary behind the vertices.
+    const uint64_t indexOffset = ((uint64_t)vertices.bufferSize + 15) & ~15ull;
+    if (indexOffset + indexBytes > kMaxBufferBytes)
+    {
+        UpdateVertexData(vertices);
+        UpdateIndexData(indices);
+        return;
+    }
+    // Refused vertices (logged) leave the indices to go alone.
+    if (!AcceptVertexUpload(vertices))
+    {
+        UpdateIndexData(indices);
+        return;
+    }
+    gGL.glGenBuffersARB(1, &m_VertexBuffer);
+    m_IndexBuffer = m_VertexBuffer;
+    m_IndexOffset = (uint32_t)indexOffset;
+    m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+    gGL.glBufferDataARB(GL_ARRAY_BUFFER, (GLsizeiptr)(indexOffset + indexBytes), nullptr, GL_STATIC_DRAW);
+    gGL.glBufferSubDataARB(GL_ARRAY_BUFFER, 0, (GLsizeiptr)vertices.bufferSize, vertices.buffer);
+    gGL.glBufferSubDataARB(GL_ARRAY_BUFFER, (GLintptr)indexOffset, (GLsizeiptr)indexBytes, indices.indices);
     if (m_Context.stats != nullptr && m_Context.stats->collecting)
     {
-        ++m_Context.stats->counters.ibUploads;
-        m_Context.stats->counters.ibUploadBytes += (int32_t)size;
+        ++m_Context.stats->counters.vboUploads;
+        m_Context.stats->counters.vboUploadBytes += (int32_t)vertices.bufferSize;
     }
-    m_IndexDataSize = (uint32_t)size;
-    uint32_t lowest = 0;
-    m_MaxIndex = 0;
-    GetIndexRange16(data.indices, data.indexCount, lowest, m_MaxIndex);
+    m_VertexDataSize = vertices.bufferSize;
+    m_VertexCount = vertices.vertexCount;
+    FinishIndexUpload(indices, (uint32_t)indexBytes);
 }
 
 bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
@@ -211,9 +275,17 @@ bool VBOGL::MapVertexStream(VertexStreamMapping& out, int32_t stream)
     for (int s = 0; s < kMaxVertexStreams; ++s)
         if (s != stream && m_Streams[s].channelMask != 0)
             othersHaveChannels = true;
-    // Nothing else lives in the buffer: let the driver hand out fresh memory instead of waiting.
+    // Nothing else lives in the buffer: let the driver hand out fresh memory instead of waiting. A
+    // buffer shared with the indices keeps them: the vertices move to fresh memory of their own.
     if (!othersHaveChannels && m_StreamModes[stream] != kStreamModeDynamic)
+    {
+        if (SharesBuffer())
+        {
+            gGL.glGenBuffersARB(1, &m_VertexBuffer);
+            m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
+        }
         gGL.glBufferDataARB(GL_ARRAY_BUFFER, (GLsizeiptr)m_VertexDataSize, nullptr, GL_DYNAMIC_DRAW);
+    }
     if (m_Context.hasFlushBufferRange && gGL.glBufferParameteriAPPLE != nullptr)
         gGL.glBufferParameteriAPPLE(GL_ARRAY_BUFFER, GL_BUFFER_FLUSHING_UNMAP_APPLE, GL_FALSE);
     uint8_t* mapped = static_cast<uint8_t*>(gGL.glMapBufferARB(GL_ARRAY_BUFFER, GL_WRITE_ONLY));
@@ -363,7 +435,8 @@ void VBOGL::DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexBy
     }
     m_Context.arrays->BindArrayBuffer(m_VertexBuffer);
     m_Context.arrays->BindElementBuffer(m_IndexBuffer);
-    DrawIndexed(bindings, static_cast<const uint8_t*>(BufferOffset(firstIndexByte)), indexCount, primitive, vertexCount);
+    DrawIndexed(bindings, static_cast<const uint8_t*>(BufferOffset((uint64_t)m_IndexOffset + firstIndexByte)), indexCount,
+                primitive, vertexCount);
 }
 
 void VBOGL::DrawWithClientIndices(const VertexChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,

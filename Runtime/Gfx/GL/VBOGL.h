@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL vertex buffer: one array buffer for the vertex streams and one element buffer for the
-// 16-bit indices, client-array and vertex-attribute setup from the channel bindings, and indexed
-// drawing in chunks a driver accepts.
+// 16-bit indices (a static buffer's first upload puts both in one buffer, the indices behind the
+// vertices), client-array and vertex-attribute setup from the channel bindings, and indexed drawing
+// in chunks a driver accepts.
 #include <cstdint>
 
 #include "Runtime/Gfx/VBO.h"
@@ -99,6 +100,9 @@ public:
     // not hold are refused (logged once per buffer).
     void UpdateVertexData(const VertexUploadData& data) override;
     void UpdateIndexData(const IndexUploadData& data) override;
+    // A fresh static buffer takes both in one driver buffer: the driver's allocation per buffer
+    // costs more than copying the indices. Otherwise as the two calls.
+    void UpdateVertexAndIndexData(const VertexUploadData& vertices, const IndexUploadData& indices) override;
     void DrawVBO(const VertexChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount, int32_t primitive,
                  uint32_t firstVertex, uint32_t vertexCount) override;
     void DrawWithClientIndices(const VertexChannelBindings& bindings, const uint16_t* indices, uint32_t indexCount,
@@ -114,6 +118,8 @@ public:
     uint32_t GetVertexDataSize() const { return m_VertexDataSize; }
     uint32_t GetIndexDataSize() const { return m_IndexDataSize; }
     uint32_t GetVertexCount() const { return m_VertexCount; }
+    // Where the indices start in the index buffer (non-zero when they share the vertices' buffer).
+    uint32_t GetIndexDataOffset() const { return m_IndexOffset; }
 
     // The (first index, count) pairs one indexed draw is split into: strips continue two indices
     // before the previous chunk's end, line strips one; other kinds right after it. Writes at most
@@ -127,6 +133,12 @@ private:
     uint32_t SetupVertexArrays(const VertexChannelBindings& bindings);
     void DrawIndexed(const VertexChannelBindings& bindings, const uint8_t* indexBase, uint32_t indexCount,
                      int32_t primitive, uint32_t vertexCount);
+    // The vertices and indices live in one buffer.
+    bool SharesBuffer() const { return m_VertexBuffer != 0 && m_VertexBuffer == m_IndexBuffer; }
+    // Stores channels and streams of an upload that passed the checks (false: logged, unchanged).
+    bool AcceptVertexUpload(const VertexUploadData& data);
+    // Sizes, stats and the index range of an index upload that reached the driver.
+    void FinishIndexUpload(const IndexUploadData& data, uint32_t size);
 
     VertexBufferContextGL m_Context;
     uint32_t m_VertexCount = 0;
@@ -134,6 +146,7 @@ private:
     uint32_t m_IndexBuffer = 0;
     uint32_t m_VertexDataSize = 0;
     uint32_t m_IndexDataSize = 0;
+    uint32_t m_IndexOffset = 0;
     // The largest index uploaded: a draw is refused while it names a vertex the buffer lacks.
     uint32_t m_MaxIndex = 0;
     bool m_ReportedBadIndices = false;

@@ -393,6 +393,182 @@ TEST_F(VertexBufferTest, BadSizesAreRefusedBeforeUpload)
     device.DeleteVBO(vbo);
 }
 
+int s_SharedDeletes = 0;
+GLuint s_SharedName = 0;
+decltype(GLEntryPoints::glDeleteBuffersARB) s_RealDeleteBuffers = nullptr;
+void CountingDeleteBuffers(GLsizei count, const GLuint* names)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        s_SharedDeletes += names[i] == s_SharedName ? 1 : 0;
+    s_RealDeleteBuffers(count, names);
+}
+
+// A static buffer's first upload of both keeps them in one driver buffer, the indices behind the
+// vertices on a 16-byte boundary; draws read the indices there, the checks hold, a later upload of
+// either part (or a map that drops the old vertices) moves that part to a buffer of its own while
+// the other keeps drawing, and the shared buffer is deleted once.
+TEST_F(VertexBufferTest, AFirstUploadOfBothSharesOneBuffer)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const Layout layout{"", false, false, false, false};
+    const TriangleData red = MakeTriangle(layout, 250, 0, 0);
+    const TriangleData green = MakeTriangle(layout, 0, 250, 0);
+    // The second triangle (from byte 6) names the same vertices in another order.
+    const uint16_t indices[6] = {0, 1, 2, 2, 0, 1};
+    IndexUploadData index;
+    index.indices = indices;
+    index.indexCount = 6;
+    const float clear[4] = {0, 0, 0, 1};
+    enum Later
+    {
+        kNothing,
+        kNewIndices,
+        kNewVertices,
+        kMappedStream
+    };
+    const struct
+    {
+        const char* name;
+        Later later;
+        int drawnFromByte;
+    } cases[] = {{"kept", kNothing, 6}, {"new indices", kNewIndices, 0}, {"new vertices", kNewVertices, 6},
+                 {"mapped stream", kMappedStream, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DeviceFrameStats& stats = device.GetFrameStats();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+        VBOGL* vbo = static_cast<VBOGL*>(device.CreateVBO());
+        vbo->UpdateVertexAndIndexData(red.upload, index);
+        device.EndFrameStats();
+        EXPECT_EQ(stats.counters.vboUploads, 1);
+        EXPECT_EQ(stats.counters.vboUploadBytes, (int32_t)red.upload.bufferSize);
+        EXPECT_EQ(stats.counters.ibUploads, 1);
+        EXPECT_EQ(stats.counters.ibUploadBytes, 12);
+        const uint32_t shared = vbo->GetVertexBufferName();
+        ASSERT_NE(shared, 0u);
+        EXPECT_EQ(vbo->GetIndexBufferName(), shared);
+        EXPECT_GE(vbo->GetIndexDataOffset(), red.upload.bufferSize);
+        EXPECT_EQ(vbo->GetIndexDataOffset() % 16, 0u);
+        EXPECT_EQ(vbo->GetIndexDataSize(), 12u);
+        EXPECT_EQ(vbo->GetRuntimeMemorySize(), (int32_t)(red.upload.bufferSize + 12));
+        device.Clear(kGfxClearColor, clear, 1.0f, 0);
+        vbo->DrawVBO(BindingsFor(layout), 6, 3, kPrimitiveKindTriangles, 0, 3);
+        ExpectTriangle(250, 0, 0);
+        {
+            // Past the index data, as with separate buffers.
+            LogCapture log(LogCapture::kQuietConsole);
+            vbo->DrawVBO(BindingsFor(layout), 8, 3, kPrimitiveKindTriangles, 0, 3);
+            EXPECT_EQ(log.Count(LogType::Error), 1);
+        }
+
+        const uint16_t reversed[3] = {2, 1, 0};
+        int r = 250, g = 0;
+        if (c.later == kNewIndices)
+        {
+            IndexUploadData again;
+            again.indices = reversed;
+            again.indexCount = 3;
+            vbo->UpdateIndexData(again);
+            EXPECT_EQ(vbo->GetIndexDataOffset(), 0u);
+            EXPECT_EQ(vbo->GetIndexDataSize(), 6u);
+        }
+        else if (c.later == kNewVertices)
+        {
+            vbo->UpdateVertexData(green.upload);
+            g = 250;
+            r = 0;
+        }
+        else if (c.later == kMappedStream)
+        {
+            VertexStreamMapping mapping;
+            ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+            std::memcpy(mapping.buffer, green.bytes.data(), green.bytes.size());
+            vbo->UnmapVertexStream(0);
+            g = 250;
+            r = 0;
+        }
+        if (c.later != kNothing)
+        {
+            EXPECT_NE(vbo->GetVertexBufferName(), vbo->GetIndexBufferName());
+            EXPECT_TRUE(vbo->GetVertexBufferName() == shared || vbo->GetIndexBufferName() == shared);
+        }
+        device.Clear(kGfxClearColor, clear, 1.0f, 0);
+        vbo->DrawVBO(BindingsFor(layout), (uint32_t)c.drawnFromByte, 3, kPrimitiveKindTriangles, 0, 3);
+        ExpectTriangle(r, g, 0);
+
+        s_SharedName = shared;
+        s_SharedDeletes = 0;
+        s_RealDeleteBuffers = gGL.glDeleteBuffersARB;
+        gGL.glDeleteBuffersARB = CountingDeleteBuffers;
+        device.DeleteVBO(vbo);
+        gGL.glDeleteBuffersARB = s_RealDeleteBuffers;
+        EXPECT_EQ(s_SharedDeletes, 1);
+    }
+}
+
+// Buffers that are rewritten often, a bad vertex upload and indices naming missing vertices go as
+// the separate calls do.
+TEST_F(VertexBufferTest, SharingOnlyForAFreshStaticBufferOfGoodData)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const Layout layout{"", false, false, false, false};
+    const TriangleData blue = MakeTriangle(layout, 0, 0, 250);
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexUploadData index;
+    index.indices = indices;
+    index.indexCount = 3;
+    const float clear[4] = {0, 0, 0, 1};
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        VBOGL* vbo = static_cast<VBOGL*>(device.CreateVBO());
+        if (kind == 0)
+            vbo->SetStreamUsage(0, kStreamModeDynamic);
+        else if (kind == 1)
+            vbo->SetIndexUsageDynamic(true);
+        else
+            vbo->UpdateVertexData(blue.upload);
+        vbo->UpdateVertexAndIndexData(blue.upload, index);
+        EXPECT_NE(vbo->GetVertexBufferName(), 0u);
+        EXPECT_NE(vbo->GetIndexBufferName(), 0u);
+        EXPECT_NE(vbo->GetVertexBufferName(), vbo->GetIndexBufferName());
+        EXPECT_EQ(vbo->GetIndexDataOffset(), 0u);
+        device.Clear(kGfxClearColor, clear, 1.0f, 0);
+        vbo->DrawVBO(BindingsFor(layout), 0, 3, kPrimitiveKindTriangles, 0, 3);
+        ExpectTriangle(0, 0, 250);
+        device.DeleteVBO(vbo);
+    }
+    {
+        VertexUploadData bad = blue.upload;
+        bad.streams[0].stride = 200;
+        VBOGL* vbo = static_cast<VBOGL*>(device.CreateVBO());
+        LogCapture log(LogCapture::kQuietConsole);
+        vbo->UpdateVertexAndIndexData(bad, index);
+        EXPECT_EQ(log.Count(LogType::Error), 1);
+        EXPECT_EQ(vbo->GetVertexBufferName(), 0u);
+        EXPECT_NE(vbo->GetIndexBufferName(), 0u);
+        EXPECT_EQ(vbo->GetIndexDataSize(), 6u);
+        device.DeleteVBO(vbo);
+    }
+    {
+        const uint16_t beyond[3] = {0, 1, 3};
+        IndexUploadData far;
+        far.indices = beyond;
+        far.indexCount = 3;
+        VBOGL* vbo = static_cast<VBOGL*>(device.CreateVBO());
+        vbo->UpdateVertexAndIndexData(blue.upload, far);
+        EXPECT_EQ(vbo->GetVertexBufferName(), vbo->GetIndexBufferName());
+        device.Clear(kGfxClearColor, clear, 1.0f, 0);
+        LogCapture log(LogCapture::kQuietConsole);
+        vbo->DrawVBO(BindingsFor(layout), 0, 3, kPrimitiveKindTriangles, 0, 3);
+        EXPECT_EQ(log.Count(LogType::Error), 1);
+        ExpectTriangle(0, 0, 0);
+        device.DeleteVBO(vbo);
+    }
+}
+
 // The device keeps every buffer it made in its list until the buffer is deleted.
 TEST_F(VertexBufferTest, DeviceListsLiveBuffers)
 {

@@ -8,6 +8,7 @@
 #include "Gfx/Threaded/ThreadedScene.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GL/GLContext.h"
+#include "Runtime/Gfx/GL/VBOGL.h"
 #include "Runtime/Gfx/GfxDeviceClient.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Support/LogCapture.h"
@@ -74,6 +75,70 @@ TEST(ThreadedGLDevice, EveryArrangementDrawsTheSamePixels)
     EXPECT_EQ(RunOnGL(0, 0), direct);
     EXPECT_EQ(RunOnGL(kGfxCreateThreaded, 0), direct);
     EXPECT_EQ(RunOnGL(kGfxCreateThreaded, 4096), direct);
+    EXPECT_FALSE(log.Contains("Gfx command"));
+    EXPECT_EQ(log.Count(LogType::Error), 0);
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
+
+// A static buffer that gets its vertices and indices at once draws from the indices' place in
+// every arrangement, the direct device's buffer holding both in one driver buffer.
+TEST(ThreadedGLDevice, AStaticBufferUploadedWholeDrawsEverywhere)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<SceneVertex> vertices = {{-1, -1, 0, 250, 0, 0, 255}, {1, -1, 0, 250, 0, 0, 255}, {-1, 1, 0, 250, 0, 0, 255}};
+    // The second triangle (from byte 6) names the same vertices in another order.
+    const uint16_t indices[6] = {0, 1, 2, 2, 0, 1};
+    for (uint32_t flags : {(uint32_t)kGfxCreateDirect, 0u, (uint32_t)kGfxCreateThreaded})
+    {
+        SCOPED_TRACE(flags);
+        GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        GfxDevice& d = *device;
+        d.BeginFrame();
+        d.SetViewport(0, 0, 64, 64);
+        d.DisableScissor();
+        const float black[4] = {0, 0, 0, 1};
+        d.Clear(kGfxClearAll, black, 1.0f, 0);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        d.SetProjectionMatrix(identity);
+        d.SetViewMatrix(identity);
+        d.SetWorldMatrix(identity);
+        d.SetBlendState(d.CreateBlendState(BlendStateDesc()), 0.0f);
+        DepthStateDesc depthDesc;
+        depthDesc.depthFunc = kFuncAlways;
+        d.SetDepthState(d.CreateDepthState(depthDesc));
+        RasterStateDesc rasterDesc;
+        rasterDesc.cullMode = kCullOff;
+        d.SetRasterState(d.CreateRasterState(rasterDesc));
+        d.SetFFLighting(false, false, 0);
+        VBO* vbo = d.CreateVBO();
+        IndexUploadData indexData;
+        indexData.indices = indices;
+        indexData.indexCount = 6;
+        indexData.primitiveKindMask = 1u << kPrimitiveKindTriangles;
+        vbo->UpdateVertexAndIndexData(SceneUpload(vertices), indexData);
+        EXPECT_EQ(vbo->GetRuntimeMemorySize(), (int32_t)(vertices.size() * sizeof(SceneVertex) + 12));
+        if (flags == kGfxCreateDirect)
+        {
+            const VBOGL* gl = static_cast<const VBOGL*>(vbo);
+            EXPECT_EQ(gl->GetVertexBufferName(), gl->GetIndexBufferName());
+        }
+        vbo->DrawVBO(ScenePositionAndColorBindings(), 6, 3, kPrimitiveKindTriangles, 0, 3);
+        uint8_t inside[4] = {}, outside[4] = {};
+        EXPECT_TRUE(d.CaptureScreenshot(4, 4, 1, 1, inside));
+        EXPECT_TRUE(d.CaptureScreenshot(60, 60, 1, 1, outside));
+        EXPECT_NEAR(inside[0], 250, 2);
+        EXPECT_EQ(inside[1], 0);
+        EXPECT_EQ(outside[0], 0);
+        d.DeleteVBO(vbo);
+        d.EndFrame();
+        SetGfxDevice(nullptr);
+        KAVRA_DELETE(device, kMemGfxDevice);
+        SetGfxDeviceMode(0);
+    }
     EXPECT_FALSE(log.Contains("Gfx command"));
     EXPECT_EQ(log.Count(LogType::Error), 0);
     ResetToMasterGraphicsContext();

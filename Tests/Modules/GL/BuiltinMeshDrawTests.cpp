@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Gfx/GL/VBOGL.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -280,4 +281,50 @@ TEST(BuiltinMeshDrawing, HalfAndByteStreamLayoutsDrawTheSameNormals)
                                 << worst;
         }
     }
+}
+
+// A loaded mesh's first upload keeps vertices and indices in one driver buffer; new indices and
+// then new vertices, each uploaded alone after a draw, are what the next draws cover.
+TEST(BuiltinMeshDrawing, PartsUploadedAgainAfterTheFirstDrawAreDrawn)
+{
+    BuiltinMeshFiles files;
+    Mesh* cube = nullptr;
+    for (const BuiltinMeshFiles::Entry& entry : files.meshes)
+        if (entry.name == "Cube.fbx")
+            cube = entry.mesh;
+    ASSERT_NE(cube, nullptr);
+    const Placement placement = PlacementFor("Cube.fbx");
+    SetUpCamera(placement);
+    DrawMeshRaw(PositionsOnly(), *cube, 0);
+    EXPECT_EQ(ExpectCoverage(Screen(), Coverage(*cube, placement)), 92 * 92);
+    const VBOGL* vbo = static_cast<const VBOGL*>(cube->GetDeviceBuffer(1u << kVertexChannelVertex));
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_EQ(vbo->GetVertexBufferName(), vbo->GetIndexBufferName());
+
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    cube->GetTriangles(triangles);
+    ASSERT_GE(triangles.size(), 12u);
+    // Every other triangle: half of each face is left.
+    std::vector<uint32_t> half;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 6)
+        half.insert(half.end(), {triangles[t], triangles[t + 1], triangles[t + 2]});
+    ASSERT_TRUE(cube->SetIndices(half.data(), (uint32_t)half.size(), 0, kMeshTopologyTriangles));
+    SetUpCamera(placement);
+    DrawMeshRaw(PositionsOnly(), *cube, 0);
+    const int halfWhite = ExpectCoverage(Screen(), Coverage(*cube, placement));
+    EXPECT_GT(halfWhite, 2000);
+    EXPECT_LT(halfWhite, 92 * 92);
+    vbo = static_cast<const VBOGL*>(cube->GetDeviceBuffer(1u << kVertexChannelVertex));
+    EXPECT_NE(vbo->GetVertexBufferName(), vbo->GetIndexBufferName());
+
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    ASSERT_TRUE(cube->ExtractVertices(vertices));
+    for (Vector3f& v : vertices)
+        v = v * 0.5f;
+    ASSERT_TRUE(cube->SetVertices(vertices.data(), (uint32_t)vertices.size()));
+    SetUpCamera(placement);
+    DrawMeshRaw(PositionsOnly(), *cube, 0);
+    const int smallWhite = ExpectCoverage(Screen(), Coverage(*cube, placement));
+    EXPECT_GT(smallWhite, 200);
+    EXPECT_LT(smallWhite, halfWhite);
 }
