@@ -10,6 +10,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Renderer.h"
 
 namespace
@@ -82,4 +83,37 @@ TEST(LightingScripts, ThreeFramesWithTwoCamerasGiveOneOnBecameVisibleAndOneOnBec
     EXPECT_EQ("visible willRender willRender|willRender willRender||invisible|", log);
     DestroyGameObject(go);
     EXPECT_EQ(0, GetScene().GetNodeCount());
+}
+
+// One frame of the render manager with one camera: the camera's own behaviours hear the culling and
+// rendering messages in order, the seen renderer's behaviour hears OnWillRenderObject during
+// culling, and OnRenderObject comes after the camera's OnPostRender.
+TEST(LightingScripts, ACameraFrameSendsItsMessagesInOrderToRealBehaviours)
+{
+    GameObject* seen = NewGameObject("Seen");
+    GetTransform(*seen)->SetPosition(Vector3f(0, 0, 5));
+    ASSERT_NE(nullptr, AddBehaviour(*seen, "VisibilityLogger"));
+    ASSERT_NE(nullptr, AddBehaviour(*seen, "RenderObjectLogger"));
+    ScriptSceneRenderer* renderer = NewObject<ScriptSceneRenderer>(kMemRenderer);
+    seen->AttachComponent(*renderer);
+
+    // The camera joins the render manager when it wakes.
+    InitializeRenderManager();
+    GameObject* go = NewGameObject("camera");
+    ASSERT_NE(nullptr, AddBehaviour(*go, "CameraMessageLogger"));
+    Camera* camera = static_cast<Camera*>(Object::AllocateAndAssignInstanceID(Camera::Factory(kMemBaseObject, kCreateObjectDefault)));
+    camera->Reset();
+    go->AttachComponent(*camera);
+    camera->PostLoad(kPostLoadDefault);
+    Renderer::ProcessPendingSceneUpdates();
+    TakeEvents();
+
+    GetPlayerFrameSteps().beginFrameVisibility();
+    GetRenderManager().RenderCameras();
+    GetPlayerFrameSteps().sceneEndFrame();
+    EXPECT_EQ("preCull visible willRender preRender postRender renderObject", TakeEvents());
+
+    camera->SetEnabled(false);
+    DestroyGameObject(go);
+    DestroyGameObject(seen);
 }
