@@ -99,3 +99,63 @@ void BM_SetBlendStateAlternating(benchmark::State& state)
 }
 BENCHMARK(BM_SetBlendStateAlternating);
 } // namespace
+
+namespace
+{
+// A pass's four states around target switches and clears, as a camera rendering into a texture
+// and then to the screen does: the GL calls the state sets still issue are counted per switch.
+void BM_StateSetsAcrossTargetSwitches(benchmark::State& state)
+{
+    GfxDeviceGL* device = Device();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const TextureID texture = device->CreateTextureID();
+    SurfaceHandle target = device->CreateRenderColorSurface(texture, 64, 64, 1, 0, kTexDimension2D, 0, 0);
+    SurfaceHandle depth = device->CreateRenderDepthSurface(0, 64, 64, 1, kTexDimension2D, 2, 0);
+    SurfaceHandle back = device->GetBackBufferColorSurface();
+    if (!target.IsValid() || !depth.IsValid())
+    {
+        state.SkipWithError("no render surfaces");
+        return;
+    }
+    BlendStateDesc blendDesc;
+    blendDesc.srcBlend = kBlendSrcAlpha;
+    blendDesc.dstBlend = kBlendOneMinusSrcAlpha;
+    blendDesc.renderTargetWriteMask = kColorWriteR | kColorWriteG | kColorWriteB;
+    DepthStateDesc depthDesc;
+    depthDesc.depthWrite = 0;
+    RasterStateDesc rasterDesc;
+    rasterDesc.cullMode = kCullFront;
+    const DeviceBlendState* blend = device->CreateBlendState(blendDesc);
+    const DeviceDepthState* depthState = device->CreateDepthState(depthDesc);
+    const DeviceStencilState* stencil = device->CreateStencilState(StencilStateDesc());
+    const DeviceRasterState* raster = device->CreateRasterState(rasterDesc);
+    const float clear[4] = {0, 0, 0, 1};
+    RenderStatesGL& states = device->GetRenderStatesGL();
+    states.ResetCallCounts();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            device->SetRenderTargets(1, i == 0 ? &target : &back, i == 0 ? depth : device->GetBackBufferDepthSurface(),
+                                     0, -1);
+            device->Clear(kGfxClearColor | kGfxClearDepth, clear, 1.0f, 0);
+            device->SetBlendState(blend, 0.0f);
+            device->SetDepthState(depthState);
+            device->SetStencilState(stencil, 0);
+            device->SetRasterState(raster);
+        }
+    }
+    const RenderStateCallCounts& calls = states.GetCallCounts();
+    const uint32_t total = calls.blend + calls.alphaTest + calls.colorMask + calls.depth + calls.stencil + calls.raster;
+    state.counters["state_calls_per_switch"] = (double)total / (double)(state.iterations() * 2);
+    state.SetItemsProcessed(state.iterations() * 2);
+    device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, -1);
+    device->DestroyRenderSurface(target);
+    device->DestroyRenderSurface(depth);
+}
+BENCHMARK(BM_StateSetsAcrossTargetSwitches);
+} // namespace

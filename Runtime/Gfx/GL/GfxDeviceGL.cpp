@@ -48,10 +48,6 @@ GLenum PrimitiveToGL(GfxPrimitiveType type)
 
 void GLStateCache::Invalidate()
 {
-    depthFunc = -1;
-    depthWrite = -1;
-    blending = -1;
-    cullMode = -1;
     normalization = -1;
     scissorEnabled = -1;
     lighting = -1;
@@ -63,7 +59,6 @@ void GLStateCache::Invalidate()
     shininess = -1.0f;
     colorMaterial = -1;
     separateSpecular = -1;
-    colorWriteMask = -1;
     for (GLLightMirror& light : lights)
         light = GLLightMirror();
     immediatePrimitive = -1;
@@ -150,19 +145,16 @@ void GfxDeviceGL::InvalidateState()
 void GfxDeviceGL::Clear(uint32_t flags, const float color[4], float depth, int32_t stencil)
 {
     GLbitfield bits = 0;
-    // Colour writes are always allowed on the screen; depth render surfaces arrive with render textures.
-    if (flags & kGfxClearColor)
+    // The render states force the writes the clear needs and put them back; a depth-format colour
+    // target keeps its colour.
+    if ((flags & kGfxClearColor) && m_RenderStatesGL.AreColorWritesAllowed())
     {
         bits |= GL_COLOR_BUFFER_BIT;
-        m_RenderStatesGL.ForceColorMaskOpen();
-        m_State.colorWriteMask = 15;
         gGL.glClearColor(color[0], color[1], color[2], color[3]);
     }
     if (flags & kGfxClearDepth)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
-        m_RenderStatesGL.ForceDepthWriteOn();
-        m_State.depthWrite = 1;
         gGL.glClearDepth(depth);
     }
     if (flags & kGfxClearStencil)
@@ -170,8 +162,7 @@ void GfxDeviceGL::Clear(uint32_t flags, const float color[4], float depth, int32
         bits |= GL_STENCIL_BUFFER_BIT;
         gGL.glClearStencil(stencil);
     }
-    if (bits != 0)
-        gGL.glClear(bits);
+    m_RenderStatesGL.ClearBuffers(bits);
 }
 
 void GfxDeviceGL::SetSRGBWrite(bool on)

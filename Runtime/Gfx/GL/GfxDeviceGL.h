@@ -16,12 +16,10 @@ struct GLLightMirror
     float spotAngle = -1000.0f;
 };
 
+// The fixed-function state outside the render state objects; depth, blending, alpha test, colour
+// mask, stencil, culling and depth bias are mirrored once, in RenderStatesGL.
 struct GLStateCache
 {
-    int32_t depthFunc = -1;
-    int32_t depthWrite = -1;
-    int32_t blending = -1;
-    int32_t cullMode = -1;
     bool mirroredWinding = false; // from the world matrix
     bool flipFrontFace = false;   // the user's
     bool wireframe = false;
@@ -32,7 +30,6 @@ struct GLStateCache
     float shininess = -1.0f;
     int32_t colorMaterial = -1;
     int32_t separateSpecular = -1;
-    int32_t colorWriteMask = -1;
     GLLightMirror lights[kMaxSupportedVertexLights];
     int32_t viewport[4] = {0, 0, 0, 0};
     int32_t scissor[4] = {0, 0, 0, 0};

@@ -37,8 +37,7 @@ const DeviceRasterState* GfxDeviceGL::CreateRasterState(const RasterStateDesc& d
 
 void GfxDeviceGL::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
-    // Depth-format colour targets (which mask colour writes off) arrive with render textures.
-    m_RenderStatesGL.SetBlendState(state, alphaRef, true);
+    m_RenderStatesGL.SetBlendState(state, alphaRef);
 }
 
 void GfxDeviceGL::SetRasterState(const DeviceRasterState* state)

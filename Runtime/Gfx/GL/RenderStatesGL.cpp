@@ -67,7 +67,26 @@ const DeviceRasterState* RenderStatesGL::CreateRasterState(const RasterStateDesc
     return m_RasterStates.FindOrCreate(desc);
 }
 
-void RenderStatesGL::SetBlendState(const DeviceBlendState* state, float alphaRef, bool colorWritesAllowed)
+void RenderStatesGL::ApplyColorMask(int32_t mask)
+{
+    if (mask == m_ColorWriteMask)
+        return;
+    gGL.glColorMask((mask & kColorWriteR) != 0, (mask & kColorWriteG) != 0, (mask & kColorWriteB) != 0,
+                    (mask & kColorWriteA) != 0);
+    m_ColorWriteMask = mask;
+    ++m_Calls.colorMask;
+}
+
+void RenderStatesGL::ApplyDepthWrite(int32_t write)
+{
+    if (write == m_DepthWrite)
+        return;
+    gGL.glDepthMask(write != 0 ? GL_TRUE : GL_FALSE);
+    m_DepthWrite = write;
+    ++m_Calls.depth;
+}
+
+void RenderStatesGL::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
     if (state == m_CurrentBlend && alphaRef == m_AlphaValue)
         return;
@@ -77,14 +96,7 @@ void RenderStatesGL::SetBlendState(const DeviceBlendState* state, float alphaRef
     const BlendStateDesc& desc = state->sourceState;
     const DeviceBlendStateGL& gl = static_cast<const DeviceBlendStateGL&>(*state);
 
-    const int32_t mask = colorWritesAllowed ? (int32_t)(desc.renderTargetWriteMask & kColorWriteAll) : 0;
-    if (mask != m_ColorWriteMask)
-    {
-        gGL.glColorMask((mask & kColorWriteR) != 0, (mask & kColorWriteG) != 0, (mask & kColorWriteB) != 0,
-                        (mask & kColorWriteA) != 0);
-        m_ColorWriteMask = mask;
-        ++m_Calls.colorMask;
-    }
+    ApplyColorMask(m_ColorWritesAllowed ? (int32_t)(desc.renderTargetWriteMask & kColorWriteAll) : 0);
 
     if (!desc.IsBlendingOff())
     {
@@ -171,13 +183,7 @@ void RenderStatesGL::SetDepthState(const DeviceDepthState* state)
         m_DepthFunc = desc.depthFunc;
         ++m_Calls.depth;
     }
-    const int32_t write = desc.depthWrite != 0 ? 1 : 0;
-    if (write != m_DepthWrite)
-    {
-        gGL.glDepthMask(write != 0 ? GL_TRUE : GL_FALSE);
-        m_DepthWrite = write;
-        ++m_Calls.depth;
-    }
+    ApplyDepthWrite(desc.depthWrite != 0 ? 1 : 0);
 }
 
 void RenderStatesGL::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -237,18 +243,54 @@ void RenderStatesGL::SetRasterState(const DeviceRasterState* state)
     }
 }
 
-void RenderStatesGL::ForceColorMaskOpen()
+void RenderStatesGL::ClearBuffers(uint32_t glBufferBits)
 {
-    gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    m_ColorWriteMask = kColorWriteAll;
-    m_CurrentBlend = nullptr;
+    // A depth-format colour target takes no colour.
+    if (!m_ColorWritesAllowed)
+        glBufferBits &= ~(uint32_t)GL_COLOR_BUFFER_BIT;
+    if (glBufferBits == 0)
+        return;
+    const bool color = (glBufferBits & GL_COLOR_BUFFER_BIT) != 0;
+    const bool depth = (glBufferBits & GL_DEPTH_BUFFER_BIT) != 0;
+    const bool stencil = (glBufferBits & GL_STENCIL_BUFFER_BIT) != 0;
+    // What GL holds now (-1 unknown: the forced value then stays and becomes known). The stencil
+    // write mask is known through the current stencil object only.
+    const int32_t colorMask = m_ColorWriteMask;
+    const int32_t depthWrite = m_DepthWrite;
+    const int32_t stencilMask = m_CurrentStencil != nullptr ? (int32_t)m_CurrentStencil->sourceState.writeMask : -1;
+    if (color)
+        ApplyColorMask(kColorWriteAll);
+    if (depth)
+        ApplyDepthWrite(1);
+    const bool openStencil = stencil && stencilMask != 0xFF;
+    if (openStencil)
+    {
+        gGL.glStencilMask(0xFF);
+        ++m_Calls.stencil;
+    }
+    gGL.glClear(glBufferBits);
+    if (color && colorMask >= 0)
+        ApplyColorMask(colorMask);
+    if (depth && depthWrite >= 0)
+        ApplyDepthWrite(depthWrite);
+    if (openStencil && stencilMask >= 0)
+    {
+        gGL.glStencilMask((GLuint)stencilMask);
+        ++m_Calls.stencil;
+    }
 }
 
-void RenderStatesGL::ForceDepthWriteOn()
+void RenderStatesGL::SetColorWritesAllowed(bool allowed)
 {
-    gGL.glDepthMask(GL_TRUE);
-    m_DepthWrite = 1;
-    m_CurrentDepth = nullptr;
+    if (allowed == m_ColorWritesAllowed)
+        return;
+    m_ColorWritesAllowed = allowed;
+    if (!allowed)
+        ApplyColorMask(0);
+    else if (m_CurrentBlend != nullptr)
+        ApplyColorMask((int32_t)(m_CurrentBlend->sourceState.renderTargetWriteMask & kColorWriteAll));
+    else
+        ApplyColorMask(kColorWriteAll); // no object asks for less
 }
 
 void RenderStatesGL::Invalidate()

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL side of the render state objects: the objects with their translated GL enumerations,
-// the four description maps, and the mirror of the GL state they set, so that setting an unchanged
-// value issues no GL call.
+// the four description maps, and the device's only mirror of the GL state they set (depth, blending,
+// alpha test, colour mask, stencil, culling, depth bias), so that setting an unchanged value issues
+// no GL call. Clears and render-target switches go through it too, so the mirror stays true.
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceStates.h"
@@ -65,19 +66,22 @@ public:
     const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc);
     const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc);
 
-    // colorWritesAllowed is false while the colour target is a depth-format render surface: the
-    // write mask is then applied as 0. A null state is only remembered.
-    void SetBlendState(const DeviceBlendState* state, float alphaRef, bool colorWritesAllowed = true);
+    // A null state is only remembered.
+    void SetBlendState(const DeviceBlendState* state, float alphaRef);
     void SetDepthState(const DeviceDepthState* state);
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef);
     void SetRasterState(const DeviceRasterState* state);
 
-    // Before a colour clear: all channels writable, and the current blend object forgotten so that
-    // the next SetBlendState applies its mask again.
-    void ForceColorMaskOpen();
-    // Before a depth clear: depth writes on, and the current depth object forgotten.
-    void ForceDepthWriteOn();
-    // Every mirrored value unknown, no current objects; the objects stay.
+    // glClear of the GL buffer bits with the writes they need: the colour mask open for colour,
+    // depth writes on for depth, the stencil write mask full for stencil. The masks are put back
+    // afterwards, so the current objects still hold and the next draw writes what they say.
+    void ClearBuffers(uint32_t glBufferBits);
+    // After a render-target switch: false while the colour target is a depth-format render surface,
+    // whose colour mask is then 0 whatever the blend object says. A change applies at once.
+    void SetColorWritesAllowed(bool allowed);
+    bool AreColorWritesAllowed() const { return m_ColorWritesAllowed; }
+    // Every mirrored value unknown, no current objects; the objects stay, and so does what the
+    // active target allows.
     void Invalidate();
 
     const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
@@ -92,6 +96,10 @@ public:
     void ResetCallCounts() { m_Calls = RenderStateCallCounts(); }
 
 private:
+    // Each sent only when the mirror holds another value.
+    void ApplyColorMask(int32_t mask);
+    void ApplyDepthWrite(int32_t write);
+
     RenderStateCapsGL m_Caps;
     RenderStateMap<BlendStateDesc, DeviceBlendStateGL> m_BlendStates;
     RenderStateMap<DepthStateDesc, DeviceDepthStateGL> m_DepthStates;
@@ -103,6 +111,7 @@ private:
     const DeviceStencilState* m_CurrentStencil = nullptr;
     const DeviceRasterState* m_CurrentRaster = nullptr;
     int32_t m_CurrentStencilRef = 0;
+    bool m_ColorWritesAllowed = true;
 
     // The mirror; -1 (or -1000 for the polygon offset) is unknown.
     int32_t m_DepthFunc = -1;

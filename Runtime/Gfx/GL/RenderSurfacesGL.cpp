@@ -413,9 +413,10 @@ bool GfxDeviceGL::SetRenderTargets(int32_t count, const SurfaceHandle* colors, S
     m_ActiveDepth = depth;
     m_ActiveMipLevel = mipLevel;
     m_ActiveCubeFace = cubeFace;
-    // The colour mask depends on the active surface.
-    m_RenderStatesGL.Invalidate();
-    m_State.colorWriteMask = -1;
+    // The render states are context state and survive the switch; only the colour mask depends on
+    // the target: a depth-format colour surface takes no colour writes.
+    const bool depthFormatColor = first->colorSurface && !first->backBuffer && (first->format == 1 || first->format == 3);
+    m_RenderStatesGL.SetColorWritesAllowed(!depthFormatColor);
     return true;
 }
 

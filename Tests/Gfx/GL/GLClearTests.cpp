@@ -70,7 +70,9 @@ TEST(GLDeviceClear, DepthClearIsSeenThroughTheDepthTest)
     ResetTestDeviceState();
     // Window depth 0.5 (clip z 0) after the clear: nearer passes, farther fails.
     device.Clear(kGfxClearColor | kGfxClearDepth, kRed, 0.5f, 0);
-    EXPECT_EQ(device.GetStateCache().depthWrite, 1);
+    GLboolean depthWrites = GL_FALSE;
+    gGL.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_EQ(depthWrites, GL_TRUE);
     gGL.glEnable(GL_DEPTH_TEST);
     gGL.glDepthFunc(GL_LESS);
     device.SetViewport(0, 0, 320, 480);

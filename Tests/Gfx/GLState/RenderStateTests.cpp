@@ -1,6 +1,7 @@
 #include "Gfx/GL/GLTestSupport.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GL/RenderStatesGL.h"
@@ -397,6 +398,269 @@ TEST_F(RenderStateTest, StatesShapeWhatIsDrawn)
     GLboolean mask[4] = {1, 1, 1, 1};
     gGL.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_EQ(mask[1], GL_FALSE);
+}
+
+// GL's own write masks: the colour one as R, G, B, A bits from bit 3 down.
+uint32_t GLColorMask()
+{
+    GLboolean m[4] = {9, 9, 9, 9};
+    gGL.glGetBooleanv(GL_COLOR_WRITEMASK, m);
+    return (m[0] ? 8u : 0u) | (m[1] ? 4u : 0u) | (m[2] ? 2u : 0u) | (m[3] ? 1u : 0u);
+}
+
+bool GLDepthWrites()
+{
+    GLboolean on = 9;
+    gGL.glGetBooleanv(GL_DEPTH_WRITEMASK, &on);
+    return on == GL_TRUE;
+}
+
+uint32_t StateCalls(const RenderStatesGL& states)
+{
+    const RenderStateCallCounts& c = states.GetCallCounts();
+    return c.blend + c.alphaTest + c.colorMask + c.depth + c.stencil + c.raster;
+}
+
+// A screen-covering quad wound clockwise on the screen (DrawScreenQuad winds counter-clockwise).
+void DrawClockwiseScreenQuad(float r, float g, float b)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(ColorRGBAf(r, g, b, 1));
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateEnd();
+}
+
+// A clear writes every channel and the whole depth whatever the current objects mask, and puts
+// their masks back: the draws after it write what those objects say without setting them again,
+// and other objects set after it reach GL.
+TEST_F(RenderStateTest, ClearsPutTheCurrentWriteMasksBack)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    RenderStatesGL& states = device.GetRenderStatesGL();
+    BlendStateDesc noGreen;
+    noGreen.renderTargetWriteMask = kColorWriteR | kColorWriteB | kColorWriteA;
+    DepthStateDesc lessNoWrite;
+    lessNoWrite.depthWrite = 0;
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    const DeviceBlendState* masked = device.CreateBlendState(noGreen);
+    const DeviceDepthState* noWrite = device.CreateDepthState(lessNoWrite);
+    device.SetBlendState(masked, 0.0f);
+    device.SetDepthState(noWrite);
+    device.SetRasterState(device.CreateRasterState(noCull));
+
+    ClearScreen(0.25f, 0.5f, 0.75f, 1.0f);
+    EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 64, 128, 191, 255)); // green too
+    EXPECT_EQ(GLColorMask(), noGreen.renderTargetWriteMask);
+    EXPECT_FALSE(GLDepthWrites());
+    // The near quad writes no green and no depth, so the far one still passes the test against
+    // the cleared depth of 1.
+    DrawScreenQuad(1, 1, 1, 1, -0.5f);
+    EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 255, 128, 255, 255));
+    DrawScreenQuad(0, 0, 0, 1, 0.5f);
+    EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 0, 128, 0, 255));
+
+    // The same objects after the clear send nothing (GL holds them); others are not skipped.
+    states.ResetCallCounts();
+    device.SetBlendState(masked, 0.0f);
+    device.SetDepthState(noWrite);
+    EXPECT_EQ(StateCalls(states), 0u);
+    device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
+    device.SetBlendState(device.CreateBlendState(BlendStateDesc()), 0.0f);
+    EXPECT_TRUE(GLDepthWrites());
+    EXPECT_EQ(GLColorMask(), 15u);
+    EXPECT_EQ(states.GetCallCounts().depth, 1u); // the write flag; the function is unchanged
+    EXPECT_EQ(states.GetCallCounts().colorMask, 1u);
+
+    // With everything already writable a clear sends no mask at all.
+    states.ResetCallCounts();
+    ClearScreen(0, 0, 0, 1);
+    EXPECT_EQ(StateCalls(states), 0u);
+
+    // After an invalidation GL's masks are unknown: the clear opens them and they stay known.
+    device.InvalidateState();
+    gGL.glDepthMask(GL_FALSE);
+    gGL.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    ClearScreen(0, 0, 1, 1);
+    EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 0, 0, 255, 255));
+    EXPECT_TRUE(GLDepthWrites());
+    EXPECT_EQ(GLColorMask(), 15u);
+    states.ResetCallCounts();
+    device.SetDepthState(noWrite);
+    EXPECT_FALSE(GLDepthWrites());
+}
+
+// A stencil clear reaches the buffer under a stencil object that writes no stencil; the object's
+// write mask is back afterwards.
+TEST_F(RenderStateTest, StencilClearsIgnoreTheCurrentWriteMask)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    DepthStateDesc always;
+    always.depthFunc = kFuncAlways;
+    device.SetRasterState(device.CreateRasterState(noCull));
+    device.SetDepthState(device.CreateDepthState(always));
+    StencilStateDesc equalNoWrite;
+    equalNoWrite.stencilEnable = 1;
+    equalNoWrite.writeMask = 0;
+    equalNoWrite.front.func = equalNoWrite.back.func = kFuncEqual;
+    device.SetStencilState(device.CreateStencilState(equalNoWrite), 5);
+    const float black[4] = {0, 0, 0, 1};
+    struct Case
+    {
+        int32_t cleared;
+        bool drawn;
+    };
+    const Case cases[] = {{5, true}, {4, false}, {5, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "stencil cleared to " << c.cleared);
+        device.Clear(kGfxClearColor | kGfxClearStencil, black, 1.0f, c.cleared);
+        EXPECT_EQ(GetInt(GL_STENCIL_WRITEMASK), 0);
+        DrawScreenQuad(0, 1, 0, 1);
+        EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 0, c.drawn ? 255 : 0, 0, 255));
+    }
+    device.SetStencilState(device.CreateStencilState(StencilStateDesc()), 0);
+}
+
+class RenderStateTargetTest : public RenderStateTest
+{
+protected:
+    void TearDown() override
+    {
+        GfxDeviceGL& device = TestGLDevice();
+        SurfaceHandle back = device.GetBackBufferColorSurface();
+        device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, -1);
+        for (SurfaceHandle& s : m_Surfaces)
+            device.DestroyRenderSurface(s);
+        EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
+    }
+    SurfaceHandle Keep(SurfaceHandle s)
+    {
+        m_Surfaces.push_back(s);
+        return s;
+    }
+    std::vector<SurfaceHandle> m_Surfaces;
+};
+
+// Render states are context state: after a switch to a render texture and back GL still holds
+// them, the same objects set again send nothing, and the draws on either target show them.
+TEST_F(RenderStateTargetTest, StatesHoldAcrossRenderTargetSwitches)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    ASSERT_TRUE(GetGraphicsCaps().supportsRenderTextures);
+    RenderStatesGL& states = device.GetRenderStatesGL();
+    const SurfaceHandle texture =
+        Keep(device.CreateRenderColorSurface(device.CreateTextureID(), 32, 32, 1, 0, kTexDimension2D, 0, 0));
+    const SurfaceHandle depth = Keep(device.CreateRenderDepthSurface(0, 32, 32, 1, kTexDimension2D, 2, 0));
+    ASSERT_TRUE(texture.IsValid());
+    BlendStateDesc addNoBlue;
+    addNoBlue.srcBlend = kBlendOne;
+    addNoBlue.dstBlend = kBlendOne;
+    addNoBlue.renderTargetWriteMask = kColorWriteR | kColorWriteG | kColorWriteA;
+    DepthStateDesc always;
+    always.depthFunc = kFuncAlways;
+    always.depthWrite = 0;
+    RasterStateDesc cullFront;
+    cullFront.cullMode = kCullFront;
+    const DeviceBlendState* blend = device.CreateBlendState(addNoBlue);
+    const DeviceDepthState* depthState = device.CreateDepthState(always);
+    const DeviceRasterState* raster = device.CreateRasterState(cullFront);
+    device.SetBlendState(blend, 0.0f);
+    device.SetDepthState(depthState);
+    device.SetRasterState(raster);
+    // Front faces are clockwise on the screen with the default winding.
+    ASSERT_EQ(GetInt(GL_FRONT_FACE), GL_CW);
+
+    struct Target
+    {
+        const char* name;
+        SurfaceHandle color, depth;
+    };
+    const Target targets[] = {{"render texture", texture, depth},
+                              {"back buffer", device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()},
+                              {"render texture again", texture, depth}};
+    for (const Target& t : targets)
+    {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(device.SetRenderTargets(1, &t.color, t.depth, 0, -1));
+        states.ResetCallCounts();
+        device.SetBlendState(blend, 0.0f);
+        device.SetDepthState(depthState);
+        device.SetRasterState(raster);
+        EXPECT_EQ(StateCalls(states), 0u);
+        EXPECT_TRUE(IsOn(GL_BLEND));
+        EXPECT_EQ(GetInt(GL_BLEND_DST_RGB), GL_ONE);
+        EXPECT_EQ(GLColorMask(), addNoBlue.renderTargetWriteMask);
+        EXPECT_TRUE(IsOn(GL_CULL_FACE));
+        EXPECT_EQ(GetInt(GL_CULL_FACE_MODE), GL_FRONT);
+        EXPECT_FALSE(GLDepthWrites());
+
+        device.SetViewport(0, 0, 32, 32);
+        const float clear[4] = {0.25f, 0.0f, 0.5f, 1.0f};
+        device.Clear(kGfxClearColor | kGfxClearDepth, clear, 1.0f, 0);
+        DrawScreenQuad(0.5f, 0.5f, 0.5f, 1.0f);   // a back face: added, without blue
+        DrawClockwiseScreenQuad(1.0f, 1.0f, 1.0f); // a front face: culled
+        EXPECT_TRUE(PixelNear(ReadPixel(16, 16), 191, 128, 128, 255));
+    }
+}
+
+// A depth-format colour target takes no colour: its colour mask is 0 at once whatever the blend
+// object says, a colour clear leaves the mask shut, and the current object's mask is back as soon
+// as the target takes colour again.
+TEST_F(RenderStateTargetTest, DepthFormatTargetsShutTheColourMask)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsRenderTextures || !caps.renderTextureFormatSupported[1])
+        GTEST_SKIP() << "no depth render textures";
+    RenderStatesGL& states = device.GetRenderStatesGL();
+    // As a depth render texture makes them: the colour surface has no storage, the depth one is sampled.
+    const SurfaceHandle color = Keep(device.CreateRenderColorSurface(0, 32, 32, 1, 0, kTexDimension2D, 1, 0));
+    const SurfaceHandle depth =
+        Keep(device.CreateRenderDepthSurface(device.CreateTextureID(), 32, 32, 1, kTexDimension2D, 1, 0));
+    ASSERT_TRUE(color.IsValid());
+    ASSERT_TRUE(depth.IsValid());
+    BlendStateDesc noGreen;
+    noGreen.renderTargetWriteMask = kColorWriteR | kColorWriteB | kColorWriteA;
+    const DeviceBlendState* masked = device.CreateBlendState(noGreen);
+    const DeviceBlendState* open = device.CreateBlendState(BlendStateDesc());
+    device.SetBlendState(masked, 0.0f);
+
+    ASSERT_TRUE(device.SetRenderTargets(1, &color, depth, 0, -1));
+    EXPECT_EQ(gGL.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT);
+    EXPECT_FALSE(states.AreColorWritesAllowed());
+    EXPECT_EQ(GLColorMask(), 0u);
+    device.SetBlendState(open, 0.0f);
+    EXPECT_EQ(GLColorMask(), 0u);
+    states.ResetCallCounts();
+    const float white[4] = {1, 1, 1, 1};
+    device.Clear(kGfxClearColor | kGfxClearDepth, white, 1.0f, 0);
+    EXPECT_EQ(states.GetCallCounts().colorMask, 0u);
+    EXPECT_EQ(GLColorMask(), 0u);
+
+    // Back on the screen the current object's mask holds before any state is set again.
+    SurfaceHandle back = device.GetBackBufferColorSurface();
+    ASSERT_TRUE(device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, -1));
+    EXPECT_TRUE(states.AreColorWritesAllowed());
+    EXPECT_EQ(GLColorMask(), 15u);
+    device.SetBlendState(masked, 0.0f);
+    ASSERT_TRUE(device.SetRenderTargets(1, &color, depth, 0, -1));
+    EXPECT_EQ(GLColorMask(), 0u);
+    ASSERT_TRUE(device.SetRenderTargets(1, &back, device.GetBackBufferDepthSurface(), 0, -1));
+    EXPECT_EQ(GLColorMask(), noGreen.renderTargetWriteMask);
+    ClearScreen(0, 0, 0, 1);
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(noCull));
+    device.SetDepthState(device.CreateDepthState(DepthStateDesc()));
+    DrawScreenQuad(1, 1, 1, 1);
+    EXPECT_TRUE(PixelNear(ReadPixel(3, 3), 255, 0, 255, 255));
 }
 } // namespace
 
