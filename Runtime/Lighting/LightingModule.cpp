@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
@@ -93,6 +94,7 @@ void RegisterModule_Lighting()
 {
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);
+    SetCoreClassCallbacks(ClassID_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;

@@ -2,6 +2,7 @@
 // 3 rows x 4 columns, column-major (element (r, c) is float r + 3c); column 3 is a translation.
 #include <cstdint>
 
+#include "Runtime/Math/Matrix3x3f.h"
 #include "Runtime/Math/Vector3f.h"
 
 class Matrix3x4f
@@ -10,6 +11,13 @@ public:
     float m_Data[12];
 
     Matrix3x4f() = default;
+    // The 3x3 part from the matrix, a zero fourth column.
+    explicit Matrix3x4f(const Matrix3x3f& m)
+    {
+        for (int i = 0; i < 9; ++i)
+            m_Data[i] = m.m_Data[i];
+        m_Data[9] = m_Data[10] = m_Data[11] = 0.0f;
+    }
 
     float& Get(int row, int column) { return m_Data[row + column * 3]; }
     const float& Get(int row, int column) const { return m_Data[row + column * 3]; }

@@ -61,6 +61,11 @@ public:
     const LightmapTextures* GetLightmapTextures() const { return m_TextureTable.data(); }
     int32_t GetLightmapTextureCount() const { return (int32_t)m_TextureTable.size(); }
 
+    // The level's light probe set (a LightProbes asset, of the lighting layer): loaded when not in
+    // memory, null for none.
+    Object* GetLightProbes() const { return m_LightProbes.Get(); }
+    void SetLightProbes(Object* probes) { m_LightProbes = probes; }
+
     void PostLoad(int32_t mode) override;
 
 private:

@@ -121,6 +121,21 @@ TEST(MathRecordTransfer, Matrix3x4FieldE01IsFloat3)
     EXPECT_EQ(transfer.entries[11].value, 11.0);
 }
 
+// Built from a 3x3 matrix: the same rows and columns, a zero fourth column.
+TEST(MathRecordTransfer, Matrix3x4FromMatrix3x3KeepsItsElements)
+{
+    Matrix3x3f three;
+    for (int i = 0; i < 9; ++i)
+        three[i] = (float)(i + 1);
+    const Matrix3x4f m(three);
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(m.Get(row, column), three.Get(row, column));
+        EXPECT_EQ(m.Get(row, 3), 0.0f);
+    }
+}
+
 TEST(MathRecordTransfer, RecordNamesTypesAndOrder)
 {
     struct Expect { std::string name, type; int depth; };
