@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
@@ -96,6 +97,65 @@ std::vector<BlendCase> BlendCases()
     };
 }
 } // namespace
+
+// The engine's start-up registers the class with a factory; its stored form names the arrays and
+// their element fields in order, the coefficient sets under the lightmap entries' type name.
+TEST(LightProbesClass, IsRegisteredAndStoresItsArraysInOrder)
+{
+    Object* produced = Object::Produce(ClassID_LightProbes, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, produced);
+    EXPECT_EQ(ClassID_LightProbes, produced->GetClassID());
+    EXPECT_TRUE(Object::IsDerivedFromClassID(ClassID_LightProbes, ClassID_NamedObject));
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    produced->TransferEntry(builder);
+    DeleteObjectInternal(produced);
+    EXPECT_EQ("LightProbes", std::string(tree.m_Type.c_str()));
+    struct Field
+    {
+        const char* name;
+        const char* element;
+        uint32_t metaFlag;
+        std::vector<std::string> elementFields;
+    };
+    const Field fields[] = {
+        {"bakedPositions", "Vector3f", 1, {"x", "y", "z"}},
+        {"bakedCoefficients", "LightmapData", 0, {}},
+        {"tetrahedra", "Tetrahedron", 1,
+         {"indices[0]", "indices[1]", "indices[2]", "indices[3]", "neighbors[0]", "neighbors[1]", "neighbors[2]",
+          "neighbors[3]", "matrix"}},
+        {"hullRays", "Vector3f", 1, {"x", "y", "z"}},
+    };
+    ASSERT_EQ(5u, tree.m_Children.size());
+    auto child = tree.m_Children.begin();
+    EXPECT_EQ("m_Name", std::string(child->m_Name.c_str()));
+    for (const Field& field : fields)
+    {
+        SCOPED_TRACE(field.name);
+        ++child;
+        EXPECT_EQ(field.name, std::string(child->m_Name.c_str()));
+        EXPECT_EQ("vector", std::string(child->m_Type.c_str()));
+        EXPECT_EQ(field.metaFlag, child->m_MetaFlag & 1u);
+        ASSERT_EQ(1u, child->m_Children.size());
+        const TypeTree& array = child->m_Children.front();
+        ASSERT_EQ(2u, array.m_Children.size());
+        const TypeTree& element = array.m_Children.back();
+        EXPECT_EQ("data", std::string(element.m_Name.c_str()));
+        EXPECT_EQ(field.element, std::string(element.m_Type.c_str()));
+        std::vector<std::string> names;
+        for (const TypeTree& f : element.m_Children)
+            names.push_back(f.m_Name.c_str());
+        if (field.elementFields.empty())
+        {
+            ASSERT_EQ(27u, names.size());
+            EXPECT_EQ("sh[0]", names.front());
+            EXPECT_EQ("sh[26]", names.back());
+            EXPECT_EQ("float", std::string(element.m_Children.back().m_Type.c_str()));
+        }
+        else
+            EXPECT_EQ(field.elementFields, names);
+    }
+}
 
 TEST(LightProbesFile, WrittenSetsReadBackWithEveryReaderAndBlend)
 {
@@ -406,48 +466,53 @@ TEST(LightProbesFile, CorruptCellsAreDroppedOnLoad)
 TEST(LightProbesFile, TheCurrentSetComesFromTheLightmapSettings)
 {
     EXPECT_EQ(nullptr, GetLightProbes()); // no settings
-
-    LoadedSets sets("level");
+    for (const Seed& seed : AllSeeds())
     {
-        SerializedFileWriter writer = MakeWriter(AllSeeds()[3]);
-        WritableLightProbes partition;
-        FillPartition(partition.Data());
-        LightProbes* reference = NewObject<LightProbes>();
-        LightmapSettings* settings = NewObject<LightmapSettings>();
-        LightmapSettings* none = NewObject<LightmapSettings>();
-        LightmapSettings* wrongClass = NewObject<LightmapSettings>();
-        settings->SetLightProbes(reference);
-        wrongClass->SetLightProbes(settings);
-        writer.MapReference(reference->GetInstanceID(), 0, 1);
-        writer.MapReference(settings->GetInstanceID(), 0, 2);
-        const bool written = writer.AddObject(1, ClassID_LightProbes, partition) &&
-                             writer.AddObject(2, ClassID_LightmapSettings, *settings) &&
-                             writer.AddObject(3, ClassID_LightmapSettings, *none) &&
-                             writer.AddObject(4, ClassID_LightmapSettings, *wrongClass) &&
-                             writer.WriteToFile(sets.Path());
-        DeleteObjectInternal(reference);
-        DeleteObjectInternal(settings);
-        DeleteObjectInternal(none);
-        DeleteObjectInternal(wrongClass);
-        ASSERT_TRUE(written);
-    }
-    LightmapSettings* settings = dynamic_cast<LightmapSettings*>(Object::IDToPointer(sets.InstanceID(2)));
-    ASSERT_NE(nullptr, settings);
-    SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
-    LightProbes* current = GetLightProbes();
-    ASSERT_NE(nullptr, current);
-    EXPECT_EQ(sets.InstanceID(1), current->GetInstanceID());
-    float sh[ProbeCoefficientSet::kFloatCount];
-    EXPECT_EQ(0, current->GetInterpolatedLightProbe(InnerPosition(0.25f, 0.25f, 0.25f), nullptr, sh));
-    ExpectBlend(sh, 2.5f);
+        SCOPED_TRACE(seed.name);
+        LoadedSets sets("level");
+        {
+            SerializedFileWriter writer = MakeWriter(seed);
+            WritableLightProbes partition;
+            FillPartition(partition.Data());
+            LightProbes* reference = NewObject<LightProbes>();
+            LightmapSettings* settings = NewObject<LightmapSettings>();
+            LightmapSettings* none = NewObject<LightmapSettings>();
+            LightmapSettings* wrongClass = NewObject<LightmapSettings>();
+            settings->SetLightProbes(reference);
+            wrongClass->SetLightProbes(settings);
+            writer.MapReference(reference->GetInstanceID(), 0, 1);
+            writer.MapReference(settings->GetInstanceID(), 0, 2);
+            const bool written = writer.AddObject(1, ClassID_LightProbes, partition) &&
+                                 writer.AddObject(2, ClassID_LightmapSettings, *settings) &&
+                                 writer.AddObject(3, ClassID_LightmapSettings, *none) &&
+                                 writer.AddObject(4, ClassID_LightmapSettings, *wrongClass) &&
+                                 writer.WriteToFile(sets.Path());
+            DeleteObjectInternal(reference);
+            DeleteObjectInternal(settings);
+            DeleteObjectInternal(none);
+            DeleteObjectInternal(wrongClass);
+            ASSERT_TRUE(written);
+        }
+        LightmapSettings* settings = dynamic_cast<LightmapSettings*>(Object::IDToPointer(sets.InstanceID(2)));
+        ASSERT_NE(nullptr, settings);
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
+        // Loaded from its file when asked for.
+        EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(sets.InstanceID(1)));
+        LightProbes* current = GetLightProbes();
+        ASSERT_NE(nullptr, current);
+        EXPECT_EQ(sets.InstanceID(1), current->GetInstanceID());
+        float sh[ProbeCoefficientSet::kFloatCount];
+        EXPECT_EQ(0, current->GetInterpolatedLightProbe(InnerPosition(0.25f, 0.25f, 0.25f), nullptr, sh));
+        ExpectBlend(sh, 2.5f);
 
-    for (int32_t pathID : {3, 4})
-    {
-        SCOPED_TRACE(pathID);
-        Object* other = Object::IDToPointer(sets.InstanceID(pathID));
-        ASSERT_NE(nullptr, other);
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, other);
-        EXPECT_EQ(nullptr, GetLightProbes());
+        for (int32_t pathID : {3, 4})
+        {
+            SCOPED_TRACE(pathID);
+            Object* other = Object::IDToPointer(sets.InstanceID(pathID));
+            ASSERT_NE(nullptr, other);
+            SetManagerPtrInContext(ManagerContext::kLightmapSettings, other);
+            EXPECT_EQ(nullptr, GetLightProbes());
+        }
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
     }
-    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
 }
