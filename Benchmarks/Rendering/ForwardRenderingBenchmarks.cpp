@@ -1,5 +1,5 @@
 // The forward rendering path on the OpenGL device (surfaceless llvmpipe), in one run:
-// - a wall of N lit cubes (game objects with MeshFilter and MeshRenderer sharing the built-in cube
+// - a wall of N Diffuse cubes (game objects with MeshFilter and MeshRenderer sharing the built-in cube
 //   mesh and one material of the shipped "Diffuse" shader) seen by one camera that renders into a
 //   1280x720 render texture, driven through the player's frame steps (the render manager's renderer
 //   update, PlayerRenderFrame: culling, Camera::Render and the camera's render loop), against the
