@@ -1,13 +1,15 @@
 // The forward rendering path on the OpenGL device (surfaceless llvmpipe), in one run:
-// - a wall of N lit cubes (game objects with MeshFilter and MeshRenderer sharing the built-in cube
+// - a wall of N Diffuse cubes (game objects with MeshFilter and MeshRenderer sharing the built-in cube
 //   mesh and one material of the shipped "Diffuse" shader) seen by one camera that renders into a
 //   1280x720 render texture, driven through the player's frame steps (the render manager's renderer
 //   update, PlayerRenderFrame: culling, Camera::Render and the camera's render loop), against the
 //   same draw list made directly with GL calls: the mesh's own vertex and index buffers, the
-//   fixed-function state the Diffuse pass asks for (one directional light, the material colour as
-//   ambient and diffuse, a white texture modulated by the lit colour), the camera's matrices and
-//   the render texture's framebuffer. The two sides take turns within each iteration and every
-//   frame ends with glFinish, so llvmpipe's deferred rasterisation is counted on both.
+//   fixed-function state the Diffuse pass asks for (lighting on, the material colour as ambient
+//   and diffuse, a white texture modulated by the lit colour), the camera's matrices and the
+//   render texture's framebuffer. There are no light components yet, so the scene is lit by the
+//   ambient term alone on both sides (the cubes draw dark; coverage is compared against the clear
+//   colour, not brightness). The two sides take turns within each iteration and every frame ends
+//   with glFinish, so llvmpipe's deferred rasterisation is counted on both.
 //   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio). Also reported: the
 //   engine's draw calls per frame and covered_ratio, the pixels its picture covers over the raw
 //   one's (1 when both draw the same silhouettes).
@@ -62,9 +64,7 @@ constexpr float kFieldOfView = 60.0f, kNear = 0.3f, kFar = 1000.0f;
 constexpr float kSpacing = 1.5f;
 const ColorRGBAf kCubeColor(0.8f, 0.6f, 0.4f, 1.0f);
 const ColorRGBAf kClearColor(0.19f, 0.3f, 0.47f, 1.0f);
-// The directional light: towards the light, in world space, and its colour.
-const float kLightDirection[4] = {-0.5f, 0.7f, -0.5f, 0.0f};
-const float kLightColor[4] = {1.0f, 0.95f, 0.9f, 1.0f};
+// GL's own light-model ambient, which the engine leaves as it is while no lights layer sets it.
 const float kAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 
 double Seconds(Clock::time_point a, Clock::time_point b)
@@ -247,6 +247,19 @@ CubeScene& GetScene(Engine& engine, int count)
     return *s_Scene;
 }
 
+// The raw side binds framebuffers behind the device's back: it puts back the binding it found, so
+// the device's record of its bound target stays true.
+struct FramebufferBindingGuard
+{
+    GLint previous = 0;
+    explicit FramebufferBindingGuard(GLuint framebuffer)
+    {
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    }
+    ~FramebufferBindingGuard() { gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)previous); }
+};
+
 void CallStep(void (*step)())
 {
     if (step != nullptr)
@@ -277,13 +290,15 @@ struct RawGL
     int stride = 0;
     uintptr_t positionOffset = 0, normalOffset = 0, uvOffset = 0;
     GLsizei indexCount = 0;
-    uintptr_t firstIndexByte = 0;
+    uintptr_t firstIndexByte = 0; // into the index buffer, past the vertices when they share one
     Matrix4x4f view, projection;
     const char* error = nullptr;
 
     RawGL(Engine& engine)
     {
         error = "the render texture has no framebuffer";
+        // Through the back buffer first: the device binds nothing for a target it already has.
+        RenderTexture::SetActive(nullptr);
         RenderTexture::SetActive(engine.target);
         GLint bound = 0;
         gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
@@ -315,7 +330,7 @@ struct RawGL
         if (subMesh.topology != kMeshTopologyTriangles)
             return;
         indexCount = (GLsizei)subMesh.indexCount;
-        firstIndexByte = subMesh.firstByte;
+        firstIndexByte = (uintptr_t)vbo->GetIndexDataOffset() + subMesh.firstByte;
 
         view = engine.camera->GetWorldToCameraMatrix();
         projection = engine.camera->GetProjectionMatrix();
@@ -341,7 +356,7 @@ struct RawGL
 
     void Frame(const std::vector<Matrix4x4f>& worlds) const
     {
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        const FramebufferBindingGuard bound(framebuffer);
         gGL.glViewport(0, 0, kWidth, kHeight);
         gGL.glDisable(GL_SCISSOR_TEST);
         gGL.glDepthMask(GL_TRUE);
@@ -364,15 +379,10 @@ struct RawGL
         gGL.glMatrixMode(GL_MODELVIEW);
         gGL.glLoadMatrixf(view.GetPtr());
 
-        // One directional light (its direction taken through the view matrix), the material colour
-        // as ambient and diffuse.
-        const float black[4] = {0, 0, 0, 1};
-        gGL.glLightfv(GL_LIGHT0, GL_POSITION, kLightDirection);
-        gGL.glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightColor);
-        gGL.glLightfv(GL_LIGHT0, GL_SPECULAR, black);
-        gGL.glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+        // Lighting on with no light enabled (the engine has none to set up yet): the ambient term
+        // alone, the material colour as ambient and diffuse.
         gGL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kAmbient);
-        gGL.glEnable(GL_LIGHT0);
+        gGL.glDisable(GL_LIGHT0);
         gGL.glEnable(GL_LIGHTING);
         gGL.glDisable(GL_COLOR_MATERIAL);
         gGL.glMaterialfv(GL_FRONT, GL_AMBIENT, kCubeColor.GetPtr());
@@ -405,7 +415,6 @@ struct RawGL
 
         gGL.glDisable(GL_LIGHTING);
         gGL.glDisable(GL_TEXTURE_2D);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         gGL.glFinish();
     }
 };
@@ -414,9 +423,10 @@ struct RawGL
 int CountCoveredPixels(GLuint framebuffer)
 {
     std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 4);
-    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    {
+        const FramebufferBindingGuard bound(framebuffer);
+        gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
     const int clear[3] = {(int)std::lround(kClearColor.r * 255), (int)std::lround(kClearColor.g * 255),
                           (int)std::lround(kClearColor.b * 255)};
     int covered = 0;
