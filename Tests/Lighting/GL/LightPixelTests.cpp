@@ -96,6 +96,8 @@ protected:
         TestGLDevice();
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
+        // The reset switches depth testing off behind the device's back: let the passes set it again.
+        TestGLDevice().InvalidateState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         ASSERT_NE(nullptr, GetLightManagerPtr());
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
