@@ -109,7 +109,8 @@ void InstallSceneHooks()
 
 void InstallLightingHooks()
 {
-    RenderLoopLightingHooks hooks = {};
+    // Keeps what other parts of this layer installed.
+    RenderLoopLightingHooks hooks = GetRenderLoopLightingHooks();
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
     SetRenderLoopLightingHooks(hooks);
