@@ -1,13 +1,18 @@
 #include "Runtime/Lighting/LightingModule.h"
 
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
+#include "Runtime/Rendering/RenderLoopLighting.h"
 #include "Runtime/Rendering/SceneHooks.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
 namespace
 {
@@ -66,6 +71,19 @@ void BeginFrameVisibility()
         scene->NotifyInvisible();
 }
 
+// The render settings' part of the render loops: ambient for the passes and the device.
+ColorRGBAf LevelAmbientLight()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0);
+}
+
+void SetupLevelAmbient()
+{
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetupAmbient();
+}
+
 void SceneEndFrame()
 {
     if (Scene* scene = GetScenePtr())
@@ -90,8 +108,25 @@ void InstallSceneHooks()
     hooks.applyPendingRemovals = &ApplyPendingRemovals;
 }
 
+void InstallLightingHooks()
+{
+    // Keeps what other parts of this layer installed.
+    RenderLoopLightingHooks hooks = GetRenderLoopLightingHooks();
+    hooks.getAmbientLight = &LevelAmbientLight;
+    hooks.setupAmbient = &SetupLevelAmbient;
+    SetRenderLoopLightingHooks(hooks);
+    // Passes that fog with the scene's settings read the render settings' active mode.
+    ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
+    InstallSkyboxHooks();
+}
+
 void RegisterModule_Lighting()
 {
+    SetCoreClassCallbacks(ClassID_Light, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
+                          &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
+    SetCoreClassCallbacks(ClassID_Skybox, &Skybox::RegisterClass, nullptr, nullptr, nullptr);
+    InstallLightingHooks();
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);
     SetCoreClassCallbacks(ClassID_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);

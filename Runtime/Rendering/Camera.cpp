@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/SceneHooks.h"
+#include "Runtime/Rendering/SkyboxHooks.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -1307,15 +1308,18 @@ void Camera::ClearNoSkybox(bool colorOnly)
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // Neither a skybox component nor the render settings' skybox exists in this player yet.
-    return nullptr;
+    const SkyboxHooks& hooks = GetSkyboxHooks();
+    return hooks.getSkyboxMaterial != nullptr ? hooks.getSkyboxMaterial(*this) : nullptr;
 }
 
 void Camera::DrawSkyboxIfNeeded()
 {
-    if (m_ClearFlags != kClearSkybox || GetSkyboxMaterial() == nullptr)
+    if (m_ClearFlags != kClearSkybox)
         return;
-    // The skybox drawing belongs to the render settings, which do not exist yet.
+    Material* skybox = GetSkyboxMaterial();
+    const SkyboxHooks& hooks = GetSkyboxHooks();
+    if (skybox != nullptr && hooks.drawSkybox != nullptr)
+        hooks.drawSkybox(*skybox, *this);
 }
 
 // ---- depth textures

@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/SavedDeviceMatrices.h"
+#include "Runtime/Rendering/SkyboxHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 
@@ -198,7 +199,8 @@ void ClearRect(uint32_t flags, const ColorRGBAf& color, const Rectf& rect)
 
 void ClearWithSkybox(bool clearDepth, Camera* camera)
 {
-    if (camera == nullptr || camera->GetSkyboxMaterial() == nullptr)
+    Material* skybox = camera != nullptr ? camera->GetSkyboxMaterial() : nullptr;
+    if (skybox == nullptr)
         return;
     SetViewAndProjectionMatrices(camera->GetWorldToCameraMatrix(), camera->GetProjectionMatrix());
     if (clearDepth)
@@ -206,7 +208,9 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
         const float zero[4] = {0, 0, 0, 0};
         GraphicsHelper::Clear(kGfxClearDepth | kGfxClearStencil, zero, 1.0f, 0);
     }
-    camera->DrawSkyboxIfNeeded();
+    // Whatever the camera's own clear flags say.
+    if (GetSkyboxHooks().drawSkybox != nullptr)
+        GetSkyboxHooks().drawSkybox(*skybox, *camera);
 }
 
 void SaveRenderState(SavedRenderState& state)

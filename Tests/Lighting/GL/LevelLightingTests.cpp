@@ -1,0 +1,213 @@
+// A level as the data writer stores it, loaded as the player loads a level (single mode, read on the
+// loading thread by the asset-file manager): its render settings become the level's (fog to the
+// device, the skybox the camera clears with), its lights join the light manager in the order they
+// woke, a light that draws a halo in a level without a halo manager keeps no halo, and the level's
+// camera draws its skybox on screen (llvmpipe) through the player's frame steps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Lighting/LightingTestSupport.h"
+#include "Runtime/Gfx/ShaderPropertyNames.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+#include "Support/TestGameObjects.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int kWidth = 64, kHeight = 32;
+// Path IDs: the render settings, then three game objects of three objects each, then the skybox
+// material and its shader.
+constexpr int32_t kSettingsPathID = 1, kSunPathID = 10, kLampPathID = 13, kViewerPathID = 16;
+constexpr int32_t kSkyboxMaterialPathID = 60, kSkyboxShaderPathID = 61;
+
+const char kSkyboxText[] =
+    "Shader \"Tests/LevelSky\" { SubShader { "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (1,0,0,1) } "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (0,1,0,1) } "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (0,0,1,1) } "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (1,1,0,1) } "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (1,0,1,1) } "
+    "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (0,1,1,1) } } }";
+
+Vector4f BuiltinVector(const char* name)
+{
+    int number = -1;
+    EXPECT_TRUE(IsBuiltinVectorParam(name, number)) << name;
+    return number >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[number] : Vector4f(0, 0, 0, 0);
+}
+
+// A game object with a transform and one component, mapped to three consecutive path IDs.
+struct Written
+{
+    GameObject* gameObject;
+    Component* component;
+    int32_t pathID;
+};
+
+class LevelLighting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestGLDevice();
+        ShaderLang::InstallDeviceValueLookups();
+        ResetTestDeviceState();
+        TestGLDevice().InvalidateState();
+        ASSERT_NE(nullptr, GetRenderManagerPtr());
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        // The player makes the asset-file manager at start-up; the level loads through it.
+        if (GetAssetFileManagerPtr() == nullptr)
+            CreateAssetFileManager();
+    }
+    void TearDown() override { ShutdownPreloadManager(); }
+
+    Written Add(std::vector<Written>& made, const char* name, Component* component, int32_t pathID)
+    {
+        GameObject* gameObject = NewGameObject(name);
+        gameObject->AttachComponent(*component);
+        made.push_back(Written{gameObject, component, pathID});
+        return made.back();
+    }
+
+    void WriteLevel()
+    {
+        SerializedFileWriter writer;
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(kSkyboxText));
+        Material* skybox = NewObject<Material>();
+        skybox->Reset();
+        skybox->SetShaderReference(PPtr<Shader>(shader));
+        writer.MapReference(shader->GetInstanceID(), 0, kSkyboxShaderPathID);
+        writer.MapReference(skybox->GetInstanceID(), 0, kSkyboxMaterialPathID);
+
+        RenderSettings* settings = NewObject<RenderSettings>();
+        settings->Reset();
+        settings->SetUseFog(true);
+        settings->SetFogMode(kFogLinear);
+        settings->SetLinearFogStart(10.0f);
+        settings->SetLinearFogEnd(50.0f);
+        settings->SetFogDensity(0.25f);
+        settings->SetAmbientLight(ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f));
+        settings->SetHaloStrength(0.75f);
+        settings->SetSkyboxMaterial(skybox);
+
+        std::vector<Written> made;
+        Light* sun = NewObject<Light>();
+        sun->Reset();
+        sun->SetType(kLightDirectional);
+        sun->SetColor(ColorRGBAf(1.0f, 0.9f, 0.8f, 1.0f));
+        Add(made, "Sun", sun, kSunPathID);
+        Light* lamp = NewObject<Light>();
+        lamp->Reset();
+        lamp->SetRange(4.0f);
+        lamp->SetDrawHalo(true);
+        Add(made, "Lamp", lamp, kLampPathID);
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSkybox);
+        camera->SetFar(500.0f);
+        Add(made, "Viewer", camera, kViewerPathID);
+        for (const Written& w : made)
+        {
+            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
+            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
+            writer.MapReference(w.component->GetInstanceID(), 0, w.pathID + 2);
+        }
+        bool added = writer.AddObject(kSettingsPathID, ClassID_RenderSettings, *settings) &&
+                     writer.AddObject(kSkyboxShaderPathID, ClassID_Shader, *shader) &&
+                     writer.AddObject(kSkyboxMaterialPathID, ClassID_Material, *skybox);
+        for (const Written& w : made)
+        {
+            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject);
+            added = added && writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject));
+        }
+        added = added && writer.AddObject(kSunPathID + 2, ClassID_Light, *sun) &&
+                writer.AddObject(kLampPathID + 2, ClassID_Light, *lamp) &&
+                writer.AddObject(kViewerPathID + 2, ClassID_Camera, *camera);
+        m_Path = m_Folder.Path("lit-level");
+        const bool written = added && writer.WriteToFile(m_Path);
+        for (const Written& w : made)
+            DeleteGameObjectTree(w.gameObject);
+        DeleteObjectInternal(settings);
+        DeleteObjectInternal(skybox);
+        DeleteObjectInternal(shader);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(written);
+    }
+
+    TempFolder m_Folder;
+    std::string m_Path;
+};
+} // namespace
+
+TEST_F(LevelLighting, ALoadedLevelBringsItsRenderSettingsLightsAndSkybox)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteLevel());
+    // The load's console lines ("UnloadTime") stay out of the test output.
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(m_Path, std::string(), 3, kLoadLevelSingle, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    const bool done = operation->IsDone() && operation->Succeeded();
+    operation->Release();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+
+    // The level's render settings, read from its file.
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    EXPECT_TRUE(settings->IsPersistent());
+    EXPECT_EQ(10.0f, settings->GetLinearFogStart());
+    EXPECT_EQ(ColorRGBAf(0.3f, 0.2f, 0.1f, 1.0f), settings->GetAmbientLight());
+    EXPECT_EQ(kFogLinear, GetActiveFogMode());
+    EXPECT_EQ(Vector4f(10, 10, 10, 10), BuiltinVector("kavra_FogStart"));
+    EXPECT_EQ(Vector4f(50, 50, 50, 50), BuiltinVector("kavra_FogEnd"));
+    EXPECT_EQ(Vector4f(0.25f, 0.25f, 0.25f, 0.25f), BuiltinVector("kavra_FogDensity"));
+    Material* skybox = settings->GetSkyboxMaterial();
+    ASSERT_NE(nullptr, skybox);
+    EXPECT_EQ(6, skybox->GetPassCount());
+
+    // Both lights woke into the manager; the lamp's halo has no manager in this level.
+    std::vector<std::string> names;
+    Light* lamp = nullptr;
+    for (Light& light : GetLightManager())
+    {
+        names.push_back(light.GetGameObject().GetName());
+        if (names.back() == "Lamp")
+            lamp = &light;
+    }
+    ASSERT_EQ(2u, names.size());
+    ASSERT_NE(nullptr, lamp);
+    EXPECT_TRUE(lamp->GetDrawHalo());
+    EXPECT_EQ(0, lamp->GetHaloHandle());
+    EXPECT_EQ(4.0f, lamp->GetRange());
+    EXPECT_EQ(kKeywordPoint, lamp->GetLightKeyword());
+
+    // The player's frame: the level's camera clears to the level's skybox (+z face: pass 0, red).
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    steps.beginFrameVisibility();
+    steps.renderManagerEndFrameUpdate();
+    steps.renderOffscreenCameras();
+    steps.renderCameras();
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 255, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight - 3), 255, 0, 0, 255));
+}
