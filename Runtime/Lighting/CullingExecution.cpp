@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -264,26 +266,15 @@ inline void RefreshTransformData(RendererBase& renderer)
     }
 }
 
-// Light culling and the per-renderer light lists: until light culling exists no light reaches a
-// camera, so every visible renderer gets an empty run and no light is shadowed.
+// Light culling and the per-renderer light lists. Light selection reads the renderers' bounds and
+// matrices, so they are brought up to date first when lights reach the camera.
 void CullLightsStep(CullingParameters& p, CullResults& results)
 {
-    // Light selection reads the renderers' bounds and matrices, so they are brought up to date
-    // here once light culling finds lights; with none, the copy after the script callbacks does
-    // it alone (the two refreshes merged).
-    const bool lightsReachCamera = false;
-    if (lightsReachCamera)
+    LightManager* manager = GetLightManagerPtr();
+    if (p.camera != nullptr && manager != nullptr && !manager->IsEmpty())
         for (VisibleNode& node : results.visibleNodes)
             RefreshTransformData(*node.renderer);
-    if (p.buildPerRendererLightLists)
-    {
-        const size_t count = results.visibleNodes.size();
-        results.lightIndices.reserve(count * 3);
-        results.lightOffsets.resize_initialized(count + 1, 0);
-        // Light culling and per-renderer light selection (CullLights, CullLightsForRenderer) go
-        // here; each visible node j then gets the run lightOffsets[j]..lightOffsets[j + 1].
-        results.lightOffsets[count] = (int32_t)results.lightIndices.size();
-    }
+    CullLightsForCamera(p.camera, p, results);
 }
 } // namespace
 
@@ -344,11 +335,20 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
     // Renderers that left the scene during the callbacks (their removal was queued) are dropped;
     // the rest carry the state the handlers left. Without a queued removal every node stays.
     const bool anyLeft = scene != nullptr && scene->GetPendingRemovalCount() != queuedBefore;
-    size_t kept = 0;
+    // Light runs follow their nodes.
+    const bool moveRuns = anyLeft && results.lightOffsets.size() == visibleCount + 1;
+    size_t kept = 0, keptIndices = 0;
     for (size_t k = 0; k < visibleCount; ++k)
     {
         if (anyLeft && sources[k]->pendingRemoval)
             continue;
+        if (moveRuns)
+        {
+            const int32_t begin = results.lightOffsets[k], end = results.lightOffsets[k + 1];
+            results.lightOffsets[kept] = (int32_t)keptIndices;
+            for (int32_t i = begin; i < end; ++i)
+                results.lightIndices[keptIndices++] = results.lightIndices[(size_t)i];
+        }
         VisibleNode& node = results.visibleNodes[kept++];
         node = results.visibleNodes[k];
         RendererBase& renderer = *node.renderer;
@@ -360,6 +360,12 @@ void ExecuteCulling(CullingParameters& p, CullResults& results)
         node.transformType = renderer.GetTransformType();
     }
     results.visibleNodes.resize_uninitialized(kept);
+    if (moveRuns)
+    {
+        results.lightOffsets[kept] = (int32_t)keptIndices;
+        results.lightOffsets.resize_uninitialized(kept + 1);
+        results.lightIndices.resize_uninitialized(keptIndices);
+    }
 }
 
 namespace
@@ -434,6 +440,7 @@ void CullScene(const CullingOptions& options, RenderingPath path, CullResults& r
     p.renderingPath = path;
     p.cullLights = true;
     p.buildPerRendererLightLists = true;
+    p.camera = options.camera;
 
     // LOD groups would size and fill results.lodMasks per camera; without entries nothing is
     // LOD-culled.

@@ -3,6 +3,7 @@
 #include "Runtime/Lighting/CullingExecution.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightSelection.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
@@ -114,6 +115,7 @@ void InstallLightingHooks()
     RenderLoopLightingHooks hooks = GetRenderLoopLightingHooks();
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
+    InstallLightSelectionHooks(hooks);
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);

@@ -10,6 +10,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Rendering/ActiveLights.h"
 #include "Runtime/Rendering/SceneNode.h"
 
 class RendererBase;
@@ -110,6 +111,8 @@ struct CullingParameters
     bool cullLights = false;
     int32_t renderingPath = kRenderPathForward;
     CullResults* cullResults = nullptr;
+    // The camera culling for; light culling reads its view (no lights without one).
+    const Camera* camera = nullptr;
     const OcclusionData* occlusionData = nullptr;
     int32_t queryDebugWord = 0;
     OcclusionQuery* query = nullptr;
@@ -137,6 +140,7 @@ struct CullResults
 
     CullingOutput output;
     dynamic_array<VisibleNode> visibleNodes{kMemTempAlloc};
+    ActiveLights activeLights;
     // Arrays of numbers take their label in parentheses: braces would make a one-element list.
     // The light step fills these (indices into the active lights of light culling).
     dynamic_array<int32_t> lightIndices = dynamic_array<int32_t>(kMemTempAlloc);

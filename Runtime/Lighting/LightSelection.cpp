@@ -1,0 +1,516 @@
+#include "Runtime/Lighting/LightSelection.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Gfx/ShaderPropertyNames.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
+
+namespace
+{
+int32_t VertexLightOnKeyword()
+{
+    static const int32_t keyword = GetShaderKeywordIndex("VERTEXLIGHT_ON");
+    return keyword;
+}
+
+int VectorNumber(const char* name)
+{
+    InitializeBuiltinShaderParamNames();
+    int number = -1;
+    return IsBuiltinVectorParam(name, number) && number >= 0 && number < kBuiltinVectorCount ? number : -1;
+}
+
+int MatrixNumber(const char* name)
+{
+    InitializeBuiltinShaderParamNames();
+    int number = -1;
+    return IsBuiltinMatrixParam(name, number) && number >= 0 && number < kBuiltinMatrixCount ? number : -1;
+}
+
+struct BuiltinNumbers
+{
+    int sh[7];
+    int posX, posY, posZ, atten;
+    int colors[4];
+    int lightPos, lightColor, lightMatrix;
+    BuiltinNumbers()
+    {
+        static const char* const kSH[7] = {"kavra_SHAr", "kavra_SHAg", "kavra_SHAb", "kavra_SHBr",
+                                           "kavra_SHBg", "kavra_SHBb", "kavra_SHC"};
+        for (int i = 0; i < 7; ++i)
+            sh[i] = VectorNumber(kSH[i]);
+        posX = VectorNumber("kavra_4LightPosX0");
+        posY = VectorNumber("kavra_4LightPosY0");
+        posZ = VectorNumber("kavra_4LightPosZ0");
+        atten = VectorNumber("kavra_4LightAtten0");
+        static const char* const kColors[4] = {"kavra_LightColor0", "kavra_LightColor1", "kavra_LightColor2",
+                                               "kavra_LightColor3"};
+        for (int i = 0; i < 4; ++i)
+            colors[i] = VectorNumber(kColors[i]);
+        lightPos = VectorNumber("_WorldSpaceLightPos0");
+        lightColor = VectorNumber("_LightColor0");
+        lightMatrix = MatrixNumber("_LightMatrix0");
+    }
+};
+
+const BuiltinNumbers& Numbers()
+{
+    static const BuiltinNumbers numbers;
+    return numbers;
+}
+
+void SetVector(BuiltinShaderValues& values, int number, const Vector4f& v)
+{
+    if (number >= 0)
+        values.vectors[number] = v;
+}
+
+float Clamp01(float v)
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+int32_t FixedFunctionLightLimit()
+{
+    return std::min<int32_t>(kMaxSupportedVertexLights, std::max(0, GetGraphicsCaps().lightCountLimit));
+}
+
+bool ByImportance(const LightSortRecord& a, const LightSortRecord& b)
+{
+    return IsMoreImportant(a.importance, b.importance);
+}
+
+ColorRGBAf LightColorForPass(const Light& light)
+{
+    return GammaToLinearIfLinearSpace(light.GetColor());
+}
+
+template<class T>
+void Append(dynamic_array<uint8_t>& buffer, const T* data, size_t count)
+{
+    const size_t offset = buffer.size();
+    buffer.resize_uninitialized(offset + sizeof(T) * count);
+    memcpy(buffer.data() + offset, data, sizeof(T) * count);
+}
+
+// Small lists sort on the stack.
+constexpr int32_t kStackLights = 64;
+} // namespace
+
+void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLights& lights,
+                            const Vector3f& position, LightSortRecord* out)
+{
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const ActiveLight& record = lights.lights[(size_t)indices[k]];
+        const Light& light = *record.light;
+        float importance = light.GetBaseImportance();
+        if (record.type == kLightSpot || record.type == kLightPoint)
+            importance *= light.AttenuationForSqrDistance(SqrMagnitude(position - light.GetWorldPosition()));
+        if (record.renderMode == kLightRenderModeImportant)
+            importance += 1000.0f;
+        else if (record.renderMode == kLightRenderModeNotImportant)
+            importance -= 1000.0f;
+        out[k] = LightSortRecord{indices[k], importance};
+    }
+    // Insertion sort for the handful of lights an object has.
+    if (count <= 16)
+    {
+        for (int32_t i = 1; i < count; ++i)
+        {
+            const LightSortRecord r = out[i];
+            int32_t j = i - 1;
+            while (j >= 0 && ByImportance(r, out[j]))
+            {
+                out[j + 1] = out[j];
+                --j;
+            }
+            out[j + 1] = r;
+        }
+    }
+    else
+        std::sort(out, out + count, ByImportance);
+    // NaN sorted last; as the lowest finite value the fades below stay finite (and off).
+    for (int32_t k = count - 1; k >= 0 && out[k].importance != out[k].importance; --k)
+        out[k].importance = -FLT_MAX;
+}
+
+void AddLightToSH(const Light& light, const VisibleNode& node, float weight, float sh[27])
+{
+    const Vector3f centre = node.worldAABB.GetCenter();
+    Vector3f d;
+    const ColorRGBAf color = LightColorForPass(light);
+    float scale;
+    if (light.GetType() == kLightDirectional)
+    {
+        d = -light.GetWorldDirection();
+        scale = light.GetIntensity();
+    }
+    else
+    {
+        const Vector3f toLight = light.GetWorldPosition() - centre;
+        const float length = Magnitude(toLight);
+        d = length > 0.00001f ? toLight / length : Vector3f::zero;
+        const float inverseScale = node.inverseScale != 0.0f ? node.inverseScale : 1.0f;
+        const float e2 = SqrMagnitude(node.localAABB.GetExtent() / inverseScale);
+        const float range2 = light.GetRange() * light.GetRange();
+        const float intensity = e2 > range2 ? light.GetIntensity() * range2 / e2 : light.GetIntensity();
+        scale = intensity * light.AttenuationForSqrDistance(std::max(e2, SqrMagnitude(toLight)));
+    }
+    scale *= 2.0f * weight * 2.9567931f;
+    const float c[3] = {color.r * scale, color.g * scale, color.b * scale};
+    const float basis[9] = {0.2820948f,
+                            -0.48860252f * d.y,
+                            0.48860252f * d.z,
+                            -0.48860252f * d.x,
+                            1.0925485f * d.x * d.y,
+                            -1.0925485f * d.y * d.z,
+                            0.94617468f * (d.z * d.z - 0.33333334f),
+                            -1.0925485f * d.x * d.z,
+                            0.54627424f * (d.x * d.x - d.y * d.y)};
+    for (int k = 0; k < 9; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+            sh[3 * k + ch] += basis[k] * c[ch];
+}
+
+void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices, int32_t count,
+                         const ActiveLights& lights, const VisibleNode& node, bool lightmapped, bool dualLightmaps,
+                         bool vertexLitPass, int32_t pixelLightCount, bool noAdditivePass, const ColorRGBAf& ambient)
+{
+    RendererBase* base = node.renderer;
+    Renderer* renderer =
+        base != nullptr && base->GetRendererType() != kRendererIntermediate ? static_cast<Renderer*>(base) : nullptr;
+    const uint32_t layer = renderer != nullptr ? (uint32_t)renderer->GetLayer() : 0u;
+    const uint32_t layerBit = layer < 32 ? 1u << layer : 0u;
+    const LightProbes* probes = renderer != nullptr && renderer->GetUseLightProbes() ? GetLightProbes() : nullptr;
+    if (probes != nullptr && probes->GetTetrahedraCount() < 1)
+        probes = nullptr;
+    const bool probesReplaceAuto = probes != nullptr && !dualLightmaps;
+
+    int32_t n = count;
+    if (!vertexLitPass)
+        for (n = 0; n < count && !lights.lights[(size_t)indices[n]].offScreenGroup; ++n)
+        {
+        }
+
+    LightSortRecord stackSorted[kStackLights];
+    dynamic_array<LightSortRecord> heapSorted(kMemTempAlloc);
+    LightSortRecord* sorted = stackSorted;
+    if (n > kStackLights)
+    {
+        heapSorted.resize_uninitialized((size_t)n);
+        sorted = heapSorted.data();
+    }
+    SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
+
+    ForwardLightsBlock block;
+    memset(&block, 0, sizeof(block));
+    block.lastAdditionalLightFade = 1.0f;
+    block.lastVertexLightFade = 1.0f;
+    const ActiveLight* records = lights.lights.data();
+
+    if (vertexLitPass)
+    {
+        block.vertexLightCount = std::min(std::min(n, (int32_t)kMaxSupportedVertexLights), FixedFunctionLightLimit());
+        Append(buffer, &block, 1);
+        for (int32_t k = 0; k < block.vertexLightCount; ++k)
+        {
+            const ActiveLight* light = &records[sorted[k].index];
+            Append(buffer, &light, 1);
+        }
+        return;
+    }
+
+    // Record 0 is the main light when it is the camera's main light and reaches this object.
+    const ActiveLight* main = nullptr;
+    if (lights.hasMainLight && n > 0 && indices[0] == 0)
+    {
+        const ActiveLight& first = records[0];
+        if ((first.cullingMask & layerBit) != 0 && !first.hasCookie &&
+            !(probesReplaceAuto && first.lightmapping == kLightmappingAuto))
+            main = &first;
+    }
+
+    const float ambientScale = 3.5449078f;
+    block.shCoefficients[0] = ambient.r * ambientScale;
+    block.shCoefficients[1] = ambient.g * ambientScale;
+    block.shCoefficients[2] = ambient.b * ambientScale;
+
+    // Kept apart so that the block reads pixel lights, then vertex lights, whatever the order of
+    // the decisions.
+    const ActiveLight* stackPixel[kStackLights];
+    const ActiveLight* stackVertex[5];
+    dynamic_array<const ActiveLight*> heapPixel(kMemTempAlloc);
+    const ActiveLight** pixel = stackPixel;
+    if (n > kStackLights)
+    {
+        heapPixel.resize_uninitialized((size_t)n);
+        pixel = heapPixel.data();
+    }
+    const ActiveLight** vertex = stackVertex;
+    int32_t pixelCount = 0, vertexCount = 0;
+    int32_t lastAutoPixel = -1;
+
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const int32_t index = sorted[k].index;
+        const ActiveLight& record = records[index];
+        const int32_t mode = record.renderMode;
+        const bool realtimeOnly = lightmapped && record.lightmapping == kLightmappingRealtimeOnly;
+        // Only record 0 that really is the main light is passed over; when another directional light
+        // took the main light first, record 0 is an ordinary light.
+        if (main == &records[0] && index == 0 && !realtimeOnly)
+            continue;
+        if (main == nullptr && mode != kLightRenderModeNotImportant && record.type == kLightDirectional &&
+            !realtimeOnly && !record.hasCookie)
+        {
+            main = &record;
+            continue;
+        }
+        if (mode == kLightRenderModeImportant || (mode != kLightRenderModeNotImportant && pixelCount < pixelLightCount))
+        {
+            if (!noAdditivePass)
+            {
+                pixel[pixelCount++] = &record;
+                if (pixelCount == pixelLightCount && mode != kLightRenderModeImportant)
+                    lastAutoPixel = k;
+                continue;
+            }
+        }
+        if (lightmapped)
+            continue;
+        if (record.type == kLightDirectional || vertexCount >= 4)
+            AddLightToSH(*record.light, node, 1.0f, block.shCoefficients);
+        else
+            vertex[vertexCount++] = &record;
+    }
+
+    int32_t j = pixelCount + vertexCount - 1;
+    if (lastAutoPixel > 0 && lastAutoPixel < n - 1 &&
+        sorted[lastAutoPixel - 1].importance - sorted[lastAutoPixel + 1].importance < 1000.0f)
+    {
+        const float wk = sorted[lastAutoPixel].importance;
+        const float below = sorted[lastAutoPixel + 1].importance;
+        const float above = sorted[lastAutoPixel - 1].importance;
+        block.lastAdditionalLightFade = Clamp01((wk - below) / (above - below + 0.001f));
+        if (!lightmapped)
+        {
+            const ActiveLight& faded = records[sorted[lastAutoPixel].index];
+            if (faded.type == kLightDirectional)
+                AddLightToSH(*faded.light, node, 1.0f - block.lastAdditionalLightFade, block.shCoefficients);
+            else
+            {
+                const int32_t before = vertexCount;
+                for (int32_t v = vertexCount; v > 0; --v)
+                    vertex[v] = vertex[v - 1];
+                vertex[0] = pixel[pixelCount - 1];
+                ++vertexCount;
+                if (vertexCount == 5)
+                {
+                    vertexCount = 4;
+                    j = pixelCount + before - 2;
+                }
+            }
+        }
+    }
+    if (vertexCount > 0)
+    {
+        block.lastVertexLightFade = 1.0f;
+        if (j > 0 && j < n - 1 && sorted[j - 1].importance - sorted[j + 1].importance < 1000.0f)
+            block.lastVertexLightFade =
+                Clamp01((sorted[j].importance - sorted[j + 1].importance) /
+                        (sorted[j - 1].importance - sorted[j + 1].importance + 0.001f));
+    }
+
+    if (probes != nullptr)
+    {
+        float coefficients[ProbeCoefficientSet::kFloatCount] = {};
+        const Vector3f position = renderer->GetLightProbeSamplePosition(node.worldAABB.GetCenter());
+        probes->GetInterpolatedLightProbe(position, renderer, coefficients);
+        for (int i = 0; i < 27; ++i)
+            block.shCoefficients[i] += coefficients[i];
+    }
+
+    block.mainLight = main;
+    block.additionalLightCount = pixelCount;
+    block.vertexLightCount = vertexCount;
+    Append(buffer, &block, 1);
+    Append(buffer, pixel, (size_t)pixelCount);
+    Append(buffer, vertex, (size_t)vertexCount);
+}
+
+void SelectVertexLitLights(dynamic_array<uint8_t>& buffer, const int32_t* indices, int32_t count,
+                           const ActiveLights& lights, const VisibleNode& node)
+{
+    LightSortRecord stackSorted[kStackLights];
+    dynamic_array<LightSortRecord> heapSorted(kMemTempAlloc);
+    LightSortRecord* sorted = stackSorted;
+    if (count > kStackLights)
+    {
+        heapSorted.resize_uninitialized((size_t)count);
+        sorted = heapSorted.data();
+    }
+    SortLightsByImportance(indices, count, lights, node.worldAABB.GetCenter(), sorted);
+    const int32_t v = std::min(std::min(count, (int32_t)kMaxSupportedVertexLights), FixedFunctionLightLimit());
+    Append(buffer, &v, 1);
+    for (int32_t k = 0; k < v; ++k)
+    {
+        const ActiveLight* light = &lights.lights[(size_t)sorted[k].index];
+        Append(buffer, &light, 1);
+    }
+}
+
+void SetSHConstants(const float sh[27])
+{
+    const BuiltinNumbers& numbers = Numbers();
+    BuiltinShaderValues& values = GetGfxDevice().GetBuiltinParamValues();
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        const float c0 = sh[ch], c1 = sh[3 + ch], c2 = sh[6 + ch], c3 = sh[9 + ch], c4 = sh[12 + ch];
+        const float c5 = sh[15 + ch], c6 = sh[18 + ch], c7 = sh[21 + ch];
+        SetVector(values, numbers.sh[ch],
+                  Vector4f(-0.32573497f * c3, -0.32573497f * c1, 0.32573497f * c2,
+                           0.28209478f * c0 - 0.078847893f * c6));
+        SetVector(values, numbers.sh[3 + ch],
+                  Vector4f(0.27313709f * c4, -0.27313709f * c5, 0.23654369f * c6, -0.27313709f * c7));
+    }
+    SetVector(values, numbers.sh[6], Vector4f(0.13656855f * sh[24], 0.13656855f * sh[25], 0.13656855f * sh[26], 1.0f));
+}
+
+void SetupForwardBaseLights(const ForwardLightsBlock& block)
+{
+    SetSHConstants(block.shCoefficients);
+    const BuiltinNumbers& numbers = Numbers();
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderValues& values = device.GetBuiltinParamValues();
+
+    const int32_t count = std::min(block.vertexLightCount, 4);
+    if (count > 0)
+    {
+        const ActiveLight* const* vertexLights = block.GetLights() + block.additionalLightCount;
+        float x[4] = {}, y[4] = {}, z[4] = {}, atten[4] = {1, 1, 1, 1};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Vector4f color(0, 0, 0, 0);
+            if (i < count)
+            {
+                const Light& light = *vertexLights[i]->light;
+                float f = 2.0f * light.GetIntensity();
+                if (i == 0 && block.lastAdditionalLightFade != 1.0f)
+                    f *= 1.0f - block.lastAdditionalLightFade;
+                else if (i == count - 1)
+                    f *= block.lastVertexLightFade;
+                const ColorRGBAf c = LightColorForPass(light);
+                color = Vector4f(c.r * f, c.g * f, c.b * f, c.a * f);
+                const Vector3f& p = light.GetWorldPosition();
+                x[i] = p.x, y[i] = p.y, z[i] = p.z;
+                atten[i] = QuadraticAttenuationForRange(light.GetRange());
+            }
+            SetVector(values, numbers.colors[i], color);
+        }
+        SetVector(values, numbers.posX, Vector4f(x[0], x[1], x[2], x[3]));
+        SetVector(values, numbers.posY, Vector4f(y[0], y[1], y[2], y[3]));
+        SetVector(values, numbers.posZ, Vector4f(z[0], z[1], z[2], z[3]));
+        SetVector(values, numbers.atten, Vector4f(atten[0], atten[1], atten[2], atten[3]));
+        GlobalShaderKeywords.Enable(VertexLightOnKeyword());
+    }
+    else
+        GlobalShaderKeywords.Disable(VertexLightOnKeyword());
+
+    if (block.mainLight == nullptr)
+    {
+        SetVector(values, numbers.lightColor, Vector4f(0, 0, 0, 0));
+        return;
+    }
+    const Light& light = *block.mainLight->light;
+    const Vector3f towards = -light.GetWorldDirection();
+    SetVector(values, numbers.lightPos, Vector4f(towards.x, towards.y, towards.z, 0.0f));
+    if (numbers.lightMatrix >= 0)
+        light.ComputeLightTextureMatrix(light.GetWorldToLightMatrix(), values.matrices[numbers.lightMatrix]);
+    light.SetLightKeyword();
+    light.SetLightColorAndTexture(1.0f);
+}
+
+void SetupForwardAddLight(const ActiveLight& record, float fade)
+{
+    const BuiltinNumbers& numbers = Numbers();
+    BuiltinShaderValues& values = GetGfxDevice().GetBuiltinParamValues();
+    const Light& light = *record.light;
+    if (light.GetType() == kLightDirectional)
+    {
+        const Vector3f towards = -light.GetWorldDirection();
+        SetVector(values, numbers.lightPos, Vector4f(towards.x, towards.y, towards.z, 0.0f));
+    }
+    else
+    {
+        const Vector3f& p = light.GetWorldPosition();
+        SetVector(values, numbers.lightPos, Vector4f(p.x, p.y, p.z, 1.0f));
+    }
+    if (numbers.lightMatrix >= 0)
+        light.ComputeLightTextureMatrix(light.GetWorldToLightMatrix(), values.matrices[numbers.lightMatrix]);
+    light.SetLightKeyword();
+    light.SetLightColorAndTexture(fade);
+}
+
+void SetupVertexLitLights(int32_t count, const ActiveLight* const* lights)
+{
+    const int32_t n = std::max(0, std::min(count, FixedFunctionLightLimit()));
+    for (int32_t i = 0; i < n; ++i)
+        lights[i]->light->SetupVertexLight(i, lights[i]->visibilityFade);
+    GetGfxDevice().DisableLights(n);
+}
+
+namespace
+{
+void HookSelectForwardLights(dynamic_array<uint8_t>& buffer, const CullResults& results, int32_t nodeIndex,
+                             bool lightmapped, bool dualLightmaps, bool vertexFallback, int32_t pixelLightCount,
+                             bool noAdditionalPasses, const ColorRGBAf& ambient)
+{
+    const int32_t* indices = nullptr;
+    int32_t count = 0;
+    const size_t runs = results.lightOffsets.size();
+    if (nodeIndex >= 0 && (size_t)nodeIndex + 1 < runs)
+    {
+        const int32_t begin = results.lightOffsets[(size_t)nodeIndex];
+        const int32_t end = results.lightOffsets[(size_t)nodeIndex + 1];
+        if (begin >= 0 && begin <= end && (size_t)end <= results.lightIndices.size())
+        {
+            indices = results.lightIndices.data() + begin;
+            count = end - begin;
+        }
+    }
+    SelectForwardLights(buffer, indices, count, results.activeLights, results.visibleNodes[(size_t)nodeIndex],
+                        lightmapped, dualLightmaps, vertexFallback, pixelLightCount, noAdditionalPasses, ambient);
+}
+
+void HookGetActiveLightInfo(const ActiveLight& record, ActiveLightInfo& out)
+{
+    const Light& light = *record.light;
+    out.type = record.type;
+    out.shadowType = light.GetShadowType();
+    out.castsShadows = record.shadowedLight != nullptr;
+    out.position = light.GetWorldPosition();
+    out.range = light.GetRange();
+    out.shadowStrength = light.GetShadowSettings().m_Strength;
+    out.screenRect = record.screenRect;
+}
+} // namespace
+
+void InstallLightSelectionHooks(RenderLoopLightingHooks& hooks)
+{
+    hooks.selectForwardLights = &HookSelectForwardLights;
+    hooks.getActiveLightInfo = &HookGetActiveLightInfo;
+    hooks.setupForwardAddLight = &SetupForwardAddLight;
+    hooks.setupForwardBaseLighting = &SetupForwardBaseLights;
+    hooks.setupVertexLights = &SetupVertexLitLights;
+    hooks.setSHCoefficients = &SetSHConstants;
+}
