@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "LightingBenchStartup.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Lighting/CullingExecution.h"
 #include "Runtime/Lighting/Scene.h"
@@ -22,7 +23,6 @@
 namespace
 {
 constexpr int kRendererCount = 100000;
-constexpr int32_t kBenchRendererClassID = 40;
 
 class BenchRenderer : public Renderer
 {
@@ -35,11 +35,15 @@ protected:
     AABB ComputeLocalBounds() override { return AABB(Vector3f::zero, Vector3f(0.5f, 0.5f, 0.5f)); }
 };
 
-void RegisterBenchClasses()
+} // namespace
+
+void RegisterCullingBenchClasses()
 {
     BenchRenderer::RegisterClass();
 }
 
+namespace
+{
 template<class T>
 T* New(MemoryLabel label = kMemBaseObject)
 {
@@ -72,10 +76,7 @@ struct BenchScene
 
     BenchScene()
     {
-        ExecuteInitializations();
-        Object::RegisterClassCallbacks(kBenchRendererClassID, RegisterBenchClasses, nullptr, nullptr, nullptr);
-        InitializeObjectModel();
-        FinishObjectModelInitialization();
+        StartLightingBenchEngine();
         std::mt19937 random(42);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         renderers.reserve(kRendererCount);

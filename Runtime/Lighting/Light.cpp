@@ -473,7 +473,9 @@ int32_t Light::GetShadowResolution() const
 
 float Light::AttenuationForSqrDistance(float sqrDistance) const
 {
-    return 1.0f / (1.0f + 25.0f * sqrDistance / (m_Range * m_Range));
+    // 1 / (1 + 25 d² / r²) with one division: the per-object light sort calls this per light.
+    const float range2 = m_Range * m_Range;
+    return range2 / (range2 + 25.0f * sqrDistance);
 }
 
 void Light::SetLightKeyword() const

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
@@ -84,9 +85,10 @@ int32_t FixedFunctionLightLimit()
     return std::min<int32_t>(kMaxSupportedVertexLights, std::max(0, GetGraphicsCaps().lightCountLimit));
 }
 
+// Importances are finite or -inf here.
 bool ByImportance(const LightSortRecord& a, const LightSortRecord& b)
 {
-    return IsMoreImportant(a.importance, b.importance);
+    return a.importance > b.importance;
 }
 
 ColorRGBAf LightColorForPass(const Light& light)
@@ -94,54 +96,83 @@ ColorRGBAf LightColorForPass(const Light& light)
     return GammaToLinearIfLinearSpace(light.GetColor());
 }
 
+// The loop's buffer grows by doubling: one block per object must not mean one allocation.
 template<class T>
 void Append(dynamic_array<uint8_t>& buffer, const T* data, size_t count)
 {
     const size_t offset = buffer.size();
-    buffer.resize_uninitialized(offset + sizeof(T) * count);
+    const size_t needed = offset + sizeof(T) * count;
+    if (needed > buffer.capacity())
+        buffer.reserve(std::max(needed, (size_t)buffer.capacity() * 2));
+    buffer.resize_uninitialized(needed);
     memcpy(buffer.data() + offset, data, sizeof(T) * count);
 }
 
-// Small lists sort on the stack.
-constexpr int32_t kStackLights = 64;
+// Small lists live on the stack; longer ones take temporary memory.
+constexpr int32_t kStackLights = 16;
+
+template<class T>
+struct Scratch
+{
+    T stack[kStackLights];
+    T* heap = nullptr;
+    T* data;
+    explicit Scratch(int32_t count)
+    {
+        data = stack;
+        if (count > kStackLights)
+        {
+            heap = static_cast<T*>(KAVRA_MALLOC_ALIGNED(kMemTempAlloc, sizeof(T) * (size_t)count, alignof(T)));
+            data = heap;
+        }
+    }
+    ~Scratch()
+    {
+        if (heap != nullptr)
+            KAVRA_FREE(kMemTempAlloc, heap);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+};
+float ImportanceAt(const ActiveLight& record, const Vector3f& position)
+{
+    const Light& light = *record.light;
+    float importance = light.GetBaseImportance();
+    if (record.type == kLightSpot || record.type == kLightPoint)
+        importance *= light.AttenuationForSqrDistance(SqrMagnitude(position - light.GetWorldPosition()));
+    if (record.renderMode == kLightRenderModeImportant)
+        importance += 1000.0f;
+    else if (record.renderMode == kLightRenderModeNotImportant)
+        importance -= 1000.0f;
+    // NaN (a damaged colour or intensity) is not more important than anything: the lowest.
+    if (!IsMoreImportant(importance, -FLT_MAX))
+        importance = -FLT_MAX;
+    return importance;
+}
 } // namespace
 
 void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLights& lights,
                             const Vector3f& position, LightSortRecord* out)
 {
+    if (count > kStackLights)
+    {
+        for (int32_t k = 0; k < count; ++k)
+            out[k] = LightSortRecord{indices[k], ImportanceAt(lights.lights[(size_t)indices[k]], position)};
+        std::sort(out, out + count, ByImportance);
+        return;
+    }
+    // Insertion sort for the handful of lights of one object.
     for (int32_t k = 0; k < count; ++k)
     {
-        const ActiveLight& record = lights.lights[(size_t)indices[k]];
-        const Light& light = *record.light;
-        float importance = light.GetBaseImportance();
-        if (record.type == kLightSpot || record.type == kLightPoint)
-            importance *= light.AttenuationForSqrDistance(SqrMagnitude(position - light.GetWorldPosition()));
-        if (record.renderMode == kLightRenderModeImportant)
-            importance += 1000.0f;
-        else if (record.renderMode == kLightRenderModeNotImportant)
-            importance -= 1000.0f;
-        out[k] = LightSortRecord{indices[k], importance};
-    }
-    // Insertion sort for the handful of lights an object has.
-    if (count <= 16)
-    {
-        for (int32_t i = 1; i < count; ++i)
+        const LightSortRecord r{indices[k], ImportanceAt(lights.lights[(size_t)indices[k]], position)};
+        int32_t j = k - 1;
+        while (j >= 0 && r.importance > out[j].importance)
         {
-            const LightSortRecord r = out[i];
-            int32_t j = i - 1;
-            while (j >= 0 && ByImportance(r, out[j]))
-            {
-                out[j + 1] = out[j];
-                --j;
-            }
-            out[j + 1] = r;
+            out[j + 1] = out[j];
+            --j;
         }
+        out[j + 1] = r;
     }
-    else
-        std::sort(out, out + count, ByImportance);
-    // NaN sorted last; as the lowest finite value the fades below stay finite (and off).
-    for (int32_t k = count - 1; k >= 0 && out[k].importance != out[k].importance; --k)
-        out[k].importance = -FLT_MAX;
 }
 
 void AddLightToSH(const Light& light, const VisibleNode& node, float weight, float sh[27])
@@ -202,20 +233,13 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
         {
         }
 
-    LightSortRecord stackSorted[kStackLights];
-    dynamic_array<LightSortRecord> heapSorted(kMemTempAlloc);
-    LightSortRecord* sorted = stackSorted;
-    if (n > kStackLights)
-    {
-        heapSorted.resize_uninitialized((size_t)n);
-        sorted = heapSorted.data();
-    }
+    Scratch<LightSortRecord> sortScratch(n);
+    LightSortRecord* sorted = sortScratch.data;
     SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
 
-    ForwardLightsBlock block;
-    memset(&block, 0, sizeof(block));
-    block.lastAdditionalLightFade = 1.0f;
-    block.lastVertexLightFade = 1.0f;
+    // Copied from a constant: cheaper than clearing in place.
+    static constexpr ForwardLightsBlock kEmptyBlock = {{}, nullptr, 0, 0, 1.0f, 1.0f};
+    ForwardLightsBlock block = kEmptyBlock;
     const ActiveLight* records = lights.lights.data();
 
     if (vertexLitPass)
@@ -247,16 +271,9 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
 
     // Kept apart so that the block reads pixel lights, then vertex lights, whatever the order of
     // the decisions.
-    const ActiveLight* stackPixel[kStackLights];
-    const ActiveLight* stackVertex[5];
-    dynamic_array<const ActiveLight*> heapPixel(kMemTempAlloc);
-    const ActiveLight** pixel = stackPixel;
-    if (n > kStackLights)
-    {
-        heapPixel.resize_uninitialized((size_t)n);
-        pixel = heapPixel.data();
-    }
-    const ActiveLight** vertex = stackVertex;
+    Scratch<const ActiveLight*> pixelScratch(n);
+    const ActiveLight** pixel = pixelScratch.data;
+    const ActiveLight* vertex[5];
     int32_t pixelCount = 0, vertexCount = 0;
     int32_t lastAutoPixel = -1;
 
@@ -351,14 +368,8 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
 void SelectVertexLitLights(dynamic_array<uint8_t>& buffer, const int32_t* indices, int32_t count,
                            const ActiveLights& lights, const VisibleNode& node)
 {
-    LightSortRecord stackSorted[kStackLights];
-    dynamic_array<LightSortRecord> heapSorted(kMemTempAlloc);
-    LightSortRecord* sorted = stackSorted;
-    if (count > kStackLights)
-    {
-        heapSorted.resize_uninitialized((size_t)count);
-        sorted = heapSorted.data();
-    }
+    Scratch<LightSortRecord> sortScratch(count);
+    LightSortRecord* sorted = sortScratch.data;
     SortLightsByImportance(indices, count, lights, node.worldAABB.GetCenter(), sorted);
     const int32_t v = std::min(std::min(count, (int32_t)kMaxSupportedVertexLights), FixedFunctionLightLimit());
     Append(buffer, &v, 1);
