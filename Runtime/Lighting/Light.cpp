@@ -351,14 +351,6 @@ int32_t Light::GetLightmappingForRender() const
     return m_ActuallyLightmapped ? m_Lightmapping : kLightmappingRealtimeOnly;
 }
 
-float Light::GetBaseImportance() const
-{
-    float importance = (0.3f * m_Color.r + 0.59f * m_Color.g + 0.11f * m_Color.b) * m_Intensity;
-    if (m_Type == kLightDirectional && m_Shadows.m_Type != kShadowNone)
-        importance *= 16.0f;
-    return importance;
-}
-
 // ---- derived values
 
 void Light::RecomputeDerivedValues()
@@ -469,13 +461,6 @@ int32_t Light::GetShadowResolution() const
         return m_Shadows.m_Resolution;
     const QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
-}
-
-float Light::AttenuationForSqrDistance(float sqrDistance) const
-{
-    // 1 / (1 + 25 d² / r²) with one division: the per-object light sort calls this per light.
-    const float range2 = m_Range * m_Range;
-    return range2 / (range2 + 25.0f * sqrDistance);
 }
 
 void Light::SetLightKeyword() const

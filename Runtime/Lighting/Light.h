@@ -250,6 +250,22 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Lightmapping, "m_Lightmapping");
 }
 
+// Inline: the per-object light sort weighs every light of every object with these.
+inline float Light::GetBaseImportance() const
+{
+    float importance = (0.3f * m_Color.r + 0.59f * m_Color.g + 0.11f * m_Color.b) * m_Intensity;
+    if (m_Type == kLightDirectional && m_Shadows.m_Type != kShadowNone)
+        importance *= 16.0f;
+    return importance;
+}
+
+inline float Light::AttenuationForSqrDistance(float sqrDistance) const
+{
+    // 1 / (1 + 25 d² / r²), with one division.
+    const float range2 = m_Range * m_Range;
+    return range2 / (range2 + 25.0f * sqrDistance);
+}
+
 // ---- importance: a NaN (damaged colour or intensity) counts as the lowest importance
 // Whether a is strictly more important than b.
 inline bool IsMoreImportant(float a, float b)
