@@ -441,3 +441,31 @@ TEST_F(LightSelection, TheLightingModuleInstallsTheSelectionHooks)
     EXPECT_EQ(&SetSHConstants, GetRenderLoopLightingHooks().setSHCoefficients);
     EXPECT_EQ(&SetupForwardAddLight, GetRenderLoopLightingHooks().setupForwardAddLight);
 }
+
+TEST_F(LightSelection, LightRunsFollowTheirNodesWhenARendererLeavesDuringCulling)
+{
+    Light& left = Add(kLightPoint, Vector3f(-3, 0, -10));
+    left.SetRange(1.5f);
+    Light& right = Add(kLightPoint, Vector3f(3, 0, -10));
+    right.SetRange(1.5f);
+    SceneObject a = MakeSceneObject("left", Vector3f(-3, 0, -10), 0, true);
+    SceneObject b = MakeSceneObject("right", Vector3f(3, 0, -10));
+    // The first node's renderer leaves in its callback, after the light lists were built.
+    TestSceneRenderer* leaving = a.renderer;
+    a.receiver->onWillRender = [leaving] { leaving->SetEnabled(false); };
+    {
+        TestCamera camera;
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_EQ(1u, results.visibleNodes.size());
+        EXPECT_EQ(b.renderer, results.visibleNodes[0].renderer);
+        ASSERT_EQ(2u, results.lightOffsets.size());
+        ASSERT_EQ(1, results.lightOffsets[1] - results.lightOffsets[0]);
+        const int32_t index = results.lightIndices[(size_t)results.lightOffsets[0]];
+        EXPECT_EQ(&right, results.activeLights.lights[(size_t)index].light);
+    }
+    GetSceneHooks().applyPendingRemovals();
+    DeleteGameObjectTree(a.gameObject);
+    DeleteGameObjectTree(b.gameObject);
+    GetSceneHooks().applyPendingRemovals();
+}
