@@ -360,9 +360,18 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     block.mainLight = main;
     block.additionalLightCount = pixelCount;
     block.vertexLightCount = vertexCount;
-    Append(buffer, &block, 1);
-    Append(buffer, pixel, (size_t)pixelCount);
-    Append(buffer, vertex, (size_t)vertexCount);
+    // One growth check for the whole block.
+    const size_t offset = buffer.size();
+    const size_t size = block.GetSize();
+    if (offset + size > buffer.capacity())
+        buffer.reserve(std::max(offset + size, (size_t)buffer.capacity() * 2));
+    buffer.resize_uninitialized(offset + size);
+    uint8_t* out = buffer.data() + offset;
+    memcpy(out, &block, sizeof(block));
+    out += sizeof(block);
+    memcpy(out, pixel, sizeof(const ActiveLight*) * (size_t)pixelCount);
+    out += sizeof(const ActiveLight*) * (size_t)pixelCount;
+    memcpy(out, vertex, sizeof(const ActiveLight*) * (size_t)vertexCount);
 }
 
 void SelectVertexLitLights(dynamic_array<uint8_t>& buffer, const int32_t* indices, int32_t count,
