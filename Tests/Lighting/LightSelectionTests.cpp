@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightSelection.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderLoopLighting.h"
@@ -468,4 +470,66 @@ TEST_F(LightSelection, LightRunsFollowTheirNodesWhenARendererLeavesDuringCulling
     DeleteGameObjectTree(a.gameObject);
     DeleteGameObjectTree(b.gameObject);
     GetSceneHooks().applyPendingRemovals();
+}
+
+namespace
+{
+// Baked occlusion data bound through the scene settings, with the deterministic kit: boxes whose
+// maximum x lies left of the cut are occluded.
+class LightOcclusion : public LightSelection
+{
+protected:
+    void SetUp() override
+    {
+        LightSelection::SetUp();
+        SetOcclusionKit(&kit);
+        settings = NewObject<SceneSettings>();
+        SetManagerPtrInContext(ManagerContext::kSceneSettings, settings);
+    }
+    void TearDown() override
+    {
+        settings->SetOcclusionData(nullptr);
+        GetScene().InitializeOcclusionDataIfDirty();
+        SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
+        DeleteObjectInternal(settings);
+        DestroySceneObjects(objects);
+        SetOcclusionKit(nullptr);
+        LightSelection::TearDown();
+    }
+    FakeOcclusionKit kit;
+    FakeOcclusionData data;
+    SceneSettings* settings = nullptr;
+    std::deque<SceneObject> objects;
+};
+} // namespace
+
+TEST_F(LightOcclusion, OccludedLightSpheresAreCulledAndTheRestKeepTheirOrder)
+{
+    objects.push_back(MakeSceneObject("Baked", Vector3f(0, 0, -5)));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(objects.back().renderer->GetInstanceID()));
+    data.objectUserIndices = {0};
+    data.visibleObjects = {0};
+    settings->SetOcclusionData(FakeOcclusionKit::AsData(data));
+    GetSceneHooks().initializeOcclusionDataIfDirty();
+    Light& hidden = Add(kLightPoint, Vector3f(-5, 0, -10));
+    hidden.SetRange(1.0f);
+    Light& first = Add(kLightPoint, Vector3f(2, 0, -10));
+    first.SetRange(1.0f);
+    Light& second = Add(kLightPoint, Vector3f(4, 0, -10));
+    second.SetRange(1.0f);
+    kit.boxCutX = 0.0f;
+
+    TestCamera camera;
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.parameters.useOcclusionForLights);
+    ASSERT_EQ(2u, results.activeLights.lights.size());
+    EXPECT_EQ(&first, results.activeLights.lights[0].light);
+    EXPECT_EQ(&second, results.activeLights.lights[1].light);
+
+    // Without occlusion culling every light is there.
+    camera->SetOcclusionCulling(false);
+    CullResults plain;
+    camera->Cull(plain);
+    EXPECT_EQ(3u, plain.activeLights.lights.size());
 }
