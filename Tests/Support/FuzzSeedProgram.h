@@ -3,9 +3,7 @@
 // file layout and the loop over the seeds.
 #include <cstdio>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzProcess.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // False (after the usage line) without exactly one argument, the seed folder; else the engine's
@@ -17,9 +15,7 @@ inline bool StartFuzzSeedProgram(int argc, char** argv)
         fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return false;
     }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return true;
 }
 
