@@ -77,6 +77,7 @@ protected:
             DeleteObjectInternal(*it);
         SetManagerPtrInContext(ManagerContext::kQualitySettings, savedQuality);
         DeleteObjectInternal(quality);
+        VisibilityReceiver::Log().clear();
     }
     QualitySetting& Level() { return quality->GetCurrentMutable(); }
     SceneObject& Add(const char* name, const Vector3f& position, int32_t layer = 0)
