@@ -162,8 +162,8 @@ void SetupShadowCullData(Camera& camera, const Vector3f& cameraPosition, Shader*
     out.cullingViewProjection = out.cameraViewProjection;
     Matrix4x4f::InvertFull(out.cullingViewProjection, out.clipToWorld);
 
-    // A projection that is not a plain perspective from the camera's position (an oblique or
-    // off-centre one) culls casters with the camera's plain projection instead.
+    // A projection that is not a plain perspective from the camera's position (an oblique near
+    // plane, an apex away from the camera) culls casters with the camera's plain projection.
     const float s = out.projectionNear != 0.0f ? out.projectionFar / out.projectionNear : 0.0f;
     for (int i = 0; i < 4; ++i)
     {
