@@ -7,6 +7,8 @@
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Lighting/SceneSettings.h"
+#include "Runtime/Lighting/ShadowCulling.h"
+#include "Runtime/Lighting/ShadowKeywords.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -84,6 +86,11 @@ void SetupLevelAmbient()
         settings->SetupAmbient();
 }
 
+void* PrepareCameraShadowCulling(Camera& camera, CullResults& results)
+{
+    return PrepareShadowCulling(camera, results);
+}
+
 void SceneEndFrame()
 {
     if (Scene* scene = GetScenePtr())
@@ -104,6 +111,7 @@ void InstallSceneHooks()
     hooks.initializeOcclusionDataIfDirty = &InitializeOcclusionDataIfDirty;
     hooks.refreshQueuedBounds = &RefreshQueuedBounds;
     hooks.cullScene = &CullScene;
+    hooks.prepareShadowCulling = &PrepareCameraShadowCulling;
     hooks.executeCulling = &ExecuteSceneCulling;
     hooks.applyPendingRemovals = &ApplyPendingRemovals;
 }
@@ -114,6 +122,10 @@ void InstallLightingHooks()
     RenderLoopLightingHooks hooks = GetRenderLoopLightingHooks();
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
+    hooks.checkPlatformSupportsShadows = &CheckPlatformSupportsShadows;
+    hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
+    hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
+    hooks.setShadowKeywords = &SetShadowsKeywords;
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
@@ -126,6 +138,7 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
                           &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     SetCoreClassCallbacks(ClassID_Skybox, &Skybox::RegisterClass, nullptr, nullptr, nullptr);
+    InitializeShadowKeywords();
     InstallLightingHooks();
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);
