@@ -1,6 +1,7 @@
 // A camera's culling over 100,000 registered renderers (10 % inside the frustum, layers 0-3 with
 // radial distances) against a plain loop that tests the same bounds array with the six frustum
-// planes; and the pending pass that registers 100,000 new renderers.
+// planes; a sun's shadow casters among them (150 units of shadow distance) against a plain loop over
+// the same caster planes; and the pending pass that registers 100,000 new renderers.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,13 +10,18 @@
 #include "LightingBenchStartup.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -157,6 +163,86 @@ void BM_PlainSixPlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_PlainSixPlaneLoop)->Unit(benchmark::kMicrosecond);
+
+// A sun shining down, the quality level's shadow distance at 150 (close fit).
+Light* MakeSun()
+{
+    static Light* s_Sun = nullptr;
+    if (s_Sun != nullptr)
+        return s_Sun;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+    {
+        quality = New<QualitySettings>();
+        quality->Reset();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    }
+    quality->GetCurrentMutable().shadowDistance = 150.0f;
+    quality->GetCurrentMutable().shadowProjection = 0;
+    GameObject* gameObject = CreateGameObjectWithHideFlags("sun", true, 0, "Transform", nullptr);
+    s_Sun = New<Light>();
+    s_Sun->Reset();
+    s_Sun->SetType(kLightDirectional);
+    gameObject->AttachComponent(*s_Sun);
+    s_Sun->PostLoad(kPostLoadDefault);
+    AsTransform(gameObject->QueryComponentExactType(ClassID_Transform))->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707963f));
+    return s_Sun;
+}
+
+void BM_CullShadowCasters(benchmark::State& state)
+{
+    GetBenchScene();
+    Light& sun = *MakeSun();
+    CullResults camera;
+    MakeCamera()->Cull(camera);
+    const ShadowCullData& data = *static_cast<const ShadowCullData*>(camera.shadowCullData);
+    int32_t casters = 0;
+    for (auto _ : state)
+    {
+        CullingOutput output;
+        AllocateCullingOutputLists(camera.parameters.nodeLists, output);
+        CullShadowCasters(sun, data, false, output);
+        casters = 0;
+        for (const IndexList& list : output.lists)
+            casters += list.size;
+        benchmark::DoNotOptimize(output.lists[0].indices);
+        FreeCullingOutputLists(output);
+    }
+    state.counters["casters"] = casters;
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_CullShadowCasters)->Unit(benchmark::kMicrosecond);
+
+// The same caster planes and cast-shadows flag over the bounds array, nothing else.
+void BM_PlainCasterPlaneLoop(benchmark::State& state)
+{
+    GetBenchScene();
+    Light& sun = *MakeSun();
+    CullResults camera;
+    MakeCamera()->Cull(camera);
+    const ShadowCullData& data = *static_cast<const ShadowCullData*>(camera.shadowCullData);
+    ShadowCasterPlanes planes;
+    CalculateShadowCasterPlanes(data.shadowPlanes, data.clipToWorld, data.cameraPosition, 1.0f,
+                                data.shadowDistanceOverProjectionFar, sun, planes);
+    const AABB* bounds = GetScene().GetBounds();
+    const SceneNode* nodes = GetScene().GetNodes();
+    const int32_t count = GetScene().GetNodeCount();
+    std::vector<int32_t> indices((size_t)count);
+    int32_t casters = 0;
+    for (auto _ : state)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (IntersectAABBPlanes(bounds[i], planes.planes, planes.count) && nodes[i].renderer->GetCastShadows())
+                indices[(size_t)n++] = i;
+        casters = n;
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["casters"] = casters;
+    state.counters["planes"] = planes.count;
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_PlainCasterPlaneLoop)->Unit(benchmark::kMicrosecond);
 
 // Every renderer leaves the scene (untimed) and re-joins through one pending pass (timed).
 void BM_PendingPassOfNewRenderers(benchmark::State& state)

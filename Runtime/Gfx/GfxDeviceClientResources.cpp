@@ -185,12 +185,11 @@ TextureCombiners* GfxDeviceClient::CreateTextureCombiners(int32_t count, const S
     if (m_Serializing && m_RealDevice != nullptr && !m_RealDevice->AreCombinerTexturesSupported(count, stages, properties))
         return nullptr;
     ClientTextureCombiners* record = new ClientTextureCombiners();
-    record->count = count;
-    record->stages = stages;
+    record->CopyStages(count, stages);
     if (!m_Serializing)
     {
         if (m_RealDevice != nullptr)
-            record->device = m_RealDevice->CreateTextureCombiners(count, stages, properties);
+            record->device = m_RealDevice->CreateTextureCombiners(count, record->stages, properties);
         if (record->device == nullptr)
         {
             delete record;

@@ -84,8 +84,7 @@ TextureCombiners* GfxDevice::CreateTextureCombiners(int32_t count, const ShaderL
     if (count < 0 || (count > 0 && stages == nullptr) || count > GetGraphicsCaps().maxTextureUnits)
         return nullptr;
     TextureCombiners* combiners = new TextureCombiners();
-    combiners->count = count;
-    combiners->stages = stages;
+    combiners->CopyStages(count, stages);
     return combiners;
 }
 

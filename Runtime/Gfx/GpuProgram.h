@@ -269,11 +269,23 @@ private:
 };
 } // namespace ShaderLang
 
-// A device's combiner program; the caller keeps the stages alive.
+// A device's combiner program. It keeps its own copy of the pass's stages: the threaded device
+// reads them on its worker, where the pass (and its shader) may already be gone.
 struct TextureCombiners
 {
+    TextureCombiners() = default;
+    TextureCombiners(const TextureCombiners&) = delete;
+    TextureCombiners& operator=(const TextureCombiners&) = delete;
+    void CopyStages(int32_t n, const ShaderLang::TextureStage* from)
+    {
+        ownedStages.assign(from, from + n);
+        count = n;
+        stages = ownedStages.data();
+    }
+
     int32_t count = 0;
     const ShaderLang::TextureStage* stages = nullptr;
+    std::vector<ShaderLang::TextureStage> ownedStages;
 };
 
 // The stages' texture bindings (any dimension) and constant colours (4 floats each) for count

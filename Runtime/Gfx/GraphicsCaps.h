@@ -55,6 +55,9 @@ struct GraphicsCaps
     bool supportsHalfFloatVertex = false;
     bool swapVertexColorRedBlue = false;
     bool disableSoftShadows = false;
+    // Directional shadows are collected into a screen-space texture (the OpenGL device always does).
+    bool collectsShadowsInScreenSpace = false;
+    bool noNativeSpotShadows = false;
     bool noStencilInDepthRT = false;
     bool oldSystemVersion = false;
     int glVersionNumber = 0; // major * 10 + minor

@@ -367,12 +367,12 @@ void ForwardingVBO::UnmapVertexStream(int32_t stream)
 
 bool ForwardingVBO::VertexDataLost() const
 {
-    return Direct() != nullptr ? Direct()->VertexDataLost() : m_VertexLost;
+    return !m_Client.IsSerializing() && Direct() != nullptr ? Direct()->VertexDataLost() : m_VertexLost;
 }
 
 bool ForwardingVBO::IndexDataLost() const
 {
-    return Direct() != nullptr ? Direct()->IndexDataLost() : m_IndexLost;
+    return !m_Client.IsSerializing() && Direct() != nullptr ? Direct()->IndexDataLost() : m_IndexLost;
 }
 
 void ForwardingVBO::SetStreamUsage(int32_t stream, int32_t mode)
@@ -407,7 +407,8 @@ void ForwardingVBO::SetIndexUsageDynamic(bool dynamic)
 
 int32_t ForwardingVBO::GetRuntimeMemorySize() const
 {
-    if (Direct() != nullptr)
+    // While the worker owns the device it writes the cell: only the client's own sizes are safe.
+    if (!m_Client.IsSerializing() && Direct() != nullptr)
         return Direct()->GetRuntimeMemorySize();
     return (int32_t)(m_VertexDataSize + m_IndexDataSize);
 }

@@ -8,6 +8,8 @@
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Lighting/SceneSettings.h"
+#include "Runtime/Lighting/ShadowCulling.h"
+#include "Runtime/Lighting/ShadowKeywords.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -85,6 +87,11 @@ void SetupLevelAmbient()
         settings->SetupAmbient();
 }
 
+void* PrepareCameraShadowCulling(Camera& camera, CullResults& results)
+{
+    return PrepareShadowCulling(camera, results);
+}
+
 void SceneEndFrame()
 {
     if (Scene* scene = GetScenePtr())
@@ -105,6 +112,7 @@ void InstallSceneHooks()
     hooks.initializeOcclusionDataIfDirty = &InitializeOcclusionDataIfDirty;
     hooks.refreshQueuedBounds = &RefreshQueuedBounds;
     hooks.cullScene = &CullScene;
+    hooks.prepareShadowCulling = &PrepareCameraShadowCulling;
     hooks.executeCulling = &ExecuteSceneCulling;
     hooks.applyPendingRemovals = &ApplyPendingRemovals;
 }
@@ -116,6 +124,10 @@ void InstallLightingHooks()
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
     InstallLightSelectionHooks(hooks);
+    hooks.checkPlatformSupportsShadows = &CheckPlatformSupportsShadows;
+    hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
+    hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
+    hooks.setShadowKeywords = &SetShadowsKeywords;
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
@@ -128,6 +140,7 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_RenderSettings, &RenderSettings::RegisterClass, &RenderSettings::InitializeClass,
                           &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass);
     SetCoreClassCallbacks(ClassID_Skybox, &Skybox::RegisterClass, nullptr, nullptr, nullptr);
+    InitializeShadowKeywords();
     InstallLightingHooks();
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
@@ -974,7 +975,12 @@ void Camera::CustomCull(const CullingOptions& options, CullResults& results)
         results.replacementTag = GetShaderTagID(m_ReplacementTag);
         results.replacementTagSet = !m_ReplacementTag.empty();
     }
-    // Shadow culling would be prepared here (option bit 2) once lights cast shadows.
+    if ((options.flags & CullingOptions::kPrepareShadowCulling) != 0 && hooks.prepareShadowCulling != nullptr)
+    {
+        if (results.shadowCullData != nullptr)
+            KAVRA_FREE(kMemTempAlloc, results.shadowCullData);
+        results.shadowCullData = hooks.prepareShadowCulling(*this, results);
+    }
 
     if (hooks.executeCulling != nullptr)
         hooks.executeCulling(results);

@@ -13,12 +13,23 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 
+namespace
+{
+// A rectangle from damaged data may be far off the screen or not a number: its edges are held where
+// converting them and their differences stay defined (NaN counts as 0).
+float HeldPixelEdge(float edge)
+{
+    const float kLimit = 536870912.0f; // 2^29
+    return std::isnan(edge) ? 0.0f : std::clamp(edge, -kLimit, kLimit);
+}
+} // namespace
+
 RectInt RectfToRectInt(const Rectf& rect)
 {
-    const int32_t x = (int32_t)std::floor(rect.x + 0.5f);
-    const int32_t y = (int32_t)std::floor(rect.y + 0.5f);
-    const int32_t right = (int32_t)(rect.x + rect.width + 0.5f);
-    const int32_t top = (int32_t)(rect.y + rect.height + 0.5f);
+    const int32_t x = (int32_t)std::floor(HeldPixelEdge(rect.x + 0.5f));
+    const int32_t y = (int32_t)std::floor(HeldPixelEdge(rect.y + 0.5f));
+    const int32_t right = (int32_t)HeldPixelEdge(rect.x + rect.width + 0.5f);
+    const int32_t top = (int32_t)HeldPixelEdge(rect.y + rect.height + 0.5f);
     return RectInt(x, y, right - x, top - y);
 }
 

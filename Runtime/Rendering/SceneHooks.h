@@ -33,6 +33,9 @@ struct SceneHooks
     // options' camera) and flags for the resolved path; then cull into the visible nodes.
     void (*refreshQueuedBounds)() = nullptr;
     void (*cullScene)(const CullingOptions& options, RenderingPath path, CullResults& results) = nullptr;
+    // The camera's shadow culling block, from the camera and the results' replacement and
+    // parameters (temporary memory the results free); null when it cannot be made.
+    void* (*prepareShadowCulling)(Camera& camera, CullResults& results) = nullptr;
     void (*executeCulling)(CullResults& results) = nullptr;
 };
 

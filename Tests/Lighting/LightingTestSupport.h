@@ -144,9 +144,10 @@ public:
     bool TestBox(void*, const float*, const float* maxCorner) override { return maxCorner[0] > boxCutX; }
     void QueryLights(OcclusionQuery*, OcclusionIndexList&, const float*, int32_t, const OcclusionIndexList&) override {}
     OcclusionShadowContext* CreateShadowContext(void* block, const OcclusionData*, const OcclusionVisibility&,
-                                                const float*, const float*, int32_t,
+                                                const float* direction, const float*, int32_t,
                                                 const OcclusionIndexList& visibleDynamic) override
     {
+        shadowDirection = Vector3f(direction[0], direction[1], direction[2]);
         shadowVisibleDynamic.assign(visibleDynamic.buffer, visibleDynamic.buffer + visibleDynamic.GetSize());
         return static_cast<OcclusionShadowContext*>(block);
     }
@@ -183,6 +184,7 @@ public:
     float boxCutX = -1e30f;
     std::vector<int32_t> staticCasters;
     std::vector<int32_t> shadowVisibleDynamic;
+    Vector3f shadowDirection = Vector3f::zero;
 };
 
 // Destroys the game objects made by MakeSceneObject (a deque: tests keep references to entries).

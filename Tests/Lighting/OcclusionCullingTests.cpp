@@ -2,6 +2,10 @@
 
 #include "Lighting/LightingTestSupport.h"
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ShadowCulling.h"
+#include "Runtime/Math/Rotations.h"
+#include "Support/MathNear.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/LogCapture.h"
@@ -27,6 +31,8 @@ protected:
         DestroySceneObjects(objects);
         EXPECT_EQ(0, GetScene().GetNodeCount());
         SetOcclusionKit(nullptr);
+        // Later suites read the log from empty.
+        VisibilityReceiver::Log().clear();
     }
     SceneObject& Add(const char* name, const Vector3f& position)
     {
@@ -175,4 +181,54 @@ TEST_F(OcclusionCulling, DirectionalShadowCastersComeFromTheKitAndPassTheLightsN
     EXPECT_EQ(d1.renderer->GetSceneHandle() - staticCount, casters.lists[kDynamicSceneNodes].indices[0]);
     (void)d0;
     FreeCullingOutputLists(casters);
+}
+
+TEST_F(OcclusionCulling, TheShadowBlockPointsBackAndDirectionalLightsAskTheKitForCasters)
+{
+    SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
+    SceneObject& b1 = Add("Baked1", Vector3f(-2, 0, -5));
+    Add("DynamicLeft", Vector3f(-3, 0, -5));
+    SceneObject& d1 = Add("DynamicRight", Vector3f(3, 0, -5));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b1.renderer->GetInstanceID()));
+    data.objectUserIndices = {0, 1};
+    data.visibleObjects = {0, 1};
+    Bind();
+
+    CullResults camera;
+    TestCamera view;
+    view->Cull(camera);
+    ASSERT_TRUE(camera.parameters.useOcclusionCulling);
+    const ShadowCullData* block = static_cast<const ShadowCullData*>(camera.shadowCullData);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(&camera, block->occlusionCullResults);
+
+    GameObject* lightObject = NewGameObject("Sun");
+    Light* light = NewObject<Light>();
+    light->Reset();
+    light->SetType(kLightDirectional);
+    lightObject->AttachComponent(*light);
+    light->PostLoad(kPostLoadDefault);
+    GetTransform(*lightObject)->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.5707963f));
+
+    kit.staticCasters = {1, 7};
+    kit.boxCutX = 0.0f;
+    CullingOutput casters;
+    AllocateCullingOutputLists(camera.parameters.nodeLists, casters);
+    CullShadowCasters(*light, *block, false, casters);
+    // The kit hears the direction towards the light (the sun shines down).
+    EXPECT_TRUE(VectorsNear(Vector3f(0, 1, 0), kit.shadowDirection, 1e-5f));
+    ASSERT_EQ(1, casters.lists[kStaticSceneNodes].size);
+    EXPECT_EQ(1, casters.lists[kStaticSceneNodes].indices[0]);
+    ASSERT_EQ(1, casters.lists[kDynamicSceneNodes].size);
+    EXPECT_EQ(d1.renderer->GetSceneHandle() - GetScene().GetStaticNodeCount(),
+              casters.lists[kDynamicSceneNodes].indices[0]);
+
+    // Other lights cull by their planes: the kit is not asked.
+    kit.shadowVisibleDynamic.clear();
+    light->SetType(kLightPoint);
+    CullShadowCasters(*light, *block, false, casters);
+    EXPECT_TRUE(kit.shadowVisibleDynamic.empty());
+    FreeCullingOutputLists(casters);
+    DeleteGameObjectTree(lightObject);
 }

@@ -199,6 +199,9 @@ TEST_F(CameraTest, RectfToRectIntRoundsEdgesSoNeighboursShareThem)
         {Rectf(0, 0, 640, 480), RectInt(0, 0, 640, 480)},
         {Rectf(-0.6f, -1.5f, 2.0f, 3.0f), RectInt(-1, -1, 2, 3)},
         {Rectf(319.5f, 0, 320.5f, 0.49f), RectInt(320, 0, 320, 0)},
+        // Damaged values: NaN edges count as 0, far edges are held at 2^29.
+        {Rectf(NAN, 10, 20, NAN), RectInt(0, 10, 0, -10)},
+        {Rectf(-INFINITY, 0, INFINITY, 1e30f), RectInt(-536870912, 0, 536870912, 536870912)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.out, RectfToRectInt(c.in)) << c.in.x << "," << c.in.y << "," << c.in.width << "," << c.in.height;

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/InstanceIDResolver.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "SerializedFileTestClasses.h"
+#include "Tests/Support/FuzzSerializedObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace SerializedFileTest
@@ -98,18 +98,15 @@ class MemoryFile
 {
 public:
     MemoryFile(const dynamic_array<uint8_t>& bytes, uint32_t options = 0, uint32_t baseOffset = 0)
+        : m_Blocks(bytes.data(), bytes.size())
     {
-        const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-        m_Bytes.assign(bytes.begin(), bytes.end());
-        for (size_t at = 0; at < m_Bytes.size(); at += blockSize)
-            m_Blocks.push_back(m_Bytes.data() + at);
-        opened = file.InitializeRead("memory", m_Blocks.data(), m_Blocks.size(), (uint32_t)m_Bytes.size(), baseOffset, options);
+        opened = file.InitializeRead("memory", m_Blocks.blocks.data(), m_Blocks.blocks.size(),
+                                     (uint32_t)m_Blocks.bytes.size(), baseOffset, options);
     }
     SerializedFile file;
     bool opened;
 
 private:
-    std::vector<uint8_t> m_Bytes;
-    std::vector<uint8_t*> m_Blocks;
+    SerializedFileBlocks m_Blocks;
 };
 } // namespace SerializedFileTest

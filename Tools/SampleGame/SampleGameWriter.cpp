@@ -35,6 +35,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
@@ -502,7 +504,7 @@ bool WriteScriptsFile(const std::string& folder, const char* name, const std::ve
     return written;
 }
 
-// What level 0 shows: a main camera looking at a row of cubes with Diffuse materials (the checker
+// What level 0 shows: a main camera and a sun looking at a row of cubes with Diffuse materials (the checker
 // texture tinted per cube, from sharedassets0.assets, mainData's first external); the spinning child
 // is the middle cube.
 void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID, int32_t defaultsFileID,
@@ -517,6 +519,14 @@ void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPa
         ->SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
     Camera* camera = scene.AddComponent<Camera>(*cameraObject);
     camera->SetBackgroundColor(ColorRGBAf(0.19f, 0.3f, 0.47f, 0.0f));
+
+    // The sun: a white directional light from above, front and left.
+    GameObject* sun = scene.AddGameObject("Sun");
+    static_cast<Transform*>(sun->QueryComponentExactType(ClassID_Transform))
+        ->SetLocalRotation(EulerToQuaternion(Vector3f(50.0f, -30.0f, 0.0f) * (3.14159265f / 180.0f)));
+    Light* light = scene.AddComponent<Light>(*sun);
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(1.0f, 0.96f, 0.84f, 1.0f));
 
     static const ColorRGBAf kTints[] = {ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
                                         ColorRGBAf(0.4f, 0.6f, 1.0f, 1.0f)};

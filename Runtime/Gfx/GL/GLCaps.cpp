@@ -175,6 +175,7 @@ void ApplyGLDriverWorkarounds(GraphicsCaps& caps, const char* extensions)
     caps.depth16UsesDepth24 = false;
     caps.packedDepthStencilFaulty = false;
     caps.disableSoftShadows = false;
+    caps.collectsShadowsInScreenSpace = true;
     caps.noStencilInDepthRT = false;
     caps.oldSystemVersion = false;
 

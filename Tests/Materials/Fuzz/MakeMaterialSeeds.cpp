@@ -5,10 +5,8 @@
 #include <string>
 
 #include "Materials/Fuzz/MaterialFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -33,9 +31,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
     material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
     material->SetTextureScale(FastPropertyName("_MainTex"), Vector2f(2, 3));
     material->GetSavedProperties().m_Floats[FastPropertyName("_Extra")] = 7;
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     if (seed.shader >= 0)
         writer.MapReference(MaterialFuzz::Shaders()[seed.shader]->GetInstanceID(), 0, 2);
@@ -48,14 +44,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     MaterialFuzz::Initialize();
     const Seed seeds[] = {
         {"props-trees", 0, false, true},
@@ -64,13 +54,7 @@ int main(int argc, char** argv)
         {"lit-notrees", 1, false, false},
         {"noshader-trees", -1, false, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

@@ -11,13 +11,11 @@
 
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace MaterialFuzz
 {
@@ -119,38 +117,23 @@ inline void Exercise(Material& material, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Material)
-                continue;
-            Material material(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, material, info.classID, "Material", sizeof(material), false);
-            ++outcome.materials;
-            // The stored reference (else the name's length) picks one of the parsed shaders or none.
-            int32_t pick = material.GetShaderPPtr().GetInstanceID();
-            if (pick == 0)
-                pick = (int32_t)strlen(material.GetName());
-            pick = (int32_t)((uint32_t)pick % (kShaderCount + 1));
-            Shader* shader = pick < kShaderCount ? Shaders()[pick] : nullptr;
-            material.SetShaderReference(PPtr<Shader>(shader));
-            // Stored texture references name nothing that is loaded here.
-            for (auto& entry : material.GetSavedProperties().m_TexEnvs)
-                entry.second.m_Texture = 0;
-            material.PostLoad(kPostLoadReadOnMainThread);
-            Exercise(material, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<Material>(ClassID_Material, "Material", [&](Material& material) {
+        ++outcome.materials;
+        // The stored reference (else the name's length) picks one of the parsed shaders or none.
+        int32_t pick = material.GetShaderPPtr().GetInstanceID();
+        if (pick == 0)
+            pick = (int32_t)strlen(material.GetName());
+        pick = (int32_t)((uint32_t)pick % (kShaderCount + 1));
+        Shader* shader = pick < kShaderCount ? Shaders()[pick] : nullptr;
+        material.SetShaderReference(PPtr<Shader>(shader));
+        // Stored texture references name nothing that is loaded here.
+        for (auto& entry : material.GetSavedProperties().m_TexEnvs)
+            entry.second.m_Texture = 0;
+        material.PostLoad(kPostLoadReadOnMainThread);
+        Exercise(material, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of Material objects read, post-loaded and their passes applied
 // on the null device.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Materials/Fuzz/MaterialFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     MaterialFuzz::Initialize();
     return 0;
 }

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "CompressedMeshFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Support/FuzzSeedProgram.h"
 
 namespace
 {
@@ -116,14 +114,8 @@ void FillMesh(VertexData& vertices, uint32_t n, uint32_t channels, const VertexS
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 2;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const std::string folder = argv[1];
     using namespace CompressedMeshFuzz;
     bool ok = true;

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "Meshes/Fuzz/OlderMeshForms.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -80,9 +78,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
             std::swap(indices[i], indices[i + 1]);
         const_cast<VertexData&>(mesh.GetVertexData()).SwapByteOrder();
     }
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     if (seed.versionText != nullptr)
         options.versionText = seed.versionText;
     SerializedFileWriter writer(options);
@@ -99,14 +95,8 @@ bool WriteOlderSeed(const std::string& folder, int version)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const Seed seeds[] = {
         {"plain-trees", false, true, false, 0, nullptr},
         {"skinned-trees", false, true, true, 0, nullptr},
@@ -117,14 +107,8 @@ int main(int argc, char** argv)
         {"legacy", false, true, true, 0, "3.5.0f5"},
         {"legacy-compressed-big", true, true, false, 2, "3.5.0f5"},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     for (const int version : {1, 2, 4, 5})
     {
         if (!WriteOlderSeed(argv[1], version))

@@ -12,9 +12,7 @@
 
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace MeshFuzz
 {
@@ -78,30 +76,15 @@ inline void Walk(Mesh& mesh, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Mesh)
-                continue;
-            Mesh mesh(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, mesh, info.classID, "Mesh", sizeof(mesh), false);
-            ++outcome.meshes;
-            Walk(mesh, outcome);
-            mesh.PostLoad(kPostLoadReadOnMainThread);
-            mesh.GetDeviceBuffer(mesh.GetAvailableChannels());
-            Walk(mesh, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<Mesh>(ClassID_Mesh, "Mesh", [&](Mesh& mesh) {
+        ++outcome.meshes;
+        Walk(mesh, outcome);
+        mesh.PostLoad(kPostLoadReadOnMainThread);
+        mesh.GetDeviceBuffer(mesh.GetAvailableChannels());
+        Walk(mesh, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

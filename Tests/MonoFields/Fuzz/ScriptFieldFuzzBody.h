@@ -16,13 +16,13 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectReaderSwapped.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/FuzzSerializedObjects.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
 namespace ScriptFieldFuzz
@@ -80,13 +80,9 @@ inline MonoObject* NewInstance(MonoClass* klass)
 
 inline void ReadFile(MonoClass* klass, const uint8_t* data, size_t size)
 {
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
+    SerializedFileBlocks blocks(data, size);
     SerializedFile file;
-    if (!file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
+    if (!file.InitializeRead("fuzz", blocks.blocks.data(), blocks.blocks.size(), (uint32_t)blocks.bytes.size(), 0, 0))
         return;
     for (const ObjectInfo& info : file.GetObjects())
     {

@@ -8,16 +8,14 @@
 #include <string>
 
 #include "Runtime/Foundation/FileSystem.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PathNameUtility.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Tests/MonoFields/Fuzz/ScriptFieldFuzzBody.h"
 #include "Tests/MonoFields/ScriptFieldTestRecords.h"
+#include "Tests/Support/FuzzProcess.h"
 
 namespace
 {
@@ -38,9 +36,7 @@ bool CopyFile(const std::string& from, const std::string& to)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     RegisterModule_Mono();
     InitializeObjectModel();
     FinishObjectModelInitialization();

@@ -1,15 +1,11 @@
 // libFuzzer entry: arbitrary bytes as an uncompressed bundle file loaded by the player (header,
 // directory, files opened in place, the bundle object), then looked up through and unloaded.
 #include "AssetBundleFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     AssetBundleFuzz::Initialize(true);
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/SettingsModule.h"
 #include "Runtime/Serialization/AssetFileManager.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace SettingsFuzz
 {
@@ -243,13 +243,9 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* outcome = nullptr
     context.m_ManagerClassIDs[ManagerContext::kTimeManager] = ClassID_TimeManager;
 
     // The file is read from memory in the blocks the serialized-file reader takes.
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
+    SerializedFileBlocks blocks(data, size);
     AssetFileManager& files = GetAssetFileManager();
-    files.LoadStreamFromMemory("mainData", blocks.data(), blocks.size(), 0, (uint32_t)bytes.size());
+    files.LoadStreamFromMemory("mainData", blocks.blocks.data(), blocks.blocks.size(), 0, (uint32_t)blocks.bytes.size());
 
     // The player's two steps: the settings first (this build has no input or graphics settings,
     // so the first step stops at them), then every global manager.

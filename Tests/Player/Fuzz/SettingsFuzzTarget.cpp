@@ -1,15 +1,11 @@
 // libFuzzer entry: arbitrary bytes loaded as "mainData" into the settings managers and the time
 // manager, which are then read and run.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "SettingsFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     SettingsFuzz::Initialize(true);
     return 0;
 }

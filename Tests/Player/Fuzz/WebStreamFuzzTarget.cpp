@@ -1,15 +1,11 @@
 // libFuzzer entry: arbitrary bytes as a web stream (header, level table, LZMA header, payload
 // directory) and as the directory of an uncompressed bundle file.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Tests/Support/FuzzProcess.h"
 #include "WebStreamFuzzBody.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

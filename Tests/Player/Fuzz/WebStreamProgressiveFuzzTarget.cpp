@@ -1,15 +1,11 @@
 // libFuzzer entry: arbitrary bytes fed in pieces into a memory web stream (header, level table,
 // LZMA or stored payload, directory), decoded on the stream's own thread as a download would be.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Tests/Support/FuzzProcess.h"
 #include "WebStreamProgressiveFuzzBody.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

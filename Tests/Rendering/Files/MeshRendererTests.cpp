@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Support/MathNear.h"
 #include "Support/TestGameObjects.h"
+#include "Support/TestMeshRenderers.h"
 
 namespace
 {
@@ -112,12 +113,7 @@ protected:
     {
         GameObject* object = NewGameObject("Drawn");
         GetTransform(*object)->SetLocalScale(scale);
-        MeshFilter* filter = NewObject<MeshFilter>();
-        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
-        object->AttachComponent(*filter);
-        object->AttachComponent(*renderer);
-        filter->SetSharedMesh(mesh);
-        renderer->SetMaterialCount(1);
+        MeshRenderer* renderer = AttachMeshRenderer(*object, mesh);
         m_Objects.push_back(object);
         return renderer;
     }

@@ -11,9 +11,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraUtility.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace CameraFuzz
 {
@@ -64,32 +62,17 @@ inline void Exercise(Camera& camera, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Camera)
-                continue;
-            Camera camera(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, camera, info.classID, "Camera", sizeof(camera), false);
-            ++outcome.cameras;
-            // Stored references name nothing that is loaded here.
-            camera.SetGameObjectInternal(nullptr);
-            camera.SetTargetTexture(nullptr);
-            camera.CheckConsistency();
-            camera.PostLoad(kPostLoadReadOnMainThread);
-            Exercise(camera, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<Camera>(ClassID_Camera, "Camera", [&](Camera& camera) {
+        ++outcome.cameras;
+        // Stored references name nothing that is loaded here.
+        camera.SetGameObjectInternal(nullptr);
+        camera.SetTargetTexture(nullptr);
+        camera.CheckConsistency();
+        camera.PostLoad(kPostLoadReadOnMainThread);
+        Exercise(camera, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of Camera objects read, checked, loaded and their matrices,
 // conversions and culling parameters worked.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Rendering/Fuzz/CameraFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     CameraFuzz::Initialize();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace CameraSeeds
@@ -52,9 +53,7 @@ inline void Configure(Camera& camera, const Seed& seed)
 
 inline bool WriteSeed(const std::string& path, const Seed& seed)
 {
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     Camera camera(kMemBaseObject, kCreateObjectDefault);
     Configure(camera, seed);

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/InstanceIDResolver.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace GraphicsSettingsFuzz
 {
@@ -48,34 +46,19 @@ inline void Check(bool condition, int line = __builtin_LINE())
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
     MadeUpIDs ids;
     InstanceIDResolver* previous = SetInstanceIDResolver(&ids);
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<GraphicsSettings>(ClassID_GraphicsSettings, "GraphicsSettings", [&](GraphicsSettings& settings) {
+        ++outcome.settings;
+        for (const ShaderReference& shader : settings.GetAlwaysIncludedShaders())
         {
-            if (info.classID != ClassID_GraphicsSettings)
-                continue;
-            GraphicsSettings settings(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, settings, info.classID, "GraphicsSettings", sizeof(settings), false);
-            ++outcome.settings;
-            for (const ShaderReference& shader : settings.GetAlwaysIncludedShaders())
-            {
-                Check(settings.IsAlwaysIncludedShader(shader.GetInstanceID()));
-                outcome.idSum += (uint32_t)shader.GetInstanceID();
-                ++outcome.entries;
-            }
+            Check(settings.IsAlwaysIncludedShader(shader.GetInstanceID()));
+            outcome.idSum += (uint32_t)shader.GetInstanceID();
+            ++outcome.entries;
         }
-    }
+    });
     SetInstanceIDResolver(previous);
     if (out != nullptr)
         *out = outcome;

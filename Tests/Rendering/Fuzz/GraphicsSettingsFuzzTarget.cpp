@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of GraphicsSettings objects read through the direct, swapped and
 // converting readers.
 #include "GraphicsSettingsFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

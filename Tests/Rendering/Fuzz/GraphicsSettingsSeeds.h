@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace GraphicsSettingsSeeds
@@ -32,9 +33,7 @@ inline std::vector<Seed> AllSeeds()
 // References are written from made-up instance IDs (1000 + i) mapped to the seed's path IDs.
 inline bool WriteSeed(const std::string& path, const Seed& seed)
 {
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     GraphicsSettings settings(kMemBaseObject, kCreateObjectDefault);
     dynamic_array<ShaderReference> shaders;

@@ -5,28 +5,17 @@
 
 #include "Rendering/Fuzz/CameraFuzzBody.h"
 #include "Rendering/Fuzz/CameraSeeds.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzSeedProgram.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     CameraFuzz::Initialize();
-    for (const CameraSeeds::Seed& seed : CameraSeeds::AllSeeds())
-    {
-        if (!CameraSeeds::WriteSeed(std::string(argv[1]) + "/" + seed.name, seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    const std::string folder = argv[1];
+    if (!WriteEverySeed(CameraSeeds::AllSeeds(), [&](const CameraSeeds::Seed& seed) {
+            return CameraSeeds::WriteSeed(folder + "/" + seed.name, seed);
+        }))
+        return 1;
     return 0;
 }

@@ -2,27 +2,16 @@
 #include <cstdio>
 
 #include "Rendering/Fuzz/GraphicsSettingsSeeds.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzSeedProgram.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
-    for (const GraphicsSettingsSeeds::Seed& seed : GraphicsSettingsSeeds::AllSeeds())
-    {
-        if (!GraphicsSettingsSeeds::WriteSeed(std::string(argv[1]) + "/" + seed.name, seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    const std::string folder = argv[1];
+    if (!WriteEverySeed(GraphicsSettingsSeeds::AllSeeds(), [&](const GraphicsSettingsSeeds::Seed& seed) {
+            return GraphicsSettingsSeeds::WriteSeed(folder + "/" + seed.name, seed);
+        }))
+        return 1;
     return 0;
 }

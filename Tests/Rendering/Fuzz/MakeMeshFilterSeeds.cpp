@@ -5,11 +5,9 @@
 #include <string>
 
 #include "Rendering/Fuzz/MeshFilterFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -28,9 +26,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
     const int32_t meshID = 2000000; // stands for the mesh at path ID 2 of the same file
     if (seed.mesh)
         filter->SetSharedMesh(PPtr<Mesh>(meshID));
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees || seed.olderName;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees || seed.olderName);
     SerializedFileWriter writer(options);
     writer.MapReference(meshID, 0, 2);
     bool written = writer.AddObject(1, ClassID_MeshFilter, *filter);
@@ -59,14 +55,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     MeshFilterFuzz::Initialize();
     const Seed seeds[] = {
         {"mesh-trees", true, false, true, false},
@@ -74,13 +64,7 @@ int main(int argc, char** argv)
         {"none-big-trees", false, true, true, false},
         {"older-name", true, false, true, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

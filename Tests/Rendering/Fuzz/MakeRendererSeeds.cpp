@@ -4,9 +4,7 @@
 #include <string>
 
 #include "Rendering/Fuzz/RendererFuzzBody.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -32,9 +30,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
     renderer->SetLightmapTilingOffset(Vector4f(1, 2, 3, 4));
     renderer->SetUseLightProbes(seed.batched);
     renderer->SetSortingOrder((int16_t)(seed.slots - 2));
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     for (int i = 0; i < seed.slots; ++i)
         writer.MapReference(1000 + i, 0, 10 + i);
@@ -47,14 +43,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     RendererFuzz::Initialize();
     const Seed seeds[] = {
         {"two-trees", 2, false, false, true},
@@ -62,13 +52,7 @@ int main(int argc, char** argv)
         {"batched-trees", 1, true, false, true},
         {"none-big-trees", 0, false, true, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

@@ -10,9 +10,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace MeshFilterFuzz
 {
@@ -37,44 +35,29 @@ inline void Initialize()
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_MeshFilter)
-                continue;
-            MeshFilter filter(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, filter, info.classID, "MeshFilter", sizeof(filter), false);
-            ++outcome.filters;
-            // The stored game object names nothing that is loaded here.
-            filter.SetGameObjectInternal(nullptr);
-            filter.PostLoad(kPostLoadReadOnMainThread);
-            const PPtr<Mesh> mesh = filter.GetSharedMesh();
-            outcome.sum += mesh.GetInstanceID();
-            filter.SetSharedMesh(mesh);
-            MeshRenderer renderer(kMemBaseObject, kCreateObjectDefault);
-            renderer.SetSharedMesh(mesh);
-            renderer.SetSubsetIndex(0, mesh.GetInstanceID());
-            AABB bounds;
-            renderer.GetLocalAABB(bounds);
-            outcome.sum += renderer.GetStaticBatchKey() + renderer.GetShadowCasterSortKey();
-            VertexChannelBindings bindings;
-            bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
-            BatchedDraw draws[2] = {{Matrix4x4f().SetIdentity(), &renderer, 0, 0},
-                                    {Matrix4x4f().SetIdentity(), &renderer, mesh.GetInstanceID(), 1}};
-            MeshRenderer::RenderBatch(draws, 2, bindings);
-            renderer.SetSharedMesh(PPtr<Mesh>());
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<MeshFilter>(ClassID_MeshFilter, "MeshFilter", [&](MeshFilter& filter) {
+        ++outcome.filters;
+        // The stored game object names nothing that is loaded here.
+        filter.SetGameObjectInternal(nullptr);
+        filter.PostLoad(kPostLoadReadOnMainThread);
+        const PPtr<Mesh> mesh = filter.GetSharedMesh();
+        outcome.sum += mesh.GetInstanceID();
+        filter.SetSharedMesh(mesh);
+        MeshRenderer renderer(kMemBaseObject, kCreateObjectDefault);
+        renderer.SetSharedMesh(mesh);
+        renderer.SetSubsetIndex(0, mesh.GetInstanceID());
+        AABB bounds;
+        renderer.GetLocalAABB(bounds);
+        outcome.sum += renderer.GetStaticBatchKey() + renderer.GetShadowCasterSortKey();
+        VertexChannelBindings bindings;
+        bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+        BatchedDraw draws[2] = {{Matrix4x4f().SetIdentity(), &renderer, 0, 0},
+                                {Matrix4x4f().SetIdentity(), &renderer, mesh.GetInstanceID(), 1}};
+        MeshRenderer::RenderBatch(draws, 2, bindings);
+        renderer.SetSharedMesh(PPtr<Mesh>());
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

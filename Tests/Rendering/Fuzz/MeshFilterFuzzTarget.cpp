@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of MeshFilter objects read, loaded and their mesh handed to a
 // mesh renderer that bounds and draws it.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Rendering/Fuzz/MeshFilterFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     MeshFilterFuzz::Initialize();
     return 0;
 }

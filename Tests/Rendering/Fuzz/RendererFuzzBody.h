@@ -8,9 +8,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace RendererFuzz
 {
@@ -51,33 +49,18 @@ inline void Exercise(MeshRenderer& renderer, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_MeshRenderer)
-                continue;
-            MeshRenderer renderer(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, renderer, info.classID, "MeshRenderer", sizeof(renderer), false);
-            ++outcome.renderers;
-            // Stored references name nothing that is loaded here.
-            renderer.SetGameObjectInternal(nullptr);
-            renderer.SetStaticBatchRoot(PPtr<Transform>());
-            renderer.SetLightProbeAnchor(PPtr<Transform>());
-            renderer.CheckConsistency();
-            renderer.PostLoad(kPostLoadReadOnMainThread);
-            Exercise(renderer, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<MeshRenderer>(ClassID_MeshRenderer, "MeshRenderer", [&](MeshRenderer& renderer) {
+        ++outcome.renderers;
+        // Stored references name nothing that is loaded here.
+        renderer.SetGameObjectInternal(nullptr);
+        renderer.SetStaticBatchRoot(PPtr<Transform>());
+        renderer.SetLightProbeAnchor(PPtr<Transform>());
+        renderer.CheckConsistency();
+        renderer.PostLoad(kPostLoadReadOnMainThread);
+        Exercise(renderer, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of MeshRenderer objects read, checked, loaded and their material
 // slots and subsets worked.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Rendering/Fuzz/RendererFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     RendererFuzz::Initialize();
     return 0;
 }

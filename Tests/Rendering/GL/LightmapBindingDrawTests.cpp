@@ -20,6 +20,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/TestGameObjects.h"
+#include "Support/TextureSamplePass.h"
 
 using namespace ShaderLang;
 
@@ -85,18 +86,9 @@ protected:
 
     Pass* Sample(const char* property)
     {
-        const std::string text = std::string("Shader \"T\" { SubShader { Pass { Cull Off SetTexture [") + property +
-                                 "] { combine texture } } } }";
-        ShaderErrors errors;
-        ParsedShader* parsed = ParseShaderText(text.data(), text.size(), 0, errors);
-        EXPECT_NE(parsed, nullptr);
-        if (parsed == nullptr)
-            return nullptr;
-        Pass* pass = ConvertPass(static_cast<const ParsedPass&>(*parsed->subShaders[0]->passes[0]), errors, nullptr);
-        DestroyParsedShader(parsed);
-        m_Passes.push_back(pass);
-        EXPECT_TRUE(pass->IsSupported(nullptr));
-        pass->ComputeChannels(nullptr);
+        Pass* pass = NewTextureSamplePass(property);
+        if (pass != nullptr)
+            m_Passes.push_back(pass);
         return pass;
     }
 

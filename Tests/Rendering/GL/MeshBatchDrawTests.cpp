@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Support/TestGameObjects.h"
+#include "Support/TestMeshRenderers.h"
 
 namespace
 {
@@ -105,12 +106,7 @@ protected:
         GameObject* object = NewGameObject("Cube");
         GetTransform(*object)->SetLocalScale(scale);
         GetTransform(*object)->SetLocalPosition(position);
-        MeshFilter* filter = NewObject<MeshFilter>();
-        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
-        object->AttachComponent(*filter);
-        object->AttachComponent(*renderer);
-        filter->SetSharedMesh(mesh);
-        renderer->SetMaterialCount(1);
+        MeshRenderer* renderer = AttachMeshRenderer(*object, mesh);
         m_Objects.push_back(object);
         return renderer;
     }

@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/TestGameObjects.h"
+#include "Support/TestMeshRenderers.h"
 
 namespace
 {
@@ -108,12 +109,7 @@ protected:
     {
         GameObject* gameObject = NewGameObject("square");
         GetTransform(*gameObject)->SetPosition(Vector3f(x, y, z));
-        MeshFilter* filter = NewObject<MeshFilter>();
-        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
-        gameObject->AttachComponent(*filter);
-        gameObject->AttachComponent(*renderer);
-        filter->SetSharedMesh(PPtr<Mesh>(m_Square));
-        renderer->SetMaterialCount((int32_t)materials.size());
+        MeshRenderer* renderer = AttachMeshRenderer(*gameObject, m_Square, (int32_t)materials.size());
         int32_t slot = 0;
         for (Material* material : materials)
             renderer->SetMaterial(PPtr<Material>(material), slot++);

@@ -4,11 +4,9 @@
 // allocate without bound.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
+#include "Tests/Support/FuzzSerializedObjects.h"
 #include "Tests/SerializedFile/SerializedFileTestScene.h"
 
 namespace SerializedFileTest
@@ -43,17 +41,10 @@ inline void FuzzReadObjects(SerializedFile& file)
 
 inline int FuzzSerializedFileInput(const uint8_t* data, size_t size)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     SceneResolver resolver;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-        FuzzReadObjects(file);
+    FuzzSerializedFile file(data, size);
+    if (file.IsOpen())
+        FuzzReadObjects(file.GetFile());
     return 0;
 }
 } // namespace SerializedFileTest

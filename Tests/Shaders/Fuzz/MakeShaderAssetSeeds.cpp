@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -27,9 +25,7 @@ const char* const kTexts[] = {
 
 bool WriteSeed(const std::string& folder, const std::string& name, bool bigEndian, bool typeTrees)
 {
-    SerializedFileWriterOptions options;
-    options.bigEndian = bigEndian;
-    options.typeTrees = typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(bigEndian, typeTrees);
     SerializedFileWriter writer(options);
     ScriptMapper mapper(kMemBaseObject, kCreateObjectDefault);
     std::vector<Shader*> shaders;
@@ -59,26 +55,15 @@ bool WriteSeed(const std::string& folder, const std::string& name, bool bigEndia
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const struct
     {
         const char* name;
         bool bigEndian, typeTrees;
     } seeds[] = {{"little", false, false}, {"little-trees", false, true}, {"big", true, false}, {"big-trees", true, true}};
-    for (const auto& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed.name, seed.bigEndian, seed.typeTrees))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    const auto write = [&](const auto& seed) { return WriteSeed(argv[1], seed.name, seed.bigEndian, seed.typeTrees); };
+    if (!WriteEverySeed(seeds, write))
+        return 1;
     return 0;
 }

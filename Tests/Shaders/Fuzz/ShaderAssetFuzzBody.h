@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/SubShader.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace ShaderAssetFuzz
 {
@@ -72,33 +70,22 @@ inline void QueryMapper(ScriptMapper& mapper, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
+    FuzzSerializedFile file(data, size);
+    file.ForEachObject([&](const ObjectInfo& info) {
+        if (info.classID == ClassID_Shader)
         {
-            if (info.classID == ClassID_Shader)
-            {
-                Shader shader(kMemBaseObject, kCreateObjectDefault);
-                file.ReadObjectData(info, shader, info.classID, "Shader", sizeof(shader), false);
-                QueryShader(shader, outcome);
-            }
-            else if (info.classID == ClassID_ScriptMapper)
-            {
-                ScriptMapper mapper(kMemBaseObject, kCreateObjectDefault);
-                file.ReadObjectData(info, mapper, info.classID, "ScriptMapper", sizeof(mapper), false);
-                QueryMapper(mapper, outcome);
-            }
+            Shader shader(kMemBaseObject, kCreateObjectDefault);
+            file.Read(info, shader, "Shader");
+            QueryShader(shader, outcome);
         }
-    }
+        else if (info.classID == ClassID_ScriptMapper)
+        {
+            ScriptMapper mapper(kMemBaseObject, kCreateObjectDefault);
+            file.Read(info, mapper, "ScriptMapper");
+            QueryMapper(mapper, outcome);
+        }
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of Shader and ScriptMapper objects read, post-loaded (shader
 // texts parsed on the null device) and queried.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "ShaderAssetFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

@@ -22,7 +22,9 @@ namespace
 const uint8_t kTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
 constexpr int kSize = 64;
 
-std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
+// With passGone, the stage's memory is overwritten and freed right after the combiners are set, as
+// when a level change unloads the pass's shader while the worker has yet to draw with it.
+std::vector<uint8_t> DrawSheetTexture(uint32_t flags, bool passGone = false)
 {
     GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
     EXPECT_NE(device, nullptr) << flags;
@@ -50,13 +52,20 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
         device->SetViewMatrix(identity);
         device->SetWorldMatrix(identity);
         device->SetFFLighting(false, false, 0);
-        ShaderLang::TextureStage stage;
-        stage.textureProperty = name;
-        stage.colorCombiner = 1u << 16;
-        stage.alphaCombiner = (1u << 16) | (1u << 18);
-        TextureCombiners* combiners = device->CreateTextureCombiners(1, &stage, &sheet);
+        ShaderLang::TextureStage* stage = new ShaderLang::TextureStage();
+        stage->textureProperty = name;
+        stage->colorCombiner = 1u << 16;
+        stage->alphaCombiner = (1u << 16) | (1u << 18);
+        TextureCombiners* combiners = device->CreateTextureCombiners(1, stage, &sheet);
         EXPECT_NE(combiners, nullptr) << flags;
         device->SetTextureCombiners(combiners, &sheet);
+        if (passGone)
+        {
+            stage->textureProperty = -1;
+            stage->colorCombiner = stage->alphaCombiner = 0;
+            delete stage;
+            stage = nullptr;
+        }
         device->ImmediateBegin(kPrimitiveQuads);
         device->ImmediateColor(ColorRGBAf(1, 1, 1, 1));
         const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -67,6 +76,7 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags)
         }
         device->ImmediateEnd();
         device->DeleteTextureCombiners(combiners);
+        delete stage;
         device->EndFrame();
         EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
         device->DeleteTexture(texture.GetTextureID());
@@ -148,6 +158,9 @@ TEST(ThreadedSheets, EveryArrangementDrawsTheSheetsTexture)
     }
     EXPECT_EQ(DrawSheetTexture(0), direct);
     EXPECT_EQ(DrawSheetTexture(kGfxCreateThreaded), direct);
+    // The combiners keep their own stages: the worker draws the same after the pass is gone.
+    EXPECT_EQ(DrawSheetTexture(kGfxCreateThreaded, true), direct);
+    EXPECT_EQ(DrawSheetTexture(kGfxCreateDirect, true), direct);
     EXPECT_EQ(log.Count(LogType::Error), 0);
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();

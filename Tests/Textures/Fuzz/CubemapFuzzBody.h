@@ -9,10 +9,8 @@
 
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace CubemapFuzz
 {
@@ -44,33 +42,18 @@ inline void ReadTexels(Cubemap& cube, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Cubemap)
-                continue;
-            Cubemap cube;
-            file.ReadObjectData(info, cube, info.classID, "Cubemap", sizeof(cube), false);
-            ++outcome.cubemaps;
-            for (const PPtr<Texture2D>& source : cube.GetSourceTextures())
-                outcome.sourceReferences += !source.IsNull();
-            ReadTexels(cube, outcome);
-            cube.RegenerateMipmaps();
-            cube.SmoothEdges((int)(size % 4));
-            cube.PostLoad(kPostLoadReadOnMainThread);
-            ReadTexels(cube, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<Cubemap>(ClassID_Cubemap, "Cubemap", [&](Cubemap& cube) {
+        ++outcome.cubemaps;
+        for (const PPtr<Texture2D>& source : cube.GetSourceTextures())
+            outcome.sourceReferences += !source.IsNull();
+        ReadTexels(cube, outcome);
+        cube.RegenerateMipmaps();
+        cube.SmoothEdges((int)(size % 4));
+        cube.PostLoad(kPostLoadReadOnMainThread);
+        ReadTexels(cube, outcome);
+    }, kMemTexture);
     if (out != nullptr)
         *out = outcome;
     return 0;

@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of Cubemap objects read, uploaded on the null device and their
 // texels read.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "CubemapFuzzBody.h"
+#include "Support/FuzzProcess.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -34,9 +32,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
         texels[i] = (uint8_t)(i * 31 + 5);
     if (seed.bigEndian)
         SwapTextureDataByteOrder(seed.format, texels, size);
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     if (seed.sources)
     {
@@ -56,14 +52,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const Seed seeds[] = {
         {"rgba32-8-mips", 8, kTexFormatRGBA32, Texture2D::kMipmapMask, false, true, false},
         {"rgb565-4-big", 4, kTexFormatRGB565, 0, true, false, false},
@@ -74,13 +64,7 @@ int main(int argc, char** argv)
         {"dxt1-8-mips", 8, kTexFormatDXT1, Texture2D::kMipmapMask, false, true, false},
         {"dxt5-4-notrees-sources", 4, kTexFormatDXT5, 0, false, false, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -35,9 +33,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
         texels[i] = (uint8_t)(i * 29 + 3);
     if (seed.bigEndian)
         SwapTextureDataByteOrder(seed.format, texels, size);
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     return writer.AddObject(1, ClassID_Texture2D, texture) && writer.WriteToFile(folder + "/" + seed.name);
 }
@@ -45,14 +41,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const Seed seeds[] = {
         {"rgba32-8x8-mips", 8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, false, true},
         {"rgb565-6x5-big", 6, 5, kTexFormatRGB565, 0, 1, true, false},
@@ -64,13 +54,7 @@ int main(int argc, char** argv)
         {"dxt5-8x8-mips", 8, 8, kTexFormatDXT5, Texture2D::kMipmapMask, 1, false, false},
         {"rgb24-2x2-six-images", 2, 2, kTexFormatRGB24, Texture2D::kMipmapMask, 6, false, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Support/FuzzSeedProgram.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -31,9 +29,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
     uint8_t* texels = volume.GetVolumeData();
     for (uint32_t i = 0; i < volume.GetDataSize(); ++i)
         texels[i] = (uint8_t)(i * 23 + 9);
-    SerializedFileWriterOptions options;
-    options.bigEndian = seed.bigEndian;
-    options.typeTrees = seed.typeTrees;
+    const SerializedFileWriterOptions options = SeedWriterOptions(seed.bigEndian, seed.typeTrees);
     SerializedFileWriter writer(options);
     return writer.AddObject(1, ClassID_Texture3D, volume) && writer.WriteToFile(folder + "/" + seed.name);
 }
@@ -41,14 +37,8 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (!StartFuzzSeedProgram(argc, argv))
         return 1;
-    }
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
     const Seed seeds[] = {
         {"rgba32-4x4x4-mips", 4, 4, 4, kTexFormatRGBA32, true, false, true},
         {"alpha8-8x2x4-big", 8, 2, 4, kTexFormatAlpha8, false, true, false},
@@ -59,13 +49,7 @@ int main(int argc, char** argv)
         {"alpha16-2x4x8-mips-big-trees", 2, 4, 8, kTexFormatAlpha16, true, true, true},
         {"argb4444-1x1x16-mips", 1, 1, 16, kTexFormatARGB4444, true, false, true},
     };
-    for (const Seed& seed : seeds)
-    {
-        if (!WriteSeed(argv[1], seed))
-        {
-            fprintf(stderr, "could not write seed %s\n", seed.name);
-            return 1;
-        }
-    }
+    if (!WriteEverySeed(seeds, [&](const Seed& seed) { return WriteSeed(argv[1], seed); }))
+        return 1;
     return 0;
 }

@@ -10,10 +10,8 @@
 
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace Texture2DFuzz
 {
@@ -79,34 +77,19 @@ inline void ReadTexels(Texture2D& texture, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        // The device's non-power-of-two level decides whether uploads pad.
-        GraphicsCaps& caps = GetGraphicsCaps();
-        const int savedNPOT = caps.npotSupport;
-        caps.npotSupport = (int)(size % 3);
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Texture2D)
-                continue;
-            Texture2D texture;
-            file.ReadObjectData(info, texture, info.classID, "Texture2D", sizeof(texture), false);
-            ++outcome.textures;
-            ReadTexels(texture, outcome);
-            texture.PostLoad(kPostLoadReadOnMainThread);
-            ReadTexels(texture, outcome);
-        }
-        caps.npotSupport = savedNPOT;
-    }
+    FuzzSerializedFile file(data, size);
+    // The device's non-power-of-two level decides whether uploads pad.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int savedNPOT = caps.npotSupport;
+    caps.npotSupport = (int)(size % 3);
+    file.ReadEach<Texture2D>(ClassID_Texture2D, "Texture2D", [&](Texture2D& texture) {
+        ++outcome.textures;
+        ReadTexels(texture, outcome);
+        texture.PostLoad(kPostLoadReadOnMainThread);
+        ReadTexels(texture, outcome);
+    }, kMemTexture);
+    caps.npotSupport = savedNPOT;
     if (out != nullptr)
         *out = outcome;
     return 0;

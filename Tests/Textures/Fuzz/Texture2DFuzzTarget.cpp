@@ -1,15 +1,11 @@
 // libFuzzer entry: serialized files of Texture2D objects read, uploaded on the null device and their
 // texels read.
-#include "Runtime/Foundation/InitializeAndCleanup.h"
-#include "Runtime/Foundation/MemoryManager.h"
-#include "Runtime/Foundation/Thread.h"
+#include "Support/FuzzProcess.h"
 #include "Texture2DFuzzBody.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitializeMainThreadID();
-    InitializeMemory();
-    ExecuteInitializations();
+    StartFuzzProcess();
     return 0;
 }
 

@@ -9,10 +9,8 @@
 
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/Image.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace Texture3DFuzz
 {
@@ -46,34 +44,19 @@ inline void ReadTexels(Texture3D& volume, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        GraphicsCaps& caps = GetGraphicsCaps();
-        const bool savedVolumes = caps.supports3DTextures;
-        caps.supports3DTextures = true;
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_Texture3D)
-                continue;
-            Texture3D volume;
-            file.ReadObjectData(info, volume, info.classID, "Texture3D", sizeof(volume), false);
-            ++outcome.volumes;
-            ReadTexels(volume, outcome);
-            volume.RegenerateMipmaps();
-            volume.PostLoad(kPostLoadReadOnMainThread);
-            ReadTexels(volume, outcome);
-        }
-        caps.supports3DTextures = savedVolumes;
-    }
+    FuzzSerializedFile file(data, size);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedVolumes = caps.supports3DTextures;
+    caps.supports3DTextures = true;
+    file.ReadEach<Texture3D>(ClassID_Texture3D, "Texture3D", [&](Texture3D& volume) {
+        ++outcome.volumes;
+        ReadTexels(volume, outcome);
+        volume.RegenerateMipmaps();
+        volume.PostLoad(kPostLoadReadOnMainThread);
+        ReadTexels(volume, outcome);
+    }, kMemTexture);
+    caps.supports3DTextures = savedVolumes;
     if (out != nullptr)
         *out = outcome;
     return 0;
