@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/PolygonClipping.h"
@@ -445,6 +446,18 @@ void CullLightsForCamera(const Camera* camera, const CullingParameters& p, CullR
     {
         LightCullingView view;
         MakeLightCullingView(*camera, p, view);
+        // The camera's shadow culling block, when its culling prepared one, says where shadows fall.
+        if (const ShadowCullData* shadow = static_cast<const ShadowCullData*>(results.shadowCullData))
+        {
+            view.position = shadow->cameraPosition;
+            if (SqrMagnitude(shadow->viewDirection) > 0.0f)
+                view.viewDirection = shadow->viewDirection;
+            view.worldToClip = shadow->cullingViewProjection;
+            view.shadowDistance = shadow->shadowDistance;
+            view.shadowSphereCenter = shadow->shadowSphereCenter;
+            view.shadowSphereRadius = shadow->shadowSphereRadius;
+            view.shadowSphereValid = shadow->shadowSphereValid;
+        }
         CullLights(p, view, active);
     }
     if (!p.buildPerRendererLightLists)

@@ -533,3 +533,35 @@ TEST_F(LightOcclusion, OccludedLightSpheresAreCulledAndTheRestKeepTheirOrder)
     camera->Cull(plain);
     EXPECT_EQ(3u, plain.activeLights.lights.size());
 }
+
+TEST_F(LightSelection, AnAutoLightmappedLightOutsideTheShadowDistanceHasNoScissor)
+{
+    TestCamera camera;
+    // No quality level here: the shadow distance is 0, so no light is inside it.
+    Light& light = Add(kLightPoint, Vector3f(0, 0, -10));
+    light.SetRange(1.0f);
+    struct Row
+    {
+        bool lightmapped;
+        bool onScreen;
+    };
+    for (const Row row : {Row{false, true}, Row{true, false}})
+    {
+        SCOPED_TRACE(row.lightmapped);
+        light.SetLightmapping(kLightmappingAuto);
+        light.SetActuallyLightmapped(row.lightmapped);
+        ActiveLights active;
+        Cull(*camera, active);
+        ASSERT_EQ(1u, active.lights.size());
+        const ActiveLight& record = active.lights[0];
+        EXPECT_FALSE(record.insideShadowDistance);
+        EXPECT_EQ(row.onScreen, record.onScreen);
+        // Still made in the on-screen group: the lightmaps carry it.
+        EXPECT_FALSE(record.offScreenGroup);
+        EXPECT_EQ(1, active.counts[kActiveOnScreenPoint]);
+        if (!row.onScreen)
+        {
+            EXPECT_EQ(Rectf(0, 0, 0, 0), record.screenRect);
+        }
+    }
+}
