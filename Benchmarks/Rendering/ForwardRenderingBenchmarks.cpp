@@ -6,8 +6,8 @@
 //   same draw list made directly with GL calls: the mesh's own vertex and index buffers, the
 //   fixed-function state the Diffuse pass asks for (lighting on, the material colour as ambient
 //   and diffuse, a white texture modulated by the lit colour), the camera's matrices and the
-//   render texture's framebuffer. There are no light components yet, so the scene is lit by the
-//   ambient term alone on both sides (the cubes draw dark; coverage is compared against the clear
+//   render texture's framebuffer. The scene holds no light (adding one means lighting the raw side
+//   the same way), so it is lit by the ambient term alone on both sides (the cubes draw dark; coverage is compared against the clear
 //   colour, not brightness). The two sides take turns within each iteration and every frame ends
 //   with glFinish, so llvmpipe's deferred rasterisation is counted on both.
 //   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio). Also reported: the
@@ -379,7 +379,7 @@ struct RawGL
         gGL.glMatrixMode(GL_MODELVIEW);
         gGL.glLoadMatrixf(view.GetPtr());
 
-        // Lighting on with no light enabled (the engine has none to set up yet): the ambient term
+        // Lighting on with no light enabled (the scene has none): the ambient term
         // alone, the material colour as ambient and diffuse.
         gGL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kAmbient);
         gGL.glDisable(GL_LIGHT0);
