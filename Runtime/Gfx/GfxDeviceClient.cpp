@@ -370,14 +370,28 @@ void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, int32_t densityPr
 
 namespace
 {
-// A property that a recorded list can read again at each call: a whole vector, or a scalar.
-int32_t PatchableProperty(const ShaderLang::ValueRef& ref)
+// A property that a recorded list can read again at each call: a whole vector, or a scalar. A value
+// the recording sheet holds stays as recorded: a call resolves names only beyond the sheet (global
+// values), so patching it would replace the material's value with zero.
+bool IsOrdinaryPatchName(int32_t property)
 {
-    return ref.property >= 0 && (uint32_t)ref.property <= 0x3FFFFFFFu ? ref.property : -1;
+    return property >= 0 && (uint32_t)property <= 0x3FFFFFFFu;
 }
-int32_t PatchableProperty(const ShaderLang::VectorRef& ref)
+int32_t PatchableProperty(const ShaderLang::ValueRef& ref, const ShaderLang::PropertySheet* sheet)
 {
-    return ref.property >= 0 && (uint32_t)ref.property <= 0x3FFFFFFFu ? ref.property : -1;
+    if (!IsOrdinaryPatchName(ref.property))
+        return -1;
+    int32_t source = ShaderLang::kValueSourceNone;
+    GetShaderValueLookups().getFloat(sheet, ref.property, source);
+    return source != ShaderLang::kValueSourceSheet ? ref.property : -1;
+}
+int32_t PatchableProperty(const ShaderLang::VectorRef& ref, const ShaderLang::PropertySheet* sheet)
+{
+    if (!IsOrdinaryPatchName(ref.property))
+        return -1;
+    int32_t source = ShaderLang::kValueSourceNone;
+    GetShaderValueLookups().getVector(sheet, ref.property, source);
+    return source != ShaderLang::kValueSourceSheet ? ref.property : -1;
 }
 } // namespace
 
@@ -390,7 +404,7 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const S
         SetBlendState(state, value);
         return;
     }
-    RecordSetBlendState(state, value, PatchableProperty(alphaRef), nullptr);
+    RecordSetBlendState(state, value, PatchableProperty(alphaRef, sheet), nullptr);
 }
 
 void GfxDeviceClient::RecordSetMaterial(const ShaderLang::VectorRef& ambient, const ShaderLang::VectorRef& diffuse,
@@ -408,8 +422,9 @@ void GfxDeviceClient::RecordSetMaterial(const ShaderLang::VectorRef& ambient, co
         SetMaterial(a, d, sp, e, shine);
         return;
     }
-    const int32_t properties[5] = {PatchableProperty(ambient), PatchableProperty(diffuse), PatchableProperty(specular),
-                                   PatchableProperty(emissive), PatchableProperty(shininess)};
+    const int32_t properties[5] = {PatchableProperty(ambient, sheet), PatchableProperty(diffuse, sheet),
+                                   PatchableProperty(specular, sheet), PatchableProperty(emissive, sheet),
+                                   PatchableProperty(shininess, sheet)};
     RecordSetMaterial(a, d, sp, e, shine, properties, nullptr);
 }
 
@@ -422,7 +437,7 @@ void GfxDeviceClient::RecordSetColor(const ShaderLang::VectorRef& color, const S
         SetColor(c);
         return;
     }
-    RecordSetColor(c, PatchableProperty(color), nullptr);
+    RecordSetColor(c, PatchableProperty(color, sheet), nullptr);
 }
 
 void GfxDeviceClient::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& start, const ShaderLang::ValueRef& end,
@@ -437,7 +452,7 @@ void GfxDeviceClient::RecordSetFog(int32_t mode, const ShaderLang::ValueRef& sta
     }
     m_Fog = fog;
     // The recorded fog command patches its density only; the rest is fixed when recorded.
-    RecordEnableFog(fog, PatchableProperty(density), nullptr);
+    RecordEnableFog(fog, PatchableProperty(density, sheet), nullptr);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool on)
