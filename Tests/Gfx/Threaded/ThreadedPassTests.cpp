@@ -257,3 +257,122 @@ TEST(ThreadedPasses, RecordedPassReadsGlobalValuesAtEachCall)
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();
 }
+
+namespace
+{
+// A Diffuse-like fixed-function pass (material colour from the material's sheet, lighting on, the
+// sheet's texture times the lit colour) under one directional light set as the forward loop sets
+// it, applied as Material::SetPass applies it: recorded where the device records, then called
+// again from the list for a second quad. The left half of the screen is the first draw, the right
+// half the second; each half shows both texels of a white / half-grey texture.
+std::vector<uint8_t> DrawLitPass(uint32_t flags)
+{
+    GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+    EXPECT_NE(device, nullptr) << flags;
+    if (device == nullptr)
+        return {};
+    SetGfxDevice(device);
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    {
+        TestTexEnvTexture texture(device->CreateTextureID(), 2, 2, 1);
+        const uint8_t texels[8] = {255, 255, 255, 255, 128, 128, 128, 255};
+        device->UploadTexture2D(texture.GetTextureID(), 2, texels, sizeof(texels), 2, 1, kTexFormatRGBA32, 1, 1, 0,
+                                0, 0);
+        device->SetTextureParams(texture.GetTextureID(), 2, 0, 1, 1, false, 0);
+        PropertySheet* material = PropertySheet::Create();
+        material->SetVectorProp(PropertyID("_LitColor"), 0.8f, 0.6f, 0.4f, 1.0f);
+        material->SetTexture(PropertyID("_LitTex"), &texture);
+        Pass* pass = Convert("Cull Off Material { Diffuse [_LitColor] Ambient [_LitColor] } Lighting On "
+                             "SetTexture [_LitTex] { combine texture * primary DOUBLE, texture * primary }");
+
+        device->BeginFrame();
+        device->SetViewport(0, 0, kSize, kSize);
+        device->Clear(kGfxClearAll, kClear, 1.0f, 0);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        // Half the scene ambient of 0.2, and a light of 0.5 shining straight at the quads' normal.
+        const float ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+        device->SetAmbient(ambient);
+        VertexLightDesc sun;
+        sun.position[0] = sun.position[1] = 0.0f;
+        sun.position[2] = -1.0f;
+        sun.position[3] = 0.0f;
+        sun.color[0] = sun.color[1] = sun.color[2] = 0.5f;
+        sun.color[3] = 1.0f;
+        sun.type = 1;
+        device->SetLight(0, sun);
+        device->DisableLights(1);
+
+        void* list = nullptr;
+        for (int draw = 0; draw < 2; ++draw)
+        {
+            if (list != nullptr)
+                static_cast<ThreadedDisplayList*>(list)->Call();
+            else
+            {
+                const bool recording = device->BeginRecording();
+                pass->ApplyPass(0, material);
+                if (recording)
+                {
+                    EXPECT_TRUE(device->EndRecording(&list)) << flags;
+                }
+            }
+            const float x0 = draw == 0 ? -1.0f : 0.0f;
+            device->ImmediateBegin(kPrimitiveQuads);
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (const float* c : corners)
+            {
+                device->ImmediateNormal(0, 0, 1);
+                device->ImmediateTexCoord(0, c[0], c[1]);
+                device->ImmediateVertex(x0 + c[0], c[1] * 2 - 1, 0);
+            }
+            device->ImmediateEnd();
+        }
+        if (flags != kGfxCreateDirect)
+        {
+            EXPECT_NE(list, nullptr) << flags;
+        }
+        if (list != nullptr)
+            static_cast<ThreadedDisplayList*>(list)->Release();
+        device->DisableLights(0);
+        device->SetFFLighting(false, false, 0);
+        device->EndFrame();
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
+        pass->Release();
+        material->Release();
+        device->DeleteTexture(texture.GetTextureID());
+    }
+    SetGfxDevice(nullptr);
+    KAVRA_DELETE(device, kMemGfxDevice);
+    SetGfxDeviceMode(0);
+    CleanupShaderLang();
+    return pixels;
+}
+} // namespace
+
+// The material's own colour reaches the lit pass in every arrangement: a recorded pass keeps the
+// sheet's values it was recorded with, where a call once replaced them with zero (black).
+TEST(ThreadedPasses, EveryArrangementLightsTheMaterialsColourAlike)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<uint8_t> direct = DrawLitPass(kGfxCreateDirect);
+    ASSERT_EQ(direct.size(), (size_t)kSize * kSize * 4);
+    // Lit: ambient 0.1 x colour + light 0.5 x colour x N.L of 1, times the texel, doubled.
+    const float color[3] = {0.8f, 0.6f, 0.4f};
+    for (int x : {8, 24, 40, 56})
+    {
+        const float texel = (x % 32) < 16 ? 1.0f : 128.0f / 255.0f;
+        const uint8_t* p = &direct[(32 * kSize + x) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], Byte(2.0f * texel * 0.6f * color[c]), 3) << "x " << x << " channel " << c;
+    }
+    EXPECT_EQ(DrawLitPass(0), direct);
+    EXPECT_EQ(DrawLitPass(kGfxCreateThreaded), direct);
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
