@@ -244,6 +244,12 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
         EXPECT_FALSE(std::abs(pixels[cube * 4 + 0] - 48) <= 1 && std::abs(pixels[cube * 4 + 1] - 77) <= 1 &&
                      std::abs(pixels[cube * 4 + 2] - 120) <= 1)
             << "the middle cube is not drawn";
+        // Lit by the sun and textured: a block of the cube's face is far from black on average.
+        double sum = 0;
+        for (int y = 300; y <= 320; ++y)
+            for (int x = 310; x <= 330; ++x)
+                sum += pixels[((size_t)y * 640 + x) * 4] + pixels[((size_t)y * 640 + x) * 4 + 1];
+        EXPECT_GT(sum / (21 * 21), 60.0) << "the middle cube is drawn unlit";
         if (firstShot.empty())
             firstShot = pixels;
         else
