@@ -12,9 +12,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Rendering/MeshRenderer.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace LightProbesFuzz
 {
@@ -84,27 +82,12 @@ inline void Exercise(LightProbes& probes, Outcome& outcome)
 
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != ClassID_LightProbes)
-                continue;
-            LightProbes probes(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, probes, info.classID, "LightProbes", sizeof(probes), false);
-            ++outcome.sets;
-            Exercise(probes, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<LightProbes>(ClassID_LightProbes, "LightProbes", [&](LightProbes& probes) {
+        ++outcome.sets;
+        Exercise(probes, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

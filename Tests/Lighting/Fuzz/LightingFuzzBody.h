@@ -17,9 +17,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Serialization/BlockMemoryCacheReader.h"
-#include "Runtime/Serialization/ConvertingReader.h"
-#include "Runtime/Serialization/SerializedFile.h"
+#include "Support/FuzzSerializedObjects.h"
 
 namespace LightingFuzz
 {
@@ -92,32 +90,17 @@ inline void Exercise(Skybox& skybox, Outcome& outcome)
 template<class T>
 inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
-    // Files are read here without an asset file manager, whose construction fills the tables.
-    InitializeConvertingReaderTables();
-    const uint32_t blockSize = BlockMemoryCacheReader::kSerializedFileBlockSize;
-    std::vector<uint8_t> bytes(data, data + size);
-    std::vector<uint8_t*> blocks;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
     Outcome outcome;
-    SerializedFile file;
-    if (file.InitializeRead("fuzz", blocks.data(), blocks.size(), (uint32_t)bytes.size(), 0, 0))
-    {
-        for (const ObjectInfo& info : file.GetObjects())
-        {
-            if (info.classID != T::GetClassIDStatic())
-                continue;
-            T object(kMemBaseObject, kCreateObjectDefault);
-            file.ReadObjectData(info, object, info.classID, T::GetClassStringStatic(), sizeof(object), false);
-            ++outcome.objects;
-            // Stored references name nothing that is loaded here.
-            if constexpr (!std::is_same_v<T, RenderSettings>)
-                object.SetGameObjectInternal(nullptr);
-            object.CheckConsistency();
-            object.PostLoad(kPostLoadReadOnMainThread);
-            Exercise(object, outcome);
-        }
-    }
+    FuzzSerializedFile file(data, size);
+    file.ReadEach<T>(T::GetClassIDStatic(), T::GetClassStringStatic(), [&](T& object) {
+        ++outcome.objects;
+        // Stored references name nothing that is loaded here.
+        if constexpr (!std::is_same_v<T, RenderSettings>)
+            object.SetGameObjectInternal(nullptr);
+        object.CheckConsistency();
+        object.PostLoad(kPostLoadReadOnMainThread);
+        Exercise(object, outcome);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;
