@@ -60,7 +60,9 @@ inline void Exercise(Light& light, Outcome& outcome)
     Add(outcome, light.AttenuationForSqrDistance(4.0f) + light.GetBaseImportance());
     Add(outcome, light.GetConeCotangent() + light.GetConeSecant() + light.GetFinalColor().r);
     outcome.sum += IsMoreImportant(light.GetBaseImportance(), 1.0f) ? 1 : 0;
-    outcome.sum += light.GetShadowResolution() + light.GetLightKeyword() + light.GetLightTextureKind();
+    // Summed as doubles: stored values (the shadow resolution) may be any int.
+    outcome.sum += (double)light.GetShadowResolution() + (double)light.GetLightKeyword() +
+                   (double)light.GetLightTextureKind();
     outcome.sum += light.GetLightmappingForRender();
     light.SetLightColorAndTexture(0.5f);
     light.SetupVertexLight(0, 0.5f);
