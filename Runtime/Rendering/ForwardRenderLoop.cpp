@@ -48,7 +48,7 @@ struct ForwardShadowedLight
 {
     const ActiveLight* light;
     RenderTexture* shadowMap;
-    Matrix4x4f worldToShadow;
+    ShadowMapCascades cascades;
     MinMaxAABB receiverBounds;
 };
 
@@ -198,17 +198,14 @@ struct ForwardRun
     MinMaxAABB mainReceiverBounds = EmptyBounds();
     const ActiveLight* mainShadowedLight = nullptr;
     RenderTexture* mainShadowMap = nullptr;
-    Matrix4x4f mainWorldToShadow;
+    ShadowMapCascades mainCascades;
     dynamic_array<ForwardShadowedLight> shadowedLights{kMemTempAlloc};
     dynamic_array<int32_t> collectorCandidates = dynamic_array<int32_t>(kMemTempAlloc);
     DrawCallBatcher batcher;
     bool shadowsOn = false;
     bool softShadows = false;
 
-    ForwardRun(RenderLoop& l, RenderObjectListArray& o) : loop(l), objects(o), hooks(GetRenderLoopLightingHooks())
-    {
-        mainWorldToShadow.SetIdentity();
-    }
+    ForwardRun(RenderLoop& l, RenderObjectListArray& o) : loop(l), objects(o), hooks(GetRenderLoopLightingHooks()) {}
     const ForwardLightData* LightDataOf(int32_t entryIndex) const
     {
         const int32_t offset = objectData[entryIndex].lightDataOffset;
@@ -224,7 +221,7 @@ struct ForwardRun
 
     void Prepare(bool linear);
     void RenderLightShadow(ForwardShadowedLight& record, bool dualLightmapsInForward, bool clearCamera);
-    RenderTexture* CollectShadows(const ActiveLight& light, RenderTexture* shadowMap, const Matrix4x4f& worldToShadow,
+    RenderTexture* CollectShadows(const ActiveLight& light, RenderTexture* shadowMap, const ShadowMapCascades& cascades,
                                   bool dualLightmapsInForward, bool clearCamera);
     void Draw(bool opaque, bool deferredLeftovers, RenderTexture* collectedShadow, bool linear, bool clearCamera);
 };
@@ -328,7 +325,7 @@ void ForwardRun::Prepare(bool linear)
                         ForwardShadowedLight& record = shadowedLights.push_back();
                         record.light = light;
                         record.shadowMap = nullptr;
-                        record.worldToShadow.SetIdentity();
+                        record.cascades = ShadowMapCascades();
                         record.receiverBounds = EmptyBounds();
                         GrowBounds(record.receiverBounds, node.worldAABB);
                     }
@@ -381,11 +378,11 @@ void ForwardRun::RenderLightShadow(ForwardShadowedLight& record, bool dualLightm
     hooks.getActiveLightInfo(*record.light, info);
     hooks.setShadowKeywords(info.type, info.shadowType, false, softShadows);
     device.SetViewMatrix(loop.worldToCamera);
-    record.shadowMap = hooks.renderShadowMap(loop.shadowCullData, *record.light, record.receiverBounds, record.worldToShadow);
+    record.shadowMap = hooks.renderShadowMap(loop.shadowCullData, *record.light, record.receiverBounds, record.cascades);
     if (hooks.supportsScreenSpaceShadows() && record.shadowMap != nullptr && info.type == kLightDirectional)
     {
         hooks.setShadowKeywords(info.type, info.shadowType, false, softShadows);
-        record.shadowMap = CollectShadows(*record.light, record.shadowMap, record.worldToShadow, dualLightmapsInForward,
+        record.shadowMap = CollectShadows(*record.light, record.shadowMap, record.cascades, dualLightmapsInForward,
                                           clearCamera);
     }
     else
@@ -393,7 +390,7 @@ void ForwardRun::RenderLightShadow(ForwardShadowedLight& record, bool dualLightm
 }
 
 RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTexture* shadowMap,
-                                          const Matrix4x4f& worldToShadow, bool dualLightmapsInForward, bool clearCamera)
+                                          const ShadowMapCascades& cascades, bool dualLightmapsInForward, bool clearCamera)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *loop.camera;
@@ -453,8 +450,8 @@ RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTextur
         device.Clear(reuseDepth && !clearCamera ? kGfxClearColor : kGfxClearAll, white, 1.0f, 0);
 
         camera.SetupRender(0);
-        SetShadowReceiverParams(light, camera, shadowMap, worldToShadow, dualLightmapsInForward);
-        hooks.setShadowSplitParams(loop.shadowCullData);
+        SetShadowReceiverParams(light, camera, shadowMap, cascades.worldToShadow[0], dualLightmapsInForward);
+        hooks.setShadowSplitParams(cascades);
         hooks.setupLightForCollector(light, 1.0f);
         device.SetViewMatrix(loop.worldToCamera);
         device.SetScaleParam(1.0f);
@@ -547,12 +544,11 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
             ForwardShadowedLight record;
             record.light = mainShadowedLight;
             record.shadowMap = nullptr;
-            record.worldToShadow.SetIdentity();
             record.receiverBounds = mainReceiverBounds;
             Expand(record.receiverBounds, 0.01f);
             RenderLightShadow(record, lightmaps != nullptr && lightmaps->GetUseDualLightmapsInForward(), clearCamera);
             mainShadowMap = record.shadowMap;
-            mainWorldToShadow = record.worldToShadow;
+            mainCascades = record.cascades;
             if (mainShadowMap == nullptr)
                 mainShadowedLight = nullptr;
         }
@@ -665,7 +661,7 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
                     ForwardShadowedLight* shadowed = FindShadowedLight(&light);
                     if (shadowed != nullptr && shadowed->shadowMap != nullptr)
                     {
-                        SetShadowReceiverParams(light, camera, shadowed->shadowMap, shadowed->worldToShadow, false);
+                        SetShadowReceiverParams(light, camera, shadowed->shadowMap, shadowed->cascades.worldToShadow[0], false);
                         hooks.setShadowKeywords(info.type, info.shadowType, info.type == kLightDirectional, softShadows);
                         shadowKeywords = true;
                     }
@@ -698,7 +694,7 @@ void ForwardRun::Draw(bool opaque, bool deferredLeftovers, RenderTexture* collec
                 {
                     ActiveLightInfo info;
                     hooks.getActiveLightInfo(*lights.mainLight, info);
-                    SetShadowReceiverParams(*lights.mainLight, camera, mainShadowMap, mainWorldToShadow, false);
+                    SetShadowReceiverParams(*lights.mainLight, camera, mainShadowMap, mainCascades.worldToShadow[0], false);
                     hooks.setShadowKeywords(info.type, info.shadowType, true, softShadows);
                     baseShadowKeywords = true;
                 }

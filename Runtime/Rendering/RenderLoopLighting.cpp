@@ -40,9 +40,9 @@ bool NoShadowRange(const void*, const AABB&)
 }
 void NoShadowKeywords() {}
 void NoShadowKeywordsFor(int32_t, int32_t, bool, bool) {}
-RenderTexture* NoShadowMap(const void*, const ActiveLight&, const MinMaxAABB&, Matrix4x4f& worldToShadow)
+RenderTexture* NoShadowMap(const void*, const ActiveLight&, const MinMaxAABB&, ShadowMapCascades& cascades)
 {
-    worldToShadow.SetIdentity();
+    cascades = ShadowMapCascades();
     return nullptr;
 }
 void NoShadowFade(const Camera&, float strength, Vector4f& fade, Vector4f& centerAndType)
@@ -50,7 +50,7 @@ void NoShadowFade(const Camera&, float strength, Vector4f& fade, Vector4f& cente
     fade = Vector4f(1.0f - strength, INFINITY, 0.0f, 1.0f);
     centerAndType = Vector4f(0, 0, 0, 0);
 }
-void NoSplitParams(const void*) {}
+void NoSplitParams(const ShadowMapCascades&) {}
 void NoCollectorLight(const ActiveLight&, float) {}
 RenderTexture* NoBlur(RenderTexture* shadows, float, const ActiveLight&)
 {

@@ -53,6 +53,24 @@ struct ForwardLightData
 };
 static_assert(sizeof(ForwardLightData) % alignof(const ActiveLight*) == 0, "light pointers follow the header");
 
+// What a shadow map's render answers besides the texture: the world-to-shadow matrix of each cascade
+// (already placed in its tile of the atlas; a spot light fills matrix 0) and the split data the
+// receivers' constants need.
+struct ShadowMapCascades
+{
+    int32_t cascadeCount = 1;
+    Matrix4x4f worldToShadow[4];
+    float splitDistances[5] = {};
+    // Centre and squared radius of each cascade's sphere (stable fit).
+    float splitSpheres[16] = {};
+
+    ShadowMapCascades()
+    {
+        for (Matrix4x4f& m : worldToShadow)
+            m.SetIdentity();
+    }
+};
+
 struct RenderLoopLightingHooks
 {
     // ---- lights
@@ -78,12 +96,13 @@ struct RenderLoopLightingHooks
     bool (*isInShadowRange)(const void* shadowCullingData, const AABB& bounds);
     void (*setNoShadowsKeywords)();
     void (*setShadowKeywords)(int32_t lightType, int32_t shadowType, bool screenSpace, bool soft);
-    // A temporary texture (or null) and the world-to-shadow matrix.
+    // A temporary texture (or null) and its cascades' matrices and splits.
     RenderTexture* (*renderShadowMap)(const void* shadowCullingData, const ActiveLight& light,
-                                      const MinMaxAABB& receiverBounds, Matrix4x4f& worldToShadow);
+                                      const MinMaxAABB& receiverBounds, ShadowMapCascades& cascades);
     // Fade vector, and fade centre and type.
     void (*computeShadowFadeParams)(const Camera& camera, float strength, Vector4f& fade, Vector4f& centerAndType);
-    void (*setShadowSplitParams)(const void* shadowCullingData);
+    // The cascade matrices 1..3, split distances and spheres for the receivers.
+    void (*setShadowSplitParams)(const ShadowMapCascades& cascades);
     // Light colour and cookie for the collector, with a strength factor.
     void (*setupLightForCollector)(const ActiveLight& light, float factor);
     // Replaces the texture by its screen-space blur (the input goes back to the pool).
