@@ -10,6 +10,7 @@
 
 #include "LightingBenchStartup.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightSelection.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -49,10 +50,8 @@ struct SelectionScene
             light->PostLoad(kPostLoadDefault);
             ActiveLight& record = lights.lights.push_back();
             record = ActiveLight{};
-            record.light = light;
+            FillActiveLightRecord(record, *light);
             record.onScreen = true;
-            record.cullingMask = light->GetCullingMask();
-            record.type = light->GetType();
             record.visibilityFade = 1.0f;
             record.bounds = AABB(position, Vector3f(30, 30, 30));
             indices.push_back(i);

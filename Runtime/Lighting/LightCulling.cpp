@@ -18,6 +18,24 @@
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
+void FillActiveLightRecord(ActiveLight& record, Light& light)
+{
+    record.light = &light;
+    record.shadowedLight = nullptr;
+    record.lightmapping = light.GetLightmappingForRender();
+    record.cullingMask = light.GetCullingMask();
+    record.hasCookie = light.GetCookie() != nullptr;
+    record.renderMode = light.GetRenderMode();
+    record.type = light.GetType();
+    record.importancePosition = light.GetWorldPosition();
+    record.importanceBase = light.GetBaseImportance();
+    record.importanceRange2 = light.GetRange() * light.GetRange();
+    record.importanceAttenuated = record.type == kLightSpot || record.type == kLightPoint;
+    record.importanceBias = record.renderMode == kLightRenderModeImportant      ? 1000.0f
+                            : record.renderMode == kLightRenderModeNotImportant ? -1000.0f
+                                                                               : 0.0f;
+}
+
 namespace
 {
 struct FadingLight
@@ -57,16 +75,6 @@ void SpotCorners(const Light& light, const Matrix4x4f& lightToWorld, Vector3f po
     CalculateSpotLightCorners(light.GetRange(), light.GetConeCotangent(), lightToWorld, points);
 }
 
-void FillCommon(ActiveLight& record, Light& light)
-{
-    record.light = &light;
-    record.shadowedLight = nullptr;
-    record.lightmapping = light.GetLightmappingForRender();
-    record.cullingMask = light.GetCullingMask();
-    record.hasCookie = light.GetCookie() != nullptr;
-    record.renderMode = light.GetRenderMode();
-    record.type = light.GetType();
-}
 
 struct CullContext
 {
@@ -78,7 +86,7 @@ struct CullContext
 void FillActiveLight(const CullContext& c, Light& light, const Sphere& sphere, const Rectf& rect, bool onScreen,
                      float fade, ActiveLight& record)
 {
-    FillCommon(record, light);
+    FillActiveLightRecord(record, light);
     record.onScreen = onScreen;
     record.screenRect = rect;
     record.visibilityFade = fade;
@@ -137,7 +145,7 @@ void FillActiveLight(const CullContext& c, Light& light, const Sphere& sphere, c
 
 void FillDirectional(Light& light, ActiveLight& record)
 {
-    FillCommon(record, light);
+    FillActiveLightRecord(record, light);
     record.insideShadowDistance = true;
     record.onScreen = true;
     record.crossesNearPlane = false;

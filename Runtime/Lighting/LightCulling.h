@@ -31,6 +31,9 @@ struct LightCullingView
 
 // The view of the camera the parameters were made for (its transform, clip planes and the current
 // quality level's shadow distance).
+// The light's own values in a record (what every record of the light shares, whatever its group).
+void FillActiveLightRecord(ActiveLight& record, Light& light);
+
 void MakeLightCullingView(const Camera& camera, const CullingParameters& parameters, LightCullingView& view);
 
 // Fills out (cleared first) from the light manager.

@@ -134,16 +134,15 @@ struct Scratch
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 };
-float ImportanceAt(const ActiveLight& record, const Vector3f& position)
+inline float ImportanceAt(const ActiveLight& record, const Vector3f& position)
 {
-    const Light& light = *record.light;
-    float importance = light.GetBaseImportance();
-    if (record.type == kLightSpot || record.type == kLightPoint)
-        importance *= light.AttenuationForSqrDistance(SqrMagnitude(position - light.GetWorldPosition()));
-    if (record.renderMode == kLightRenderModeImportant)
-        importance += 1000.0f;
-    else if (record.renderMode == kLightRenderModeNotImportant)
-        importance -= 1000.0f;
+    float importance = record.importanceBase;
+    if (record.importanceAttenuated)
+    {
+        const float range2 = record.importanceRange2;
+        importance *= range2 / (range2 + 25.0f * SqrMagnitude(position - record.importancePosition));
+    }
+    importance += record.importanceBias;
     // NaN (a damaged colour or intensity) is not more important than anything: the lowest.
     if (!IsMoreImportant(importance, -FLT_MAX))
         importance = -FLT_MAX;
@@ -154,17 +153,18 @@ float ImportanceAt(const ActiveLight& record, const Vector3f& position)
 void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveLights& lights,
                             const Vector3f& position, LightSortRecord* out)
 {
+    const ActiveLight* records = lights.lights.data();
     if (count > kStackLights)
     {
         for (int32_t k = 0; k < count; ++k)
-            out[k] = LightSortRecord{indices[k], ImportanceAt(lights.lights[(size_t)indices[k]], position)};
+            out[k] = LightSortRecord{indices[k], ImportanceAt(records[indices[k]], position)};
         std::sort(out, out + count, ByImportance);
         return;
     }
     // Insertion sort for the handful of lights of one object.
     for (int32_t k = 0; k < count; ++k)
     {
-        const LightSortRecord r{indices[k], ImportanceAt(lights.lights[(size_t)indices[k]], position)};
+        const LightSortRecord r{indices[k], ImportanceAt(records[indices[k]], position)};
         int32_t j = k - 1;
         while (j >= 0 && r.importance > out[j].importance)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector3f.h"
 
 class Light;
 
@@ -31,6 +32,13 @@ struct ActiveLight
     // Made in an off-screen group: a vertex or spherical-harmonics light only.
     bool offScreenGroup;
     float visibilityFade;
+    // The per-object importance in parts, read once per light instead of once per object:
+    // importance = base * (attenuated ? range² / (range² + 25 d²) : 1) + bias.
+    Vector3f importancePosition;
+    float importanceBase;
+    float importanceRange2;
+    float importanceBias;
+    bool importanceAttenuated;
 };
 
 enum ActiveLightGroup

@@ -67,12 +67,8 @@ protected:
     static ActiveLight Record(Light& light)
     {
         ActiveLight r{};
-        r.light = &light;
+        FillActiveLightRecord(r, light);
         r.onScreen = true;
-        r.lightmapping = light.GetLightmappingForRender();
-        r.cullingMask = light.GetCullingMask();
-        r.renderMode = light.GetRenderMode();
-        r.type = light.GetType();
         r.visibilityFade = 1.0f;
         r.bounds = AABB(light.GetWorldPosition(), Vector3f(light.GetRange(), light.GetRange(), light.GetRange()));
         return r;
