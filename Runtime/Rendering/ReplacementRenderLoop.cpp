@@ -139,10 +139,12 @@ void RenderCameraDepthTextures(Camera& camera, RenderTexture* depthTexture, Rend
 {
     if (depthTexture == nullptr || entries.empty())
         return;
-    const int32_t setupFlags = restoreFullCamera ? Camera::kRenderFlagSetRenderTarget
-                                                 : Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagSecondIntermediate;
+    int32_t setupFlags = Camera::kRenderFlagSetRenderTarget;
+    if (!restoreFullCamera)
+        setupFlags |= Camera::kRenderFlagSecondIntermediate;
     const RenderTexture* target = camera.GetCurrentRenderTexture();
-    const SurfaceHandle targetDepth = target != nullptr ? target->GetDepthSurface() : GetGfxDevice().GetBackBufferDepthSurface();
+    const SurfaceHandle targetDepth =
+        target != nullptr ? target->GetDepthSurface() : GetGfxDevice().GetBackBufferDepthSurface();
     const int32_t mode = camera.GetDepthTextureMode();
 
     if (!skipDepthTexture && GetGraphicsCaps().renderTextureFormatSupported[kRTFormatDepth] &&

@@ -218,7 +218,8 @@ protected:
     {
         GameObject* gameObject = NewGameObject("quad");
         const float half = degrees * 3.14159265f / 360.0f;
-        GetTransform(*gameObject)->SetPositionAndRotation(Vector3f(0, 0, 5), Quaternionf(0, std::sin(half), 0, std::cos(half)));
+        const Quaternionf turn(0, std::sin(half), 0, std::cos(half));
+        GetTransform(*gameObject)->SetPositionAndRotation(Vector3f(0, 0, 5), turn);
         MeshRenderer* renderer = AttachMeshRenderer(*gameObject, m_Quad, 1);
         renderer->SetMaterial(PPtr<Material>(material), 0);
         m_GameObjects.push_back(gameObject);
@@ -315,7 +316,7 @@ TEST_F(CameraDepthTextureTest, TheDepthNormalsTextureEncodesNormalAndDepth)
         const double a = degrees * 3.14159265358979 / 180.0;
         const double normal[3] = {-std::sin(a), 0.0, std::cos(a)};
         // Where the centre pixel's ray meets the plane through (0, 0, 5).
-        const double ray[3] = {(kWidth / 2 + 0.5 - kWidth / 2) / kFocal, (kHeight / 2 + 0.5 - kHeight / 2) / kFocal, 1.0};
+        const double ray[3] = {0.5 / kFocal, 0.5 / kFocal, 1.0}; // through the pixel's centre
         const double worldNormal[3] = {-std::sin(a), 0.0, -std::cos(a)};
         const double t = (worldNormal[2] * 5.0) / (worldNormal[0] * ray[0] + worldNormal[2] * ray[2]);
         int expected[4];
