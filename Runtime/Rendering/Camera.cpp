@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/ReplacementRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Rendering/SkyboxHooks.h"
@@ -1343,7 +1344,6 @@ void Camera::ReleaseDepthTextures()
 
 void Camera::RenderDepthTexturesPrepass(CullResults& results)
 {
-    (void)results;
     GlobalShaderKeywords.Disable(kKeywordSoftParticlesOn);
     int32_t mode = m_DepthTextureMode;
     const bool deferred = GetActualRenderingPath() == kRenderPathDeferredLighting;
@@ -1367,21 +1367,36 @@ void Camera::RenderDepthTexturesPrepass(CullResults& results)
         GlobalShaderKeywords.Enable(kKeywordSoftParticlesOn);
     if (!IsValidToRender())
         return;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    auto findShader = [mapper](const char* name) -> Shader* {
-        Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
-        return shader != nullptr && shader->IsSupported() ? shader : nullptr;
-    };
     if ((mode & kDepthTextureModeDepth) != 0)
-        RenderDepthTexture(m_DepthTexture, kRTFormatDepth, findShader("Hidden/Camera-DepthTexture"),
-                           ColorRGBAf(1, 1, 1, 1), "_CameraDepthTexture");
+        RenderDepthTexture(results, m_DepthTexture, kRTFormatDepth, GetDepthTextureShader(), ColorRGBAf(1, 1, 1, 1),
+                           "_CameraDepthTexture");
     if ((mode & kDepthTextureModeDepthNormals) != 0)
-        RenderDepthTexture(m_DepthNormalsTexture, kRTFormatARGB32, findShader("Hidden/Camera-DepthNormalTexture"),
+        RenderDepthTexture(results, m_DepthNormalsTexture, kRTFormatARGB32, GetDepthNormalsTextureShader(),
                            ColorRGBAf(0.5f, 0.5f, 1, 1), "_CameraDepthNormalsTexture");
 }
 
-void Camera::RenderDepthTexture(RenderTexture*& slot, int32_t format, Shader* shader, const ColorRGBAf& clearColor,
-                                const char* property)
+namespace
+{
+Shader* FindSupportedShader(const char* name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+} // namespace
+
+Shader* Camera::GetDepthTextureShader() const
+{
+    return FindSupportedShader("Hidden/Camera-DepthTexture");
+}
+
+Shader* Camera::GetDepthNormalsTextureShader() const
+{
+    return FindSupportedShader("Hidden/Camera-DepthNormalTexture");
+}
+
+void Camera::RenderDepthTexture(const CullResults& results, RenderTexture*& slot, int32_t format, Shader* shader,
+                                const ColorRGBAf& clearColor, const char* property)
 {
     if (shader == nullptr)
         return;
@@ -1396,8 +1411,7 @@ void Camera::RenderDepthTexture(RenderTexture*& slot, int32_t format, Shader* sh
     RenderTexture::SetActive(slot, 0, -1);
     GraphicsHelper::Clear(kGfxClearAll, clearColor.GetPtr(), 1.0f, 0);
     SetupRender(0);
-    // The culled objects are drawn here with the shader replacing theirs for the "RenderType"
-    // tag; that drawing belongs to the replacement-shader loop.
+    RenderNodesWithReplacementShader(results.visibleNodes, shader, "RenderType");
     GetGfxDevice().SetNormalizationBackface(0, false);
     ShaderLang::GetGlobalPropertySheet().SetTexture(FastPropertyName(property).index, slot);
 }

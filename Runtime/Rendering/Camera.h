@@ -236,6 +236,10 @@ public:
     Material* GetSkyboxMaterial() const;
     void DrawSkyboxIfNeeded();
     void RenderDepthTexturesPrepass(CullResults& results);
+    // "Hidden/Camera-DepthTexture" and "Hidden/Camera-DepthNormalTexture" from the name map; null
+    // when missing or not supported here.
+    Shader* GetDepthTextureShader() const;
+    Shader* GetDepthNormalsTextureShader() const;
 
     bool IsRendering() const { return m_IsRendering; }
 
@@ -246,8 +250,8 @@ private:
                                   SurfaceHandle depth, RenderTexture* buffersTexture);
     void SetDirtyProjection();
     void HDRChecks() const;
-    void RenderDepthTexture(RenderTexture*& slot, int32_t format, Shader* shader, const ColorRGBAf& clearColor,
-                            const char* property);
+    void RenderDepthTexture(const CullResults& results, RenderTexture*& slot, int32_t format, Shader* shader,
+                            const ColorRGBAf& clearColor, const char* property);
     void ReleaseDepthTextures();
     // Without the culling scene linked in, the immediate draws pass by layer alone.
     void CullImmediateDrawsByLayer(CullResults& results) const;

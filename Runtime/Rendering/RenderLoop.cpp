@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
+#include "Runtime/Rendering/ReplacementRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -173,6 +174,14 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     BuildRenderQueueEntries(loop, results);
     const bool linear = GetActiveColorSpace() == 1;
 
+    // The camera depth textures the deferred-lighting loop makes, and whether it rendered the depth
+    // one. That loop is not built yet: both stay null and the depth-texture steps draw nothing.
+    // Once it runs it also adds its forward leftovers to them, right after drawing those:
+    // RenderCameraDepthTextures(camera, depth, depthNormals, leftovers, rendered, true, true).
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    const bool depthTextureRendered = false;
+
     // Opaque phase. The vertex-lit and deferred-lighting loops are not built yet: their paths draw
     // with the forward loop, which falls back to vertex-lit sub-shaders by itself.
     loop.queueRangeMin = kQueueIndexMin;
@@ -189,6 +198,9 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     loop.queueRangeMin = kTransparentQueueIndexMin;
     loop.queueRangeMax = kQueueIndexMax;
     RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
+    // Transparent objects join the deferred depth textures (the reduced camera set-up afterwards).
+    RenderCameraDepthTextures(*loop.camera, depthTexture, depthNormalsTexture, loop.transparentObjects,
+                              depthTextureRendered, false, false);
 
     loop.cullResults = nullptr;
     loop.shadowCullData = nullptr;

@@ -102,6 +102,22 @@ void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry
                   [&sorter](const RenderSortItem& a, const RenderSortItem& b) { return sorter.TransparentLess(a, b); });
 }
 
+bool ReplacementItemLess(const ReplacementRenderItem& a, const ReplacementRenderItem& b)
+{
+    if (a.sortingLayer != b.sortingLayer)
+        return a.sortingLayer < b.sortingLayer;
+    if (a.sortingOrder != b.sortingOrder)
+        return a.sortingOrder < b.sortingOrder;
+    if (a.subShaderIndex != b.subShaderIndex)
+        return a.subShaderIndex < b.subShaderIndex;
+    return OrderedDistance(a.distance) > OrderedDistance(b.distance); // nearer first
+}
+
+void SortReplacementItems(ReplacementRenderItem* items, size_t count)
+{
+    std::sort(items, items + count, ReplacementItemLess);
+}
+
 uint32_t ComputeShadowCollectorSortKey(int32_t casterSortKey, int32_t transformType, float clipDepth)
 {
     uint32_t depth;

@@ -1,7 +1,7 @@
 #pragma once
 // The orders in which the forward loop draws its passes: opaque items grouped by state and
-// roughly front to back, transparent ones back to front first; and the order of the shadow
-// collector's receivers.
+// roughly front to back, transparent ones back to front first; the order of replacement-shader
+// draws; and the order of the shadow collector's receivers.
 #include <cstdint>
 
 #include "Runtime/Rendering/RenderQueue.h"
@@ -36,6 +36,29 @@ private:
 
 // Sorts items by the opaque or the transparent order.
 void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
+
+class Material;
+class Shader;
+struct VisibleNode;
+
+// One object and material slot drawn with a replacement shader.
+struct ReplacementRenderItem
+{
+    // Larger is nearer the camera.
+    float distance;
+    // The replacement shader's sub-shader.
+    int32_t subShaderIndex;
+    Material* material;
+    const VisibleNode* node;
+    Shader* shader;
+    int32_t materialIndex;
+    int16_t sortingLayer;
+    int16_t sortingOrder;
+};
+
+// Sorting layer, sorting order, sub-shader, then nearer first (NaN distances as the farthest).
+bool ReplacementItemLess(const ReplacementRenderItem& a, const ReplacementRenderItem& b);
+void SortReplacementItems(ReplacementRenderItem* items, size_t count);
 
 // A shadow-collector receiver: sort key (caster sort key, transform type, depth), the material's
 // state hash and the entry.

@@ -1,5 +1,6 @@
 // The forward loop's pass orders: a table of entry pairs that differ in one key, the opaque and
-// transparent answers for each, and NaN distances sorted as one fixed (farthest) value.
+// transparent answers for each, and NaN distances sorted as one fixed (farthest) value; the same
+// for the replacement-shader order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,72 @@ TEST(RenderObjectSorting, NaNDistancesSortAsTheFarthestDistance)
         // Opaque draws the NaN objects last, transparent first.
         EXPECT_TRUE(std::isnan(withNaN[items[opaque ? count - 1 : 0].entryIndex].distance));
     }
+}
+
+namespace
+{
+ReplacementRenderItem Item(int16_t layer, int16_t order, int32_t subShader, float distance, int32_t id = 0)
+{
+    ReplacementRenderItem item = {};
+    item.sortingLayer = layer;
+    item.sortingOrder = order;
+    item.subShaderIndex = subShader;
+    item.distance = distance;
+    item.materialIndex = id;
+    return item;
+}
+} // namespace
+
+// Sorting layer before any distance, then sorting order, then the sub-shader, then nearer first.
+TEST(RenderObjectSorting, ReplacementItemsByLayerOrderSubShaderThenNearest)
+{
+    struct Case
+    {
+        const char* name;
+        ReplacementRenderItem a, b;
+    };
+    const Case cases[] = {
+        {"layer -1 before 0 however far", Item(-1, 0, 0, -100.0f), Item(0, 0, 0, 5.0f)},
+        {"order ascending", Item(0, -3, 1, -100.0f), Item(0, 2, 0, 5.0f)},
+        {"sub-shader ascending before distance", Item(0, 0, 0, -100.0f), Item(0, 0, 1, 5.0f)},
+        {"nearer (larger) first", Item(0, 0, 1, -2.0f), Item(0, 0, 1, -7.0f)},
+        {"a NaN distance after any number", Item(0, 0, 1, -1e30f), Item(0, 0, 1, NAN)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ReplacementItemLess(c.a, c.b));
+        EXPECT_FALSE(ReplacementItemLess(c.b, c.a));
+    }
+    const ReplacementRenderItem nan = Item(0, 0, 0, NAN);
+    EXPECT_FALSE(ReplacementItemLess(nan, nan));
+}
+
+// NaN distances among many replacement items: the sort stays in its range and gives the order of
+// the same items with -infinity in their place (NaNs last in their layer and sub-shader group).
+TEST(RenderObjectSorting, ReplacementItemsWithNaNDistancesSortAsTheFarthest)
+{
+    const int count = 300;
+    std::vector<ReplacementRenderItem> items, reference;
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = (i % 3 == 0) ? NAN : (float)((i * 37) % 101) - 50.0f;
+        items.push_back(Item((int16_t)(i % 2), 0, (i / 2) % 3, d, i));
+        reference.push_back(Item((int16_t)(i % 2), 0, (i / 2) % 3, std::isnan(d) ? -INFINITY : d, i));
+    }
+    SortReplacementItems(items.data(), items.size());
+    SortReplacementItems(reference.data(), reference.size());
+    // Equal items may come in any order: compare the keys, and that every item is still there.
+    std::vector<int> seen(count, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(reference[i].sortingLayer, items[i].sortingLayer) << i;
+        ASSERT_EQ(reference[i].subShaderIndex, items[i].subShaderIndex) << i;
+        const float d = std::isnan(items[i].distance) ? -INFINITY : items[i].distance;
+        ASSERT_EQ(reference[i].distance, d) << i;
+        ++seen[items[i].materialIndex];
+    }
+    EXPECT_EQ(std::vector<int>(count, 1), seen);
 }
 
 TEST(RenderObjectSorting, ShadowCollectorKeysAndOrder)

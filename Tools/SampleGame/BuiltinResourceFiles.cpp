@@ -589,6 +589,8 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Sprites-Default.shader", "Sprites/Default", true, 10753},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},
         {"Normal-VertexLit.shader", "VertexLit", false, 10},
+        {"Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture", true, 61},
+        {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", true, 62},
     };
     return kFiles;
 }

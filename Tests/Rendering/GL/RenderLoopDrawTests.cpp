@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Rendering/ReplacementRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
@@ -348,4 +349,118 @@ TEST_F(RenderLoopDrawTest, EntriesPerSlotByQueueAndSortMode)
         EXPECT_FLOAT_EQ(6.0f, a.viewDepth);
         m_Loop->cullResults = nullptr;
     }
+}
+
+namespace
+{
+// The culled nodes drawn directly, or their render-queue entries (both lists, without a
+// replacement in the culling results): the two ways into replacement rendering.
+enum class ReplacementInput
+{
+    kNodes,
+    kEntries
+};
+
+void ClearToBlack()
+{
+    const float black[4] = {0, 0, 0, 1};
+    GetGfxDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+}
+} // namespace
+
+// With the "RenderType" tag an object is drawn only when the replacement has a sub-shader for its
+// own shader's value (all passes of it, with the object's material values); an object whose shader
+// lacks the tag, or has a value without a sub-shader, is not drawn. An empty tag draws everything
+// with sub-shader 0.
+TEST_F(RenderLoopDrawTest, ReplacementDrawsBySubShaderOfTheObjectsTagValue)
+{
+    Shader* replacement = LoadShader("ReplacementPasses.shader");
+    AddSquare(-24, 0, 5, {MakeMaterial(LoadShader("FlatColor.shader"), ColorRGBAf(1, 0, 0, 1))});
+    AddSquare(-8, 0, 5, {MakeMaterial(LoadShader("OpaqueTagged.shader"), ColorRGBAf(1, 0, 0, 1))});
+    AddSquare(8, 0, 5, {MakeMaterial(LoadShader("AlphaBlended.shader"), ColorRGBAf(1, 0, 1, 1))});
+    AddSquare(24, 0, 5, {MakeMaterial(LoadShader("CutoutTagged.shader"), ColorRGBAf(1, 0, 0, 1))});
+    GetRenderManager().SetCurrentCamera(m_Camera);
+
+    struct Case
+    {
+        ReplacementInput input;
+        const char* tag;
+        int pixels[4][3];
+    };
+    const int green = Byte(0.5f);
+    const Case cases[] = {
+        {ReplacementInput::kNodes, "", {{0, green, 0}, {0, green, 0}, {0, green, 0}, {0, green, 0}}},
+        {ReplacementInput::kNodes, "RenderType", {{0, 0, 0}, {0, green, 0}, {255, 0, 255}, {0, 0, 0}}},
+        {ReplacementInput::kEntries, "", {{0, green, 0}, {0, green, 0}, {0, green, 0}, {0, green, 0}}},
+        {ReplacementInput::kEntries, "RenderType", {{0, 0, 0}, {0, green, 0}, {255, 0, 255}, {0, 0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.input == ReplacementInput::kNodes ? "nodes, tag \"" : "entries, tag \"") + c.tag +
+                     "\"");
+        CullResults results;
+        FillResults(results);
+        m_Camera->SetupRender(Camera::kRenderFlagSetRenderTarget);
+        ClearToBlack();
+        if (c.input == ReplacementInput::kNodes)
+            RenderNodesWithReplacementShader(results.visibleNodes, replacement, c.tag);
+        else
+        {
+            BuildRenderQueueEntries(*m_Loop, results);
+            RenderObjectListArray entries(kMemTempAlloc);
+            for (const RenderQueueEntry& e : m_Loop->opaqueObjects)
+                entries.push_back(e);
+            for (const RenderQueueEntry& e : m_Loop->transparentObjects)
+                entries.push_back(e);
+            ASSERT_EQ(4u, entries.size());
+            RenderWithReplacementShader(entries, replacement, c.tag);
+            m_Loop->cullResults = nullptr;
+        }
+        const float xs[4] = {-24, -8, 8, 24};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(PixelAt(xs[i], 0, c.pixels[i][0], c.pixels[i][1], c.pixels[i][2])) << "square " << i;
+    }
+    GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+// Replacement draws go nearest first, so where two squares overlap the farther one (drawn last
+// without a depth test) shows; a higher sorting layer or order draws later whatever its distance,
+// and a NaN distance counts as the farthest.
+TEST_F(RenderLoopDrawTest, ReplacementDrawOrderFollowsLayerOrderThenDistance)
+{
+    Shader* overwrite = LoadShader("ReplacementOverwrite.shader");
+    Shader* flat = LoadShader("FlatColor.shader");
+    MeshRenderer* nearSquare = AddSquare(0, 0, 5, {MakeMaterial(flat, ColorRGBAf(1, 0, 0, 1))});
+    MeshRenderer* farSquare = AddSquare(2, 0, 8, {MakeMaterial(flat, ColorRGBAf(0, 0, 1, 1))});
+    GetRenderManager().SetCurrentCamera(m_Camera);
+
+    struct Case
+    {
+        const char* name;
+        int16_t nearLayer, nearOrder;
+        bool nearIsNaN;
+        int red, blue;
+    };
+    const Case cases[] = {
+        {"nearest first: the far square shows", 0, 0, false, 0, 255},
+        {"the near square's higher layer draws it last", 1, 0, false, 255, 0},
+        {"the near square's higher order draws it last", 0, 3, false, 255, 0},
+        {"a NaN distance draws as the farthest", 0, 0, true, 255, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        nearSquare->SetSorting(c.nearLayer, c.nearOrder);
+        farSquare->SetSorting(0, 0);
+        CullResults results;
+        FillResults(results);
+        if (c.nearIsNaN)
+            results.visibleNodes[0].worldAABB.m_Center.z = NAN;
+        m_Camera->SetupRender(Camera::kRenderFlagSetRenderTarget);
+        ClearToBlack();
+        RenderNodesWithReplacementShader(results.visibleNodes, overwrite, "");
+        EXPECT_TRUE(PixelAt(1, 0, c.red, 0, c.blue));
+        EXPECT_TRUE(PixelAt(-3, 0, 255, 0, 0)); // the near square alone
+    }
+    GetRenderManager().SetCurrentCamera(nullptr);
 }
