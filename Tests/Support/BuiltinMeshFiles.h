@@ -3,9 +3,8 @@
 // generator into a temporary folder and read back through the asset-file manager. Files of the
 // same meshes under another "m_StreamCompression" are written from the loaded ones by the data
 // writer and read back the same way. Other rows of the default resources, and the objects of the
-// built-in extra resources, load on request. Loaded
-// objects go when the scope ends, and the manager too if the scope made it. Programs using this
-// link kavra_builtin_resource_writer.
+// built-in extra resources, load on request. Loaded objects go when the scope ends, and the
+// manager too if the scope made it. Programs using this link kavra_builtin_resource_writer.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -84,6 +84,7 @@ void FillRect(int x, int y, int width, int height, const ColorRGBAf& color, floa
     gGL.glDepthFunc(GL_ALWAYS);
     gGL.glDepthMask(GL_TRUE);
     gGL.glDisable(GL_BLEND);
+    gGL.glDisable(GL_CULL_FACE);
     // No texture stage left on from earlier draws: the flat colour itself.
     gGL.glActiveTextureARB(GL_TEXTURE0);
     gGL.glDisable(GL_TEXTURE_2D);
@@ -439,15 +440,16 @@ Matrix4x4f LightProjection()
     return projection;
 }
 
-// A quad in the xy plane at z, over the rectangle, in world units (world and view identity).
+// A quad in the xy plane at z, over the rectangle, in world units (world and view identity),
+// wound clockwise as seen from the origin: the engine's front faces.
 void DrawWorldQuad(float x0, float y0, float x1, float y1, float z)
 {
     GfxDeviceGL& device = TestGLDevice();
     device.ImmediateBegin(kPrimitiveQuads);
     device.ImmediateVertex(x0, y0, z);
-    device.ImmediateVertex(x1, y0, z);
-    device.ImmediateVertex(x1, y1, z);
     device.ImmediateVertex(x0, y1, z);
+    device.ImmediateVertex(x1, y1, z);
+    device.ImmediateVertex(x1, y0, z);
     device.ImmediateEnd();
 }
 } // namespace
