@@ -5,6 +5,7 @@
 // computed from the matrices they are given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -546,6 +547,10 @@ struct CollectorRow
     bool native;
     int cascades;
     bool spheres;
+    // "_LightShadowData" (1 - strength, unused, fade scale, fade offset) and
+    // "kavra_ShadowFadeCenterAndType".
+    Vector4f shadowData{0.0f, 1.0f, 0.0f, 0.0f};
+    Vector4f fadeCenterAndType{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 const CollectorRow kCollectorRows[] = {
@@ -555,7 +560,23 @@ const CollectorRow kCollectorRows[] = {
     {"two cascades by split distance, depth texture", false, 2, false},
     {"two cascades by split sphere, native compare", true, 2, true},
     {"two cascades by split sphere, depth texture", false, 2, true},
+    {"strength 0.75: the shadow keeps 0.25 of the light", true, 1, false, Vector4f(0.25f, 1.0f, 0.0f, 0.0f)},
+    {"faded by view depth, halfway at depth 5", true, 1, false, Vector4f(0.0f, 1.0f, 0.2f, -0.5f)},
+    // About 0.2 at distance 10 (by view depth 5 it would be none).
+    {"faded by the distance from the fade centre", false, 1, false, Vector4f(0.0f, 1.0f, 0.1f, -0.8f),
+     Vector4f(0.0f, 0.0f, 5.0f, 1.0f)},
 };
+
+// The shadow term the collector gives a point whose raw comparison is lit (1) or shadowed (0).
+float CollectedShadow(const CollectorRow& row, float raw, const Vector3f& world)
+{
+    const Vector4f& data = row.shadowData;
+    const Vector4f& c = row.fadeCenterAndType;
+    const float dx = world.x - c.x, dy = world.y - c.y, dz = world.z - c.z;
+    const float distance = c.w != 0.0f ? std::sqrt(dx * dx + dy * dy + dz * dz) : -world.z;
+    const float fade = std::clamp(distance * data.z + data.w, 0.0f, 1.0f);
+    return std::clamp(std::max(raw, data.x) + fade, 0.0f, 1.0f);
+}
 
 // x to shadow-map u as scale x + offset, the receiver's map depth 0.6.
 Matrix4x4f WorldToShadow(float scale, float offset)
@@ -577,7 +598,8 @@ Matrix4x4f WorldToShadow(float scale, float offset)
 // where it is not, choosing the cascade (and so the matrix) per pixel; g and b hold the view depth.
 // With one cascade the whole screen (view depth 5) maps across the map: left shadowed, right lit.
 // With two, the left half (depth 5) is in cascade 0, whose matrix maps it into the lit tile, and
-// the right half (depth 15) in cascade 1, which maps it into the shadowed tile.
+// the right half (depth 15) in cascade 1, which maps it into the shadowed tile. The light's
+// strength lifts the shadow and the fade towards the shadow distance brightens it.
 TEST_F(ShadowPixels, CollectorPassComparesWithTheCascadesShadowMap)
 {
     GfxDeviceGL& device = TestGLDevice();
@@ -637,8 +659,8 @@ TEST_F(ShadowPixels, CollectorPassComparesWithTheCascadesShadowMap)
             SetBuiltinVectorValue("kavra_ShadowSplitSpheres2", Vector4f(0, 0, 0, -INFINITY));
             SetBuiltinVectorValue("kavra_ShadowSplitSpheres3", Vector4f(0, 0, 0, -INFINITY));
             SetBuiltinVectorValue("kavra_ShadowSplitSqRadii", Vector4f(2.0f, 2.0f, -INFINITY, -INFINITY));
-            SetBuiltinVectorValue("_LightShadowData", Vector4f(0.0f, 1.0f, 0.0f, 0.0f));
-            SetBuiltinVectorValue("kavra_ShadowFadeCenterAndType", Vector4f(0, 0, 0, 0));
+            SetBuiltinVectorValue("_LightShadowData", row.shadowData);
+            SetBuiltinVectorValue("kavra_ShadowFadeCenterAndType", row.fadeCenterAndType);
             SetBuiltinVectorValue("_ProjectionParams", Vector4f(1.0f, 0.1f, 100.0f, 0.01f));
             ShaderLang::GetGlobalPropertySheet().SetTextureByID(shadowMapTexture.index, map->GetTextureID(), 64, 64,
                                                                 1.0f / 64, 1.0f / 64, 1.0f, 1.0f);
@@ -655,16 +677,20 @@ TEST_F(ShadowPixels, CollectorPassComparesWithTheCascadesShadowMap)
             DrawWorldQuad(-1, -1, 0, 1, -5.0f);
             DrawWorldQuad(0, -1, 1, 1, -rightDepth);
 
-            const int left = row.cascades == 1 ? 0 : 255;
-            const int right = row.cascades == 1 ? 255 : 0;
+            const float leftRaw = row.cascades == 1 ? 0.0f : 1.0f;
+            const float rightRaw = row.cascades == 1 ? 1.0f : 0.0f;
             const EncodedDepth leftDepth = EncodeDepth(0.05f), rightEncoded = EncodeDepth(rightDepth / 100.0f);
             for (int y : {4, kHeight / 2, kHeight - 4})
-            {
-                EXPECT_TRUE(PixelNear(ReadTargetPixel(5, y), left, leftDepth.g, leftDepth.b, 0, 2));
-                EXPECT_TRUE(PixelNear(ReadTargetPixel(kWidth / 2 - 2, y), left, leftDepth.g, leftDepth.b, 0, 2));
-                EXPECT_TRUE(PixelNear(ReadTargetPixel(kWidth / 2 + 2, y), right, rightEncoded.g, rightEncoded.b, 0, 2));
-                EXPECT_TRUE(PixelNear(ReadTargetPixel(kWidth - 5, y), right, rightEncoded.g, rightEncoded.b, 0, 2));
-            }
+                for (int x : {5, kWidth / 2 - 2, kWidth / 2 + 2, kWidth - 5})
+                {
+                    const bool isLeft = x < kWidth / 2;
+                    const Vector3f world((x + 0.5f) * 2.0f / kWidth - 1.0f, (y + 0.5f) * 2.0f / kHeight - 1.0f,
+                                         isLeft ? -5.0f : -rightDepth);
+                    const int expected =
+                        (int)std::lround(CollectedShadow(row, isLeft ? leftRaw : rightRaw, world) * 255.0f);
+                    const EncodedDepth& depth = isLeft ? leftDepth : rightEncoded;
+                    EXPECT_TRUE(PixelNear(ReadTargetPixel(x, y), expected, depth.g, depth.b, 0, 2)) << x << ", " << y;
+                }
             UnbindPrograms();
             RenderTexture::SetActive(nullptr);
             device.InvalidateState();
