@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
+#include "Runtime/Lighting/ScreenSpaceShadows.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
@@ -128,6 +129,7 @@ void InstallLightingHooks()
     hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
     hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
     hooks.setShadowKeywords = &SetShadowsKeywords;
+    hooks.blurScreenSpaceShadows = &BlurActiveLightScreenSpaceShadows;
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);

@@ -587,6 +587,8 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
 {
     static const std::vector<BuiltinShaderFile> kFiles = {
         {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Shadow-ScreenBlur.shader", "Hidden/Shadow-ScreenBlur", true, 60},
+        {"Shadow-ScreenBlurRotated.shader", "Hidden/Shadow-ScreenBlurRotated", true, 67},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},
         {"Normal-VertexLit.shader", "VertexLit", false, 10},
         {"Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture", true, 61},
