@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
+#include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -128,6 +129,7 @@ void InstallLightingHooks()
     hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
     hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
     hooks.setShadowKeywords = &SetShadowsKeywords;
+    InstallShadowMapHooks(hooks);
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
