@@ -492,6 +492,72 @@ TEST_F(ShadowPixels, MapSizesAndThePoolHandOver)
     RenderTexture::SetActive(nullptr);
 }
 
+// A scene (nearly) flat across the light, a flat caster on a flat receiver under a light straight
+// down, leaves almost no depth range to fit: the map still gets finite matrices. Spot and point
+// lights without reach give no map and take no texture.
+TEST_F(ShadowPixels, DegenerateLightsAndScenesGiveFiniteMatricesOrNoMap)
+{
+    AddMesh("tile", NewBoxMesh(Vector3f(1, 0, 1)), Vector3f(0, 0, 0), true);
+    Light& sun = AddLight(kLightDirectional, Vector3f(0, 10, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), kPi / 2));
+    AddCamera();
+    Level().shadowCascades = 1;
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    const int inUse = pool.GetInUseCount();
+    const MinMaxAABB flat(Vector3f(-1, 0, -1), Vector3f(1, 0, 1));
+    struct Row
+    {
+        int32_t projection;
+    };
+    for (const Row row : {Row{0}, Row{1}})
+    {
+        SCOPED_TRACE(row.projection);
+        Level().shadowProjection = row.projection;
+        CullResults results;
+        m_Camera->Cull(results);
+        ASSERT_NE(nullptr, results.shadowCullData);
+        ASSERT_EQ(1u, results.activeLights.lights.size());
+        ShadowCascadeInfo info;
+        info.cullData = *static_cast<const ShadowCullData*>(results.shadowCullData);
+        Matrix4x4f matrices[4];
+        RenderTexture* map = RenderShadowMap(info, results.activeLights.lights[0], flat, matrices);
+        ASSERT_NE(nullptr, map);
+        // Close fit clips the view to the receivers, which leaves nothing of a flat box: the
+        // cascade stays unfitted (identity). Stable fit fits it.
+        EXPECT_EQ(row.projection == 0, matrices[0].IsIdentity());
+        for (int e = 0; e < 16; ++e)
+            EXPECT_TRUE(std::isfinite(matrices[0][e])) << e;
+        pool.ReleaseTempBuffer(map);
+    }
+    sun.SetShadowType(kShadowNone);
+
+    for (int32_t type : {kLightSpot, kLightPoint})
+    {
+        SCOPED_TRACE(type);
+        Light& light = AddLight(type, Vector3f(0, 3, 0), AxisAngleToQuaternion(Vector3f(1, 0, 0), kPi / 2));
+        light.SetRange(5.0f);
+        CullResults results;
+        m_Camera->Cull(results);
+        ASSERT_NE(nullptr, results.shadowCullData);
+        const ActiveLight* active = nullptr;
+        for (const ActiveLight& a : results.activeLights.lights)
+            if (a.light == &light)
+                active = &a;
+        ASSERT_NE(nullptr, active);
+        ShadowCascadeInfo info;
+        info.cullData = *static_cast<const ShadowCullData*>(results.shadowCullData);
+        Matrix4x4f matrices[4];
+        RenderTexture* map = RenderShadowMap(info, *active, flat, matrices);
+        ASSERT_NE(nullptr, map);
+        pool.ReleaseTempBuffer(map);
+        // A range of 0 (or a damaged negative one) reaches nothing.
+        light.SetRange(0.0f);
+        EXPECT_EQ(nullptr, RenderShadowMap(info, *active, flat, matrices));
+        EXPECT_EQ(inUse, pool.GetInUseCount());
+        light.SetShadowType(kShadowNone);
+    }
+    RenderTexture::SetActive(nullptr);
+}
+
 // A level with a shadowed directional light as the data writer stores it, loaded as the player
 // loads a level; the cube and floor made afterwards show its shadow.
 TEST_F(ShadowPixels, AShadowedLightFromALevelFileCastsItsShadow)
