@@ -406,6 +406,9 @@ public:
     void SetActiveRenderTexture(Texture* texture) { m_ActiveRenderTexture = texture; }
     int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
     void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+    // Bytes of the device textures uploaded so far; devices that do not count them answer 0 (the
+    // threaded client too: the count lives on the worker's device).
+    virtual uint64_t GetTextureMemoryBytes() const { return 0; }
 
 protected:
     BuiltinShaderValues m_BuiltinParamValues;

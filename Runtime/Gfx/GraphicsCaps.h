@@ -58,6 +58,8 @@ struct GraphicsCaps
     // Directional shadows are collected into a screen-space texture (the OpenGL device always does).
     bool collectsShadowsInScreenSpace = false;
     bool noNativeSpotShadows = false;
+    // Shadow maps must be sampled with point filtering (clear on OpenGL).
+    bool noBilinearShadowMaps = false;
     bool noStencilInDepthRT = false;
     bool oldSystemVersion = false;
     int glVersionNumber = 0; // major * 10 + minor

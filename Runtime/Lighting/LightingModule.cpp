@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
+#include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -130,6 +131,7 @@ void InstallLightingHooks()
     hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
     hooks.setShadowKeywords = &SetShadowsKeywords;
     hooks.blurScreenSpaceShadows = &BlurActiveLightScreenSpaceShadows;
+    InstallShadowMapHooks(hooks);
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);

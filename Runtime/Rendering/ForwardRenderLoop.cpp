@@ -432,8 +432,12 @@ RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTextur
     }
     SortShadowCollectorData(records, recordCount);
 
-    RenderTexture* current = RenderTexture::GetActive();
-    const bool reuseDepth = current != nullptr && current->GetDepthFormat() != 0 && current->GetAntiAliasing() <= 1;
+    // The camera's own target: the active one is the shadow map just rendered.
+    RenderTexture* current = camera.GetCurrentRenderTexture();
+    if (current != nullptr && !current->IsCreated())
+        current->Create();
+    const bool reuseDepth = current != nullptr && current->IsCreated() && current->GetDepthFormat() != 0 &&
+                            current->GetAntiAliasing() <= 1;
     RenderTexture* collected = nullptr;
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         collected = pool->GetTempBuffer(-1, -1, reuseDepth ? 0 : 2, 0, 0, 1, 1);
@@ -441,6 +445,8 @@ RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTextur
     {
         if (reuseDepth)
         {
+            if (!collected->IsCreated())
+                collected->Create();
             const SurfaceHandle color = collected->GetColorSurface();
             RenderTexture::SetActiveSurfaces(1, &color, current->GetDepthSurface(), collected, 0, -1, 0);
         }
