@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
+#include "Runtime/Rendering/VertexLitRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -173,12 +174,15 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     BuildRenderQueueEntries(loop, results);
     const bool linear = GetActiveColorSpace() == 1;
 
-    // Opaque phase. The vertex-lit and deferred-lighting loops are not built yet: their paths draw
-    // with the forward loop, which falls back to vertex-lit sub-shaders by itself.
+    // Opaque phase. The deferred-lighting loop is not built yet: its path draws with the forward
+    // loop, which falls back to vertex-lit sub-shaders by itself.
     loop.queueRangeMin = kQueueIndexMin;
     loop.queueRangeMax = kTransparentQueueIndexMin;
-    (void)path;
-    RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
+    const bool vertexLit = path != kRenderPathForward && path != kRenderPathDeferredLighting;
+    if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.opaqueObjects, true, linear, true);
+    else
+        RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
 
     device.SetSRGBWrite(linear);
     loop.camera->DrawSkyboxIfNeeded();
@@ -188,7 +192,10 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     // Transparent phase.
     loop.queueRangeMin = kTransparentQueueIndexMin;
     loop.queueRangeMax = kQueueIndexMax;
-    RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
+    if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.transparentObjects, false, linear, false);
+    else
+        RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
 
     loop.cullResults = nullptr;
     loop.shadowCullData = nullptr;
