@@ -317,6 +317,10 @@ private:
     bool m_IsRendering = false;
 };
 
+// The world-to-camera matrix of cube face face (0..5, the cube-map face order) for a camera at
+// position.
+Matrix4x4f CubemapFaceWorldToCameraMatrix(int32_t face, const Vector3f& position);
+
 template<class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)
 {

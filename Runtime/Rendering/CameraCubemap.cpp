@@ -20,9 +20,11 @@ constexpr float kCubeFaceRows[6][3][3] = {
     {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
 };
+} // namespace
 
-Matrix4x4f FaceWorldToCamera(int32_t face, const Vector3f& position)
+Matrix4x4f CubemapFaceWorldToCameraMatrix(int32_t face, const Vector3f& position)
 {
+    face = face < 0 ? 0 : face > 5 ? 5 : face;
     Matrix4x4f rotation;
     rotation.SetIdentity();
     for (int row = 0; row < 3; ++row)
@@ -34,7 +36,6 @@ Matrix4x4f FaceWorldToCamera(int32_t face, const Vector3f& position)
     MultiplyMatrices4x4(rotation, translation, result);
     return result;
 }
-} // namespace
 
 // What a cube-map render changes on the camera and the device, to put back.
 struct CubemapRenderState
@@ -94,7 +95,7 @@ bool Camera::BeginCubemapRender(RenderTexture* target, CubemapRenderState& state
 
 void Camera::RenderCubemapFace(int32_t face, const Vector3f& position)
 {
-    SetWorldToCameraMatrix(FaceWorldToCamera(face, position));
+    SetWorldToCameraMatrix(CubemapFaceWorldToCameraMatrix(face, position));
     CullResults results;
     CullingOptions options;
     options.camera = this;
