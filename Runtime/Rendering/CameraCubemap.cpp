@@ -139,7 +139,9 @@ bool Camera::RenderToCubemap(Cubemap* cubemap, int32_t faceMask)
 
     const int32_t size = cubemap->GetDataWidth();
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    RenderTexture* temporary = pool != nullptr ? pool->GetTempBuffer(size, size, 1, kRTFormatARGB32, 0, 0, 1) : nullptr;
+    // The pool reads a size of 0 as the camera's: a cube map without faces gets no texture.
+    RenderTexture* temporary =
+        pool != nullptr && size > 0 ? pool->GetTempBuffer(size, size, 1, kRTFormatARGB32, 0, 0, 1) : nullptr;
     if (temporary == nullptr)
     {
         ErrorString("Error while rendering to cubemap - failed to get temporary render texture");
@@ -179,6 +181,9 @@ bool Camera::RenderToCubemapRenderTexture(RenderTexture* texture, int32_t faceMa
         return false;
     }
     if (!RenderTexture::IsEnabled() || !GetGraphicsCaps().supportsRenderToCubemap)
+        return false;
+    // A texture the device cannot make would leave the faces drawn into the screen.
+    if (texture->EnsureCreated() == nullptr)
         return false;
     CubemapRenderState state;
     if (!BeginCubemapRender(texture, state))

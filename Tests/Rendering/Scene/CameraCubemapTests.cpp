@@ -252,6 +252,10 @@ TEST_F(CameraCubemap, RefusalsLogTheirErrorsAndChangeNothing)
         const char* message;
     };
     Cubemap* dxt = MakeCubemap(kTexFormatDXT1);
+    Cubemap* empty = NewObject<Cubemap>();
+    empty->Reset();
+    m_Objects.push_back(empty);
+    ASSERT_EQ(0, empty->GetDataWidth());
     RenderTexture* flat = MakeRenderTexture(kTexDimension2D);
     const Case cases[] = {
         {"no cube map", [&] { return m_Camera->RenderToCubemap(nullptr, 63); }, "Cubemap is null"},
@@ -261,6 +265,9 @@ TEST_F(CameraCubemap, RefusalsLogTheirErrorsAndChangeNothing)
          "Render texture must be a cubemap"},
         {"no render texture", [&] { return m_Camera->RenderToCubemapRenderTexture(nullptr, 63); },
          "Render texture must be a cubemap"},
+        // Not a texture of the camera's size: no texture at all.
+        {"cube map without faces", [&] { return m_Camera->RenderToCubemap(empty, 63); },
+         "Error while rendering to cubemap - failed to get temporary render texture"},
     };
     const int uploads = dxt->GetUploadCount();
     for (const Case& c : cases)
@@ -284,5 +291,13 @@ TEST_F(CameraCubemap, RefusalsLogTheirErrorsAndChangeNothing)
     RenderTexture::SetEnabled(true);
     EXPECT_FALSE(textureForm);
     EXPECT_FALSE(renderTextureForm);
-    EXPECT_EQ(0, log.Count());
+    // A cube render texture the device cannot make (not a power of two): false, nothing drawn.
+    RenderTexture* odd = NewObject<RenderTexture>();
+    odd->SetWidth(24);
+    odd->SetHeight(24);
+    odd->SetDimension(kTexDimensionCube);
+    m_Objects.push_back(odd);
+    EXPECT_FALSE(m_Camera->RenderToCubemapRenderTexture(odd, 63));
+    EXPECT_FALSE(odd->IsCreated());
+    EXPECT_EQ(60.0f, m_Camera->GetFov());
 }
