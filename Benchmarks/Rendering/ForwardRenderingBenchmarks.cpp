@@ -622,11 +622,28 @@ struct CubemapScene
             camera->SetFov(90.0f);
             camera->SetAspect(1.0f);
             camera->SetWorldToCameraMatrix(CubemapFaceWorldToCameraMatrix(face, position));
-            camera->StandaloneRender(0, nullptr, std::string());
+            camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
         }
         camera->ResetWorldToCameraMatrix();
         camera->SetTargetTexture(nullptr);
         gGL.glFinish();
+    }
+    // Pixels of a face (of the cube texture, or the 2D texture of that face) that are not the clear
+    // colour.
+    int CountCovered(RenderTexture* texture, int face) const
+    {
+        RenderTexture::SetActive(texture, 0, texture == cube ? face : -1);
+        std::vector<uint8_t> pixels((size_t)kSide * kSide * 4);
+        GetGfxDevice().CaptureScreenshot(0, 0, kSide, kSide, pixels.data());
+        RenderTexture::SetActive(nullptr);
+        const int clear[3] = {(int)std::lround(kClearColor.r * 255), (int)std::lround(kClearColor.g * 255),
+                              (int)std::lround(kClearColor.b * 255)};
+        int covered = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            if (std::abs(pixels[i] - clear[0]) > 2 || std::abs(pixels[i + 1] - clear[1]) > 2 ||
+                std::abs(pixels[i + 2] - clear[2]) > 2)
+                ++covered;
+        return covered;
     }
 };
 
@@ -650,6 +667,19 @@ void BM_CubemapRenderTexture_OverSixRenders(benchmark::State& state)
     EngineFrame();
     scene.RenderCube();
     scene.RenderSixFaces();
+    // Both sides draw every wall on its face.
+    int cubeCovered = 0, faceCovered = 0;
+    for (int face = 0; face < 6; ++face)
+    {
+        const int a = scene.CountCovered(scene.cube, face), b = scene.CountCovered(scene.faces[face], face);
+        if (a == 0 || b == 0)
+        {
+            state.SkipWithError("a face drew nothing");
+            return;
+        }
+        cubeCovered += a;
+        faceCovered += b;
+    }
     const int drawCalls = [&] {
         GfxDevice& device = GetGfxDevice();
         device.ResetFrameStats();
@@ -676,6 +706,7 @@ void BM_CubemapRenderTexture_OverSixRenders(benchmark::State& state)
     state.counters["six_2d_ms"] = faceSeconds * 1000.0 / n;
     state.counters["time_ratio"] = faceSeconds > 0.0 ? cubeSeconds / faceSeconds : 0.0;
     state.counters["draw_calls"] = drawCalls;
+    state.counters["covered_ratio"] = (double)cubeCovered / (double)faceCovered;
 }
 BENCHMARK(BM_CubemapRenderTexture_OverSixRenders)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

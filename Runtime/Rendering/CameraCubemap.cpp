@@ -20,6 +20,19 @@ constexpr float kCubeFaceRows[6][3][3] = {
     {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
 };
+
+// Whether the face's view mirrors the scene against an ordinary camera's view (whose world-to-camera
+// matrix has determinant -1): those faces draw with reversed back-face culling. The table's side
+// faces do; its two z faces are plain rotations of an ordinary view, and reversing their culling
+// would show the back faces of one-sided geometry.
+bool FaceIsMirrored(int32_t face)
+{
+    const float(&r)[3][3] = kCubeFaceRows[face];
+    const float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                      r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                      r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    return det > 0.0f;
+}
 } // namespace
 
 Matrix4x4f CubemapFaceWorldToCameraMatrix(int32_t face, const Vector3f& position)
@@ -95,6 +108,7 @@ bool Camera::BeginCubemapRender(RenderTexture* target, CubemapRenderState& state
 
 void Camera::RenderCubemapFace(int32_t face, const Vector3f& position)
 {
+    GetGfxDevice().SetFlipFrontFace(FaceIsMirrored(face));
     SetWorldToCameraMatrix(CubemapFaceWorldToCameraMatrix(face, position));
     CullResults results;
     CullingOptions options;
@@ -155,7 +169,6 @@ bool Camera::RenderToCubemap(Cubemap* cubemap, int32_t faceMask)
     }
     GfxDevice& device = GetGfxDevice();
     RenderTexture::SetActive(temporary, 0, -1);
-    device.SetFlipFrontFace(true);
     const Vector3f position = GetPosition();
     for (int32_t face = 0; face < Cubemap::kFaceCount; ++face)
     {
@@ -196,7 +209,6 @@ bool Camera::RenderToCubemapRenderTexture(RenderTexture* texture, int32_t faceMa
             continue;
         m_TargetCubeFace = face;
         RenderTexture::SetActive(texture, 0, face);
-        device.SetFlipFrontFace(true);
         RenderCubemapFace(face, position);
     }
     EndCubemapRender(state);

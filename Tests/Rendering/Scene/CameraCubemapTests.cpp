@@ -1,7 +1,8 @@
 // A camera rendering its surroundings into cube maps in the whole engine on the OpenGL device
 // (llvmpipe): a cube of its own colour on each axis around the camera lands at the centre of the
 // face that looks at it, read back into a Cubemap's faces or read from a cube render texture's
-// faces; faces outside the mask keep their content; the camera's settings come back; and the
+// faces; faces outside the mask keep their content; one-sided geometry shows on each face as in an
+// ordinary render of that view; the camera's settings come back; and the
 // refusals log their errors and change nothing.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
@@ -31,6 +33,8 @@
 namespace
 {
 constexpr int kFaceSize = 32;
+const char kOneSided[] = "Shader \"Tests/CubeOneSided\" { SubShader { Pass { Cull Back Lighting Off Fog { Mode Off } "
+                         "Color (1,1,1,1) } } }";
 const char kFlatColor[] = "Shader \"Tests/CubeFlat\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
                           "SubShader { Pass { Cull Off Lighting Off Fog { Mode Off } Color [_Color] } } }";
 
@@ -144,6 +148,37 @@ protected:
     {
         const ColorRGBAf c = cubemap.GetPixel(face, kFaceSize / 2, kFaceSize / 2);
         return PixelNear(Pixel{Byte(c.r), Byte(c.g), Byte(c.b), 255}, r, g, b, 255, 2);
+    }
+
+    // A one-sided white square at (0, 0, 3), in front of the +z cube, in one winding or the other.
+    GameObject* AddSquare(bool reversed)
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        EXPECT_TRUE(shader->SetScript(kOneSided));
+        m_Objects.push_back(shader);
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShader(shader);
+        m_Objects.push_back(material);
+        Mesh* mesh = NewObject<Mesh>();
+        const Vector3f corners[] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+        EXPECT_TRUE(mesh->SetVertices(corners, 4));
+        const uint32_t front[] = {0, 1, 2, 0, 2, 3}, back[] = {0, 2, 1, 0, 3, 2};
+        EXPECT_TRUE(mesh->SetIndices(reversed ? back : front, 6, 0, kMeshTopologyTriangles));
+        mesh->RecalculateBounds();
+        m_Objects.push_back(mesh);
+        GameObject* gameObject = NewGameObject("square");
+        GetTransform(*gameObject)->SetPosition(Vector3f(0, 0, 3));
+        MeshFilter* filter = NewObject<MeshFilter>();
+        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
+        gameObject->AttachComponent(*filter);
+        gameObject->AttachComponent(*renderer);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        GetPlayerFrameSteps().renderManagerEndFrameUpdate();
+        return gameObject;
     }
 
     BuiltinMeshFiles m_Builtins;
@@ -300,4 +335,56 @@ TEST_F(CameraCubemap, RefusalsLogTheirErrorsAndChangeNothing)
     EXPECT_FALSE(m_Camera->RenderToCubemapRenderTexture(odd, 63));
     EXPECT_FALSE(odd->IsCreated());
     EXPECT_EQ(60.0f, m_Camera->GetFov());
+}
+
+// Faces are drawn with reversed back-face culling: a one-sided square in front of the camera shows
+// on the cube face looking at it exactly when an ordinary render of the same view (90 degrees,
+// aspect 1) shows it, in either winding.
+TEST_F(CameraCubemap, OneSidedGeometryShowsAsInAnOrdinaryRender)
+{
+    RenderTexture* flat = MakeRenderTexture(kTexDimension2D);
+    RenderTexture* cube = MakeRenderTexture(kTexDimensionCube);
+    const float quarter = 3.14159265f * 0.5f;
+    for (int face = 0; face < 6; ++face)
+    {
+        // The rotation that turns the camera's forward (+z) to the face's direction.
+        Quaternionf rotation(0, 0, 0, 1);
+        for (const Quaternionf& candidate :
+             {AxisAngleToQuaternion(Vector3f(0, 1, 0), quarter), AxisAngleToQuaternion(Vector3f(0, 1, 0), -quarter),
+              AxisAngleToQuaternion(Vector3f(1, 0, 0), quarter), AxisAngleToQuaternion(Vector3f(1, 0, 0), -quarter),
+              AxisAngleToQuaternion(Vector3f(0, 1, 0), 2.0f * quarter), Quaternionf(0, 0, 0, 1)})
+        {
+            GetTransform(m_Camera->GetGameObject())->SetRotation(candidate);
+            if (Magnitude(-m_Camera->GetCameraToWorldMatrix().GetAxisZ() - kFaces[face].direction) < 1e-4f)
+                rotation = candidate;
+        }
+        GetTransform(m_Camera->GetGameObject())->SetRotation(rotation);
+        ASSERT_LT(Magnitude(-m_Camera->GetCameraToWorldMatrix().GetAxisZ() - kFaces[face].direction), 1e-4f) << face;
+        int shown = 0;
+        for (bool reversed : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "face " << face << (reversed ? " reversed" : ""));
+            GameObject* square = AddSquare(reversed);
+            GetTransform(*square)->SetPosition(kFaces[face].direction * 3.0f);
+            GetTransform(*square)->SetRotation(rotation);
+            GetPlayerFrameSteps().renderManagerEndFrameUpdate();
+            m_Camera->SetTargetTexture(flat);
+            m_Camera->SetFov(90.0f);
+            m_Camera->SetAspect(1.0f);
+            m_Camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
+            m_Camera->SetTargetTexture(nullptr);
+            RenderTexture::SetActive(flat);
+            const Pixel ordinary = ReadPixel(kFaceSize / 2, kFaceSize / 2);
+            ASSERT_TRUE(m_Camera->RenderToCubemapRenderTexture(cube, 1 << face));
+            RenderTexture::SetActive(cube, 0, face);
+            EXPECT_TRUE(PixelNear(ReadPixel(kFaceSize / 2, kFaceSize / 2), ordinary.r, ordinary.g, ordinary.b, 255));
+            RenderTexture::SetActive(nullptr);
+            shown += ordinary.r == 255 && ordinary.g == 255 && ordinary.b == 255 ? 1 : 0;
+            DeleteGameObjectTree(square);
+            GetSceneHooks().applyPendingRemovals();
+            Renderer::ProcessPendingSceneUpdates();
+        }
+        // One winding faces the camera, the other does not (the face's cube shows behind it).
+        EXPECT_EQ(1, shown) << face;
+    }
 }
