@@ -18,7 +18,10 @@
 //   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
 //   engine faster). Godot's own frame time comes from GodotPeer/Main.gd (its average over 100
 //   frames after 30 of warm-up); the peer is refused when Godot did not report llvmpipe.
-// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL or --benchmark_filter=GodotPeer).
+// - a camera's surroundings into a cube render texture against six standalone renders of the same
+//   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer or
+// --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
