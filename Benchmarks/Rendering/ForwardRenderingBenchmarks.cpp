@@ -24,8 +24,10 @@
 //   and per cascade the cubes whose bounds touch its volume (what the engine's cascade masks keep).
 //   The engine's side includes the caster culling, the cascade fit, the sort and the batching.
 //   Goal for 1,000 cubes: at most 1.3x the raw side (time_ratio).
-// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer or
-// --benchmark_filter=ShadowMap).
+// - a camera's surroundings into a cube render texture against six standalone renders of the same
+//   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer,
+// --benchmark_filter=ShadowMap or --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -71,6 +73,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
+#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 
 namespace
@@ -534,6 +537,197 @@ void BM_ForwardFrame_OverRawGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ForwardFrame_OverRawGL)->Arg(1000)->Arg(10000)->ArgName("cubes")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// A camera's surroundings into a 256x256 cube render texture (six faces, Camera::
+// RenderToCubemapRenderTexture) against six standalone renders of the same camera into six 256x256
+// 2D render textures with the same face views (90 degrees, aspect 1). The scene: a 10x10 wall of
+// Diffuse cubes on each of the six axes, 20 units out. Goal: cube side at most 1.15x the 2D side
+// (time_ratio). Run: build/Benchmarks/BenchRendering --benchmark_filter=Cubemap.
+struct CubemapScene
+{
+    static constexpr int kSide = 256, kPerWall = 10;
+    std::vector<GameObject*> objects;
+    Camera* camera = nullptr;
+    RenderTexture* cube = nullptr;
+    RenderTexture* faces[6] = {};
+    const char* error = nullptr;
+
+    static RenderTexture* MakeTarget(int dimension)
+    {
+        RenderTexture* texture =
+            static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->SetWidth(kSide);
+        texture->SetHeight(kSide);
+        texture->SetDepthFormat(1);
+        texture->SetDimension(dimension);
+        texture->PostLoad(kPostLoadCreated);
+        return texture->Create() ? texture : nullptr;
+    }
+
+    explicit CubemapScene(Engine& engine)
+    {
+        const Vector3f axes[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                  Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+        for (const Vector3f& axis : axes)
+        {
+            // Two directions across the wall.
+            const Vector3f u = axis.x != 0.0f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
+            const Vector3f v = axis.z != 0.0f ? Vector3f(0, 1, 0) : (axis.x != 0.0f ? Vector3f(0, 0, 1) : Vector3f(0, 0, 1));
+            for (int i = 0; i < kPerWall * kPerWall; ++i)
+            {
+                GameObject* object = CreateGameObject("Cube", "MeshFilter", "MeshRenderer", nullptr);
+                if (object == nullptr)
+                {
+                    error = "the cubes could not be created";
+                    return;
+                }
+                objects.push_back(object);
+                const float a = ((float)(i % kPerWall) - 4.5f) * 2.5f, b = ((float)(i / kPerWall) - 4.5f) * 2.5f;
+                TransformOf(*object)->SetPosition(axis * 20.0f + u * a + v * b);
+                static_cast<MeshFilter*>(object->QueryComponent(ClassID_MeshFilter))->SetSharedMesh(PPtr<Mesh>(engine.cube));
+                Renderer* renderer = static_cast<Renderer*>(object->QueryComponent(ClassID_Renderer));
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(PPtr<Material>(engine.material), 0);
+            }
+        }
+        GameObject* cameraObject = CreateGameObject("Cube camera", "Camera", nullptr);
+        camera = cameraObject != nullptr ? static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera)) : nullptr;
+        if (camera == nullptr)
+        {
+            error = "no camera";
+            return;
+        }
+        objects.push_back(cameraObject);
+        camera->SetBackgroundColor(kClearColor);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetNear(kNear);
+        camera->SetFar(kFar);
+        // Drawn only on demand, never by the frame's camera pass.
+        camera->SetEnabled(false);
+        cube = MakeTarget(kTexDimensionCube);
+        for (RenderTexture*& face : faces)
+            face = MakeTarget(kTexDimension2D);
+        for (RenderTexture* face : faces)
+            if (cube == nullptr || face == nullptr)
+                error = "the render textures could not be created";
+    }
+    ~CubemapScene()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectHighLevel(object, true);
+        if (GetSceneHooks().applyPendingRemovals != nullptr)
+            GetSceneHooks().applyPendingRemovals();
+        Renderer::ProcessPendingSceneUpdates();
+        for (RenderTexture* texture : faces)
+            if (texture != nullptr)
+                DestroyObjectHighLevel(texture, true);
+        if (cube != nullptr)
+            DestroyObjectHighLevel(cube, true);
+    }
+
+    void RenderCube()
+    {
+        camera->RenderToCubemapRenderTexture(cube, 63);
+        gGL.glFinish();
+    }
+    // The same six views as standalone renders, each into its own texture.
+    void RenderSixFaces()
+    {
+        const Vector3f position = camera->GetPosition();
+        for (int face = 0; face < 6; ++face)
+        {
+            camera->SetTargetTexture(faces[face]);
+            camera->SetFov(90.0f);
+            camera->SetAspect(1.0f);
+            camera->SetWorldToCameraMatrix(CubemapFaceWorldToCameraMatrix(face, position));
+            camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
+        }
+        camera->ResetWorldToCameraMatrix();
+        camera->SetTargetTexture(nullptr);
+        gGL.glFinish();
+    }
+    // Pixels of a face (of the cube texture, or the 2D texture of that face) that are not the clear
+    // colour.
+    int CountCovered(RenderTexture* texture, int face) const
+    {
+        RenderTexture::SetActive(texture, 0, texture == cube ? face : -1);
+        std::vector<uint8_t> pixels((size_t)kSide * kSide * 4);
+        GetGfxDevice().CaptureScreenshot(0, 0, kSide, kSide, pixels.data());
+        RenderTexture::SetActive(nullptr);
+        const int clear[3] = {(int)std::lround(kClearColor.r * 255), (int)std::lround(kClearColor.g * 255),
+                              (int)std::lround(kClearColor.b * 255)};
+        int covered = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            if (std::abs(pixels[i] - clear[0]) > 2 || std::abs(pixels[i + 1] - clear[1]) > 2 ||
+                std::abs(pixels[i + 2] - clear[2]) > 2)
+                ++covered;
+        return covered;
+    }
+};
+
+void BM_CubemapRenderTexture_OverSixRenders(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    if (!engine.ok)
+    {
+        state.SkipWithError(engine.error);
+        return;
+    }
+    // This benchmark brings its own scene.
+    delete s_Scene;
+    s_Scene = nullptr;
+    CubemapScene scene(engine);
+    if (scene.error != nullptr)
+    {
+        state.SkipWithError(scene.error);
+        return;
+    }
+    EngineFrame();
+    scene.RenderCube();
+    scene.RenderSixFaces();
+    // Both sides draw every wall on its face.
+    int cubeCovered = 0, faceCovered = 0;
+    for (int face = 0; face < 6; ++face)
+    {
+        const int a = scene.CountCovered(scene.cube, face), b = scene.CountCovered(scene.faces[face], face);
+        if (a == 0 || b == 0)
+        {
+            state.SkipWithError("a face drew nothing");
+            return;
+        }
+        cubeCovered += a;
+        faceCovered += b;
+    }
+    const int drawCalls = [&] {
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+        scene.RenderCube();
+        const int calls = device.GetFrameStats().counters.drawCalls;
+        device.EndFrameStats();
+        return calls;
+    }();
+
+    double cubeSeconds = 0.0, faceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        scene.RenderCube();
+        const Clock::time_point b = Clock::now();
+        scene.RenderSixFaces();
+        const Clock::time_point c = Clock::now();
+        cubeSeconds += Seconds(a, b);
+        faceSeconds += Seconds(b, c);
+    }
+    const double n = (double)state.iterations();
+    state.counters["cube_ms"] = cubeSeconds * 1000.0 / n;
+    state.counters["six_2d_ms"] = faceSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = faceSeconds > 0.0 ? cubeSeconds / faceSeconds : 0.0;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["covered_ratio"] = (double)cubeCovered / (double)faceCovered;
+}
+BENCHMARK(BM_CubemapRenderTexture_OverSixRenders)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Godot's average frame time as its peer scene prints it; -1 when it could not be run, -2 when it
 // ran on another renderer than llvmpipe.

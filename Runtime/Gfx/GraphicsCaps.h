@@ -73,6 +73,9 @@ struct GraphicsCaps
     bool supportsGLSL = false;
     bool supportsCombine3ATI = false;
     bool supportsCombine4NV = false;
+    // Texture combiners that decode RGBM lightmaps (rgb x alpha x 8) in fixed-function passes; no
+    // device of this player reports them yet.
+    bool supportsRGBMCombiners = false;
     bool supportsMapBufferRange = false;
     bool supportsAppleFence = false;
     bool supportsAppleFlushBufferRange = false;

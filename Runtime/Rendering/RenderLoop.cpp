@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/ReplacementRenderLoop.h"
+#include "Runtime/Rendering/VertexLitRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -182,12 +183,15 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     RenderTexture* depthNormalsTexture = nullptr;
     const bool depthTextureRendered = false;
 
-    // Opaque phase. The vertex-lit and deferred-lighting loops are not built yet: their paths draw
-    // with the forward loop, which falls back to vertex-lit sub-shaders by itself.
+    // Opaque phase. The deferred-lighting loop is not built yet: its path draws with the forward
+    // loop, which falls back to vertex-lit sub-shaders by itself.
     loop.queueRangeMin = kQueueIndexMin;
     loop.queueRangeMax = kTransparentQueueIndexMin;
-    (void)path;
-    RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
+    const bool vertexLit = path != kRenderPathForward && path != kRenderPathDeferredLighting;
+    if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.opaqueObjects, true, linear, true);
+    else
+        RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
 
     device.SetSRGBWrite(linear);
     loop.camera->DrawSkyboxIfNeeded();
@@ -197,7 +201,10 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     // Transparent phase.
     loop.queueRangeMin = kTransparentQueueIndexMin;
     loop.queueRangeMax = kQueueIndexMax;
-    RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
+    if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.transparentObjects, false, linear, false);
+    else
+        RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
     // Transparent objects join the deferred depth textures (the reduced camera set-up afterwards).
     RenderCameraDepthTextures(*loop.camera, depthTexture, depthNormalsTexture, loop.transparentObjects,
                               depthTextureRendered, false, false);

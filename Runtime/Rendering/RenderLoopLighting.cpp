@@ -56,6 +56,13 @@ RenderTexture* NoBlur(RenderTexture* shadows, float, const ActiveLight&)
 {
     return shadows;
 }
+void NoVertexLights(dynamic_array<uint8_t>& buffer, const CullResults&, int32_t)
+{
+    const int32_t count = 0;
+    const size_t offset = buffer.size();
+    buffer.resize_uninitialized(offset + sizeof(count));
+    memcpy(buffer.data() + offset, &count, sizeof(count));
+}
 
 constexpr RenderLoopLightingHooks kNoLights = {
     NoLightsSelectForwardLights,
@@ -77,6 +84,7 @@ constexpr RenderLoopLightingHooks kNoLights = {
     NoSplitParams,
     NoCollectorLight,
     NoBlur,
+    NoVertexLights,
 };
 
 RenderLoopLightingHooks s_Hooks = kNoLights;
@@ -114,6 +122,7 @@ void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks)
     Take(s_Hooks.setShadowSplitParams, hooks.setShadowSplitParams, kNoLights.setShadowSplitParams);
     Take(s_Hooks.setupLightForCollector, hooks.setupLightForCollector, kNoLights.setupLightForCollector);
     Take(s_Hooks.blurScreenSpaceShadows, hooks.blurScreenSpaceShadows, kNoLights.blurScreenSpaceShadows);
+    Take(s_Hooks.selectVertexLights, hooks.selectVertexLights, kNoLights.selectVertexLights);
 }
 
 void ResetRenderLoopLightingHooks()

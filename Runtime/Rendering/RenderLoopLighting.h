@@ -107,6 +107,11 @@ struct RenderLoopLightingHooks
     void (*setupLightForCollector)(const ActiveLight& light, float factor);
     // Replaces the texture by its screen-space blur (the input goes back to the pool).
     RenderTexture* (*blurScreenSpaceShadows)(RenderTexture* shadows, float farPlane, const ActiveLight& light);
+
+    // ---- vertex-lit lights
+    // Appends the VertexLightData of visible node nodeIndex: an int32 count, then that many light
+    // pointers (byte-packed: read them with memcpy), most important first.
+    void (*selectVertexLights)(dynamic_array<uint8_t>& buffer, const CullResults& results, int32_t nodeIndex);
 };
 
 // The installed hooks (the no-lights answers until the lights layer installs its own).

@@ -21,6 +21,9 @@ enum : uint32_t
     kSortPassTypeShift = 8,
     kSortFirstPass = 1u << 24,
     kSortMultiPass = 1u << 25,
+    // The vertex-lit loop's flags (it stores no pass type).
+    kSortVertexLitFirstPass = 1u << 16,
+    kSortVertexLitMultiPass = 1u << 17,
 };
 
 class RenderObjectSorter
@@ -33,6 +36,11 @@ public:
 private:
     const RenderQueueEntry* m_Entries;
 };
+
+// The vertex-lit loop's orders: no shader key, static batch keys ascending.
+bool VertexLitOpaqueLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b);
+bool VertexLitTransparentLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b);
+void SortVertexLitRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
 
 // Sorts items by the opaque or the transparent order.
 void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);

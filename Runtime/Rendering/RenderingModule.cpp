@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Textures/LightmapSettings.h"
+
+void RegisterCameraBindings();
 
 namespace
 {
@@ -61,4 +64,9 @@ void RegisterModule_Rendering()
     InstallRenderingFrameSteps();
     // The shader script call lies below the render loops' drawing.
     InstallShaderWarmup();
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterCameraBindings);
+    s_CallsAdded = true;
 }

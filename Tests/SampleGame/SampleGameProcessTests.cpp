@@ -56,7 +56,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Script runtime shut down",
         "Player exits with status 0",
     }));
-    // Level 1 reads the game's resources by path before its first frame ends.
+    // Level 1 reads the game's resources by path and renders a cube map before its first frame ends.
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
         "UnloadTime:",
         "Resource texts/greeting: Hello from a resource file",
@@ -65,6 +65,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resource textures/checker: checker",
         "Resource textures/sky: sky",
         "Resource textures/volume: volume",
+        // Its camera renders the surroundings into a cube map resource.
+        "Rendered to cubemap reflection: True",
         "Quitting after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,

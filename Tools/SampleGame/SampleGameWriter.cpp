@@ -303,6 +303,23 @@ bool AddSkyCubemap(SerializedFileWriter& writer, int32_t pathID)
     return added;
 }
 
+// A 16 x 16 ARGB32 cube map without mipmaps at pathID, its faces mid grey: level 1's camera renders
+// into it.
+bool AddReflectionCubemap(SerializedFileWriter& writer, int32_t pathID)
+{
+    Cubemap* cube = NewObject<Cubemap>(ClassID_Cubemap);
+    cube->SetName("reflection");
+    bool added = cube->CreateCubeImage(16, 16, kTexFormatARGB32);
+    if (added)
+    {
+        for (int f = 0; f < 6; ++f)
+            memset(cube->GetRawImageData(f), 128, 16 * 16 * 4);
+        added = writer.AddObject(pathID, ClassID_Cubemap, *cube);
+    }
+    DeleteObjectInternal(cube);
+    return added;
+}
+
 // An 8 x 8 x 8 volume at pathID whose texel (x, y, z) is (32x, 32y, 32z) with a mip chain.
 bool AddVolumeTexture(SerializedFileWriter& writer, int32_t pathID)
 {
@@ -571,7 +588,8 @@ bool WriteSampleGame(const std::string& folder)
         kReadmeText,
         kCheckerTexture,
         kSkyCubemap,
-        kVolumeTexture
+        kVolumeTexture,
+        kReflectionCubemap
     };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
@@ -581,6 +599,7 @@ bool WriteSampleGame(const std::string& folder)
         {"textures/checker", 1, kCheckerTexture, {}},
         {"textures/sky", 1, kSkyCubemap, {}},
         {"textures/volume", 1, kVolumeTexture, {}},
+        {"textures/reflection", 1, kReflectionCubemap, {}},
     };
     {
         SerializedFileWriter shared;
@@ -591,7 +610,7 @@ bool WriteSampleGame(const std::string& folder)
                                           {"farewell", "Goodbye from a resource file"},
                                           {"readme", "The Kavra sample game"}});
         const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
-                             AddVolumeTexture(shared, kVolumeTexture);
+                             AddVolumeTexture(shared, kVolumeTexture) && AddReflectionCubemap(shared, kReflectionCubemap);
         const bool written = texts && texture && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
@@ -627,6 +646,12 @@ bool WriteSampleGame(const std::string& folder)
         SceneWriter scene(level, 1);
         GameObject* root = scene.AddGameObject("Level1");
         scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5)));
+        // The script renders the surroundings into a cube map once with this camera; it draws
+        // nothing on its own.
+        Camera* camera = scene.AddComponent<Camera>(*root);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+        camera->SetEnabled(false);
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
