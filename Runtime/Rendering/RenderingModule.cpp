@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
@@ -9,11 +10,15 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingFrameSteps.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
+#include "Runtime/Rendering/RendererScriptBindings.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/TrailRenderer.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 namespace
@@ -49,6 +54,12 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass,
+                          nullptr, &SpriteRenderer::CleanupClass);
+    SetCoreClassCallbacks(ClassID_LineRenderer, &LineRenderer::RegisterClass, &LineRenderer::InitializeClass, nullptr,
+                          nullptr);
+    SetCoreClassCallbacks(ClassID_TrailRenderer, &TrailRenderer::RegisterClass, &TrailRenderer::InitializeClass,
+                          nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
@@ -61,4 +72,8 @@ void RegisterModule_Rendering()
     InstallRenderingFrameSteps();
     // The shader script call lies below the render loops' drawing.
     InstallShaderWarmup();
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterRendererScriptBindings);
+    s_CallsAdded = true;
 }
