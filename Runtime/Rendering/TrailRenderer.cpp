@@ -68,7 +68,8 @@ float TrailRenderer::HalfWidth() const
 void TrailRenderer::UpdateSceneRegistration()
 {
     Super::UpdateSceneRegistration();
-    const float now = (float)GetTimeManager().GetActiveClock().currentTime;
+    const TimeManager* time = GetTimeManagerPtr();
+    const float now = time != nullptr ? (float)time->GetActiveClock().currentTime : 0.0f;
     // A lifetime that is not a number would keep every point forever; it lets them go at once.
     const float lifetime = std::isnan(m_Time) ? 0.0f : m_Time;
     while (!m_Points.empty() && now > m_Points.back().time + lifetime)
