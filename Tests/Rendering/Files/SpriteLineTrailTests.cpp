@@ -542,6 +542,7 @@ TEST_F(SpriteLineTrailTest, TrailBoundsAndRibbonStartAtTheObject)
 
 TEST_F(SpriteLineTrailTest, AutodestructTakesTheObjectOnlyAfterTheTrailHadPointsInPlayMode)
 {
+    const bool wasPlaying = IsWorldPlaying();
     SetIsWorldPlaying(true);
     TimeManagerDriver::ExactFrames frames(*m_Time);
     TrailRenderer* still = AddRenderer<TrailRenderer>("Still");
@@ -571,5 +572,5 @@ TEST_F(SpriteLineTrailTest, AutodestructTakesTheObjectOnlyAfterTheTrailHadPoints
     GetDelayedCallManager().Update(FramePass);
     EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(movingID));
     EXPECT_NE(nullptr, Object::IDToPointerNoLoad(stillID));
-    SetIsWorldPlaying(false);
+    SetIsWorldPlaying(wasPlaying);
 }
