@@ -62,16 +62,15 @@ void Sprite::GenerateQuadMesh(SpriteStoredRenderData& data, const Rectf& rect, c
     data.indices.assign(kQuad, kQuad + 6);
 }
 
-void Sprite::InitializeQuad(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits)
+void Sprite::InitializeQuad(PPtr<Texture2D> texture, int textureWidth, int textureHeight, const Rectf& rect,
+                            const Vector2f& pivot, float pixelsToUnits)
 {
     m_Rect = rect;
     m_Offset = Vector2f((rect.width * pivot.x + rect.x) - (rect.width * 0.5f + rect.x),
                         (rect.height * pivot.y + rect.y) - (rect.height * 0.5f + rect.y));
     m_PixelsToUnits = pixelsToUnits;
-    m_RD.texture = PPtr<Texture2D>(texture);
-    const int width = texture != nullptr ? texture->GetGLWidth() : 1;
-    const int height = texture != nullptr ? texture->GetGLHeight() : 1;
-    GenerateQuadMesh(m_RD, m_Rect, m_Offset, pixelsToUnits, width, height);
+    m_RD.texture = texture;
+    GenerateQuadMesh(m_RD, m_Rect, m_Offset, pixelsToUnits, textureWidth, textureHeight);
     m_RD.textureRect = m_Rect;
     m_RD.textureRectOffset = Vector2f(0, 0);
 }

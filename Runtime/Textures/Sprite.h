@@ -63,8 +63,10 @@ public:
     // pivot offset; the texture's device size gives the texture coordinates.
     static void GenerateQuadMesh(SpriteStoredRenderData& data, const Rectf& rect, const Vector2f& offset,
                                  float pixelsToUnits, int textureWidth, int textureHeight);
-    // Rect, pivot offset (pixels from the rectangle's centre), scale and a quad mesh over the texture.
-    void InitializeQuad(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits);
+    // Rect, pivot (0..1 across the rectangle), scale and a quad mesh over the texture, whose device
+    // size (textureWidth x textureHeight) gives the texture coordinates.
+    void InitializeQuad(PPtr<Texture2D> texture, int textureWidth, int textureHeight, const Rectf& rect,
+                        const Vector2f& pivot, float pixelsToUnits);
 
     const Rectf& GetRect() const { return m_Rect; }
     const Vector2f& GetOffset() const { return m_Offset; }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,10 @@
 #include "Support/LogCapture.h"
 #include "Support/MathNear.h"
 #include "Support/TestGameObjects.h"
+#include "Support/FuzzSerializedObjects.h"
+#include "Support/TempFiles.h"
 #include "Support/TimeManagerDriver.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -104,7 +109,7 @@ protected:
     Sprite* MakeSprite(uint32_t indexCount, Texture2D* texture = nullptr)
     {
         Sprite* sprite = NewObject<Sprite>();
-        sprite->InitializeQuad(texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+        sprite->InitializeQuad(PPtr<Texture2D>(texture), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
         SpriteStoredRenderData& data = const_cast<SpriteStoredRenderData&>(sprite->GetRenderData());
         data.indices.clear();
         static const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
@@ -573,4 +578,51 @@ TEST_F(SpriteLineTrailTest, AutodestructTakesTheObjectOnlyAfterTheTrailHadPoints
     EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(movingID));
     EXPECT_NE(nullptr, Object::IDToPointerNoLoad(stillID));
     SetIsWorldPlaying(wasPlaying);
+}
+
+TEST_F(SpriteLineTrailTest, QuadSpriteCoversItsRectangleAroundThePivot)
+{
+    Sprite* sprite = NewObject<Sprite>();
+    m_Assets.push_back(sprite);
+    sprite->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+    const SpriteStoredRenderData& data = sprite->GetRenderData();
+    ASSERT_EQ(4u, data.vertices.size());
+    const float expected[4][4] = {{-0.32f, 0.32f, 0, 1}, {0.32f, 0.32f, 1, 1}, {-0.32f, -0.32f, 0, 0}, {0.32f, -0.32f, 1, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(expected[i][0], data.vertices[i].x) << i;
+        EXPECT_FLOAT_EQ(expected[i][1], data.vertices[i].y) << i;
+        EXPECT_EQ(expected[i][2], data.vertices[i].u) << i;
+        EXPECT_EQ(expected[i][3], data.vertices[i].v) << i;
+    }
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 1, 3}), std::vector<uint16_t>(data.indices.begin(), data.indices.end()));
+    EXPECT_TRUE(VectorsNear(Vector3f(0.32f, 0.32f, 0.1f), sprite->GetBounds().GetExtent(), 1e-6f));
+    // Pivot (0, 0): the quad runs from the origin to (width, height) / pixels per unit.
+    sprite->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 32), Vector2f(0, 0), 100.0f);
+    EXPECT_TRUE(VectorsNear(Vector3f(0.32f, 0.16f, 0), sprite->GetBounds().GetCenter(), 1e-6f));
+    EXPECT_FLOAT_EQ(0.0f, sprite->GetRenderData().vertices[2].x);
+    EXPECT_FLOAT_EQ(0.0f, sprite->GetRenderData().vertices[2].y);
+}
+
+TEST_F(SpriteLineTrailTest, StoredSpriteWhoseIndicesNameMissingVerticesDrawsNothing)
+{
+    Sprite* stored = MakeSprite(6);
+    SpriteStoredRenderData& data = const_cast<SpriteStoredRenderData&>(stored->GetRenderData());
+    data.indices[4] = 9;
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_Sprite, *stored));
+    TempFolder folder;
+    ASSERT_TRUE(writer.WriteToFile(folder.Path("sprite")));
+    std::ifstream in(folder.Path("sprite"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int read = 0;
+    LogCapture log(LogCapture::kQuietConsole);
+    FuzzSerializedFile file(bytes.data(), bytes.size());
+    file.ReadEach<Sprite>(ClassID_Sprite, "Sprite", [&](Sprite& sprite) {
+        ++read;
+        EXPECT_EQ(0u, sprite.GetIndexCount());
+        EXPECT_EQ(0u, sprite.GetDeviceRenderData().indexCount);
+    });
+    EXPECT_EQ(1, read);
+    EXPECT_EQ(1, log.Count("has indices that name vertices it lacks"));
 }

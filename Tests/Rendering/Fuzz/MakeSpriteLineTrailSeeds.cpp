@@ -33,7 +33,7 @@ Object* MakeObject(const Seed& seed)
         case ClassID_Sprite:
         {
             Sprite* sprite = Make<Sprite>();
-            sprite->InitializeQuad(nullptr, Rectf(0, 0, 32.0f * seed.points, 32), Vector2f(0.25f, 0.5f), 50.0f);
+            sprite->InitializeQuad(PPtr<Texture2D>(1002), 64, 32, Rectf(0, 0, 32.0f * seed.points, 32), Vector2f(0.25f, 0.5f), 50.0f);
             return sprite;
         }
         case ClassID_SpriteRenderer:
@@ -75,6 +75,7 @@ bool WriteSeed(const std::string& folder, const Seed& seed)
     SerializedFileWriter writer(options);
     writer.MapReference(1000, 0, 10);
     writer.MapReference(1001, 0, 11);
+    writer.MapReference(1002, 0, 12);
     const bool written = writer.AddObject(1, seed.classID, *object) && writer.WriteToFile(folder + "/" + seed.name);
     DeleteObjectInternal(object);
     return written;

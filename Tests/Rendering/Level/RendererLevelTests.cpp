@@ -120,7 +120,7 @@ protected:
         Sprite* sprite = NewObject<Sprite>();
         sprite->Reset();
         sprite->SetName("Square");
-        sprite->InitializeQuad(nullptr, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+        sprite->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
         writer.MapReference(shader->GetInstanceID(), 0, kShaderPathID);
         writer.MapReference(material->GetInstanceID(), 0, kMaterialPathID);
         writer.MapReference(sprite->GetInstanceID(), 0, kSpriteAssetPathID);

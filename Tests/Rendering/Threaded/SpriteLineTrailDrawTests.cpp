@@ -120,7 +120,7 @@ Frames DrawScene(uint32_t flags)
 
     // Two sprites of one quad, batched.
     Sprite* sprite = NewObject<Sprite>();
-    sprite->InitializeQuad(nullptr, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+    sprite->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
     SpriteRenderer* sprites[2];
     GameObject* spriteObjects[2];
     DrawCallBatcher batcher;
