@@ -34,6 +34,8 @@
 #include "Support/TestGameObjects.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/TempFiles.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/TimeManagerDriver.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -625,4 +627,52 @@ TEST_F(SpriteLineTrailTest, StoredSpriteWhoseIndicesNameMissingVerticesDrawsNoth
     });
     EXPECT_EQ(1, read);
     EXPECT_EQ(1, log.Count("has indices that name vertices it lacks"));
+}
+
+TEST_F(SpriteLineTrailTest, OlderLineFilesNamingTheSpaceFlagWorldSpaceLoadIntoUseWorldSpace)
+{
+    LineRenderer* line = AddRenderer<LineRenderer>("Line");
+    line->SetVertexCount(3);
+    line->SetPosition(2, Vector3f(4, 5, 6));
+    line->SetWidth(0.25f, 0.75f);
+    line->SetUseWorldSpace(false);
+    struct Case
+    {
+        const char* storedName;
+        bool bigEndian;
+    };
+    for (const Case& c : {Case{"m_WorldSpace", false}, Case{"m_WorldSpace", true}, Case{"m_UseWorldSpace", true}})
+    {
+        SerializedFileWriterOptions options;
+        options.typeTrees = true;
+        options.bigEndian = c.bigEndian;
+        SerializedFileWriter writer(options);
+        ASSERT_TRUE(writer.AddObject(1, ClassID_LineRenderer, *line));
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, 0);
+            line->TransferEntry(builder);
+        }
+        for (TypeTree& field : tree.m_Children)
+            if (field.m_Name == "m_UseWorldSpace")
+                field.m_Name = c.storedName;
+        writer.SetTypeTree(ClassID_LineRenderer, tree);
+        TempFolder folder;
+        ASSERT_TRUE(writer.WriteToFile(folder.Path("line")));
+        std::ifstream in(folder.Path("line"), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int read = 0;
+        LogCapture log(LogCapture::kQuietConsole);
+        FuzzSerializedFile file(bytes.data(), bytes.size());
+        file.ReadEach<LineRenderer>(ClassID_LineRenderer, "LineRenderer", [&](LineRenderer& loaded) {
+            ++read;
+            EXPECT_FALSE(loaded.GetUseWorldSpace()) << c.storedName;
+            ASSERT_EQ(3, loaded.GetVertexCount());
+            EXPECT_EQ(Vector3f(4, 5, 6), loaded.GetPositions()[2]);
+            EXPECT_EQ(0.75f, loaded.GetParameters().endWidth);
+            EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), loaded.GetParameters().endColor);
+        });
+        EXPECT_EQ(1, read) << c.storedName;
+        EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    }
 }
