@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GenericBinding.h"
 #include "Runtime/Objects/IAnimationBinding.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -34,6 +35,9 @@
 #include "Support/TestGameObjects.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/TempFiles.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/TimeManagerDriver.h"
@@ -675,4 +679,36 @@ TEST_F(SpriteLineTrailTest, OlderLineFilesNamingTheSpaceFlagWorldSpaceLoadIntoUs
         EXPECT_EQ(1, read) << c.storedName;
         EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
     }
+}
+
+TEST(SpriteRendererDefaultMaterial, ANewSpriteRendererGetsTheBuiltinSpritesDefaultMaterial)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteBuiltinResourceFiles(folder.Path("Contents"), folder.Path("Contents/Data")));
+    GameObject* object = nullptr;
+    {
+        ScopedDataFiles data;
+        data.manager->SetPathRemap("library/kavra default resources",
+                                   folder.Path("Contents/Resources/kavra default resources"));
+        BuiltinResourceManager& builtins = GetBuiltinResourceManager();
+        builtins.ClearResources();
+        RegisterBuiltinResourceTable();
+        LogCapture log(LogCapture::kQuietConsole);
+        // What the engine's graphics start-up runs.
+        GetGlobalCallbacks().afterEngineInit.Invoke();
+        Material* material = SpriteRenderer::GetDefaultSpriteMaterial();
+        ASSERT_NE(nullptr, material);
+        EXPECT_STREQ("Sprites-Default", material->GetName());
+        object = NewGameObject("Sprite");
+        std::string error;
+        SpriteRenderer* renderer =
+            static_cast<SpriteRenderer*>(AddComponent(*object, ClassID_SpriteRenderer, nullptr, &error));
+        ASSERT_NE(nullptr, renderer) << error;
+        ASSERT_EQ(1, renderer->GetMaterialCount());
+        EXPECT_EQ(material->GetInstanceID(), renderer->GetMaterial(0).GetInstanceID());
+        EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+        DeleteGameObjectTree(object);
+        builtins.ClearResources();
+    }
+    Renderer::ProcessPendingSceneUpdates();
 }
