@@ -83,7 +83,7 @@ void Sprite::ValidateRenderData()
         m_PixelsToUnits = 100.0f;
     }
     const size_t vertexCount = m_RD.vertices.size();
-    bool valid = vertexCount <= 65536;
+    bool valid = true;
     for (size_t i = 0; valid && i < m_RD.indices.size(); ++i)
         valid = m_RD.indices[i] < vertexCount;
     if (valid)

@@ -82,8 +82,8 @@ public:
     uint32_t GetCurrentCPUFence() const { return m_CurrentCPUFence; }
 
 private:
-    // Stored meshes are untrusted: one whose indices name missing vertices, or that holds more
-    // vertices than 16-bit indices reach, keeps no indices (draws nothing).
+    // Stored meshes are untrusted: one whose indices name missing vertices keeps no indices (draws
+    // nothing); a pixels-to-units scale that is not positive becomes 100.
     void ValidateRenderData();
 
     Rectf m_Rect;

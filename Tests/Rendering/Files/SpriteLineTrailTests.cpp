@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -631,6 +632,38 @@ TEST_F(SpriteLineTrailTest, StoredSpriteWhoseIndicesNameMissingVerticesDrawsNoth
     });
     EXPECT_EQ(1, read);
     EXPECT_EQ(1, log.Count("has indices that name vertices it lacks"));
+}
+
+TEST_F(SpriteLineTrailTest, StoredSpriteWithoutAPositiveScaleGetsOneHundredPixelsPerUnit)
+{
+    Sprite* stored = NewObject<Sprite>();
+    m_Assets.push_back(stored);
+    stored->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_Sprite, *stored));
+    TempFolder folder;
+    ASSERT_TRUE(writer.WriteToFile(folder.Path("sprite")));
+    std::ifstream in(folder.Path("sprite"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The stored scale is the one value 100 of the file (the mesh holds 0.32s, 0s and 1s).
+    const float hundred = 100.0f;
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &hundred, 4) == 0)
+            at = i;
+    ASSERT_NE(0u, at);
+    const float zero = 0.0f;
+    std::memcpy(&bytes[at], &zero, 4);
+    int read = 0;
+    LogCapture log(LogCapture::kQuietConsole);
+    FuzzSerializedFile file(bytes.data(), bytes.size());
+    file.ReadEach<Sprite>(ClassID_Sprite, "Sprite", [&](Sprite& sprite) {
+        ++read;
+        EXPECT_EQ(100.0f, sprite.GetPixelsToUnits());
+        EXPECT_TRUE(VectorsNear(Vector3f(0.32f, 0.32f, 0.1f), sprite.GetBounds().GetExtent(), 1e-6f));
+    });
+    EXPECT_EQ(1, read);
+    EXPECT_EQ(1, log.Count("has pixels-to-units 0"));
 }
 
 TEST_F(SpriteLineTrailTest, OlderLineFilesNamingTheSpaceFlagWorldSpaceLoadIntoUseWorldSpace)
