@@ -1,9 +1,13 @@
-// A level as the data writer stores it, holding a line, a sprite (with its sprite asset) and a trail
-// renderer, loaded as the player loads a level and drawn by the level's camera through the player's
-// frame steps on the OpenGL device (llvmpipe): each renderer shows where its projection puts it.
+// A level as the data writer stores it, holding a line, a sprite (with its sprite asset, texture and
+// the built-in sprite shader) and a trail renderer, loaded as the player loads a level and drawn by
+// the level's camera through the player's frame steps on the OpenGL device (llvmpipe): each renderer
+// shows where its projection puts it, and the sprite shows its texture.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
@@ -37,6 +42,17 @@ constexpr int kWidth = 640, kHeight = 480;
 // Path IDs: four game objects of three objects each, then the material, its shader and the sprite.
 constexpr int32_t kViewerPathID = 10, kLinePathID = 13, kSpritePathID = 16, kTrailPathID = 19;
 constexpr int32_t kMaterialPathID = 60, kShaderPathID = 61, kSpriteAssetPathID = 62;
+constexpr int32_t kSpriteMaterialPathID = 63, kSpriteShaderPathID = 64, kSpriteTexturePathID = 65;
+
+// Texels of the sprite's 2 x 2 texture, bottom row first.
+const ColorRGBA32 kTexels[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255),
+                                ColorRGBA32(255, 255, 255, 255)};
+
+std::string ReadText(const char* path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The module registration the player does, then the object model's start-up (the scene registry
 // that culls the level's renderers comes with the lighting module).
@@ -117,10 +133,27 @@ protected:
         Material* material = NewObject<Material>();
         material->Reset();
         material->SetShaderReference(PPtr<Shader>(shader));
+        // The sprite draws with the built-in sprite shader, its 2 x 2 texture handed over per draw.
+        Shader* spriteShader = NewObject<Shader>();
+        spriteShader->Reset();
+        ASSERT_TRUE(spriteShader->SetScript(ReadText(KAVRA_SPRITES_DEFAULT_SHADER).c_str()));
+        Material* spriteMaterial = NewObject<Material>();
+        spriteMaterial->Reset();
+        spriteMaterial->SetShaderReference(PPtr<Shader>(spriteShader));
+        Texture2D* texture = NewObject<Texture2D>();
+        texture->Reset();
+        ASSERT_TRUE(texture->CreateImage(2, 2, kTexFormatRGBA32, 0));
+        std::memcpy(texture->GetRawImageData(), kTexels, sizeof(kTexels));
+        // Point sampling: each quarter of the sprite is one texel's colour.
+        texture->GetSettings().m_FilterMode = 0;
         Sprite* sprite = NewObject<Sprite>();
         sprite->Reset();
         sprite->SetName("Square");
-        sprite->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100.0f);
+        // 2 texels across 0.64 units.
+        sprite->InitializeQuad(PPtr<Texture2D>(texture), 2, 2, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 2.0f / 0.64f);
+        writer.MapReference(spriteShader->GetInstanceID(), 0, kSpriteShaderPathID);
+        writer.MapReference(spriteMaterial->GetInstanceID(), 0, kSpriteMaterialPathID);
+        writer.MapReference(texture->GetInstanceID(), 0, kSpriteTexturePathID);
         writer.MapReference(shader->GetInstanceID(), 0, kShaderPathID);
         writer.MapReference(material->GetInstanceID(), 0, kMaterialPathID);
         writer.MapReference(sprite->GetInstanceID(), 0, kSpriteAssetPathID);
@@ -146,7 +179,7 @@ protected:
         SpriteRenderer* spriteRenderer = NewObject<SpriteRenderer>(kMemRenderer);
         spriteRenderer->Reset();
         spriteRenderer->SetMaterialCount(1);
-        spriteRenderer->SetMaterial(PPtr<Material>(material), 0);
+        spriteRenderer->SetMaterial(PPtr<Material>(spriteMaterial), 0);
         spriteRenderer->SetSprite(PPtr<Sprite>(sprite));
         add("Sprite", spriteRenderer, kSpritePathID, Vector3f(-2, 1, 5));
         TrailRenderer* trail = NewObject<TrailRenderer>(kMemRenderer);
@@ -163,7 +196,10 @@ protected:
         }
         bool added = writer.AddObject(kShaderPathID, ClassID_Shader, *shader) &&
                      writer.AddObject(kMaterialPathID, ClassID_Material, *material) &&
-                     writer.AddObject(kSpriteAssetPathID, ClassID_Sprite, *sprite);
+                     writer.AddObject(kSpriteAssetPathID, ClassID_Sprite, *sprite) &&
+                     writer.AddObject(kSpriteShaderPathID, ClassID_Shader, *spriteShader) &&
+                     writer.AddObject(kSpriteMaterialPathID, ClassID_Material, *spriteMaterial) &&
+                     writer.AddObject(kSpriteTexturePathID, ClassID_Texture2D, *texture);
         for (const Written& w : made)
         {
             added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject);
@@ -175,6 +211,9 @@ protected:
         for (const Written& w : made)
             DeleteGameObjectTree(w.gameObject);
         DeleteObjectInternal(sprite);
+        DeleteObjectInternal(texture);
+        DeleteObjectInternal(spriteMaterial);
+        DeleteObjectInternal(spriteShader);
         DeleteObjectInternal(material);
         DeleteObjectInternal(shader);
         ASSERT_TRUE(added);
@@ -234,7 +273,13 @@ TEST_F(RendererLevel, LoadedLineSpriteAndTrailRenderersDraw)
     EXPECT_EQ(255, RedAt(Vector3f(0, 0, 5)));
     EXPECT_EQ(255, RedAt(Vector3f(0.9f, 0.4f, 5)));
     EXPECT_EQ(0, RedAt(Vector3f(0, 0.6f, 5)));
-    EXPECT_EQ(255, RedAt(Vector3f(-2, 1, 5)));
+    // The sprite's quarters show its four texels.
+    for (int i = 0; i < 4; ++i)
+    {
+        int x = 0, y = 0;
+        ProjectToPixel(Vector3f(-2.0f + ((i & 1) ? 0.16f : -0.16f), 1.0f + ((i & 2) ? 0.16f : -0.16f), 5), x, y);
+        EXPECT_TRUE(PixelNear(ReadPixel(x, y), kTexels[i].r, kTexels[i].g, kTexels[i].b, 255)) << i;
+    }
     EXPECT_EQ(0, RedAt(Vector3f(-2, 1.4f, 5)));
     EXPECT_EQ(255, RedAt(Vector3f(2, -1, 8)));
     EXPECT_EQ(0, RedAt(Vector3f(2, -0.6f, 8)));
