@@ -569,6 +569,8 @@ void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int3
     TrailRenderer* trail = scene.AddComponent<TrailRenderer>(*tip);
     trail->SetMaterial(spriteMaterial, 0);
     trail->SetTime(1.5f);
+    // The tip moves about one unit a second: close points keep the short trail smooth.
+    trail->SetMinVertexDistance(0.02f);
     trail->SetStartWidth(0.2f);
     trail->SetEndWidth(0.0f);
     trail->GetColors().colors[0] = ColorRGBA32(255, 230, 120, 255);
