@@ -65,6 +65,10 @@ void Sprite::GenerateQuadMesh(SpriteStoredRenderData& data, const Rectf& rect, c
 void Sprite::InitializeQuad(PPtr<Texture2D> texture, int textureWidth, int textureHeight, const Rectf& rect,
                             const Vector2f& pivot, float pixelsToUnits)
 {
+    // A batch on the device worker may still read the mesh about to be replaced.
+    if (m_WaitOnCPUFence && IsGfxDevice())
+        GetGfxDevice().WaitOnCpuFence(m_CurrentCPUFence);
+    m_WaitOnCPUFence = false;
     m_Rect = rect;
     m_Offset = Vector2f((rect.width * pivot.x + rect.x) - (rect.width * 0.5f + rect.x),
                         (rect.height * pivot.y + rect.y) - (rect.height * 0.5f + rect.y));

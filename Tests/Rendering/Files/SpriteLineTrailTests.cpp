@@ -229,6 +229,9 @@ TEST_F(SpriteLineTrailTest, SpriteBatchRunsStayWithinTwoThousandFortyEightIndice
     EXPECT_EQ(2u, m_Device.fences);
     EXPECT_TRUE(six->IsWaitingOnCPUFence());
     EXPECT_EQ(2u, six->GetCurrentCPUFence());
+    // Replacing the mesh waits for the batch that read it first.
+    six->InitializeQuad(PPtr<Texture2D>(), 64, 64, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 100.0f);
+    EXPECT_FALSE(six->IsWaitingOnCPUFence());
 }
 
 TEST_F(SpriteLineTrailTest, SpriteAboveTheRunLimitIsDrawnAloneAndTheNextStartsANewRun)
