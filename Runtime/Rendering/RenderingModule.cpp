@@ -10,11 +10,15 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingFrameSteps.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
+#include "Runtime/Rendering/RendererScriptBindings.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/TrailRenderer.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraBindings();
@@ -52,6 +56,12 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass,
+                          nullptr, &SpriteRenderer::CleanupClass);
+    SetCoreClassCallbacks(ClassID_LineRenderer, &LineRenderer::RegisterClass, &LineRenderer::InitializeClass, nullptr,
+                          nullptr);
+    SetCoreClassCallbacks(ClassID_TrailRenderer, &TrailRenderer::RegisterClass, &TrailRenderer::InitializeClass,
+                          nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
@@ -67,6 +77,9 @@ void RegisterModule_Rendering()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterCameraBindings);
+        AddModuleICallRegistration(&RegisterRendererScriptBindings);
+    }
     s_CallsAdded = true;
 }

@@ -38,11 +38,15 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
@@ -568,6 +572,52 @@ void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPa
     }
 }
 
+// Level 0's ribbons and sprite, all drawn with the built-in sprite material: a trail left by a tip
+// that the spinner carries round, a line along the floor in front of the cubes fading from orange
+// to blue, and the checker texture as a sprite above the middle cube.
+void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID,
+                                   int32_t defaultsFileID)
+{
+    const PPtr<Material> spriteMaterial(
+        scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat")));
+
+    GameObject* tip = scene.AddGameObject("Trail Tip", &spinner);
+    static_cast<Transform*>(tip->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(1.2f, 0.5f, 0.0f));
+    TrailRenderer* trail = scene.AddComponent<TrailRenderer>(*tip);
+    trail->SetMaterial(spriteMaterial, 0);
+    trail->SetTime(1.5f);
+    // The tip moves about one unit a second: close points keep the short trail smooth.
+    trail->SetMinVertexDistance(0.02f);
+    trail->SetStartWidth(0.2f);
+    trail->SetEndWidth(0.0f);
+    trail->GetColors().colors[0] = ColorRGBA32(255, 230, 120, 255);
+    trail->GetColors().colors[1] = ColorRGBA32(255, 160, 60, 220);
+    trail->GetColors().colors[2] = ColorRGBA32(230, 90, 40, 160);
+    trail->GetColors().colors[3] = ColorRGBA32(160, 60, 120, 80);
+    trail->GetColors().colors[4] = ColorRGBA32(90, 60, 160, 0);
+
+    GameObject* lineObject = scene.AddGameObject("Floor Line");
+    LineRenderer* line = scene.AddComponent<LineRenderer>(*lineObject);
+    line->SetMaterial(spriteMaterial, 0);
+    line->SetVertexCount(4);
+    for (int i = 0; i < 4; ++i)
+        line->SetPosition(i, Vector3f(-3.0f + 2.0f * (float)i, -1.3f + 0.15f * (float)(i % 2), 0.0f));
+    line->SetWidth(0.12f, 0.04f);
+    line->SetColors(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f), ColorRGBAf(0.3f, 0.5f, 1.0f, 1.0f));
+
+    // The checker (16 x 16 texels) at 16 pixels per unit: one unit square.
+    Sprite* checker = scene.AddAsset<Sprite>("Checker Sprite");
+    checker->InitializeQuad(PPtr<Texture2D>(scene.ExternalReference(1, checkerPathID)), 16, 16, Rectf(0, 0, 16, 16),
+                            Vector2f(0.5f, 0.5f), 16.0f);
+    GameObject* badge = scene.AddGameObject("Badge");
+    static_cast<Transform*>(badge->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(0.0f, 2.3f, 0.0f));
+    SpriteRenderer* sprite = scene.AddComponent<SpriteRenderer>(*badge);
+    sprite->SetMaterialCount(1);
+    sprite->SetMaterial(spriteMaterial, 0);
+    sprite->SetSprite(PPtr<Sprite>(checker));
+    sprite->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.9f));
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -635,6 +685,7 @@ bool WriteSampleGame(const std::string& folder)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
+        AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
