@@ -6,6 +6,7 @@
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Shaders/Material.h"
@@ -173,12 +174,24 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     BuildRenderQueueEntries(loop, results);
     const bool linear = GetActiveColorSpace() == 1;
 
-    // Opaque phase. The vertex-lit and deferred-lighting loops are not built yet: their paths draw
-    // with the forward loop, which falls back to vertex-lit sub-shaders by itself.
+    // Opaque phase. The vertex-lit loop is not built yet: its path draws with the forward loop,
+    // which falls back to vertex-lit sub-shaders by itself.
     loop.queueRangeMin = kQueueIndexMin;
     loop.queueRangeMax = kTransparentQueueIndexMin;
-    (void)path;
-    RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
+    if (path == kRenderPathDeferredLighting)
+    {
+        RenderObjectListArray leftovers(kMemDynamicArray);
+        RenderTexture* depthTexture = nullptr;
+        RenderTexture* depthNormalsTexture = nullptr;
+        RenderTexture* collectedShadow = nullptr;
+        bool depthTextureRendered = false;
+        RunDeferredLightingRenderLoop(loop, loop.opaqueObjects, leftovers, depthTexture, depthNormalsTexture,
+                                      collectedShadow, results.activeLights, linear, depthTextureRendered);
+        if (!leftovers.empty())
+            RunForwardRenderLoop(loop, leftovers, true, true, collectedShadow, linear, false);
+    }
+    else
+        RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
 
     device.SetSRGBWrite(linear);
     loop.camera->DrawSkyboxIfNeeded();

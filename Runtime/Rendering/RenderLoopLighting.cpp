@@ -57,6 +57,17 @@ RenderTexture* NoBlur(RenderTexture* shadows, float, const ActiveLight&)
     return shadows;
 }
 
+void NoDeferredLightInfo(const ActiveLight&, DeferredLightInfo& out)
+{
+    out = DeferredLightInfo();
+}
+void NoLightKeyword(const ActiveLight&) {}
+uint32_t NoLightsCullingMask()
+{
+    return 0xFFFFFFFFu;
+}
+void NoLightProbes(RendererBase&, const AABB&, float*) {}
+
 constexpr RenderLoopLightingHooks kNoLights = {
     NoLightsSelectForwardLights,
     NoLightsGetActiveLightInfo,
@@ -77,6 +88,11 @@ constexpr RenderLoopLightingHooks kNoLights = {
     NoSplitParams,
     NoCollectorLight,
     NoBlur,
+    NoDeferredLightInfo,
+    NoLightKeyword,
+    NoLightsCullingMask,
+    NoShadows,
+    NoLightProbes,
 };
 
 RenderLoopLightingHooks s_Hooks = kNoLights;
@@ -114,6 +130,11 @@ void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks)
     Take(s_Hooks.setShadowSplitParams, hooks.setShadowSplitParams, kNoLights.setShadowSplitParams);
     Take(s_Hooks.setupLightForCollector, hooks.setupLightForCollector, kNoLights.setupLightForCollector);
     Take(s_Hooks.blurScreenSpaceShadows, hooks.blurScreenSpaceShadows, kNoLights.blurScreenSpaceShadows);
+    Take(s_Hooks.getDeferredLightInfo, hooks.getDeferredLightInfo, kNoLights.getDeferredLightInfo);
+    Take(s_Hooks.setLightKeyword, hooks.setLightKeyword, kNoLights.setLightKeyword);
+    Take(s_Hooks.getEnabledLightsCullingMask, hooks.getEnabledLightsCullingMask, kNoLights.getEnabledLightsCullingMask);
+    Take(s_Hooks.hasLightProbes, hooks.hasLightProbes, kNoLights.hasLightProbes);
+    Take(s_Hooks.addLightProbes, hooks.addLightProbes, kNoLights.addLightProbes);
 }
 
 void ResetRenderLoopLightingHooks()

@@ -102,6 +102,24 @@ void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry
                   [&sorter](const RenderSortItem& a, const RenderSortItem& b) { return sorter.TransparentLess(a, b); });
 }
 
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    if (int c = CompareLayerOrderQueue(a, b))
+        return c < 0;
+    if (a.lightmapIndex != b.lightmapIndex)
+        return a.lightmapIndex < b.lightmapIndex;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey;
+    if (a.material != b.material)
+        return InstanceID(a.material) < InstanceID(b.material);
+    return OrderedDistance(a.distance) > OrderedDistance(b.distance);
+}
+
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count)
+{
+    std::sort(entries, entries + count, PrePassEntryLess);
+}
+
 uint32_t ComputeShadowCollectorSortKey(int32_t casterSortKey, int32_t transformType, float clipDepth)
 {
     uint32_t depth;

@@ -37,6 +37,12 @@ private:
 // Sorts items by the opaque or the transparent order.
 void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
 
+// The deferred base pass's order of the entries themselves: sorting layer, sorting order, queue,
+// lightmap index, static batch key descending, then material instance ID, or for the same material
+// the nearer first (NaN distances as the farthest).
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b);
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count);
+
 // A shadow-collector receiver: sort key (caster sort key, transform type, depth), the material's
 // state hash and the entry.
 struct ShadowCollectorSortData
