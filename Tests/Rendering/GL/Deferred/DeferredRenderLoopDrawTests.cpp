@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
@@ -31,7 +34,9 @@
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/BuiltinMeshFiles.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -122,6 +127,7 @@ protected:
 
         m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         m_Mapper = NewObject<ScriptMapper>();
+        m_MapperID = m_Mapper->GetInstanceID();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
         m_Builtins = std::make_unique<BuiltinMeshFiles>();
         for (const BuiltinMeshFiles::Entry& entry : m_Builtins->meshes)
@@ -151,7 +157,8 @@ protected:
         GetSceneHooks().applyPendingRemovals();
         Renderer::ProcessPendingSceneUpdates();
         GetManagerContext().m_Managers[ManagerContext::kRenderSettings] = nullptr;
-        DeleteObjectInternal(m_Settings);
+        if (m_Settings != nullptr)
+            DeleteObjectInternal(m_Settings);
         for (Object* object : m_Objects)
             DeleteObjectInternal(object);
         GetBuiltinResourceManager().ClearResources();
@@ -159,7 +166,8 @@ protected:
         DestroyTemporaryRenderTexturePool();
         m_Builtins.reset();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
-        DeleteObjectInternal(m_Mapper);
+        if (Object* mapper = Object::IDToPointerNoLoad(m_MapperID))
+            DeleteObjectInternal(mapper);
     }
 
     Material* MakeMaterial(const std::string& text, const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
@@ -269,6 +277,7 @@ protected:
     RenderSettings* m_Settings = nullptr;
     Camera* m_Camera = nullptr;
     ScriptMapper* m_Mapper = nullptr;
+    int32_t m_MapperID = 0;
     Object* m_SavedMapper = nullptr;
     std::unique_ptr<BuiltinMeshFiles> m_Builtins;
     std::vector<GameObject*> m_GameObjects;
@@ -409,4 +418,135 @@ TEST_F(DeferredDraw, AMissingLightingShaderSkipsTheLightPass)
     EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
     SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
     DeleteObjectInternal(bare);
+}
+
+TEST_F(DeferredDraw, ACameraOnTheDeferredPathFromALevelFileDraws)
+{
+    // The level: render settings, a camera on path 2, a point light and a square with the deferred
+    // test shader, its mesh and material; written by the data writer, loaded as the player loads it.
+    constexpr int32_t kSettingsID = 1, kCameraID = 10, kLightID = 13, kSquareID = 16;
+    constexpr int32_t kMeshID = 40, kMaterialID = 41, kShaderID = 42;
+    TempFolder folder;
+    const std::string path = folder.Path("deferred-level");
+    {
+        SerializedFileWriter writer;
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(kDeferredShader));
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShaderReference(PPtr<Shader>(shader));
+        Mesh* square = NewObject<Mesh>();
+        const Vector3f corners[] = {Vector3f(-3, -3, 0), Vector3f(3, -3, 0), Vector3f(3, 3, 0), Vector3f(-3, 3, 0)};
+        const Vector3f normals[] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+        const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(square->SetVertices(corners, 4));
+        ASSERT_TRUE(square->SetNormals(normals, 4));
+        ASSERT_TRUE(square->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+        square->RecalculateBounds();
+        RenderSettings* settings = NewObject<RenderSettings>();
+        settings->Reset();
+        settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+
+        GameObject* cameraObject = NewGameObject("Viewer");
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera->SetFov(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(100.0f);
+        camera->SetRenderingPath(kRenderPathDeferredLighting);
+        cameraObject->AttachComponent(*camera);
+        GameObject* lightObject = NewGameObject("Lamp");
+        Light* light = NewObject<Light>();
+        light->Reset();
+        light->SetType(kLightPoint);
+        light->SetRange(5.0f);
+        lightObject->AttachComponent(*light);
+        GetTransform(*lightObject)->SetPosition(Vector3f(0, 0, 4));
+        GameObject* squareObject = NewGameObject("Square");
+        GetTransform(*squareObject)->SetPosition(Vector3f(0, 0, 5));
+        MeshFilter* filter = NewObject<MeshFilter>();
+        MeshRenderer* renderer = NewObject<MeshRenderer>(kMemRenderer);
+        squareObject->AttachComponent(*filter);
+        squareObject->AttachComponent(*renderer);
+        filter->SetSharedMesh(PPtr<Mesh>(square));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+
+        writer.MapReference(shader->GetInstanceID(), 0, kShaderID);
+        writer.MapReference(material->GetInstanceID(), 0, kMaterialID);
+        writer.MapReference(square->GetInstanceID(), 0, kMeshID);
+        struct Written
+        {
+            GameObject* gameObject;
+            int32_t pathID;
+        };
+        const Written written[] = {{cameraObject, kCameraID}, {lightObject, kLightID}, {squareObject, kSquareID}};
+        for (const Written& w : written)
+        {
+            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
+            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
+        }
+        writer.MapReference(camera->GetInstanceID(), 0, kCameraID + 2);
+        writer.MapReference(light->GetInstanceID(), 0, kLightID + 2);
+        writer.MapReference(filter->GetInstanceID(), 0, kSquareID + 2);
+        writer.MapReference(renderer->GetInstanceID(), 0, kSquareID + 3);
+        bool added = writer.AddObject(kSettingsID, ClassID_RenderSettings, *settings) &&
+                     writer.AddObject(kShaderID, ClassID_Shader, *shader) &&
+                     writer.AddObject(kMaterialID, ClassID_Material, *material) &&
+                     writer.AddObject(kMeshID, ClassID_Mesh, *square);
+        for (const Written& w : written)
+            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject) &&
+                    writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject));
+        added = added && writer.AddObject(kCameraID + 2, ClassID_Camera, *camera) &&
+                writer.AddObject(kLightID + 2, ClassID_Light, *light) &&
+                writer.AddObject(kSquareID + 2, ClassID_MeshFilter, *filter) &&
+                writer.AddObject(kSquareID + 3, ClassID_MeshRenderer, *renderer);
+        const bool stored = added && writer.WriteToFile(path);
+        for (const Written& w : written)
+            DeleteGameObjectTree(w.gameObject);
+        GetSceneHooks().applyPendingRemovals();
+        Renderer::ProcessPendingSceneUpdates();
+        for (Object* object : std::initializer_list<Object*>{settings, material, shader, square})
+            DeleteObjectInternal(object);
+        ASSERT_TRUE(stored);
+    }
+
+    // The level brings its own render settings; a single-mode load unloads the scene's.
+    GetManagerContext().m_Managers[ManagerContext::kRenderSettings] = nullptr;
+    DeleteObjectInternal(m_Settings);
+    m_Settings = nullptr;
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 3, kLoadLevelSingle, true);
+        ASSERT_NE(nullptr, operation);
+        GetPreloadManager().RunFrameStep();
+        const bool done = operation->IsDone() && operation->Succeeded();
+        operation->Release();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+    }
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    steps.beginFrameVisibility();
+    steps.renderManagerEndFrameUpdate();
+    steps.renderOffscreenCameras();
+    steps.renderCameras();
+    // White under the lamp: its term through the light buffer plus the level's ambient.
+    const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(kWidth / 2 + 6, kHeight / 2, 5.0f),
+                                                        Vector3f(0, 0, 4), 5.0f, 1.0f)) + 0.1f;
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 + 6, kHeight / 2), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+    EXPECT_LT(lit, 1.0f);
+
+    // The level's objects leave with the test.
+    std::set<int32_t> loaded;
+    GetAssetFileManager().GetLoadedInstanceIDsAtPath(path, loaded);
+    for (int32_t id : loaded)
+        if (Object* object = Object::IDToPointerNoLoad(id))
+            if (object->GetClassID() == ClassID_GameObject)
+                DeleteGameObjectTree(static_cast<GameObject*>(object));
+    GetSceneHooks().applyPendingRemovals();
+    Renderer::ProcessPendingSceneUpdates();
+    ShutdownPreloadManager();
 }
