@@ -347,6 +347,31 @@ TEST_F(DeferredDraw, APointLightLightsAPlaneByItsAttenuationAndNDotL)
     }
 }
 
+TEST_F(DeferredDraw, APointLightAwayFromTheCameraLightsThroughItsStencilCulledVolume)
+{
+    // The light's sphere reaches neither clip plane: its volume is marked in the stencil first and
+    // only the marked pixels are lit; the ones outside keep the ambient.
+    m_Settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+    AddSquare(Vector3f(0, 0, 20), 40.0f, MakeMaterial(kDeferredShader));
+    const Vector3f lightPosition(1.0f, 0.5f, 18.0f);
+    const float range = 3.0f;
+    AddPointLight(lightPosition, range);
+    AddCamera(kRenderPathDeferredLighting);
+    RenderCamera();
+    struct Point
+    {
+        int x, y;
+    };
+    for (const Point& p : {Point{kWidth / 2 + 2, kHeight / 2 + 1}, Point{kWidth / 2 + 4, kHeight / 2 - 2},
+                           Point{kWidth / 2 - 1, kHeight / 2 + 3}, Point{2, 2}, Point{kWidth - 3, kHeight - 3}})
+    {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(p.x, p.y, 20.0f), lightPosition, range, 1.0f)) + 0.1f;
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+    }
+    EXPECT_TRUE(PixelNear(ReadPixel(2, 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+}
+
 TEST_F(DeferredDraw, ALightWhoseCullingMaskExcludesALayerLeavesThatLayerUnlit)
 {
     m_Settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
