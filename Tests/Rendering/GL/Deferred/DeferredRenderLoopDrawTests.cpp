@@ -19,6 +19,7 @@
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
@@ -388,6 +389,34 @@ TEST_F(DeferredDraw, ALightWhoseCullingMaskExcludesALayerLeavesThatLayerUnlit)
     EXPECT_TRUE(PixelNear(ReadPixel(left, y), Byte(leftLit), Byte(leftLit), Byte(leftLit), 255, 4));
     // Layer 8 has stencil bit 3, which the light's draws read: ambient only.
     EXPECT_TRUE(PixelNear(ReadPixel(right, y), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+}
+
+TEST_F(DeferredDraw, ALightOfBakedModeOneLightsOnlyWhatTheLightmapsDoNotHold)
+{
+    // An auto light the lightmaps hold (baked mode 1, no dual lightmaps) is drawn once, on the pixels
+    // with stencil bit 6: objects neither lightmapped nor probe-lit. Within the shadow distance the
+    // light stays in the camera's list.
+    QualitySettings* quality = NewObject<QualitySettings>();
+    quality->Reset();
+    GetManagerContext().m_Managers[ManagerContext::kQualitySettings] = quality;
+    quality->SetShadowDistance(50.0f);
+    m_Settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+    Material* material = MakeMaterial(kDeferredShader);
+    AddSquare(Vector3f(-1.2f, 0, 5), 1.0f, material);
+    MeshRenderer* lightmapped = AddSquare(Vector3f(1.2f, 0, 5), 1.0f, material);
+    lightmapped->SetLightmapIndex(0);
+    const Vector3f lightPosition(0, 0, 4);
+    Light& light = AddPointLight(lightPosition, 6.0f);
+    light.SetLightmapping(kLightmappingAuto);
+    light.SetActuallyLightmapped(true);
+    AddCamera(kRenderPathDeferredLighting);
+    RenderCamera();
+    const int left = kWidth / 2 - 7, right = kWidth / 2 + 7, y = kHeight / 2;
+    const float leftLit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(left, y, 5.0f), lightPosition, 6.0f, 1.0f)) + 0.1f;
+    EXPECT_TRUE(PixelNear(ReadPixel(left, y), Byte(leftLit), Byte(leftLit), Byte(leftLit), 255, 4));
+    EXPECT_TRUE(PixelNear(ReadPixel(right, y), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    GetManagerContext().m_Managers[ManagerContext::kQualitySettings] = nullptr;
+    DeleteObjectInternal(quality);
 }
 
 TEST_F(DeferredDraw, TheTemporaryPoolDoesNotGrowOverFrames)
