@@ -32,6 +32,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/BuiltinMeshFiles.h"
 #include "Support/LogCapture.h"
@@ -373,6 +374,33 @@ TEST_F(DeferredDraw, APointLightAwayFromTheCameraLightsThroughItsStencilCulledVo
     EXPECT_TRUE(PixelNear(ReadPixel(2, 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
 }
 
+TEST_F(DeferredDraw, ASpotLightLightsThroughItsPyramidVolumeAndCookie)
+{
+    // A white cookie: inside the cone the spot light is the point light's term.
+    m_Settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
+    AddSquare(Vector3f(0, 0, 5), 8.0f, MakeMaterial(kDeferredShader));
+    const Vector3f lightPosition(0.25f, 0, 3.0f);
+    Light& spot = AddPointLight(lightPosition, 5.0f);
+    spot.SetType(kLightSpot);
+    spot.SetSpotAngle(90.0f);
+    spot.SetCookie(DefaultTextures::White());
+    AddCamera(kRenderPathDeferredLighting);
+    RenderCamera();
+    struct Point
+    {
+        int x, y;
+    };
+    for (const Point& p : {Point{kWidth / 2, kHeight / 2}, Point{kWidth / 2 + 6, kHeight / 2 + 3},
+                           Point{kWidth / 2 - 5, kHeight / 2 - 4}})
+    {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(p.x, p.y, 5.0f), lightPosition, 5.0f, 1.0f)) + 0.1f;
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+    }
+    // Outside the pyramid (beyond 45 degrees off the axis, 2 away at the plane): ambient only.
+    EXPECT_TRUE(PixelNear(ReadPixel(3, kHeight / 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+}
+
 TEST_F(DeferredDraw, ALightWhoseCullingMaskExcludesALayerLeavesThatLayerUnlit)
 {
     m_Settings->SetAmbientLight(ColorRGBAf(0.1f, 0.1f, 0.1f, 1));
@@ -450,6 +478,12 @@ TEST_F(DeferredDraw, AMissingLightVolumeMeshSkipsTheLight)
     spot.SetSpotAngle(60.0f);
     AddCamera(kRenderPathDeferredLighting);
     // The row stays, its object is gone: the resource manager reports the missing mesh.
+    for (BuiltinMeshFiles::Entry& entry : m_Builtins->meshes)
+        if (entry.name == "pyramid.fbx")
+        {
+            DeleteObjectInternal(entry.mesh);
+            entry.mesh = nullptr;
+        }
     GetBuiltinResourceManager().RegisterResource("pyramid.fbx", ClassID_Mesh, 10213, 0);
     LogCapture log(LogCapture::kQuietConsole);
     RenderCamera();
