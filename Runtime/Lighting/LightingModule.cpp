@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/DeferredLightSetup.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightSelection.h"
@@ -126,6 +127,7 @@ void InstallLightingHooks()
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
     InstallLightSelectionHooks(hooks);
+    InstallDeferredLightHooks(hooks);
     hooks.checkPlatformSupportsShadows = &CheckPlatformSupportsShadows;
     hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
     hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;

@@ -6,6 +6,7 @@
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/ReplacementRenderLoop.h"
@@ -176,19 +177,31 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     const bool linear = GetActiveColorSpace() == 1;
 
     // The camera depth textures the deferred-lighting loop makes, and whether it rendered the depth
-    // one. That loop is not built yet: both stay null and the depth-texture steps draw nothing.
-    // Once it runs it also adds its forward leftovers to them, right after drawing those:
-    // RenderCameraDepthTextures(camera, depth, depthNormals, leftovers, rendered, true, true).
+    // one (both stay null on the other paths, and the depth-texture steps draw nothing).
     RenderTexture* depthTexture = nullptr;
     RenderTexture* depthNormalsTexture = nullptr;
-    const bool depthTextureRendered = false;
+    bool depthTextureRendered = false;
 
-    // Opaque phase. The deferred-lighting loop is not built yet: its path draws with the forward
-    // loop, which falls back to vertex-lit sub-shaders by itself.
+    // Opaque phase.
     loop.queueRangeMin = kQueueIndexMin;
     loop.queueRangeMax = kTransparentQueueIndexMin;
     const bool vertexLit = path != kRenderPathForward && path != kRenderPathDeferredLighting;
-    if (vertexLit)
+    if (path == kRenderPathDeferredLighting)
+    {
+        RenderObjectListArray leftovers(kMemDynamicArray);
+        RenderTexture* collectedShadow = nullptr;
+        RunDeferredLightingRenderLoop(loop, loop.opaqueObjects, leftovers, depthTexture, depthNormalsTexture,
+                                      collectedShadow, results.activeLights, linear, depthTextureRendered);
+        if (!leftovers.empty())
+        {
+            RunForwardRenderLoop(loop, leftovers, true, true, collectedShadow, linear, false);
+            // The leftovers join the depth-normals texture (the depth one has them already) and
+            // the camera is set up in full again.
+            RenderCameraDepthTextures(*loop.camera, depthTexture, depthNormalsTexture, leftovers,
+                                      depthTextureRendered, true, true);
+        }
+    }
+    else if (vertexLit)
         RunVertexLitRenderLoop(loop, loop.opaqueObjects, true, linear, true);
     else
         RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);

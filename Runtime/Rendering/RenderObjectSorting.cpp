@@ -182,6 +182,24 @@ void SortReplacementItems(ReplacementRenderItem* items, size_t count)
     std::sort(items, items + count, ReplacementItemLess);
 }
 
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    if (int c = CompareLayerOrderQueue(a, b))
+        return c < 0;
+    if (a.lightmapIndex != b.lightmapIndex)
+        return a.lightmapIndex < b.lightmapIndex;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey;
+    if (a.material != b.material)
+        return InstanceID(a.material) < InstanceID(b.material);
+    return OrderedDistance(a.distance) > OrderedDistance(b.distance);
+}
+
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count)
+{
+    std::sort(entries, entries + count, PrePassEntryLess);
+}
+
 uint32_t ComputeShadowCollectorSortKey(int32_t casterSortKey, int32_t transformType, float clipDepth)
 {
     uint32_t depth;

@@ -68,6 +68,12 @@ struct ReplacementRenderItem
 bool ReplacementItemLess(const ReplacementRenderItem& a, const ReplacementRenderItem& b);
 void SortReplacementItems(ReplacementRenderItem* items, size_t count);
 
+// The deferred base pass's order of the entries themselves: sorting layer, sorting order, queue,
+// lightmap index, static batch key descending, then material instance ID, or for the same material
+// the nearer first (NaN distances as the farthest).
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b);
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count);
+
 // A shadow-collector receiver: sort key (caster sort key, transform type, depth), the material's
 // state hash and the entry.
 struct ShadowCollectorSortData

@@ -243,3 +243,61 @@ TEST(RenderObjectSorting, EachVertexLitKeyOrdersOpaqueAndTransparentItems)
     SortVertexLitRenderItems(items, 2, entries, true);
     EXPECT_EQ(1, items[0].entryIndex);
 }
+
+TEST(RenderObjectSorting, DeferredBasePassOrderAndNaNDistances)
+{
+    struct Case
+    {
+        const char* name;
+        void (*makeA)(RenderQueueEntry&);
+        void (*makeB)(RenderQueueEntry&);
+    };
+    // A goes first in each.
+    const Case cases[] = {
+        {"sorting layer -1 before 0", [](RenderQueueEntry& e) { e.sortingLayer = -1; },
+         [](RenderQueueEntry& e) { e.sortingLayer = 0; }},
+        {"sorting order", [](RenderQueueEntry& e) { e.sortingOrder = 1; }, [](RenderQueueEntry& e) { e.sortingOrder = 2; }},
+        {"queue over distance", [](RenderQueueEntry& e) { e.queue = 1000; e.distance = -9; },
+         [](RenderQueueEntry& e) { e.queue = 2000; e.distance = 9; }},
+        {"lightmap index (unsigned)", [](RenderQueueEntry& e) { e.lightmapIndex = 2; },
+         [](RenderQueueEntry& e) { e.lightmapIndex = 255; }},
+        {"static batch key descending", [](RenderQueueEntry& e) { e.staticBatchKey = 7; },
+         [](RenderQueueEntry& e) { e.staticBatchKey = 3; }},
+        {"same material: nearer first", [](RenderQueueEntry& e) { e.distance = -1; },
+         [](RenderQueueEntry& e) { e.distance = -4; }},
+        {"same material: NaN as the farthest", [](RenderQueueEntry& e) { e.distance = -1e30f; },
+         [](RenderQueueEntry& e) { e.distance = NAN; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderQueueEntry a = BaseEntry(), b = BaseEntry();
+        c.makeA(a);
+        c.makeB(b);
+        EXPECT_TRUE(PrePassEntryLess(a, b));
+        EXPECT_FALSE(PrePassEntryLess(b, a));
+    }
+
+    // Many NaN distances among others keep the sort inside the list and order the rest.
+    std::vector<RenderQueueEntry> entries;
+    for (int i = 0; i < 200; ++i)
+    {
+        RenderQueueEntry e = BaseEntry();
+        e.distance = i % 3 == 0 ? NAN : -(float)(i % 17);
+        entries.push_back(e);
+    }
+    SortPrePassEntries(entries.data(), entries.size());
+    float previous = INFINITY;
+    bool nanSeen = false;
+    for (const RenderQueueEntry& e : entries)
+    {
+        if (std::isnan(e.distance))
+        {
+            nanSeen = true;
+            continue;
+        }
+        EXPECT_FALSE(nanSeen) << "a number after a NaN";
+        EXPECT_LE(e.distance, previous);
+        previous = e.distance;
+    }
+}
