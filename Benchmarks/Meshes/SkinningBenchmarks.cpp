@@ -1,0 +1,101 @@
+// CPU skinning: the 4-bone position-normal-tangent vector kernel against a plain scalar loop of the
+// same arithmetic over 100,000 vertices (goal: at least twice as fast).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "Runtime/Meshes/BoneInfluence.h"
+#include "Runtime/Meshes/Skinning.h"
+#include "Tests/Support/SkinningReference.h"
+
+namespace
+{
+constexpr int kKernelVertices = 100000;
+constexpr int kPaletteBones = 64;
+
+struct KernelData
+{
+    std::vector<uint8_t> source, destination;
+    std::vector<BoneInfluence> influences;
+    std::vector<Matrix4x4f> paletteStorage;
+    Matrix4x4f* palette = nullptr;
+
+    KernelData()
+    {
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::uniform_int_distribution<int32_t> bone(0, kPaletteBones - 1);
+        source.resize((size_t)kKernelVertices * 40);
+        destination.resize(source.size());
+        float* f = reinterpret_cast<float*>(source.data());
+        for (size_t i = 0; i < source.size() / 4; ++i)
+            f[i] = value(rng);
+        influences.resize(kKernelVertices);
+        for (BoneInfluence& b : influences)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                b.weight[k] = 0.25f;
+                b.boneIndex[k] = bone(rng);
+            }
+        }
+        paletteStorage.resize(kPaletteBones + 1);
+        palette = reinterpret_cast<Matrix4x4f*>((reinterpret_cast<uintptr_t>(paletteStorage.data()) + 63) & ~(uintptr_t)63);
+        for (int i = 0; i < kPaletteBones; ++i)
+            for (int e = 0; e < 16; ++e)
+                palette[i][e] = value(rng);
+    }
+
+    SkinningJob Job()
+    {
+        SkinningJob job;
+        job.bonesPerVertex = 4;
+        job.influences = influences.data();
+        job.boneCount = kPaletteBones;
+        job.source = source.data();
+        job.destination = destination.data();
+        job.sourceStride = job.destinationStride = 40;
+        job.normalOffset = 12;
+        job.tangentOffset = 24;
+        job.hasNormals = job.hasTangents = true;
+        job.vertexCount = kKernelVertices;
+        job.palette = palette;
+        return job;
+    }
+};
+
+KernelData& GetKernelData()
+{
+    static KernelData data;
+    return data;
+}
+
+void BM_SkinKernel4BonesPositionNormalTangent(benchmark::State& state)
+{
+    KernelData& data = GetKernelData();
+    for (auto _ : state)
+    {
+        SkinningJob job = data.Job();
+        SkinGenericSSE(job);
+        benchmark::DoNotOptimize(data.destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+BENCHMARK(BM_SkinKernel4BonesPositionNormalTangent)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinScalar4BonesPositionNormalTangent(benchmark::State& state)
+{
+    KernelData& data = GetKernelData();
+    for (auto _ : state)
+    {
+        SkinningReference::Skin(4, true, true, data.source.data(), data.destination.data(), kKernelVertices,
+                                data.palette, data.influences.data(), 40, 40);
+        benchmark::DoNotOptimize(data.destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+BENCHMARK(BM_SkinScalar4BonesPositionNormalTangent)->Unit(benchmark::kMicrosecond);
+} // namespace
