@@ -1,10 +1,15 @@
 // CPU skinning: the 4-bone position-normal-tangent vector kernel against a plain scalar loop of the
-// same arithmetic over 100,000 vertices (goal: at least twice as fast).
+// same arithmetic over 100,000 vertices (goal: at least twice as fast), and a skinning pass of 200
+// renderers of 2,000 vertices through the device's skinning operations on the job scheduler's
+// workers against the same jobs on one thread (goal: a speed-up of 0.6 x the worker count).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Meshes/BoneInfluence.h"
 #include "Runtime/Meshes/Skinning.h"
 #include "Tests/Support/SkinningReference.h"
@@ -98,4 +103,103 @@ void BM_SkinScalar4BonesPositionNormalTangent(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKernelVertices);
 }
 BENCHMARK(BM_SkinScalar4BonesPositionNormalTangent)->Unit(benchmark::kMicrosecond);
+constexpr int kPassRenderers = 200;
+constexpr int kPassVertices = 2000;
+constexpr int kPassBones = 32;
+
+struct PassData
+{
+    std::vector<std::vector<uint8_t>> sources, destinations;
+    std::vector<std::vector<BoneInfluence>> influences;
+    std::vector<Matrix4x4f> palette;
+
+    PassData()
+    {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::uniform_int_distribution<int32_t> bone(0, kPassBones - 1);
+        palette.resize(kPassBones);
+        for (Matrix4x4f& m : palette)
+            for (int e = 0; e < 16; ++e)
+                m[e] = value(rng);
+        for (int r = 0; r < kPassRenderers; ++r)
+        {
+            sources.emplace_back((size_t)kPassVertices * 40);
+            destinations.emplace_back((size_t)kPassVertices * 40);
+            float* f = reinterpret_cast<float*>(sources.back().data());
+            for (size_t i = 0; i < sources.back().size() / 4; ++i)
+                f[i] = value(rng);
+            influences.emplace_back(kPassVertices);
+            for (BoneInfluence& b : influences.back())
+                for (int k = 0; k < 4; ++k)
+                {
+                    b.weight[k] = 0.25f;
+                    b.boneIndex[k] = bone(rng);
+                }
+        }
+    }
+
+    // A job as the pass prepares it: its own palette block, filled.
+    SkinningJob Job(int r)
+    {
+        SkinningJob job;
+        job.bonesPerVertex = 4;
+        job.influences = influences[r].data();
+        job.boneCount = kPassBones;
+        job.source = sources[r].data();
+        job.destination = destinations[r].data();
+        job.sourceStride = job.destinationStride = 40;
+        job.normalOffset = 12;
+        job.tangentOffset = 24;
+        job.hasNormals = job.hasTangents = true;
+        job.vertexCount = kPassVertices;
+        job.Allocate();
+        memcpy(job.palette, palette.data(), sizeof(Matrix4x4f) * kPassBones);
+        return job;
+    }
+};
+
+PassData& GetPassData()
+{
+    static PassData data;
+    return data;
+}
+
+void BM_SkinningPass200RenderersOnWorkers(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    GfxDevice& device = GetGfxDevice();
+    for (auto _ : state)
+    {
+        device.BeginSkinning(kPassRenderers);
+        for (int r = 0; r < kPassRenderers; ++r)
+            device.SkinMesh(data.Job(r), nullptr);
+        device.EndSkinning();
+    }
+    state.counters["workers"] = (double)GetJobScheduler()->GetWorkerCount();
+    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+BENCHMARK(BM_SkinningPass200RenderersOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPass200RenderersOneThread(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    for (auto _ : state)
+    {
+        for (int r = 0; r < kPassRenderers; ++r)
+        {
+            SkinningJob job = data.Job(r);
+            DeformSkinnedMesh(job);
+            job.Release();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+}
+BENCHMARK(BM_SkinningPass200RenderersOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

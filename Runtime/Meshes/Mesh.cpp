@@ -513,15 +513,25 @@ int32_t Mesh::GetMaxBoneIndex()
 {
     if (m_MaxBoneIndex == -1)
     {
-        int32_t highest = 0;
+        int32_t highest = 0, lowest = 0;
         for (const BoneInfluence& b : m_Skin)
         {
             for (int k = 0; k < 4; ++k)
+            {
                 highest = b.boneIndex[k] > highest ? b.boneIndex[k] : highest;
+                lowest = b.boneIndex[k] < lowest ? b.boneIndex[k] : lowest;
+            }
         }
         m_MaxBoneIndex = highest;
+        m_MinBoneIndex = lowest;
     }
     return m_MaxBoneIndex;
+}
+
+int32_t Mesh::GetMinBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_MinBoneIndex;
 }
 
 const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()

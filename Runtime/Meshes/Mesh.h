@@ -240,6 +240,8 @@ public:
     // 1, 2 or 4 bones per vertex; null without skin or for another count.
     const void* GetSkinInfluence(int bonesPerVertex);
     int32_t GetMaxBoneIndex();
+    // The lowest bone index of the skin (0 when none is negative).
+    int32_t GetMinBoneIndex();
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void ClearSkinCache();
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
@@ -286,6 +288,8 @@ public:
     bool AreIndicesDirty() const { return m_IndicesDirty; }
 
     // --- Settings ---
+    bool GetColorsSwizzled() const { return m_ColorsSwizzled; }
+    void SetColorsSwizzled(bool swizzled) { m_ColorsSwizzled = swizzled; }
     void SetStreamCompression(uint8_t compression) { m_StreamCompression = compression; }
     uint8_t GetStreamCompression() const { return m_StreamCompression; }
     void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
@@ -350,6 +354,7 @@ private:
     dynamic_array<BoneInfluence2> m_CachedSkin2;
     dynamic_array<int32_t> m_CachedSkin1;
     int32_t m_MaxBoneIndex = -1;
+    int32_t m_MinBoneIndex = 0;
     AABB m_LocalAABB = AABB::zero;
     MeshPhysicsCache m_PhysicsShapeCache;
     MeshUserNode m_ObjectUsers;       // list head: its next is the first user

@@ -14,6 +14,8 @@
 #include "Runtime/Rendering/Pipeline.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 namespace
@@ -39,6 +41,15 @@ void InstallLevelLightmapHooks()
         static_cast<Renderer&>(renderer).SetLightmapIndex(index);
     };
 }
+// Skinned renderers' vertex buffers and device skins belong to the device.
+void InstallSkinningDeviceHooks()
+{
+    AddGfxDeviceTearDownCallback([] { SkinnedMeshRenderer::ReleaseAllDeviceResources(); });
+    AddGfxDeviceRestoreCallback([](uint32_t flags) {
+        if (flags & kGfxRestoreVertexBuffers)
+            SkinnedMeshRenderer::RestoreAllDeviceResources();
+    });
+}
 } // namespace
 
 void RegisterModule_Rendering()
@@ -51,6 +62,9 @@ void RegisterModule_Rendering()
                           nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass,
+                          &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
+    InstallSkinningDeviceHooks();
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
                           &Renderer::PostInitializeClass, &Renderer::CleanupClass);
@@ -59,6 +73,7 @@ void RegisterModule_Rendering()
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
     InstallRenderingFrameSteps();
+    InstallSkinningFrameStep();
     // The shader script call lies below the render loops' drawing.
     InstallShaderWarmup();
 }

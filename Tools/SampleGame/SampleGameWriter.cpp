@@ -40,6 +40,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -551,6 +552,78 @@ void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPa
     }
 }
 
+Transform& TransformOf(GameObject& gameObject);
+
+// The arm's bending script: a script asset of sharedassets0.assets at a path ID of its own.
+constexpr int32_t kArmBenderScript = 100;
+
+bool AddArmBenderScript(SerializedFileWriter& writer)
+{
+    MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
+    script->Init("", "ArmBender", kNamespace, kGameAssembly, false);
+    script->SetName("ArmBender");
+    const bool added = writer.AddObject(kArmBenderScript, ClassID_MonoScript, *script);
+    DeleteObjectInternal(script);
+    return added;
+}
+
+// A two-bone arm above the cubes: two 1 x 0.25 quads (both windings, so either side shows) skinned
+// to an upper and a lower bone; the lower bone's ArmBender script bends the elbow. The mesh is stored
+// in the level's file with its bind poses and bone weights.
+void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTexture)
+{
+    Mesh* mesh = scene.AddAsset<Mesh>("Arm");
+    const Vector3f vertices[8] = {Vector3f(0, -0.125f, 0), Vector3f(1, -0.125f, 0), Vector3f(1, 0.125f, 0),
+                                  Vector3f(0, 0.125f, 0),  Vector3f(1, -0.125f, 0), Vector3f(2, -0.125f, 0),
+                                  Vector3f(2, 0.125f, 0),  Vector3f(1, 0.125f, 0)};
+    mesh->SetVertices(vertices, 8);
+    const Vector3f normals[8] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1),
+                                 Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetNormals(normals, 8);
+    const Vector2f uv[8] = {Vector2f(0, 0), Vector2f(0.5f, 0), Vector2f(0.5f, 1), Vector2f(0, 1),
+                            Vector2f(0.5f, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0.5f, 1)};
+    mesh->SetUv(0, uv, 8);
+    const uint32_t indices[24] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 6, 5, 4, 7, 6};
+    mesh->SetIndices(indices, 24, 0, kMeshTopologyTriangles);
+    BoneInfluence influences[8] = {};
+    for (int v = 0; v < 8; ++v)
+    {
+        influences[v].weight[0] = 1.0f;
+        influences[v].boneIndex[0] = v < 4 ? 0 : 1;
+    }
+    mesh->SetBoneWeights(influences, 8);
+    // The bones rest at (-1, 2.5, 0) and (0, 2.5, 0).
+    Matrix4x4f poses[2];
+    poses[0].SetTranslate(Vector3f(1.0f, -2.5f, 0.0f));
+    poses[1].SetTranslate(Vector3f(0.0f, -2.5f, 0.0f));
+    mesh->SetBindposes(poses, 2);
+    mesh->RecalculateBounds();
+
+    GameObject* arm = scene.AddGameObject("Arm");
+    GameObject* upper = scene.AddGameObject("Upper Arm", arm);
+    GameObject* lower = scene.AddGameObject("Lower Arm", upper);
+    TransformOf(*upper).SetLocalPosition(Vector3f(-1.0f, 2.5f, 0.0f));
+    TransformOf(*lower).SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    scene.AddBehaviour(*lower, 1, kArmBenderScript,
+                       std::move(StoredScriptBehaviour().Float("degreesPerSecond", 90.0f).Float("maxDegrees", 90.0f)));
+
+    Material* material = scene.AddAsset<Material>("Arm");
+    material->SetShaderReference(PPtr<Shader>(diffuseShader));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.85f, 0.3f, 1.0f);
+    KavraTexEnv texture;
+    texture.m_Texture = checkerTexture;
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = texture;
+    SkinnedMeshRenderer* renderer = scene.AddComponent<SkinnedMeshRenderer>(*arm);
+    dynamic_array<PPtr<Transform>> bones;
+    bones.push_back(PPtr<Transform>(&TransformOf(*upper)));
+    bones.push_back(PPtr<Transform>(&TransformOf(*lower)));
+    renderer->SetMeshAndBones(mesh, bones);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetQuality(1);
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -592,7 +665,8 @@ bool WriteSampleGame(const std::string& folder)
                                           {"readme", "The Kavra sample game"}});
         const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
                              AddVolumeTexture(shared, kVolumeTexture);
-        const bool written = texts && texture && WriteFile(shared, folder, "sharedassets0.assets");
+        const bool written =
+            texts && texture && AddArmBenderScript(shared) && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
             return false;
@@ -616,6 +690,8 @@ bool WriteSampleGame(const std::string& folder)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
+        AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
+                      scene.ExternalReference(1, kCheckerTexture));
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
