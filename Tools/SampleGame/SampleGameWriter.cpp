@@ -573,9 +573,10 @@ bool AddArmBenderScript(SerializedFileWriter& writer)
 void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTexture)
 {
     Mesh* mesh = scene.AddAsset<Mesh>("Arm");
-    const Vector3f vertices[8] = {Vector3f(0, -0.125f, 0), Vector3f(1, -0.125f, 0), Vector3f(1, 0.125f, 0),
-                                  Vector3f(0, 0.125f, 0),  Vector3f(1, -0.125f, 0), Vector3f(2, -0.125f, 0),
-                                  Vector3f(2, 0.125f, 0),  Vector3f(1, 0.125f, 0)};
+    // In the rest pose: from (-1, 2.5, 0) to the elbow at (0, 2.5, 0) and on to (1, 2.5, 0).
+    const Vector3f vertices[8] = {Vector3f(-1, 2.375f, 0), Vector3f(0, 2.375f, 0), Vector3f(0, 2.625f, 0),
+                                  Vector3f(-1, 2.625f, 0), Vector3f(0, 2.375f, 0), Vector3f(1, 2.375f, 0),
+                                  Vector3f(1, 2.625f, 0),  Vector3f(0, 2.625f, 0)};
     mesh->SetVertices(vertices, 8);
     const Vector3f normals[8] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1),
                                  Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
@@ -592,7 +593,7 @@ void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTex
         influences[v].boneIndex[0] = v < 4 ? 0 : 1;
     }
     mesh->SetBoneWeights(influences, 8);
-    // The bones rest at (-1, 2.5, 0) and (0, 2.5, 0).
+    // Bind poses: the inverses of the bones' rest matrices.
     Matrix4x4f poses[2];
     poses[0].SetTranslate(Vector3f(1.0f, -2.5f, 0.0f));
     poses[1].SetTranslate(Vector3f(0.0f, -2.5f, 0.0f));
