@@ -10,7 +10,9 @@
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Support/LogCapture.h"
@@ -377,4 +379,121 @@ TEST_F(SkinnedMeshRendererTest, HundredRenderersOnTheWorkersMatchOneThread)
     ASSERT_EQ(results[0].size(), results[1].size());
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(results[0][i], results[1][i]) << "renderer " << i;
+}
+
+namespace
+{
+// An animator stand-in (class 95) and an animation interface whose skeleton is a table of world
+// matrices; node i carries the bone-name hash 100 + i.
+class FakeAnimator : public Behaviour
+{
+    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(FakeAnimator, Behaviour, 95, false)
+
+public:
+    FakeAnimator(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+class FakeAnimation : public AnimationInterface
+{
+public:
+    const void* GetSkeletonPose(Object&) override { return offerPose ? &nodes : nullptr; }
+    bool GetSkeletonNodeWorldMatrices(Object&, const uint16_t* indices, int32_t count, Matrix4x4f* out) override
+    {
+        ++directCalls;
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = nodes[indices[i]];
+        return true;
+    }
+    JobFunction GetSkinMatrixJobFunction() override { return &FillPalette; }
+    bool BindSkeletonNodes(Object&, const uint32_t* hashes, int32_t count, uint16_t* out) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (hashes[i] < 100 || hashes[i] >= 100 + nodes.size())
+                return false;
+            out[i] = (uint16_t)(hashes[i] - 100);
+        }
+        return true;
+    }
+
+    static int32_t FillPalette(void* data)
+    {
+        AnimatorSkinRequest& request = *static_cast<AnimatorSkinRequest*>(data);
+        const std::vector<Matrix4x4f>& nodes = *static_cast<const std::vector<Matrix4x4f>*>(request.skeletonPose);
+        for (int32_t i = 0; i < request.boneCount; ++i)
+        {
+            Matrix4x4f world;
+            MultiplyMatrices4x4(request.rootMatrix, nodes[request.skeletonIndices[i]], world);
+            MultiplyMatrices4x4(world, request.bindPoses[i], request.palette[i]);
+        }
+        return 0;
+    }
+
+    std::vector<Matrix4x4f> nodes;
+    bool offerPose = true;
+    int directCalls = 0;
+};
+} // namespace
+
+// Without bones of its own the renderer takes them from the nearest animator's skeleton: palettes
+// from the animator's job on the workers in the pass, node matrices asked directly when it skins on
+// its own; the animator's release event drops the binding.
+TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimator)
+{
+    FakeAnimation animation;
+    // Node 0: the upper bone at rest; node 1: the elbow bent 90 degrees.
+    Matrix4x4f upper, lower;
+    upper.SetTranslate(Vector3f(0, 0, 5));
+    lower.SetTR(Vector3f(1, 0, 5), Quaternionf(0, 0, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f)));
+    animation.nodes = {upper, lower};
+    SetAnimationInterface(&animation);
+    CreateJobScheduler();
+    Mesh* mesh = MakeSkinnedArmMesh(false);
+    const uint32_t hashes[2] = {100, 101};
+    mesh->SetBoneNameHashes(hashes, 2);
+    SkinnedArm arm = MakeSkinnedArm(mesh);
+    GameObject* holder = NewGameObject("Animated");
+    GetTransform(*arm.root)->SetParent(GetTransform(*holder), 0);
+    FakeAnimator* animator =
+        static_cast<FakeAnimator*>(Object::AllocateAndAssignInstanceID(FakeAnimator::Factory(kMemBaseObject, kCreateObjectDefault)));
+    holder->AttachComponent(*animator);
+    arm.renderer->SetBones(dynamic_array<PPtr<Transform>>());
+    arm.renderer->SetMeshAndBones(mesh, dynamic_array<PPtr<Transform>>());
+
+    EXPECT_EQ(arm.renderer->GetBoundAnimator(), animator);
+    ASSERT_EQ(arm.renderer->GetSkeletonIndices().size(), 2u);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
+    EXPECT_EQ(animation.directCalls, 0);
+    ExpectNear(SkinnedPosition(*arm.renderer, 5), kBentFarCorner);
+
+    // Without a pose the matrices are asked for on the main thread.
+    animation.offerPose = false;
+    animation.nodes[1].SetTranslate(Vector3f(1, 0, 5));
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
+    EXPECT_EQ(animation.directCalls, 1);
+    ExpectNear(SkinnedPosition(*arm.renderer, 5), Vector3f(2, -0.1f, 5));
+
+    // The animator releasing its binding data (event 3) clears the binding; the next use binds again.
+    animator->InvokeEvent(3);
+    SkinningJob job;
+    ASSERT_TRUE(arm.renderer->PrepareSkin(0, 0, job, nullptr));
+    job.Release();
+    EXPECT_EQ(arm.renderer->GetSkeletonIndices().size(), 2u);
+
+    // A mesh whose hashes do not match its bind poses cannot bind.
+    LogCapture log(LogCapture::kQuietConsole);
+    mesh->SetBoneNameHashes(hashes, 1);
+    arm.renderer->BindToAnimator();
+    EXPECT_TRUE(arm.renderer->GetSkeletonIndices().empty());
+    EXPECT_NE(log.Text().find("Bones do not match bindpose."), std::string::npos);
+
+    arm.renderer->ClearBoneBinding();
+    // The arm goes with the holder it hangs under.
+    DeleteGameObjectTree(holder);
+    arm.root = nullptr;
+    arm.Destroy();
+    DestroyJobScheduler();
+    SetAnimationInterface(nullptr);
 }
