@@ -31,7 +31,9 @@ inline void Exercise(SkinnedMeshRenderer& renderer, Outcome& outcome)
 {
     outcome.bones += (int)renderer.GetBones().size();
     outcome.weights += (int)renderer.GetBlendShapeWeights().size();
-    outcome.sum += renderer.GetQuality() + renderer.GetBonesPerVertex() + (renderer.GetUpdateWhenOffscreen() ? 1 : 0);
+    // Stored values are arbitrary: summed as doubles.
+    outcome.sum += (double)renderer.GetQuality() + (double)renderer.GetBonesPerVertex() +
+                   (renderer.GetUpdateWhenOffscreen() ? 1 : 0);
     for (uint32_t i = 0; i < 4; ++i)
         outcome.sum += renderer.GetBlendShapeWeight(i);
     outcome.sum += renderer.GetActiveBlendShapeCount();
