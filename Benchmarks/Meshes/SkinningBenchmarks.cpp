@@ -2,6 +2,10 @@
 // same arithmetic over 100,000 vertices (goal: at least twice as fast), and a skinning pass of 200
 // renderers of 2,000 vertices through the device's skinning operations on the job scheduler's
 // workers against the same jobs on one thread (goal: a speed-up of 0.6 x the worker count).
+// Recorded (RelWithDebInfo, shared 15-core AMD EPYC at load 6-15): kernel 8.8 ms against 4.7 ms for the
+// scalar loop (0.54x): the byte-masked non-temporal stores (MASKMOVDQU) cost most of it on this
+// processor; with plain 8 + 4-byte stores in their place the kernel took 1.7 ms (3.3x), with MOVNTI
+// 4.2 ms. The pass: 5.7 ms on 14 workers against 23.1 ms on one thread (4.0x).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
