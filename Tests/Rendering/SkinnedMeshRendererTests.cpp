@@ -10,7 +10,12 @@
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Objects/AnimationBindingTable.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BoundCurve.h"
+#include "Runtime/Objects/GenericBinding.h"
+#include "Runtime/Objects/IAnimationBinding.h"
+#include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -496,4 +501,43 @@ TEST_F(SkinnedMeshRendererTest, BonesFromAnAnimator)
     arm.Destroy();
     DestroyJobScheduler();
     SetAnimationInterface(nullptr);
+}
+
+// Animation curves "blendShape.<channel>" bind to a renderer's blend-shape weights (custom binding 20).
+TEST_F(SkinnedMeshRendererTest, BlendShapeAnimationBinding)
+{
+    SkinnedMeshRenderer::InitializeClass();
+    IAnimationBinding* binding = AnimationBindingTable::GetCustomBinding(20);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(AnimationBindingTable::GetCustomBindingClassID(20), ClassID_SkinnedMeshRenderer);
+    SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(true));
+
+    GenericBinding generic;
+    EXPECT_FALSE(binding->GenerateBinding("blendShape.lift", true, generic));
+    EXPECT_FALSE(binding->GenerateBinding("material._Color", false, generic));
+    ASSERT_TRUE(binding->GenerateBinding("blendShape.lift", false, generic));
+    EXPECT_EQ(generic.attribute, BindingHash(std::string("lift")));
+    uint32_t bound = 99;
+    EXPECT_EQ(binding->BindValue(*arm.renderer, generic, bound), (int32_t)ParamFloat);
+    EXPECT_EQ(bound, 0u);
+    GenericBinding other;
+    ASSERT_TRUE(binding->GenerateBinding("blendShape.frown", false, other));
+    EXPECT_EQ(binding->BindValue(*arm.renderer, other, bound), -1);
+
+    BoundCurve curve;
+    curve.targetObject = arm.renderer;
+    curve.attribute = 0;
+    curve.customBinding = binding;
+    binding->SetFloatValue(curve, 37.5f);
+    EXPECT_EQ(arm.renderer->GetBlendShapeWeight(0), 37.5f);
+    EXPECT_EQ(binding->GetFloatValue(curve), 37.5f);
+
+    EXPECT_EQ(binding->SerializedPropertyPathToCurveAttribute(*arm.renderer, "m_BlendShapeWeights.Array.data[0]"),
+              "blendShape.lift");
+    EXPECT_EQ(binding->SerializedPropertyPathToCurveAttribute(*arm.renderer, "m_BlendShapeWeights.Array.data[1]"), "");
+    generic.attribute = 3;
+    EXPECT_EQ(binding->CurveAttributeToSerializedPath(generic), "m_BlendShapeWeights.Array.data[3]");
+    arm.Destroy();
+    SkinnedMeshRenderer::CleanupClass();
+    EXPECT_EQ(AnimationBindingTable::GetCustomBinding(20), nullptr);
 }
