@@ -585,6 +585,19 @@ void Mesh::ClearSkinCache()
     m_MaxBoneIndex = -1;
 }
 
+void Mesh::AddWhiteColorChannel(uint32_t wantedChannels)
+{
+    const uint32_t color = 1u << kVertexChannelColor;
+    if ((wantedChannels & color) == 0 || m_VertexData.HasChannel(kVertexChannelColor) ||
+        m_VertexData.GetVertexCount() == 0 || m_VertexData.GetDataPtr() == nullptr)
+        return;
+    WaitForDeviceReads();
+    if ((FormatVertices(m_VertexData.GetChannelMask() | color) & color) == 0)
+        return;
+    InitNewVertexChannels(0, m_VertexData.GetVertexCount(), color);
+    SetChannelsDirty(color, false);
+}
+
 void Mesh::SetBindposes(const Matrix4x4f* poses, uint32_t count)
 {
     m_BindPose.assign(poses, poses + count);

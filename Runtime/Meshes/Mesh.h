@@ -245,6 +245,9 @@ public:
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void ClearSkinCache();
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
+    // A draw that reads colours from a mesh without them (a skinned mesh's vertex buffer holds what
+    // the mesh has): the mesh gains a white colour channel. Nothing for a mesh whose vertices are gone.
+    void AddWhiteColorChannel(uint32_t wantedChannels);
     const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
     void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
     const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }

@@ -141,7 +141,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t wanted, uint32_t flags, SkinningJ
     else
         hasBlendShapes = m_MeshChannelCount != 0;
     const bool device = CanUseDeviceSkinning() && (flags & kSkinAllowDevice) != 0 && hasSkin && !hasBlendShapes;
-    (void)wanted;
+    mesh->AddWhiteColorChannel(wanted);
     m_ChannelsInBuffer = mesh->GetAvailableChannels();
     if (!EnsureVertexBuffer(hasSkin, hasBlendShapes, device, flags))
         return false;

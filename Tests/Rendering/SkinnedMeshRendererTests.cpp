@@ -541,3 +541,25 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeAnimationBinding)
     SkinnedMeshRenderer::CleanupClass();
     EXPECT_EQ(AnimationBindingTable::GetCustomBinding(20), nullptr);
 }
+
+// A pass that reads colours from a mesh without them gives the mesh white ones, uploaded with the
+// buffer; the skinned stream keeps only positions and normals.
+TEST_F(SkinnedMeshRendererTest, ColourReadingDrawsAddWhiteColours)
+{
+    SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(false));
+    ASSERT_FALSE(arm.mesh->GetVertexData().HasChannel(kVertexChannelColor));
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+    bindings.Bind(kVertexChannelColor, kVertexTargetColor);
+    LogCapture log(LogCapture::kQuietConsole);
+    arm.renderer->Render(0, bindings);
+    EXPECT_TRUE(arm.mesh->GetVertexData().HasChannel(kVertexChannelColor));
+    dynamic_array<ColorRGBA32> colors;
+    ASSERT_TRUE(arm.mesh->ExtractColors32(colors));
+    ASSERT_EQ(colors.size(), 8u);
+    EXPECT_EQ(colors[7], ColorRGBA32(255, 255, 255, 255));
+    EXPECT_NE(arm.renderer->GetVertexBuffer()->GetChannel(kVertexChannelColor).dimension, 0);
+    EXPECT_EQ(arm.mesh->GetVertexData().GetStream(0).channelMask & (1u << kVertexChannelColor), 0u);
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    arm.Destroy();
+}
