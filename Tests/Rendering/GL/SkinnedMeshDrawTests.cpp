@@ -129,3 +129,21 @@ TEST_F(SkinnedMeshDrawTest, HundredRenderersOnTheWorkersDrawAsOneThread)
     EXPECT_EQ(Red(screens[0], 403, 300), 255);
     EXPECT_TRUE(screens[0] == screens[1]);
 }
+
+// The OpenGL device skins nothing on the GPU: no skinning object, every call refused, and a skinned
+// renderer on it has no device skin (so all its skinning runs on the CPU).
+TEST_F(SkinnedMeshDrawTest, TheOpenGLDeviceHasNoDeviceSkin)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    EXPECT_EQ(device.CreateGpuSkinningData(), nullptr);
+    GpuSkinningData data;
+    Matrix4x4f bone;
+    bone.SetIdentity();
+    EXPECT_FALSE(device.RunGpuSkinning(&data, true));
+    EXPECT_FALSE(device.UpdateGpuSkinSource(&data, nullptr, nullptr, true));
+    EXPECT_FALSE(device.UpdateGpuSkinBones(&data, 1, &bone));
+    SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(false));
+    EXPECT_EQ(arm.renderer->GetDeviceSkin(), nullptr);
+    EXPECT_FALSE(arm.renderer->CanUseDeviceSkinning());
+    arm.Destroy();
+}
