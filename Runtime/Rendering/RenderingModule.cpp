@@ -19,6 +19,8 @@
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Rendering/SpriteRenderer.h"
 #include "Runtime/Rendering/TrailRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraBindings();
@@ -46,6 +48,15 @@ void InstallLevelLightmapHooks()
         static_cast<Renderer&>(renderer).SetLightmapIndex(index);
     };
 }
+// Skinned renderers' vertex buffers and device skins belong to the device.
+void InstallSkinningDeviceHooks()
+{
+    AddGfxDeviceTearDownCallback([] { SkinnedMeshRenderer::ReleaseAllDeviceResources(); });
+    AddGfxDeviceRestoreCallback([](uint32_t flags) {
+        if (flags & kGfxRestoreVertexBuffers)
+            SkinnedMeshRenderer::RestoreAllDeviceResources();
+    });
+}
 } // namespace
 
 void RegisterModule_Rendering()
@@ -64,6 +75,9 @@ void RegisterModule_Rendering()
                           nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass,
+                          &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
+    InstallSkinningDeviceHooks();
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
                           &Renderer::PostInitializeClass, &Renderer::CleanupClass);
@@ -72,6 +86,7 @@ void RegisterModule_Rendering()
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
     InstallRenderingFrameSteps();
+    InstallSkinningFrameStep();
     // The shader script call lies below the render loops' drawing.
     InstallShaderWarmup();
     // The script calls are added once, however often the module is registered.

@@ -153,4 +153,18 @@ TEST(SampleGameProcess, TheFirstFrameCanBeWrittenAsAScreenshot)
     EXPECT_EQ(word(16), 640u);
     EXPECT_EQ(word(20), 480u);
 }
+
+// The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,
+// bind poses and bone weights load without complaint.
+TEST(SampleGameProcess, TheArmScriptRunsOnTheSkinnedArm)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Arm bending up to 90 degrees", "First Update in level 0", "Loading level 1"}))
+        << run.log;
+    EXPECT_EQ(CountOf(run.log, "Arm bending"), 1u) << run.log;
+    EXPECT_EQ(run.log.find("Bone influences do not match bones."), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("SkinnedMeshRenderer requires"), std::string::npos) << run.log;
+}
 } // namespace
