@@ -298,15 +298,16 @@ TEST_F(CullingPixels, EachCubeShowsItsColourOrTheClearColour)
         for (int i = 0; i < kCubeCount; ++i)
             distances[i] = row.distances[i];
         m_Camera->SetLayerCullDistances(distances);
+        // Group 1 shows level 0.
+        GameObject* group = row.lod.empty() ? nullptr : MakeForcedLODGroup(0);
         {
             CullResults results;
-            results.lodMasks.push_back(0);
-            results.lodMasks.push_back(1);
             m_Camera->Cull(results);
             ASSERT_TRUE(results.culled);
             m_Camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         }
         hooks.applyPendingRemovals();
+        DeleteGameObjectTree(group);
 
         for (int i = 0; i < kCubeCount; ++i)
         {
