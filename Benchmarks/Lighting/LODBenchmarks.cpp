@@ -1,6 +1,6 @@
 // The LOD masks of 10,000 groups (three levels each, no fade band, spread over 200 units around the
-// camera) computed by the LOD group manager, against a plain loop over the same reference points
-// and switch distances that picks each group's level the same way.
+// camera) computed by the LOD group manager, against a plain loop over the same records that picks
+// each group's level the same way.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,25 +68,13 @@ void BM_ComputeLODMasks(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeLODMasks)->Unit(benchmark::kMicrosecond);
 
-// The same points and switch distances in plain arrays: squared camera distance, cull distance,
-// first level whose squared switch distance lies beyond it.
+// The same records read by a plain loop: squared camera distance, cull distance, first level whose
+// squared switch distance lies beyond it; no bias, maximum level, forced levels, fades or fade bands.
 void BM_PlainLODDistanceLoop(benchmark::State& state)
 {
     const LODGroupManager& manager = GetBenchGroups().manager;
     const int32_t count = manager.GetRecordCount();
-    struct Plain
-    {
-        Vector3f point;
-        float cullSqr;
-        float switches[3];
-    };
-    std::vector<Plain> plain((size_t)count);
-    for (int32_t r = 1; r < count; ++r)
-    {
-        const LODGroupRecord& record = manager.GetRecord(r);
-        plain[(size_t)r] = {record.worldReferencePoint, record.cullDistanceSqr,
-                            {record.switchDistances[0], record.switchDistances[1], record.switchDistances[2]}};
-    }
+    const LODGroupRecord* records = &manager.GetRecord(0);
     std::vector<uint8_t> masks((size_t)count);
     const float k = 2.0f * std::tan(kCamera.fieldOfView * 3.14159265358979f / 360.0f);
     for (auto _ : state)
@@ -94,12 +82,12 @@ void BM_PlainLODDistanceLoop(benchmark::State& state)
         masks[0] = 0;
         for (int32_t r = 1; r < count; ++r)
         {
-            const Plain& p = plain[(size_t)r];
-            const float d2 = k * k * SqrMagnitude(p.point - kCamera.position);
+            const LODGroupRecord& p = records[r];
+            const float d2 = k * k * SqrMagnitude(p.worldReferencePoint - kCamera.position);
             uint8_t mask = 0;
-            if (!(d2 > p.cullSqr))
-                for (int i = 0; i < 3; ++i)
-                    if (p.switches[i] * p.switches[i] > d2)
+            if (!(d2 > p.cullDistanceSqr))
+                for (int i = 0; i < p.lodCount; ++i)
+                    if (p.switchDistances[i] * p.switchDistances[i] > d2)
                     {
                         mask = (uint8_t)(1u << i);
                         break;
