@@ -161,7 +161,7 @@ void LODGroupManager::ComputeLODMasks(const LODCameraInputs& camera, uint8_t* ma
     const float k = camera.orthographic ? 2.0f * camera.orthoSize / m_LODBias
                                         : 2.0f * std::tan(camera.fieldOfView * 3.14159265358979f / 360.0f) / m_LODBias;
     const float k2 = k * k;
-    const int32_t first = m_MaximumLODLevel;
+    const int32_t first = std::max(m_MaximumLODLevel, 0);
     masks[0] = 0;
     fades[0] = 0.0f;
     const LODGroupRecord* records = m_Records.data();
@@ -513,7 +513,8 @@ void LODGroup::HandleTransformChanged(uint32_t changeMask)
 
 void LODGroup::ForceLOD(int32_t index)
 {
-    if (index >= GetLODCount() || m_LODGroupIndex == -1)
+    // Records hold eight levels at most.
+    if (index >= std::min(GetLODCount(), kMaximumLODLevels) || m_LODGroupIndex == -1)
     {
         LogMessage("SetLODs: Attempting to force a LOD outside the number available LODs", 0, __FILE__, __LINE__,
                    LogMode::Warning | LogMode::ScriptOrigin, GetInstanceID(), 0);
