@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/Scene.h"
@@ -467,10 +468,7 @@ void CullScene(const CullingOptions& options, RenderingPath path, CullResults& r
     p.buildPerRendererLightLists = true;
     p.camera = options.camera;
 
-    // LOD groups would size and fill results.lodMasks per camera; without entries nothing is
-    // LOD-culled.
-    p.lodMasks = results.lodMasks.data();
-    p.lodMaskCount = (int32_t)results.lodMasks.size();
+    ComputeCameraLODMasks(p, results.lodMasks, results.lodFades);
 }
 
 void ExecuteSceneCulling(CullResults& results)

@@ -2,9 +2,12 @@
 
 #include "Runtime/Lighting/CullingExecution.h"
 #include "Runtime/Lighting/DeferredLightSetup.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightSelection.h"
+#include "Runtime/Lighting/OcclusionArea.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
 #include "Runtime/Lighting/ShadowMaps.h"
+#include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -151,6 +155,12 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);
     SetCoreClassCallbacks(ClassID_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_LODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass, nullptr,
+                          &LODGroup::CleanupClass);
+    InstallLODGroupHooks();
+    SetCoreClassCallbacks(ClassID_OcclusionArea, &OcclusionArea::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_OcclusionPortal, &OcclusionPortal::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_WindZone, &WindZone::RegisterClass, nullptr, nullptr, nullptr);
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;
