@@ -560,8 +560,12 @@ bool Camera::NeedsIntermediateTexture() const
         return true;
     if (SupportsMultisampling() && CurrentAntiAliasing() > 1)
         return false;
-    // Image filters would need one too; the render loop has none yet.
-    return false;
+    return m_RenderLoop != nullptr && !m_RenderLoop->GetImageFilters().GetAfterOpaqueFilters().empty();
+}
+
+void Camera::SetCurrentRenderTexture(RenderTexture* texture)
+{
+    m_CurrentRenderTexture = texture;
 }
 
 bool Camera::ImageFiltersGrabScreen(bool needsIntermediate) const
@@ -1044,11 +1048,16 @@ void Camera::SetupRender(int32_t renderFlags)
     GfxDevice& device = GetGfxDevice();
     m_UsesHDRThisFrame = GetUsesHDR();
     const bool needsIntermediate = NeedsIntermediateTexture();
-    // Image filters would prepare their intermediate textures here (flag 4); there are none yet,
-    // so the camera draws straight into its target.
+    ImageFilters& filters = m_RenderLoop->GetImageFilters();
+    if ((renderFlags & kRenderFlagPrepareImageFilters) != 0)
+        filters.Prepare(needsIntermediate, m_UsesHDRThisFrame, GetIntermediateAntiAliasing());
     m_CurrentRenderTexture = PPtr<RenderTexture>();
     if (!ImageFiltersGrabScreen(needsIntermediate))
-        m_CurrentRenderTexture = GetTargetTexture();
+    {
+        RenderTexture* intermediate =
+            (renderFlags & kRenderFlagSecondIntermediate) != 0 ? filters.GetSecondTarget() : filters.GetFirstTarget();
+        m_CurrentRenderTexture = intermediate != nullptr ? intermediate : GetTargetTexture();
+    }
 
     RenderManager* manager = GetRenderManagerPtr();
     const RectInt pixelRect = RectfToRectInt(GetScreenViewportRect(false));
@@ -1210,7 +1219,7 @@ void Camera::Render(CullResults& results, int32_t renderFlags)
             // a replacement render draws neither.
             if (results.replacementShader == nullptr && manager != nullptr)
                 manager->InvokeOnRenderObjectCallbacks();
-            // The image filters that run at the end would go here once the loop has them.
+            m_RenderLoop->RunImageEffects(GetTargetTexture(), false);
         }
         m_CurrentRenderTexture = m_TargetTexture;
         m_IsRendering = false;

@@ -166,6 +166,7 @@ public:
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     // The render texture of this frame's drawing (null: the screen).
     RenderTexture* GetCurrentRenderTexture() const;
+    void SetCurrentRenderTexture(RenderTexture* texture);
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
 

@@ -57,18 +57,23 @@ void RenderLoop::SetupCamera(bool hasReplacement)
 void RenderLoop::RunImageEffects(RenderTexture* target, bool afterOpaque)
 {
     ImageFilters& filters = GetImageFilters();
-    const bool hdr = camera->NeedsIntermediateTexture();
-    const bool grab = !filters.IsEmpty() && camera->ImageFiltersGrabScreen(hdr);
-    if (grab && filters.grabTexture != nullptr)
+    const bool intermediate = camera->NeedsIntermediateTexture();
+    const bool grab = !filters.IsEmpty() && camera->ImageFiltersGrabScreen(intermediate);
+    if (grab)
     {
-        if (RenderTexture* texture = filters.grabTexture(filters, afterOpaque, hdr))
+        RenderTexture* texture =
+            afterOpaque ? filters.GetFirstTarget() : filters.GetTargetAfterOpaque(intermediate, true);
+        if (texture != nullptr)
         {
             const Rectf rect = camera->GetScreenViewportRect();
             texture->GrabPixels((int32_t)rect.x, (int32_t)rect.y, (int32_t)rect.width, (int32_t)rect.height);
+            ApplyRenderTextureProjectionFlip(texture, false);
         }
     }
-    if (filters.run != nullptr)
-        filters.run(filters, target, hdr, afterOpaque, grab, hdr);
+    filters.Run(target, intermediate, afterOpaque, grab, camera->GetUsesHDRThisFrame());
+    if (afterOpaque && !grab)
+        if (RenderTexture* texture = filters.GetTargetAfterOpaque(intermediate, false))
+            camera->SetCurrentRenderTexture(texture);
 }
 
 RenderLoop* CreateRenderLoop(Camera& camera)

@@ -10,32 +10,12 @@
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderQueue.h"
 
 class Camera;
 class Object;
 class RenderTexture;
-
-// One image effect of a camera: its component and the operation that draws it.
-struct ImageFilter
-{
-    Object* component;
-    void (*render)(Object* component, RenderTexture* source, RenderTexture* destination);
-};
-
-// The camera's image effects: those after opaque geometry and those at the end. The image-filter
-// component fills them and installs run; until it exists both stay empty.
-struct ImageFilters
-{
-    dynamic_array<ImageFilter> afterOpaque{kMemDynamicArray};
-    dynamic_array<ImageFilter> atEnd{kMemDynamicArray};
-    // target, hdr, after-opaque, grabbed, HDR this frame.
-    void (*run)(ImageFilters& filters, RenderTexture* target, bool hdr, bool afterOpaque, bool grabbed, bool hdrFrame) =
-        nullptr;
-    // The texture a grab copies the screen into at that point; null for none.
-    RenderTexture* (*grabTexture)(ImageFilters& filters, bool afterOpaque, bool hdr) = nullptr;
-    bool IsEmpty() const { return afterOpaque.empty() && atEnd.empty(); }
-};
 
 constexpr int32_t kMaxRenderLoopTempBuffers = 8;
 
@@ -61,7 +41,8 @@ struct RenderLoop
     // and empties both lists and the temporary buffers.
     void SetupCamera(bool hasReplacement);
     ImageFilters& GetImageFilters() { return *imageFilters; }
-    // hdr and the grab as the camera asks; afterOpaque from the dispatcher, false from the camera.
+    // Grabs the screen when the camera draws straight into it, then runs the chain: afterOpaque
+    // from the dispatcher, false from the camera at its end.
     void RunImageEffects(RenderTexture* target, bool afterOpaque);
 };
 

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingFrameSteps.h"
 #include "Runtime/Rendering/LineRenderer.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraBindings();
+void RegisterImageFilterBindings();
 
 namespace
 {
@@ -78,6 +80,7 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_SkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass,
                           &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
     InstallSkinningDeviceHooks();
+    InstallImageFilterScriptServices();
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
                           &Renderer::PostInitializeClass, &Renderer::CleanupClass);
@@ -94,6 +97,7 @@ void RegisterModule_Rendering()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterCameraBindings);
+        AddModuleICallRegistration(&RegisterImageFilterBindings);
         AddModuleICallRegistration(&RegisterRendererScriptBindings);
     }
     s_CallsAdded = true;

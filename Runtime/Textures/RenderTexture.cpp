@@ -1,5 +1,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 
+#include <cmath>
+
 #include <cstdint>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -234,6 +236,18 @@ void RenderTexture::UpdateTexelSize()
         m_TexelSizeX = 1.0f / (float)m_Width;
         m_TexelSizeY = 1.0f / (float)m_Height;
     }
+}
+
+void RenderTexture::SetTexelHeightFlipped(bool flipped)
+{
+    const float height = std::fabs(m_TexelSizeY);
+    m_TexelSizeY = flipped ? -height : height;
+}
+
+void ApplyRenderTextureProjectionFlip(RenderTexture* texture, bool flip)
+{
+    if (texture != nullptr)
+        texture->SetTexelHeightFlipped(!flip && GetGfxDevice().GetProjectionFlip());
 }
 
 void RenderTexture::SetWidth(int width)

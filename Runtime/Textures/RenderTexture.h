@@ -70,6 +70,8 @@ public:
     void SetUserCreated(bool user) { m_UserCreated = user; }
     void SetDepthOption(bool option) { m_DepthOption = option; }
     void UpdateTexelSize();
+    // A negative texel height marks a texture whose rows are stored upside down.
+    void SetTexelHeightFlipped(bool flipped);
 
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
@@ -164,3 +166,7 @@ int EstimateRenderTextureMemorySize(int width, int height, int volumeDepth, int 
 // Script depth bits to depth format (<= 0: 0, 1-16: 1, more: 2) and back (0, 16, 24).
 int DepthBitsToFormat(int bits);
 int DepthFormatToBits(int format);
+
+// flip true: the texture counts as upright. false: upside down where the device flips its
+// projection for render textures (never on OpenGL).
+void ApplyRenderTextureProjectionFlip(RenderTexture* texture, bool flip);
