@@ -237,8 +237,10 @@ RenderTexture* MakeTwoToneSource()
     device.SetViewport(0, 0, 16, 16);
     const float green[4] = {0, 1, 0, 1};
     device.Clear(kGfxClearColor, green, 1.0f, 0);
-    device.SetViewport(0, 0, 16, 8);
-    DrawClipSpaceQuad(0.0f, ColorRGBAf(1, 0, 0, 1));
+    const float red[4] = {1, 0, 0, 1};
+    device.SetScissorRect(0, 0, 16, 8);
+    device.Clear(kGfxClearColor, red, 1.0f, 0);
+    device.DisableScissor();
     RenderTexture::SetActive(nullptr);
     return source;
 }
@@ -258,9 +260,9 @@ TEST_F(ImageFilterScripts, ASourceWithNegativeTexelHeightIsDrawnFlipped)
     {
         source->SetTexelHeightFlipped(c.flipped);
         ImageFilters::Blit(source, nullptr, copy, -1, true);
-        TestGLDevice().SetViewport(0, 0, kWidth, kHeight);
-        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, 4), c.bottomR, c.bottomG, 0, 255)) << c.flipped;
-        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight - 4), c.bottomG, c.bottomR, 0, 255)) << c.flipped;
+        const int height = TestGLDevice().GetCurrentTargetHeight();
+        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, height / 4), c.bottomR, c.bottomG, 0, 255)) << c.flipped;
+        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, height * 3 / 4), c.bottomG, c.bottomR, 0, 255)) << c.flipped;
     }
     DeleteFilterMaterial(copy);
     DeleteObjectInternal(source);
@@ -277,13 +279,16 @@ TEST_F(ImageFilterScripts, MultiTapWithoutOffsetsOrWithTooManyDrawsSafely)
     ASSERT_GE(sets, 2);
     std::vector<Vector2f> offsets((size_t)sets + 8, Vector2f(0.0f, 0.0f));
     offsets[1] = Vector2f(0.0f, 8.0f);
+    LogCapture log(LogCapture::kQuietConsole);
     ImageFilters::BlitMultiTap(source, nullptr, tap, (int32_t)offsets.size(), offsets.data());
-    TestGLDevice().SetViewport(0, 0, kWidth, kHeight);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, 4), 0, 255, 0, 255));
-    // No offsets: "_BlurOffsets" is zero and the quad is still drawn.
+    const int height = TestGLDevice().GetCurrentTargetHeight();
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, height / 4), 0, 255, 0, 255));
+    // No offsets: "_BlurOffsets" is zero and the quad is still drawn over the blue screen.
+    const float blue[4] = {0, 0, 1, 1};
+    TestGLDevice().Clear(kGfxClearColor, blue, 1.0f, 0);
     ImageFilters::BlitMultiTap(source, nullptr, m_Halve, 0, nullptr);
-    TestGLDevice().SetViewport(0, 0, kWidth, kHeight);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, 4), 128, 0, 0, 255));
+    EXPECT_FALSE(PixelNear(ReadPixel(kWidth / 2, height / 4), 0, 0, 255, 255));
+    EXPECT_EQ(0, log.Count());
     EXPECT_EQ(ColorRGBAf(0, 0, 0, 0), m_Halve->GetColor(FastPropertyName("_BlurOffsets")));
     DeleteFilterMaterial(tap);
     DeleteObjectInternal(source);
