@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
 #include "Runtime/Lighting/ShadowMaps.h"
+#include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -161,6 +162,10 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_OcclusionArea, &OcclusionArea::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_OcclusionPortal, &OcclusionPortal::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_WindZone, &WindZone::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Flare, &Flare::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_LensFlare, &LensFlare::RegisterClass, &LensFlare::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_FlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);
+    InstallLensFlareHooks();
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;

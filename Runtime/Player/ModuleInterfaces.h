@@ -7,7 +7,16 @@
 
 class PhysicsModuleInterface;
 class AnimationModuleInterface;
-class RaycastInterface;
+class Ray;
+
+// The 3D physics module's ray queries; the module installs it at registration.
+class RaycastInterface
+{
+public:
+    virtual ~RaycastInterface() {}
+    // Whether the ray hits a collider on a layer of the mask within the distance.
+    virtual bool Raycast(const Ray& ray, float distance, uint32_t layerMask) = 0;
+};
 class TerrainManagerInterface;
 class Physics2DInterface;
 class AnimationInterface;

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/LensFlareHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1215,10 +1216,17 @@ void Camera::Render(CullResults& results, int32_t renderFlags)
         }
         if ((renderFlags & kRenderFlagDrawExtras) != 0 || GetEnabled())
         {
-            // Lens flares (no flare layer exists in this player) and the render-object scripts;
-            // a replacement render draws neither.
-            if (results.replacementShader == nullptr && manager != nullptr)
-                manager->InvokeOnRenderObjectCallbacks();
+            // Lens flares and the render-object scripts; a replacement render draws neither.
+            if (results.replacementShader == nullptr)
+            {
+                const LensFlareHooks& flares = GetLensFlareHooks();
+                GameObject* gameObject = GetGameObjectPtr();
+                Component* layer = gameObject != nullptr ? gameObject->QueryComponent(ClassID_FlareLayer) : nullptr;
+                if (flares.renderFlares != nullptr && layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
+                    flares.renderFlares();
+                if (manager != nullptr)
+                    manager->InvokeOnRenderObjectCallbacks();
+            }
             m_RenderLoop->RunImageEffects(GetTargetTexture(), false);
         }
         m_CurrentRenderTexture = m_TargetTexture;
