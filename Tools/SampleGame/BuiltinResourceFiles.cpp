@@ -631,6 +631,7 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", true, 64},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", true, 65},
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", true, 66},
+        {"Internal-Flare.shader", "Hidden/Internal-Flare", true, 102},
     };
     return kFiles;
 }

@@ -1,0 +1,21 @@
+// Lens flare quads: the flare texture's colour times the vertex colour, added to what is behind.
+// Flares are drawn after the scene, so they neither test nor write depth.
+Shader "Hidden/Internal-Flare" {
+Properties {
+    _FlareTexture ("Flare texture", 2D) = "black" {}
+}
+SubShader {
+    Tags { "RenderType" = "Overlay" }
+    Pass {
+        ZWrite Off ZTest Always Cull Off Lighting Off Fog { Mode Off }
+        Blend One One
+        BindChannels {
+            Bind "vertex", vertex
+            Bind "color", color
+            Bind "texcoord", texcoord
+        }
+        SetTexture [_FlareTexture] { combine texture * primary }
+    }
+}
+Fallback Off
+}
