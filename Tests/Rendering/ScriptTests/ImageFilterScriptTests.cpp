@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
@@ -292,4 +294,49 @@ TEST_F(ImageFilterScripts, MultiTapWithoutOffsetsOrWithTooManyDrawsSafely)
     EXPECT_EQ(ColorRGBAf(0, 0, 0, 0), m_Halve->GetColor(FastPropertyName("_BlurOffsets")));
     DeleteFilterMaterial(tap);
     DeleteObjectInternal(source);
+}
+
+namespace
+{
+// Engine-side filters that record what the chain hands them and invert into the destination.
+struct ChainRecord
+{
+    std::vector<std::pair<Object*, Object*>> steps;
+    Material* invert = nullptr;
+};
+ChainRecord s_Chain;
+
+void RecordingInvert(MonoBehaviour*, Object* source, Object* destination)
+{
+    s_Chain.steps.push_back({source, destination});
+    ImageFilters::Blit(static_cast<Texture*>(source), static_cast<RenderTexture*>(destination), s_Chain.invert, -1,
+                       true);
+}
+} // namespace
+
+TEST_F(ImageFilterScripts, AChainOfThreePingPongsBetweenOneNewTextureAndItsSource)
+{
+    ImageFilters& filters = m_Camera->GetRenderLoop().GetImageFilters();
+    s_Chain = ChainRecord();
+    s_Chain.invert = m_Invert;
+    const ImageFilter filter{nullptr, &RecordingInvert, false, false};
+    for (int i = 0; i < 3; ++i)
+        filters.Add(filter);
+    Render();
+    ASSERT_EQ(3u, s_Chain.steps.size());
+    Object* source = s_Chain.steps[0].first;
+    Object* intermediate = s_Chain.steps[0].second;
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, intermediate);
+    EXPECT_NE(source, intermediate);
+    EXPECT_EQ(intermediate, s_Chain.steps[1].first);
+    EXPECT_EQ(source, s_Chain.steps[1].second);
+    EXPECT_EQ(source, s_Chain.steps[2].first);
+    EXPECT_EQ(nullptr, s_Chain.steps[2].second);
+    // Three inversions of the clear colour.
+    EXPECT_TRUE(CentreIs(0.2f, 0.6f, 0.8f));
+    EXPECT_EQ(0, GetTemporaryRenderTexturePool()->GetInUseCount());
+    // Removing takes every duplicate.
+    filters.Remove(filter);
+    EXPECT_TRUE(filters.IsEmpty());
 }
