@@ -17,6 +17,7 @@
 #include "Runtime/Lighting/ShadowKeywords.h"
 #include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Lighting/LensFlare.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -24,6 +25,8 @@
 #include "Runtime/Rendering/RenderLoopLighting.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
+
+void RegisterLensFlareBindings();
 
 namespace
 {
@@ -166,6 +169,11 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_LensFlare, &LensFlare::RegisterClass, &LensFlare::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_FlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);
     InstallLensFlareHooks();
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterLensFlareBindings);
+    s_CallsAdded = true;
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;
