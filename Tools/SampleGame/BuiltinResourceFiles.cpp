@@ -630,6 +630,7 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", true, 63},
         {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", true, 64},
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", true, 65},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", true, 105},
     };
     return kFiles;
 }
