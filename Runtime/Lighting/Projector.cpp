@@ -132,6 +132,16 @@ Material* Projector::GetMaterial() const
     return m_Material.Get();
 }
 
+void Projector::SetMaterial(Material* material)
+{
+    m_Material = material;
+}
+
+void Projector::SetMaterialReference(const PPtr<Material>& material)
+{
+    m_Material = material;
+}
+
 int32_t Projector::GetRegistrationQueue() const
 {
     const Material* material = GetMaterial();

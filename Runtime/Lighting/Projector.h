@@ -56,7 +56,10 @@ public:
     uint32_t GetIgnoreLayers() const { return m_IgnoreLayers.m_Bits; }
     void SetIgnoreLayers(uint32_t layers) { m_IgnoreLayers.m_Bits = layers; }
     Material* GetMaterial() const;
-    void SetMaterial(Material* material) { m_Material = material; }
+    void SetMaterial(Material* material);
+    // Only the reference: tools writing data name materials not loaded here.
+    void SetMaterialReference(const PPtr<Material>& material);
+    int32_t GetMaterialID() const { return m_Material.GetInstanceID(); }
 
 private:
     float m_NearClipPlane = 0.1f;
