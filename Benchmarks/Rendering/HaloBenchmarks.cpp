@@ -3,7 +3,8 @@
 // buffer, the built-in "Hidden/Internal-Halo" pass, one strip) into a 1280x720 render texture,
 // against the same strip built and drawn with raw GL calls: the same per-halo arithmetic into a
 // client-side array, the shader's GLSL linked directly, the falloff texture, additive blending,
-// the camera's projection and the same framebuffer. Both sides end with glFinish.
+// the camera's projection and the same framebuffer. Both sides end with glFinish and the read of
+// one pixel of the target, which makes llvmpipe finish that framebuffer's rasterisation.
 // Goal: the engine's side at most 1.2x the raw one (time_ratio).
 // Run: build/Benchmarks/BenchRendering --benchmark_filter=Halo
 #include <benchmark/benchmark.h>
@@ -192,7 +193,20 @@ struct HaloScene
         GetGfxDevice().Clear(kGfxClearAll, black, 1.0f, 0);
         CullResults results;
         manager->RenderHalos(results);
+        Finish();
+    }
+
+    // Both sides wait for their picture the same way: llvmpipe rasterises a framebuffer's draws
+    // when they are read, so a pixel of the target is read after glFinish.
+    void Finish()
+    {
         gGL.glFinish();
+        GLint bound = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        uint8_t pixel[4];
+        gGL.glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
     }
 
     double LitPixels();
@@ -231,6 +245,9 @@ struct HaloScene
             centre();
             ++written;
         }
+        // The device skips binding a target it believes bound: its binding is put back afterwards.
+        GLint deviceFramebuffer = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &deviceFramebuffer);
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         gGL.glViewport(0, 0, kWidth, kHeight);
         gGL.glClearColor(0, 0, 0, 1);
@@ -260,11 +277,14 @@ struct HaloScene
         gGL.glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(HaloVertex), &raw[0].color);
         gGL.glTexCoordPointer(2, GL_FLOAT, sizeof(HaloVertex), &raw[0].u);
         gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, (GLsizei)(written * HaloManager::kVerticesPerHalo));
+        gGL.glDisableClientState(GL_VERTEX_ARRAY);
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+        gGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         gGL.glUseProgramObjectARB(0);
         gGL.glDisable(GL_BLEND);
         gGL.glDepthMask(GL_TRUE);
-        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        gGL.glFinish();
+        Finish();
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)deviceFramebuffer);
         // The device's cached state no longer matches the context.
         GetGfxDevice().InvalidateState();
     }
@@ -273,9 +293,14 @@ struct HaloScene
 double HaloScene::LitPixels()
 {
     std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    // Cleared for the next side: what it reads is its own.
+    gGL.glClearColor(0, 0, 0, 1);
+    gGL.glClear(GL_COLOR_BUFFER_BIT);
+    gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
     GetGfxDevice().InvalidateState();
     double lit = 0;
     for (size_t i = 0; i < rgba.size(); i += 4)
@@ -298,6 +323,9 @@ void BM_Halos_RenderHalosOverRawGL(benchmark::State& state)
         state.SkipWithError(scene.error);
         return;
     }
+    scene.EngineFrame();
+    scene.RawFrame();
+    // The engine's frame after a raw one, then the raw one after it.
     scene.EngineFrame();
     const double engineLit = scene.LitPixels();
     scene.RawFrame();
