@@ -25,6 +25,7 @@ void RegisterModule_Textures()
     SetCoreClassCallbacks(ClassID_RenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Sprite, &Sprite::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_LightProbeGroup, &LightProbeGroup::RegisterClass, nullptr, nullptr, nullptr);
     // The quality level's texture settings land here.
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
