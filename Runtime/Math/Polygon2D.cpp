@@ -40,7 +40,10 @@ bool Polygon2D::SetPath(int index, const TPath& path)
 bool Polygon2D::FindNearestEdge(const Vector2f& point, int& pathIndex, int& startPointIndex, int& endPointIndex,
                                 float& distance, bool closed) const
 {
+    // The best edge is kept in locals and written out once: the outputs could alias the points.
+    const Vector2f target = point;
     float best = FLT_MAX;
+    size_t bestPath = 0, bestStart = 0, bestEnd = 0;
     bool found = false;
     for (size_t p = 0; p < m_Paths.size(); ++p)
     {
@@ -59,42 +62,55 @@ bool Polygon2D::FindNearestEdge(const Vector2f& point, int& pathIndex, int& star
             // Near-zero edges keep the unnormalised direction: the projection then stays at a.
             if (length > 0.00001f)
                 d = d / length;
-            float t = Dot(point - a, d);
+            float t = Dot(target - a, d);
             t = t < 0.0f ? 0.0f : (t < length ? t : length);
-            const float edgeDistance = Magnitude(a + d * t - point);
+            const float edgeDistance = Magnitude(a + d * t - target);
             if (edgeDistance < best)
             {
                 best = edgeDistance;
-                pathIndex = (int)p;
-                startPointIndex = (int)j;
-                endPointIndex = (int)next;
-                distance = edgeDistance;
+                bestPath = p;
+                bestStart = j;
+                bestEnd = next;
                 found = true;
             }
         }
+    }
+    if (found)
+    {
+        pathIndex = (int)bestPath;
+        startPointIndex = (int)bestStart;
+        endPointIndex = (int)bestEnd;
+        distance = best;
     }
     return found;
 }
 
 bool Polygon2D::FindNearestVertex(const Vector2f& point, int& pathIndex, int& pointIndex, float& distance) const
 {
+    const Vector2f target = point;
     float best = FLT_MAX;
+    size_t bestPath = 0, bestPoint = 0;
     bool found = false;
     for (size_t p = 0; p < m_Paths.size(); ++p)
     {
         const TPath& path = m_Paths[p];
         for (size_t j = 0; j < path.size(); ++j)
         {
-            const float squared = SqrMagnitude(path[j] - point);
+            const float squared = SqrMagnitude(path[j] - target);
             if (squared < best)
             {
                 best = squared;
-                pathIndex = (int)p;
-                pointIndex = (int)j;
-                distance = std::sqrt(squared);
+                bestPath = p;
+                bestPoint = j;
                 found = true;
             }
         }
+    }
+    if (found)
+    {
+        pathIndex = (int)bestPath;
+        pointIndex = (int)bestPoint;
+        distance = std::sqrt(best);
     }
     return found;
 }
