@@ -2,6 +2,7 @@
 
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureBlockCodec.h"
+
+void RegisterLightmapSettingsBindings();
 
 void RegisterModule_Textures()
 {
@@ -35,6 +38,11 @@ void RegisterModule_Textures()
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
     InstallBuiltinTextureHooks();
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterLightmapSettingsBindings);
+    s_CallsAdded = true;
 }
 
 void InstallTextureDeviceHooks()
