@@ -2,8 +2,9 @@
 // and scale; the tight mesh and outline paths of an opaque disc; rectangles that reach outside their
 // texture; the stored form through the data writer and the asset-file manager; destruction waiting
 // for the device and telling immediate-draw users. And the immediate draws that need no pixels: the
-// sub-mesh choice, the sprite's bytes in the dynamic buffer, the colour bytes and the procedural
-// draws' messages and statistics.
+// sub-mesh choice, the matrices of DrawMeshNow with and without a current camera, the sprite's
+// bytes in the dynamic buffer, the colour bytes and the procedural draws'
+// messages and statistics.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,12 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/ImmediateDraws.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Textures/Sprite.h"
@@ -43,9 +49,20 @@ public:
         procedural.push_back("indirect " + std::to_string(primitive) + " " + std::to_string(id) + " " +
                              std::to_string(offset));
     }
+    void SetViewMatrix(const Matrix4x4f& matrix) override
+    {
+        views.push_back(matrix);
+        GfxNullDevice::SetViewMatrix(matrix);
+    }
     std::vector<uint32_t> waited;
     std::vector<std::string> procedural;
+    std::vector<Matrix4x4f> views;
 };
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
 
 constexpr int kDiscCentre = 40, kDiscRadius = 20;
 
@@ -542,4 +559,52 @@ TEST_F(SpriteAssetTest, ProceduralDrawsReportWhatTheDeviceCannotDoAndCountWhatTh
         EXPECT_EQ(2u, m_Device.procedural.size());
         EXPECT_EQ(0, stats.counters.drawCalls);
     }
+}
+
+TEST_F(SpriteAssetTest, DrawMeshNowSeesThroughTheCurrentCameraAndRestoresBothMatrices)
+{
+    Mesh* mesh = Track(NewObject<Mesh>());
+    const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    ASSERT_TRUE(mesh->SetVertices(corners, 3));
+    const uint32_t tri[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles));
+    Mesh* empty = Track(NewObject<Mesh>());
+    empty->SetSubMeshCount(0);
+    Matrix4x4f view, world, object;
+    view.SetTranslate(Vector3f(0, 0, -4));
+    world.SetTranslate(Vector3f(5, 6, 7));
+    object.SetTranslate(Vector3f(1, 1, 1));
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+
+    GameObject* holder = NewGameObject("Camera");
+    holder->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    Camera* camera = NewObject<Camera>();
+    camera->Reset();
+    holder->AttachComponent(*camera);
+    camera->PostLoad(kPostLoadDefault);
+    for (const bool withCamera : {false, true})
+        for (Mesh* drawn : {mesh, empty})
+            for (const int form : {0, 1})
+            {
+                SCOPED_TRACE(std::string(withCamera ? "camera " : "no camera ") + (drawn == mesh ? "mesh " : "empty ") +
+                             std::to_string(form));
+                GetRenderManager().SetCurrentCamera(withCamera ? camera : nullptr);
+                m_Device.SetViewMatrix(view);
+                m_Device.SetWorldMatrix(world);
+                m_Device.views.clear();
+                if (form == 0)
+                    DrawMeshNow(bindings, *drawn, object, -1);
+                else
+                    DrawMeshNow(bindings, *drawn, Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), 0);
+                EXPECT_TRUE(SameMatrix(view, m_Device.GetViewMatrix()));
+                EXPECT_TRUE(SameMatrix(world, m_Device.GetWorldMatrix()));
+                ASSERT_EQ(withCamera ? 2u : 1u, m_Device.views.size());
+                if (withCamera)
+                {
+                    EXPECT_TRUE(SameMatrix(camera->GetWorldToCameraMatrix(), m_Device.views[0]));
+                }
+            }
+    GetRenderManager().SetCurrentCamera(nullptr);
+    DeleteGameObjectTree(holder);
 }
