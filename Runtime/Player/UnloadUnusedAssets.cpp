@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/TimeHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -326,6 +327,8 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
     const uint64_t deleted = GetAbsoluteTime();
     if (files != nullptr)
         files->UnloadUnusedStreams();
+    // Modules that keep scenes of their own rebuild them once nothing uses them.
+    GetGlobalCallbacks().afterUnusedAssetsUnload.Invoke();
     const uint64_t end = GetAbsoluteTime();
 
     report.objectsAfter = (int32_t)Object::GetLoadedObjectCount();
