@@ -918,15 +918,26 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
     const float mass = totalMass > 0.0f ? totalMass : density * volume;
     for (btScalar& m : masses)
         m = m / volume * mass;
+    if (!Finite(volume) || !Finite(mass) || mass <= 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::updateMassFromShapes: shapes too large for a mass");
+        return false;
+    }
     btTransform principal;
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    const NxPose massPose = FromBt(principal);
+    if (!massPose.IsFinite() || !FromBt(inertia).IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::updateMassFromShapes: shapes too large for a mass");
+        return false;
+    }
     for (int axis = 0; axis < 3; ++axis)
         if (!(inertia[axis] > 1e-9f))
             inertia[axis] = 1e-9f;
     m_Body.mass = mass;
     m_Body.massSpaceInertia = FromBt(inertia);
-    m_Body.massLocalPose = FromBt(principal);
+    m_Body.massLocalPose = massPose;
     ApplyMass();
     RebuildCollision();
     return true;
