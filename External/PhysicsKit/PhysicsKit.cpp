@@ -1167,6 +1167,91 @@ void NxActor::putToSleep()
     m_WakeCounter = 0.0f;
 }
 
+namespace
+{
+// Every hit of one swept shape, with the kit shape it met.
+class SweepCollector : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    SweepCollector(const NxActor& self, const NxShape& swept, uint32_t flags, float length)
+        : m_Self(self), m_Swept(swept), m_Flags(flags), m_Length(length)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const btCollisionObject* object = result.m_hitCollisionObject;
+        const NxShape* shape = nullptr;
+        if (object->getUserIndex() == kTriggerObject)
+            return m_closestHitFraction;
+        const NxActor* actor = static_cast<const NxActor*>(object->getUserPointer());
+        if (actor == &m_Self)
+            return m_closestHitFraction;
+        const bool moving = actor->isDynamic();
+        if ((moving && (m_Flags & NX_SF_DYNAMICS) == 0) || (!moving && (m_Flags & NX_SF_STATICS) == 0))
+            return m_closestHitFraction;
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        if (child >= 0 && child < compound->getNumChildShapes())
+            shape = static_cast<const NxShape*>(compound->getChildShape(child)->getUserPointer());
+        if (shape == nullptr || !actor->getScene().ShouldCollide(m_Swept, *shape))
+            return m_closestHitFraction;
+        NxSweepQueryHit hit;
+        hit.t = result.m_hitFraction * m_Length;
+        hit.hitShape = const_cast<NxShape*>(shape);
+        hit.sweepShape = const_cast<NxShape*>(&m_Swept);
+        hit.point = FromBt(result.m_hitPointLocal);
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        hit.normal = FromBt(normal);
+        hits.push_back(hit);
+        // Keep looking for every hit when all are wanted; else only nearer ones.
+        if ((m_Flags & NX_SF_ALL_HITS) == 0)
+            m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+
+    std::vector<NxSweepQueryHit> hits;
+
+private:
+    const NxActor& m_Self;
+    const NxShape& m_Swept;
+    uint32_t m_Flags;
+    float m_Length;
+};
+} // namespace
+
+uint32_t NxActor::linearSweep(const NxVec3& motion, uint32_t flags, uint32_t maxHits,
+                              std::vector<NxSweepQueryHit>& hits) const
+{
+    hits.clear();
+    if (!motion.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::linearSweep: motion is not finite");
+        return 0;
+    }
+    const btVector3 move = ToBt(motion);
+    const float length = move.length();
+    if (length <= 0.0f || maxHits == 0)
+        return 0;
+    for (NxShape* shape : m_Shapes)
+    {
+        if (IsTrigger(*shape))
+            continue;
+        const btConvexShape* convex = static_cast<const btConvexShape*>(shape->m_Internals->geometry.get());
+        const btTransform from = ToBt(shape->getGlobalPose());
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + move);
+        SweepCollector collector(*this, *shape, flags, length);
+        m_Scene->Internals().world.convexSweepTest(convex, from, to, collector);
+        hits.insert(hits.end(), collector.hits.begin(), collector.hits.end());
+    }
+    std::sort(hits.begin(), hits.end(), [](const NxSweepQueryHit& a, const NxSweepQueryHit& b) { return a.t < b.t; });
+    const size_t keep = (flags & NX_SF_ALL_HITS) != 0 ? std::min<size_t>(hits.size(), maxHits) : std::min<size_t>(hits.size(), 1);
+    hits.resize(keep);
+    return (uint32_t)hits.size();
+}
+
 bool NxActor::saveBodyToDesc(NxBodyDesc& desc) const
 {
     if (!m_Dynamic)

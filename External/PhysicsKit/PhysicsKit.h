@@ -237,6 +237,22 @@ struct NxRaycastHit
     float distance = 0.0f;
 };
 
+enum NxSweepFlags
+{
+    NX_SF_STATICS = 1,
+    NX_SF_DYNAMICS = 2,
+    NX_SF_ALL_HITS = 8,
+};
+
+struct NxSweepQueryHit
+{
+    float t = 0.0f;
+    class NxShape* hitShape = nullptr;
+    class NxShape* sweepShape = nullptr;
+    NxVec3 point;
+    NxVec3 normal;
+};
+
 class NxScene;
 class NxActor;
 class NxPhysicsSDK;
@@ -379,6 +395,9 @@ public:
     bool isSleeping() const;
     void wakeUp(float wakeCounter = 0.4f);
     void putToSleep();
+    // Sweeps the actor's solid shapes along motion against the scene's other solid shapes, nearest
+    // first: the closest hit only, or (NX_SF_ALL_HITS) up to maxHits; t is the distance travelled.
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, uint32_t maxHits, std::vector<NxSweepQueryHit>& hits) const;
     // The body state into a description (re-creating the actor elsewhere).
     bool saveBodyToDesc(NxBodyDesc& desc) const;
 

@@ -20,6 +20,8 @@
 
 KAVRA_IMPLEMENT_SERIALIZE(Rigidbody)
 
+std::vector<RaycastHit> Rigidbody::s_SweepResults;
+
 namespace
 {
 const float kWakeCounter = 0.4f;
@@ -872,4 +874,46 @@ void Rigidbody::SetMaxAngularVelocity(float velocity)
 {
     if (m_Actor != nullptr)
         m_Actor->setMaxAngularVelocity(velocity);
+}
+
+namespace
+{
+RaycastHit ToRaycastHit(const NxSweepQueryHit& kit)
+{
+    RaycastHit hit;
+    hit.point = FromNx(kit.point);
+    hit.normal = FromNx(kit.normal);
+    hit.distance = kit.t;
+    hit.collider = kit.hitShape != nullptr ? static_cast<Collider*>(kit.hitShape->userData) : nullptr;
+    return hit;
+}
+
+float SweepDistance(float maxDistance)
+{
+    return maxDistance >= INFINITY ? 1000000.0f : maxDistance;
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit)
+{
+    if (m_Actor == nullptr)
+        return false;
+    std::vector<NxSweepQueryHit> hits;
+    if (m_Actor->linearSweep(ToNx(direction * SweepDistance(maxDistance)), NX_SF_STATICS | NX_SF_DYNAMICS, 1, hits) == 0)
+        return false;
+    hit = ToRaycastHit(hits[0]);
+    return true;
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float maxDistance)
+{
+    if (m_Actor == nullptr)
+        return s_SweepResults;
+    std::vector<NxSweepQueryHit> hits;
+    m_Actor->linearSweep(ToNx(direction * SweepDistance(maxDistance)), NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS,
+                         128, hits);
+    s_SweepResults.resize(hits.size());
+    for (size_t i = 0; i < hits.size(); ++i)
+        s_SweepResults[i] = ToRaycastHit(hits[i]);
+    return s_SweepResults;
 }

@@ -113,6 +113,11 @@ public:
     float GetMaxAngularVelocity() const;
     void SetMaxAngularVelocity(float velocity);
 
+    // The body's shapes swept along the direction for maxDistance (1000000 when infinite): the
+    // closest hit, or every hit into one list shared by all rigidbodies (valid until the next call).
+    bool SweepTest(const Vector3f& direction, float maxDistance, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float maxDistance);
+
     // Colliders and the manager.
     void Create(bool active);
     void ReleaseActor(bool recreateColliders);
@@ -151,6 +156,8 @@ private:
     uint8_t m_Interpolate = 0;
     int32_t m_MovedByTransform = 0;
     RigidbodyInterpolationRecord* m_InterpolationRecord = nullptr;
+
+    static std::vector<RaycastHit> s_SweepResults;
 };
 
 template<class TransferFunction>

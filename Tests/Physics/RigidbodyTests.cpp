@@ -238,3 +238,30 @@ TEST_F(RigidbodyTest, WithoutAnActorGettersAnswerSafely)
     EXPECT_FALSE(body.IsSleeping());
     body.AddForce(Vector3f(1, 0, 0), NX_FORCE);
 }
+
+TEST_F(RigidbodyTest, SweepsFindTheShapesAlongTheWay)
+{
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -0.5f, 0));
+    BoxCollider& floorBox = Add<BoxCollider>(floor);
+    floorBox.SetSize(Vector3f(20, 1, 20));
+    GameObject& shelf = MakeObject("Shelf", Vector3f(0, 3, 0));
+    BoxCollider& shelfBox = Add<BoxCollider>(shelf);
+    shelfBox.SetSize(Vector3f(20, 1, 20));
+    GameObject& go = MakeObject("Body", Vector3f(0, 1.5f, 0));
+    Add<BoxCollider>(go);
+    Rigidbody& body = Add<Rigidbody>(go);
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(0, -1, 0), std::numeric_limits<float>::infinity(), hit));
+    EXPECT_EQ(&floorBox, hit.collider);
+    EXPECT_NEAR(1.0f, hit.distance, 0.05f);
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-3f);
+    EXPECT_FALSE(body.SweepTest(Vector3f(0, -1, 0), 0.5f, hit));
+    EXPECT_FALSE(body.SweepTest(Vector3f(1, 0, 0), 100.0f, hit));
+    // Every hit, nearest first; the list is the one shared list.
+    const std::vector<RaycastHit>& up = body.SweepTestAll(Vector3f(0, 1, 0), 10.0f);
+    ASSERT_EQ(1u, up.size());
+    EXPECT_EQ(&shelfBox, up[0].collider);
+    EXPECT_NEAR(0.5f, up[0].distance, 0.05f);
+    EXPECT_EQ(&up, &body.SweepTestAll(Vector3f(1, 0, 0), 1.0f));
+    EXPECT_TRUE(up.empty());
+}
