@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -128,6 +129,10 @@ struct NxSceneInternals
         OwnerShapes(b, shapesB, actorB);
         if (actorA == actorB)
             return false;
+        // Triggers notice bodies (kinematic ones too), not other static shapes.
+        if ((a.getUserIndex() == kTriggerObject || b.getUserIndex() == kTriggerObject) && !actorA->isDynamic() &&
+            !actorB->isDynamic())
+            return false;
         const bool movingA = actorA->isDynamic() && !actorA->readBodyFlag(NX_BF_KINEMATIC);
         const bool movingB = actorB->isDynamic() && !actorB->readBodyFlag(NX_BF_KINEMATIC);
         if (!movingA && !movingB && a.getUserIndex() != kTriggerObject && b.getUserIndex() != kTriggerObject)
@@ -147,6 +152,23 @@ struct NxSceneInternals
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     KitFilter filter;
     std::map<std::pair<const NxShape*, const NxShape*>, uint32_t> shapePairFlags;
+
+    // The previous step's overlapping (trigger, other) shapes and touching actor pairs.
+    std::map<std::pair<NxShape*, NxShape*>, int> triggerPairs;
+    std::map<std::pair<NxActor*, NxActor*>, NxContactPair> contactPairs;
+    struct TriggerEvent
+    {
+        NxShape* trigger;
+        NxShape* other;
+        uint32_t status;
+    };
+    struct ContactEvent
+    {
+        NxContactPair pair;
+        uint32_t events;
+    };
+    std::vector<TriggerEvent> pendingTriggers;
+    std::vector<ContactEvent> pendingContacts;
 };
 
 bool KitFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
@@ -300,6 +322,7 @@ NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
 
 NxShape::~NxShape()
 {
+    m_Actor->getScene().ForgetShape(*this);
     if (m_Internals->triggerInWorld)
         m_Actor->getScene().Internals().world.removeCollisionObject(m_Internals->triggerObject.get());
     auto& pairs = m_Actor->getScene().Internals().shapePairFlags;
@@ -501,6 +524,7 @@ NxActor::NxActor(NxScene& scene, const NxActorDesc& desc)
 
 NxActor::~NxActor()
 {
+    m_Scene->ForgetActor(*this);
     NxSceneInternals& scene = m_Scene->Internals();
     if (m_Internals->inWorld)
     {
@@ -1349,6 +1373,7 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
     }
     NxActor* actor = new NxActor(*this, desc);
     m_Actors.push_back(actor);
+    Record(desc.body != nullptr ? "createActor dynamic" : "createActor static");
     return actor;
 }
 
@@ -1359,6 +1384,7 @@ void NxScene::releaseActor(NxActor& actor)
         return;
     m_Actors.erase(it);
     delete &actor;
+    Record("releaseActor");
 }
 
 uint32_t NxScene::getNbDynamicShapes() const
@@ -1527,11 +1553,26 @@ void NxMaterial::loadFromDesc(const NxMaterialDesc& desc)
     m_Desc = desc;
 }
 
+void NxScene::Record(const std::string& call)
+{
+    if (m_Fake)
+        m_CallLog.push_back(call);
+}
+
 void NxScene::simulate(float dt)
 {
     if (!Finite(dt) || dt < 0.0f)
     {
         ReportError(NXE_INVALID_PARAMETER, "NxScene::simulate: time step must be finite and not negative");
+        return;
+    }
+    if (m_Fake)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "simulate %g", (double)dt);
+        Record(text);
+        m_Simulated = true;
+        ++m_SimulationCount;
         return;
     }
     btDiscreteDynamicsWorld& world = m_Internals->world;
@@ -1564,14 +1605,188 @@ void NxScene::simulate(float dt)
             else
                 actor->ReadBodyPose();
         }
+    CollectPairs();
     m_Simulated = true;
     ++m_SimulationCount;
 }
 
+namespace
+{
+// The kit shape of one side of a contact point.
+NxShape* ShapeOfContact(const btCollisionObject& object, int index)
+{
+    if (object.getUserIndex() == kTriggerObject)
+        return static_cast<NxShape*>(object.getUserPointer());
+    const btCompoundShape* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
+    if (index < 0 || index >= compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<NxShape*>(compound->getChildShape(index)->getUserPointer());
+}
+
+// Points this close count as touching (Bullet keeps points a little apart in its manifolds).
+const float kTouchDistance = 0.005f;
+} // namespace
+
+void NxScene::CollectPairs()
+{
+    NxSceneInternals& internals = *m_Internals;
+    std::map<std::pair<NxShape*, NxShape*>, int> triggers;
+    std::map<std::pair<NxActor*, NxActor*>, NxContactPair> contacts;
+    btDispatcher& dispatcher = *internals.world.getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject& a = *manifold.getBody0();
+        const btCollisionObject& b = *manifold.getBody1();
+        const bool triggerA = a.getUserIndex() == kTriggerObject;
+        const bool triggerB = b.getUserIndex() == kTriggerObject;
+        if (triggerA && triggerB)
+            continue;
+        for (int j = 0; j < manifold.getNumContacts(); ++j)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(j);
+            if (point.getDistance() > kTouchDistance)
+                continue;
+            NxShape* shapeA = ShapeOfContact(a, point.m_index0);
+            NxShape* shapeB = ShapeOfContact(b, point.m_index1);
+            if (shapeA == nullptr || shapeB == nullptr)
+                continue;
+            if (triggerA || triggerB)
+            {
+                NxShape* trigger = triggerA ? shapeA : shapeB;
+                NxShape* other = triggerA ? shapeB : shapeA;
+                triggers[{trigger, other}] = 1;
+                continue;
+            }
+            NxActor* actorA = &shapeA->getActor();
+            NxActor* actorB = &shapeB->getActor();
+            const uint32_t flags = getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup());
+            if ((flags & (NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH)) == 0)
+                continue;
+            const bool ordered = actorA < actorB;
+            NxContactPair& pair = contacts[ordered ? std::make_pair(actorA, actorB) : std::make_pair(actorB, actorA)];
+            pair.actors[0] = ordered ? actorA : actorB;
+            pair.actors[1] = ordered ? actorB : actorA;
+            NxContactPoint contact;
+            contact.shapes[0] = ordered ? shapeA : shapeB;
+            contact.shapes[1] = ordered ? shapeB : shapeA;
+            contact.point = FromBt(ordered ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+            // Bullet's normal points from B to A.
+            contact.normal = FromBt(ordered ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+            contact.separation = point.getDistance();
+            const btVector3 normalForce = point.m_normalWorldOnB * point.getAppliedImpulse();
+            pair.sumNormalForce = FromBt(ToBt(pair.sumNormalForce) + (ordered ? normalForce : -normalForce));
+            pair.points.push_back(contact);
+        }
+    }
+    // Enter and stay, then leave; start and touch, then end.
+    for (const auto& entry : triggers)
+    {
+        NxShape* trigger = entry.first.first;
+        const bool known = internals.triggerPairs.count(entry.first) != 0;
+        const uint32_t status = known ? NX_TRIGGER_ON_STAY : NX_TRIGGER_ON_ENTER;
+        if (trigger->getFlag(status))
+            internals.pendingTriggers.push_back({trigger, entry.first.second, status});
+    }
+    for (const auto& entry : internals.triggerPairs)
+        if (triggers.count(entry.first) == 0 && entry.first.first->getFlag(NX_TRIGGER_ON_LEAVE))
+            internals.pendingTriggers.push_back({entry.first.first, entry.first.second, NX_TRIGGER_ON_LEAVE});
+    internals.triggerPairs.swap(triggers);
+    for (auto& entry : contacts)
+    {
+        const uint32_t flags = getActorGroupPairFlags(entry.first.first->getGroup(), entry.first.second->getGroup());
+        const bool known = internals.contactPairs.count(entry.first) != 0;
+        const uint32_t events = (known ? 0u : (uint32_t)NX_NOTIFY_ON_START_TOUCH) | (uint32_t)NX_NOTIFY_ON_TOUCH;
+        if ((events & flags) != 0)
+            internals.pendingContacts.push_back({entry.second, events & flags});
+    }
+    for (auto& entry : internals.contactPairs)
+        if (contacts.count(entry.first) == 0)
+        {
+            const uint32_t flags = getActorGroupPairFlags(entry.first.first->getGroup(), entry.first.second->getGroup());
+            if ((flags & NX_NOTIFY_ON_END_TOUCH) != 0)
+            {
+                NxContactPair ended;
+                ended.actors[0] = entry.first.first;
+                ended.actors[1] = entry.first.second;
+                internals.pendingContacts.push_back({ended, (uint32_t)NX_NOTIFY_ON_END_TOUCH});
+            }
+        }
+    internals.contactPairs.swap(contacts);
+}
+
+void NxScene::InjectTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status)
+{
+    m_Internals->pendingTriggers.push_back({&triggerShape, &otherShape, status});
+}
+
+void NxScene::InjectContact(const NxContactPair& pair, uint32_t events)
+{
+    m_Internals->pendingContacts.push_back({pair, events});
+}
+
+void NxScene::ForgetShape(const NxShape& shape)
+{
+    NxSceneInternals& internals = *m_Internals;
+    for (auto it = internals.triggerPairs.begin(); it != internals.triggerPairs.end();)
+        it = (it->first.first == &shape || it->first.second == &shape) ? internals.triggerPairs.erase(it) : std::next(it);
+    auto& triggers = internals.pendingTriggers;
+    triggers.erase(std::remove_if(triggers.begin(), triggers.end(),
+                                  [&](const NxSceneInternals::TriggerEvent& e) {
+                                      return e.trigger == &shape || e.other == &shape;
+                                  }),
+                   triggers.end());
+    for (auto& entry : internals.contactPairs)
+    {
+        auto& points = entry.second.points;
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const NxContactPoint& p) { return p.shapes[0] == &shape || p.shapes[1] == &shape; }),
+                     points.end());
+    }
+    for (auto& event : internals.pendingContacts)
+    {
+        auto& points = event.pair.points;
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const NxContactPoint& p) { return p.shapes[0] == &shape || p.shapes[1] == &shape; }),
+                     points.end());
+    }
+}
+
+void NxScene::ForgetActor(const NxActor& actor)
+{
+    NxSceneInternals& internals = *m_Internals;
+    for (auto it = internals.contactPairs.begin(); it != internals.contactPairs.end();)
+        it = (it->first.first == &actor || it->first.second == &actor) ? internals.contactPairs.erase(it) : std::next(it);
+    auto& contacts = internals.pendingContacts;
+    contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                  [&](const NxSceneInternals::ContactEvent& e) {
+                                      return e.pair.actors[0] == &actor || e.pair.actors[1] == &actor;
+                                  }),
+                   contacts.end());
+}
+
 bool NxScene::fetchResults(bool)
 {
+    Record("fetchResults");
     const bool had = m_Simulated;
     m_Simulated = false;
+    // Reports run here, after the step, and may release what they are told about: each event is
+    // taken off the queue before it is delivered.
+    NxSceneInternals& internals = *m_Internals;
+    while (!internals.pendingTriggers.empty())
+    {
+        const NxSceneInternals::TriggerEvent event = internals.pendingTriggers.front();
+        internals.pendingTriggers.erase(internals.pendingTriggers.begin());
+        if (m_TriggerReport != nullptr)
+            m_TriggerReport->onTrigger(*event.trigger, *event.other, event.status);
+    }
+    while (!internals.pendingContacts.empty())
+    {
+        NxSceneInternals::ContactEvent event = internals.pendingContacts.front();
+        internals.pendingContacts.erase(internals.pendingContacts.begin());
+        if (m_ContactReport != nullptr)
+            m_ContactReport->onContactNotify(event.pair, event.events);
+    }
     return had;
 }
 
@@ -1594,6 +1809,13 @@ NxPhysicsSDK::~NxPhysicsSDK()
 {
     while (!m_Scenes.empty())
         releaseScene(*m_Scenes.back());
+}
+
+NxPhysicsSDK* NxPhysicsSDK::CreateFake(NxUserOutputStream* output)
+{
+    NxPhysicsSDK* sdk = new NxPhysicsSDK(output);
+    sdk->m_Fake = true;
+    return sdk;
 }
 
 NxPhysicsSDK* NxPhysicsSDK::Create(uint32_t version, NxUserOutputStream* output)
@@ -1639,6 +1861,7 @@ NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
         return nullptr;
     }
     NxScene* scene = new NxScene(*this, desc);
+    scene->m_Fake = m_Fake;
     scene->setTiming(desc.maxTimestep, desc.maxIter, desc.timeStepMethod);
     m_Scenes.push_back(scene);
     return scene;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct NxVec3
@@ -256,6 +257,54 @@ struct NxSweepQueryHit
 class NxScene;
 class NxActor;
 class NxPhysicsSDK;
+class NxShape;
+
+// Trigger events: a shape with trigger flags overlapping another shape (status: one of
+// NX_TRIGGER_ON_ENTER, NX_TRIGGER_ON_STAY, NX_TRIGGER_ON_LEAVE). Called inside fetchResults only.
+class NxUserTriggerReport
+{
+public:
+    virtual ~NxUserTriggerReport() {}
+    virtual void onTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status) = 0;
+};
+
+struct NxContactPoint
+{
+    NxShape* shapes[2] = {nullptr, nullptr};
+    NxVec3 point;
+    // From the second actor towards the first.
+    NxVec3 normal;
+    float separation = 0.0f;
+};
+
+struct NxContactPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    NxVec3 sumNormalForce;
+    NxVec3 sumFrictionForce;
+    std::vector<NxContactPoint> points;
+};
+
+// Touching actor pairs whose actor groups ask for reports (events: NX_NOTIFY_ON_START_TOUCH,
+// NX_NOTIFY_ON_TOUCH, NX_NOTIFY_ON_END_TOUCH). Called inside fetchResults only.
+class NxUserContactReport
+{
+public:
+    virtual ~NxUserContactReport() {}
+    virtual void onContactNotify(NxContactPair& pair, uint32_t events) = 0;
+};
+
+// Joint breaks, wake and sleep notices. There are no kit joints yet: nothing calls onJointBreak.
+class NxJoint;
+class NxUserNotify
+{
+public:
+    virtual ~NxUserNotify() {}
+    virtual bool onJointBreak(float breakingImpulse, NxJoint& brokenJoint) = 0;
+    virtual void onWake(NxActor**, uint32_t) {}
+    virtual void onSleep(NxActor**, uint32_t) {}
+};
+
 struct NxSceneInternals;
 struct NxActorInternals;
 struct NxShapeInternals;
@@ -473,7 +522,16 @@ public:
     NxMaterial* getMaterialFromIndex(uint16_t index) const;
     uint32_t getNbMaterials() const;
 
-    // Advances by exactly dt on the calling thread (0: contacts are found, nothing moves).
+    void setUserTriggerReport(NxUserTriggerReport* report) { m_TriggerReport = report; }
+    NxUserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
+    void setUserContactReport(NxUserContactReport* report) { m_ContactReport = report; }
+    NxUserContactReport* getUserContactReport() const { return m_ContactReport; }
+    void setUserNotify(NxUserNotify* notify) { m_Notify = notify; }
+    NxUserNotify* getUserNotify() const { return m_Notify; }
+
+    // Advances by exactly dt on the calling thread (0: contacts are found, nothing moves). The
+    // step's trigger and contact pairs are compared with the previous step's: enter, stay and
+    // leave, start, touch and end go to the reports at the next fetchResults.
     void simulate(float dt);
     void flushStream() {}
     bool fetchResults(bool block = true);
@@ -482,6 +540,17 @@ public:
 
     NxSceneInternals& Internals() { return *m_Internals; }
     void ReportError(int code, const char* message) const;
+
+    // Scenes of a fake SDK (NxPhysicsSDK::CreateFake) do not simulate: they record the calls made
+    // to them and deliver the reports a test injects at the next fetchResults.
+    bool IsFake() const { return m_Fake; }
+    const std::vector<std::string>& GetCallLog() const { return m_CallLog; }
+    void ClearCallLog() { m_CallLog.clear(); }
+    void InjectTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status);
+    void InjectContact(const NxContactPair& pair, uint32_t events);
+    // The pairs of a shape or actor going away leave without a report.
+    void ForgetShape(const NxShape& shape);
+    void ForgetActor(const NxActor& actor);
 
 private:
     friend class NxPhysicsSDK;
@@ -496,6 +565,13 @@ private:
     std::vector<std::unique_ptr<NxMaterial>> m_Materials;
     bool m_FilterDirty = false;
     bool m_Simulated = false;
+    bool m_Fake = false;
+    NxUserTriggerReport* m_TriggerReport = nullptr;
+    NxUserContactReport* m_ContactReport = nullptr;
+    NxUserNotify* m_Notify = nullptr;
+    std::vector<std::string> m_CallLog;
+    void CollectPairs();
+    void Record(const std::string& call);
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;
 };
@@ -506,6 +582,9 @@ public:
     ~NxPhysicsSDK();
     // Null for a version the kit does not implement.
     static NxPhysicsSDK* Create(uint32_t version, NxUserOutputStream* output);
+    // The same kit whose scenes do not simulate (engine-logic tests): see NxScene::IsFake.
+    static NxPhysicsSDK* CreateFake(NxUserOutputStream* output);
+    bool IsFake() const { return m_Fake; }
     void release() { delete this; }
 
     bool setParameter(NxParameter parameter, float value);
@@ -525,6 +604,7 @@ public:
 private:
     explicit NxPhysicsSDK(NxUserOutputStream* output);
     NxUserOutputStream* m_Output;
+    bool m_Fake = false;
     float m_Parameters[NX_PARAMS_NUM_VALUES];
     std::vector<NxScene*> m_Scenes;
     std::vector<std::unique_ptr<NxCCDSkeleton>> m_Skeletons;

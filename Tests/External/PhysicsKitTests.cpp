@@ -308,3 +308,168 @@ TEST(PhysicsKit, MassFromShapesAndShapeQueries)
     EXPECT_NEAR(1.0f, hit.worldNormal.x, 1e-3f);
     EXPECT_FALSE(second->raycast(NxVec3(10, 0, 0), NxVec3(-1, 0, 0), 5.0f, hit));
 }
+
+namespace
+{
+class RecordingReports : public NxUserTriggerReport, public NxUserContactReport
+{
+public:
+    void onTrigger(NxShape& trigger, NxShape& other, uint32_t status) override
+    {
+        triggers.push_back({&trigger, &other, status});
+    }
+    void onContactNotify(NxContactPair& pair, uint32_t events) override
+    {
+        contacts.push_back({pair.actors[0], pair.actors[1], events, pair.points.size()});
+    }
+    struct Trigger
+    {
+        NxShape* trigger;
+        NxShape* other;
+        uint32_t status;
+    };
+    struct Contact
+    {
+        NxActor* a;
+        NxActor* b;
+        uint32_t events;
+        size_t points;
+    };
+    std::vector<Trigger> triggers;
+    std::vector<Contact> contacts;
+};
+} // namespace
+
+TEST(PhysicsKit, TriggersReportEnterStayAndLeaveInTheFetch)
+{
+    KitWorld world;
+    RecordingReports reports;
+    world.scene->setUserTriggerReport(&reports);
+    NxActor* zone = world.Box(NxVec3(0, 0, 0), false, NxVec3(1, 1, 1));
+    NxShape* trigger = zone->getShapes()[0];
+    trigger->setFlag(NX_TRIGGER_ENABLE, true);
+    NxActor* ball = world.Box(NxVec3(0, 3, 0), true, NxVec3(0.25f, 0.25f, 0.25f));
+    ball->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    ball->setLinearVelocity(NxVec3(0, -10, 0));
+    std::vector<uint32_t> statuses;
+    for (int i = 0; i < 60; ++i)
+    {
+        world.scene->simulate(0.02f);
+        // Nothing reaches the report before the fetch.
+        EXPECT_TRUE(reports.triggers.empty());
+        world.scene->fetchResults(true);
+        for (const RecordingReports::Trigger& t : reports.triggers)
+        {
+            EXPECT_EQ(trigger, t.trigger);
+            EXPECT_EQ(ball->getShapes()[0], t.other);
+            statuses.push_back(t.status);
+        }
+        reports.triggers.clear();
+    }
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ((uint32_t)NX_TRIGGER_ON_ENTER, statuses.front());
+    EXPECT_EQ((uint32_t)NX_TRIGGER_ON_LEAVE, statuses.back());
+    for (size_t i = 1; i + 1 < statuses.size(); ++i)
+        EXPECT_EQ((uint32_t)NX_TRIGGER_ON_STAY, statuses[i]);
+    // The ball passed through: it was never pushed.
+    EXPECT_NEAR(-10.0f, ball->getLinearVelocity().y, 1e-4f);
+}
+
+TEST(PhysicsKit, ContactsReportByTheActorGroupsPairFlags)
+{
+    for (uint32_t flags : {0u, 6u, 14u})
+    {
+        KitWorld world;
+        RecordingReports reports;
+        world.scene->setUserContactReport(&reports);
+        world.scene->setActorGroupPairFlags(1, 0, flags);
+        world.Box(NxVec3(0, -0.5f, 0), false, NxVec3(10, 0.5f, 10));
+        NxActor* box = world.Box(NxVec3(0, 0.6f, 0), true);
+        box->setGroup(1);
+        for (int i = 0; i < 30; ++i)
+        {
+            world.scene->simulate(0.02f);
+            world.scene->fetchResults(true);
+        }
+        // Lifted away: the touch ends.
+        box->raiseBodyFlag(NX_BF_KINEMATIC);
+        box->setGlobalPosition(NxVec3(0, 5, 0));
+        world.scene->simulate(0.02f);
+        world.scene->fetchResults(true);
+        int starts = 0, touches = 0, ends = 0;
+        for (const RecordingReports::Contact& c : reports.contacts)
+        {
+            starts += (c.events & NX_NOTIFY_ON_START_TOUCH) != 0;
+            touches += (c.events & NX_NOTIFY_ON_TOUCH) != 0;
+            ends += (c.events & NX_NOTIFY_ON_END_TOUCH) != 0;
+            EXPECT_EQ((c.events & NX_NOTIFY_ON_END_TOUCH) == 0, c.points > 0);
+        }
+        EXPECT_EQ(flags == 0 ? 0 : 1, starts) << flags;
+        EXPECT_EQ(flags == 0 ? 0 : 1, ends) << flags;
+        EXPECT_EQ(flags == 14, touches >= 20) << flags << ": " << touches;
+        EXPECT_EQ(flags == 14, touches != 0) << flags;
+    }
+}
+
+TEST(PhysicsKit, ReleasedShapesLeaveWithoutAReport)
+{
+    KitWorld world;
+    RecordingReports reports;
+    world.scene->setUserTriggerReport(&reports);
+    NxActor* zone = world.Box(NxVec3(0, 0, 0), false, NxVec3(1, 1, 1));
+    zone->getShapes()[0]->setFlag(NX_TRIGGER_ENABLE, true);
+    NxActor* ball = world.Box(NxVec3(0, 0, 0), true, NxVec3(0.25f, 0.25f, 0.25f));
+    ball->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    world.scene->simulate(0.02f);
+    world.scene->fetchResults(true);
+    ASSERT_EQ(1u, reports.triggers.size());
+    world.scene->simulate(0.02f);
+    // Released between the step and the fetch: its queued stay goes too.
+    world.scene->releaseActor(*ball);
+    world.scene->fetchResults(true);
+    world.scene->simulate(0.02f);
+    world.scene->fetchResults(true);
+    EXPECT_EQ(1u, reports.triggers.size());
+}
+
+TEST(PhysicsKit, TheFakeRecordsCallsAndDeliversInjectedReports)
+{
+    RecordingStream stream;
+    std::unique_ptr<NxPhysicsSDK> sdk(NxPhysicsSDK::CreateFake(&stream));
+    ASSERT_TRUE(sdk->IsFake());
+    NxSceneDesc desc;
+    desc.gravity = NxVec3(0, -9.81f, 0);
+    NxScene* scene = sdk->createScene(desc);
+    ASSERT_TRUE(scene->IsFake());
+    RecordingReports reports;
+    scene->setUserTriggerReport(&reports);
+    scene->setUserContactReport(&reports);
+    NxShapeDesc shape;
+    shape.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    NxBodyDesc body;
+    body.mass = 1.0f;
+    NxActorDesc actorDesc;
+    actorDesc.shapes.push_back(&shape);
+    actorDesc.body = &body;
+    NxActor* a = scene->createActor(actorDesc);
+    actorDesc.body = nullptr;
+    NxActor* b = scene->createActor(actorDesc);
+    scene->simulate(0.02f);
+    // Nothing moves in the fake.
+    EXPECT_EQ(0.0f, a->getGlobalPosition().y);
+    scene->InjectTrigger(*b->getShapes()[0], *a->getShapes()[0], NX_TRIGGER_ON_ENTER);
+    NxContactPair pair;
+    pair.actors[0] = a;
+    pair.actors[1] = b;
+    scene->InjectContact(pair, NX_NOTIFY_ON_START_TOUCH);
+    EXPECT_TRUE(reports.triggers.empty());
+    scene->fetchResults(true);
+    ASSERT_EQ(1u, reports.triggers.size());
+    EXPECT_EQ((uint32_t)NX_TRIGGER_ON_ENTER, reports.triggers[0].status);
+    ASSERT_EQ(1u, reports.contacts.size());
+    EXPECT_EQ(a, reports.contacts[0].a);
+    scene->releaseActor(*a);
+    const std::vector<std::string> expected = {"createActor dynamic", "createActor static", "simulate 0.02",
+                                               "fetchResults", "releaseActor"};
+    EXPECT_EQ(expected, scene->GetCallLog());
+}
