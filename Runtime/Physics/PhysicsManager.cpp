@@ -256,6 +256,15 @@ void PhysicsManager::CleanupClass()
     GetGlobalCallbacks().afterUnusedAssetsUnload.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     if (s_SDK == nullptr)
         return;
+    // Components still alive let go of their kit objects before the scenes take them away.
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Collider, &live, false);
+    for (Object* object : live)
+        static_cast<Collider*>(object)->Cleanup();
+    live.clear();
+    Object::FindObjectsOfType(ClassID_Rigidbody, &live, false);
+    for (Object* object : live)
+        static_cast<Rigidbody*>(object)->ReleaseActor(false);
     DetachPhysicMaterials();
     if (s_DynamicsScene != nullptr)
         s_SDK->releaseScene(*s_DynamicsScene);
