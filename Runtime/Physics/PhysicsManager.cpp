@@ -134,6 +134,58 @@ std::vector<SavedMaterial> DetachPhysicMaterials()
     return saved;
 }
 
+} // namespace
+
+// The kit's callbacks: they only record; messages go out after the fetch.
+struct PhysicsManager::Reports : public NxUserTriggerReport, public NxUserContactReport, public NxUserNotify
+{
+    explicit Reports(PhysicsManager& owner) : manager(owner) {}
+
+    void onTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status) override
+    {
+        TriggerReportRecord record;
+        record.status = status;
+        record.trigger = static_cast<Collider*>(triggerShape.userData);
+        record.other = static_cast<Collider*>(otherShape.userData);
+        if (record.trigger != nullptr && record.other != nullptr)
+            manager.RecordTrigger(record);
+    }
+
+    void onContactNotify(NxContactPair& pair, uint32_t events) override
+    {
+        CollisionReportRecord record;
+        record.events = events;
+        NxActor* a = pair.actors[0];
+        NxActor* b = pair.actors[1];
+        record.rigidbodyA = a != nullptr ? static_cast<Rigidbody*>(a->userData) : nullptr;
+        record.rigidbodyB = b != nullptr ? static_cast<Rigidbody*>(b->userData) : nullptr;
+        record.colliderA = a != nullptr && a->getNbShapes() > 0 ? static_cast<Collider*>(a->getShapes()[0]->userData) : nullptr;
+        record.colliderB = b != nullptr && b->getNbShapes() > 0 ? static_cast<Collider*>(b->getShapes()[0]->userData) : nullptr;
+        record.normalForce = ToVector(pair.sumNormalForce);
+        record.frictionForce = ToVector(pair.sumFrictionForce);
+        const Vector3f velocityA = a != nullptr && a->isDynamic() ? ToVector(a->getLinearVelocity()) : Vector3f::zero;
+        const Vector3f velocityB = b != nullptr && b->isDynamic() ? ToVector(b->getLinearVelocity()) : Vector3f::zero;
+        record.relativeVelocity = velocityA - velocityB;
+        for (const NxContactPoint& point : pair.points)
+        {
+            ContactPointRecord contact;
+            contact.colliderA = point.shapes[0] != nullptr ? static_cast<Collider*>(point.shapes[0]->userData) : nullptr;
+            contact.colliderB = point.shapes[1] != nullptr ? static_cast<Collider*>(point.shapes[1]->userData) : nullptr;
+            contact.point = ToVector(point.point);
+            contact.normal = ToVector(point.normal);
+            record.points.push_back(contact);
+        }
+        manager.RecordCollision(std::move(record));
+    }
+
+    // There are no kit joints yet.
+    bool onJointBreak(float, NxJoint&) override { return true; }
+
+    PhysicsManager& manager;
+};
+
+namespace
+{
 PhysicsManager* ManagerForHook()
 {
     return GetPhysicsManagerPtr();
@@ -201,14 +253,113 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     if (s_SDK == nullptr)
         return;
     ConfigureSDK();
+    InstallReports();
     Object::FindAllDerivedClasses(ClassID_Collider, m_ColliderClasses, true);
 }
 
 PhysicsManager::~PhysicsManager()
 {
+    RemoveReports();
     m_InterpolatedBodies.Clear();
     for (auto& list : m_DepthLists)
         list.Clear();
+}
+
+void PhysicsManager::InstallReports()
+{
+    RemoveReports();
+    if (s_DynamicsScene == nullptr)
+        return;
+    m_Reports.reset(new Reports(*this));
+    s_DynamicsScene->setUserTriggerReport(m_Reports.get());
+    s_DynamicsScene->setUserContactReport(m_Reports.get());
+    s_DynamicsScene->setUserNotify(m_Reports.get());
+}
+
+void PhysicsManager::RemoveReports()
+{
+    if (m_Reports == nullptr)
+        return;
+    // A later manager may have put its own in place.
+    if (s_DynamicsScene != nullptr)
+    {
+        if (s_DynamicsScene->getUserTriggerReport() == m_Reports.get())
+            s_DynamicsScene->setUserTriggerReport(nullptr);
+        if (s_DynamicsScene->getUserContactReport() == m_Reports.get())
+            s_DynamicsScene->setUserContactReport(nullptr);
+        if (s_DynamicsScene->getUserNotify() == m_Reports.get())
+            s_DynamicsScene->setUserNotify(nullptr);
+    }
+    m_Reports.reset();
+}
+
+namespace
+{
+// The game object of a component, or null.
+GameObject* GameObjectOf(Component* component)
+{
+    return component != nullptr ? component->GetGameObjectPtr() : nullptr;
+}
+
+void SendTriggerMessage(Component* receiver, const MessageDescriptor& message, Collider* other)
+{
+    if (receiver == nullptr || receiver->GetGameObjectPtr() == nullptr)
+        return;
+    MessageData data;
+    data.SetObject(other, ClassID_Collider);
+    receiver->SendMessageToComponents(message, data);
+}
+} // namespace
+
+void PhysicsManager::ProcessRecordedReports()
+{
+    SetDisableImmediateDestruction(true);
+    for (const TriggerReportRecord& record : m_TriggerRecords)
+    {
+        const MessageDescriptor& message =
+            record.status == NX_TRIGGER_ON_ENTER ? kOnTriggerEnter : record.status == NX_TRIGGER_ON_LEAVE ? kOnTriggerExit : kOnTriggerStay;
+        Collider* trigger = record.trigger;
+        Collider* other = record.other;
+        Component* triggerTarget = trigger->GetAttachedRigidbody();
+        if (triggerTarget == nullptr)
+            triggerTarget = trigger;
+        Component* otherTarget = other->GetAttachedRigidbody();
+        if (otherTarget == nullptr)
+            otherTarget = other;
+        SendTriggerMessage(trigger, message, other);
+        SendTriggerMessage(otherTarget, message, trigger);
+        if (GameObjectOf(otherTarget) != GameObjectOf(other) && other->GetIsTrigger())
+            SendTriggerMessage(other, message, trigger);
+        if (GameObjectOf(triggerTarget) != GameObjectOf(trigger))
+            SendTriggerMessage(triggerTarget, message, other);
+    }
+    m_TriggerRecords.clear();
+    const MessageDescriptor* messages[3] = {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay};
+    const uint32_t bits[3] = {NX_NOTIFY_ON_START_TOUCH, NX_NOTIFY_ON_END_TOUCH, NX_NOTIFY_ON_TOUCH};
+    for (CollisionReportRecord& record : m_CollisionRecords)
+    {
+        Component* targetA = record.rigidbodyA != nullptr ? (Component*)record.rigidbodyA : (Component*)record.colliderA;
+        Component* targetB = record.rigidbodyB != nullptr ? (Component*)record.rigidbodyB : (Component*)record.colliderB;
+        m_Delivering = &record;
+        for (int k = 0; k < 3; ++k)
+        {
+            if ((record.events & bits[k]) == 0)
+                continue;
+            Component* targets[2] = {targetA, targetB};
+            for (uint8_t side = 0; side < 2; ++side)
+            {
+                if (targets[side] == nullptr || targets[side]->GetGameObjectPtr() == nullptr)
+                    continue;
+                record.receiverSide = side;
+                MessageData data;
+                data.SetPointer(ParamCollision, &record);
+                targets[side]->SendMessageToComponents(*messages[k], data);
+            }
+        }
+        m_Delivering = nullptr;
+    }
+    m_CollisionRecords.clear();
+    SetDisableImmediateDestruction(false);
 }
 
 void PhysicsManager::ConfigureSDK()
@@ -541,6 +692,7 @@ void PhysicsManager::FixedUpdate()
         });
     }
     RestoreTransformNotices();
+    ProcessRecordedReports();
 }
 
 void PhysicsManager::SimulateZeroTime()
@@ -551,6 +703,7 @@ void PhysicsManager::SimulateZeroTime()
     s_DynamicsScene->flushCaches();
     s_DynamicsScene->flushStream();
     s_DynamicsScene->fetchResults(true);
+    ProcessRecordedReports();
 }
 
 void PhysicsManager::UpdateInterpolation()
@@ -637,12 +790,17 @@ void PhysicsManager::RecreateSceneIfEmpty()
         s_DynamicsScene->getNbJoints() != 0)
         return;
     std::vector<SavedMaterial> saved = DetachPhysicMaterials();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr)
+        manager->RemoveReports();
     ReleaseExtraScenes();
     s_SDK->releaseScene(*s_DynamicsScene);
     s_DynamicsScene = nullptr;
     CreateScenes();
     if (s_DynamicsScene == nullptr)
         return;
+    if (manager != nullptr)
+        manager->InstallReports();
     for (SavedMaterial& entry : saved)
     {
         NxMaterial* kit = s_DynamicsScene->createMaterial(entry.desc);
@@ -651,6 +809,6 @@ void PhysicsManager::RecreateSceneIfEmpty()
         entry.material->SetKitMaterial(kit);
         entry.material->PostLoad(0);
     }
-    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+    if (manager != nullptr)
         manager->PostLoad(0);
 }

@@ -4,6 +4,8 @@
 // matrix, the per-depth rigidbody lists and the interpolation list, and the frame hooks that step
 // the dynamics scene and place interpolated bodies.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Quaternionf.h"
@@ -27,6 +29,40 @@ struct RigidbodyInterpolationRecord
     Rigidbody* body = nullptr;
     // Set when the pose was placed directly; cleared by the next fixed step.
     int32_t disabled = 1;
+};
+
+// One trigger event of a step.
+struct TriggerReportRecord
+{
+    uint32_t status = 0;
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+};
+
+struct ContactPointRecord
+{
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f point = Vector3f::zero;
+    Vector3f normal = Vector3f::zero;
+};
+
+// One touching actor pair of a step: what collision messages carry.
+struct CollisionReportRecord
+{
+    uint32_t events = 0;
+    // 0 while delivered to side A, 1 while delivered to side B.
+    uint8_t receiverSide = 0;
+    Rigidbody* rigidbodyA = nullptr;
+    Rigidbody* rigidbodyB = nullptr;
+    // The first collider of each actor.
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f normalForce = Vector3f::zero;
+    Vector3f frictionForce = Vector3f::zero;
+    // A's velocity minus B's; a static actor counts as still.
+    Vector3f relativeVelocity = Vector3f::zero;
+    std::vector<ContactPointRecord> points;
 };
 
 class PhysicsManager : public GlobalGameManager
@@ -91,6 +127,16 @@ public:
     // After unused assets were unloaded: an empty dynamics scene is made anew with its materials.
     static void RecreateSceneIfEmpty();
 
+    // The kit's report objects write into this manager's buffers during a fetch.
+    void InstallReports();
+    void RemoveReports();
+    // Turns the step's records into trigger and collision messages, then empties the buffers.
+    void ProcessRecordedReports();
+    void RecordTrigger(const TriggerReportRecord& record) { m_TriggerRecords.push_back(record); }
+    void RecordCollision(CollisionReportRecord&& record) { m_CollisionRecords.push_back(std::move(record)); }
+    // The collision being delivered, while a collision message is sent (null otherwise).
+    const CollisionReportRecord* GetCollisionBeingDelivered() const { return m_Delivering; }
+
 private:
     void ConfigureSDK();
     void PushLayerMatrix();
@@ -115,6 +161,12 @@ private:
         bool supported;
     };
     dynamic_array<SavedNotice> m_SavedNotices;
+
+    std::vector<TriggerReportRecord> m_TriggerRecords;
+    std::vector<CollisionReportRecord> m_CollisionRecords;
+    const CollisionReportRecord* m_Delivering = nullptr;
+    struct Reports;
+    std::unique_ptr<Reports> m_Reports;
 };
 
 // Null while physics is not running.
