@@ -1811,6 +1811,48 @@ NxPhysicsSDK::~NxPhysicsSDK()
         releaseScene(*m_Scenes.back());
 }
 
+namespace
+{
+NxUserAllocator* s_Allocator = nullptr;
+// Once the library allocated from its own heap, its blocks must go back there.
+bool s_LibraryAllocated = false;
+uint64_t s_UserAllocations = 0;
+
+void* AllocateForLibrary(size_t size, int alignment)
+{
+    (void)alignment;
+    ++s_UserAllocations;
+    return s_Allocator->malloc(size);
+}
+
+void FreeForLibrary(void* memory)
+{
+    if (memory != nullptr)
+        s_Allocator->free(memory);
+}
+
+bool InstallAllocator(NxUserAllocator* allocator, NxUserOutputStream* output)
+{
+    if (allocator == nullptr || allocator == s_Allocator)
+        return true;
+    if (s_Allocator != nullptr || s_LibraryAllocated)
+    {
+        if (output != nullptr)
+            output->reportError(NXE_INVALID_OPERATION, "The physics allocator can only be set before the first scene",
+                                __FILE__, __LINE__);
+        return false;
+    }
+    s_Allocator = allocator;
+    btAlignedAllocSetCustomAligned(&AllocateForLibrary, &FreeForLibrary);
+    return true;
+}
+} // namespace
+
+uint64_t NxGetUserAllocationCount()
+{
+    return s_UserAllocations;
+}
+
 NxPhysicsSDK* NxPhysicsSDK::CreateFake(NxUserOutputStream* output)
 {
     NxPhysicsSDK* sdk = new NxPhysicsSDK(output);
@@ -1818,8 +1860,9 @@ NxPhysicsSDK* NxPhysicsSDK::CreateFake(NxUserOutputStream* output)
     return sdk;
 }
 
-NxPhysicsSDK* NxPhysicsSDK::Create(uint32_t version, NxUserOutputStream* output)
+NxPhysicsSDK* NxPhysicsSDK::Create(uint32_t version, NxUserOutputStream* output, NxUserAllocator* allocator)
 {
+    InstallAllocator(allocator, output);
     if (version != kNxSDKVersion)
     {
         if (output != nullptr)
@@ -1860,6 +1903,7 @@ NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
         ReportError(NXE_INVALID_PARAMETER, "NxPhysicsSDK::createScene: gravity is not finite", __FILE__, __LINE__);
         return nullptr;
     }
+    s_LibraryAllocated = true;
     NxScene* scene = new NxScene(*this, desc);
     scene->m_Fake = m_Fake;
     scene->setTiming(desc.maxTimestep, desc.maxIter, desc.timeStepMethod);

@@ -5,6 +5,7 @@
 // combine modes and the bounce threshold, wake counters, kinematic targets, frozen axes, validity
 // tests of every description, and the output stream that reports refused values.
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,18 @@ public:
     virtual int reportAssertViolation(const char* message, const char* file, int line) = 0;
     virtual void print(const char* message) = 0;
 };
+
+// Where every block the physics library allocates comes from (16-byte aligned). The kit takes the
+// allocator given with the first SDK, before the library allocates anything, for the whole process.
+class NxUserAllocator
+{
+public:
+    virtual ~NxUserAllocator() {}
+    virtual void* malloc(size_t size) = 0;
+    virtual void free(void* memory) = 0;
+};
+// Blocks taken from the installed allocator so far (0 without one).
+uint64_t NxGetUserAllocationCount();
 
 enum NxParameter
 {
@@ -581,7 +594,7 @@ class NxPhysicsSDK
 public:
     ~NxPhysicsSDK();
     // Null for a version the kit does not implement.
-    static NxPhysicsSDK* Create(uint32_t version, NxUserOutputStream* output);
+    static NxPhysicsSDK* Create(uint32_t version, NxUserOutputStream* output, NxUserAllocator* allocator = nullptr);
     // The same kit whose scenes do not simulate (engine-logic tests): see NxScene::IsFake.
     static NxPhysicsSDK* CreateFake(NxUserOutputStream* output);
     bool IsFake() const { return m_Fake; }

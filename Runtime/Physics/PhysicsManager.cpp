@@ -7,6 +7,7 @@
 #include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -47,6 +48,15 @@ public:
 };
 
 KitOutputStream s_Output;
+
+// Every block of the physics library carries the physics memory label.
+class KitAllocator : public NxUserAllocator
+{
+public:
+    void* malloc(size_t size) override { return KAVRA_MALLOC(kMemPhysics, size); }
+    void free(void* memory) override { KAVRA_FREE(kMemPhysics, memory); }
+};
+KitAllocator s_Allocator;
 NxPhysicsSDK* s_SDK = nullptr;
 NxScene* s_DynamicsScene = nullptr;
 NxScene* s_InactiveScene = nullptr;
@@ -374,7 +384,7 @@ void PhysicsManager::InitializeClass()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     CreatePhysicsModuleInterface();
-    s_SDK = NxPhysicsSDK::Create(kNxSDKVersion, &s_Output);
+    s_SDK = NxPhysicsSDK::Create(kNxSDKVersion, &s_Output, &s_Allocator);
     if (s_SDK == nullptr)
     {
         LogMessage("Couldn't load physics", 0, "", 0, LogMode::Error, 0, 0);

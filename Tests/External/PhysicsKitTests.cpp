@@ -473,3 +473,23 @@ TEST(PhysicsKit, TheFakeRecordsCallsAndDeliversInjectedReports)
                                                "fetchResults", "releaseActor"};
     EXPECT_EQ(expected, scene->GetCallLog());
 }
+
+TEST(PhysicsKit, AnAllocatorComesBeforeTheFirstScene)
+{
+    struct CountingAllocator : NxUserAllocator
+    {
+        void* malloc(size_t size) override { return ::malloc(size); }
+        void free(void* memory) override { ::free(memory); }
+    };
+    // The library has allocated from its own heap by now: its blocks must keep going back there.
+    KitWorld world;
+    static CountingAllocator allocator;
+    RecordingStream stream;
+    const uint64_t before = NxGetUserAllocationCount();
+    std::unique_ptr<NxPhysicsSDK> sdk(NxPhysicsSDK::Create(kNxSDKVersion, &stream, &allocator));
+    ASSERT_NE(nullptr, sdk);
+    ASSERT_EQ(1u, stream.errors.size());
+    EXPECT_NE(std::string::npos, stream.errors[0].find("before the first scene"));
+    sdk->createScene(NxSceneDesc());
+    EXPECT_EQ(before, NxGetUserAllocationCount());
+}

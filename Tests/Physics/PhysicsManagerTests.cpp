@@ -43,6 +43,12 @@ TEST_F(PhysicsManagerTest, StartUpMakesTheKitAndFillsTheHooks)
     ASSERT_NE(nullptr, scene.getMaterialFromIndex(2));
     EXPECT_EQ(0.0f, scene.getMaterialFromIndex(1)->getDesc().dynamicFriction);
     EXPECT_EQ((uint32_t)NX_MF_DISABLE_FRICTION, scene.getMaterialFromIndex(2)->getDesc().flags);
+    // The library allocates through the engine (memory label "Physics").
+    const uint64_t allocations = NxGetUserAllocationCount();
+    EXPECT_GT(allocations, 0u);
+    GameObject& box = MakeObject("Box");
+    Add<BoxCollider>(box);
+    EXPECT_GT(NxGetUserAllocationCount(), allocations);
     // The default material's built-in values.
     EXPECT_EQ(0.6f, scene.getMaterialFromIndex(0)->getDesc().dynamicFriction);
     EXPECT_EQ(0.6f, scene.getMaterialFromIndex(0)->getDesc().staticFriction);
