@@ -190,6 +190,7 @@ private:
     void NormalizeKey(int& size, int& style) const;
     void InsertIntoLookup(int32_t position, bool fromRequest);
     bool Overlaps(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    const PackedRect* FindOverlap(int32_t x, int32_t y, int32_t w, int32_t h) const;
     bool FitsInCell(int32_t x, int32_t y, int32_t w, int32_t h) const;
     Texture2D* GetDynamicTexture2D() const;
     void UploadToTexture(Texture2D& texture, const uint8_t* data, int x, int y, int width, int height);

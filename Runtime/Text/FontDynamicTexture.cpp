@@ -129,14 +129,21 @@ bool Font::ResetDynamicTexture()
     return true;
 }
 
+const Font::PackedRect* Font::FindOverlap(int32_t x, int32_t y, int32_t w, int32_t h) const
+{
+    // Newest first: the corners tried lie beside the rectangles placed last.
+    for (size_t i = m_PlacedRects.size(); i-- > 0;)
+    {
+        const PackedRect& r = m_PlacedRects[i];
+        if (x + w > r.x && y + h > r.y && x < r.x + r.width && y < r.y + r.height)
+            return &r;
+    }
+    return nullptr;
+}
+
 bool Font::Overlaps(int32_t x, int32_t y, int32_t w, int32_t h) const
 {
-    for (const PackedRect& r : m_PlacedRects)
-    {
-        if (x + w > r.x && y + h > r.y && x < r.x + r.width && y < r.y + r.height)
-            return true;
-    }
-    return false;
+    return FindOverlap(x, y, w, h) != nullptr;
 }
 
 bool Font::FitsInCell(int32_t x, int32_t y, int32_t w, int32_t h) const
@@ -210,13 +217,30 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, int style)
     {
         const bool fromFirst = m_CornerCursor == m_Corners.begin();
         used = m_Corners.end();
-        for (CornerSet::iterator it = m_CornerCursor; it != m_Corners.end(); ++it)
+        for (CornerSet::iterator it = m_CornerCursor; it != m_Corners.end();)
         {
-            if (FitsInCell(it->x, it->y, rw, rh) && !Overlaps(it->x, it->y, rw, rh))
+            if (!FitsInCell(it->x, it->y, rw, rh))
+            {
+                ++it;
+                continue;
+            }
+            const PackedRect* hit = FindOverlap(it->x, it->y, rw, rh);
+            if (hit == nullptr)
             {
                 used = it;
                 break;
             }
+            // A corner inside a placed rectangle never fits any glyph: dropping it changes no
+            // placement, and later searches skip it.
+            if (it->x >= hit->x && it->y >= hit->y && it->x < hit->x + hit->width && it->y < hit->y + hit->height)
+            {
+                const bool atCursor = it == m_CornerCursor;
+                it = m_Corners.erase(it);
+                if (atCursor)
+                    m_CornerCursor = it;
+                continue;
+            }
+            ++it;
         }
         if (used == m_Corners.end() && !fromFirst)
         {
