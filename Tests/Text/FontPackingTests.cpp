@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
 #include "Text/TextTestSupport.h"
@@ -176,5 +179,40 @@ TEST_F(FontPacking, EachRebuildFlushesOnce)
     ASSERT_TRUE(font->RequestCharactersInTexture(text.data(), (int)text.size(), 60, 0));
     EXPECT_EQ(1, s_Flushes);
     EXPECT_EQ(1, s_Refreshes);
+    DestroyFont(font);
+}
+
+TEST_F(FontPacking, ADeviceRestoreResetsEveryDynamicFontAndTheLowerLayersFlushThroughTheTextHooks)
+{
+    Font* font = NewDynamicFont(kDejaVuSansPath, 16);
+    const uint16_t text[2] = {'O', 'K'};
+    ASSERT_TRUE(font->RequestCharactersInTexture(text, 2, 0, 0));
+    ASSERT_EQ(2u, font->GetCharacterInfos().size());
+    RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers);
+    EXPECT_EQ(2u, font->GetCharacterInfos().size());
+    RestoreAfterGfxDeviceReset(kGfxRestoreTextures);
+    EXPECT_TRUE(font->GetCharacterInfos().empty());
+    ASSERT_TRUE(font->RequestCharactersInTexture(text, 2, 0, 0));
+    EXPECT_TRUE(font->HasCharacterInTexture('O', 0, 0));
+    // Level loads and unloading unused assets flush through the level-loading hook.
+    ASSERT_NE(nullptr, GetLevelLoadingHooks().flushTextMeshCache);
+    GetLevelLoadingHooks().flushTextMeshCache();
+    EXPECT_EQ(1, s_Flushes);
+    DestroyFont(font);
+}
+
+TEST_F(FontPacking, ThePlayerLoopStepAdvancesTheFontUsageFrame)
+{
+    ASSERT_NE(nullptr, GetPlayerFrameSteps().advanceFontUsageFrame);
+    const int32_t before = FontUsageFrame;
+    GetPlayerFrameSteps().advanceFontUsageFrame();
+    EXPECT_EQ(before + 1, FontUsageFrame);
+    // Characters found this frame are marked with it.
+    Font* font = NewDynamicFont(kDejaVuSansPath, 16);
+    const uint16_t a[1] = {'A'};
+    ASSERT_TRUE(font->RequestCharactersInTexture(a, 1, 0, 0));
+    GetPlayerFrameSteps().advanceFontUsageFrame();
+    EXPECT_TRUE(font->HasCharacterInTexture('A', 0, 0));
+    EXPECT_EQ(FontUsageFrame, font->GetCharacterInfos()[0].lastUsedInFrame);
     DestroyFont(font);
 }
