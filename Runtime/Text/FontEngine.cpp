@@ -54,6 +54,15 @@ void Initialize()
 
 void Cleanup()
 {
+    // Ending the library frees every face it made: fonts still alive let go of theirs first, so
+    // that none is freed twice when they go later.
+    if (s_Library != nullptr)
+    {
+        dynamic_array<Object*> fonts(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_Font, &fonts, false);
+        for (Object* font : fonts)
+            DestroyFaces(static_cast<Font*>(font)->GetFaceMap());
+    }
     if (s_ConvertedBitmapCreated && s_Library != nullptr)
         FT_Bitmap_Done(s_Library, &s_ConvertedBitmap);
     s_ConvertedBitmapCreated = false;
@@ -71,10 +80,14 @@ bool IsInitialized()
 
 void DestroyFaces(FontFaceMap& faces)
 {
-    for (auto& entry : faces)
+    // Without the library its faces are gone already.
+    if (s_Library != nullptr)
     {
-        if (entry.second != nullptr)
-            FT_Done_Face(entry.second);
+        for (auto& entry : faces)
+        {
+            if (entry.second != nullptr)
+                FT_Done_Face(entry.second);
+        }
     }
     faces.clear();
 }
