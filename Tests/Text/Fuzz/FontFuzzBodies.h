@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
@@ -30,6 +31,14 @@ inline void StartFontEngine()
     s_Started = true;
     setenv("KAVRA_FONT_FOLDERS", "", 1);
     FontEngine::Initialize();
+}
+
+// Stored floats may be anything: summed by their bits, never cast.
+inline uint32_t Bits(float value)
+{
+    uint32_t word;
+    memcpy(&word, &value, sizeof(word));
+    return word;
 }
 
 inline void RenderSome(Font& font, Outcome& outcome)
@@ -92,13 +101,13 @@ inline int RunSerializedFont(const uint8_t* data, size_t size, Outcome* out = nu
         outcome.sum += (uint32_t)font.GetCharacterInfos().size();
         for (uint32_t code : {0u, 31u, 32u, 65u, 97u, 287u, 288u, 0x4E00u, 0xFFFFu})
         {
-            outcome.sum += (uint32_t)font.GetCharacterWidth(code);
+            outcome.sum += Bits(font.GetCharacterWidth(code));
             outcome.sum += font.HasCharacterInTexture(code, 0, 0) ? 1u : 0u;
             Rectf vert, uv;
             bool flipped = false;
             font.GetCharacterRenderInfo(code, vert, uv, flipped);
         }
-        outcome.sum += (uint32_t)font.GetLineSpacing(font.GetFontSize() + 3);
+        outcome.sum += Bits(font.GetLineSpacing(0)) + Bits(font.GetLineSpacing(37));
         const uint16_t text[3] = {'H', 0x2014, 0x00E9};
         font.RequestCharactersInTexture(text, 3, 0, 0);
         if (font.IsDynamic())
