@@ -43,6 +43,9 @@ bool HasGlyph(FontFaceHandle face, uint32_t code)
 
 void Initialize()
 {
+    // Once per process: a second start would lose the first library and its faces.
+    if (s_Initialized && s_Library != nullptr)
+        return;
     CreateLists();
     if (FT_Init_FreeType(&s_Library) != 0)
     {
