@@ -237,6 +237,38 @@ Geometry Pyramid()
     return g;
 }
 
+// The deferred light volumes are drawn scaled by the light's range: the sphere meshes must hold
+// the whole unit sphere (their faces lie inside the circle through their vertices, so the vertices
+// are pushed out until every face is at least 1 from the centre).
+Geometry EnclosingUnitSphere(Geometry g)
+{
+    float nearest = INFINITY;
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+    {
+        const Vector3f& a = g.vertices[g.indices[i]];
+        const Vector3f normal = Normalize(Cross(g.vertices[g.indices[i + 1]] - a, g.vertices[g.indices[i + 2]] - a));
+        nearest = std::min(nearest, std::fabs(Dot(normal, a)));
+    }
+    if (nearest > 0.0f && nearest < INFINITY)
+        for (Vector3f& v : g.vertices)
+            v = v / nearest;
+    return g;
+}
+
+// The spot light volume: apex at the origin, the square base at z = 1 with corners (+-1, +-1);
+// scaled by (range / cotangent, range / cotangent, range) it holds the light's cone.
+Geometry SpotVolume()
+{
+    Geometry g;
+    g.vertices = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+    g.Triangle(0, 2, 1);
+    g.Triangle(0, 3, 2);
+    g.Triangle(0, 4, 3);
+    g.Triangle(0, 1, 4);
+    g.Quad(1, 2, 3, 4);
+    return g;
+}
+
 Geometry MeshGeometry(const std::string& name)
 {
     if (name == "Cube")
@@ -252,9 +284,11 @@ Geometry MeshGeometry(const std::string& name)
     if (name == "Quad")
         return Quad();
     if (name == "icosahedron")
-        return Icosahedron();
+        return EnclosingUnitSphere(Icosahedron());
     if (name == "icosphere")
-        return Icosphere(2);
+        return EnclosingUnitSphere(Icosphere(2));
+    if (name == "pyramid")
+        return SpotVolume();
     return Pyramid();
 }
 
@@ -628,10 +662,15 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
 {
     static const std::vector<BuiltinShaderFile> kFiles = {
         {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Shadow-ScreenBlur.shader", "Hidden/Shadow-ScreenBlur", true, 60},
+        {"Shadow-ScreenBlurRotated.shader", "Hidden/Shadow-ScreenBlurRotated", true, 67},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},
         {"Normal-VertexLit.shader", "VertexLit", false, 10},
         {"Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture", true, 61},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", true, 62},
+        {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", true, 63},
+        {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", true, 64},
+        {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", true, 65},
     };
     return kFiles;
 }
