@@ -18,7 +18,16 @@
 //   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
 //   engine faster). Godot's own frame time comes from GodotPeer/Main.gd (its average over 100
 //   frames after 30 of warm-up); the peer is refused when Godot did not report llvmpipe.
-// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL or --benchmark_filter=GodotPeer).
+// - RenderShadowMap of a directional light with two cascades over N cubes of a caster material (a
+//   fixed-function pass and a "ShadowCaster" pass), against the same depth-only draws made directly
+//   with GL calls into a depth texture of the same size: each cascade's tile viewport and matrices,
+//   and per cascade the cubes whose bounds touch its volume (what the engine's cascade masks keep).
+//   The engine's side includes the caster culling, the cascade fit, the sort and the batching.
+//   Goal for 1,000 cubes: at most 1.3x the raw side (time_ratio).
+// - a camera's surroundings into a cube render texture against six standalone renders of the same
+//   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer,
+// --benchmark_filter=ShadowMap or --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,24 +45,35 @@
 #include "Runtime/Gfx/GL/VBOGL.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Main/PlayerLoop.h"
 #include "Runtime/Main/PlayerStartup.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/ActiveLights.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraUtility.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/RenderLoopLighting.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
+#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 
 namespace
@@ -518,6 +538,197 @@ void BM_ForwardFrame_OverRawGL(benchmark::State& state)
 }
 BENCHMARK(BM_ForwardFrame_OverRawGL)->Arg(1000)->Arg(10000)->ArgName("cubes")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// A camera's surroundings into a 256x256 cube render texture (six faces, Camera::
+// RenderToCubemapRenderTexture) against six standalone renders of the same camera into six 256x256
+// 2D render textures with the same face views (90 degrees, aspect 1). The scene: a 10x10 wall of
+// Diffuse cubes on each of the six axes, 20 units out. Goal: cube side at most 1.15x the 2D side
+// (time_ratio). Run: build/Benchmarks/BenchRendering --benchmark_filter=Cubemap.
+struct CubemapScene
+{
+    static constexpr int kSide = 256, kPerWall = 10;
+    std::vector<GameObject*> objects;
+    Camera* camera = nullptr;
+    RenderTexture* cube = nullptr;
+    RenderTexture* faces[6] = {};
+    const char* error = nullptr;
+
+    static RenderTexture* MakeTarget(int dimension)
+    {
+        RenderTexture* texture =
+            static_cast<RenderTexture*>(Object::Produce(ClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->SetWidth(kSide);
+        texture->SetHeight(kSide);
+        texture->SetDepthFormat(1);
+        texture->SetDimension(dimension);
+        texture->PostLoad(kPostLoadCreated);
+        return texture->Create() ? texture : nullptr;
+    }
+
+    explicit CubemapScene(Engine& engine)
+    {
+        const Vector3f axes[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                  Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+        for (const Vector3f& axis : axes)
+        {
+            // Two directions across the wall.
+            const Vector3f u = axis.x != 0.0f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
+            const Vector3f v = axis.z != 0.0f ? Vector3f(0, 1, 0) : (axis.x != 0.0f ? Vector3f(0, 0, 1) : Vector3f(0, 0, 1));
+            for (int i = 0; i < kPerWall * kPerWall; ++i)
+            {
+                GameObject* object = CreateGameObject("Cube", "MeshFilter", "MeshRenderer", nullptr);
+                if (object == nullptr)
+                {
+                    error = "the cubes could not be created";
+                    return;
+                }
+                objects.push_back(object);
+                const float a = ((float)(i % kPerWall) - 4.5f) * 2.5f, b = ((float)(i / kPerWall) - 4.5f) * 2.5f;
+                TransformOf(*object)->SetPosition(axis * 20.0f + u * a + v * b);
+                static_cast<MeshFilter*>(object->QueryComponent(ClassID_MeshFilter))->SetSharedMesh(PPtr<Mesh>(engine.cube));
+                Renderer* renderer = static_cast<Renderer*>(object->QueryComponent(ClassID_Renderer));
+                renderer->SetMaterialCount(1);
+                renderer->SetMaterial(PPtr<Material>(engine.material), 0);
+            }
+        }
+        GameObject* cameraObject = CreateGameObject("Cube camera", "Camera", nullptr);
+        camera = cameraObject != nullptr ? static_cast<Camera*>(cameraObject->QueryComponent(ClassID_Camera)) : nullptr;
+        if (camera == nullptr)
+        {
+            error = "no camera";
+            return;
+        }
+        objects.push_back(cameraObject);
+        camera->SetBackgroundColor(kClearColor);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetNear(kNear);
+        camera->SetFar(kFar);
+        // Drawn only on demand, never by the frame's camera pass.
+        camera->SetEnabled(false);
+        cube = MakeTarget(kTexDimensionCube);
+        for (RenderTexture*& face : faces)
+            face = MakeTarget(kTexDimension2D);
+        for (RenderTexture* face : faces)
+            if (cube == nullptr || face == nullptr)
+                error = "the render textures could not be created";
+    }
+    ~CubemapScene()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectHighLevel(object, true);
+        if (GetSceneHooks().applyPendingRemovals != nullptr)
+            GetSceneHooks().applyPendingRemovals();
+        Renderer::ProcessPendingSceneUpdates();
+        for (RenderTexture* texture : faces)
+            if (texture != nullptr)
+                DestroyObjectHighLevel(texture, true);
+        if (cube != nullptr)
+            DestroyObjectHighLevel(cube, true);
+    }
+
+    void RenderCube()
+    {
+        camera->RenderToCubemapRenderTexture(cube, 63);
+        gGL.glFinish();
+    }
+    // The same six views as standalone renders, each into its own texture.
+    void RenderSixFaces()
+    {
+        const Vector3f position = camera->GetPosition();
+        for (int face = 0; face < 6; ++face)
+        {
+            camera->SetTargetTexture(faces[face]);
+            camera->SetFov(90.0f);
+            camera->SetAspect(1.0f);
+            camera->SetWorldToCameraMatrix(CubemapFaceWorldToCameraMatrix(face, position));
+            camera->StandaloneRender(Camera::kRenderFlagSetRenderTarget, nullptr, std::string());
+        }
+        camera->ResetWorldToCameraMatrix();
+        camera->SetTargetTexture(nullptr);
+        gGL.glFinish();
+    }
+    // Pixels of a face (of the cube texture, or the 2D texture of that face) that are not the clear
+    // colour.
+    int CountCovered(RenderTexture* texture, int face) const
+    {
+        RenderTexture::SetActive(texture, 0, texture == cube ? face : -1);
+        std::vector<uint8_t> pixels((size_t)kSide * kSide * 4);
+        GetGfxDevice().CaptureScreenshot(0, 0, kSide, kSide, pixels.data());
+        RenderTexture::SetActive(nullptr);
+        const int clear[3] = {(int)std::lround(kClearColor.r * 255), (int)std::lround(kClearColor.g * 255),
+                              (int)std::lround(kClearColor.b * 255)};
+        int covered = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            if (std::abs(pixels[i] - clear[0]) > 2 || std::abs(pixels[i + 1] - clear[1]) > 2 ||
+                std::abs(pixels[i + 2] - clear[2]) > 2)
+                ++covered;
+        return covered;
+    }
+};
+
+void BM_CubemapRenderTexture_OverSixRenders(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    if (!engine.ok)
+    {
+        state.SkipWithError(engine.error);
+        return;
+    }
+    // This benchmark brings its own scene.
+    delete s_Scene;
+    s_Scene = nullptr;
+    CubemapScene scene(engine);
+    if (scene.error != nullptr)
+    {
+        state.SkipWithError(scene.error);
+        return;
+    }
+    EngineFrame();
+    scene.RenderCube();
+    scene.RenderSixFaces();
+    // Both sides draw every wall on its face.
+    int cubeCovered = 0, faceCovered = 0;
+    for (int face = 0; face < 6; ++face)
+    {
+        const int a = scene.CountCovered(scene.cube, face), b = scene.CountCovered(scene.faces[face], face);
+        if (a == 0 || b == 0)
+        {
+            state.SkipWithError("a face drew nothing");
+            return;
+        }
+        cubeCovered += a;
+        faceCovered += b;
+    }
+    const int drawCalls = [&] {
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+        scene.RenderCube();
+        const int calls = device.GetFrameStats().counters.drawCalls;
+        device.EndFrameStats();
+        return calls;
+    }();
+
+    double cubeSeconds = 0.0, faceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        scene.RenderCube();
+        const Clock::time_point b = Clock::now();
+        scene.RenderSixFaces();
+        const Clock::time_point c = Clock::now();
+        cubeSeconds += Seconds(a, b);
+        faceSeconds += Seconds(b, c);
+    }
+    const double n = (double)state.iterations();
+    state.counters["cube_ms"] = cubeSeconds * 1000.0 / n;
+    state.counters["six_2d_ms"] = faceSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = faceSeconds > 0.0 ? cubeSeconds / faceSeconds : 0.0;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["covered_ratio"] = (double)cubeCovered / (double)faceCovered;
+}
+BENCHMARK(BM_CubemapRenderTexture_OverSixRenders)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 // Godot's average frame time as its peer scene prints it; -1 when it could not be run, -2 when it
 // ran on another renderer than llvmpipe.
 double RunGodotPeer(int cubes, bool shadows, std::string& output)
@@ -580,4 +791,284 @@ BENCHMARK(BM_GodotPeerFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// ---- shadow maps
+
+const char kCasterShaderText[] = "Shader \"Bench/Caster\" { SubShader { "
+                                 "Pass { Lighting Off Color (0.8,0.6,0.4,1) } "
+                                 "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Lighting Off Fog { Mode Off } } } }";
+
+// The cube wall under a directional light shining down and to the side, the cubes drawing with the
+// caster material; the light's shadow culling block and record from the camera's culling.
+struct ShadowScene
+{
+    const char* error = nullptr;
+    GameObject* sun = nullptr;
+    Material* caster = nullptr;
+    CullResults results;
+    const ActiveLight* light = nullptr;
+    MinMaxAABB receivers;
+
+    ShadowScene(Engine& engine, CubeScene& cubes)
+    {
+        error = "no caster material";
+        caster = Material::CreateMaterialFromShaderText(kCasterShaderText, 0);
+        if (caster == nullptr)
+            return;
+        for (GameObject* cube : cubes.cubes)
+            static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))->SetMaterial(PPtr<Material>(caster), 0);
+        error = "no quality settings";
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr)
+        {
+            // A player without its settings file: the default levels.
+            quality = static_cast<QualitySettings*>(
+                Object::Produce(ClassID_QualitySettings, 0, kMemBaseObject, kCreateObjectDefault));
+            if (quality == nullptr)
+                return;
+            quality->Reset();
+            SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+        }
+        if (quality->GetQualityLevelCount() == 0)
+            return;
+        QualitySetting& level = quality->GetCurrentMutable();
+        level.shadows = 1;
+        level.shadowCascades = 2;
+        level.shadowProjection = 0;
+        level.shadowResolution = 1;
+        level.shadowDistance = 100.0f;
+        error = "no light";
+        sun = CreateGameObject("Sun", "Light", nullptr);
+        Light* l = sun != nullptr ? static_cast<Light*>(sun->QueryComponent(ClassID_Light)) : nullptr;
+        if (l == nullptr)
+            return;
+        l->SetType(kLightDirectional);
+        l->SetShadowType(kShadowHard);
+        const float toRadians = 3.14159265f / 180.0f;
+        TransformOf(*sun)->SetRotation(EulerToQuaternion(Vector3f(50.0f * toRadians, -30.0f * toRadians, 0.0f)));
+        // The renderers join the scene registry, then the camera culls.
+        PlayerFrameSteps& steps = GetPlayerFrameSteps();
+        CallStep(steps.beginFrameVisibility);
+        CallStep(steps.renderManagerEndFrameUpdate);
+        engine.camera->Cull(results);
+        error = "the camera's culling left no shadowed light";
+        if (results.shadowCullData == nullptr)
+            return;
+        for (const ActiveLight& active : results.activeLights.lights)
+            if (active.light == l && active.shadowedLight != nullptr)
+                light = &active;
+        if (light == nullptr)
+            return;
+        for (GameObject* cube : cubes.cubes)
+        {
+            AABB bounds;
+            static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))->GetWorldAABB(bounds);
+            receivers.Encapsulate(bounds.GetCenter() - bounds.GetExtent() - Vector3f(0.01f, 0.01f, 0.01f));
+            receivers.Encapsulate(bounds.GetCenter() + bounds.GetExtent() + Vector3f(0.01f, 0.01f, 0.01f));
+        }
+        error = nullptr;
+    }
+    ~ShadowScene()
+    {
+        if (sun != nullptr)
+            DestroyObjectHighLevel(sun, true);
+    }
+
+    // One shadow map rendered and handed back to the pool, then glFinish.
+    RenderTexture* Render(ShadowCascadeInfo& info, Matrix4x4f matrices[4]) const
+    {
+        info.cullData = *static_cast<const ShadowCullData*>(results.shadowCullData);
+        RenderTexture* map = RenderShadowMap(info, *light, receivers, matrices);
+        gGL.glFinish();
+        return map;
+    }
+};
+
+// The raw side: a depth texture and framebuffer of the map's size, and per cascade its tile, its
+// world-to-clip matrix (the engine's world-to-shadow matrix without the atlas and texture bias) and
+// the cubes whose bounds touch its clip volume.
+struct RawShadowGL
+{
+    GLuint framebuffer = 0, depthTexture = 0;
+    int width = 0, height = 0, cascades = 0;
+    Matrix4x4f clip[2];
+    int tile[2][4] = {};
+    std::vector<Matrix4x4f> casters[2];
+
+    RawShadowGL(const RawGL& mesh, const CubeScene& cubes, int mapWidth, int mapHeight, int cascadeCount,
+                const Matrix4x4f matrices[4])
+        : width(mapWidth), height(mapHeight), cascades(std::min(cascadeCount, 2))
+    {
+        gGL.glGenTextures(1, &depthTexture);
+        gGL.glBindTexture(GL_TEXTURE_2D, depthTexture);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        gGL.glGenFramebuffersEXT(1, &framebuffer);
+        {
+            const FramebufferBindingGuard bound(framebuffer);
+            gGL.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depthTexture, 0);
+            gGL.glDrawBuffer(GL_NONE);
+            gGL.glReadBuffer(GL_NONE);
+        }
+        const int columns = cascades == 1 ? 1 : 2;
+        for (int i = 0; i < cascades; ++i)
+        {
+            // clip = bias^-1 x atlas^-1 x world-to-shadow.
+            Matrix4x4f unatlas, unbias, both;
+            unatlas.SetIdentity();
+            unatlas.Get(0, 0) = (float)columns;
+            unatlas.Get(0, 3) = -(float)i;
+            unbias.SetIdentity();
+            unbias.Get(0, 0) = unbias.Get(1, 1) = unbias.Get(2, 2) = 2.0f;
+            unbias.Get(0, 3) = unbias.Get(1, 3) = unbias.Get(2, 3) = -1.0f;
+            MultiplyMatrices4x4(unbias, unatlas, both);
+            MultiplyMatrices4x4(both, matrices[i], clip[i]);
+            const int tileWidth = width / columns;
+            tile[i][0] = i * tileWidth;
+            tile[i][1] = 0;
+            tile[i][2] = tileWidth;
+            tile[i][3] = height;
+            Plane planes[6];
+            ExtractProjectionPlanes(clip[i], planes);
+            for (size_t c = 0; c < cubes.cubes.size(); ++c)
+            {
+                AABB bounds;
+                static_cast<Renderer*>(cubes.cubes[c]->QueryComponent(ClassID_Renderer))->GetWorldAABB(bounds);
+                if (IntersectAABBPlanes(bounds, planes, 6))
+                    casters[i].push_back(cubes.worlds[c]);
+            }
+        }
+        (void)mesh;
+    }
+    ~RawShadowGL()
+    {
+        if (framebuffer != 0)
+            gGL.glDeleteFramebuffersEXT(1, &framebuffer);
+        if (depthTexture != 0)
+            gGL.glDeleteTextures(1, &depthTexture);
+    }
+    int DrawCount() const
+    {
+        int n = 0;
+        for (int i = 0; i < cascades; ++i)
+            n += (int)casters[i].size();
+        return n;
+    }
+
+    void Frame(const RawGL& mesh) const
+    {
+        const FramebufferBindingGuard bound(framebuffer);
+        gGL.glDisable(GL_SCISSOR_TEST);
+        gGL.glViewport(0, 0, width, height);
+        gGL.glDepthMask(GL_TRUE);
+        gGL.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gGL.glClearDepth(1.0);
+        gGL.glClear(GL_DEPTH_BUFFER_BIT);
+        gGL.glUseProgramObjectARB(0);
+        gGL.glEnable(GL_DEPTH_TEST);
+        gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glEnable(GL_CULL_FACE);
+        gGL.glCullFace(GL_BACK);
+        gGL.glFrontFace(GL_CW);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
+        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indexBuffer);
+        gGL.glVertexPointer(3, GL_FLOAT, mesh.stride, reinterpret_cast<const void*>(mesh.positionOffset));
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        gGL.glDisableClientState(GL_NORMAL_ARRAY);
+        gGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+        const void* indices = reinterpret_cast<const void*>(mesh.firstIndexByte);
+        for (int i = 0; i < cascades; ++i)
+        {
+            gGL.glViewport(tile[i][0], tile[i][1], tile[i][2], tile[i][3]);
+            gGL.glMatrixMode(GL_PROJECTION);
+            gGL.glLoadMatrixf(clip[i].GetPtr());
+            gGL.glMatrixMode(GL_MODELVIEW);
+            for (const Matrix4x4f& world : casters[i])
+            {
+                gGL.glLoadMatrixf(world.GetPtr());
+                gGL.glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, indices);
+            }
+        }
+        gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gGL.glDisableClientState(GL_VERTEX_ARRAY);
+        gGL.glFinish();
+    }
+};
+
+void BM_RenderShadowMap_OverRawGL(benchmark::State& state)
+{
+    const int count = (int)state.range(0);
+    CubeScene* cubes = nullptr;
+    if (!StartScene(state, count, cubes))
+        return;
+    Engine& engine = GetEngine();
+    RawGL mesh(engine);
+    if (mesh.error != nullptr)
+    {
+        state.SkipWithError(mesh.error);
+        return;
+    }
+    ShadowScene scene(engine, *cubes);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (scene.error != nullptr || pool == nullptr)
+    {
+        state.SkipWithError(scene.error != nullptr ? scene.error : "no render texture pool");
+        return;
+    }
+    ShadowCascadeInfo info;
+    Matrix4x4f matrices[4];
+    // An untimed map with the device's counters on: its size, its matrices, its caster draws.
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    RenderTexture* map = scene.Render(info, matrices);
+    device.EndFrameStats();
+    if (map == nullptr)
+    {
+        state.SkipWithError("no shadow map");
+        return;
+    }
+    const int casterDraws = device.GetFrameStats().counters.shadowCasters;
+    const int drawCalls = device.GetFrameStats().counters.drawCalls;
+    RawShadowGL raw(mesh, *cubes, map->GetWidth(), map->GetHeight(), info.cascadeCount, matrices);
+    const int mapWidth = map->GetWidth(), mapHeight = map->GetHeight();
+    pool->ReleaseTempBuffer(map);
+    RenderTexture::SetActive(nullptr);
+    device.InvalidateState();
+
+    double engineSeconds = 0.0, rawSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        RenderTexture* timed = scene.Render(info, matrices);
+        const Clock::time_point b = Clock::now();
+        pool->ReleaseTempBuffer(timed);
+        RenderTexture::SetActive(nullptr);
+        const Clock::time_point c = Clock::now();
+        raw.Frame(mesh);
+        const Clock::time_point d = Clock::now();
+        device.InvalidateState();
+        engineSeconds += Seconds(a, b);
+        rawSeconds += Seconds(c, d);
+    }
+    const double n = (double)state.iterations();
+    state.counters["engine_ms"] = engineSeconds * 1000.0 / n;
+    state.counters["raw_gl_ms"] = rawSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
+    state.counters["caster_draws"] = casterDraws;
+    state.counters["raw_draws"] = raw.DrawCount();
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["map_width"] = mapWidth;
+    state.counters["map_height"] = mapHeight;
+    state.SetItemsProcessed(state.iterations() * count);
+    // The cubes go back to the shared material for the other benchmarks.
+    for (GameObject* cube : cubes->cubes)
+        static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))->SetMaterial(PPtr<Material>(engine.material), 0);
+}
+BENCHMARK(BM_RenderShadowMap_OverRawGL)->Arg(1000)->ArgName("cubes")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 } // namespace

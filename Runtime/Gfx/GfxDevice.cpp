@@ -118,6 +118,21 @@ void GfxDevice::IssuePluginEvent(int32_t eventID)
         s_PluginEventDispatcher(eventID);
 }
 
+void GfxDevice::BeginSkinning(int32_t maxCount)
+{
+    m_SkinningJobs.Begin(maxCount);
+}
+
+bool GfxDevice::SkinMesh(const SkinningJob& job, VBO* vbo)
+{
+    return m_SkinningJobs.Add(job, vbo);
+}
+
+void GfxDevice::EndSkinning()
+{
+    m_SkinningJobs.End();
+}
+
 GfxDevice::GfxDevice()
 {
     m_ViewProjection.SetIdentity();

@@ -12,6 +12,7 @@
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Gfx/GfxSkinning.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GpuProgram.h"
 #include "Runtime/Gfx/MaterialPropertyRecord.h"
@@ -223,9 +224,26 @@ public:
     virtual void ExpectSurfaceRestore(SurfaceHandle surface) {}
     virtual void SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uint32_t keepMask) {}
 
-    // Skinning on the GPU: not offered (null), so skinned meshes are skinned on the CPU.
-    virtual void* CreateGpuSkinningData() { return nullptr; }
-    virtual void DeleteGpuSkinningData(void* data) {}
+    // CPU skinning on the job scheduler's workers: Begin opens a pass for at most maxCount jobs,
+    // SkinMesh maps stream 0 of the buffer (when one is given) as the job's destination and queues
+    // the job (false, job released, when the buffer cannot be mapped), End waits for every job,
+    // unmaps the buffers and releases the jobs.
+    virtual void BeginSkinning(int32_t maxCount);
+    virtual bool SkinMesh(const SkinningJob& job, VBO* vbo);
+    virtual void EndSkinning();
+
+    // Skinning on the GPU: not offered (null, and false from the others), so skinned meshes are
+    // skinned on the CPU.
+    virtual GpuSkinningData* CreateGpuSkinningData() { return nullptr; }
+    virtual void DeleteGpuSkinningData(GpuSkinningData* data) {}
+    virtual bool RunGpuSkinning(GpuSkinningData* data, bool last) { return false; }
+    // The source vertices (stream 0) and influences of the object; the caller may reuse them once
+    // the call returns.
+    virtual bool UpdateGpuSkinSource(GpuSkinningData* data, const void* vertices, const void* influences, bool dirty)
+    {
+        return false;
+    }
+    virtual bool UpdateGpuSkinBones(GpuSkinningData* data, int32_t boneCount, const Matrix4x4f* poses) { return false; }
 
     // Hands a render event to the native plug-ins' dispatcher (installed by the player).
     virtual void IssuePluginEvent(int32_t eventID);
@@ -406,8 +424,12 @@ public:
     void SetActiveRenderTexture(Texture* texture) { m_ActiveRenderTexture = texture; }
     int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
     void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+    // Bytes of the device textures uploaded so far; devices that do not count them answer 0 (the
+    // threaded client too: the count lives on the worker's device).
+    virtual uint64_t GetTextureMemoryBytes() const { return 0; }
 
 protected:
+    SkinningJobTable m_SkinningJobs;
     BuiltinShaderValues m_BuiltinParamValues;
     GfxFogParams m_Fog;
     DeviceFrameStats m_Stats;

@@ -1179,24 +1179,116 @@ void GfxDeviceClient::SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uin
     WriteItem(GfxCmdSurfaceFlags{surface.object, flags, keepMask});
 }
 
-void* GfxDeviceClient::CreateGpuSkinningData()
+void GfxDeviceClient::BeginSkinning(int32_t maxCount)
 {
-    return m_RealDevice != nullptr ? m_RealDevice->CreateGpuSkinningData() : nullptr;
+    if (m_Serializing)
+    {
+        WriteCommand(kGfxCmd_BeginSkinning);
+        WriteItem<int32_t>(maxCount);
+    }
+    GfxDevice::BeginSkinning(maxCount);
 }
 
-void GfxDeviceClient::DeleteGpuSkinningData(void* data)
+bool GfxDeviceClient::SkinMesh(const SkinningJob& job, VBO* vbo)
+{
+    // A job with its own output memory, or one on the calling thread, is skinned here.
+    if (!m_Serializing || job.destination != nullptr || vbo == nullptr)
+        return GfxDevice::SkinMesh(job, vbo);
+    WriteCommand(kGfxCmd_SkinMesh);
+    WriteItem(job);
+    WritePointer(static_cast<ForwardingVBO*>(vbo)->GetCell());
+    Submit();
+    return true;
+}
+
+void GfxDeviceClient::EndSkinning()
+{
+    if (m_Serializing)
+        WriteCommand(kGfxCmd_EndSkinning);
+    GfxDevice::EndSkinning();
+}
+
+GpuSkinningData* GfxDeviceClient::CreateGpuSkinningData()
+{
+    GpuSkinningData* device = m_RealDevice != nullptr ? m_RealDevice->CreateGpuSkinningData() : nullptr;
+    return device != nullptr ? new ClientGpuSkinningData(device) : nullptr;
+}
+
+void GfxDeviceClient::DeleteGpuSkinningData(GpuSkinningData* data)
 {
     if (data == nullptr)
         return;
+    ClientGpuSkinningData* wrapper = static_cast<ClientGpuSkinningData*>(data);
     if (!m_Threaded)
     {
         if (m_RealDevice != nullptr)
-            m_RealDevice->DeleteGpuSkinningData(data);
-        return;
+            m_RealDevice->DeleteGpuSkinningData(wrapper->GetDeviceObject());
     }
-    WriteCommand(kGfxCmd_DeleteGpuSkinningData);
-    WritePointer(data);
+    else
+    {
+        WriteCommand(kGfxCmd_DeleteGpuSkinningData);
+        WritePointer(wrapper->GetDeviceObject());
+        Submit();
+    }
+    delete wrapper;
+}
+
+bool GfxDeviceClient::RunGpuSkinning(GpuSkinningData* data, bool last)
+{
+    if (data == nullptr)
+        return false;
+    ClientGpuSkinningData* wrapper = static_cast<ClientGpuSkinningData*>(data);
+    ForwardingVBO* destination = static_cast<ForwardingVBO*>(wrapper->GetDestinationBuffer());
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return false;
+        wrapper->GetDeviceObject()->SetDestinationBuffer(destination != nullptr ? *destination->GetCell() : nullptr);
+        return m_RealDevice->RunGpuSkinning(wrapper->GetDeviceObject(), last);
+    }
+    WriteCommand(kGfxCmd_RunGpuSkinning);
+    WritePointer(wrapper->GetDeviceObject());
+    WritePointer(destination != nullptr ? destination->GetCell() : nullptr);
+    const uint8_t flag = last ? 1 : 0;
+    WriteRaw(&flag, 1);
     Submit();
+    return true;
+}
+
+bool GfxDeviceClient::UpdateGpuSkinSource(GpuSkinningData* data, const void* vertices, const void* influences,
+                                          bool dirty)
+{
+    if (data == nullptr)
+        return false;
+    ClientGpuSkinningData* wrapper = static_cast<ClientGpuSkinningData*>(data);
+    if (!m_Threaded)
+        return m_RealDevice != nullptr &&
+               m_RealDevice->UpdateGpuSkinSource(wrapper->GetDeviceObject(), vertices, influences, dirty);
+    WriteCommand(kGfxCmd_UpdateGpuSkinSource);
+    WritePointer(wrapper->GetDeviceObject());
+    WritePointer(vertices);
+    WritePointer(influences);
+    const uint8_t flag = dirty ? 1 : 0;
+    WriteRaw(&flag, 1);
+    Submit();
+    // The caller may change or free the source once this returns.
+    WaitOnCpuFence(InsertCpuFence());
+    return true;
+}
+
+bool GfxDeviceClient::UpdateGpuSkinBones(GpuSkinningData* data, int32_t boneCount, const Matrix4x4f* poses)
+{
+    if (data == nullptr || boneCount < 0 || (boneCount > 0 && poses == nullptr))
+        return false;
+    ClientGpuSkinningData* wrapper = static_cast<ClientGpuSkinningData*>(data);
+    if (!m_Threaded)
+        return m_RealDevice != nullptr && m_RealDevice->UpdateGpuSkinBones(wrapper->GetDeviceObject(), boneCount, poses);
+    WriteCommand(kGfxCmd_UpdateGpuSkinBones);
+    WritePointer(wrapper->GetDeviceObject());
+    WriteItem<int32_t>(boneCount);
+    WriteRaw(poses, (uint32_t)boneCount * (uint32_t)sizeof(Matrix4x4f));
+    Submit();
+    return true;
 }
 
 void GfxDeviceClient::IssuePluginEvent(int32_t eventID)

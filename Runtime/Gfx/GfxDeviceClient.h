@@ -206,8 +206,14 @@ public:
     void DiscardContents(SurfaceHandle& surface) override;
     void SetSurfaceFlags(SurfaceHandle surface, uint32_t flags, uint32_t keepMask) override;
 
-    void* CreateGpuSkinningData() override;
-    void DeleteGpuSkinningData(void* data) override;
+    void BeginSkinning(int32_t maxCount) override;
+    bool SkinMesh(const SkinningJob& job, VBO* vbo) override;
+    void EndSkinning() override;
+    GpuSkinningData* CreateGpuSkinningData() override;
+    void DeleteGpuSkinningData(GpuSkinningData* data) override;
+    bool RunGpuSkinning(GpuSkinningData* data, bool last) override;
+    bool UpdateGpuSkinSource(GpuSkinningData* data, const void* vertices, const void* influences, bool dirty) override;
+    bool UpdateGpuSkinBones(GpuSkinningData* data, int32_t boneCount, const Matrix4x4f* poses) override;
 
     void IssuePluginEvent(int32_t eventID) override;
 
@@ -373,6 +379,39 @@ struct ClientRenderSurface : RenderSurfaceBase
     SurfaceHandle device;
     int32_t depthFormat = 0;
     int32_t restoreState = 0;
+};
+
+// The client's wrapper of a device GPU-skinning object. The destination buffer is the client's
+// buffer and stays here (the worker hands the device its buffer before each run); the other words
+// go on to the device object as well.
+class ClientGpuSkinningData : public GpuSkinningData
+{
+public:
+    explicit ClientGpuSkinningData(GpuSkinningData* device) : m_Device(device) {}
+    void SetVertexCount(int32_t count) override
+    {
+        GpuSkinningData::SetVertexCount(count);
+        m_Device->SetVertexCount(count);
+    }
+    void SetChannelMask(uint32_t mask) override
+    {
+        GpuSkinningData::SetChannelMask(mask);
+        m_Device->SetChannelMask(mask);
+    }
+    void SetStride(int32_t stride) override
+    {
+        GpuSkinningData::SetStride(stride);
+        m_Device->SetStride(stride);
+    }
+    void SetBonesPerVertex(int32_t bones) override
+    {
+        GpuSkinningData::SetBonesPerVertex(bones);
+        m_Device->SetBonesPerVertex(bones);
+    }
+    GpuSkinningData* GetDeviceObject() const { return m_Device; }
+
+private:
+    GpuSkinningData* m_Device;
 };
 
 // The client's record behind a combiner handle.

@@ -97,6 +97,7 @@ struct DeviceFrameStats
         int32_t batchedTriangles = 0;
         int32_t batchedVertices = 0;
         int32_t renderTargetChanges = 0; // SetRenderTargets calls that changed the targets
+        int32_t shadowCasters = 0;       // caster draws recorded into shadow maps
         int32_t reserved2 = 0;
         int64_t batchingTicks = 0;
     };

@@ -1255,8 +1255,70 @@ bool GfxDeviceWorker::ExecuteCommand()
     }
     case kGfxCmd_DeleteGpuSkinningData:
     {
-        READ_POINTER(void*, data);
+        READ_POINTER(GpuSkinningData*, data);
         device.DeleteGpuSkinningData(data);
+        break;
+    }
+    case kGfxCmd_BeginSkinning:
+    {
+        int32_t maxCount = 0;
+        READ(maxCount);
+        m_SkinningJobs.Begin(maxCount);
+        break;
+    }
+    case kGfxCmd_SkinMesh:
+    {
+        SkinningJob job;
+        READ(job);
+        READ_POINTER(VBO**, cell);
+        queue.SubmitReads();
+        VBO* vbo = cell != nullptr ? *cell : nullptr;
+        if (vbo == nullptr)
+        {
+            job.Release();
+            break;
+        }
+        // A buffer that cannot be mapped leaves that mesh unskinned this frame.
+        m_SkinningJobs.Add(job, vbo);
+        break;
+    }
+    case kGfxCmd_EndSkinning:
+        m_SkinningJobs.End();
+        break;
+    case kGfxCmd_RunGpuSkinning:
+    {
+        READ_POINTER(GpuSkinningData*, data);
+        READ_POINTER(VBO**, cell);
+        const uint8_t* flag = ReadRaw(1, 1);
+        CHECK(data != nullptr && flag != nullptr);
+        data->SetDestinationBuffer(cell != nullptr ? *cell : nullptr);
+        device.RunGpuSkinning(data, *flag != 0);
+        break;
+    }
+    case kGfxCmd_UpdateGpuSkinSource:
+    {
+        READ_POINTER(GpuSkinningData*, data);
+        READ_POINTER(const void*, vertices);
+        READ_POINTER(const void*, influences);
+        const uint8_t* flag = ReadRaw(1, 1);
+        CHECK(data != nullptr && flag != nullptr);
+        device.UpdateGpuSkinSource(data, vertices, influences, *flag != 0);
+        break;
+    }
+    case kGfxCmd_UpdateGpuSkinBones:
+    {
+        READ_POINTER(GpuSkinningData*, data);
+        int32_t count = 0;
+        READ(count);
+        CHECK(data != nullptr && count >= 0 && (uint64_t)count * sizeof(Matrix4x4f) <= kGfxMaxDataBlockSize);
+        m_Scratch.resize((size_t)count * sizeof(Matrix4x4f));
+        if (count > 0)
+        {
+            const uint8_t* poses = ReadRaw((uint32_t)count * (uint32_t)sizeof(Matrix4x4f), 1);
+            CHECK(poses != nullptr);
+            memcpy(m_Scratch.data(), poses, m_Scratch.size());
+        }
+        device.UpdateGpuSkinBones(data, count, reinterpret_cast<const Matrix4x4f*>(m_Scratch.data()));
         break;
     }
     default:

@@ -70,6 +70,8 @@ private:
     std::vector<ThreadedCommandBuffer*> m_ListQueues;
     std::vector<ThreadedDisplayList*> m_ListStack;
     std::vector<uint8_t> m_Scratch;
+    // The skinning jobs between 10046 and 10048, skinned on the job scheduler.
+    SkinningJobTable m_SkinningJobs;
     std::vector<uint8_t> m_ShaderValues[6];
     Semaphore m_PresentSemaphore;
     Semaphore m_ReplySemaphore;

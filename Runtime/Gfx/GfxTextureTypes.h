@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Math/Vector3f.h"
 
 // What every device's render surface holds (the object behind SurfaceHandle).
 struct RenderSurfaceBase
@@ -51,7 +53,21 @@ struct SpriteVertex
 {
     float x, y, z;
     float u, v;
+
+    // Stored as "pos" (Vector3f) and "uv" (Vector2f).
+    static const char* GetTypeString() { return "SpriteVertex"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Vector3f pos(x, y, z);
+        Vector2f uv(u, v);
+        transfer.Transfer(pos, "pos");
+        transfer.Transfer(uv, "uv");
+        x = pos.x, y = pos.y, z = pos.z;
+        u = uv.x, v = uv.y;
+    }
 };
+static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are five floats");
 
 // The geometry of a sprite as the sprite renderer hands it to dynamic batching.
 struct SpriteRenderData

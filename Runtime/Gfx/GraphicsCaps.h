@@ -58,6 +58,8 @@ struct GraphicsCaps
     // Directional shadows are collected into a screen-space texture (the OpenGL device always does).
     bool collectsShadowsInScreenSpace = false;
     bool noNativeSpotShadows = false;
+    // Shadow maps must be sampled with point filtering (clear on OpenGL).
+    bool noBilinearShadowMaps = false;
     bool noStencilInDepthRT = false;
     bool oldSystemVersion = false;
     int glVersionNumber = 0; // major * 10 + minor
@@ -71,6 +73,9 @@ struct GraphicsCaps
     bool supportsGLSL = false;
     bool supportsCombine3ATI = false;
     bool supportsCombine4NV = false;
+    // Texture combiners that decode RGBM lightmaps (rgb x alpha x 8) in fixed-function passes; no
+    // device of this player reports them yet.
+    bool supportsRGBMCombiners = false;
     bool supportsMapBufferRange = false;
     bool supportsAppleFence = false;
     bool supportsAppleFlushBufferRange = false;

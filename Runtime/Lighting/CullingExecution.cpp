@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Shaders/Material.h"
@@ -275,6 +278,29 @@ void CullLightsStep(CullingParameters& p, CullResults& results)
         for (VisibleNode& node : results.visibleNodes)
             RefreshTransformData(*node.renderer);
     CullLightsForCamera(p.camera, p, results);
+
+    // The lights that cast shadows this frame. Room for all candidates first: each record points at
+    // its entry of the list.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetQualityLevelCount() == 0 || quality->GetCurrent().shadows == 0)
+        return;
+    ActiveLights& active = results.activeLights;
+    const int32_t candidates = active.counts[kActiveDirectional] + active.counts[kActiveOnScreenSpot] +
+                               active.counts[kActiveOnScreenPoint];
+    results.shadowedLights.clear();
+    results.shadowedLights.reserve((size_t)candidates);
+    for (int32_t i = 0; i < candidates && (size_t)i < active.lights.size(); ++i)
+    {
+        ActiveLight& record = active.lights[(size_t)i];
+        if (record.insideShadowDistance && record.onScreen && record.light != nullptr &&
+            record.light->GetShadowType() != kShadowNone)
+        {
+            results.shadowedLights.push_back(i);
+            record.shadowedLight = &results.shadowedLights.back();
+        }
+        else
+            record.shadowedLight = nullptr;
+    }
 }
 } // namespace
 
@@ -442,10 +468,7 @@ void CullScene(const CullingOptions& options, RenderingPath path, CullResults& r
     p.buildPerRendererLightLists = true;
     p.camera = options.camera;
 
-    // LOD groups would size and fill results.lodMasks per camera; without entries nothing is
-    // LOD-culled.
-    p.lodMasks = results.lodMasks.data();
-    p.lodMaskCount = (int32_t)results.lodMasks.size();
+    ComputeCameraLODMasks(p, results.lodMasks, results.lodFades);
 }
 
 void ExecuteSceneCulling(CullResults& results)

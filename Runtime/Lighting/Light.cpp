@@ -457,10 +457,13 @@ void Light::UpdateFlare()
 
 int32_t Light::GetShadowResolution() const
 {
+    // A stored value outside 0..3 (a damaged file) would size shadow maps by shifting out of range.
     if (m_Shadows.m_Resolution != -1)
-        return m_Shadows.m_Resolution;
+        return std::min(std::max(m_Shadows.m_Resolution, 0), 3);
     const QualitySettings* quality = GetQualitySettingsPtr();
-    return quality != nullptr ? quality->GetCurrent().shadowResolution : 0;
+    return quality != nullptr && quality->GetQualityLevelCount() > 0
+               ? std::min(std::max(quality->GetCurrent().shadowResolution, 0), 3)
+               : 0;
 }
 
 void Light::SetLightKeyword() const

@@ -167,7 +167,7 @@ public:
     float GetBaseImportance() const;
 
     // ---- rendering
-    // m_Shadows.m_Resolution, else the current quality level's.
+    // m_Shadows.m_Resolution, else the current quality level's; clamped to 0..3.
     int32_t GetShadowResolution() const;
     // 1 / (1 + 25 d² / range²).
     float AttenuationForSqrDistance(float sqrDistance) const;

@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/ShadowCulling.h"
+#include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/PolygonClipping.h"
@@ -133,6 +134,8 @@ void FillActiveLight(const CullContext& c, Light& light, const Sphere& sphere, c
     {
         const float reach = r + c.view.shadowSphereRadius;
         inside = SqrMagnitude(sphere.GetCenter() - c.view.shadowSphereCenter) <= reach * reach;
+        if (inside && c.view.shadowCullData != nullptr)
+            inside = IsInsideShadowRange(*c.view.shadowCullData, record.bounds);
     }
     record.insideShadowDistance = inside;
     // The lightmaps carry an auto light beyond the shadow distance.
@@ -465,6 +468,7 @@ void CullLightsForCamera(const Camera* camera, const CullingParameters& p, CullR
             view.shadowSphereCenter = shadow->shadowSphereCenter;
             view.shadowSphereRadius = shadow->shadowSphereRadius;
             view.shadowSphereValid = shadow->shadowSphereValid;
+            view.shadowCullData = shadow;
         }
         CullLights(p, view, active);
     }

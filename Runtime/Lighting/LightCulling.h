@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/CullResults.h"
 
 class Light;
+struct ShadowCullData;
 
 // What light culling reads of the camera.
 struct LightCullingView
@@ -27,6 +28,9 @@ struct LightCullingView
     Vector3f shadowSphereCenter = Vector3f::zero;
     float shadowSphereRadius = 0.0f;
     bool shadowSphereValid = false;
+    // The camera's shadow culling block, when its culling prepared one: boxes are tested against
+    // its shadow range.
+    const ShadowCullData* shadowCullData = nullptr;
 };
 
 // The view of the camera the parameters were made for (its transform, clip planes and the current

@@ -512,6 +512,24 @@ void HookSelectForwardLights(dynamic_array<uint8_t>& buffer, const CullResults& 
                         lightmapped, dualLightmaps, vertexFallback, pixelLightCount, noAdditionalPasses, ambient);
 }
 
+void HookSelectVertexLights(dynamic_array<uint8_t>& buffer, const CullResults& results, int32_t nodeIndex)
+{
+    const int32_t* indices = nullptr;
+    int32_t count = 0;
+    const size_t runs = results.lightOffsets.size();
+    if (nodeIndex >= 0 && (size_t)nodeIndex + 1 < runs)
+    {
+        const int32_t begin = results.lightOffsets[(size_t)nodeIndex];
+        const int32_t end = results.lightOffsets[(size_t)nodeIndex + 1];
+        if (begin >= 0 && begin <= end && (size_t)end <= results.lightIndices.size())
+        {
+            indices = results.lightIndices.data() + begin;
+            count = end - begin;
+        }
+    }
+    SelectVertexLitLights(buffer, indices, count, results.activeLights, results.visibleNodes[(size_t)nodeIndex]);
+}
+
 void HookGetActiveLightInfo(const ActiveLight& record, ActiveLightInfo& out)
 {
     const Light& light = *record.light;
@@ -533,4 +551,5 @@ void InstallLightSelectionHooks(RenderLoopLightingHooks& hooks)
     hooks.setupForwardBaseLighting = &SetupForwardBaseLights;
     hooks.setupVertexLights = &SetupVertexLitLights;
     hooks.setSHCoefficients = &SetSHConstants;
+    hooks.selectVertexLights = &HookSelectVertexLights;
 }

@@ -1,15 +1,22 @@
 #include "Runtime/Lighting/LightingModule.h"
 
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/DeferredLightSetup.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightSelection.h"
+#include "Runtime/Lighting/OcclusionArea.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
+#include "Runtime/Lighting/ScreenSpaceShadows.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Lighting/ShadowKeywords.h"
+#include "Runtime/Lighting/ShadowMaps.h"
+#include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -124,10 +131,13 @@ void InstallLightingHooks()
     hooks.getAmbientLight = &LevelAmbientLight;
     hooks.setupAmbient = &SetupLevelAmbient;
     InstallLightSelectionHooks(hooks);
+    InstallDeferredLightHooks(hooks);
     hooks.checkPlatformSupportsShadows = &CheckPlatformSupportsShadows;
     hooks.areSoftShadowsEnabled = &GetSoftShadowsEnabled;
     hooks.setNoShadowsKeywords = &SetNoShadowsKeywords;
     hooks.setShadowKeywords = &SetShadowsKeywords;
+    hooks.blurScreenSpaceShadows = &BlurActiveLightScreenSpaceShadows;
+    InstallShadowMapHooks(hooks);
     SetRenderLoopLightingHooks(hooks);
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
@@ -145,6 +155,12 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_SceneSettings, &SceneSettings::RegisterClass, &SceneSettings::InitializeClass,
                           nullptr, &SceneSettings::CleanupClass);
     SetCoreClassCallbacks(ClassID_LightProbes, &LightProbes::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_LODGroup, &LODGroup::RegisterClass, &LODGroup::InitializeClass, nullptr,
+                          &LODGroup::CleanupClass);
+    InstallLODGroupHooks();
+    SetCoreClassCallbacks(ClassID_OcclusionArea, &OcclusionArea::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_OcclusionPortal, &OcclusionPortal::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_WindZone, &WindZone::RegisterClass, nullptr, nullptr, nullptr);
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility = &BeginFrameVisibility;

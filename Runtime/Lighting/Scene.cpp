@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Rendering/Renderer.h"
 
@@ -353,8 +354,10 @@ void Scene::InitializeOcclusionData()
             Object* object = Object::IDToPointerNoLoad(portals[(size_t)p].GetInstanceID());
             if (object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), ClassID_OcclusionPortal))
             {
-                // The portal component stores its gate index and sets its open state through
-                // SetPortalState when it exists; until then its gate stays closed.
+                OcclusionPortal* portal = static_cast<OcclusionPortal*>(object);
+                portal->SetPortalIndex(j);
+                m_BoundPortals.push_back(portal->GetInstanceID());
+                SetPortalState(j, portal->CalculatePortalEnabled());
             }
         }
     }
@@ -362,6 +365,14 @@ void Scene::InitializeOcclusionData()
 
 void Scene::CleanupOcclusionData()
 {
+    // Portals bound to the old data must not name gates of the next.
+    for (int32_t id : m_BoundPortals)
+    {
+        Object* object = Object::IDToPointerNoLoad(id);
+        if (object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), ClassID_OcclusionPortal))
+            static_cast<OcclusionPortal*>(object)->SetPortalIndex(-1);
+    }
+    m_BoundPortals.clear();
     m_OcclusionData = nullptr;
     if (m_Query != nullptr)
         GetOcclusionKit().DestroyQuery(m_Query);

@@ -97,6 +97,8 @@ private:
     dynamic_array<AABB> m_Bounds{kMemDynamicArray};
     dynamic_array<uint8_t> m_Visibility = dynamic_array<uint8_t>(kMemDynamicArray);
     dynamic_array<int32_t> m_DirtyBounds = dynamic_array<int32_t>(kMemDynamicArray);
+    // Instance IDs of the portals given a gate of the bound data.
+    dynamic_array<int32_t> m_BoundPortals = dynamic_array<int32_t>(kMemDynamicArray);
     OcclusionQuery* m_Query = nullptr;
     void* m_QueryBlock = nullptr;
     uint32_t* m_GateStates = nullptr;

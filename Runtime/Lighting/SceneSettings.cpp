@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/SceneSettings.h"
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/Scene.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -21,7 +22,8 @@ void SceneSettings::Transfer(TransferFunction& transfer)
     }
     transfer.Transfer(bytes, "m_PVSData");
     transfer.Align();
-    if (transfer.IsReading())
+    // A stored form without the field leaves the data as they are.
+    if (transfer.IsReading() && transfer.DidReadLastProperty())
         LoadOcclusionData(bytes.data(), bytes.size());
     transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
     transfer.Transfer(m_PVSPortalsArray, "m_PVSPortalsArray");

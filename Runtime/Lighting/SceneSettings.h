@@ -8,6 +8,9 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Renderer.h"
+
+class OcclusionPortal;
 
 class SceneSettings : public LevelGameManager
 {
@@ -31,17 +34,17 @@ public:
     // Loads data from stored bytes through the kit: empty bytes, unusable or old data give none.
     void LoadOcclusionData(const uint8_t* bytes, size_t size);
 
-    dynamic_array<PPtr<Object>>& GetPVSObjectsArray() { return m_PVSObjectsArray; }
-    dynamic_array<PPtr<Object>>& GetPVSPortalsArray() { return m_PVSPortalsArray; }
-    const dynamic_array<PPtr<Object>>& GetPVSObjectsArray() const { return m_PVSObjectsArray; }
-    const dynamic_array<PPtr<Object>>& GetPVSPortalsArray() const { return m_PVSPortalsArray; }
+    dynamic_array<PPtr<Renderer>>& GetPVSObjectsArray() { return m_PVSObjectsArray; }
+    dynamic_array<PPtr<OcclusionPortal>>& GetPVSPortalsArray() { return m_PVSPortalsArray; }
+    const dynamic_array<PPtr<Renderer>>& GetPVSObjectsArray() const { return m_PVSObjectsArray; }
+    const dynamic_array<PPtr<OcclusionPortal>>& GetPVSPortalsArray() const { return m_PVSPortalsArray; }
 
 private:
     void FreeOcclusionData();
 
     OcclusionData* m_OcclusionData = nullptr;
-    dynamic_array<PPtr<Object>> m_PVSObjectsArray{kMemDynamicArray};
-    dynamic_array<PPtr<Object>> m_PVSPortalsArray{kMemDynamicArray};
+    dynamic_array<PPtr<Renderer>> m_PVSObjectsArray{kMemDynamicArray};
+    dynamic_array<PPtr<OcclusionPortal>> m_PVSPortalsArray{kMemDynamicArray};
 };
 
 // The loaded level's, from its manager slot; null without one.

@@ -513,15 +513,25 @@ int32_t Mesh::GetMaxBoneIndex()
 {
     if (m_MaxBoneIndex == -1)
     {
-        int32_t highest = 0;
+        int32_t highest = 0, lowest = 0;
         for (const BoneInfluence& b : m_Skin)
         {
             for (int k = 0; k < 4; ++k)
+            {
                 highest = b.boneIndex[k] > highest ? b.boneIndex[k] : highest;
+                lowest = b.boneIndex[k] < lowest ? b.boneIndex[k] : lowest;
+            }
         }
         m_MaxBoneIndex = highest;
+        m_MinBoneIndex = lowest;
     }
     return m_MaxBoneIndex;
+}
+
+int32_t Mesh::GetMinBoneIndex()
+{
+    GetMaxBoneIndex();
+    return m_MinBoneIndex;
 }
 
 const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
@@ -573,6 +583,19 @@ void Mesh::ClearSkinCache()
     m_CachedSkin2.clear();
     m_CachedSkin1.clear();
     m_MaxBoneIndex = -1;
+}
+
+void Mesh::AddWhiteColorChannel(uint32_t wantedChannels)
+{
+    const uint32_t color = 1u << kVertexChannelColor;
+    if ((wantedChannels & color) == 0 || m_VertexData.HasChannel(kVertexChannelColor) ||
+        m_VertexData.GetVertexCount() == 0 || m_VertexData.GetDataPtr() == nullptr)
+        return;
+    WaitForDeviceReads();
+    if ((FormatVertices(m_VertexData.GetChannelMask() | color) & color) == 0)
+        return;
+    InitNewVertexChannels(0, m_VertexData.GetVertexCount(), color);
+    SetChannelsDirty(color, false);
 }
 
 void Mesh::SetBindposes(const Matrix4x4f* poses, uint32_t count)

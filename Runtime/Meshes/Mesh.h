@@ -240,9 +240,14 @@ public:
     // 1, 2 or 4 bones per vertex; null without skin or for another count.
     const void* GetSkinInfluence(int bonesPerVertex);
     int32_t GetMaxBoneIndex();
+    // The lowest bone index of the skin (0 when none is negative).
+    int32_t GetMinBoneIndex();
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
     void ClearSkinCache();
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
+    // A draw that reads colours from a mesh without them (a skinned mesh's vertex buffer holds what
+    // the mesh has): the mesh gains a white colour channel. Nothing for a mesh whose vertices are gone.
+    void AddWhiteColorChannel(uint32_t wantedChannels);
     const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_BindPose; }
     void SetBoneNameHashes(const uint32_t* hashes, uint32_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
     const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
@@ -286,6 +291,8 @@ public:
     bool AreIndicesDirty() const { return m_IndicesDirty; }
 
     // --- Settings ---
+    bool GetColorsSwizzled() const { return m_ColorsSwizzled; }
+    void SetColorsSwizzled(bool swizzled) { m_ColorsSwizzled = swizzled; }
     void SetStreamCompression(uint8_t compression) { m_StreamCompression = compression; }
     uint8_t GetStreamCompression() const { return m_StreamCompression; }
     void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
@@ -350,6 +357,7 @@ private:
     dynamic_array<BoneInfluence2> m_CachedSkin2;
     dynamic_array<int32_t> m_CachedSkin1;
     int32_t m_MaxBoneIndex = -1;
+    int32_t m_MinBoneIndex = 0;
     AABB m_LocalAABB = AABB::zero;
     MeshPhysicsCache m_PhysicsShapeCache;
     MeshUserNode m_ObjectUsers;       // list head: its next is the first user

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Skinning.h"
 
 namespace
 {
@@ -24,4 +25,6 @@ void RegisterModule_Meshes()
     SetCoreClassCallbacks(ClassID_Mesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
     AddGfxDeviceTearDownCallback(&ReleaseMeshBuffersBeforeDeviceTearDown);
     AddGfxDeviceRestoreCallback(&RestoreMeshesAfterDeviceReset);
+    // The device's skinning operations run the jobs through this.
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
 }

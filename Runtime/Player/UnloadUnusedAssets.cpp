@@ -267,6 +267,9 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
     // Free temporary render textures are unused assets too.
     if (GetLevelLoadingHooks().releaseTemporaryRenderTextures != nullptr)
         GetLevelLoadingHooks().releaseTemporaryRenderTextures(0);
+    // Cached text meshes may hold fonts and materials that are about to go.
+    if (GetLevelLoadingHooks().flushTextMeshCache != nullptr)
+        GetLevelLoadingHooks().flushTextMeshCache();
     const int32_t objectsBefore = (int32_t)Object::GetLoadedObjectCount();
     report.objectsBefore = objectsBefore;
 

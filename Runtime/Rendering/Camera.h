@@ -21,6 +21,8 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 struct RenderLoop;
+struct CubemapRenderState;
+class Cubemap;
 class Material;
 class RenderTexture;
 class Shader;
@@ -243,6 +245,13 @@ public:
 
     bool IsRendering() const { return m_IsRendering; }
 
+    // ---- rendering into cube maps (bit i of faceMask selects face i; other faces keep their
+    // content). Each face is a full cull and render with a 90-degree square view; the camera's own
+    // settings come back afterwards. The Cubemap form reads each face back through a temporary
+    // render texture and uploads the cube map (ARGB32 or RGB24 only).
+    bool RenderToCubemap(Cubemap* cubemap, int32_t faceMask);
+    bool RenderToCubemapRenderTexture(RenderTexture* texture, int32_t faceMask);
+
 private:
     Transform* GetTransformPtr() const;
     void ReAddToManager();
@@ -256,6 +265,10 @@ private:
     // Without the culling scene linked in, the immediate draws pass by layer alone.
     void CullImmediateDrawsByLayer(CullResults& results) const;
     friend void HandleCameraTransformChanged(Object* receiver, int32_t, struct MessageData&);
+    // Cube-map renders: the set-up (false when the device cannot draw now), one face, the restore.
+    bool BeginCubemapRender(RenderTexture* target, CubemapRenderState& state);
+    void RenderCubemapFace(int32_t face, const Vector3f& position);
+    void EndCubemapRender(const CubemapRenderState& state);
 
     // Stored, in this order.
     uint32_t m_ClearFlags = kClearSkybox;
@@ -307,6 +320,10 @@ private:
     bool m_UsesHDRThisFrame = false;
     bool m_IsRendering = false;
 };
+
+// The world-to-camera matrix of cube face face (0..5, the cube-map face order) for a camera at
+// position.
+Matrix4x4f CubemapFaceWorldToCameraMatrix(int32_t face, const Vector3f& position);
 
 template<class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)

@@ -4,13 +4,14 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
 
 namespace
 {
-// Sprite and particle-system runs join here once those renderers have batch renderers of their own.
+// Particle-system runs join here once that renderer has a batch renderer of its own.
 bool IsBatchableType(int32_t type)
 {
-    return type == kRendererMesh;
+    return type == kRendererMesh || type == kRendererSprite;
 }
 
 void DrawOne(const BatchedDraw& draw, const VertexChannelBindings& bindings)
@@ -52,6 +53,8 @@ void DrawCallBatcher::Flush()
     const int32_t count = (int32_t)m_Draws.size();
     if (count == 1)
         DrawOne(m_Draws[0], *m_Bindings);
+    else if (count > 1 && m_RendererType == kRendererSprite)
+        SpriteRenderer::RenderBatch(m_Draws.data(), count, *m_Bindings);
     else if (count > 1)
         MeshRenderer::RenderBatch(m_Draws.data(), count, *m_Bindings);
     m_Draws.resize_uninitialized(0);

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/DrawCallBatcher.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoopLighting.h"
+#include "Runtime/Rendering/RenderLoopShared.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderObjectSorting.h"
 #include "Runtime/Rendering/RendererBase.h"
@@ -35,14 +36,6 @@ namespace
 constexpr size_t kLightDataBytesPerEntry = 140;
 // Collector records up to this many bytes (with alignment slack) live on the stack.
 constexpr size_t kCollectorStackBytes = 1999;
-
-struct ForwardObjectData
-{
-    float inverseScale;
-    float lodFade;
-    int32_t lightDataOffset; // -1: the object is not drawn
-    int32_t subShaderIndex;
-};
 
 struct ForwardShadowedLight
 {
@@ -127,23 +120,6 @@ MinMaxAABB EmptyBounds()
     return b;
 }
 
-// The pass's option bits that the current quality level does not enable.
-bool PassOptionsEnabled(const ShaderLang::Pass& pass, bool softVegetation)
-{
-    uint32_t required = (uint32_t)pass.GetLightModeWord() & 0xFFFFu;
-    if (softVegetation)
-        required &= ~(uint32_t)ShaderLang::kPassOptionSoftVegetation;
-    return required == 0;
-}
-
-float NodeLODFade(const VisibleNode& node)
-{
-    float fade;
-    static_assert(sizeof(node.lodFade) == sizeof(float), "the fade is a float's bits");
-    memcpy(&fade, &node.lodFade, sizeof(fade));
-    return fade;
-}
-
 Vector4f* BuiltinVector(GfxDevice& device, const char* name)
 {
     int number = -1;
@@ -157,35 +133,6 @@ void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value
     if (Vector4f* v = BuiltinVector(device, name))
         *v = value;
 }
-
-// The render manager's callbacks of one run, in key order.
-class QueueCallbackCursor
-{
-public:
-    QueueCallbackCursor(int32_t rangeMin, int32_t rangeMax, CullResults* results)
-        : m_Manager(GetRenderManagerPtr()), m_RangeMax(rangeMax), m_Results(results)
-    {
-        if (m_Manager != nullptr)
-            m_Next = m_Manager->GetCustomRenderCallbacks().lower_bound(rangeMin);
-    }
-    // Every callback not run yet whose key is at most queue.
-    void RunUpTo(int32_t queue)
-    {
-        if (m_Manager == nullptr || m_Results == nullptr)
-            return;
-        const RenderManager::CustomRenderCallbacks& callbacks = m_Manager->GetCustomRenderCallbacks();
-        while (m_Next != callbacks.end() && m_Next->first <= queue)
-            (m_Next++)->second->RenderCustom(*m_Results);
-    }
-    // The rest of the range (below its end).
-    void RunRemaining() { RunUpTo(m_RangeMax - 1); }
-
-private:
-    RenderManager* m_Manager;
-    RenderManager::CustomRenderCallbacks::const_iterator m_Next;
-    int32_t m_RangeMax;
-    CullResults* m_Results;
-};
 
 struct ForwardRun
 {
@@ -240,8 +187,7 @@ void ForwardRun::Prepare(bool linear)
     const bool softVegetation = IsSoftVegetationEnabled();
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool dualLightmaps = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
-    // The device layer reports no RGBM-decoding combiners.
-    const bool rgbmCombiners = false;
+    const bool rgbmCombiners = AreRGBMCombinersUsable();
 
     ColorRGBAf ambient = hooks.getAmbientLight();
     if (linear)
@@ -432,8 +378,12 @@ RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTextur
     }
     SortShadowCollectorData(records, recordCount);
 
-    RenderTexture* current = RenderTexture::GetActive();
-    const bool reuseDepth = current != nullptr && current->GetDepthFormat() != 0 && current->GetAntiAliasing() <= 1;
+    // The camera's own target: the active one is the shadow map just rendered.
+    RenderTexture* current = camera.GetCurrentRenderTexture();
+    if (current != nullptr && !current->IsCreated())
+        current->Create();
+    const bool reuseDepth = current != nullptr && current->IsCreated() && current->GetDepthFormat() != 0 &&
+                            current->GetAntiAliasing() <= 1;
     RenderTexture* collected = nullptr;
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         collected = pool->GetTempBuffer(-1, -1, reuseDepth ? 0 : 2, 0, 0, 1, 1);
@@ -441,6 +391,8 @@ RenderTexture* ForwardRun::CollectShadows(const ActiveLight& light, RenderTextur
     {
         if (reuseDepth)
         {
+            if (!collected->IsCreated())
+                collected->Create();
             const SurfaceHandle color = collected->GetColorSurface();
             RenderTexture::SetActiveSurfaces(1, &color, current->GetDepthSurface(), collected, 0, -1, 0);
         }

@@ -6,9 +6,11 @@
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Runtime/Rendering/ReplacementRenderLoop.h"
+#include "Runtime/Rendering/VertexLitRenderLoop.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -175,19 +177,34 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     const bool linear = GetActiveColorSpace() == 1;
 
     // The camera depth textures the deferred-lighting loop makes, and whether it rendered the depth
-    // one. That loop is not built yet: both stay null and the depth-texture steps draw nothing.
-    // Once it runs it also adds its forward leftovers to them, right after drawing those:
-    // RenderCameraDepthTextures(camera, depth, depthNormals, leftovers, rendered, true, true).
+    // one (both stay null on the other paths, and the depth-texture steps draw nothing).
     RenderTexture* depthTexture = nullptr;
     RenderTexture* depthNormalsTexture = nullptr;
-    const bool depthTextureRendered = false;
+    bool depthTextureRendered = false;
 
-    // Opaque phase. The vertex-lit and deferred-lighting loops are not built yet: their paths draw
-    // with the forward loop, which falls back to vertex-lit sub-shaders by itself.
+    // Opaque phase.
     loop.queueRangeMin = kQueueIndexMin;
     loop.queueRangeMax = kTransparentQueueIndexMin;
-    (void)path;
-    RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
+    const bool vertexLit = path != kRenderPathForward && path != kRenderPathDeferredLighting;
+    if (path == kRenderPathDeferredLighting)
+    {
+        RenderObjectListArray leftovers(kMemDynamicArray);
+        RenderTexture* collectedShadow = nullptr;
+        RunDeferredLightingRenderLoop(loop, loop.opaqueObjects, leftovers, depthTexture, depthNormalsTexture,
+                                      collectedShadow, results.activeLights, linear, depthTextureRendered);
+        if (!leftovers.empty())
+        {
+            RunForwardRenderLoop(loop, leftovers, true, true, collectedShadow, linear, false);
+            // The leftovers join the depth-normals texture (the depth one has them already) and
+            // the camera is set up in full again.
+            RenderCameraDepthTextures(*loop.camera, depthTexture, depthNormalsTexture, leftovers,
+                                      depthTextureRendered, true, true);
+        }
+    }
+    else if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.opaqueObjects, true, linear, true);
+    else
+        RunForwardRenderLoop(loop, loop.opaqueObjects, true, false, nullptr, linear, true);
 
     device.SetSRGBWrite(linear);
     loop.camera->DrawSkyboxIfNeeded();
@@ -197,7 +214,10 @@ void DispatchRenderLoop(RenderLoop& loop, RenderingPath path, CullResults& resul
     // Transparent phase.
     loop.queueRangeMin = kTransparentQueueIndexMin;
     loop.queueRangeMax = kQueueIndexMax;
-    RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
+    if (vertexLit)
+        RunVertexLitRenderLoop(loop, loop.transparentObjects, false, linear, false);
+    else
+        RunForwardRenderLoop(loop, loop.transparentObjects, false, false, nullptr, linear, false);
     // Transparent objects join the deferred depth textures (the reduced camera set-up afterwards).
     RenderCameraDepthTextures(*loop.camera, depthTexture, depthNormalsTexture, loop.transparentObjects,
                               depthTextureRendered, false, false);

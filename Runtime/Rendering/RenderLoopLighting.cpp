@@ -56,6 +56,24 @@ RenderTexture* NoBlur(RenderTexture* shadows, float, const ActiveLight&)
 {
     return shadows;
 }
+void NoVertexLights(dynamic_array<uint8_t>& buffer, const CullResults&, int32_t)
+{
+    const int32_t count = 0;
+    const size_t offset = buffer.size();
+    buffer.resize_uninitialized(offset + sizeof(count));
+    memcpy(buffer.data() + offset, &count, sizeof(count));
+}
+
+void NoDeferredLightInfo(const ActiveLight&, DeferredLightInfo& out)
+{
+    out = DeferredLightInfo();
+}
+void NoLightKeyword(const ActiveLight&) {}
+uint32_t NoLightsCullingMask()
+{
+    return 0xFFFFFFFFu;
+}
+void NoLightProbes(RendererBase&, const AABB&, float*) {}
 
 constexpr RenderLoopLightingHooks kNoLights = {
     NoLightsSelectForwardLights,
@@ -77,6 +95,12 @@ constexpr RenderLoopLightingHooks kNoLights = {
     NoSplitParams,
     NoCollectorLight,
     NoBlur,
+    NoVertexLights,
+    NoDeferredLightInfo,
+    NoLightKeyword,
+    NoLightsCullingMask,
+    NoShadows,
+    NoLightProbes,
 };
 
 RenderLoopLightingHooks s_Hooks = kNoLights;
@@ -114,6 +138,12 @@ void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks)
     Take(s_Hooks.setShadowSplitParams, hooks.setShadowSplitParams, kNoLights.setShadowSplitParams);
     Take(s_Hooks.setupLightForCollector, hooks.setupLightForCollector, kNoLights.setupLightForCollector);
     Take(s_Hooks.blurScreenSpaceShadows, hooks.blurScreenSpaceShadows, kNoLights.blurScreenSpaceShadows);
+    Take(s_Hooks.selectVertexLights, hooks.selectVertexLights, kNoLights.selectVertexLights);
+    Take(s_Hooks.getDeferredLightInfo, hooks.getDeferredLightInfo, kNoLights.getDeferredLightInfo);
+    Take(s_Hooks.setLightKeyword, hooks.setLightKeyword, kNoLights.setLightKeyword);
+    Take(s_Hooks.getEnabledLightsCullingMask, hooks.getEnabledLightsCullingMask, kNoLights.getEnabledLightsCullingMask);
+    Take(s_Hooks.hasLightProbes, hooks.hasLightProbes, kNoLights.hasLightProbes);
+    Take(s_Hooks.addLightProbes, hooks.addLightProbes, kNoLights.addLightProbes);
 }
 
 void ResetRenderLoopLightingHooks()

@@ -14,7 +14,9 @@
 #include "Runtime/Math/Vector4f.h"
 
 class Camera;
+class RendererBase;
 class RenderTexture;
+class Texture;
 struct CullResults;
 
 // One light of a camera's active-light list; the lights layer's record, opaque here.
@@ -71,6 +73,29 @@ struct ShadowMapCascades
     }
 };
 
+// What the deferred light pass reads of an active light's Light.
+struct DeferredLightInfo
+{
+    int32_t type = kLightPoint;
+    int32_t shadowType = kShadowNone;
+    float shadowStrength = 1.0f;
+    // The light's colour (linear in linear colour space) times its intensity.
+    ColorRGBAf color = ColorRGBAf(0, 0, 0, 0);
+    Vector3f position = Vector3f::zero;
+    // The light's forward (+z) axis in the world.
+    Vector3f direction = Vector3f(0, 0, 1);
+    float range = 0.0f;
+    float coneCotangent = 1.0f;
+    float cookieSize = 1.0f;
+    // The cookie; for a spot light without one the render settings' spot cookie. Null for none.
+    Texture* cookie = nullptr;
+    bool hasOwnCookie = false;
+    // 2 for an area light, the stored lightmapping mode when the lightmaps hold the light, else 0.
+    int32_t bakedMode = 0;
+    Matrix4x4f worldToLight;
+    Matrix4x4f localToWorld;
+};
+
 struct RenderLoopLightingHooks
 {
     // ---- lights
@@ -107,6 +132,21 @@ struct RenderLoopLightingHooks
     void (*setupLightForCollector)(const ActiveLight& light, float factor);
     // Replaces the texture by its screen-space blur (the input goes back to the pool).
     RenderTexture* (*blurScreenSpaceShadows)(RenderTexture* shadows, float farPlane, const ActiveLight& light);
+
+    // ---- vertex-lit lights
+    // Appends the VertexLightData of visible node nodeIndex: an int32 count, then that many light
+    // pointers (byte-packed: read them with memcpy), most important first.
+    void (*selectVertexLights)(dynamic_array<uint8_t>& buffer, const CullResults& results, int32_t nodeIndex);
+    // ---- deferred lighting
+    void (*getDeferredLightInfo)(const ActiveLight& light, DeferredLightInfo& out);
+    // Exactly the light's type keyword of the five on.
+    void (*setLightKeyword)(const ActiveLight& light);
+    // The AND of the culling masks of the enabled lights (masks of 0 skipped); all bits without lights.
+    uint32_t (*getEnabledLightsCullingMask)();
+    // Whether the level has light probes to interpolate.
+    bool (*hasLightProbes)();
+    // Adds the probes interpolated at the renderer's probe position (bounds centre as fallback).
+    void (*addLightProbes)(RendererBase& renderer, const AABB& worldBounds, float coefficients[27]);
 };
 
 // The installed hooks (the no-lights answers until the lights layer installs its own).

@@ -51,6 +51,30 @@ inline int CompareStateKeys(const RenderQueueEntry& ea, const RenderQueueEntry& 
     return 0;
 }
 
+// The vertex-lit state keys: no shader, static batch keys ascending.
+inline int CompareVertexLitStateKeys(const RenderQueueEntry& ea, const RenderQueueEntry& eb, uint32_t fa, uint32_t fb)
+{
+    const uint32_t firstA = fa & kSortVertexLitFirstPass, firstB = fb & kSortVertexLitFirstPass;
+    if (firstA != firstB)
+        return firstA > firstB ? -1 : 1;
+    if (ea.lightmapIndex != eb.lightmapIndex)
+        return ea.lightmapIndex < eb.lightmapIndex ? -1 : 1;
+    if (ea.staticBatchKey != eb.staticBatchKey)
+        return ea.staticBatchKey < eb.staticBatchKey ? -1 : 1;
+    if (ea.staticBatchKey == 0 && eb.staticBatchKey == 0 && ea.materialIndex != eb.materialIndex)
+        return ea.materialIndex < eb.materialIndex ? -1 : 1;
+    if (ea.material != eb.material)
+    {
+        const int32_t ma = InstanceID(ea.material), mb = InstanceID(eb.material);
+        if (ma != mb)
+            return ma < mb ? -1 : 1;
+    }
+    const uint32_t pa = fa & kSortPassIndexMask, pb = fb & kSortPassIndexMask;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    return 0;
+}
+
 inline int CompareLayerOrderQueue(const RenderQueueEntry& ea, const RenderQueueEntry& eb)
 {
     if (ea.sortingLayer != eb.sortingLayer)
@@ -91,6 +115,46 @@ bool RenderObjectSorter::TransparentLess(const RenderSortItem& a, const RenderSo
     return a.entryIndex < b.entryIndex;
 }
 
+bool VertexLitOpaqueLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b)
+{
+    const RenderQueueEntry& ea = entries[a.entryIndex];
+    const RenderQueueEntry& eb = entries[b.entryIndex];
+    if (int c = CompareLayerOrderQueue(ea, eb))
+        return c < 0;
+    if (int c = CompareVertexLitStateKeys(ea, eb, a.passFlags, b.passFlags))
+        return c < 0;
+    const float da = OrderedDistance(ea.distance), db = OrderedDistance(eb.distance);
+    if (da != db)
+        return da > db; // nearer first
+    return a.entryIndex < b.entryIndex;
+}
+
+bool VertexLitTransparentLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b)
+{
+    const RenderQueueEntry& ea = entries[a.entryIndex];
+    const RenderQueueEntry& eb = entries[b.entryIndex];
+    if (int c = CompareLayerOrderQueue(ea, eb))
+        return c < 0;
+    const float da = OrderedDistance(ea.distance), db = OrderedDistance(eb.distance);
+    if (da != db)
+        return da < db; // farther first
+    if (int c = CompareVertexLitStateKeys(ea, eb, a.passFlags, b.passFlags))
+        return c < 0;
+    return a.entryIndex < b.entryIndex;
+}
+
+void SortVertexLitRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque)
+{
+    if (opaque)
+        std::sort(items, items + count, [entries](const RenderSortItem& a, const RenderSortItem& b) {
+            return VertexLitOpaqueLess(entries, a, b);
+        });
+    else
+        std::sort(items, items + count, [entries](const RenderSortItem& a, const RenderSortItem& b) {
+            return VertexLitTransparentLess(entries, a, b);
+        });
+}
+
 void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque)
 {
     const RenderObjectSorter sorter(entries);
@@ -116,6 +180,24 @@ bool ReplacementItemLess(const ReplacementRenderItem& a, const ReplacementRender
 void SortReplacementItems(ReplacementRenderItem* items, size_t count)
 {
     std::sort(items, items + count, ReplacementItemLess);
+}
+
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    if (int c = CompareLayerOrderQueue(a, b))
+        return c < 0;
+    if (a.lightmapIndex != b.lightmapIndex)
+        return a.lightmapIndex < b.lightmapIndex;
+    if (a.staticBatchKey != b.staticBatchKey)
+        return a.staticBatchKey > b.staticBatchKey;
+    if (a.material != b.material)
+        return InstanceID(a.material) < InstanceID(b.material);
+    return OrderedDistance(a.distance) > OrderedDistance(b.distance);
+}
+
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count)
+{
+    std::sort(entries, entries + count, PrePassEntryLess);
 }
 
 uint32_t ComputeShadowCollectorSortKey(int32_t casterSortKey, int32_t transformType, float clipDepth)

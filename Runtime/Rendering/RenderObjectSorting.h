@@ -21,6 +21,9 @@ enum : uint32_t
     kSortPassTypeShift = 8,
     kSortFirstPass = 1u << 24,
     kSortMultiPass = 1u << 25,
+    // The vertex-lit loop's flags (it stores no pass type).
+    kSortVertexLitFirstPass = 1u << 16,
+    kSortVertexLitMultiPass = 1u << 17,
 };
 
 class RenderObjectSorter
@@ -33,6 +36,11 @@ public:
 private:
     const RenderQueueEntry* m_Entries;
 };
+
+// The vertex-lit loop's orders: no shader key, static batch keys ascending.
+bool VertexLitOpaqueLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b);
+bool VertexLitTransparentLess(const RenderQueueEntry* entries, const RenderSortItem& a, const RenderSortItem& b);
+void SortVertexLitRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
 
 // Sorts items by the opaque or the transparent order.
 void SortRenderItems(RenderSortItem* items, size_t count, const RenderQueueEntry* entries, bool opaque);
@@ -59,6 +67,12 @@ struct ReplacementRenderItem
 // Sorting layer, sorting order, sub-shader, then nearer first (NaN distances as the farthest).
 bool ReplacementItemLess(const ReplacementRenderItem& a, const ReplacementRenderItem& b);
 void SortReplacementItems(ReplacementRenderItem* items, size_t count);
+
+// The deferred base pass's order of the entries themselves: sorting layer, sorting order, queue,
+// lightmap index, static batch key descending, then material instance ID, or for the same material
+// the nearer first (NaN distances as the farthest).
+bool PrePassEntryLess(const RenderQueueEntry& a, const RenderQueueEntry& b);
+void SortPrePassEntries(RenderQueueEntry* entries, size_t count);
 
 // A shadow-collector receiver: sort key (caster sort key, transform type, depth), the material's
 // state hash and the entry.

@@ -74,6 +74,8 @@ Renderer::~Renderer()
         GetSceneHooks().removeRenderer(m_SceneHandle);
     m_SceneHandle = kInvalidSceneHandle;
     Unlink(m_PendingLink);
+    if (m_LODGroup != nullptr && GetSceneHooks().rendererLeavesLODGroup != nullptr)
+        GetSceneHooks().rendererLeavesLODGroup(*this);
 }
 
 void Renderer::InitializeClass()
@@ -202,6 +204,14 @@ void Renderer::UpdateSceneNode()
     node->layer = GetLayer();
     GameObject* go = GetGameObjectPtr();
     node->wantsWillRender = go != nullptr && (go->GetSupportedMessages() & kSupportsWillRenderObject) != 0;
+    if (m_LODGroup != nullptr && hooks.getRendererLODInfo != nullptr)
+    {
+        int32_t index = 0;
+        uint32_t mask = 0;
+        hooks.getRendererLODInfo(*this, index, mask);
+        node->lodGroupIndex = index;
+        node->lodMask = mask;
+    }
 }
 
 void Renderer::QueueNodeRefresh()

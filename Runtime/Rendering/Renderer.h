@@ -16,6 +16,7 @@
 
 class Renderer;
 class MaterialPropertyBlock;
+class LODGroup;
 
 // A link of the list of renderers whose scene registration the next pending pass brings up to date.
 struct PendingSceneLink
@@ -66,6 +67,9 @@ public:
     void UpdateSceneNode();
     void TransformChanged();
     void BoundsChanged();
+    // The LOD group that linked this renderer; null when none.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
 
     void PostLoad(int32_t mode) override;
     void Deactivate(int32_t mode) override;
@@ -146,6 +150,7 @@ private:
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;
     PendingSceneLink m_PendingLink;
+    LODGroup* m_LODGroup = nullptr;
     dynamic_array<PPtr<Material>> m_Materials{kMemRenderer};
     dynamic_array<uint32_t> m_SubsetIndices = dynamic_array<uint32_t>(kMemRenderer);
     PPtr<Transform> m_StaticBatchRoot;

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/SavedDeviceMatrices.h"
@@ -127,6 +128,12 @@ bool IsSoftVegetationEnabled()
     if (settings == nullptr || settings->GetQualityLevelCount() == 0)
         return false;
     return settings->GetCurrent().softVegetation;
+}
+
+bool AreRGBMCombinersUsable()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.maxTextureUnits > 2 && caps.supportsRGBMCombiners;
 }
 
 bool CheckShouldRenderPass(int32_t passIndex, Material& material)

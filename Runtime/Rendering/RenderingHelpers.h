@@ -17,6 +17,9 @@ void ApplyObjectMatrix(const Matrix4x4f& matrix, int32_t transformType);
 
 // The current quality level's soft-vegetation switch; false without quality settings.
 bool IsSoftVegetationEnabled();
+// Whether vertex-lit lightmapped objects take their RGBM passes: more than two fixed-function
+// texture units and combiners that decode RGBM.
+bool AreRGBMCombinersUsable();
 
 // Whether the pass of the material's active sub-shader may render at this quality level: a pass
 // that requires soft vegetation renders only with it on. False for an index outside the passes.

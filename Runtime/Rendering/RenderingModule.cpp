@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/GameObjectBindings.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Rendering/CreatePrimitive.h"
 #include "Runtime/Rendering/Camera.h"
@@ -9,12 +10,20 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingFrameSteps.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
+#include "Runtime/Rendering/RendererScriptBindings.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/TrailRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
+#include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Textures/LightmapSettings.h"
+
+void RegisterCameraBindings();
 
 namespace
 {
@@ -39,6 +48,15 @@ void InstallLevelLightmapHooks()
         static_cast<Renderer&>(renderer).SetLightmapIndex(index);
     };
 }
+// Skinned renderers' vertex buffers and device skins belong to the device.
+void InstallSkinningDeviceHooks()
+{
+    AddGfxDeviceTearDownCallback([] { SkinnedMeshRenderer::ReleaseAllDeviceResources(); });
+    AddGfxDeviceRestoreCallback([](uint32_t flags) {
+        if (flags & kGfxRestoreVertexBuffers)
+            SkinnedMeshRenderer::RestoreAllDeviceResources();
+    });
+}
 } // namespace
 
 void RegisterModule_Rendering()
@@ -49,8 +67,17 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_Camera, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SpriteRenderer, &SpriteRenderer::RegisterClass, &SpriteRenderer::InitializeClass,
+                          nullptr, &SpriteRenderer::CleanupClass);
+    SetCoreClassCallbacks(ClassID_LineRenderer, &LineRenderer::RegisterClass, &LineRenderer::InitializeClass, nullptr,
+                          nullptr);
+    SetCoreClassCallbacks(ClassID_TrailRenderer, &TrailRenderer::RegisterClass, &TrailRenderer::InitializeClass,
+                          nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_MeshFilter, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                           nullptr);
+    SetCoreClassCallbacks(ClassID_SkinnedMeshRenderer, &SkinnedMeshRenderer::RegisterClass,
+                          &SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass);
+    InstallSkinningDeviceHooks();
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
                           &Renderer::PostInitializeClass, &Renderer::CleanupClass);
@@ -59,6 +86,15 @@ void RegisterModule_Rendering()
     InstallLevelLightmapHooks();
     InstallCameraRenderHooks();
     InstallRenderingFrameSteps();
+    InstallSkinningFrameStep();
     // The shader script call lies below the render loops' drawing.
     InstallShaderWarmup();
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+    {
+        AddModuleICallRegistration(&RegisterCameraBindings);
+        AddModuleICallRegistration(&RegisterRendererScriptBindings);
+    }
+    s_CallsAdded = true;
 }

@@ -37,6 +37,11 @@ struct SceneHooks
     // parameters (temporary memory the results free); null when it cannot be made.
     void* (*prepareShadowCulling)(Camera& camera, CullResults& results) = nullptr;
     void (*executeCulling)(CullResults& results) = nullptr;
+
+    // LOD groups: the group index and level mask of a linked renderer's node, and a linked
+    // renderer leaving its group as it is destroyed.
+    void (*getRendererLODInfo)(const Renderer& renderer, int32_t& index, uint32_t& mask) = nullptr;
+    void (*rendererLeavesLODGroup)(Renderer& renderer) = nullptr;
 };
 
 SceneHooks& GetSceneHooks();

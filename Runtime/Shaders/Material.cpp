@@ -548,7 +548,8 @@ const VertexChannelBindings* Material::SetPass(uint32_t pass, uint32_t subShader
         ErrorStringObjectFormat(GetInstanceID(), "Material pass %u of sub-shader %u does not exist", pass, subShader);
         return nullptr;
     }
-    if (!useCache)
+    // A recorded pass replays its stencil state: while passes leave the stencil alone, draw uncached.
+    if (!useCache || !ShaderLang::ArePassStencilStatesEnabled())
         return shader->ApplyPass((int32_t)subShader, (int32_t)pass, m_PropertyStateHash, m_Properties);
 
     MaterialSubShaderPassCache& record = GetSubShaderCache(subShader);

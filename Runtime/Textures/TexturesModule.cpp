@@ -9,6 +9,7 @@
 #include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Screenshot.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -22,6 +23,7 @@ void RegisterModule_Textures()
     SetCoreClassCallbacks(ClassID_Cubemap, &Cubemap::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Texture3D, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_RenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Sprite, &Sprite::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
     // The quality level's texture settings land here.
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },

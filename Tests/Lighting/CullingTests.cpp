@@ -90,15 +90,16 @@ TEST_F(Culling, LODMasksCullNodesOutsideTheCurrentLevelAndIgnoreGroupsWithoutAnE
     nodeC->lodGroupIndex = 2;
     nodeC->lodMask = 2;
 
+    GameObject* group = MakeForcedLODGroup(0); // group 1 shows level 0
     CullResults results;
-    results.lodMasks.push_back(0);
-    results.lodMasks.push_back(1); // group 1 shows level 0
     TestCamera camera;
     camera->Cull(results);
     std::vector<std::string> names;
     for (const VisibleNode& node : results.visibleNodes)
         names.push_back(static_cast<TestSceneRenderer*>(node.renderer)->GetGameObject().GetName());
+    EXPECT_EQ(2u, results.lodMasks.size());
     EXPECT_EQ((std::vector<std::string>{"InLevel0", "NewGroup", "NoLOD"}), names);
+    DeleteGameObjectTree(group);
 }
 
 TEST_F(Culling, VisibleNodesCarryTheTransformThatOnWillRenderObjectLeft)

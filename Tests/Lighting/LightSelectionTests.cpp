@@ -502,7 +502,7 @@ protected:
 TEST_F(LightOcclusion, OccludedLightSpheresAreCulledAndTheRestKeepTheirOrder)
 {
     objects.push_back(MakeSceneObject("Baked", Vector3f(0, 0, -5)));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(objects.back().renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(objects.back().renderer->GetInstanceID()));
     data.objectUserIndices = {0};
     data.visibleObjects = {0};
     settings->SetOcclusionData(FakeOcclusionKit::AsData(data));

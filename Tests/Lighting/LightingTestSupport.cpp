@@ -1,6 +1,7 @@
 #include "Lighting/LightingTestSupport.h"
 
 #include "Runtime/Lighting/CullingExecution.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/EngineInitialization.h"
@@ -153,4 +154,19 @@ void DestroySceneObjects(std::deque<SceneObject>& objects)
     objects.clear();
     Renderer::ProcessPendingSceneUpdates();
     GetScene().ApplyPendingRemovals();
+}
+
+GameObject* MakeForcedLODGroup(int32_t level)
+{
+    GameObject* gameObject = NewGameObject("ForcedLODGroup");
+    LODGroup* group = NewObject<LODGroup>();
+    group->Reset();
+    gameObject->AttachComponent(*group);
+    LOD lods[2];
+    lods[0].screenRelativeHeight = 0.6f;
+    lods[1].screenRelativeHeight = 0.3f;
+    group->SetLODs(lods, 2);
+    group->PostLoad(kPostLoadDefault);
+    group->ForceLOD(level);
+    return gameObject;
 }

@@ -104,16 +104,27 @@ struct FakeOcclusionData
     std::vector<int32_t> visibleObjects;
     bool failQuery = false;
     int32_t clusterCount = 2;
+    // The stored form, when the data came through LoadData.
+    std::vector<uint8_t> bytes;
 };
 
 class FakeOcclusionKit : public OcclusionKit
 {
 public:
-    OcclusionData* LoadData(const uint8_t*, size_t) override { return nullptr; }
-    bool IsOldFormat(const OcclusionData*) override { return false; }
-    size_t GetDataSize(const OcclusionData*) override { return 0; }
-    const uint8_t* GetDataBytes(const OcclusionData*) override { return nullptr; }
-    void FreeData(OcclusionData*) override {}
+    // Stored bytes name the entry of loadable to hand out by their first byte; "old" marks it too old.
+    OcclusionData* LoadData(const uint8_t* data, size_t size) override
+    {
+        ++loads;
+        if (size == 0 || data[0] >= loadable.size())
+            return nullptr;
+        FakeOcclusionData& d = *loadable[data[0]];
+        d.bytes.assign(data, data + size);
+        return AsData(d);
+    }
+    bool IsOldFormat(const OcclusionData* d) override { return Fake(d).bytes.size() >= 4 && Fake(d).bytes[1] == 'o'; }
+    size_t GetDataSize(const OcclusionData* d) override { return Fake(d).bytes.size(); }
+    const uint8_t* GetDataBytes(const OcclusionData* d) override { return Fake(d).bytes.data(); }
+    void FreeData(OcclusionData*) override { ++frees; }
     int32_t GetObjectCount(const OcclusionData* d) override { return (int32_t)Fake(d).objectUserIndices.size(); }
     int32_t GetGateCount(const OcclusionData* d) override { return (int32_t)Fake(d).gateUserIndices.size(); }
     int32_t GetClusterCount(const OcclusionData* d) override { return Fake(d).clusterCount; }
@@ -177,6 +188,9 @@ public:
     }
     static OcclusionData* AsData(FakeOcclusionData& d) { return reinterpret_cast<OcclusionData*>(&d); }
 
+    std::vector<FakeOcclusionData*> loadable;
+    int loads = 0;
+    int frees = 0;
     FakeOcclusionData* queryData = nullptr;
     uint32_t* gateWords = nullptr;
     int queries = 0;
@@ -186,6 +200,11 @@ public:
     std::vector<int32_t> shadowVisibleDynamic;
     Vector3f shadowDirection = Vector3f::zero;
 };
+
+// A LOD group of two empty levels on a game object of its own, registered (index 1 when it is the
+// only one) and forced to the level for every camera. Delete the game object with
+// DeleteGameObjectTree.
+GameObject* MakeForcedLODGroup(int32_t level);
 
 // Destroys the game objects made by MakeSceneObject (a deque: tests keep references to entries).
 void DestroySceneObjects(std::deque<SceneObject>& objects);

@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/ShadowCulling.h"
 #include "Runtime/Math/Rotations.h"
 #include "Support/MathNear.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/LogCapture.h"
@@ -57,8 +58,8 @@ TEST_F(OcclusionCulling, BakedObjectsTakeTheFirstNodesAndObjectsPastTheListGetAn
     SceneObject& dyn = Add("Dynamic", Vector3f(3, 0, -5));
     SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
     SceneObject& b2 = Add("Baked2", Vector3f(1, 0, -5));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b2.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b2.renderer->GetInstanceID()));
     // Object 1's user index names no list entry; object 2 is the list's second renderer.
     data.objectUserIndices = {0, 7, 1};
     Bind();
@@ -96,7 +97,7 @@ TEST_F(OcclusionCulling, AFailedPortalQueryFallsBackToTheFrustumForThisCamera)
     SceneObject& b0 = Add("Baked0", Vector3f(-1, 0, -5));
     Add("Dynamic", Vector3f(1, 0, -5));
     Add("Behind", Vector3f(1, 0, 5));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b0.renderer->GetInstanceID()));
     data.objectUserIndices = {0};
     data.failQuery = true;
     Bind();
@@ -123,7 +124,7 @@ TEST_F(OcclusionCulling, PortalsSetTheirGateBitsAndBadIndicesAreReported)
         GetScene().SetPortalState(0, true);
         EXPECT_TRUE(log.Texts().empty());
     }
-    settings->GetPVSPortalsArray().push_back(PPtr<Object>(0));
+    settings->GetPVSPortalsArray().push_back(PPtr<OcclusionPortal>(0));
     data.gateUserIndices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
                             25, 26, 27, 28, 29, 30, 31, 32, 33};
     Bind();
@@ -150,8 +151,8 @@ TEST_F(OcclusionCulling, DirectionalShadowCastersComeFromTheKitAndPassTheLightsN
     SceneObject& d0 = Add("DynamicLeft", Vector3f(-3, 0, -5));
     SceneObject& d1 = Add("DynamicRight", Vector3f(3, 0, -5));
     SceneObject& d2 = Add("DynamicBehind", Vector3f(4, 0, 5));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b1.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b1.renderer->GetInstanceID()));
     data.objectUserIndices = {0, 1};
     data.visibleObjects = {0, 1};
     Bind();
@@ -189,8 +190,8 @@ TEST_F(OcclusionCulling, TheShadowBlockPointsBackAndDirectionalLightsAskTheKitFo
     SceneObject& b1 = Add("Baked1", Vector3f(-2, 0, -5));
     Add("DynamicLeft", Vector3f(-3, 0, -5));
     SceneObject& d1 = Add("DynamicRight", Vector3f(3, 0, -5));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b0.renderer->GetInstanceID()));
-    settings->GetPVSObjectsArray().push_back(PPtr<Object>(b1.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b0.renderer->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(b1.renderer->GetInstanceID()));
     data.objectUserIndices = {0, 1};
     data.visibleObjects = {0, 1};
     Bind();

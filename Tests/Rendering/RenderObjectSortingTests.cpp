@@ -195,3 +195,109 @@ TEST(RenderObjectSorting, ShadowCollectorKeysAndOrder)
     EXPECT_EQ(2, records[1].entryIndex);
     EXPECT_EQ(0, records[2].entryIndex);
 }
+
+namespace
+{
+// The vertex-lit orders: first-pass flag in bit 16, static batch keys ascending, no shader key.
+const KeyCase kVertexLitCases[] = {
+    {"sorting layer -1 before 0", [](RenderQueueEntry& e, uint32_t&) { e.sortingLayer = -1; },
+     [](RenderQueueEntry& e, uint32_t&) { e.sortingLayer = 0; }, true, true},
+    {"queue ascending over distance", [](RenderQueueEntry& e, uint32_t&) { e.queue = 1000; e.distance = -10; },
+     [](RenderQueueEntry& e, uint32_t&) { e.queue = 2000; e.distance = 10; }, true, true},
+    {"first pass (bit 16) first; transparent: distance first",
+     [](RenderQueueEntry& e, uint32_t& f) { f |= kSortVertexLitFirstPass; e.distance = -5; },
+     [](RenderQueueEntry& e, uint32_t&) { e.distance = -1; }, true, true},
+    {"the forward first-pass bit is no key", [](RenderQueueEntry& e, uint32_t& f) { f |= kSortFirstPass; e.distance = -5; },
+     [](RenderQueueEntry& e, uint32_t&) { e.distance = -1; }, false, true},
+    {"lightmap index ascending (unsigned)", [](RenderQueueEntry& e, uint32_t&) { e.lightmapIndex = 3; },
+     [](RenderQueueEntry& e, uint32_t&) { e.lightmapIndex = 255; }, true, true},
+    {"static batch key ascending", [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 3; },
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 7; }, true, true},
+    {"material index only without static batch keys: ignored",
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 5; e.materialIndex = 2; e.distance = -1; },
+     [](RenderQueueEntry& e, uint32_t&) { e.staticBatchKey = 5; e.materialIndex = 1; e.distance = -5; }, true, false},
+    {"pass index ascending", [](RenderQueueEntry& e, uint32_t&) { e.distance = -1; },
+     [](RenderQueueEntry& e, uint32_t& f) { f |= 1; e.distance = -5; }, true, false},
+};
+} // namespace
+
+TEST(RenderObjectSorting, EachVertexLitKeyOrdersOpaqueAndTransparentItems)
+{
+    for (const KeyCase& c : kVertexLitCases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderQueueEntry entries[2] = {BaseEntry(), BaseEntry()};
+        RenderSortItem a = {0, 0}, b = {1, 0};
+        c.makeA(entries[0], a.passFlags);
+        c.makeB(entries[1], b.passFlags);
+        EXPECT_EQ(c.opaqueALess, VertexLitOpaqueLess(entries, a, b));
+        EXPECT_EQ(!c.opaqueALess, VertexLitOpaqueLess(entries, b, a));
+        EXPECT_EQ(c.transparentALess, VertexLitTransparentLess(entries, a, b));
+        EXPECT_EQ(!c.transparentALess, VertexLitTransparentLess(entries, b, a));
+    }
+    // Statically batched keys 7 and 3: the vertex-lit loop draws 3 first.
+    RenderQueueEntry entries[2] = {BaseEntry(), BaseEntry()};
+    entries[0].staticBatchKey = 7;
+    entries[1].staticBatchKey = 3;
+    RenderSortItem items[2] = {{0, kSortVertexLitFirstPass}, {1, kSortVertexLitFirstPass}};
+    SortVertexLitRenderItems(items, 2, entries, true);
+    EXPECT_EQ(1, items[0].entryIndex);
+}
+
+TEST(RenderObjectSorting, DeferredBasePassOrderAndNaNDistances)
+{
+    struct Case
+    {
+        const char* name;
+        void (*makeA)(RenderQueueEntry&);
+        void (*makeB)(RenderQueueEntry&);
+    };
+    // A goes first in each.
+    const Case cases[] = {
+        {"sorting layer -1 before 0", [](RenderQueueEntry& e) { e.sortingLayer = -1; },
+         [](RenderQueueEntry& e) { e.sortingLayer = 0; }},
+        {"sorting order", [](RenderQueueEntry& e) { e.sortingOrder = 1; }, [](RenderQueueEntry& e) { e.sortingOrder = 2; }},
+        {"queue over distance", [](RenderQueueEntry& e) { e.queue = 1000; e.distance = -9; },
+         [](RenderQueueEntry& e) { e.queue = 2000; e.distance = 9; }},
+        {"lightmap index (unsigned)", [](RenderQueueEntry& e) { e.lightmapIndex = 2; },
+         [](RenderQueueEntry& e) { e.lightmapIndex = 255; }},
+        {"static batch key descending", [](RenderQueueEntry& e) { e.staticBatchKey = 7; },
+         [](RenderQueueEntry& e) { e.staticBatchKey = 3; }},
+        {"same material: nearer first", [](RenderQueueEntry& e) { e.distance = -1; },
+         [](RenderQueueEntry& e) { e.distance = -4; }},
+        {"same material: NaN as the farthest", [](RenderQueueEntry& e) { e.distance = -1e30f; },
+         [](RenderQueueEntry& e) { e.distance = NAN; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderQueueEntry a = BaseEntry(), b = BaseEntry();
+        c.makeA(a);
+        c.makeB(b);
+        EXPECT_TRUE(PrePassEntryLess(a, b));
+        EXPECT_FALSE(PrePassEntryLess(b, a));
+    }
+
+    // Many NaN distances among others keep the sort inside the list and order the rest.
+    std::vector<RenderQueueEntry> entries;
+    for (int i = 0; i < 200; ++i)
+    {
+        RenderQueueEntry e = BaseEntry();
+        e.distance = i % 3 == 0 ? NAN : -(float)(i % 17);
+        entries.push_back(e);
+    }
+    SortPrePassEntries(entries.data(), entries.size());
+    float previous = INFINITY;
+    bool nanSeen = false;
+    for (const RenderQueueEntry& e : entries)
+    {
+        if (std::isnan(e.distance))
+        {
+            nanSeen = true;
+            continue;
+        }
+        EXPECT_FALSE(nanSeen) << "a number after a NaN";
+        EXPECT_LE(e.distance, previous);
+        previous = e.distance;
+    }
+}

@@ -56,7 +56,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Script runtime shut down",
         "Player exits with status 0",
     }));
-    // Level 1 reads the game's resources by path before its first frame ends.
+    // Level 1 reads the game's resources by path and renders a cube map before its first frame ends.
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
         "UnloadTime:",
         "Resource texts/greeting: Hello from a resource file",
@@ -65,6 +65,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resource textures/checker: checker",
         "Resource textures/sky: sky",
         "Resource textures/volume: volume",
+        // Its camera renders the surroundings into a cube map resource.
+        "Rendered to cubemap reflection: True",
         "Quitting after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
@@ -150,5 +152,19 @@ TEST(SampleGameProcess, TheFirstFrameCanBeWrittenAsAScreenshot)
     };
     EXPECT_EQ(word(16), 640u);
     EXPECT_EQ(word(20), 480u);
+}
+
+// The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,
+// bind poses and bone weights load without complaint.
+TEST(SampleGameProcess, TheArmScriptRunsOnTheSkinnedArm)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {"Arm bending up to 90 degrees", "First Update in level 0", "Loading level 1"}))
+        << run.log;
+    EXPECT_EQ(CountOf(run.log, "Arm bending"), 1u) << run.log;
+    EXPECT_EQ(run.log.find("Bone influences do not match bones."), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("SkinnedMeshRenderer requires"), std::string::npos) << run.log;
 }
 } // namespace

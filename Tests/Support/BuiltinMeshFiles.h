@@ -2,11 +2,12 @@
 // The built-in meshes as the player gets them: "kavra default resources" written by the resource
 // generator into a temporary folder and read back through the asset-file manager. Files of the
 // same meshes under another "m_StreamCompression" are written from the loaded ones by the data
-// writer and read back the same way. Other rows of the default resources load on request. Loaded
-// objects go when the scope ends, and the manager too if the scope made it. Programs using this
-// link kavra_builtin_resource_writer.
+// writer and read back the same way. Other rows of the default resources, and the objects of the
+// built-in extra resources, load on request. Loaded objects go when the scope ends, and the
+// manager too if the scope made it. Programs using this link kavra_builtin_resource_writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -116,6 +117,20 @@ public:
         if (m_Paths.empty())
             return nullptr;
         const int32_t id = GetAssetFileManager().GetInstanceIDFromPathAndFileID(m_Paths.front(), localFileID);
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->GetClassID() == classID ? object : nullptr;
+    }
+
+    // An object of "kavra_builtin_extra" (the shaders that ship outside the default resources) by
+    // its file ID, read the same way and gone with the rest; null when missing or of another class.
+    Object* LoadBuiltinExtraResource(int32_t localFileID, int32_t classID)
+    {
+        if (m_Paths.empty())
+            return nullptr;
+        const std::string path = m_Folder.Path("Contents/Data/Resources/kavra_builtin_extra");
+        if (std::find(m_Paths.begin(), m_Paths.end(), path) == m_Paths.end())
+            m_Paths.push_back(path);
+        const int32_t id = GetAssetFileManager().GetInstanceIDFromPathAndFileID(path, localFileID);
         Object* object = Object::IDToPointer(id);
         return object != nullptr && object->GetClassID() == classID ? object : nullptr;
     }

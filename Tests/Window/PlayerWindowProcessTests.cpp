@@ -250,6 +250,15 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
             for (int x = 310; x <= 330; ++x)
                 sum += pixels[((size_t)y * 640 + x) * 4] + pixels[((size_t)y * 640 + x) * 4 + 1];
         EXPECT_GT(sum / (21 * 21), 60.0) << "the middle cube is drawn unlit";
+        // The skinned arm above the cubes: its upper quad (x -1..0, y 2.375..2.625, 6 in front of the
+        // camera at height 1) covers (285, 136) from the top; just above it is the background.
+        auto isBackground = [&](int x, int y) {
+            const size_t at = (size_t)y * 640 + x;
+            return std::abs(pixels[at * 4 + 0] - 48) <= 1 && std::abs(pixels[at * 4 + 1] - 77) <= 1 &&
+                   std::abs(pixels[at * 4 + 2] - 120) <= 1;
+        };
+        EXPECT_FALSE(isBackground(285, 136)) << "the skinned arm is not drawn";
+        EXPECT_TRUE(isBackground(285, 118));
         if (firstShot.empty())
             firstShot = pixels;
         else

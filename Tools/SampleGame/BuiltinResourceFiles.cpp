@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <utility>
@@ -25,6 +26,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace
 {
@@ -233,6 +237,38 @@ Geometry Pyramid()
     return g;
 }
 
+// The deferred light volumes are drawn scaled by the light's range: the sphere meshes must hold
+// the whole unit sphere (their faces lie inside the circle through their vertices, so the vertices
+// are pushed out until every face is at least 1 from the centre).
+Geometry EnclosingUnitSphere(Geometry g)
+{
+    float nearest = INFINITY;
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+    {
+        const Vector3f& a = g.vertices[g.indices[i]];
+        const Vector3f normal = Normalize(Cross(g.vertices[g.indices[i + 1]] - a, g.vertices[g.indices[i + 2]] - a));
+        nearest = std::min(nearest, std::fabs(Dot(normal, a)));
+    }
+    if (nearest > 0.0f && nearest < INFINITY)
+        for (Vector3f& v : g.vertices)
+            v = v / nearest;
+    return g;
+}
+
+// The spot light volume: apex at the origin, the square base at z = 1 with corners (+-1, +-1);
+// scaled by (range / cotangent, range / cotangent, range) it holds the light's cone.
+Geometry SpotVolume()
+{
+    Geometry g;
+    g.vertices = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+    g.Triangle(0, 2, 1);
+    g.Triangle(0, 3, 2);
+    g.Triangle(0, 4, 3);
+    g.Triangle(0, 1, 4);
+    g.Quad(1, 2, 3, 4);
+    return g;
+}
+
 Geometry MeshGeometry(const std::string& name)
 {
     if (name == "Cube")
@@ -248,9 +284,11 @@ Geometry MeshGeometry(const std::string& name)
     if (name == "Quad")
         return Quad();
     if (name == "icosahedron")
-        return Icosahedron();
+        return EnclosingUnitSphere(Icosahedron());
     if (name == "icosphere")
-        return Icosphere(2);
+        return EnclosingUnitSphere(Icosphere(2));
+    if (name == "pyramid")
+        return SpotVolume();
     return Pyramid();
 }
 
@@ -377,8 +415,7 @@ struct StoredCharacterInfo
     }
 };
 
-// A dynamic font naming its family; its glyphs are rendered on demand into its texture. The file
-// carries no font face of its own: the family is found among the system's fonts.
+// A dynamic font carrying its font file; its glyphs are rendered on demand into its texture.
 struct StoredFont
 {
     std::string name;
@@ -437,6 +474,42 @@ struct StoredFont
         transfer.EndTransfer();
     }
 };
+
+// "Arial.ttf" ships Liberation Sans (metric-compatible with Arial) from the installed package, with
+// its ascent and line spacing at the font's 16 pixels.
+const char kBuiltinFontFile[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const int kBuiltinFontSize = 16;
+
+bool FillBuiltinFontData(StoredFont& font)
+{
+    std::ifstream in(kBuiltinFontFile, std::ios::binary);
+    if (!in)
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", kBuiltinFontFile);
+        return false;
+    }
+    font.fontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool read = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.fontData.data()),
+                                   (FT_Long)font.fontData.size(), 0, &face) == 0;
+    if (read && FT_Set_Char_Size(face, 0, kBuiltinFontSize * 64, 72, 72) == 0)
+    {
+        font.ascent = (float)face->size->metrics.ascender / 64.0f;
+        font.lineSpacing = (float)face->size->metrics.height / 64.0f;
+    }
+    else
+        read = false;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!read)
+        fprintf(stderr, "built-in resources: could not read the face of %s\n", kBuiltinFontFile);
+    font.fontSize = (float)kBuiltinFontSize;
+    return read;
+}
 
 bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, const char* name)
 {
@@ -543,7 +616,9 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
     {
         StoredFont font;
         font.name = name;
-        font.fontNames = {name};
+        font.fontNames = {"Arial"};
+        if (!FillBuiltinFontData(font))
+            return false;
         // The font's texture lies in this file.
         const int32_t textureID = -1000000 - fontTextureFileID;
         writer.MapReference(textureID, 0, fontTextureFileID);
@@ -587,10 +662,15 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
 {
     static const std::vector<BuiltinShaderFile> kFiles = {
         {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Shadow-ScreenBlur.shader", "Hidden/Shadow-ScreenBlur", true, 60},
+        {"Shadow-ScreenBlurRotated.shader", "Hidden/Shadow-ScreenBlurRotated", true, 67},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},
         {"Normal-VertexLit.shader", "VertexLit", false, 10},
         {"Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture", true, 61},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", true, 62},
+        {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", true, 63},
+        {"Internal-PrePassCollectShadows.shader", "Hidden/Internal-PrePassCollectShadows", true, 64},
+        {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", true, 65},
     };
     return kFiles;
 }

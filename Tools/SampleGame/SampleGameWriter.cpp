@@ -38,11 +38,16 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/TrailRenderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
@@ -303,6 +308,23 @@ bool AddSkyCubemap(SerializedFileWriter& writer, int32_t pathID)
     return added;
 }
 
+// A 16 x 16 ARGB32 cube map without mipmaps at pathID, its faces mid grey: level 1's camera renders
+// into it.
+bool AddReflectionCubemap(SerializedFileWriter& writer, int32_t pathID)
+{
+    Cubemap* cube = NewObject<Cubemap>(ClassID_Cubemap);
+    cube->SetName("reflection");
+    bool added = cube->CreateCubeImage(16, 16, kTexFormatARGB32);
+    if (added)
+    {
+        for (int f = 0; f < 6; ++f)
+            memset(cube->GetRawImageData(f), 128, 16 * 16 * 4);
+        added = writer.AddObject(pathID, ClassID_Cubemap, *cube);
+    }
+    DeleteObjectInternal(cube);
+    return added;
+}
+
 // An 8 x 8 x 8 volume at pathID whose texel (x, y, z) is (32x, 32y, 32z) with a mip chain.
 bool AddVolumeTexture(SerializedFileWriter& writer, int32_t pathID)
 {
@@ -551,6 +573,125 @@ void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPa
     }
 }
 
+// Level 0's ribbons and sprite, all drawn with the built-in sprite material: a trail left by a tip
+// that the spinner carries round, a line along the floor in front of the cubes fading from orange
+// to blue, and the checker texture as a sprite above the right cube (clear of the skinned arm).
+void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID,
+                                   int32_t defaultsFileID)
+{
+    const PPtr<Material> spriteMaterial(
+        scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat")));
+
+    GameObject* tip = scene.AddGameObject("Trail Tip", &spinner);
+    static_cast<Transform*>(tip->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(1.2f, 0.5f, 0.0f));
+    TrailRenderer* trail = scene.AddComponent<TrailRenderer>(*tip);
+    trail->SetMaterial(spriteMaterial, 0);
+    trail->SetTime(1.5f);
+    // The tip moves about one unit a second: close points keep the short trail smooth.
+    trail->SetMinVertexDistance(0.02f);
+    trail->SetStartWidth(0.2f);
+    trail->SetEndWidth(0.0f);
+    trail->GetColors().colors[0] = ColorRGBA32(255, 230, 120, 255);
+    trail->GetColors().colors[1] = ColorRGBA32(255, 160, 60, 220);
+    trail->GetColors().colors[2] = ColorRGBA32(230, 90, 40, 160);
+    trail->GetColors().colors[3] = ColorRGBA32(160, 60, 120, 80);
+    trail->GetColors().colors[4] = ColorRGBA32(90, 60, 160, 0);
+
+    GameObject* lineObject = scene.AddGameObject("Floor Line");
+    LineRenderer* line = scene.AddComponent<LineRenderer>(*lineObject);
+    line->SetMaterial(spriteMaterial, 0);
+    line->SetVertexCount(4);
+    for (int i = 0; i < 4; ++i)
+        line->SetPosition(i, Vector3f(-3.0f + 2.0f * (float)i, -1.3f + 0.15f * (float)(i % 2), 0.0f));
+    line->SetWidth(0.12f, 0.04f);
+    line->SetColors(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f), ColorRGBAf(0.3f, 0.5f, 1.0f, 1.0f));
+
+    // The checker (16 x 16 texels) at 16 pixels per unit: one unit square.
+    Sprite* checker = scene.AddAsset<Sprite>("Checker Sprite");
+    checker->InitializeQuad(PPtr<Texture2D>(scene.ExternalReference(1, checkerPathID)), 16, 16, Rectf(0, 0, 16, 16),
+                            Vector2f(0.5f, 0.5f), 16.0f);
+    GameObject* badge = scene.AddGameObject("Badge");
+    static_cast<Transform*>(badge->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(2.0f, 2.3f, 0.0f));
+    SpriteRenderer* sprite = scene.AddComponent<SpriteRenderer>(*badge);
+    sprite->SetMaterialCount(1);
+    sprite->SetMaterial(spriteMaterial, 0);
+    sprite->SetSprite(PPtr<Sprite>(checker));
+    sprite->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.9f));
+}
+
+Transform& TransformOf(GameObject& gameObject);
+
+// The arm's bending script: a script asset of sharedassets0.assets at a path ID of its own.
+constexpr int32_t kArmBenderScript = 100;
+
+bool AddArmBenderScript(SerializedFileWriter& writer)
+{
+    MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
+    script->Init("", "ArmBender", kNamespace, kGameAssembly, false);
+    script->SetName("ArmBender");
+    const bool added = writer.AddObject(kArmBenderScript, ClassID_MonoScript, *script);
+    DeleteObjectInternal(script);
+    return added;
+}
+
+// A two-bone arm above the cubes: two 1 x 0.25 quads (both windings, so either side shows) skinned
+// to an upper and a lower bone; the lower bone's ArmBender script bends the elbow. The mesh is stored
+// in the level's file with its bind poses and bone weights.
+void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTexture)
+{
+    Mesh* mesh = scene.AddAsset<Mesh>("Arm");
+    // In the rest pose: from (-1, 2.5, 0) to the elbow at (0, 2.5, 0) and on to (1, 2.5, 0).
+    const Vector3f vertices[8] = {Vector3f(-1, 2.375f, 0), Vector3f(0, 2.375f, 0), Vector3f(0, 2.625f, 0),
+                                  Vector3f(-1, 2.625f, 0), Vector3f(0, 2.375f, 0), Vector3f(1, 2.375f, 0),
+                                  Vector3f(1, 2.625f, 0),  Vector3f(0, 2.625f, 0)};
+    mesh->SetVertices(vertices, 8);
+    const Vector3f normals[8] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1),
+                                 Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetNormals(normals, 8);
+    const Vector2f uv[8] = {Vector2f(0, 0), Vector2f(0.5f, 0), Vector2f(0.5f, 1), Vector2f(0, 1),
+                            Vector2f(0.5f, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0.5f, 1)};
+    mesh->SetUv(0, uv, 8);
+    const uint32_t indices[24] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 6, 5, 4, 7, 6};
+    mesh->SetIndices(indices, 24, 0, kMeshTopologyTriangles);
+    BoneInfluence influences[8] = {};
+    for (int v = 0; v < 8; ++v)
+    {
+        influences[v].weight[0] = 1.0f;
+        influences[v].boneIndex[0] = v < 4 ? 0 : 1;
+    }
+    mesh->SetBoneWeights(influences, 8);
+    // Bind poses: the inverses of the bones' rest matrices.
+    Matrix4x4f poses[2];
+    poses[0].SetTranslate(Vector3f(1.0f, -2.5f, 0.0f));
+    poses[1].SetTranslate(Vector3f(0.0f, -2.5f, 0.0f));
+    mesh->SetBindposes(poses, 2);
+    mesh->RecalculateBounds();
+
+    GameObject* arm = scene.AddGameObject("Arm");
+    GameObject* upper = scene.AddGameObject("Upper Arm", arm);
+    GameObject* lower = scene.AddGameObject("Lower Arm", upper);
+    TransformOf(*upper).SetLocalPosition(Vector3f(-1.0f, 2.5f, 0.0f));
+    TransformOf(*lower).SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    scene.AddBehaviour(*lower, 1, kArmBenderScript,
+                       std::move(StoredScriptBehaviour().Float("degreesPerSecond", 90.0f).Float("maxDegrees", 90.0f)));
+
+    Material* material = scene.AddAsset<Material>("Arm");
+    material->SetShaderReference(PPtr<Shader>(diffuseShader));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.85f, 0.3f, 1.0f);
+    KavraTexEnv texture;
+    texture.m_Texture = checkerTexture;
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = texture;
+    SkinnedMeshRenderer* renderer = scene.AddComponent<SkinnedMeshRenderer>(*arm);
+    dynamic_array<PPtr<Transform>> bones;
+    bones.push_back(PPtr<Transform>(&TransformOf(*upper)));
+    bones.push_back(PPtr<Transform>(&TransformOf(*lower)));
+    renderer->SetMeshAndBones(mesh, bones);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetQuality(1);
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -571,7 +712,8 @@ bool WriteSampleGame(const std::string& folder)
         kReadmeText,
         kCheckerTexture,
         kSkyCubemap,
-        kVolumeTexture
+        kVolumeTexture,
+        kReflectionCubemap
     };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
@@ -581,6 +723,7 @@ bool WriteSampleGame(const std::string& folder)
         {"textures/checker", 1, kCheckerTexture, {}},
         {"textures/sky", 1, kSkyCubemap, {}},
         {"textures/volume", 1, kVolumeTexture, {}},
+        {"textures/reflection", 1, kReflectionCubemap, {}},
     };
     {
         SerializedFileWriter shared;
@@ -591,8 +734,9 @@ bool WriteSampleGame(const std::string& folder)
                                           {"farewell", "Goodbye from a resource file"},
                                           {"readme", "The Kavra sample game"}});
         const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
-                             AddVolumeTexture(shared, kVolumeTexture);
-        const bool written = texts && texture && WriteFile(shared, folder, "sharedassets0.assets");
+                             AddVolumeTexture(shared, kVolumeTexture) && AddReflectionCubemap(shared, kReflectionCubemap);
+        const bool written =
+            texts && texture && AddArmBenderScript(shared) && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
             return false;
@@ -616,6 +760,9 @@ bool WriteSampleGame(const std::string& folder)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
+        AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
+        AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
+                      scene.ExternalReference(1, kCheckerTexture));
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
             return false;
     }
@@ -627,6 +774,12 @@ bool WriteSampleGame(const std::string& folder)
         SceneWriter scene(level, 1);
         GameObject* root = scene.AddGameObject("Level1");
         scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5)));
+        // The script renders the surroundings into a cube map once with this camera; it draws
+        // nothing on its own.
+        Camera* camera = scene.AddComponent<Camera>(*root);
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+        camera->SetEnabled(false);
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }

@@ -151,7 +151,7 @@ public:
     // The GL name of a texture ID, made (and registered) when it has none.
     uint32_t GetOrCreateGLTextureName(TextureID texture);
     // Bytes of texture storage the device has uploaded and not deleted.
-    uint64_t GetTextureMemoryBytes() const { return m_TextureBytesTotal; }
+    uint64_t GetTextureMemoryBytes() const override { return m_TextureBytesTotal; }
     // Level uploads that allocated storage and those that updated storage in place.
     uint32_t GetFullTextureUploadCount() const { return m_FullTextureUploads; }
     uint32_t GetSubTextureUploadCount() const { return m_SubTextureUploads; }

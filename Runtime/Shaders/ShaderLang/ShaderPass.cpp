@@ -22,6 +22,7 @@ namespace ShaderLang
 {
 namespace
 {
+bool s_PassStencilStates = true;
 SceneFogModeGetter* s_SceneFogMode = nullptr;
 
 bool IsOrdinaryProperty(int32_t id)
@@ -471,7 +472,8 @@ const VertexChannelBindings* Pass::ApplyState(PassState& state, uint32_t key, co
     GraphicsHelper::SetBlendState(entry->blend, state.alphaTestRef, sheet);
     device.SetDepthState(entry->depth);
     device.SetRasterState(entry->raster);
-    device.SetStencilState(entry->stencil, TruncateUnclamped(EvaluateValueRef(state.stencilRef, sheet)));
+    if (s_PassStencilStates)
+        device.SetStencilState(entry->stencil, TruncateUnclamped(EvaluateValueRef(state.stencilRef, sheet)));
     return programChannels;
 }
 
@@ -662,5 +664,14 @@ Pass* ConvertGrabPass(const ParsedGrabPass& parsed)
     if (!parsed.textureName.empty())
         pass->m_GrabName = FastPropertyName(parsed.textureName.c_str()).index;
     return pass;
+}
+void SetPassStencilStatesEnabled(bool enabled)
+{
+    s_PassStencilStates = enabled;
+}
+
+bool ArePassStencilStatesEnabled()
+{
+    return s_PassStencilStates;
 }
 } // namespace ShaderLang

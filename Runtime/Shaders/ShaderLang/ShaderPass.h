@@ -91,6 +91,11 @@ struct PassState
 // lower bound (no undefined float-to-int conversion on the way).
 int32_t TruncateAndClamp(float value, int32_t low, int32_t high);
 
+// Whether applied passes set their own stencil state (on by default). The deferred-lighting loop
+// turns it off while its base and light passes drive the stencil themselves.
+void SetPassStencilStatesEnabled(bool enabled);
+bool ArePassStencilStatesEnabled();
+
 // The four descriptors a state evaluates to through a sheet.
 void EvaluateStateDescs(const PassState& state, const PropertySheet* sheet, BlendStateDesc& blend,
                         DepthStateDesc& depth, RasterStateDesc& raster, StencilStateDesc& stencil);

@@ -1,7 +1,9 @@
 // Camera culling seen on screen (llvmpipe): a level of four coloured cubes on layers 0-3 written by
 // the data writer and loaded as an additive level (the asset-file manager reads it on the loading
 // thread). Each row culls with a culling mask, planar or radial layer distances or a LOD mask
-// and reads the pixel at every cube's projected centre: the cube's colour or the clear colour.
+// and reads the pixel at every cube's projected centre: the cube's colour or the clear colour. The
+// level also holds an inactive LOD group whose levels 0, 1 and 2 are the first three cubes; once
+// activated, the player's frame shows the level each camera distance selects.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Lighting/LightingTestSupport.h"
+#include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -43,6 +46,8 @@ const ColorRGBAf kClear(0, 0, 0, 1);
 int32_t GameObjectPathID(int i) { return 10 + 4 * i; }
 int32_t MaterialPathID(int i) { return 50 + i; }
 constexpr int32_t kMeshPathID = 100, kShaderPathID = 101;
+// The LOD group's game object, transform and group.
+constexpr int32_t kLODGroupObjectPathID = 200;
 
 class CullingPixels : public ::testing::Test
 {
@@ -127,7 +132,28 @@ protected:
             made.push_back(gameObject);
             materials.push_back(material);
         }
-        bool added = true;
+        // Inactive: the other tests see no LOD group.
+        GameObject* groupObject = NewGameObject("LODGroup", false);
+        LODGroup* group = NewObject<LODGroup>();
+        group->Reset();
+        groupObject->AttachComponent(*group);
+        std::vector<LOD> lods(3);
+        const float heights[3] = {0.6f, 0.3f, 0.1f};
+        for (int i = 0; i < 3; ++i)
+        {
+            lods[i].screenRelativeHeight = heights[i];
+            LODRenderer entry;
+            entry.renderer = static_cast<MeshRenderer*>(made[i]->QueryComponent(ClassID_MeshRenderer));
+            lods[i].renderers.push_back(entry);
+        }
+        group->SetLODs(lods.data(), 3);
+        writer.MapReference(groupObject->GetInstanceID(), 0, kLODGroupObjectPathID);
+        writer.MapReference(GetTransform(*groupObject)->GetInstanceID(), 0, kLODGroupObjectPathID + 1);
+        writer.MapReference(group->GetInstanceID(), 0, kLODGroupObjectPathID + 2);
+        bool added = writer.AddObject(kLODGroupObjectPathID, ClassID_GameObject, *groupObject) &&
+                     writer.AddObject(kLODGroupObjectPathID + 1, ClassID_Transform, *GetTransform(*groupObject)) &&
+                     writer.AddObject(kLODGroupObjectPathID + 2, ClassID_LODGroup, *group);
+        made.push_back(groupObject);
         for (int i = 0; i < kCubeCount; ++i)
         {
             GameObject& gameObject = *made[i];
@@ -161,6 +187,14 @@ protected:
         operation->Release();
         ASSERT_TRUE(done);
         dynamic_array<Object*> found;
+        Object::FindObjectsOfType(ClassID_LODGroup, &found, false);
+        ASSERT_EQ(1u, found.size());
+        m_LODGroup = static_cast<LODGroup*>(found[0]);
+        ASSERT_NE(nullptr, m_LODGroup->GetGameObjectPtr());
+        ASSERT_FALSE(m_LODGroup->GetGameObject().IsActive());
+        ASSERT_EQ(-1, m_LODGroup->GetLODGroupIndex());
+        m_LevelObjects.push_back(m_LODGroup->GetGameObject().GetInstanceID());
+        found.clear();
         Object::FindObjectsOfType(ClassID_MeshRenderer, &found, false);
         m_Renderers.assign(kCubeCount, nullptr);
         for (Object* object : found)
@@ -230,6 +264,7 @@ protected:
     std::set<int32_t> m_LevelAssets;
     std::vector<MeshRenderer*> m_Renderers;
     Camera* m_Camera = nullptr;
+    LODGroup* m_LODGroup = nullptr;
 };
 
 // A node in a LOD group: its group index and level mask, with the camera's mask for groups 0 and 1.
@@ -298,15 +333,16 @@ TEST_F(CullingPixels, EachCubeShowsItsColourOrTheClearColour)
         for (int i = 0; i < kCubeCount; ++i)
             distances[i] = row.distances[i];
         m_Camera->SetLayerCullDistances(distances);
+        // Group 1 shows level 0.
+        GameObject* group = row.lod.empty() ? nullptr : MakeForcedLODGroup(0);
         {
             CullResults results;
-            results.lodMasks.push_back(0);
-            results.lodMasks.push_back(1);
             m_Camera->Cull(results);
             ASSERT_TRUE(results.culled);
             m_Camera->Render(results, Camera::kRenderFlagSetRenderTarget);
         }
         hooks.applyPendingRemovals();
+        DeleteGameObjectTree(group);
 
         for (int i = 0; i < kCubeCount; ++i)
         {
@@ -345,4 +381,71 @@ TEST_F(CullingPixels, TheFrameStepsCullWithTheCameraMask)
         EXPECT_TRUE(PixelNear(ReadPixel(x, y), (int)(c.r * 255), (int)(c.g * 255), (int)(c.b * 255), 255));
         EXPECT_EQ((i % 2) == 1, m_Renderers[i]->IsVisibleInScene());
     }
+}
+
+// Levels 0.6, 0.3 and 0.1 of a unit group at 60 degrees switch at 1.4433757, 2.8867514 and
+// 8.6602545: the group and its three cubes (red, green, blue side by side) at each distance, drawn
+// by the player's frame steps.
+TEST_F(CullingPixels, TheLODGroupShowsTheLevelOfEachCameraDistance)
+{
+    m_LODGroup->GetGameObject().Activate();
+    ASSERT_EQ(1, m_LODGroup->GetLODGroupIndex());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_LODGroup, m_Renderers[i]->GetLODGroup());
+    // The yellow cube stays out of view.
+    GetTransform(m_Renderers[3]->GetGameObject())->SetPosition(Vector3f(0, 100, 10));
+    LODGroupManager& manager = *GetLODGroupManager();
+    struct LODRow
+    {
+        const char* name;
+        float distance;
+        float fadeBand;
+        int32_t forced;  // -1: none
+        int32_t maximum; // maximum LOD level
+        bool drawn[3];
+    };
+    const LODRow rows[] = {
+        {"1.40: level 0", 1.40f, 0.0f, -1, 0, {true, false, false}},
+        {"2.0: level 1", 2.0f, 0.0f, -1, 0, {false, true, false}},
+        {"5.0: level 2", 5.0f, 0.0f, -1, 0, {false, false, true}},
+        {"9.0: nothing", 9.0f, 0.0f, -1, 0, {false, false, false}},
+        {"fade band 0.05 at 1.35: levels 0 and 1", 1.35f, 0.05f, -1, 0, {true, true, false}},
+        {"fade band 0.05 at 1.2: level 0", 1.2f, 0.05f, -1, 0, {true, false, false}},
+        {"forced level 1 at 9.0", 9.0f, 0.0f, 1, 0, {false, true, false}},
+        {"forced level 1 at 1.40", 1.40f, 0.0f, 1, 0, {false, true, false}},
+        {"maximum level 1 at 1.40", 1.40f, 0.0f, -1, 1, {false, true, false}},
+        {"maximum level 3 at 1.40", 1.40f, 0.0f, -1, 3, {false, false, false}},
+    };
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    for (const LODRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Vector3f centre(0, 0, row.distance);
+        const Vector3f positions[3] = {centre + Vector3f(-1.2f, 0, 0), centre, centre + Vector3f(1.2f, 0, 0)};
+        GetTransform(m_LODGroup->GetGameObject())->SetPosition(centre);
+        for (int i = 0; i < 3; ++i)
+            GetTransform(m_Renderers[i]->GetGameObject())->SetPosition(positions[i]);
+        // A size change re-registers with the band and releases any forced level.
+        m_LODGroup->SetScreenRelativeTransitionHeight(row.fadeBand);
+        m_LODGroup->SetSize(1.0f);
+        if (row.forced >= 0)
+            m_LODGroup->ForceLOD(row.forced);
+        manager.SetMaximumLODLevel(row.maximum);
+        steps.beginFrameVisibility();
+        steps.renderManagerEndFrameUpdate();
+        steps.renderOffscreenCameras();
+        steps.renderCameras();
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE("cube " + std::to_string(i));
+            int x = 0, y = 0;
+            ScreenPixel(positions[i], x, y);
+            const ColorRGBAf& c = row.drawn[i] ? kColors[i] : kClear;
+            EXPECT_TRUE(PixelNear(ReadPixel(x, y), (int)(c.r * 255), (int)(c.g * 255), (int)(c.b * 255), 255));
+        }
+    }
+    manager.SetMaximumLODLevel(0);
+    m_LODGroup->GetGameObject().Deactivate(0);
+    EXPECT_EQ(-1, m_LODGroup->GetLODGroupIndex());
+    EXPECT_EQ(nullptr, m_Renderers[0]->GetLODGroup());
 }

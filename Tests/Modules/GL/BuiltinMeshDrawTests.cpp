@@ -200,9 +200,31 @@ TEST(BuiltinMeshDrawing, EachMeshCoversThePixelsOfItsProjectedTriangles)
         {
             EXPECT_NEAR(extent.x, 5.0f, 1e-5f);
         }
+        else if (entry.name == "pyramid.fbx")
+        {
+            // The spot light volume: apex at the origin, the 2 x 2 base at z = 1.
+            EXPECT_NEAR(extent.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(extent.y, 1.0f, 1e-5f);
+            EXPECT_NEAR(extent.z, 0.5f, 1e-5f);
+        }
         else if (entry.name.find("ico") == std::string::npos)
         {
             EXPECT_NEAR(extent.y, tall ? 1.0f : 0.5f, 1e-5f);
+        }
+        else
+        {
+            // The point light volumes hold the unit sphere: every face at least 1 from the centre,
+            // facing out.
+            dynamic_array<Vector3f> vertices(kMemTempAlloc);
+            ASSERT_TRUE(mesh.ExtractVertices(vertices));
+            dynamic_array<uint32_t> triangles(kMemTempAlloc);
+            mesh.GetTriangles(triangles);
+            for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            {
+                const Vector3f& a = vertices[triangles[t]];
+                const Vector3f n = Normalize(Cross(vertices[triangles[t + 1]] - a, vertices[triangles[t + 2]] - a));
+                EXPECT_GE(Dot(n, a), 1.0f - 1e-4f) << t;
+            }
         }
 
         // The quad: a 1x1 square at z = 5, half-size 0.5 / 5 x 415.69 = 41.57 pixels.

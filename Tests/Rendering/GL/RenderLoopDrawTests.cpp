@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -26,6 +29,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/LightmapSettings.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/TestGameObjects.h"
 #include "Support/TestMeshRenderers.h"
@@ -463,4 +468,154 @@ TEST_F(RenderLoopDrawTest, ReplacementDrawOrderFollowsLayerOrderThenDistance)
         EXPECT_TRUE(PixelAt(-3, 0, 255, 0, 0)); // the near square alone
     }
     GetRenderManager().SetCurrentCamera(nullptr);
+}
+
+namespace
+{
+void FillGrey(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = texel[1] = texel[2] = 128, texel[3] = 255;
+}
+
+// A level's lightmap settings in the manager context for the test's duration: count lightmaps, the
+// one at nullIndex without a texture.
+struct LevelLightmaps
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    Texture2D* texture = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillGrey, false);
+    Object* previous = GetManagerContext().m_Managers[ManagerContext::kLightmapSettings];
+    LevelLightmaps(int count, int nullIndex = -1)
+    {
+        std::vector<LightmapData> maps((size_t)count);
+        for (int i = 0; i < count; ++i)
+            if (i != nullIndex)
+                maps[(size_t)i].m_Lightmap = texture;
+        settings->SetLightmaps(maps);
+        GetManagerContext().m_Managers[ManagerContext::kLightmapSettings] = settings;
+    }
+    ~LevelLightmaps()
+    {
+        GetManagerContext().m_Managers[ManagerContext::kLightmapSettings] = previous;
+        DeleteObjectInternal(settings);
+        DeleteObjectInternal(texture);
+    }
+};
+
+// RGBM combiners for the test's duration.
+struct RGBMCombiners
+{
+    GraphicsCaps saved = GetGraphicsCaps();
+    explicit RGBMCombiners(bool on)
+    {
+        GetGraphicsCaps().maxTextureUnits = on ? 4 : saved.maxTextureUnits;
+        GetGraphicsCaps().supportsRGBMCombiners = on;
+    }
+    ~RGBMCombiners()
+    {
+        GetGraphicsCaps().maxTextureUnits = saved.maxTextureUnits;
+        GetGraphicsCaps().supportsRGBMCombiners = saved.supportsRGBMCombiners;
+    }
+};
+
+struct BuildSettingsInContext
+{
+    BuildSettings* settings = NewObject<BuildSettings>();
+    Object* previous = GetManagerContext().m_Managers[ManagerContext::kBuildSettings];
+    BuildSettingsInContext() { GetManagerContext().m_Managers[ManagerContext::kBuildSettings] = settings; }
+    ~BuildSettingsInContext()
+    {
+        GetManagerContext().m_Managers[ManagerContext::kBuildSettings] = previous;
+        DeleteObjectInternal(settings);
+    }
+};
+} // namespace
+
+// The vertex-lit path draws only vertex-lit passes: ALWAYS with VERTEX for an object without a
+// lightmap, never the forward, deferred or shadow passes of the same sub-shader.
+TEST_F(RenderLoopDrawTest, VertexLitPathDrawsOnlyVertexLitPasses)
+{
+    Material* counter = MakeMaterial(LoadShader("PassCounter.shader"));
+    AddSquare(0, 0, 5, {counter});
+    Render(kRenderPathVertexLit);
+    EXPECT_TRUE(PixelAt(0, 0, 96, 0, 0));
+    Render(kRenderPathForward);
+    EXPECT_TRUE(PixelAt(0, 0, 32, 32, 0));
+}
+
+// The pass choice by lightmap: lightmapped means an index within the level's table whose entry has
+// a lightmap texture; RGBM combiners pick VERTEXLMRGBM over VERTEXLM.
+TEST_F(RenderLoopDrawTest, VertexLitPassChoiceFollowsTheLightmapTable)
+{
+    struct Case
+    {
+        const char* name;
+        int lightmapIndex;
+        int lightmapCount;
+        int nullIndex;
+        bool rgbm;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"not lightmapped", 255, 1, -1, false, 96, 0, 0},
+        {"lightmapped", 0, 1, -1, false, 32, 64, 0},
+        {"lightmapped, RGBM combiners", 0, 1, -1, true, 32, 0, 64},
+        {"index past the table", 3, 3, -1, false, 96, 0, 0},
+        {"last index of the table", 2, 3, -1, true, 32, 0, 64},
+        {"entry without a lightmap", 1, 3, 1, false, 96, 0, 0},
+        {"lightmapped without a lightmap to bind", 254, 3, -1, false, 96, 0, 0},
+        {"no RGBM with two texture units", 0, 1, -1, false, 32, 64, 0},
+    };
+    Material* counter = MakeMaterial(LoadShader("VertexLitCounter.shader"));
+    MeshRenderer* square = AddSquare(0, 0, 5, {counter});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LevelLightmaps lightmaps(c.lightmapCount, c.nullIndex);
+        RGBMCombiners combiners(c.rgbm);
+        square->SetLightmapIndex(c.lightmapIndex);
+        Render(kRenderPathVertexLit);
+        EXPECT_TRUE(PixelAt(0, 0, c.r, c.g, c.b));
+    }
+}
+
+// A lightmapped object whose shader has only ALWAYS and VERTEX passes draws its ALWAYS pass alone;
+// the same object without a lightmap draws both.
+TEST_F(RenderLoopDrawTest, VertexLitLightmappedObjectWithoutLightmapPassesDrawsAlwaysOnly)
+{
+    Material* counter = MakeMaterial(LoadShader("VertexCounter.shader"));
+    LevelLightmaps lightmaps(1);
+    AddSquare(-10, 0, 5, {counter})->SetLightmapIndex(0);
+    AddSquare(10, 0, 5, {counter});
+    Render(kRenderPathVertexLit);
+    EXPECT_TRUE(PixelAt(-10, 0, 32, 0, 0));
+    EXPECT_TRUE(PixelAt(10, 0, 96, 0, 0));
+}
+
+// Equal one-pass objects go through the batcher as one draw; objects with two passes each draw
+// one by one, and the opaque and transparent phases both draw vertex-lit.
+TEST_F(RenderLoopDrawTest, VertexLitBatchesEqualOnePassObjectsOnly)
+{
+    BuildSettingsInContext build;
+    build.settings->enableDynamicBatching = true;
+    Material* flat = MakeMaterial(LoadShader("FlatColor.shader"), ColorRGBAf(0, 1, 0, 1));
+    Material* counter = MakeMaterial(LoadShader("VertexLitCounter.shader"));
+    for (int i = 0; i < 3; ++i)
+        AddSquare(-20.0f + 10.0f * (float)i, 8, 5, {flat});
+    for (int i = 0; i < 3; ++i)
+        AddSquare(-20.0f + 10.0f * (float)i, -8, 5, {counter});
+    GfxDevice& device = TestGLDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    Render(kRenderPathVertexLit);
+    const DeviceFrameStats::Counters counters = device.GetFrameStats().counters;
+    device.EndFrameStats();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(PixelAt(-20.0f + 10.0f * (float)i, 8, 0, 255, 0)) << i;
+        EXPECT_TRUE(PixelAt(-20.0f + 10.0f * (float)i, -8, 96, 0, 0)) << i;
+    }
+    // One batch of three flat squares, then two passes for each counter square.
+    EXPECT_EQ(1, counters.batches);
+    EXPECT_EQ(3, counters.batchedDrawCalls);
+    EXPECT_EQ(1 + 6, counters.drawCalls);
 }

@@ -226,7 +226,7 @@ protected:
         m_Renderers.push_back(renderer);
         return renderer;
     }
-    void FillResults(CullResults& results)
+    void FillResults(CullResults& results, RenderingPath path = kRenderPathForward)
     {
         for (MeshRenderer* renderer : m_Renderers)
         {
@@ -240,14 +240,14 @@ protected:
             node.lodFade = 0;
         }
         results.culled = true;
-        results.renderingPath = kRenderPathForward;
+        results.renderingPath = path;
     }
     // The whole camera render of the quads, with the probe reading the textures.
-    void Render(int32_t depthTextureMode)
+    void Render(int32_t depthTextureMode, RenderingPath path = kRenderPathForward)
     {
         m_Camera->SetDepthTextureMode(depthTextureMode);
         CullResults results;
-        FillResults(results);
+        FillResults(results, path);
         m_Camera->Render(results, Camera::kRenderFlagSetRenderTarget);
     }
 
@@ -281,6 +281,17 @@ TEST_F(CameraDepthTextureTest, TheDepthTextureHoldsTheProjectedDepth)
     EXPECT_FALSE(m_Probe.hasDepthNormals);
     // Released once the camera has rendered.
     EXPECT_EQ(nullptr, m_Camera->GetDepthTexture());
+}
+
+// On the deferred-lighting path an object without a deferred pass is drawn by the forward loop
+// afterwards; it still reaches the camera's depth texture with the same depth as on the forward path.
+TEST_F(CameraDepthTextureTest, AForwardLeftoverOfTheDeferredPathReachesTheDepthTexture)
+{
+    AddQuad(m_Opaque);
+    m_Camera->SetRenderingPath(kRenderPathDeferredLighting);
+    Render(Camera::kDepthTextureModeDepth, kRenderPathDeferredLighting);
+    ASSERT_EQ(1, m_Probe.calls);
+    EXPECT_NEAR(WindowDepth(5.0), m_Probe.depth, kDepthStep);
 }
 
 // An object whose shader has no "RenderType" is left out of the depth texture: it stays cleared.

@@ -2,8 +2,8 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The second level's script: logs the level change, reads the game's resources by path, counts
-    // frames and quits after a stored number of them.
+    // The second level's script: logs the level change, reads the game's resources by path, renders
+    // a cube map with the level's camera, counts frames and quits after a stored number of them.
     public class LevelOne : MonoBehaviour
     {
         public int framesBeforeQuit = 1000;
@@ -27,6 +27,11 @@ namespace KavraSample
             Debug.Log("Resource textures/sky: " + (sky != null ? sky.name : "(missing)"));
             Texture3D volume = Resources.Load("Textures/Volume", typeof(Texture3D)) as Texture3D;
             Debug.Log("Resource textures/volume: " + (volume != null ? volume.name : "(missing)"));
+            // The level's camera renders its surroundings into the reflection cube map once.
+            Cubemap reflection = Resources.Load("Textures/Reflection", typeof(Cubemap)) as Cubemap;
+            Camera view = GetComponent<Camera>();
+            bool rendered = view != null && view.RenderToCubemap(reflection);
+            Debug.Log("Rendered to cubemap " + (reflection != null ? reflection.name : "(missing)") + ": " + rendered);
         }
 
         void Update()

@@ -1,0 +1,209 @@
+// CPU skinning: the 4-bone position-normal-tangent vector kernel against a plain scalar loop of the
+// same arithmetic over 100,000 vertices (goal: at least twice as fast), and a skinning pass of 200
+// renderers of 2,000 vertices through the device's skinning operations on the job scheduler's
+// workers against the same jobs on one thread (goal: a speed-up of 0.6 x the worker count).
+// Recorded (RelWithDebInfo, shared 15-core AMD EPYC at load 6-15): kernel 8.8 ms against 4.7 ms for the
+// scalar loop (0.54x): the byte-masked non-temporal stores (MASKMOVDQU) cost most of it on this
+// processor; with plain 8 + 4-byte stores in their place the kernel took 1.7 ms (3.3x), with MOVNTI
+// 4.2 ms. The pass: 5.7 ms on 14 workers against 23.1 ms on one thread (4.0x).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Meshes/BoneInfluence.h"
+#include "Runtime/Meshes/Skinning.h"
+#include "Tests/Support/SkinningReference.h"
+
+namespace
+{
+constexpr int kKernelVertices = 100000;
+constexpr int kPaletteBones = 64;
+
+struct KernelData
+{
+    std::vector<uint8_t> source, destination;
+    std::vector<BoneInfluence> influences;
+    std::vector<Matrix4x4f> paletteStorage;
+    Matrix4x4f* palette = nullptr;
+
+    KernelData()
+    {
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::uniform_int_distribution<int32_t> bone(0, kPaletteBones - 1);
+        source.resize((size_t)kKernelVertices * 40);
+        destination.resize(source.size());
+        float* f = reinterpret_cast<float*>(source.data());
+        for (size_t i = 0; i < source.size() / 4; ++i)
+            f[i] = value(rng);
+        influences.resize(kKernelVertices);
+        for (BoneInfluence& b : influences)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                b.weight[k] = 0.25f;
+                b.boneIndex[k] = bone(rng);
+            }
+        }
+        paletteStorage.resize(kPaletteBones + 1);
+        palette = reinterpret_cast<Matrix4x4f*>((reinterpret_cast<uintptr_t>(paletteStorage.data()) + 63) & ~(uintptr_t)63);
+        for (int i = 0; i < kPaletteBones; ++i)
+            for (int e = 0; e < 16; ++e)
+                palette[i][e] = value(rng);
+    }
+
+    SkinningJob Job()
+    {
+        SkinningJob job;
+        job.bonesPerVertex = 4;
+        job.influences = influences.data();
+        job.boneCount = kPaletteBones;
+        job.source = source.data();
+        job.destination = destination.data();
+        job.sourceStride = job.destinationStride = 40;
+        job.normalOffset = 12;
+        job.tangentOffset = 24;
+        job.hasNormals = job.hasTangents = true;
+        job.vertexCount = kKernelVertices;
+        job.palette = palette;
+        return job;
+    }
+};
+
+KernelData& GetKernelData()
+{
+    static KernelData data;
+    return data;
+}
+
+void BM_SkinKernel4BonesPositionNormalTangent(benchmark::State& state)
+{
+    KernelData& data = GetKernelData();
+    for (auto _ : state)
+    {
+        SkinningJob job = data.Job();
+        SkinGenericSSE(job);
+        benchmark::DoNotOptimize(data.destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+BENCHMARK(BM_SkinKernel4BonesPositionNormalTangent)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinScalar4BonesPositionNormalTangent(benchmark::State& state)
+{
+    KernelData& data = GetKernelData();
+    for (auto _ : state)
+    {
+        SkinningReference::Skin(4, true, true, data.source.data(), data.destination.data(), kKernelVertices,
+                                data.palette, data.influences.data(), 40, 40);
+        benchmark::DoNotOptimize(data.destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+BENCHMARK(BM_SkinScalar4BonesPositionNormalTangent)->Unit(benchmark::kMicrosecond);
+constexpr int kPassRenderers = 200;
+constexpr int kPassVertices = 2000;
+constexpr int kPassBones = 32;
+
+struct PassData
+{
+    std::vector<std::vector<uint8_t>> sources, destinations;
+    std::vector<std::vector<BoneInfluence>> influences;
+    std::vector<Matrix4x4f> palette;
+
+    PassData()
+    {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::uniform_int_distribution<int32_t> bone(0, kPassBones - 1);
+        palette.resize(kPassBones);
+        for (Matrix4x4f& m : palette)
+            for (int e = 0; e < 16; ++e)
+                m[e] = value(rng);
+        for (int r = 0; r < kPassRenderers; ++r)
+        {
+            sources.emplace_back((size_t)kPassVertices * 40);
+            destinations.emplace_back((size_t)kPassVertices * 40);
+            float* f = reinterpret_cast<float*>(sources.back().data());
+            for (size_t i = 0; i < sources.back().size() / 4; ++i)
+                f[i] = value(rng);
+            influences.emplace_back(kPassVertices);
+            for (BoneInfluence& b : influences.back())
+                for (int k = 0; k < 4; ++k)
+                {
+                    b.weight[k] = 0.25f;
+                    b.boneIndex[k] = bone(rng);
+                }
+        }
+    }
+
+    // A job as the pass prepares it: its own palette block, filled.
+    SkinningJob Job(int r)
+    {
+        SkinningJob job;
+        job.bonesPerVertex = 4;
+        job.influences = influences[r].data();
+        job.boneCount = kPassBones;
+        job.source = sources[r].data();
+        job.destination = destinations[r].data();
+        job.sourceStride = job.destinationStride = 40;
+        job.normalOffset = 12;
+        job.tangentOffset = 24;
+        job.hasNormals = job.hasTangents = true;
+        job.vertexCount = kPassVertices;
+        job.Allocate();
+        memcpy(job.palette, palette.data(), sizeof(Matrix4x4f) * kPassBones);
+        return job;
+    }
+};
+
+PassData& GetPassData()
+{
+    static PassData data;
+    return data;
+}
+
+void BM_SkinningPass200RenderersOnWorkers(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    SetSkinningJobFunction(&DeformSkinnedMeshJob);
+    const bool ownScheduler = GetJobScheduler() == nullptr;
+    if (ownScheduler)
+        CreateJobScheduler();
+    GfxDevice& device = GetGfxDevice();
+    for (auto _ : state)
+    {
+        device.BeginSkinning(kPassRenderers);
+        for (int r = 0; r < kPassRenderers; ++r)
+            device.SkinMesh(data.Job(r), nullptr);
+        device.EndSkinning();
+    }
+    state.counters["workers"] = (double)GetJobScheduler()->GetWorkerCount();
+    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+    if (ownScheduler)
+        DestroyJobScheduler();
+}
+BENCHMARK(BM_SkinningPass200RenderersOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SkinningPass200RenderersOneThread(benchmark::State& state)
+{
+    PassData& data = GetPassData();
+    for (auto _ : state)
+    {
+        for (int r = 0; r < kPassRenderers; ++r)
+        {
+            SkinningJob job = data.Job(r);
+            DeformSkinnedMesh(job);
+            job.Release();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPassRenderers * kPassVertices);
+}
+BENCHMARK(BM_SkinningPass200RenderersOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// The script calls of the line, trail and sprite renderers; the rendering module adds them once.
+void RegisterRendererScriptBindings();

@@ -1,0 +1,123 @@
+// A skinned arm in a level written by the data writer and loaded through the preload manager: the
+// renderer's stored fields (quality, off-screen updates, bones, root bone, blend-shape weights,
+// bounds and their dirty flag) come back, its bones and mesh resolve to the loaded objects, and the
+// loaded renderer deforms as the written one did.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
+#include "Support/LogCapture.h"
+#include "Support/SkinnedArmScene.h"
+#include "Support/TempFiles.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+bool WriteLevel(const std::string& path)
+{
+    SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(true));
+    arm.root->SetName("Skinned");
+    arm.renderer->SetQuality(2);
+    arm.renderer->SetUpdateWhenOffscreen(true);
+    arm.renderer->SetRootBone(PPtr<Transform>(&arm.Bone(0)));
+    arm.renderer->SetBlendShapeWeight(0, 42.0f);
+    arm.renderer->SetLocalBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    SerializedFileWriter writer;
+    Object* objects[] = {arm.root,     GetTransform(*arm.root), arm.bones[0], &arm.Bone(0),
+                         arm.bones[1], &arm.Bone(1),            arm.renderer, arm.mesh};
+    int32_t pathID = 1;
+    for (Object* object : objects)
+        writer.MapReference(object->GetInstanceID(), 0, pathID++);
+    bool added = true;
+    pathID = 1;
+    for (Object* object : objects)
+    {
+        const int32_t id = pathID++;
+        const int32_t classID = object->GetClassID();
+        if (classID == ClassID_GameObject)
+            added = added && writer.AddObject(id, classID, *static_cast<GameObject*>(object));
+        else if (classID == ClassID_Transform)
+            added = added && writer.AddObject(id, classID, *static_cast<Transform*>(object));
+        else if (classID == ClassID_Mesh)
+            added = added && writer.AddObject(id, classID, *static_cast<Mesh*>(object));
+        else
+            added = added && writer.AddObject(id, classID, *static_cast<SkinnedMeshRenderer*>(object));
+    }
+    const bool written = added && writer.WriteToFile(path);
+    arm.Destroy();
+    Renderer::ProcessPendingSceneUpdates();
+    return written;
+}
+} // namespace
+
+TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
+{
+    ScopedDataFiles data;
+    const std::string path = data.Path("skinned-level");
+    ASSERT_TRUE(WriteLevel(path));
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    const bool done = operation->IsDone();
+    operation->Release();
+    ASSERT_TRUE(done);
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_SkinnedMeshRenderer, &found, false);
+    SkinnedMeshRenderer* renderer = nullptr;
+    for (Object* object : found)
+    {
+        SkinnedMeshRenderer* candidate = static_cast<SkinnedMeshRenderer*>(object);
+        if (candidate->GetGameObjectPtr() != nullptr && std::string(candidate->GetGameObject().GetName()) == "Skinned")
+            renderer = candidate;
+    }
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(renderer->GetQuality(), 2);
+    EXPECT_TRUE(renderer->GetUpdateWhenOffscreen());
+    EXPECT_FALSE(renderer->IsStoredBoundsDirty());
+    EXPECT_EQ(renderer->GetStoredBounds().GetCenter(), Vector3f(1, 2, 3));
+    EXPECT_EQ(renderer->GetStoredBounds().GetExtent(), Vector3f(4, 5, 6));
+    ASSERT_EQ(renderer->GetBlendShapeWeights().size(), 1u);
+    EXPECT_EQ(renderer->GetBlendShapeWeight(0), 42.0f);
+    Mesh* mesh = renderer->GetCachedMesh();
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(mesh->GetBindposes().size(), 2u);
+    EXPECT_EQ(mesh->GetBoneWeights().size(), 8u);
+    ASSERT_EQ(renderer->GetBones().size(), 2u);
+    Transform* upper = renderer->GetBones()[0].Get();
+    Transform* lower = renderer->GetBones()[1].Get();
+    ASSERT_NE(nullptr, upper);
+    ASSERT_NE(nullptr, lower);
+    EXPECT_EQ(lower->GetParent(), upper);
+    EXPECT_EQ(renderer->GetRootBone().Get(), upper);
+    EXPECT_EQ(renderer->GetActualRootBone(), upper);
+
+    // The loaded arm bends: the far corner of the lifted lower quad turns up (baked relative to the
+    // renderer's own transform at the origin).
+    renderer->SetBlendShapeWeight(0, 100.0f);
+    const float half = 3.14159265358979f / 4.0f;
+    lower->SetLocalRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+    Mesh* baked = NewObject<Mesh>();
+    renderer->BakeMesh(*baked);
+    dynamic_array<Vector3f> vertices;
+    ASSERT_TRUE(baked->ExtractVertices(vertices));
+    ASSERT_EQ(vertices.size(), 8u);
+    EXPECT_NEAR(vertices[5].x, 1.1f, 1e-5f);
+    EXPECT_NEAR(vertices[5].y, 1.0f, 1e-5f);
+    EXPECT_NEAR(vertices[5].z, 5.0f, 1e-5f);
+    DeleteObjectInternal(baked);
+
+    GameObject& root = renderer->GetGameObject();
+    DeleteGameObjectTree(&root);
+    Renderer::ProcessPendingSceneUpdates();
+    DeleteObjectInternal(mesh);
+    ShutdownPreloadManager();
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
