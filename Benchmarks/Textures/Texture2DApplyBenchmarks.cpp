@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchOpenGLDevice.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -23,8 +24,7 @@ constexpr int kSize = 2048;
 
 GfxDeviceGL* OpenGLDevice()
 {
-    static GfxDeviceGL* s_Device = CreateOpenGLDevice();
-    return s_Device;
+    return BenchOpenGLDevice();
 }
 
 // The OpenGL device as the engine's device for one benchmark, room for the texture in the memory

@@ -9,7 +9,7 @@ GlobalCallbacks& GetGlobalCallbacks()
 
 CallbackArray& GlobalCallbacks::GetList(int index)
 {
-    CallbackArray* lists[kListCount] = {&afterLevelLoad, &unused1, &afterLevelUnload, &unused3,
+    CallbackArray* lists[kListCount] = {&afterLevelLoad, &unused1, &afterLevelUnload, &afterUnusedAssetsUnload,
                                         &beforeLevelManagersCheck, &unused5, &afterEngineInit, &unused7};
     return *lists[index];
 }

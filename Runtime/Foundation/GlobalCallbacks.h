@@ -7,7 +7,7 @@ struct GlobalCallbacks
     CallbackArray afterLevelLoad;           // 0: level load complete, after the level-loaded message
     CallbackArray unused1;                  // 1: never invoked; the legacy animation parks a callback here
     CallbackArray afterLevelUnload;         // 2: after the previous level's objects are destroyed
-    CallbackArray unused3;                  // 3: never invoked
+    CallbackArray afterUnusedAssetsUnload;  // 3: after unused assets were unloaded
     CallbackArray beforeLevelManagersCheck; // 4: level managers about to be registered and checked
     CallbackArray unused5;                  // 5: never invoked
     CallbackArray afterEngineInit;          // 6: once, by the engine's graphics initialisation

@@ -407,6 +407,26 @@ int32_t GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexUpload
     return (int32_t)vertexCount;
 }
 
+void SpriteRenderData::TransformVertices(uint8_t* outVertices, uint16_t* outIndices, const Matrix4x4f* matrix,
+                                         ColorRGBA32 color, uint32_t indexBase) const
+{
+    uint8_t* out = outVertices;
+    for (uint32_t i = 0; i < vertexCount; ++i)
+    {
+        const SpriteVertex& sv = vertices[i];
+        Vector3f p(sv.x, sv.y, sv.z);
+        if (matrix != nullptr)
+            p = matrix->MultiplyPoint3(p);
+        std::memcpy(out, &p.x, 12);
+        std::memcpy(out + 12, &color, 4);
+        std::memcpy(out + 16, &sv.u, 4);
+        std::memcpy(out + 20, &sv.v, 4);
+        out += 24;
+    }
+    for (uint32_t i = 0; i < indexCount; ++i)
+        outIndices[i] = (uint16_t)(indices[i] + indexBase);
+}
+
 void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteRenderData* sprite, ColorRGBA32 color)
 {
     DynamicBatchState& d = s_Dynamic;
@@ -433,22 +453,8 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteRenderD
             return;
         }
     }
-    uint8_t* out = d.vertexWrite;
-    for (uint32_t i = 0; i < sprite->vertexCount; ++i)
-    {
-        const SpriteVertex& sv = sprite->vertices[i];
-        Vector3f p(sv.x, sv.y, sv.z);
-        if (matrix != nullptr)
-            p = matrix->MultiplyPoint3(p);
-        std::memcpy(out, &p.x, 12);
-        std::memcpy(out + 12, &color, 4);
-        std::memcpy(out + 16, &sv.u, 4);
-        std::memcpy(out + 20, &sv.v, 4);
-        out += 24;
-    }
-    for (uint32_t i = 0; i < sprite->indexCount; ++i)
-        d.indexWrite[i] = (uint16_t)(sprite->indices[i] + d.vertexCount);
-    d.vertexWrite = out;
+    sprite->TransformVertices(d.vertexWrite, d.indexWrite, matrix, color, d.vertexCount);
+    d.vertexWrite += (size_t)sprite->vertexCount * 24;
     d.indexWrite += sprite->indexCount;
     d.vertexCount += sprite->vertexCount;
     d.indexCount += sprite->indexCount;

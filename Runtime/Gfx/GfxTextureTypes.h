@@ -7,6 +7,9 @@
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 
+class ColorRGBA32;
+class Matrix4x4f;
+
 // What every device's render surface holds (the object behind SurfaceHandle).
 struct RenderSurfaceBase
 {
@@ -76,6 +79,11 @@ struct SpriteRenderData
     uint32_t vertexCount = 0;
     const uint16_t* indices = nullptr;
     uint32_t indexCount = 0;
+
+    // Writes the vertices as position (moved by matrix when given), colour bytes and uv, 24 bytes
+    // each, and the indices plus indexBase. The caller has checked the indices against the vertices.
+    void TransformVertices(uint8_t* outVertices, uint16_t* outIndices, const Matrix4x4f* matrix, ColorRGBA32 color,
+                           uint32_t indexBase = 0) const;
 };
 
 // The CPU decoder of block-compressed levels into RGBA32, installed by the texture layer (its

@@ -54,6 +54,8 @@ struct GraphicsCaps
     bool supportsTwoSidedStencil = false;
     bool supportsHalfFloatVertex = false;
     bool swapVertexColorRedBlue = false;
+    bool supportsInstancing = false;     // the OpenGL device has neither
+    bool supportsComputeShaders = false;
     bool disableSoftShadows = false;
     // Directional shadows are collected into a screen-space texture (the OpenGL device always does).
     bool collectsShadowsInScreenSpace = false;

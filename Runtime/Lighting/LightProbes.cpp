@@ -265,8 +265,5 @@ LightProbes* GetLightProbes()
     LightmapSettings* settings = GetLightmapSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    Object* probes = settings->GetLightProbes();
-    if (probes == nullptr || !Object::IsDerivedFromClassID(probes->GetClassID(), ClassID_LightProbes))
-        return nullptr;
-    return static_cast<LightProbes*>(probes);
+    return settings->GetLightProbes();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightSelection.h"
 #include "Runtime/Lighting/OcclusionArea.h"
 #include "Runtime/Lighting/OcclusionPortal.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Lighting/Scene.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/Halo.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
 #include "Runtime/Rendering/RenderLoopLighting.h"
 #include "Runtime/Rendering/SceneHooks.h"
@@ -103,6 +105,28 @@ void* PrepareCameraShadowCulling(Camera& camera, CullResults& results)
     return PrepareShadowCulling(camera, results);
 }
 
+// Lights reach the level's halo list through these.
+void* LevelHaloManager()
+{
+    return GetHaloManager();
+}
+
+int32_t AddLightHalo(void* manager)
+{
+    return static_cast<HaloManager*>(manager)->AddHalo();
+}
+
+void UpdateLightHalo(void* manager, int32_t handle, const Vector3f& position, const ColorRGBA32& color, float size,
+                     uint32_t layerMask)
+{
+    static_cast<HaloManager*>(manager)->UpdateHalo(handle, position, color, size, layerMask);
+}
+
+void RemoveLightHalo(void* manager, int32_t handle)
+{
+    static_cast<HaloManager*>(manager)->RemoveHalo(handle);
+}
+
 void SceneEndFrame()
 {
     if (Scene* scene = GetScenePtr())
@@ -146,6 +170,11 @@ void InstallLightingHooks()
     // Passes that fog with the scene's settings read the render settings' active mode.
     ShaderLang::SetSceneFogModeGetter(&GetActiveFogMode);
     InstallSkyboxHooks();
+    LightEffectManagers& effects = GetLightEffectManagers();
+    effects.getHaloManager = &LevelHaloManager;
+    effects.addHalo = &AddLightHalo;
+    effects.updateHalo = &UpdateLightHalo;
+    effects.removeHalo = &RemoveLightHalo;
 }
 
 void RegisterModule_Lighting()
@@ -165,6 +194,7 @@ void RegisterModule_Lighting()
     SetCoreClassCallbacks(ClassID_OcclusionArea, &OcclusionArea::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_OcclusionPortal, &OcclusionPortal::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_WindZone, &WindZone::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_Projector, &Projector::RegisterClass, &Projector::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Flare, &Flare::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LensFlare, &LensFlare::RegisterClass, &LensFlare::InitializeClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_FlareLayer, &FlareLayer::RegisterClass, nullptr, nullptr, nullptr);

@@ -402,6 +402,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     GetScreenManager().ApplyRequestedResolution();
     if (input != nullptr)
         input->InputEndFrame();
+    Call(steps.advanceFontUsageFrame);
     ++s_FrameCounter;
 
     // A text field that took the keyboard during this frame starts from clean input.

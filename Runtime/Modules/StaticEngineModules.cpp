@@ -16,6 +16,7 @@
 #include "Runtime/Player/WWWModule.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 namespace
@@ -45,6 +46,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Meshes();
     RegisterModule_Rendering();
     RegisterModule_Lighting();
+    RegisterModule_Text();
     RegisterModule_Physics();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).

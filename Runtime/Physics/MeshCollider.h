@@ -1,5 +1,6 @@
 #pragma once
-// A collision shape made from a mesh.
+// A collision shape made from a mesh. Meshes are not cooked into kit shapes yet: the collider keeps
+// its mesh reference and makes no shape.
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/Collider.h"
@@ -17,6 +18,9 @@ public:
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
     void SetSharedMesh(PPtr<Mesh> mesh) { m_Mesh = mesh; }
+
+    void Create(Rigidbody*) override {}
+    void ScaleChanged() override {}
 
 private:
     PPtr<Mesh> m_Mesh;

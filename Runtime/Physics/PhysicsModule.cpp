@@ -1,21 +1,23 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Player/PhysicsModuleInterface.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
 
 namespace
 {
 class PhysicsModule : public PhysicsModuleInterface
 {
 public:
-    // There is no physics scene yet whose shape would follow.
     void SetCapsuleHeight(Component& capsuleCollider, float height) override
     {
         static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
@@ -24,31 +26,37 @@ public:
 
 PhysicsModule* s_Module = nullptr;
 
-// Published while the collider classes are initialised, until the physics manager takes this over.
-void InitializePhysicsModuleInterface()
-{
-    if (s_Module == nullptr)
-        s_Module = KAVRA_NEW(PhysicsModule, kMemPhysics)();
-    SetPhysicsModuleInterface(s_Module);
-}
-
-void CleanupPhysicsModuleInterface()
-{
-    SetPhysicsModuleInterface(nullptr);
-    if (s_Module != nullptr)
-        KAVRA_DELETE(s_Module, kMemPhysics);
-}
-
 void RegisterPhysicsClasses()
 {
-    Object::RegisterClassCallbacks(ClassID_Collider, &Collider::RegisterClass, &InitializePhysicsModuleInterface,
-                                   nullptr, &CleanupPhysicsModuleInterface);
+    Object::RegisterClassCallbacks(ClassID_PhysicsManager, &PhysicsManager::RegisterClass,
+                                   &PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass);
+    Object::RegisterClassCallbacks(ClassID_PhysicMaterial, &PhysicMaterial::RegisterClass,
+                                   &PhysicMaterial::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_Rigidbody, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_Collider, &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
+                                   nullptr);
     Object::RegisterClassCallbacks(ClassID_MeshCollider, &MeshCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_BoxCollider, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_SphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_CapsuleCollider, &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
 }
+}
+
+void CreatePhysicsModuleInterface()
+{
+    if (s_Module == nullptr)
+        s_Module = KAVRA_NEW(PhysicsModule, kMemPhysics)();
+    SetPhysicsModuleInterface(s_Module);
+}
+
+void DestroyPhysicsModuleInterface()
+{
+    SetPhysicsModuleInterface(nullptr);
+    if (s_Module != nullptr)
+        KAVRA_DELETE(s_Module, kMemPhysics);
+    s_Module = nullptr;
 }
 
 void RegisterModule_Physics()

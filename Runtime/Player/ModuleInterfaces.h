@@ -89,6 +89,8 @@ struct PlayerFrameSteps
     // Writes the screenshot a script asked for (the loop hands the request over every frame).
     void (*writeScreenshot)(const std::string& path, int32_t superSize) = nullptr;
     Step* sceneEndFrame = nullptr;
+    // After the input's end-of-frame step: the frame number fonts mark used characters with.
+    Step* advanceFontUsageFrame = nullptr;
     Step* processGameServiceCallbacks = nullptr;
 
     // Empties every step.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/TimeHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -266,6 +267,9 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
     // Free temporary render textures are unused assets too.
     if (GetLevelLoadingHooks().releaseTemporaryRenderTextures != nullptr)
         GetLevelLoadingHooks().releaseTemporaryRenderTextures(0);
+    // Cached text meshes may hold fonts and materials that are about to go.
+    if (GetLevelLoadingHooks().flushTextMeshCache != nullptr)
+        GetLevelLoadingHooks().flushTextMeshCache();
     const int32_t objectsBefore = (int32_t)Object::GetLoadedObjectCount();
     report.objectsBefore = objectsBefore;
 
@@ -326,6 +330,8 @@ UnloadUnusedAssetsReport UnloadUnusedAssets(bool includeManagedReferences)
     const uint64_t deleted = GetAbsoluteTime();
     if (files != nullptr)
         files->UnloadUnusedStreams();
+    // Modules that keep scenes of their own rebuild them once nothing uses them.
+    GetGlobalCallbacks().afterUnusedAssetsUnload.Invoke();
     const uint64_t end = GetAbsoluteTime();
 
     report.objectsAfter = (int32_t)Object::GetLoadedObjectCount();

@@ -290,7 +290,7 @@ private:
                 m_Properties->ApplyCustomProperties(m_Device);
             m_Device.SetScaleParam(m_ScaleParam);
             ApplyObjectMatrix(draw.world, draw.transformType);
-            DrawSubMeshWithBuffer(*vbo, *mesh, m_Bindings, ClampSubMeshIndex(*mesh, draw.subsetIndex));
+            DrawVBOSubMesh(*vbo, *mesh, m_Bindings, ClampSubMeshIndex(*mesh, draw.subsetIndex));
         }
     }
 
@@ -314,11 +314,7 @@ private:
 
 int32_t ClampSubMeshIndex(const Mesh& mesh, int32_t subsetIndex)
 {
-    const uint32_t count = mesh.GetSubMeshCount();
-    if (count == 0)
-        return -1;
-    const uint32_t index = (uint32_t)subsetIndex;
-    return (int32_t)(index < count ? index : count - 1);
+    return ChooseDrawSubMesh(mesh, subsetIndex);
 }
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode)

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/Halo.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingFrameSteps.h"
@@ -84,6 +85,9 @@ void RegisterModule_Rendering()
     SetCoreClassCallbacks(ClassID_Pipeline, &Pipeline::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Renderer, &Renderer::RegisterClass, &Renderer::InitializeClass,
                           &Renderer::PostInitializeClass, &Renderer::CleanupClass);
+    SetCoreClassCallbacks(ClassID_Halo, &Halo::RegisterClass, &Halo::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_HaloLayer, &HaloLayer::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_HaloManager, &HaloManager::RegisterClass, nullptr, nullptr, nullptr);
     // GameObject.CreatePrimitive: the script layer lies below the meshes and renderers it needs.
     SetScriptCreatePrimitiveFunction(&CreatePrimitive);
     InstallLevelLightmapHooks();

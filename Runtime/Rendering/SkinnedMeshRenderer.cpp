@@ -767,7 +767,7 @@ void SkinnedMeshRenderer::Render(int32_t subsetIndex, const VertexChannelBinding
     GfxDevice& device = GetGfxDevice();
     ApplyCustomProperties(device);
     const uint32_t index = (uint32_t)subsetIndex < count ? (uint32_t)subsetIndex : count - 1;
-    DrawSubMeshWithBuffer(*m_VertexBuffer, *mesh, bindings, (int32_t)index);
+    DrawVBOSubMesh(*m_VertexBuffer, *mesh, bindings, (int32_t)index);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,29 @@
 #include "Runtime/Textures/LightmapSettings.h"
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(LightmapSettings)
+KAVRA_IMPLEMENT_SERIALIZE(LightProbeGroup)
+
+Object* LightProbesReference::Get() const
+{
+    if (m_InstanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(m_InstanceID);
+    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_LightProbes))
+        return nullptr;
+    return object;
+}
+
+// The Behaviour form: the player keeps nothing of the placed probes.
+template<class TransferFunction>
+void LightProbeGroup::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 template<class TransferFunction>
 void LightmapSettings::Transfer(TransferFunction& transfer)

@@ -5,9 +5,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/LevelGameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Texture2D.h"
+
+// The lighting layer's probe set, above this one: referenced by instance ID and class-tested here;
+// the typed pointer is formed where the class is complete.
+class LightProbes;
+
+// A reference to a LightProbes asset, stored as "PPtr<LightProbes>".
+class LightProbesReference
+{
+public:
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
+    // The live (or freshly loaded) object when it is a LightProbes; null otherwise.
+    Object* Get() const;
+
+    static const char* GetTypeString() { return "PPtr<LightProbes>"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(*this);
+    }
+
+private:
+    int32_t m_InstanceID = 0;
+};
 
 struct LightmapData
 {
@@ -61,20 +86,43 @@ public:
     const LightmapTextures* GetLightmapTextures() const { return m_TextureTable.data(); }
     int32_t GetLightmapTextureCount() const { return (int32_t)m_TextureTable.size(); }
 
-    // The level's light probe set (a LightProbes asset, of the lighting layer): loaded when not in
-    // memory, null for none.
-    Object* GetLightProbes() const { return m_LightProbes.Get(); }
-    void SetLightProbes(Object* probes) { m_LightProbes = probes; }
+    // The level's light probe set: loaded when not in memory, null for none or for an object of
+    // another class. A template so that only callers that see the LightProbes class form the pointer.
+    template<class T = LightProbes>
+    T* GetLightProbes() const
+    {
+        return static_cast<T*>(m_LightProbes.Get());
+    }
+    // Stores the object's instance ID, 0 for null.
+    void SetLightProbes(const Object* probes) { m_LightProbes.SetInstanceID(probes != nullptr ? probes->GetInstanceID() : 0); }
+    int32_t GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
+    void SetLightProbesInstanceID(int32_t instanceID) { m_LightProbes.SetInstanceID(instanceID); }
+    bool GetUseDualLightmapsInForwardSwitch() const { return m_UseDualLightmapsInForward; }
+    void SetUseDualLightmapsInForward(bool use) { m_UseDualLightmapsInForward = use; }
+    void SetBakedColorSpace(int32_t colorSpace) { m_BakedColorSpace = colorSpace; }
 
     void PostLoad(int32_t mode) override;
 
 private:
     std::vector<LightmapTextures> m_TextureTable;
-    PPtr<Object> m_LightProbes;
+    LightProbesReference m_LightProbes;
     std::vector<LightmapData> m_Lightmaps;
     int32_t m_LightmapsMode = 1;
     int32_t m_BakedColorSpace = 0;
     bool m_UseDualLightmapsInForward = false;
+};
+
+// A component that marks where probes were placed; the player keeps no data of it.
+class LightProbeGroup : public Behaviour
+{
+    KAVRA_DECLARE_OBJECT_CLASS(LightProbeGroup, Behaviour)
+    KAVRA_DECLARE_SERIALIZE(LightProbeGroup)
+
+public:
+    LightProbeGroup(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // The loaded level's, from its manager slot; null without one.

@@ -3,6 +3,7 @@
 // mesh (positions in world units around the pivot, texture coordinates, 16-bit triangle indices)
 // that sprite renderers draw without a mesh object.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
@@ -39,6 +40,39 @@ struct SpriteStoredRenderData
     }
 };
 
+class Sprite;
+
+// An immediate-draw renderer that draws a sprite for one frame; told (mode 0) when the sprite is
+// being destroyed, after which it must not touch the sprite again.
+class IntermediateSpriteUser
+{
+public:
+    enum { kSpriteDeleted = 0 };
+    IntermediateSpriteUser() = default;
+    IntermediateSpriteUser(const IntermediateSpriteUser&) = delete;
+    IntermediateSpriteUser& operator=(const IntermediateSpriteUser&) = delete;
+    virtual ~IntermediateSpriteUser() { Unlink(); }
+    virtual void OnSpriteNotify(int mode) = 0;
+
+    void Unlink();
+    bool IsLinked() const { return m_Sprite != nullptr; }
+
+private:
+    friend class Sprite;
+    Sprite* m_Sprite = nullptr;
+    IntermediateSpriteUser* m_Previous = nullptr;
+    IntermediateSpriteUser* m_Next = nullptr;
+};
+
+// Outline and, optionally, the triangulated mesh of the opaque pixels of rect of the texture (its
+// readable pixels), in world units around the pivot: points of paths, vertices and indices (reversed
+// tessellator order), and the outline's bounds in block pixels (the block is rect clipped to the
+// texture). Outputs are left untouched without a texture or pixels; a null output is skipped.
+void GenerateSpriteMesh(const Texture2D* texture, float pixelsToUnits, const Rectf& rect, const Vector2f& offset,
+                        float detail, int32_t alphaTolerance, bool holeDetection, uint32_t extrude, int32_t mode,
+                        std::vector<dynamic_array<Vector2f>>* outlinePaths, dynamic_array<SpriteVertex>* vertices,
+                        dynamic_array<uint16_t>* indices, Rectf* tightRect);
+
 class Sprite : public NamedObject
 {
     KAVRA_DECLARE_OBJECT_CLASS(Sprite, NamedObject)
@@ -63,12 +97,27 @@ public:
     // pivot offset; the texture's device size gives the texture coordinates.
     static void GenerateQuadMesh(SpriteStoredRenderData& data, const Rectf& rect, const Vector2f& offset,
                                  float pixelsToUnits, int textureWidth, int textureHeight);
-    // Rect, pivot (0..1 across the rectangle), scale and a quad mesh over the texture, whose device
-    // size (textureWidth x textureHeight) gives the texture coordinates.
+    // Rect, pivot (0..1 across the rectangle), scale and extrude over a texture (required); mesh type 1
+    // on a rectangle of at least 32 x 32 of a texture that keeps its pixels gets the mesh of the
+    // opaque pixels only, anything else the quad.
+    void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, uint32_t extrude,
+                    int32_t meshType);
+    // The quad form for writers whose texture is not loaded: its device size (textureWidth x
+    // textureHeight) gives the texture coordinates.
     void InitializeQuad(PPtr<Texture2D> texture, int textureWidth, int textureHeight, const Rectf& rect,
                         const Vector2f& pivot, float pixelsToUnits);
 
+    bool IsPacked() const { return (m_RD.settingsRaw & 1u) != 0; }
+    // Outlines of the opaque pixels in world units around the pivot, for 2D polygon colliders; an
+    // extrude below 0 uses the sprite's own.
+    void GenerateOutlinePaths(float detail, int32_t alphaTolerance, bool holeDetection,
+                              std::vector<dynamic_array<Vector2f>>& paths, int32_t extrude) const;
+
+    // Immediate-draw users are told when the sprite goes away.
+    void AddIntermediateUser(IntermediateSpriteUser& user);
+
     const Rectf& GetRect() const { return m_Rect; }
+    uint32_t GetExtrude() const { return m_Extrude; }
     const Vector2f& GetOffset() const { return m_Offset; }
     float GetPixelsToUnits() const { return m_PixelsToUnits; }
 
@@ -85,6 +134,11 @@ private:
     // Stored meshes are untrusted: one whose indices name missing vertices keeps no indices (draws
     // nothing); a pixels-to-units scale that is not positive becomes 100.
     void ValidateRenderData();
+    void WaitForDevice();
+    void SetRectAndPivot(PPtr<Texture2D> texture, const Rectf& rect, const Vector2f& pivot, float pixelsToUnits,
+                         uint32_t extrude);
+    friend class IntermediateSpriteUser;
+    IntermediateSpriteUser* m_Users = nullptr;
 
     Rectf m_Rect;
     Vector2f m_Offset{0.0f, 0.0f};

@@ -2,6 +2,7 @@
 
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TextureBlockCodec.h"
 
+void RegisterLightmapSettingsBindings();
+
 void RegisterModule_Textures()
 {
     SetCoreClassCallbacks(ClassID_Texture, &Texture::RegisterClass, nullptr, nullptr, nullptr);
@@ -25,6 +28,7 @@ void RegisterModule_Textures()
     SetCoreClassCallbacks(ClassID_RenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_Sprite, &Sprite::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_LightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_LightProbeGroup, &LightProbeGroup::RegisterClass, nullptr, nullptr, nullptr);
     // The quality level's texture settings land here.
     SetQualitySettingsTextureHooks([](int32_t limit) { Texture::SetAnisoLimit(limit); },
                                    [](int32_t limit, bool reload) { Texture::SetMasterTextureLimit(limit, reload); });
@@ -34,6 +38,11 @@ void RegisterModule_Textures()
     InstallImageDecodingHooks();
     InstallTextureDeviceHooks();
     InstallBuiltinTextureHooks();
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterLightmapSettingsBindings);
+    s_CallsAdded = true;
 }
 
 void InstallTextureDeviceHooks()

@@ -1,4 +1,4 @@
-// The LODGroup, SceneSettings, WindZone, OcclusionArea and OcclusionPortal fuzz targets' seeds
+// The LODGroup, SceneSettings, WindZone, OcclusionArea, OcclusionPortal, Projector and Halo fuzz targets' seeds
 // (written at build time by their seed programs) replayed through the targets' body, then cut and
 // damaged copies of them: each seed reads one object without an error; damaged files never crash
 // or read outside a block.
@@ -50,6 +50,8 @@ TEST(CullingComponentsFuzzCorpus, SeedsReadOneObjectEach)
     ReplaySeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
     ReplaySeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
     ReplaySeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
+    ReplaySeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
+    ReplaySeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
 }
 
 TEST(CullingComponentsFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
@@ -59,4 +61,6 @@ TEST(CullingComponentsFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
     ReplayDamagedSeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
     ReplayDamagedSeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
     ReplayDamagedSeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
+    ReplayDamagedSeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
+    ReplayDamagedSeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
 }

@@ -360,8 +360,7 @@ TEST(BuiltinResources, FoundByClassAndNameInTheFilesTheGeneratorWrites)
         {ClassID_Mesh, "cube.fbx", nullptr, false},
         {ClassID_Material, "Arial.ttf", "Font Material", false},
         {ClassID_Material, "Sprites-Default.mat", "Sprites-Default", false},
-        // Rows whose objects the engine cannot make yet: the font class.
-        {ClassID_Font, "Arial.ttf", nullptr, true},
+        {ClassID_Font, "Arial.ttf", "Arial", false},
     };
     for (const Case& c : cases)
     {

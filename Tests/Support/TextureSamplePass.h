@@ -9,12 +9,10 @@
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
-// Converted from its shader text, with its channels computed; null (and a failure) when the text
-// does not parse. The caller releases it.
-inline ShaderLang::Pass* NewTextureSamplePass(const char* property)
+// The first pass of a shader text, converted, with its channels computed; null (and a failure)
+// when the text does not parse. The caller releases it.
+inline ShaderLang::Pass* NewPassFromShaderText(const std::string& text)
 {
-    const std::string text =
-        std::string("Shader \"T\" { SubShader { Pass { Cull Off SetTexture [") + property + "] { combine texture } } } }";
     using namespace ShaderLang;
     ShaderErrors errors;
     ParsedShader* parsed = ParseShaderText(text.data(), text.size(), 0, errors);
@@ -26,4 +24,11 @@ inline ShaderLang::Pass* NewTextureSamplePass(const char* property)
     EXPECT_TRUE(pass->IsSupported(nullptr));
     pass->ComputeChannels(nullptr);
     return pass;
+}
+
+// A pass that shows the texture property as it is.
+inline ShaderLang::Pass* NewTextureSamplePass(const char* property)
+{
+    return NewPassFromShaderText(std::string("Shader \"T\" { SubShader { Pass { Cull Off SetTexture [") + property +
+                                 "] { combine texture } } } }");
 }

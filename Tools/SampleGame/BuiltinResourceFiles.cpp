@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <utility>
@@ -25,6 +26,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace
 {
@@ -411,8 +415,7 @@ struct StoredCharacterInfo
     }
 };
 
-// A dynamic font naming its family; its glyphs are rendered on demand into its texture. The file
-// carries no font face of its own: the family is found among the system's fonts.
+// A dynamic font carrying its font file; its glyphs are rendered on demand into its texture.
 struct StoredFont
 {
     std::string name;
@@ -471,6 +474,42 @@ struct StoredFont
         transfer.EndTransfer();
     }
 };
+
+// "Arial.ttf" ships Liberation Sans (metric-compatible with Arial) from the installed package, with
+// its ascent and line spacing at the font's 16 pixels.
+const char kBuiltinFontFile[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const int kBuiltinFontSize = 16;
+
+bool FillBuiltinFontData(StoredFont& font)
+{
+    std::ifstream in(kBuiltinFontFile, std::ios::binary);
+    if (!in)
+    {
+        fprintf(stderr, "built-in resources: could not read %s\n", kBuiltinFontFile);
+        return false;
+    }
+    font.fontData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool read = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.fontData.data()),
+                                   (FT_Long)font.fontData.size(), 0, &face) == 0;
+    if (read && FT_Set_Char_Size(face, 0, kBuiltinFontSize * 64, 72, 72) == 0)
+    {
+        font.ascent = (float)face->size->metrics.ascender / 64.0f;
+        font.lineSpacing = (float)face->size->metrics.height / 64.0f;
+    }
+    else
+        read = false;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    if (!read)
+        fprintf(stderr, "built-in resources: could not read the face of %s\n", kBuiltinFontFile);
+    font.fontSize = (float)kBuiltinFontSize;
+    return read;
+}
 
 bool WriteFile(const SerializedFileWriter& writer, const std::string& folder, const char* name)
 {
@@ -577,7 +616,9 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
     {
         StoredFont font;
         font.name = name;
-        font.fontNames = {name};
+        font.fontNames = {"Arial"};
+        if (!FillBuiltinFontData(font))
+            return false;
         // The font's texture lies in this file.
         const int32_t textureID = -1000000 - fontTextureFileID;
         writer.MapReference(textureID, 0, fontTextureFileID);
@@ -632,6 +673,7 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals", true, 65},
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", true, 66},
         {"Internal-Flare.shader", "Hidden/Internal-Flare", true, 102},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", true, 105},
     };
     return kFiles;
 }

@@ -1,8 +1,8 @@
-// LOD groups, wind zones, occlusion areas and portals and scene settings written by the data writer
-// and read back through the asset-file manager in the whole engine, in every byte order, with and
+// LOD groups, wind zones, occlusion areas and portals, scene settings, projectors and halos written
+// by the data writer and read back through the asset-file manager in the whole engine, in every byte order, with and
 // without type trees. Scene settings hand their stored data bytes to the occlusion kit (the
 // deterministic one of the lighting tests); a data size that the file cannot hold is refused before
-// anything is sized for it.
+// anything is sized for it. Projectors stored with the old orthographic field names read them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,5 +220,111 @@ TEST(CullingComponentFile, ADataSizeBeyondTheFileIsRefused)
         }
         GetScene().InitializeOcclusionDataIfDirty();
         SetOcclusionKit(nullptr);
+    }
+}
+
+namespace
+{
+// A projector as older data stored it: the orthographic fields under their former names.
+struct ProjectorWithOldNames
+{
+    Projector& source;
+    static const char* GetClassStringStatic() { return "Projector"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        source.Behaviour::Transfer(transfer);
+        transfer.SetVersion(2);
+        float nearPlane = source.GetNearClipPlane(), farPlane = source.GetFarClipPlane();
+        float fov = source.GetFieldOfView(), aspect = source.GetAspectRatio(), size = source.GetOrthographicSize();
+        bool orthographic = source.GetOrthographic();
+        PPtr<Material> material;
+        BitField ignore(source.GetIgnoreLayers());
+        transfer.Transfer(nearPlane, "m_NearClipPlane", 0x800);
+        transfer.Transfer(farPlane, "m_FarClipPlane", 0x800);
+        transfer.Transfer(fov, "m_FieldOfView", 0x800);
+        transfer.Transfer(aspect, "m_AspectRatio");
+        transfer.Transfer(orthographic, "m_IsOrthoGraphic");
+        transfer.Align();
+        transfer.Transfer(size, "m_OrthoGraphicSize");
+        transfer.Transfer(material, "m_Material", 0x800);
+        transfer.Transfer(ignore, "m_IgnoreLayers");
+    }
+    void TransferEntry(DirectWriter& transfer) { Transfer(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "Projector", this, 0);
+        Transfer(transfer);
+        transfer.EndTransfer();
+    }
+};
+} // namespace
+
+TEST(CullingComponentFile, ProjectorsAndHalosReadBackTheirFields)
+{
+    for (const Seed& seed : LightingSeeds::AllSeeds())
+    {
+        SCOPED_TRACE(seed.name);
+        ScopedDataFiles data;
+        LogCapture log(LogCapture::kQuietConsole);
+        const std::string projectorPath = data.Path(std::string("projector-") + seed.name);
+        ASSERT_TRUE(CullingComponentSeeds::WriteProjectorSeed(projectorPath, seed));
+        Projector* projector = ReadBack<Projector>(data, projectorPath);
+        ASSERT_NE(nullptr, projector);
+        EXPECT_EQ(0.5f + seed.variant, projector->GetNearClipPlane());
+        EXPECT_EQ(40.0f, projector->GetFarClipPlane());
+        EXPECT_EQ(35.0f, projector->GetFieldOfView());
+        EXPECT_EQ(1.5f, projector->GetAspectRatio());
+        EXPECT_EQ(seed.variant % 2 == 1, projector->GetOrthographic());
+        EXPECT_EQ(3.0f + seed.variant, projector->GetOrthographicSize());
+        EXPECT_EQ(0x10u << seed.variant, projector->GetIgnoreLayers());
+        // The material reference names an object the file does not hold.
+        EXPECT_NE(0, projector->GetMaterialID());
+        EXPECT_EQ(nullptr, projector->GetMaterial());
+
+        const std::string haloPath = data.Path(std::string("halo-") + seed.name);
+        ASSERT_TRUE(CullingComponentSeeds::WriteHaloSeed(haloPath, seed));
+        Halo* halo = ReadBack<Halo>(data, haloPath);
+        ASSERT_NE(nullptr, halo);
+        EXPECT_EQ(ColorRGBA32(10, (uint8_t)(20 + seed.variant), 30, 200), halo->GetColor());
+        EXPECT_EQ(2.5f + seed.variant, halo->GetSize());
+        EXPECT_EQ(0, halo->GetHaloHandle());
+        EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+        DeleteLoaded(data, projectorPath);
+        DeleteLoaded(data, haloPath);
+    }
+}
+
+TEST(CullingComponentFile, ProjectorsReadTheOldOrthographicNames)
+{
+    for (const Seed& seed : LightingSeeds::AllSeeds())
+    {
+        if (!seed.typeTrees)
+            continue; // renames apply to data read by type tree
+        SCOPED_TRACE(seed.name);
+        ScopedDataFiles data;
+        Projector source(kMemBaseObject, kCreateObjectDefault);
+        CullingComponentSeeds::ConfigureProjector(source, seed);
+        source.SetOrthographic(true);
+        source.SetOrthographicSize(7.5f);
+        // A depth range too small for the consistency check.
+        source.SetNearClipPlane(5.0f);
+        source.SetFarClipPlane(5.005f);
+        ProjectorWithOldNames old{source};
+        const std::string path = data.Path(std::string("old-projector-") + seed.name);
+        SerializedFileWriter writer(CullingComponentSeeds::Options(seed));
+        ASSERT_TRUE(writer.AddObject(1, ClassID_Projector, old) && writer.WriteToFile(path));
+        LogCapture log(LogCapture::kQuietConsole);
+        Projector* projector = ReadBack<Projector>(data, path);
+        ASSERT_NE(nullptr, projector);
+        EXPECT_TRUE(projector->GetOrthographic());
+        EXPECT_EQ(7.5f, projector->GetOrthographicSize());
+        // Loading keeps the stored range; the consistency check widens it.
+        EXPECT_EQ(5.005f, projector->GetFarClipPlane());
+        projector->CheckConsistency();
+        EXPECT_FLOAT_EQ(5.01f, projector->GetFarClipPlane());
+        EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+        DeleteLoaded(data, path);
     }
 }

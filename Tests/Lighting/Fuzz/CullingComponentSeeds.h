@@ -10,8 +10,10 @@
 #include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/OcclusionArea.h"
 #include "Runtime/Lighting/OcclusionPortal.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/WindZone.h"
+#include "Runtime/Rendering/Halo.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace CullingComponentSeeds
@@ -203,4 +205,42 @@ inline int WriteSeeds(const std::string& folder, SeedWriter writer)
         written += writer(folder + "/" + seed.name, seed) ? 1 : 0;
     return written;
 }
+// ---- projectors: an orthographic one on odd variants, with a material reference
+inline void ConfigureProjector(Projector& projector, const Seed& seed)
+{
+    projector.Reset();
+    projector.SetNearClipPlane(0.5f + seed.variant);
+    projector.SetFarClipPlane(40.0f);
+    projector.SetFieldOfView(35.0f);
+    projector.SetAspectRatio(1.5f);
+    projector.SetOrthographic(seed.variant % 2 == 1);
+    projector.SetOrthographicSize(3.0f + seed.variant);
+    projector.SetIgnoreLayers(0x10u << seed.variant);
+}
+
+inline bool WriteProjectorSeed(const std::string& path, const Seed& seed)
+{
+    Projector projector(kMemBaseObject, kCreateObjectDefault);
+    ConfigureProjector(projector, seed);
+    PPtr<Material> material;
+    material.SetInstanceID(kFirstReferenceID);
+    projector.SetMaterialReference(material);
+    return WriteOne(path, seed, ClassID_Projector, projector, 1);
+}
+
+// ---- halos
+inline void ConfigureHalo(Halo& halo, const Seed& seed)
+{
+    halo.Reset();
+    halo.SetColor(ColorRGBA32(10, (uint8_t)(20 + seed.variant), 30, 200));
+    halo.SetSize(2.5f + seed.variant);
+}
+
+inline bool WriteHaloSeed(const std::string& path, const Seed& seed)
+{
+    Halo halo(kMemBaseObject, kCreateObjectDefault);
+    ConfigureHalo(halo, seed);
+    return WriteOne(path, seed, ClassID_Halo, halo, 0);
+}
+
 } // namespace CullingComponentSeeds

@@ -1,6 +1,6 @@
 #pragma once
 // Opens arbitrary bytes as a serialized file held in memory and reads every object of one class
-// (LODGroup, SceneSettings, WindZone, OcclusionArea or OcclusionPortal) it lists through whichever
+// (LODGroup, SceneSettings, WindZone, OcclusionArea, OcclusionPortal, Projector or Halo) it lists through whichever
 // reader the file asks for, runs its consistency check and load, and then works what cameras,
 // culling and the wind's consumers ask of it. Nothing may crash, hang or read outside a block;
 // non-finite values only give non-finite results.
@@ -12,9 +12,11 @@
 #include "Runtime/Lighting/LODGroup.h"
 #include "Runtime/Lighting/OcclusionArea.h"
 #include "Runtime/Lighting/OcclusionPortal.h"
+#include "Runtime/Lighting/Projector.h"
 #include "Runtime/Lighting/SceneSettings.h"
 #include "Runtime/Lighting/WindZone.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Rendering/Halo.h"
 #include "Support/FuzzSerializedObjects.h"
 
 namespace CullingComponentsFuzz
@@ -38,6 +40,13 @@ inline void Initialize()
         OcclusionArea::RegisterClass();
     if (!Object::IsClassRegistered(ClassID_OcclusionPortal))
         OcclusionPortal::RegisterClass();
+    if (!Object::IsClassRegistered(ClassID_Projector))
+    {
+        Projector::RegisterClass();
+        Projector::InitializeClass();
+    }
+    if (!Object::IsClassRegistered(ClassID_Halo))
+        Halo::RegisterClass();
     Object::BuildClassBitSets();
 }
 
@@ -110,6 +119,30 @@ inline void Exercise(SceneSettings& settings, Outcome& outcome)
 {
     outcome.sum += settings.GetOcclusionData() != nullptr ? 1 : 0;
     outcome.sum += (double)settings.GetPVSObjectsArray().size() + (double)settings.GetPVSPortalsArray().size();
+}
+
+inline void Exercise(Projector& projector, Outcome& outcome)
+{
+    Matrix4x4f texture, distance, clip, culling;
+    projector.CalculateMatrices(texture, distance, clip, culling);
+    for (int i = 0; i < 16; ++i)
+        Add(outcome, texture[i] + distance[i] + clip[i] + culling[i]);
+    outcome.sum += projector.GetRegistrationQueue();
+    outcome.sum += projector.GetIgnoreLayers() & 1u;
+    outcome.sum += projector.GetMaterial() != nullptr ? 1 : 0;
+}
+
+inline void Exercise(Halo& halo, Outcome& outcome)
+{
+    // The stored size and colour as a halo entry, at a few depths.
+    HaloManager manager(kMemBaseObject, kCreateObjectDefault);
+    const int32_t handle = manager.AddHalo();
+    manager.UpdateHalo(handle, Vector3f(0, 0, 0), halo.GetColor(), halo.GetSize(), 1);
+    const HaloEntry& entry = manager.GetHalos()[0];
+    for (float z : {-1.0f, -10.0f, -1e30f})
+        outcome.sum += HaloFadeFactor(z, entry.size) * (double)entry.color.r;
+    manager.RemoveHalo(handle);
+    outcome.sum += (double)manager.GetHalos().size();
 }
 
 template<class T>

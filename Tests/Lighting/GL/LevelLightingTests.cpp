@@ -1,8 +1,10 @@
 // A level as the data writer stores it, loaded as the player loads a level (single mode, read on the
 // loading thread by the asset-file manager): its render settings become the level's (fog to the
 // device, the skybox the camera clears with), its lights join the light manager in the order they
-// woke, a light that draws a halo in a level without a halo manager keeps no halo, and the level's
-// camera draws its skybox on screen (llvmpipe) through the player's frame steps.
+// woke, a light that draws a halo in a level without a halo manager gets one of the manager made for
+// the level, and the level's
+// camera draws its skybox on screen (llvmpipe) through the player's frame steps. A level with a halo
+// manager draws its halo components' and lights' halos in the frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,13 +16,17 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Halo.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
@@ -186,7 +192,8 @@ TEST_F(LevelLighting, ALoadedLevelBringsItsRenderSettingsLightsAndSkybox)
     ASSERT_NE(nullptr, skybox);
     EXPECT_EQ(6, skybox->GetPassCount());
 
-    // Both lights woke into the manager; the lamp's halo has no manager in this level.
+    // Both lights woke into the manager; the lamp's halo went to the halo manager the player made
+    // for the level, which stores none.
     std::vector<std::string> names;
     Light* lamp = nullptr;
     for (Light& light : GetLightManager())
@@ -198,7 +205,9 @@ TEST_F(LevelLighting, ALoadedLevelBringsItsRenderSettingsLightsAndSkybox)
     ASSERT_EQ(2u, names.size());
     ASSERT_NE(nullptr, lamp);
     EXPECT_TRUE(lamp->GetDrawHalo());
-    EXPECT_EQ(0, lamp->GetHaloHandle());
+    EXPECT_EQ(1, lamp->GetHaloHandle());
+    ASSERT_NE(nullptr, GetHaloManager());
+    EXPECT_FALSE(GetHaloManager()->IsPersistent());
     EXPECT_EQ(4.0f, lamp->GetRange());
     EXPECT_EQ(kKeywordPoint, lamp->GetLightKeyword());
 
@@ -210,4 +219,141 @@ TEST_F(LevelLighting, ALoadedLevelBringsItsRenderSettingsLightsAndSkybox)
     steps.renderCameras();
     EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 255, 0, 0, 255));
     EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight - 3), 255, 0, 0, 255));
+}
+
+namespace
+{
+// The level's halo manager and render settings, a halo component straight before the viewer and a
+// lamp that draws a halo, to the left of it.
+constexpr int32_t kHaloManagerPathID = 2, kGlowPathID = 20, kHaloLampPathID = 23, kHaloViewerPathID = 26;
+
+// The vertex colour, unblended, under the name the halo manager looks for.
+const char kVertexColorHaloText[] =
+    "Shader \"Hidden/Internal-Halo\" { SubShader { Pass { Cull Off ZWrite Off ZTest Always Lighting Off "
+    "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
+    "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n#ifdef VERTEX\nvoid main() { gl_Position = "
+    "gl_ModelViewProjectionMatrix * gl_Vertex; gl_FrontColor = gl_Color; }\n#endif\n#ifdef FRAGMENT\nvoid main() "
+    "{ gl_FragColor = gl_Color; }\n#endif\n\" } } } } }";
+} // namespace
+
+TEST_F(LevelLighting, ALevelsHaloManagerDrawsItsHalosAndLightHalosInTheFrame)
+{
+    {
+        SerializedFileWriter writer;
+        HaloManager* manager = NewObject<HaloManager>();
+        std::vector<Written> made;
+        Halo* halo = NewObject<Halo>();
+        halo->Reset();
+        halo->SetColor(ColorRGBA32(0, 200, 0, 255));
+        halo->SetSize(1.0f);
+        Add(made, "Glow", halo, kGlowPathID);
+        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(0, 0, 8));
+        Light* lamp = NewObject<Light>();
+        lamp->Reset();
+        lamp->SetRange(4.0f);
+        lamp->SetDrawHalo(true);
+        Add(made, "Lamp", lamp, kHaloLampPathID);
+        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(-8, 0, 10));
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        Add(made, "Viewer", camera, kHaloViewerPathID);
+        RenderSettings* settings = NewObject<RenderSettings>();
+        settings->Reset();
+        bool added = writer.AddObject(kHaloManagerPathID, ClassID_HaloManager, *manager) &&
+                     writer.AddObject(kSettingsPathID, ClassID_RenderSettings, *settings);
+        for (const Written& w : made)
+        {
+            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
+            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
+            writer.MapReference(w.component->GetInstanceID(), 0, w.pathID + 2);
+        }
+        for (const Written& w : made)
+        {
+            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject) &&
+                    writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject)) &&
+                    writer.AddObject(w.pathID + 2, w.component->GetClassID(), *w.component);
+        }
+        m_Path = m_Folder.Path("halo-level");
+        const bool written = added && writer.WriteToFile(m_Path);
+        for (const Written& w : made)
+            DeleteGameObjectTree(w.gameObject);
+        DeleteObjectInternal(manager);
+        DeleteObjectInternal(settings);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(written);
+    }
+    // The halo shader is found by name, as the player's name map lists the built-in shaders.
+    Material* holder = Material::CreateMaterialFromShaderText(kVertexColorHaloText, 0);
+    ASSERT_NE(nullptr, holder);
+    Shader* haloShader = holder->GetShader();
+    DeleteObjectInternal(holder);
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ScriptMapper* madeMapper = nullptr;
+    if (mapper == nullptr)
+    {
+        mapper = madeMapper = NewObject<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    }
+    mapper->AddShaderByOwnName(*haloShader);
+    if (Material* stale = GetHaloMaterial())
+        DeleteObjectInternal(stale);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(m_Path, std::string(), 4, kLoadLevelSingle, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    const bool done = operation->IsDone() && operation->Succeeded();
+    operation->Release();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+
+    HaloManager* manager = GetHaloManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_TRUE(manager->IsPersistent());
+    dynamic_array<Object*> found;
+    Object::FindObjectsOfType(ClassID_Halo, &found, false);
+    ASSERT_EQ(1u, found.size());
+    Halo* halo = static_cast<Halo*>(found[0]);
+    EXPECT_EQ(ColorRGBA32(0, 200, 0, 255), halo->GetColor());
+    EXPECT_EQ(1.0f, halo->GetSize());
+    found.clear();
+    Object::FindObjectsOfType(ClassID_Light, &found, false);
+    ASSERT_EQ(1u, found.size());
+    Light* lamp = static_cast<Light*>(found[0]);
+    EXPECT_TRUE(lamp->GetDrawHalo());
+    EXPECT_TRUE(lamp->GetEnabled());
+    ASSERT_NE(nullptr, lamp->GetGameObjectPtr());
+    EXPECT_TRUE(lamp->GetGameObject().IsActive());
+    int lights = 0;
+    for (Light& light : GetLightManager())
+        lights += &light == lamp ? 1 : 0;
+    EXPECT_EQ(1, lights);
+    // Both took an entry of the level's list.
+    EXPECT_NE(0, halo->GetHaloHandle());
+    EXPECT_NE(0, lamp->GetHaloHandle());
+    EXPECT_NE(halo->GetHaloHandle(), lamp->GetHaloHandle());
+    ASSERT_EQ(2u, manager->GetHalos().size());
+
+    // The player's frame: the halo component's glow at the centre (eight radii away: full colour),
+    // the lamp's to the left of it (radius: half its range; colour: half strength), nothing between.
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    steps.beginFrameVisibility();
+    steps.renderManagerEndFrameUpdate();
+    steps.renderOffscreenCameras();
+    steps.renderCameras();
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 0, 200, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 - 10, kHeight / 2), 0, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(10, kHeight / 2), 128, 128, 128, 128));
+    ASSERT_NE(nullptr, GetHaloMaterial());
+    EXPECT_EQ(haloShader, GetHaloMaterial()->GetShader());
+
+    DeleteObjectInternal(GetHaloMaterial());
+    DeleteObjectInternal(haloShader);
+    if (madeMapper != nullptr)
+    {
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        DeleteObjectInternal(madeMapper);
+    }
 }

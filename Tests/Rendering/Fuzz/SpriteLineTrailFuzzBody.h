@@ -1,7 +1,8 @@
 #pragma once
 // Opens arbitrary bytes as a serialized file held in memory and reads every Sprite, SpriteRenderer,
 // LineRenderer and TrailRenderer it lists through whichever reader the file asks for, loads each and
-// works it: the sprite's mesh batched on the null device, the line's and the trail's ribbons built
+// works it: the sprite's mesh batched and drawn at once (tinted) on the null device, its outline
+// traced when its texture is loaded, the line's and the trail's ribbons built
 // from what was stored, their bounds and per-frame updates. Nothing may crash, hang or read outside
 // a block.
 #include <cmath>
@@ -9,8 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Rendering/ImmediateDraws.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/SpriteRenderer.h"
 #include "Runtime/Rendering/TrailRenderer.h"
@@ -75,6 +79,18 @@ inline void Exercise(Sprite& sprite, Outcome& outcome)
         device.DynamicBatchSprite(nullptr, &data, ColorRGBA32(255, 255, 255, 255));
         device.EndDynamicBatching(0);
     }
+    // The immediate draw writes the stored vertices and indices into the dynamic buffer as they are.
+    DrawSpriteRaw(bindings, sprite, ColorRGBAf(1.5f, 0.5f, -1.0f, (float)(outcome.indices & 1)));
+    const DynamicVBO& vbo = device.GetDynamicVBO();
+    if (vbo.HasDrawableChunk())
+    {
+        const uint16_t* indices = vbo.GetIndexMemory();
+        for (uint32_t i = 0; i < vbo.GetIndexCount(); ++i)
+            outcome.sum += indices[i] < vbo.GetVertexCount() ? 0.0 : 1.0;
+    }
+    std::vector<dynamic_array<Vector2f>> paths;
+    sprite.GenerateOutlinePaths(0.5f, 0, true, paths, -1);
+    outcome.sum += (double)paths.size();
 }
 
 // The ribbon the renderer would draw, built into memory of its own.

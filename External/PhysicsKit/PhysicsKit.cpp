@@ -1,0 +1,1970 @@
+#include "PhysicsKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+namespace
+{
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+btVector3 ToBt(const NxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+NxVec3 FromBt(const btVector3& v)
+{
+    return NxVec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const NxQuat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+NxQuat FromBt(const btQuaternion& q)
+{
+    return NxQuat(q.x(), q.y(), q.z(), q.w());
+}
+btTransform ToBt(const NxPose& p)
+{
+    btQuaternion q = ToBt(p.q);
+    if (q.length2() < 1e-12f)
+        q = btQuaternion::getIdentity();
+    else
+        q.normalize();
+    return btTransform(q, ToBt(p.t));
+}
+// Shape pairs are stored once, in address order.
+std::pair<const NxShape*, const NxShape*> PairKey(const NxShape& a, const NxShape& b)
+{
+    return &a < &b ? std::make_pair(&a, &b) : std::make_pair(&b, &a);
+}
+
+NxPose FromBt(const btTransform& t)
+{
+    NxPose pose;
+    pose.q = FromBt(t.getRotation());
+    pose.t = FromBt(t.getOrigin());
+    return pose;
+}
+
+// A collision object's owner: the actor (its compound of solid shapes) or one trigger shape.
+enum ObjectKind
+{
+    kActorObject = 0,
+    kTriggerObject = 1,
+};
+
+bool IsTrigger(const NxShape& shape)
+{
+    return (shape.getFlags() & NX_TRIGGER_ENABLE) != 0;
+}
+
+} // namespace
+
+struct NxShapeInternals
+{
+    std::unique_ptr<btCollisionShape> geometry;
+    std::unique_ptr<btCollisionObject> triggerObject;
+    bool triggerInWorld = false;
+};
+
+struct NxActorInternals
+{
+    btCompoundShape compound{true, 0};
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCollisionObject> staticObject;
+    bool inWorld = false;
+
+    btCollisionObject* Object() { return body ? static_cast<btCollisionObject*>(body.get()) : staticObject.get(); }
+};
+
+class KitFilter : public btOverlapFilterCallback
+{
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
+struct NxSceneInternals
+{
+    explicit NxSceneInternals(NxScene& owner) : scene(owner)
+    {
+        world.setGravity(btVector3(0, 0, 0));
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+    ~NxSceneInternals() { world.getPairCache()->setOverlapFilterCallback(nullptr); }
+
+    // Solid shapes of a collision object's owner, or its one trigger shape.
+    void OwnerShapes(const btCollisionObject& object, std::vector<const NxShape*>& shapes, const NxActor*& actor) const
+    {
+        shapes.clear();
+        if (object.getUserIndex() == kTriggerObject)
+        {
+            const NxShape* shape = static_cast<const NxShape*>(object.getUserPointer());
+            shapes.push_back(shape);
+            actor = &shape->getActor();
+            return;
+        }
+        actor = static_cast<const NxActor*>(object.getUserPointer());
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+            if (!IsTrigger(*actor->getShapes()[i]))
+                shapes.push_back(actor->getShapes()[i]);
+    }
+
+    bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b) const
+    {
+        if (a.getUserIndex() == kTriggerObject && b.getUserIndex() == kTriggerObject)
+            return false;
+        std::vector<const NxShape*> shapesA, shapesB;
+        const NxActor* actorA = nullptr;
+        const NxActor* actorB = nullptr;
+        OwnerShapes(a, shapesA, actorA);
+        OwnerShapes(b, shapesB, actorB);
+        if (actorA == actorB)
+            return false;
+        // Triggers notice bodies (kinematic ones too), not other static shapes.
+        if ((a.getUserIndex() == kTriggerObject || b.getUserIndex() == kTriggerObject) && !actorA->isDynamic() &&
+            !actorB->isDynamic())
+            return false;
+        const bool movingA = actorA->isDynamic() && !actorA->readBodyFlag(NX_BF_KINEMATIC);
+        const bool movingB = actorB->isDynamic() && !actorB->readBodyFlag(NX_BF_KINEMATIC);
+        if (!movingA && !movingB && a.getUserIndex() != kTriggerObject && b.getUserIndex() != kTriggerObject)
+            return false;
+        for (const NxShape* shapeA : shapesA)
+            for (const NxShape* shapeB : shapesB)
+                if (scene.ShouldCollide(*shapeA, *shapeB))
+                    return true;
+        return false;
+    }
+
+    NxScene& scene;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    KitFilter filter;
+    std::map<std::pair<const NxShape*, const NxShape*>, uint32_t> shapePairFlags;
+
+    // The previous step's overlapping (trigger, other) shapes and touching actor pairs.
+    std::map<std::pair<NxShape*, NxShape*>, int> triggerPairs;
+    std::map<std::pair<NxActor*, NxActor*>, NxContactPair> contactPairs;
+    struct TriggerEvent
+    {
+        NxShape* trigger;
+        NxShape* other;
+        uint32_t status;
+    };
+    struct ContactEvent
+    {
+        NxContactPair pair;
+        uint32_t events;
+    };
+    std::vector<TriggerEvent> pendingTriggers;
+    std::vector<ContactEvent> pendingContacts;
+};
+
+bool KitFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
+{
+    const btCollisionObject* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const btCollisionObject* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (a == nullptr || b == nullptr)
+        return false;
+    const NxActor* owner = a->getUserIndex() == kTriggerObject
+                               ? &static_cast<const NxShape*>(a->getUserPointer())->getActor()
+                               : static_cast<const NxActor*>(a->getUserPointer());
+    return const_cast<NxScene&>(owner->getScene()).Internals().PairAllowed(*a, *b);
+}
+
+namespace
+{
+// Friction and restitution of each new contact point from the two shapes' materials.
+bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                      const btCollisionObjectWrapper* wrap1, int, int)
+{
+    const NxShape* shape0 = static_cast<const NxShape*>(wrap0->getCollisionShape()->getUserPointer());
+    const NxShape* shape1 = static_cast<const NxShape*>(wrap1->getCollisionShape()->getUserPointer());
+    if (shape0 == nullptr || shape1 == nullptr)
+        return false;
+    const NxScene& scene = shape0->getActor().getScene();
+    const NxMaterial* material0 = scene.getMaterialFromIndex(shape0->getMaterial());
+    const NxMaterial* material1 = scene.getMaterialFromIndex(shape1->getMaterial());
+    if (material0 == nullptr)
+        material0 = scene.getMaterialFromIndex(0);
+    if (material1 == nullptr)
+        material1 = scene.getMaterialFromIndex(0);
+    if (material0 == nullptr || material1 == nullptr)
+        return false;
+    const NxMaterialDesc& m0 = material0->getDesc();
+    const NxMaterialDesc& m1 = material1->getDesc();
+    float friction = NxCombine(m0.dynamicFriction, m1.dynamicFriction, m0.frictionCombineMode, m1.frictionCombineMode);
+    if (((m0.flags | m1.flags) & NX_MF_DISABLE_FRICTION) != 0)
+        friction = 0.0f;
+    point.m_combinedFriction = std::max(0.0f, friction);
+    point.m_combinedRestitution = std::clamp(
+        NxCombine(m0.restitution, m1.restitution, m0.restitutionCombineMode, m1.restitutionCombineMode), 0.0f, 1.0f);
+    return true;
+}
+
+struct ContactCallbackInstaller
+{
+    ContactCallbackInstaller() { gContactAddedCallback = &CombineMaterials; }
+};
+} // namespace
+
+bool NxVec3::IsFinite() const
+{
+    return Finite(x) && Finite(y) && Finite(z);
+}
+
+bool NxQuat::IsFinite() const
+{
+    return Finite(x) && Finite(y) && Finite(z) && Finite(w);
+}
+
+float NxCombine(float a, float b, int modeA, int modeB)
+{
+    switch (std::max(modeA, modeB))
+    {
+        case NX_CM_MIN:
+            return std::min(a, b);
+        case NX_CM_MULTIPLY:
+            return a * b;
+        case NX_CM_MAX:
+            return std::max(a, b);
+        default:
+            return (a + b) * 0.5f;
+    }
+}
+
+bool NxMaterialDesc::isValid() const
+{
+    if (!Finite(dynamicFriction) || !Finite(staticFriction) || !Finite(restitution) || !Finite(dynamicFrictionV) ||
+        !Finite(staticFrictionV) || !dirOfAnisotropy.IsFinite())
+        return false;
+    if (dynamicFriction < 0.0f || staticFriction < 0.0f || restitution < 0.0f || restitution > 1.0f)
+        return false;
+    if (frictionCombineMode < NX_CM_AVERAGE || frictionCombineMode > NX_CM_MAX || restitutionCombineMode < NX_CM_AVERAGE ||
+        restitutionCombineMode > NX_CM_MAX)
+        return false;
+    return true;
+}
+
+bool NxShapeDesc::isValid() const
+{
+    if (!localPose.IsFinite() || !Finite(density) || !Finite(mass) || !Finite(skinWidth))
+        return false;
+    if (group >= 32)
+        return false;
+    switch (type)
+    {
+        case NX_SHAPE_BOX:
+            return dimensions.IsFinite() && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
+        case NX_SHAPE_SPHERE:
+            return Finite(radius) && radius > 0.0f;
+        case NX_SHAPE_CAPSULE:
+            return Finite(radius) && Finite(height) && radius > 0.0f && height >= 0.0f;
+    }
+    return false;
+}
+
+bool NxBodyDesc::isValid() const
+{
+    if (!massLocalPose.IsFinite() || !massSpaceInertia.IsFinite() || !linearVelocity.IsFinite() ||
+        !angularVelocity.IsFinite())
+        return false;
+    if (!Finite(mass) || mass < 0.0f || !Finite(wakeUpCounter) || wakeUpCounter < 0.0f)
+        return false;
+    if (!Finite(linearDamping) || !Finite(angularDamping) || linearDamping < 0.0f || angularDamping < 0.0f)
+        return false;
+    if (massSpaceInertia.x < 0.0f || massSpaceInertia.y < 0.0f || massSpaceInertia.z < 0.0f)
+        return false;
+    if (solverIterationCount < 1 || solverIterationCount > 255)
+        return false;
+    return true;
+}
+
+bool NxActorDesc::isValid() const
+{
+    if (!globalPose.IsFinite() || !Finite(density) || density < 0.0f)
+        return false;
+    for (const NxShapeDesc* shape : shapes)
+        if (shape == nullptr || !shape->isValid())
+            return false;
+    if (body != nullptr)
+    {
+        if (!body->isValid())
+            return false;
+        // A body needs a mass: given, or from shapes with a density.
+        const bool massGiven = body->mass > 0.0f;
+        if (!massGiven && (density <= 0.0f || shapes.empty()))
+            return false;
+    }
+    else if (shapes.empty())
+        return false;
+    return true;
+}
+
+// ---- Shapes ----
+
+NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
+    : userData(desc.userData), m_Actor(&actor), m_Desc(desc), m_Internals(new NxShapeInternals)
+{
+    RebuildGeometry();
+}
+
+NxShape::~NxShape()
+{
+    m_Actor->getScene().ForgetShape(*this);
+    if (m_Internals->triggerInWorld)
+        m_Actor->getScene().Internals().world.removeCollisionObject(m_Internals->triggerObject.get());
+    auto& pairs = m_Actor->getScene().Internals().shapePairFlags;
+    for (auto it = pairs.begin(); it != pairs.end();)
+        it = (it->first.first == this || it->first.second == this) ? pairs.erase(it) : std::next(it);
+}
+
+void NxShape::RebuildGeometry()
+{
+    switch (m_Desc.type)
+    {
+        case NX_SHAPE_BOX:
+        {
+            const btVector3 half = ToBt(m_Desc.dimensions);
+            btBoxShape* box = new btBoxShape(half);
+            // Bullet keeps its margin inside the box: thin boxes need a thinner one.
+            box->setMargin(std::min(0.04f, 0.5f * std::max(1e-4f, std::min({half.x(), half.y(), half.z()}))));
+            m_Internals->geometry.reset(box);
+            break;
+        }
+        case NX_SHAPE_SPHERE:
+            m_Internals->geometry.reset(new btSphereShape(m_Desc.radius));
+            break;
+        case NX_SHAPE_CAPSULE:
+            m_Internals->geometry.reset(new btCapsuleShape(m_Desc.radius, m_Desc.height));
+            break;
+    }
+    m_Internals->geometry->setUserPointer(this);
+}
+
+void NxShape::setLocalPose(const NxPose& pose)
+{
+    if (!pose.IsFinite())
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxShape::setLocalPose: pose is not finite");
+        return;
+    }
+    m_Desc.localPose = pose;
+    m_Actor->RebuildCollision();
+}
+
+NxPose NxShape::getGlobalPose() const
+{
+    return FromBt(ToBt(m_Actor->getGlobalPose()) * ToBt(m_Desc.localPose));
+}
+
+void NxShape::setGlobalPose(const NxPose& pose)
+{
+    if (!pose.IsFinite())
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxShape::setGlobalPose: pose is not finite");
+        return;
+    }
+    m_Actor->setGlobalPose(FromBt(ToBt(pose) * ToBt(m_Desc.localPose).inverse()));
+}
+
+void NxShape::setGroup(uint16_t group)
+{
+    if (group >= 32)
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxShape::setGroup: group must be below 32");
+        return;
+    }
+    m_Desc.group = group;
+    m_Actor->RebuildCollision();
+}
+
+void NxShape::setFlag(uint32_t flag, bool value)
+{
+    const uint32_t before = m_Desc.shapeFlags;
+    m_Desc.shapeFlags = value ? (before | flag) : (before & ~flag);
+    if (((before ^ m_Desc.shapeFlags) & NX_TRIGGER_ENABLE) != 0)
+        m_Actor->RebuildCollision();
+}
+
+void NxShape::setDimensions(const NxVec3& halfExtents)
+{
+    if (!halfExtents.IsFinite() || halfExtents.x < 0.0f || halfExtents.y < 0.0f || halfExtents.z < 0.0f)
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxBoxShape::setDimensions: invalid extents");
+        return;
+    }
+    m_Desc.dimensions = halfExtents;
+    RebuildGeometry();
+    m_Actor->RebuildCollision();
+}
+
+void NxShape::setRadius(float radius)
+{
+    if (!Finite(radius) || radius <= 0.0f)
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxShape::setRadius: invalid radius");
+        return;
+    }
+    m_Desc.radius = radius;
+    RebuildGeometry();
+    m_Actor->RebuildCollision();
+}
+
+void NxShape::setHeight(float height)
+{
+    if (!Finite(height) || height < 0.0f)
+    {
+        m_Actor->getScene().ReportError(NXE_INVALID_PARAMETER, "NxCapsuleShape::setHeight: invalid height");
+        return;
+    }
+    m_Desc.height = height;
+    RebuildGeometry();
+    m_Actor->RebuildCollision();
+}
+
+void NxShape::getWorldBounds(NxVec3& minimum, NxVec3& maximum) const
+{
+    btVector3 lo, hi;
+    const btTransform pose = ToBt(getGlobalPose());
+    m_Internals->geometry->getAabb(pose, lo, hi);
+    minimum = FromBt(lo);
+    maximum = FromBt(hi);
+}
+
+bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDistance, NxRaycastHit& hit) const
+{
+    if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance) || maxDistance < 0.0f)
+        return false;
+    btVector3 dir = ToBt(direction);
+    if (dir.length2() < 1e-12f)
+        return false;
+    dir.normalize();
+    // Bullet's ray loses precision on huge lengths: clip the ray to the shape's neighbourhood.
+    NxVec3 lo, hi;
+    getWorldBounds(lo, hi);
+    const btVector3 centre = (ToBt(lo) + ToBt(hi)) * 0.5f;
+    const float reach = (ToBt(hi) - ToBt(lo)).length() + (centre - ToBt(origin)).length() + 1.0f;
+    const float length = std::min(maxDistance, reach);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = from + dir * length;
+    btCollisionObject object;
+    object.setCollisionShape(m_Internals->geometry.get());
+    object.setWorldTransform(ToBt(getGlobalPose()));
+    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), &object,
+                                    m_Internals->geometry.get(), object.getWorldTransform(), result);
+    if (!result.hasHit())
+        return false;
+    hit.shape = const_cast<NxShape*>(this);
+    hit.worldImpact = FromBt(result.m_hitPointWorld);
+    hit.worldNormal = FromBt(result.m_hitNormalWorld.normalized());
+    hit.distance = result.m_closestHitFraction * length;
+    return hit.distance <= maxDistance;
+}
+
+// ---- Actors ----
+
+NxActor::NxActor(NxScene& scene, const NxActorDesc& desc)
+    : userData(desc.userData), m_Scene(&scene), m_Dynamic(desc.body != nullptr), m_Pose(desc.globalPose),
+      m_ActorFlags(desc.flags), m_Group(desc.group), m_Internals(new NxActorInternals)
+{
+    if (m_Dynamic)
+    {
+        m_Body = *desc.body;
+        m_WakeCounter = m_Body.wakeUpCounter;
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &m_Internals->compound);
+        m_Internals->body.reset(new btRigidBody(info));
+        m_Internals->body->setUserPointer(this);
+        m_Internals->body->setUserIndex(kActorObject);
+    }
+    else
+    {
+        m_Body = NxBodyDesc();
+        m_Body.mass = 0.0f;
+        m_Internals->staticObject.reset(new btCollisionObject);
+        m_Internals->staticObject->setCollisionShape(&m_Internals->compound);
+        m_Internals->staticObject->setUserPointer(this);
+        m_Internals->staticObject->setUserIndex(kActorObject);
+    }
+    btCollisionObject* object = m_Internals->Object();
+    object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK |
+                              (m_Dynamic ? 0 : btCollisionObject::CF_STATIC_OBJECT));
+    for (const NxShapeDesc* shape : desc.shapes)
+        m_Shapes.push_back(new NxShape(*this, *shape));
+    if (m_Dynamic)
+    {
+        const bool fromShapes = m_Body.mass <= 0.0f;
+        ApplyBodyFlags();
+        if (fromShapes)
+            updateMassFromShapes(desc.density, 0.0f);
+        m_Internals->body->setLinearVelocity(ToBt(m_Body.linearVelocity));
+        m_Internals->body->setAngularVelocity(ToBt(m_Body.angularVelocity));
+    }
+    RebuildCollision();
+    if (m_Dynamic)
+    {
+        ApplyMass();
+        if (m_WakeCounter <= 0.0f)
+            putToSleep();
+    }
+}
+
+NxActor::~NxActor()
+{
+    m_Scene->ForgetActor(*this);
+    NxSceneInternals& scene = m_Scene->Internals();
+    if (m_Internals->inWorld)
+    {
+        if (m_Internals->body)
+            scene.world.removeRigidBody(m_Internals->body.get());
+        else
+            scene.world.removeCollisionObject(m_Internals->staticObject.get());
+    }
+    for (NxShape* shape : m_Shapes)
+        delete shape;
+}
+
+bool NxActor::CheckBody(const char* operation) const
+{
+    if (m_Dynamic)
+        return true;
+    m_Scene->ReportError(NXE_INVALID_OPERATION, (std::string(operation) + ": actor is not dynamic").c_str());
+    return false;
+}
+
+bool NxActor::CheckFinite(const NxVec3& value, const char* operation) const
+{
+    if (value.IsFinite())
+        return true;
+    m_Scene->ReportError(NXE_INVALID_PARAMETER, (std::string(operation) + ": value is not finite").c_str());
+    return false;
+}
+
+// Solid shapes go into the actor's compound (in the body's mass frame); each trigger shape gets a
+// collision object of its own that never responds. Bullet only tests new pairs against the filter,
+// so the objects leave and re-enter the world whenever what the filter reads changes.
+void NxActor::RebuildCollision()
+{
+    NxSceneInternals& scene = m_Scene->Internals();
+    btCollisionObject* object = m_Internals->Object();
+    if (m_Internals->inWorld)
+    {
+        if (m_Internals->body)
+            scene.world.removeRigidBody(m_Internals->body.get());
+        else
+            scene.world.removeCollisionObject(object);
+        m_Internals->inWorld = false;
+    }
+    btCompoundShape& compound = m_Internals->compound;
+    while (compound.getNumChildShapes() > 0)
+        compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
+    const btTransform massFrame = m_Dynamic ? ToBt(m_Body.massLocalPose) : btTransform::getIdentity();
+    const btTransform toMass = massFrame.inverse();
+    bool hasSolid = false;
+    bool ccd = false;
+    float smallest = FLT_MAX;
+    for (NxShape* shape : m_Shapes)
+    {
+        NxShapeInternals& internals = *shape->m_Internals;
+        if (internals.triggerInWorld)
+        {
+            scene.world.removeCollisionObject(internals.triggerObject.get());
+            internals.triggerInWorld = false;
+        }
+        if (IsTrigger(*shape))
+        {
+            if (!internals.triggerObject)
+            {
+                internals.triggerObject.reset(new btCollisionObject);
+                internals.triggerObject->setUserIndex(kTriggerObject);
+                internals.triggerObject->setUserPointer(shape);
+            }
+            btCollisionObject& trigger = *internals.triggerObject;
+            trigger.setCollisionShape(internals.geometry.get());
+            trigger.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
+            trigger.setActivationState(DISABLE_DEACTIVATION);
+            trigger.setWorldTransform(ToBt(shape->getGlobalPose()));
+            if ((m_ActorFlags & NX_AF_DISABLE_COLLISION) == 0)
+            {
+                scene.world.addCollisionObject(&trigger);
+                internals.triggerInWorld = true;
+            }
+            continue;
+        }
+        compound.addChildShape(toMass * ToBt(shape->m_Desc.localPose), internals.geometry.get());
+        hasSolid = true;
+        if (shape->m_Desc.ccdSkeleton != nullptr)
+            ccd = true;
+        btVector3 lo, hi;
+        internals.geometry->getAabb(btTransform::getIdentity(), lo, hi);
+        smallest = std::min(smallest, (hi - lo).minAxis() >= 0 ? (hi - lo)[(hi - lo).minAxis()] : smallest);
+    }
+    compound.recalculateLocalAabb();
+    if (m_Internals->body)
+    {
+        btRigidBody& body = *m_Internals->body;
+        const bool continuous = ccd && m_Scene->getPhysicsSDK().getParameter(NX_CONTINUOUS_CD) != 0.0f;
+        body.setCcdMotionThreshold(continuous ? smallest * 0.5f : 0.0f);
+        body.setCcdSweptSphereRadius(continuous ? smallest * 0.4f : 0.0f);
+    }
+    WriteBodyPose();
+    if (!m_Dynamic && !hasSolid)
+        return;
+    // A body without solid shapes still moves, but meets nothing.
+    if (m_Internals->body)
+    {
+        btRigidBody& body = *m_Internals->body;
+        int flags = body.getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (!hasSolid || (m_ActorFlags & NX_AF_DISABLE_COLLISION) != 0)
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        body.setCollisionFlags(flags);
+        const int state = body.getActivationState();
+        scene.world.addRigidBody(&body);
+        body.forceActivationState(state);
+        // The world gives every added body its gravity.
+        if ((m_Body.flags & NX_BF_DISABLE_GRAVITY) != 0)
+            body.setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        if ((m_ActorFlags & NX_AF_DISABLE_COLLISION) != 0)
+            return;
+        scene.world.addCollisionObject(object);
+    }
+    m_Internals->inWorld = true;
+}
+
+void NxActor::WriteBodyPose()
+{
+    const btTransform pose = ToBt(m_Pose) * (m_Dynamic ? ToBt(m_Body.massLocalPose) : btTransform::getIdentity());
+    btCollisionObject* object = m_Internals->Object();
+    object->setWorldTransform(pose);
+    object->setInterpolationWorldTransform(pose);
+    if (m_Internals->body)
+        m_Internals->body->setCenterOfMassTransform(pose);
+    WriteBodyPoseOfTriggers();
+    if (m_Internals->inWorld)
+        m_Scene->Internals().world.updateSingleAabb(object);
+}
+
+void NxActor::WriteBodyPoseOfTriggers()
+{
+    for (NxShape* shape : m_Shapes)
+        if (shape->m_Internals->triggerObject)
+            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()));
+}
+
+void NxActor::ReadBodyPose()
+{
+    const btTransform body = m_Internals->body->getWorldTransform();
+    m_Pose = FromBt(body * ToBt(m_Body.massLocalPose).inverse());
+    for (NxShape* shape : m_Shapes)
+        if (shape->m_Internals->triggerInWorld)
+        {
+            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()));
+            m_Scene->Internals().world.updateSingleAabb(shape->m_Internals->triggerObject.get());
+        }
+}
+
+NxShape* NxActor::createShape(const NxShapeDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::createShape: shape description is invalid");
+        return nullptr;
+    }
+    NxShape* shape = new NxShape(*this, desc);
+    m_Shapes.push_back(shape);
+    RebuildCollision();
+    return shape;
+}
+
+void NxActor::releaseShape(NxShape& shape)
+{
+    auto it = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
+    if (it == m_Shapes.end())
+        return;
+    m_Shapes.erase(it);
+    delete &shape;
+    RebuildCollision();
+}
+
+void NxActor::setGlobalPose(const NxPose& pose)
+{
+    if (!pose.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setGlobalPose: pose is not finite");
+        return;
+    }
+    m_Pose = pose;
+    WriteBodyPose();
+}
+
+void NxActor::setGlobalPosition(const NxVec3& position)
+{
+    if (!CheckFinite(position, "NxActor::setGlobalPosition"))
+        return;
+    NxPose pose = m_Pose;
+    pose.t = position;
+    setGlobalPose(pose);
+}
+
+void NxActor::setGlobalOrientation(const NxQuat& orientation)
+{
+    if (!orientation.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setGlobalOrientation: value is not finite");
+        return;
+    }
+    NxPose pose = m_Pose;
+    pose.q = orientation;
+    setGlobalPose(pose);
+}
+
+void NxActor::moveGlobalPosition(const NxVec3& position)
+{
+    if (!CheckBody("NxActor::moveGlobalPosition") || !CheckFinite(position, "NxActor::moveGlobalPosition"))
+        return;
+    if (!m_HasTarget)
+        m_Target = m_Pose;
+    m_Target.t = position;
+    m_HasTarget = true;
+}
+
+void NxActor::moveGlobalOrientation(const NxQuat& orientation)
+{
+    if (!CheckBody("NxActor::moveGlobalOrientation"))
+        return;
+    if (!orientation.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::moveGlobalOrientation: value is not finite");
+        return;
+    }
+    if (!m_HasTarget)
+        m_Target = m_Pose;
+    m_Target.q = orientation;
+    m_HasTarget = true;
+}
+
+void NxActor::raiseActorFlag(uint32_t flag)
+{
+    m_ActorFlags |= flag;
+    if ((flag & NX_AF_DISABLE_COLLISION) != 0)
+        RebuildCollision();
+}
+
+void NxActor::clearActorFlag(uint32_t flag)
+{
+    m_ActorFlags &= ~flag;
+    if ((flag & NX_AF_DISABLE_COLLISION) != 0)
+        RebuildCollision();
+}
+
+void NxActor::ApplyBodyFlags()
+{
+    btRigidBody& body = *m_Internals->body;
+    const uint32_t f = m_Body.flags;
+    body.setLinearFactor(btVector3((f & NX_BF_FROZEN_POS_X) ? 0 : 1, (f & NX_BF_FROZEN_POS_Y) ? 0 : 1,
+                                   (f & NX_BF_FROZEN_POS_Z) ? 0 : 1));
+    body.setAngularFactor(btVector3((f & NX_BF_FROZEN_ROT_X) ? 0 : 1, (f & NX_BF_FROZEN_ROT_Y) ? 0 : 1,
+                                    (f & NX_BF_FROZEN_ROT_Z) ? 0 : 1));
+    if ((f & NX_BF_DISABLE_GRAVITY) != 0)
+    {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(m_Scene->getGravity()));
+    }
+    int collisionFlags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if ((f & NX_BF_KINEMATIC) != 0)
+    {
+        collisionFlags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body.setActivationState(DISABLE_DEACTIVATION);
+    }
+    else if (body.getActivationState() == DISABLE_DEACTIVATION)
+        body.forceActivationState(ACTIVE_TAG);
+    body.setCollisionFlags(collisionFlags);
+    ApplyMass();
+}
+
+void NxActor::ApplyMass()
+{
+    btRigidBody& body = *m_Internals->body;
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+    else
+        body.setMassProps(m_Body.mass, ToBt(m_Body.massSpaceInertia));
+    body.updateInertiaTensor();
+}
+
+void NxActor::raiseBodyFlag(uint32_t flag)
+{
+    if (!CheckBody("NxActor::raiseBodyFlag"))
+        return;
+    const uint32_t before = m_Body.flags;
+    m_Body.flags |= flag;
+    ApplyBodyFlags();
+    if (((before ^ m_Body.flags) & NX_BF_KINEMATIC) != 0)
+        RebuildCollision();
+}
+
+void NxActor::clearBodyFlag(uint32_t flag)
+{
+    if (!CheckBody("NxActor::clearBodyFlag"))
+        return;
+    const uint32_t before = m_Body.flags;
+    m_Body.flags &= ~flag;
+    ApplyBodyFlags();
+    if (((before ^ m_Body.flags) & NX_BF_KINEMATIC) != 0)
+    {
+        m_HasTarget = false;
+        RebuildCollision();
+    }
+}
+
+void NxActor::setMass(float mass)
+{
+    if (!CheckBody("NxActor::setMass"))
+        return;
+    if (!Finite(mass) || mass <= 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setMass: mass must be positive and finite");
+        return;
+    }
+    m_Body.mass = mass;
+    ApplyMass();
+}
+
+void NxActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
+{
+    if (!CheckBody("NxActor::setMassSpaceInertiaTensor") || !CheckFinite(inertia, "NxActor::setMassSpaceInertiaTensor"))
+        return;
+    if (inertia.x <= 0.0f || inertia.y <= 0.0f || inertia.z <= 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setMassSpaceInertiaTensor: inertia must be positive");
+        return;
+    }
+    m_Body.massSpaceInertia = inertia;
+    ApplyMass();
+}
+
+void NxActor::setCMassOffsetLocalPose(const NxPose& pose)
+{
+    if (!CheckBody("NxActor::setCMassOffsetLocalPose"))
+        return;
+    if (!pose.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setCMassOffsetLocalPose: pose is not finite");
+        return;
+    }
+    m_Body.massLocalPose = pose;
+    RebuildCollision();
+}
+
+void NxActor::setCMassOffsetLocalPosition(const NxVec3& position)
+{
+    NxPose pose = m_Body.massLocalPose;
+    pose.t = position;
+    setCMassOffsetLocalPose(pose);
+}
+
+void NxActor::setCMassOffsetLocalOrientation(const NxQuat& orientation)
+{
+    NxPose pose = m_Body.massLocalPose;
+    pose.q = orientation;
+    setCMassOffsetLocalPose(pose);
+}
+
+NxVec3 NxActor::getCMassGlobalPosition() const
+{
+    if (!m_Dynamic)
+        return m_Pose.t;
+    return FromBt(ToBt(m_Pose) * ToBt(m_Body.massLocalPose.t));
+}
+
+bool NxActor::updateMassFromShapes(float density, float totalMass)
+{
+    if (!CheckBody("NxActor::updateMassFromShapes"))
+        return false;
+    if (!Finite(density) || !Finite(totalMass) || density < 0.0f || totalMass < 0.0f ||
+        (density == 0.0f && totalMass == 0.0f))
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::updateMassFromShapes: needs a density or a mass");
+        return false;
+    }
+    // Each solid shape weighs by its volume; the total is scaled to the mass asked for.
+    std::vector<NxShape*> solids;
+    for (NxShape* shape : m_Shapes)
+        if (!IsTrigger(*shape))
+            solids.push_back(shape);
+    if (solids.empty())
+        return false;
+    btCompoundShape compound(false, (int)solids.size());
+    std::vector<btScalar> masses;
+    float volume = 0.0f;
+    for (NxShape* shape : solids)
+    {
+        float v = 0.0f;
+        const NxShapeDesc& d = shape->m_Desc;
+        switch (d.type)
+        {
+            case NX_SHAPE_BOX:
+                v = 8.0f * d.dimensions.x * d.dimensions.y * d.dimensions.z;
+                break;
+            case NX_SHAPE_SPHERE:
+                v = 4.18879f * d.radius * d.radius * d.radius;
+                break;
+            case NX_SHAPE_CAPSULE:
+                v = 3.14159265f * d.radius * d.radius * (d.height + 1.3333333f * d.radius);
+                break;
+        }
+        v = std::max(v, 1e-9f);
+        volume += v;
+        masses.push_back(v);
+        compound.addChildShape(ToBt(d.localPose), shape->m_Internals->geometry.get());
+    }
+    const float mass = totalMass > 0.0f ? totalMass : density * volume;
+    for (btScalar& m : masses)
+        m = m / volume * mass;
+    if (!Finite(volume) || !Finite(mass) || mass <= 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::updateMassFromShapes: shapes too large for a mass");
+        return false;
+    }
+    btTransform principal;
+    btVector3 inertia;
+    compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    const NxPose massPose = FromBt(principal);
+    if (!massPose.IsFinite() || !FromBt(inertia).IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::updateMassFromShapes: shapes too large for a mass");
+        return false;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(inertia[axis] > 1e-9f))
+            inertia[axis] = 1e-9f;
+    m_Body.mass = mass;
+    m_Body.massSpaceInertia = FromBt(inertia);
+    m_Body.massLocalPose = massPose;
+    ApplyMass();
+    RebuildCollision();
+    return true;
+}
+
+NxVec3 NxActor::getLinearVelocity() const
+{
+    return m_Dynamic ? FromBt(m_Internals->body->getLinearVelocity()) : NxVec3();
+}
+
+void NxActor::setLinearVelocity(const NxVec3& velocity)
+{
+    if (!CheckBody("NxActor::setLinearVelocity") || !CheckFinite(velocity, "NxActor::setLinearVelocity"))
+        return;
+    m_Internals->body->setLinearVelocity(ToBt(velocity));
+}
+
+NxVec3 NxActor::getAngularVelocity() const
+{
+    return m_Dynamic ? FromBt(m_Internals->body->getAngularVelocity()) : NxVec3();
+}
+
+void NxActor::setAngularVelocity(const NxVec3& velocity)
+{
+    if (!CheckBody("NxActor::setAngularVelocity") || !CheckFinite(velocity, "NxActor::setAngularVelocity"))
+        return;
+    m_Internals->body->setAngularVelocity(ToBt(velocity));
+}
+
+void NxActor::setLinearDamping(float damping)
+{
+    if (!CheckBody("NxActor::setLinearDamping"))
+        return;
+    if (!Finite(damping) || damping < 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setLinearDamping: invalid damping");
+        return;
+    }
+    m_Body.linearDamping = damping;
+}
+
+void NxActor::setAngularDamping(float damping)
+{
+    if (!CheckBody("NxActor::setAngularDamping"))
+        return;
+    if (!Finite(damping) || damping < 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setAngularDamping: invalid damping");
+        return;
+    }
+    m_Body.angularDamping = damping;
+}
+
+float NxActor::getMaxAngularVelocity() const
+{
+    return m_Body.maxAngularVelocity >= 0.0f ? m_Body.maxAngularVelocity
+                                             : m_Scene->getPhysicsSDK().getParameter(NX_MAX_ANGULAR_VELOCITY);
+}
+
+void NxActor::setMaxAngularVelocity(float velocity)
+{
+    if (!CheckBody("NxActor::setMaxAngularVelocity"))
+        return;
+    if (!Finite(velocity) || velocity < 0.0f)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::setMaxAngularVelocity: invalid value");
+        return;
+    }
+    m_Body.maxAngularVelocity = velocity;
+}
+
+float NxActor::getSleepLinearVelocity() const
+{
+    return m_Body.sleepLinearVelocity >= 0.0f
+               ? m_Body.sleepLinearVelocity
+               : std::sqrt(m_Scene->getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED));
+}
+
+void NxActor::setSleepLinearVelocity(float velocity)
+{
+    if (!CheckBody("NxActor::setSleepLinearVelocity") || !Finite(velocity))
+        return;
+    m_Body.sleepLinearVelocity = velocity;
+}
+
+float NxActor::getSleepAngularVelocity() const
+{
+    return m_Body.sleepAngularVelocity >= 0.0f
+               ? m_Body.sleepAngularVelocity
+               : std::sqrt(m_Scene->getPhysicsSDK().getParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED));
+}
+
+void NxActor::setSleepAngularVelocity(float velocity)
+{
+    if (!CheckBody("NxActor::setSleepAngularVelocity") || !Finite(velocity))
+        return;
+    m_Body.sleepAngularVelocity = velocity;
+}
+
+void NxActor::setSolverIterationCount(uint32_t count)
+{
+    if (!CheckBody("NxActor::setSolverIterationCount"))
+        return;
+    m_Body.solverIterationCount = std::clamp(count, 1u, 255u);
+}
+
+void NxActor::addForce(const NxVec3& force, int mode, bool wake)
+{
+    if (!CheckBody("NxActor::addForce") || !CheckFinite(force, "NxActor::addForce"))
+        return;
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+        return;
+    btRigidBody& body = *m_Internals->body;
+    const btVector3 f = ToBt(force);
+    switch (mode)
+    {
+        case NX_IMPULSE:
+        case NX_SMOOTH_IMPULSE:
+            body.applyCentralImpulse(f);
+            break;
+        case NX_VELOCITY_CHANGE:
+        case NX_SMOOTH_VELOCITY_CHANGE:
+            body.setLinearVelocity(body.getLinearVelocity() + f * body.getLinearFactor());
+            break;
+        case NX_ACCELERATION:
+            body.applyCentralForce(f * m_Body.mass);
+            break;
+        default:
+            body.applyCentralForce(f);
+            break;
+    }
+    if (wake)
+        wakeUp();
+}
+
+void NxActor::addLocalForce(const NxVec3& force, int mode, bool wake)
+{
+    if (!CheckFinite(force, "NxActor::addLocalForce"))
+        return;
+    addForce(FromBt(btMatrix3x3(ToBt(m_Pose.q)) * ToBt(force)), mode, wake);
+}
+
+void NxActor::addTorque(const NxVec3& torque, int mode, bool wake)
+{
+    if (!CheckBody("NxActor::addTorque") || !CheckFinite(torque, "NxActor::addTorque"))
+        return;
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+        return;
+    btRigidBody& body = *m_Internals->body;
+    const btVector3 t = ToBt(torque);
+    switch (mode)
+    {
+        case NX_IMPULSE:
+        case NX_SMOOTH_IMPULSE:
+            body.applyTorqueImpulse(t);
+            break;
+        case NX_VELOCITY_CHANGE:
+        case NX_SMOOTH_VELOCITY_CHANGE:
+            body.setAngularVelocity(body.getAngularVelocity() + t * body.getAngularFactor());
+            break;
+        case NX_ACCELERATION:
+            body.applyTorque(body.getInvInertiaTensorWorld().inverse() * t);
+            break;
+        default:
+            body.applyTorque(t);
+            break;
+    }
+    if (wake)
+        wakeUp();
+}
+
+void NxActor::addLocalTorque(const NxVec3& torque, int mode, bool wake)
+{
+    if (!CheckFinite(torque, "NxActor::addLocalTorque"))
+        return;
+    addTorque(FromBt(btMatrix3x3(ToBt(m_Pose.q)) * ToBt(torque)), mode, wake);
+}
+
+void NxActor::addForceAtPos(const NxVec3& force, const NxVec3& position, int mode, bool wake)
+{
+    if (!CheckBody("NxActor::addForceAtPos") || !CheckFinite(force, "NxActor::addForceAtPos") ||
+        !CheckFinite(position, "NxActor::addForceAtPos"))
+        return;
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+        return;
+    const btVector3 arm = ToBt(position) - ToBt(getCMassGlobalPosition());
+    addForce(force, mode, wake);
+    addTorque(FromBt(arm.cross(ToBt(force))), mode, wake);
+}
+
+NxVec3 NxActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    if (!m_Dynamic)
+        return NxVec3();
+    const btRigidBody& body = *m_Internals->body;
+    return FromBt(body.getVelocityInLocalPoint(ToBt(worldPoint) - body.getCenterOfMassPosition()));
+}
+
+NxVec3 NxActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(FromBt(ToBt(m_Pose) * ToBt(localPoint)));
+}
+
+bool NxActor::isSleeping() const
+{
+    return m_Dynamic && m_Internals->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void NxActor::wakeUp(float wakeCounter)
+{
+    if (!m_Dynamic)
+        return;
+    m_WakeCounter = std::max(0.0f, wakeCounter);
+    btRigidBody& body = *m_Internals->body;
+    if ((m_Body.flags & NX_BF_KINEMATIC) == 0)
+        body.forceActivationState(ACTIVE_TAG);
+}
+
+void NxActor::putToSleep()
+{
+    if (!m_Dynamic || (m_Body.flags & NX_BF_KINEMATIC) != 0)
+        return;
+    btRigidBody& body = *m_Internals->body;
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.forceActivationState(ISLAND_SLEEPING);
+    m_WakeCounter = 0.0f;
+}
+
+namespace
+{
+// Every hit of one swept shape, with the kit shape it met.
+class SweepCollector : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    SweepCollector(const NxActor& self, const NxShape& swept, uint32_t flags, float length)
+        : m_Self(self), m_Swept(swept), m_Flags(flags), m_Length(length)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const btCollisionObject* object = result.m_hitCollisionObject;
+        const NxShape* shape = nullptr;
+        if (object->getUserIndex() == kTriggerObject)
+            return m_closestHitFraction;
+        const NxActor* actor = static_cast<const NxActor*>(object->getUserPointer());
+        if (actor == &m_Self)
+            return m_closestHitFraction;
+        const bool moving = actor->isDynamic();
+        if ((moving && (m_Flags & NX_SF_DYNAMICS) == 0) || (!moving && (m_Flags & NX_SF_STATICS) == 0))
+            return m_closestHitFraction;
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        if (child >= 0 && child < compound->getNumChildShapes())
+            shape = static_cast<const NxShape*>(compound->getChildShape(child)->getUserPointer());
+        if (shape == nullptr || !actor->getScene().ShouldCollide(m_Swept, *shape))
+            return m_closestHitFraction;
+        NxSweepQueryHit hit;
+        hit.t = result.m_hitFraction * m_Length;
+        hit.hitShape = const_cast<NxShape*>(shape);
+        hit.sweepShape = const_cast<NxShape*>(&m_Swept);
+        hit.point = FromBt(result.m_hitPointLocal);
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        hit.normal = FromBt(normal);
+        hits.push_back(hit);
+        // Keep looking for every hit when all are wanted; else only nearer ones.
+        if ((m_Flags & NX_SF_ALL_HITS) == 0)
+            m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+
+    std::vector<NxSweepQueryHit> hits;
+
+private:
+    const NxActor& m_Self;
+    const NxShape& m_Swept;
+    uint32_t m_Flags;
+    float m_Length;
+};
+} // namespace
+
+uint32_t NxActor::linearSweep(const NxVec3& motion, uint32_t flags, uint32_t maxHits,
+                              std::vector<NxSweepQueryHit>& hits) const
+{
+    hits.clear();
+    if (!motion.IsFinite())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxActor::linearSweep: motion is not finite");
+        return 0;
+    }
+    const btVector3 move = ToBt(motion);
+    const float length = move.length();
+    if (length <= 0.0f || maxHits == 0)
+        return 0;
+    for (NxShape* shape : m_Shapes)
+    {
+        if (IsTrigger(*shape))
+            continue;
+        const btConvexShape* convex = static_cast<const btConvexShape*>(shape->m_Internals->geometry.get());
+        const btTransform from = ToBt(shape->getGlobalPose());
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + move);
+        SweepCollector collector(*this, *shape, flags, length);
+        m_Scene->Internals().world.convexSweepTest(convex, from, to, collector);
+        hits.insert(hits.end(), collector.hits.begin(), collector.hits.end());
+    }
+    std::sort(hits.begin(), hits.end(), [](const NxSweepQueryHit& a, const NxSweepQueryHit& b) { return a.t < b.t; });
+    const size_t keep = (flags & NX_SF_ALL_HITS) != 0 ? std::min<size_t>(hits.size(), maxHits) : std::min<size_t>(hits.size(), 1);
+    hits.resize(keep);
+    return (uint32_t)hits.size();
+}
+
+bool NxActor::saveBodyToDesc(NxBodyDesc& desc) const
+{
+    if (!m_Dynamic)
+        return false;
+    desc = m_Body;
+    desc.linearVelocity = getLinearVelocity();
+    desc.angularVelocity = getAngularVelocity();
+    desc.wakeUpCounter = isSleeping() ? 0.0f : m_WakeCounter;
+    return true;
+}
+
+void NxActor::BeforeStep(float dt)
+{
+    btRigidBody& body = *m_Internals->body;
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+    {
+        // Bullet derives a kinematic body's velocity from the pose it finds at the step's start.
+        if (m_HasTarget && dt > 0.0f)
+        {
+            body.setInterpolationWorldTransform(body.getWorldTransform());
+            m_Pose = m_Target;
+            body.setWorldTransform(ToBt(m_Pose) * ToBt(m_Body.massLocalPose));
+            WriteBodyPoseOfTriggers();
+        }
+        m_HasTarget = false;
+        return;
+    }
+    const float linear = getSleepLinearVelocity();
+    const float angular = getSleepAngularVelocity();
+    body.setSleepingThresholds(linear, angular);
+    // The kit's damping is applied after the step (AfterStep).
+    body.setDamping(0.0f, 0.0f);
+}
+
+void NxActor::AfterStep(float dt)
+{
+    if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
+        return;
+    btRigidBody& body = *m_Internals->body;
+    if (body.getActivationState() == ISLAND_SLEEPING)
+        return;
+    // The kit's damping: velocity x (1 - damping x dt), never reversing.
+    body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - m_Body.linearDamping * dt));
+    body.setAngularVelocity(body.getAngularVelocity() * std::max(0.0f, 1.0f - m_Body.angularDamping * dt));
+    const float maxAngular = getMaxAngularVelocity();
+    const btVector3 w = body.getAngularVelocity();
+    if (maxAngular > 0.0f && w.length2() > maxAngular * maxAngular)
+        body.setAngularVelocity(w * (maxAngular / w.length()));
+    ReadBodyPose();
+    // Wake counter: a body slower than both sleep thresholds counts down and sleeps at 0.
+    const float linear = getSleepLinearVelocity();
+    const float angular = getSleepAngularVelocity();
+    if (body.getLinearVelocity().length2() < linear * linear && body.getAngularVelocity().length2() < angular * angular)
+    {
+        m_WakeCounter -= dt;
+        if (m_WakeCounter <= 0.0f)
+            putToSleep();
+    }
+    else
+        m_WakeCounter = std::max(m_WakeCounter, 0.4f);
+}
+
+// ---- Scenes ----
+
+NxScene::NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc)
+    : m_SDK(&sdk), m_Gravity(desc.gravity), m_Internals(new NxSceneInternals(*this))
+{
+    static ContactCallbackInstaller installer;
+    for (uint32_t& word : m_GroupFlags)
+        word = 0xFFFFFFFFu;
+    m_Internals->world.setGravity(ToBt(m_Gravity));
+    NxMaterialDesc defaults;
+    defaults.dynamicFriction = 0.5f;
+    defaults.staticFriction = 0.5f;
+    m_Materials.emplace_back(new NxMaterial(*this, 0, defaults));
+}
+
+NxScene::~NxScene()
+{
+    while (!m_Actors.empty())
+        releaseActor(*m_Actors.back());
+}
+
+void NxScene::ReportError(int code, const char* message) const
+{
+    m_SDK->ReportError(code, message, __FILE__, __LINE__);
+}
+
+NxActor* NxScene::createActor(const NxActorDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::createActor: actor description is invalid");
+        return nullptr;
+    }
+    NxActor* actor = new NxActor(*this, desc);
+    m_Actors.push_back(actor);
+    Record(desc.body != nullptr ? "createActor dynamic" : "createActor static");
+    return actor;
+}
+
+void NxScene::releaseActor(NxActor& actor)
+{
+    auto it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
+    if (it == m_Actors.end())
+        return;
+    m_Actors.erase(it);
+    delete &actor;
+    Record("releaseActor");
+}
+
+uint32_t NxScene::getNbDynamicShapes() const
+{
+    uint32_t count = 0;
+    for (NxActor* actor : m_Actors)
+        if (actor->isDynamic())
+            count += actor->getNbShapes();
+    return count;
+}
+
+uint32_t NxScene::getNbStaticShapes() const
+{
+    uint32_t count = 0;
+    for (NxActor* actor : m_Actors)
+        if (!actor->isDynamic())
+            count += actor->getNbShapes();
+    return count;
+}
+
+void NxScene::setGravity(const NxVec3& gravity)
+{
+    if (!gravity.IsFinite())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::setGravity: value is not finite");
+        return;
+    }
+    m_Gravity = gravity;
+    m_Internals->world.setGravity(ToBt(gravity));
+    for (NxActor* actor : m_Actors)
+        if (actor->isDynamic() && (actor->m_Body.flags & NX_BF_DISABLE_GRAVITY) != 0)
+            actor->m_Internals->body->setGravity(btVector3(0, 0, 0));
+}
+
+void NxScene::setTiming(float maxTimestep, uint32_t maxIter, int)
+{
+    // Every simulate advances by exactly the time given; the iteration count sets the solver's.
+    (void)maxTimestep;
+    m_Internals->world.getSolverInfo().m_numIterations = (int)std::max(1u, maxIter);
+}
+
+void NxScene::setGroupCollisionFlag(uint16_t group1, uint16_t group2, bool enable)
+{
+    if (group1 >= 32 || group2 >= 32)
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::setGroupCollisionFlag: group must be below 32");
+        return;
+    }
+    const uint32_t before1 = m_GroupFlags[group1];
+    const uint32_t before2 = m_GroupFlags[group2];
+    if (enable)
+    {
+        m_GroupFlags[group1] |= 1u << group2;
+        m_GroupFlags[group2] |= 1u << group1;
+    }
+    else
+    {
+        m_GroupFlags[group1] &= ~(1u << group2);
+        m_GroupFlags[group2] &= ~(1u << group1);
+    }
+    if (before1 != m_GroupFlags[group1] || before2 != m_GroupFlags[group2])
+        m_FilterDirty = true;
+}
+
+bool NxScene::getGroupCollisionFlag(uint16_t group1, uint16_t group2) const
+{
+    if (group1 >= 32 || group2 >= 32)
+        return false;
+    return (m_GroupFlags[group1] & (1u << group2)) != 0;
+}
+
+void NxScene::setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags)
+{
+    if (group1 >= 3 || group2 >= 3)
+        return;
+    m_ActorGroupPairFlags[group1][group2] = flags;
+    m_ActorGroupPairFlags[group2][group1] = flags;
+}
+
+uint32_t NxScene::getActorGroupPairFlags(uint16_t group1, uint16_t group2) const
+{
+    if (group1 >= 3 || group2 >= 3)
+        return 0;
+    return m_ActorGroupPairFlags[group1][group2];
+}
+
+void NxScene::setShapePairFlags(NxShape& a, NxShape& b, uint32_t flags)
+{
+    if (flags == 0)
+        m_Internals->shapePairFlags.erase(PairKey(a, b));
+    else
+        m_Internals->shapePairFlags[PairKey(a, b)] = flags;
+    m_FilterDirty = true;
+}
+
+uint32_t NxScene::getShapePairFlags(NxShape& a, NxShape& b) const
+{
+    auto it = m_Internals->shapePairFlags.find(PairKey(a, b));
+    return it == m_Internals->shapePairFlags.end() ? 0 : it->second;
+}
+
+bool NxScene::ShouldCollide(const NxShape& a, const NxShape& b) const
+{
+    if (&a.getActor() == &b.getActor())
+        return false;
+    if (a.getActor().readActorFlag(NX_AF_DISABLE_COLLISION) || b.getActor().readActorFlag(NX_AF_DISABLE_COLLISION))
+        return false;
+    if (!getGroupCollisionFlag(a.getGroup(), b.getGroup()))
+        return false;
+    if (IsTrigger(a) && IsTrigger(b))
+        return false;
+    auto it = m_Internals->shapePairFlags.find(PairKey(a, b));
+    return it == m_Internals->shapePairFlags.end() || (it->second & NX_IGNORE_PAIR) == 0;
+}
+
+NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::createMaterial: material description is invalid");
+        return nullptr;
+    }
+    for (size_t i = 1; i < m_Materials.size(); ++i)
+        if (!m_Materials[i])
+        {
+            m_Materials[i].reset(new NxMaterial(*this, (uint16_t)i, desc));
+            return m_Materials[i].get();
+        }
+    if (m_Materials.size() >= 0xFFFF)
+    {
+        ReportError(NXE_OUT_OF_MEMORY, "NxScene::createMaterial: too many materials");
+        return nullptr;
+    }
+    m_Materials.emplace_back(new NxMaterial(*this, (uint16_t)m_Materials.size(), desc));
+    return m_Materials.back().get();
+}
+
+void NxScene::releaseMaterial(NxMaterial& material)
+{
+    // The default material stays.
+    if (material.getMaterialIndex() == 0 || material.getMaterialIndex() >= m_Materials.size())
+        return;
+    m_Materials[material.getMaterialIndex()].reset();
+}
+
+NxMaterial* NxScene::getMaterialFromIndex(uint16_t index) const
+{
+    return index < m_Materials.size() ? m_Materials[index].get() : nullptr;
+}
+
+uint32_t NxScene::getNbMaterials() const
+{
+    uint32_t count = 0;
+    for (const auto& material : m_Materials)
+        count += material ? 1 : 0;
+    return count;
+}
+
+void NxMaterial::loadFromDesc(const NxMaterialDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxMaterial::loadFromDesc: material description is invalid");
+        return;
+    }
+    m_Desc = desc;
+}
+
+void NxScene::Record(const std::string& call)
+{
+    if (m_Fake)
+        m_CallLog.push_back(call);
+}
+
+void NxScene::simulate(float dt)
+{
+    if (!Finite(dt) || dt < 0.0f)
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::simulate: time step must be finite and not negative");
+        return;
+    }
+    if (m_Fake)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "simulate %g", (double)dt);
+        Record(text);
+        m_Simulated = true;
+        ++m_SimulationCount;
+        return;
+    }
+    btDiscreteDynamicsWorld& world = m_Internals->world;
+    if (m_FilterDirty)
+    {
+        for (NxActor* actor : m_Actors)
+            actor->RebuildCollision();
+        m_FilterDirty = false;
+    }
+    const float bounce = m_SDK->getParameter(NX_BOUNCE_THRESHOLD);
+    world.getSolverInfo().m_restitutionVelocityThreshold = bounce < 0.0f ? -bounce : 0.0f;
+    world.getSolverInfo().m_restitution = 0.0f;
+    int iterations = 1;
+    for (NxActor* actor : m_Actors)
+        if (actor->isDynamic())
+        {
+            actor->BeforeStep(dt);
+            iterations = std::max<int>(iterations, (int)actor->m_Body.solverIterationCount);
+        }
+    world.getSolverInfo().m_numIterations = iterations;
+    if (dt > 0.0f)
+        world.stepSimulation(dt, 0, dt);
+    else
+        world.performDiscreteCollisionDetection();
+    for (NxActor* actor : m_Actors)
+        if (actor->isDynamic())
+        {
+            if (dt > 0.0f)
+                actor->AfterStep(dt);
+            else
+                actor->ReadBodyPose();
+        }
+    CollectPairs();
+    m_Simulated = true;
+    ++m_SimulationCount;
+}
+
+namespace
+{
+// The kit shape of one side of a contact point.
+NxShape* ShapeOfContact(const btCollisionObject& object, int index)
+{
+    if (object.getUserIndex() == kTriggerObject)
+        return static_cast<NxShape*>(object.getUserPointer());
+    const btCompoundShape* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
+    if (index < 0 || index >= compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<NxShape*>(compound->getChildShape(index)->getUserPointer());
+}
+
+// Points this close count as touching (Bullet keeps points a little apart in its manifolds).
+const float kTouchDistance = 0.005f;
+} // namespace
+
+void NxScene::CollectPairs()
+{
+    NxSceneInternals& internals = *m_Internals;
+    std::map<std::pair<NxShape*, NxShape*>, int> triggers;
+    std::map<std::pair<NxActor*, NxActor*>, NxContactPair> contacts;
+    btDispatcher& dispatcher = *internals.world.getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject& a = *manifold.getBody0();
+        const btCollisionObject& b = *manifold.getBody1();
+        const bool triggerA = a.getUserIndex() == kTriggerObject;
+        const bool triggerB = b.getUserIndex() == kTriggerObject;
+        if (triggerA && triggerB)
+            continue;
+        for (int j = 0; j < manifold.getNumContacts(); ++j)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(j);
+            if (point.getDistance() > kTouchDistance)
+                continue;
+            NxShape* shapeA = ShapeOfContact(a, point.m_index0);
+            NxShape* shapeB = ShapeOfContact(b, point.m_index1);
+            if (shapeA == nullptr || shapeB == nullptr)
+                continue;
+            if (triggerA || triggerB)
+            {
+                NxShape* trigger = triggerA ? shapeA : shapeB;
+                NxShape* other = triggerA ? shapeB : shapeA;
+                triggers[{trigger, other}] = 1;
+                continue;
+            }
+            NxActor* actorA = &shapeA->getActor();
+            NxActor* actorB = &shapeB->getActor();
+            const uint32_t flags = getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup());
+            if ((flags & (NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH)) == 0)
+                continue;
+            const bool ordered = actorA < actorB;
+            NxContactPair& pair = contacts[ordered ? std::make_pair(actorA, actorB) : std::make_pair(actorB, actorA)];
+            pair.actors[0] = ordered ? actorA : actorB;
+            pair.actors[1] = ordered ? actorB : actorA;
+            NxContactPoint contact;
+            contact.shapes[0] = ordered ? shapeA : shapeB;
+            contact.shapes[1] = ordered ? shapeB : shapeA;
+            contact.point = FromBt(ordered ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+            // Bullet's normal points from B to A.
+            contact.normal = FromBt(ordered ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+            contact.separation = point.getDistance();
+            const btVector3 normalForce = point.m_normalWorldOnB * point.getAppliedImpulse();
+            pair.sumNormalForce = FromBt(ToBt(pair.sumNormalForce) + (ordered ? normalForce : -normalForce));
+            pair.points.push_back(contact);
+        }
+    }
+    // Enter and stay, then leave; start and touch, then end.
+    for (const auto& entry : triggers)
+    {
+        NxShape* trigger = entry.first.first;
+        const bool known = internals.triggerPairs.count(entry.first) != 0;
+        const uint32_t status = known ? NX_TRIGGER_ON_STAY : NX_TRIGGER_ON_ENTER;
+        if (trigger->getFlag(status))
+            internals.pendingTriggers.push_back({trigger, entry.first.second, status});
+    }
+    for (const auto& entry : internals.triggerPairs)
+        if (triggers.count(entry.first) == 0 && entry.first.first->getFlag(NX_TRIGGER_ON_LEAVE))
+            internals.pendingTriggers.push_back({entry.first.first, entry.first.second, NX_TRIGGER_ON_LEAVE});
+    internals.triggerPairs.swap(triggers);
+    for (auto& entry : contacts)
+    {
+        const uint32_t flags = getActorGroupPairFlags(entry.first.first->getGroup(), entry.first.second->getGroup());
+        const bool known = internals.contactPairs.count(entry.first) != 0;
+        const uint32_t events = (known ? 0u : (uint32_t)NX_NOTIFY_ON_START_TOUCH) | (uint32_t)NX_NOTIFY_ON_TOUCH;
+        if ((events & flags) != 0)
+            internals.pendingContacts.push_back({entry.second, events & flags});
+    }
+    for (auto& entry : internals.contactPairs)
+        if (contacts.count(entry.first) == 0)
+        {
+            const uint32_t flags = getActorGroupPairFlags(entry.first.first->getGroup(), entry.first.second->getGroup());
+            if ((flags & NX_NOTIFY_ON_END_TOUCH) != 0)
+            {
+                NxContactPair ended;
+                ended.actors[0] = entry.first.first;
+                ended.actors[1] = entry.first.second;
+                internals.pendingContacts.push_back({ended, (uint32_t)NX_NOTIFY_ON_END_TOUCH});
+            }
+        }
+    internals.contactPairs.swap(contacts);
+}
+
+void NxScene::InjectTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status)
+{
+    m_Internals->pendingTriggers.push_back({&triggerShape, &otherShape, status});
+}
+
+void NxScene::InjectContact(const NxContactPair& pair, uint32_t events)
+{
+    m_Internals->pendingContacts.push_back({pair, events});
+}
+
+void NxScene::ForgetShape(const NxShape& shape)
+{
+    NxSceneInternals& internals = *m_Internals;
+    for (auto it = internals.triggerPairs.begin(); it != internals.triggerPairs.end();)
+        it = (it->first.first == &shape || it->first.second == &shape) ? internals.triggerPairs.erase(it) : std::next(it);
+    auto& triggers = internals.pendingTriggers;
+    triggers.erase(std::remove_if(triggers.begin(), triggers.end(),
+                                  [&](const NxSceneInternals::TriggerEvent& e) {
+                                      return e.trigger == &shape || e.other == &shape;
+                                  }),
+                   triggers.end());
+    for (auto& entry : internals.contactPairs)
+    {
+        auto& points = entry.second.points;
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const NxContactPoint& p) { return p.shapes[0] == &shape || p.shapes[1] == &shape; }),
+                     points.end());
+    }
+    for (auto& event : internals.pendingContacts)
+    {
+        auto& points = event.pair.points;
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const NxContactPoint& p) { return p.shapes[0] == &shape || p.shapes[1] == &shape; }),
+                     points.end());
+    }
+}
+
+void NxScene::ForgetActor(const NxActor& actor)
+{
+    NxSceneInternals& internals = *m_Internals;
+    for (auto it = internals.contactPairs.begin(); it != internals.contactPairs.end();)
+        it = (it->first.first == &actor || it->first.second == &actor) ? internals.contactPairs.erase(it) : std::next(it);
+    auto& contacts = internals.pendingContacts;
+    contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                  [&](const NxSceneInternals::ContactEvent& e) {
+                                      return e.pair.actors[0] == &actor || e.pair.actors[1] == &actor;
+                                  }),
+                   contacts.end());
+}
+
+bool NxScene::fetchResults(bool)
+{
+    Record("fetchResults");
+    const bool had = m_Simulated;
+    m_Simulated = false;
+    // Reports run here, after the step, and may release what they are told about: each event is
+    // taken off the queue before it is delivered.
+    NxSceneInternals& internals = *m_Internals;
+    while (!internals.pendingTriggers.empty())
+    {
+        const NxSceneInternals::TriggerEvent event = internals.pendingTriggers.front();
+        internals.pendingTriggers.erase(internals.pendingTriggers.begin());
+        if (m_TriggerReport != nullptr)
+            m_TriggerReport->onTrigger(*event.trigger, *event.other, event.status);
+    }
+    while (!internals.pendingContacts.empty())
+    {
+        NxSceneInternals::ContactEvent event = internals.pendingContacts.front();
+        internals.pendingContacts.erase(internals.pendingContacts.begin());
+        if (m_ContactReport != nullptr)
+            m_ContactReport->onContactNotify(event.pair, event.events);
+    }
+    return had;
+}
+
+// ---- SDK ----
+
+NxPhysicsSDK::NxPhysicsSDK(NxUserOutputStream* output) : m_Output(output)
+{
+    // The kit's defaults until the game's settings arrive.
+    m_Parameters[NX_SKIN_WIDTH] = 0.025f;
+    m_Parameters[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED] = 0.15f * 0.15f;
+    m_Parameters[NX_BOUNCE_THRESHOLD] = -2.0f;
+    m_Parameters[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED] = 0.14f * 0.14f;
+    m_Parameters[NX_MAX_ANGULAR_VELOCITY] = 7.0f;
+    m_Parameters[NX_CONTINUOUS_CD] = 0.0f;
+    m_Parameters[NX_CCD_EPSILON] = 0.01f;
+    m_Parameters[NX_IMPROVED_SPRING_SOLVER] = 1.0f;
+}
+
+NxPhysicsSDK::~NxPhysicsSDK()
+{
+    while (!m_Scenes.empty())
+        releaseScene(*m_Scenes.back());
+}
+
+namespace
+{
+NxUserAllocator* s_Allocator = nullptr;
+// Once the library allocated from its own heap, its blocks must go back there.
+bool s_LibraryAllocated = false;
+uint64_t s_UserAllocations = 0;
+
+void* AllocateForLibrary(size_t size, int alignment)
+{
+    (void)alignment;
+    ++s_UserAllocations;
+    return s_Allocator->malloc(size);
+}
+
+void FreeForLibrary(void* memory)
+{
+    if (memory != nullptr)
+        s_Allocator->free(memory);
+}
+
+bool InstallAllocator(NxUserAllocator* allocator, NxUserOutputStream* output)
+{
+    if (allocator == nullptr || allocator == s_Allocator)
+        return true;
+    if (s_Allocator != nullptr || s_LibraryAllocated)
+    {
+        if (output != nullptr)
+            output->reportError(NXE_INVALID_OPERATION, "The physics allocator can only be set before the first scene",
+                                __FILE__, __LINE__);
+        return false;
+    }
+    s_Allocator = allocator;
+    btAlignedAllocSetCustomAligned(&AllocateForLibrary, &FreeForLibrary);
+    return true;
+}
+} // namespace
+
+uint64_t NxGetUserAllocationCount()
+{
+    return s_UserAllocations;
+}
+
+NxPhysicsSDK* NxPhysicsSDK::CreateFake(NxUserOutputStream* output)
+{
+    NxPhysicsSDK* sdk = new NxPhysicsSDK(output);
+    sdk->m_Fake = true;
+    return sdk;
+}
+
+NxPhysicsSDK* NxPhysicsSDK::Create(uint32_t version, NxUserOutputStream* output, NxUserAllocator* allocator)
+{
+    InstallAllocator(allocator, output);
+    if (version != kNxSDKVersion)
+    {
+        if (output != nullptr)
+            output->reportError(NXE_INVALID_PARAMETER, "Wrong kit version", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return new NxPhysicsSDK(output);
+}
+
+void NxPhysicsSDK::ReportError(int code, const char* message, const char* file, int line) const
+{
+    if (m_Output != nullptr)
+        m_Output->reportError(code, message, file, line);
+}
+
+bool NxPhysicsSDK::setParameter(NxParameter parameter, float value)
+{
+    if (parameter < 0 || parameter >= NX_PARAMS_NUM_VALUES || !Finite(value))
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxPhysicsSDK::setParameter: invalid parameter or value", __FILE__, __LINE__);
+        return false;
+    }
+    m_Parameters[parameter] = value;
+    return true;
+}
+
+float NxPhysicsSDK::getParameter(NxParameter parameter) const
+{
+    if (parameter < 0 || parameter >= NX_PARAMS_NUM_VALUES)
+        return 0.0f;
+    return m_Parameters[parameter];
+}
+
+NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
+{
+    if (!desc.gravity.IsFinite())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxPhysicsSDK::createScene: gravity is not finite", __FILE__, __LINE__);
+        return nullptr;
+    }
+    s_LibraryAllocated = true;
+    NxScene* scene = new NxScene(*this, desc);
+    scene->m_Fake = m_Fake;
+    scene->setTiming(desc.maxTimestep, desc.maxIter, desc.timeStepMethod);
+    m_Scenes.push_back(scene);
+    return scene;
+}
+
+void NxPhysicsSDK::releaseScene(NxScene& scene)
+{
+    auto it = std::find(m_Scenes.begin(), m_Scenes.end(), &scene);
+    if (it == m_Scenes.end())
+        return;
+    m_Scenes.erase(it);
+    delete &scene;
+}
+
+NxCCDSkeleton* NxPhysicsSDK::createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
+{
+    if (mesh.points == nullptr || mesh.triangles == nullptr || mesh.numVertices == 0 || mesh.numTriangles == 0 ||
+        mesh.pointStrideBytes < 12 || mesh.triangleStrideBytes < 12)
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxPhysicsSDK::createCCDSkeleton: invalid mesh", __FILE__, __LINE__);
+        return nullptr;
+    }
+    std::unique_ptr<NxCCDSkeleton> skeleton(new NxCCDSkeleton);
+    const uint8_t* points = static_cast<const uint8_t*>(mesh.points);
+    for (uint32_t i = 0; i < mesh.numVertices; ++i)
+    {
+        const float* p = reinterpret_cast<const float*>(points + (size_t)i * mesh.pointStrideBytes);
+        skeleton->points.emplace_back(p[0], p[1], p[2]);
+    }
+    const uint8_t* triangles = static_cast<const uint8_t*>(mesh.triangles);
+    for (uint32_t i = 0; i < mesh.numTriangles; ++i)
+    {
+        const uint32_t* t = reinterpret_cast<const uint32_t*>(triangles + (size_t)i * mesh.triangleStrideBytes);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (t[k] >= mesh.numVertices)
+            {
+                ReportError(NXE_INVALID_PARAMETER, "NxPhysicsSDK::createCCDSkeleton: index out of range", __FILE__,
+                            __LINE__);
+                return nullptr;
+            }
+            skeleton->triangles.push_back(t[k]);
+        }
+    }
+    m_Skeletons.push_back(std::move(skeleton));
+    return m_Skeletons.back().get();
+}
+
+void NxPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
+{
+    for (auto it = m_Skeletons.begin(); it != m_Skeletons.end(); ++it)
+        if (it->get() == &skeleton)
+        {
+            m_Skeletons.erase(it);
+            return;
+        }
+}
+
+bool NxInitCooking(void*, NxUserOutputStream*)
+{
+    return true;
+}

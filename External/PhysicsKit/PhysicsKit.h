@@ -1,0 +1,627 @@
+#pragma once
+// The 3D physics kit: SDK, scenes, actors, shapes and materials with the kit's flags, groups and
+// descriptions, simulated by Bullet (single precision). Our own code covers what Bullet has no
+// notion of: 32 collision groups with group-pair and shape-pair flags, three actor groups, material
+// combine modes and the bounce threshold, wake counters, kinematic targets, frozen axes, validity
+// tests of every description, and the output stream that reports refused values.
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct NxVec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    NxVec3() = default;
+    NxVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    bool IsFinite() const;
+};
+
+struct NxQuat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+    NxQuat() = default;
+    NxQuat(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+    bool IsFinite() const;
+};
+
+// A rigid pose: rotation, then translation.
+struct NxPose
+{
+    NxQuat q;
+    NxVec3 t;
+    bool IsFinite() const { return q.IsFinite() && t.IsFinite(); }
+};
+
+enum { kNxSDKVersion = 0x02080300 };
+
+enum NxErrorCode
+{
+    NXE_NO_ERROR = 0,
+    NXE_INVALID_PARAMETER = 1,
+    NXE_INVALID_OPERATION = 2,
+    NXE_OUT_OF_MEMORY = 3,
+    NXE_INTERNAL_ERROR = 4,
+};
+
+// Where the kit reports what it refuses or notices.
+class NxUserOutputStream
+{
+public:
+    virtual ~NxUserOutputStream() {}
+    virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+    // 0: continue.
+    virtual int reportAssertViolation(const char* message, const char* file, int line) = 0;
+    virtual void print(const char* message) = 0;
+};
+
+// Where every block the physics library allocates comes from (16-byte aligned). The kit takes the
+// allocator given with the first SDK, before the library allocates anything, for the whole process.
+class NxUserAllocator
+{
+public:
+    virtual ~NxUserAllocator() {}
+    virtual void* malloc(size_t size) = 0;
+    virtual void free(void* memory) = 0;
+};
+// Blocks taken from the installed allocator so far (0 without one).
+uint64_t NxGetUserAllocationCount();
+
+enum NxParameter
+{
+    NX_SKIN_WIDTH,
+    NX_DEFAULT_SLEEP_LIN_VEL_SQUARED,
+    NX_BOUNCE_THRESHOLD,
+    NX_DEFAULT_SLEEP_ANG_VEL_SQUARED,
+    NX_MAX_ANGULAR_VELOCITY,
+    NX_CONTINUOUS_CD,
+    NX_CCD_EPSILON,
+    NX_IMPROVED_SPRING_SOLVER,
+    NX_PARAMS_NUM_VALUES
+};
+
+enum NxShapeType
+{
+    NX_SHAPE_SPHERE = 1,
+    NX_SHAPE_BOX = 2,
+    NX_SHAPE_CAPSULE = 3,
+};
+
+enum NxShapeFlag
+{
+    NX_TRIGGER_ON_ENTER = 1,
+    NX_TRIGGER_ON_LEAVE = 2,
+    NX_TRIGGER_ON_STAY = 4,
+    NX_TRIGGER_ENABLE = 7,
+    NX_SF_VISUALIZATION = 8,
+    NX_SF_DISABLE_RAYCASTING = 0x40,
+    NX_SF_DYNAMIC_DYNAMIC_CCD = 0x2000,
+};
+
+enum NxBodyFlag
+{
+    NX_BF_DISABLE_GRAVITY = 1,
+    NX_BF_FROZEN_POS_X = 2,
+    NX_BF_FROZEN_POS_Y = 4,
+    NX_BF_FROZEN_POS_Z = 8,
+    NX_BF_FROZEN_ROT_X = 16,
+    NX_BF_FROZEN_ROT_Y = 32,
+    NX_BF_FROZEN_ROT_Z = 64,
+    NX_BF_FROZEN = 0x7e,
+    NX_BF_KINEMATIC = 128,
+};
+
+enum NxActorFlag
+{
+    NX_AF_DISABLE_COLLISION = 1,
+    NX_AF_FORCE_CONE_FRICTION = 32,
+};
+
+enum NxForceMode
+{
+    NX_FORCE = 0,
+    NX_IMPULSE = 1,
+    NX_VELOCITY_CHANGE = 2,
+    NX_SMOOTH_IMPULSE = 3,
+    NX_SMOOTH_VELOCITY_CHANGE = 4,
+    NX_ACCELERATION = 5,
+};
+
+// The mode of the two materials with the higher value wins.
+enum NxCombineMode
+{
+    NX_CM_AVERAGE = 0,
+    NX_CM_MIN = 1,
+    NX_CM_MULTIPLY = 2,
+    NX_CM_MAX = 3,
+};
+
+enum NxMaterialFlag
+{
+    NX_MF_ANISOTROPIC = 1,
+    NX_MF_DISABLE_FRICTION = 0x10,
+    NX_MF_DISABLE_STRONG_FRICTION = 0x20,
+};
+
+enum NxContactPairFlag
+{
+    NX_IGNORE_PAIR = 1,
+    NX_NOTIFY_ON_START_TOUCH = 2,
+    NX_NOTIFY_ON_END_TOUCH = 4,
+    NX_NOTIFY_ON_TOUCH = 8,
+};
+
+// Combines two material values by the winning mode.
+float NxCombine(float a, float b, int modeA, int modeB);
+
+struct NxMaterialDesc
+{
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    float dynamicFrictionV = 0.0f;
+    float staticFrictionV = 0.0f;
+    NxVec3 dirOfAnisotropy{1.0f, 0.0f, 0.0f};
+    uint32_t flags = 0;
+    int frictionCombineMode = NX_CM_AVERAGE;
+    int restitutionCombineMode = NX_CM_AVERAGE;
+    bool isValid() const;
+};
+
+class NxCCDSkeleton;
+
+struct NxShapeDesc
+{
+    NxShapeType type = NX_SHAPE_BOX;
+    NxPose localPose;
+    uint32_t shapeFlags = 0x120008;
+    uint16_t group = 0;
+    uint16_t materialIndex = 0;
+    NxCCDSkeleton* ccdSkeleton = nullptr;
+    float density = 1.0f;
+    float mass = -1.0f;
+    float skinWidth = -1.0f;
+    void* userData = nullptr;
+    // Box half extents; sphere and capsule radius; capsule height of the cylinder part (axis Y).
+    NxVec3 dimensions{1.0f, 1.0f, 1.0f};
+    float radius = 1.0f;
+    float height = 1.0f;
+    bool isValid() const;
+};
+
+struct NxBodyDesc
+{
+    NxPose massLocalPose;
+    NxVec3 massSpaceInertia;
+    float mass = 0.0f;
+    NxVec3 linearVelocity;
+    NxVec3 angularVelocity;
+    float wakeUpCounter = 0.4f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = -1.0f;
+    float CCDMotionThreshold = 0.0f;
+    uint32_t flags = 0x900;
+    float sleepLinearVelocity = -1.0f;
+    float sleepAngularVelocity = -1.0f;
+    uint32_t solverIterationCount = 4;
+    float sleepEnergyThreshold = -1.0f;
+    float sleepDamping = 0.0f;
+    float contactReportThreshold = FLT_MAX;
+    bool isValid() const;
+};
+
+struct NxActorDesc
+{
+    NxPose globalPose;
+    const NxBodyDesc* body = nullptr;
+    float density = 0.0f;
+    uint32_t flags = 0;
+    uint16_t group = 0;
+    std::vector<const NxShapeDesc*> shapes;
+    void* userData = nullptr;
+    bool isValid() const;
+};
+
+// A coarse mesh for continuous collision; Bullet sweeps the shape itself, so the kit only keeps it.
+class NxCCDSkeleton
+{
+public:
+    std::vector<NxVec3> points;
+    std::vector<uint32_t> triangles;
+};
+struct NxSimpleTriangleMesh
+{
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t pointStrideBytes = 12;
+    uint32_t triangleStrideBytes = 12;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
+};
+
+struct NxRaycastHit
+{
+    class NxShape* shape = nullptr;
+    NxVec3 worldImpact;
+    NxVec3 worldNormal;
+    float distance = 0.0f;
+};
+
+enum NxSweepFlags
+{
+    NX_SF_STATICS = 1,
+    NX_SF_DYNAMICS = 2,
+    NX_SF_ALL_HITS = 8,
+};
+
+struct NxSweepQueryHit
+{
+    float t = 0.0f;
+    class NxShape* hitShape = nullptr;
+    class NxShape* sweepShape = nullptr;
+    NxVec3 point;
+    NxVec3 normal;
+};
+
+class NxScene;
+class NxActor;
+class NxPhysicsSDK;
+class NxShape;
+
+// Trigger events: a shape with trigger flags overlapping another shape (status: one of
+// NX_TRIGGER_ON_ENTER, NX_TRIGGER_ON_STAY, NX_TRIGGER_ON_LEAVE). Called inside fetchResults only.
+class NxUserTriggerReport
+{
+public:
+    virtual ~NxUserTriggerReport() {}
+    virtual void onTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status) = 0;
+};
+
+struct NxContactPoint
+{
+    NxShape* shapes[2] = {nullptr, nullptr};
+    NxVec3 point;
+    // From the second actor towards the first.
+    NxVec3 normal;
+    float separation = 0.0f;
+};
+
+struct NxContactPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    NxVec3 sumNormalForce;
+    NxVec3 sumFrictionForce;
+    std::vector<NxContactPoint> points;
+};
+
+// Touching actor pairs whose actor groups ask for reports (events: NX_NOTIFY_ON_START_TOUCH,
+// NX_NOTIFY_ON_TOUCH, NX_NOTIFY_ON_END_TOUCH). Called inside fetchResults only.
+class NxUserContactReport
+{
+public:
+    virtual ~NxUserContactReport() {}
+    virtual void onContactNotify(NxContactPair& pair, uint32_t events) = 0;
+};
+
+// Joint breaks, wake and sleep notices. There are no kit joints yet: nothing calls onJointBreak.
+class NxJoint;
+class NxUserNotify
+{
+public:
+    virtual ~NxUserNotify() {}
+    virtual bool onJointBreak(float breakingImpulse, NxJoint& brokenJoint) = 0;
+    virtual void onWake(NxActor**, uint32_t) {}
+    virtual void onSleep(NxActor**, uint32_t) {}
+};
+
+struct NxSceneInternals;
+struct NxActorInternals;
+struct NxShapeInternals;
+
+class NxMaterial
+{
+public:
+    uint16_t getMaterialIndex() const { return m_Index; }
+    void loadFromDesc(const NxMaterialDesc& desc);
+    void saveToDesc(NxMaterialDesc& desc) const { desc = m_Desc; }
+    NxScene& getScene() const { return *m_Scene; }
+    const NxMaterialDesc& getDesc() const { return m_Desc; }
+
+private:
+    friend class NxScene;
+    NxMaterial(NxScene& scene, uint16_t index, const NxMaterialDesc& desc) : m_Scene(&scene), m_Index(index), m_Desc(desc) {}
+    NxScene* m_Scene;
+    uint16_t m_Index;
+    NxMaterialDesc m_Desc;
+};
+
+class NxShape
+{
+public:
+    ~NxShape();
+    NxActor& getActor() const { return *m_Actor; }
+    NxShapeType getType() const { return m_Desc.type; }
+    void* userData = nullptr;
+
+    NxPose getLocalPose() const { return m_Desc.localPose; }
+    void setLocalPose(const NxPose& pose);
+    NxPose getGlobalPose() const;
+    // Moves the actor so that the shape lands there (static actors).
+    void setGlobalPose(const NxPose& pose);
+    uint16_t getGroup() const { return m_Desc.group; }
+    void setGroup(uint16_t group);
+    bool getFlag(uint32_t flag) const { return (m_Desc.shapeFlags & flag) != 0; }
+    uint32_t getFlags() const { return m_Desc.shapeFlags; }
+    void setFlag(uint32_t flag, bool value);
+    uint16_t getMaterial() const { return m_Desc.materialIndex; }
+    void setMaterial(uint16_t index) { m_Desc.materialIndex = index; }
+    NxCCDSkeleton* getCCDSkeleton() const { return m_Desc.ccdSkeleton; }
+    void setCCDSkeleton(NxCCDSkeleton* skeleton) { m_Desc.ccdSkeleton = skeleton; }
+    // Box half extents, sphere or capsule radius, capsule height; non-finite or negative values
+    // are refused through the output stream.
+    NxVec3 getDimensions() const { return m_Desc.dimensions; }
+    void setDimensions(const NxVec3& halfExtents);
+    float getRadius() const { return m_Desc.radius; }
+    void setRadius(float radius);
+    float getHeight() const { return m_Desc.height; }
+    void setHeight(float height);
+    // World-space bounding box.
+    void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
+    // Against this shape alone; the closest hit.
+    bool raycast(const NxVec3& origin, const NxVec3& direction, float maxDistance, NxRaycastHit& hit) const;
+
+private:
+    friend class NxActor;
+    friend struct NxActorInternals;
+    NxShape(NxActor& actor, const NxShapeDesc& desc);
+    void RebuildGeometry();
+    NxActor* m_Actor;
+    NxShapeDesc m_Desc;
+    std::unique_ptr<NxShapeInternals> m_Internals;
+};
+
+class NxActor
+{
+public:
+    ~NxActor();
+    NxScene& getScene() const { return *m_Scene; }
+    bool isDynamic() const { return m_Dynamic; }
+    void* userData = nullptr;
+
+    NxShape* createShape(const NxShapeDesc& desc);
+    void releaseShape(NxShape& shape);
+    uint32_t getNbShapes() const { return (uint32_t)m_Shapes.size(); }
+    NxShape* const* getShapes() const { return m_Shapes.data(); }
+
+    NxPose getGlobalPose() const { return m_Pose; }
+    NxVec3 getGlobalPosition() const { return m_Pose.t; }
+    NxQuat getGlobalOrientation() const { return m_Pose.q; }
+    void setGlobalPose(const NxPose& pose);
+    void setGlobalPosition(const NxVec3& position);
+    void setGlobalOrientation(const NxQuat& orientation);
+    // Kinematic targets, reached during the next simulate.
+    void moveGlobalPosition(const NxVec3& position);
+    void moveGlobalOrientation(const NxQuat& orientation);
+
+    uint16_t getGroup() const { return m_Group; }
+    void setGroup(uint16_t group) { m_Group = group; }
+    void raiseActorFlag(uint32_t flag);
+    void clearActorFlag(uint32_t flag);
+    bool readActorFlag(uint32_t flag) const { return (m_ActorFlags & flag) != 0; }
+
+    // Body operations (dynamic actors only; static actors answer zero values and refuse changes).
+    void raiseBodyFlag(uint32_t flag);
+    void clearBodyFlag(uint32_t flag);
+    bool readBodyFlag(uint32_t flag) const { return (m_Body.flags & flag) != 0; }
+    float getMass() const { return m_Body.mass; }
+    void setMass(float mass);
+    NxVec3 getMassSpaceInertiaTensor() const { return m_Body.massSpaceInertia; }
+    void setMassSpaceInertiaTensor(const NxVec3& inertia);
+    NxPose getCMassLocalPose() const { return m_Body.massLocalPose; }
+    void setCMassOffsetLocalPose(const NxPose& pose);
+    void setCMassOffsetLocalPosition(const NxVec3& position);
+    void setCMassOffsetLocalOrientation(const NxQuat& orientation);
+    NxVec3 getCMassGlobalPosition() const;
+    // Mass, centre of mass and inertia from the non-trigger shapes: a total mass above 0 wins over
+    // the density.
+    bool updateMassFromShapes(float density, float totalMass);
+    NxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const NxVec3& velocity);
+    NxVec3 getAngularVelocity() const;
+    void setAngularVelocity(const NxVec3& velocity);
+    float getLinearDamping() const { return m_Body.linearDamping; }
+    void setLinearDamping(float damping);
+    float getAngularDamping() const { return m_Body.angularDamping; }
+    void setAngularDamping(float damping);
+    float getMaxAngularVelocity() const;
+    void setMaxAngularVelocity(float velocity);
+    float getSleepLinearVelocity() const;
+    void setSleepLinearVelocity(float velocity);
+    float getSleepAngularVelocity() const;
+    void setSleepAngularVelocity(float velocity);
+    uint32_t getSolverIterationCount() const { return m_Body.solverIterationCount; }
+    void setSolverIterationCount(uint32_t count);
+
+    void addForce(const NxVec3& force, int mode = NX_FORCE, bool wakeUp = true);
+    void addLocalForce(const NxVec3& force, int mode = NX_FORCE, bool wakeUp = true);
+    void addTorque(const NxVec3& torque, int mode = NX_FORCE, bool wakeUp = true);
+    void addLocalTorque(const NxVec3& torque, int mode = NX_FORCE, bool wakeUp = true);
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, int mode = NX_FORCE, bool wakeUp = true);
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const;
+
+    bool isSleeping() const;
+    void wakeUp(float wakeCounter = 0.4f);
+    void putToSleep();
+    // Sweeps the actor's solid shapes along motion against the scene's other solid shapes, nearest
+    // first: the closest hit only, or (NX_SF_ALL_HITS) up to maxHits; t is the distance travelled.
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, uint32_t maxHits, std::vector<NxSweepQueryHit>& hits) const;
+    // The body state into a description (re-creating the actor elsewhere).
+    bool saveBodyToDesc(NxBodyDesc& desc) const;
+
+private:
+    friend class NxScene;
+    friend class NxShape;
+    friend struct NxSceneInternals;
+    friend struct NxActorInternals;
+    NxActor(NxScene& scene, const NxActorDesc& desc);
+    bool CheckBody(const char* operation) const;
+    bool CheckFinite(const NxVec3& value, const char* operation) const;
+    void RebuildCollision();
+    void ApplyBodyFlags();
+    void ApplyMass();
+    void WriteBodyPose();
+    void WriteBodyPoseOfTriggers();
+    void ReadBodyPose();
+    void BeforeStep(float dt);
+    void AfterStep(float dt);
+
+    NxScene* m_Scene;
+    bool m_Dynamic;
+    NxPose m_Pose;
+    NxBodyDesc m_Body;
+    uint32_t m_ActorFlags = 0;
+    uint16_t m_Group = 0;
+    float m_WakeCounter = 0.4f;
+    bool m_HasTarget = false;
+    NxPose m_Target;
+    std::vector<NxShape*> m_Shapes;
+    std::unique_ptr<NxActorInternals> m_Internals;
+};
+
+struct NxSceneDesc
+{
+    NxVec3 gravity;
+    uint32_t flags = 0x40;
+    float maxTimestep = 1.0f / 60.0f;
+    uint32_t maxIter = 8;
+    int timeStepMethod = 0;
+};
+
+class NxScene
+{
+public:
+    ~NxScene();
+    NxPhysicsSDK& getPhysicsSDK() const { return *m_SDK; }
+
+    NxActor* createActor(const NxActorDesc& desc);
+    void releaseActor(NxActor& actor);
+    uint32_t getNbActors() const { return (uint32_t)m_Actors.size(); }
+    NxActor* const* getActors() const { return m_Actors.data(); }
+    uint32_t getNbDynamicShapes() const;
+    uint32_t getNbStaticShapes() const;
+    uint32_t getNbJoints() const { return 0; }
+
+    void setGravity(const NxVec3& gravity);
+    NxVec3 getGravity() const { return m_Gravity; }
+    void setTiming(float maxTimestep, uint32_t maxIter, int method);
+
+    void setGroupCollisionFlag(uint16_t group1, uint16_t group2, bool enable);
+    bool getGroupCollisionFlag(uint16_t group1, uint16_t group2) const;
+    void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags);
+    uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const;
+    void setShapePairFlags(NxShape& a, NxShape& b, uint32_t flags);
+    uint32_t getShapePairFlags(NxShape& a, NxShape& b) const;
+    // Whether the two shapes' collision is on (groups, pair flags, actor flags, triggers).
+    bool ShouldCollide(const NxShape& a, const NxShape& b) const;
+
+    // Index 0 always exists (the default material); released indices are reused.
+    NxMaterial* createMaterial(const NxMaterialDesc& desc);
+    void releaseMaterial(NxMaterial& material);
+    NxMaterial* getMaterialFromIndex(uint16_t index) const;
+    uint32_t getNbMaterials() const;
+
+    void setUserTriggerReport(NxUserTriggerReport* report) { m_TriggerReport = report; }
+    NxUserTriggerReport* getUserTriggerReport() const { return m_TriggerReport; }
+    void setUserContactReport(NxUserContactReport* report) { m_ContactReport = report; }
+    NxUserContactReport* getUserContactReport() const { return m_ContactReport; }
+    void setUserNotify(NxUserNotify* notify) { m_Notify = notify; }
+    NxUserNotify* getUserNotify() const { return m_Notify; }
+
+    // Advances by exactly dt on the calling thread (0: contacts are found, nothing moves). The
+    // step's trigger and contact pairs are compared with the previous step's: enter, stay and
+    // leave, start, touch and end go to the reports at the next fetchResults.
+    void simulate(float dt);
+    void flushStream() {}
+    bool fetchResults(bool block = true);
+    void flushCaches() {}
+    uint32_t getSimulationCount() const { return m_SimulationCount; }
+
+    NxSceneInternals& Internals() { return *m_Internals; }
+    void ReportError(int code, const char* message) const;
+
+    // Scenes of a fake SDK (NxPhysicsSDK::CreateFake) do not simulate: they record the calls made
+    // to them and deliver the reports a test injects at the next fetchResults.
+    bool IsFake() const { return m_Fake; }
+    const std::vector<std::string>& GetCallLog() const { return m_CallLog; }
+    void ClearCallLog() { m_CallLog.clear(); }
+    void InjectTrigger(NxShape& triggerShape, NxShape& otherShape, uint32_t status);
+    void InjectContact(const NxContactPair& pair, uint32_t events);
+    // The pairs of a shape or actor going away leave without a report.
+    void ForgetShape(const NxShape& shape);
+    void ForgetActor(const NxActor& actor);
+
+private:
+    friend class NxPhysicsSDK;
+    friend class NxActor;
+    friend class NxShape;
+    NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc);
+    NxPhysicsSDK* m_SDK;
+    NxVec3 m_Gravity;
+    uint32_t m_GroupFlags[32];
+    uint32_t m_ActorGroupPairFlags[3][3] = {};
+    std::vector<NxActor*> m_Actors;
+    std::vector<std::unique_ptr<NxMaterial>> m_Materials;
+    bool m_FilterDirty = false;
+    bool m_Simulated = false;
+    bool m_Fake = false;
+    NxUserTriggerReport* m_TriggerReport = nullptr;
+    NxUserContactReport* m_ContactReport = nullptr;
+    NxUserNotify* m_Notify = nullptr;
+    std::vector<std::string> m_CallLog;
+    void CollectPairs();
+    void Record(const std::string& call);
+    uint32_t m_SimulationCount = 0;
+    std::unique_ptr<NxSceneInternals> m_Internals;
+};
+
+class NxPhysicsSDK
+{
+public:
+    ~NxPhysicsSDK();
+    // Null for a version the kit does not implement.
+    static NxPhysicsSDK* Create(uint32_t version, NxUserOutputStream* output, NxUserAllocator* allocator = nullptr);
+    // The same kit whose scenes do not simulate (engine-logic tests): see NxScene::IsFake.
+    static NxPhysicsSDK* CreateFake(NxUserOutputStream* output);
+    bool IsFake() const { return m_Fake; }
+    void release() { delete this; }
+
+    bool setParameter(NxParameter parameter, float value);
+    float getParameter(NxParameter parameter) const;
+
+    NxScene* createScene(const NxSceneDesc& desc);
+    void releaseScene(NxScene& scene);
+    uint32_t getNbScenes() const { return (uint32_t)m_Scenes.size(); }
+
+    NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh);
+    void releaseCCDSkeleton(NxCCDSkeleton& skeleton);
+    uint32_t getNbCCDSkeletons() const { return (uint32_t)m_Skeletons.size(); }
+
+    NxUserOutputStream* getOutputStream() const { return m_Output; }
+    void ReportError(int code, const char* message, const char* file, int line) const;
+
+private:
+    explicit NxPhysicsSDK(NxUserOutputStream* output);
+    NxUserOutputStream* m_Output;
+    bool m_Fake = false;
+    float m_Parameters[NX_PARAMS_NUM_VALUES];
+    std::vector<NxScene*> m_Scenes;
+    std::vector<std::unique_ptr<NxCCDSkeleton>> m_Skeletons;
+};
+
+// The kit's cooking library: nothing to set up for Bullet; reports what it is given to the stream.
+bool NxInitCooking(void* allocator, NxUserOutputStream* output);

@@ -1,0 +1,3 @@
+#pragma once
+// KavraEngine.Font's internal calls.
+void RegisterFontBindings();

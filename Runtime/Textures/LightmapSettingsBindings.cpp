@@ -1,0 +1,109 @@
+// KavraEngine.LightmapSettings.lightmaps and the conversion of KavraEngine.LightmapData: each of its
+// two texture fields is the wrapper of the engine texture (null for none). Without a loaded level's
+// settings the getter gives an empty array and the setter changes nothing.
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Textures/LightmapSettings.h"
+
+namespace
+{
+struct LightmapDataClass
+{
+    MonoClass* klass = nullptr;
+    MonoClassField* lightmap = nullptr;
+    MonoClassField* indirect = nullptr;
+};
+
+// Looked up for the engine assembly loaded now (a reload brings a new image).
+LightmapDataClass GetLightmapDataClass()
+{
+    static MonoImage* s_Image = nullptr;
+    static LightmapDataClass s_Class;
+    MonoImage* image = GetEngineAssemblyImage();
+    if (image != s_Image)
+    {
+        s_Image = image;
+        s_Class = LightmapDataClass();
+        if (image != nullptr)
+            s_Class.klass = mono_class_from_name(image, "KavraEngine", "LightmapData");
+        if (s_Class.klass != nullptr)
+        {
+            s_Class.lightmap = mono_class_get_field_from_name(s_Class.klass, "m_Lightmap");
+            s_Class.indirect = mono_class_get_field_from_name(s_Class.klass, "m_IndirectLightmap");
+        }
+    }
+    return s_Class;
+}
+
+int32_t TextureFieldToInstanceID(MonoObject* data, MonoClassField* field)
+{
+    MonoObject* wrapper = nullptr;
+    mono_field_get_value(data, field, &wrapper);
+    const Texture2D* texture = ResolveScriptObject<Texture2D>(wrapper);
+    return texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+MonoArray* LightmapSettings_get_lightmaps()
+{
+    const LightmapDataClass type = GetLightmapDataClass();
+    if (type.klass == nullptr || type.lightmap == nullptr || type.indirect == nullptr)
+        return nullptr;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const int32_t count = settings != nullptr ? (int32_t)settings->GetLightmaps().size() : 0;
+    MonoArray* array = CreateScriptingArray(type.klass, count);
+    if (array == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const LightmapData& data = settings->GetLightmaps()[(size_t)i];
+        MonoObject* element = CreateScriptingObjectOfClass(type.klass);
+        if (element == nullptr)
+            continue;
+        // Resolving may load a texture and run managed code: the array holds the element meanwhile.
+        SetScriptingArrayElement(array, i, element);
+        mono_field_set_value(element, type.lightmap, GetScriptingWrapperForInstanceID(data.m_Lightmap.GetInstanceID()));
+        mono_field_set_value(element, type.indirect,
+                             GetScriptingWrapperForInstanceID(data.m_IndirectLightmap.GetInstanceID()));
+    }
+    return array;
+}
+
+void LightmapSettings_set_lightmaps(MonoArray* array)
+{
+    const LightmapDataClass type = GetLightmapDataClass();
+    if (type.lightmap == nullptr || type.indirect == nullptr)
+        return;
+    const int32_t count = array != nullptr ? (int32_t)mono_array_length(array) : 0;
+    // Null elements raise before anything with a destructor exists (the raise unwinds past it).
+    for (int32_t i = 0; i < count; ++i)
+        RaiseIfNull(GetScriptingArrayObjectElement(array, i));
+    std::vector<LightmapData> lightmaps((size_t)count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        MonoObject* element = GetScriptingArrayObjectElement(array, i);
+        lightmaps[(size_t)i].m_Lightmap.SetInstanceID(TextureFieldToInstanceID(element, type.lightmap));
+        lightmaps[(size_t)i].m_IndirectLightmap.SetInstanceID(TextureFieldToInstanceID(element, type.indirect));
+    }
+    if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        settings->SetLightmaps(lightmaps);
+}
+
+const InternalCallEntry kLightmapSettingsBindings[] = {
+    {"KavraEngine.LightmapSettings::get_lightmaps", (const void*)&LightmapSettings_get_lightmaps},
+    {"KavraEngine.LightmapSettings::set_lightmaps", (const void*)&LightmapSettings_set_lightmaps},
+};
+} // namespace
+
+void RegisterLightmapSettingsBindings()
+{
+    RegisterInternalCallTable(kLightmapSettingsBindings,
+                              (int)(sizeof(kLightmapSettingsBindings) / sizeof(kLightmapSettingsBindings[0])));
+}
