@@ -443,6 +443,50 @@ void NxShape::getWorldBounds(NxVec3& minimum, NxVec3& maximum) const
     maximum = FromBt(hi);
 }
 
+// Bullet's ray normals come from an approximate cast: the primitive's own normal at the impact is
+// exact.
+namespace
+{
+btVector3 SurfaceNormal(const NxShape& shape, const btVector3& worldPoint, const btVector3& fallback)
+{
+    const btTransform pose = ToBt(shape.getGlobalPose());
+    const btVector3 local = pose.invXform(worldPoint);
+    btVector3 normal = fallback;
+    switch (shape.getType())
+    {
+        case NX_SHAPE_SPHERE:
+            normal = local;
+            break;
+        case NX_SHAPE_CAPSULE:
+        {
+            const float half = 0.5f * shape.getHeight();
+            normal = local - btVector3(0, std::clamp(local.y(), -half, half), 0);
+            break;
+        }
+        case NX_SHAPE_BOX:
+        {
+            const btVector3 half = ToBt(shape.getDimensions());
+            int axis = -1;
+            float best = -1.0f;
+            for (int i = 0; i < 3; ++i)
+                if (half[i] > 0.0f && std::fabs(local[i]) / half[i] > best)
+                {
+                    best = std::fabs(local[i]) / half[i];
+                    axis = i;
+                }
+            if (axis < 0)
+                return fallback;
+            normal = btVector3(0, 0, 0);
+            normal[axis] = local[axis] < 0.0f ? -1.0f : 1.0f;
+            break;
+        }
+    }
+    if (normal.length2() < 1e-12f)
+        return fallback;
+    return (pose.getBasis() * normal.normalized()).normalized();
+}
+} // namespace
+
 bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDistance, NxRaycastHit& hit) const
 {
     if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance) || maxDistance < 0.0f)
@@ -470,7 +514,7 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
         return false;
     hit.shape = const_cast<NxShape*>(this);
     hit.worldImpact = FromBt(result.m_hitPointWorld);
-    hit.worldNormal = FromBt(result.m_hitNormalWorld.normalized());
+    hit.worldNormal = FromBt(SurfaceNormal(*this, result.m_hitPointWorld, result.m_hitNormalWorld.normalized()));
     hit.distance = result.m_closestHitFraction * length;
     return hit.distance <= maxDistance;
 }
@@ -1967,4 +2011,395 @@ void NxPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
 bool NxInitCooking(void*, NxUserOutputStream*)
 {
     return true;
+}
+
+// ---- World queries ----
+
+namespace
+{
+// The point of segment [a, b] closest to p, as a parameter in [0, 1].
+float ClosestOnSegment(const btVector3& a, const btVector3& b, const btVector3& p)
+{
+    const btVector3 ab = b - a;
+    const float length2 = ab.length2();
+    if (length2 <= 0.0f)
+        return 0.0f;
+    return std::clamp((p - a).dot(ab) / length2, 0.0f, 1.0f);
+}
+
+// Squared distance between segments [p1, q1] and [p2, q2].
+float SegmentSegmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2)
+{
+    const btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const float a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+    float s = 0.0f, t = 0.0f;
+    if (a <= 1e-12f && e <= 1e-12f)
+        return r.length2();
+    if (a <= 1e-12f)
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    else
+    {
+        const float c = d1.dot(r);
+        if (e <= 1e-12f)
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        else
+        {
+            const float b = d1.dot(d2), denominator = a * e - b * b;
+            s = denominator > 0.0f ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f)
+            {
+                t = 0.0f;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            }
+            else if (t > 1.0f)
+            {
+                t = 1.0f;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
+}
+
+float PointBoxDistance2(const btVector3& p, const btVector3& half)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float excess = std::max(std::fabs(p[i]) - half[i], 0.0f);
+        sum += excess * excess;
+    }
+    return sum;
+}
+
+bool FiniteRadius(float radius)
+{
+    return Finite(radius) && radius >= 0.0f;
+}
+
+bool BoundsTouch(const NxVec3& lo1, const NxVec3& hi1, const NxVec3& lo2, const NxVec3& hi2)
+{
+    return lo1.x <= hi2.x && lo2.x <= hi1.x && lo1.y <= hi2.y && lo2.y <= hi1.y && lo1.z <= hi2.z && lo2.z <= hi1.z;
+}
+
+bool Selected(const NxShape& shape, NxShapesType types, uint32_t groups)
+{
+    const NxActor& actor = shape.getActor();
+    if (actor.readActorFlag(NX_AF_DISABLE_COLLISION))
+        return false;
+    if ((types & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) == 0)
+        return false;
+    return shape.getGroup() < 32 && ((groups >> shape.getGroup()) & 1u) != 0;
+}
+
+// Rays skip shapes that are not raycastable; a ray needs a finite origin, a direction that can be
+// made unit and a distance that is not negative or NaN.
+bool PrepareRay(const NxScene& scene, const NxRay& ray, float maxDist, const char* operation, btVector3& direction)
+{
+    if (!ray.orig.IsFinite() || !ray.dir.IsFinite() || std::isnan(maxDist))
+    {
+        scene.ReportError(NXE_INVALID_PARAMETER, (std::string(operation) + ": ray is not finite").c_str());
+        return false;
+    }
+    direction = ToBt(ray.dir);
+    if (maxDist < 0.0f || direction.length2() < 1e-12f)
+        return false;
+    direction.normalize();
+    return true;
+}
+} // namespace
+
+bool NxShape::checkOverlapSphere(const NxVec3& centre, float radius) const
+{
+    if (!centre.IsFinite() || !FiniteRadius(radius))
+        return false;
+    const btTransform pose = ToBt(getGlobalPose());
+    const btVector3 local = pose.invXform(ToBt(centre));
+    switch (m_Desc.type)
+    {
+        case NX_SHAPE_SPHERE:
+            return local.length() <= radius + m_Desc.radius;
+        case NX_SHAPE_BOX:
+            return PointBoxDistance2(local, ToBt(m_Desc.dimensions)) <= radius * radius;
+        case NX_SHAPE_CAPSULE:
+        {
+            const btVector3 a(0, -0.5f * m_Desc.height, 0), b(0, 0.5f * m_Desc.height, 0);
+            const float t = ClosestOnSegment(a, b, local);
+            return (local - (a + (b - a) * t)).length() <= radius + m_Desc.radius;
+        }
+    }
+    return false;
+}
+
+bool NxShape::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius) const
+{
+    if (!p0.IsFinite() || !p1.IsFinite() || !FiniteRadius(radius))
+        return false;
+    const btTransform pose = ToBt(getGlobalPose());
+    const btVector3 a = pose.invXform(ToBt(p0)), b = pose.invXform(ToBt(p1));
+    switch (m_Desc.type)
+    {
+        case NX_SHAPE_SPHERE:
+        {
+            const float t = ClosestOnSegment(a, b, btVector3(0, 0, 0));
+            return (a + (b - a) * t).length() <= radius + m_Desc.radius;
+        }
+        case NX_SHAPE_CAPSULE:
+        {
+            const btVector3 c(0, -0.5f * m_Desc.height, 0), d(0, 0.5f * m_Desc.height, 0);
+            const float reach = radius + m_Desc.radius;
+            return SegmentSegmentDistance2(a, b, c, d) <= reach * reach;
+        }
+        case NX_SHAPE_BOX:
+        {
+            // The distance to a box is convex along the segment: a golden-section search finds its
+            // smallest value.
+            const btVector3 half = ToBt(m_Desc.dimensions);
+            const float limit = radius * radius;
+            float lo = 0.0f, hi = 1.0f;
+            const float ratio = 0.618034f;
+            for (int i = 0; i < 64 && hi - lo > 1e-7f; ++i)
+            {
+                const float m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+                if (PointBoxDistance2(a + (b - a) * m1, half) < PointBoxDistance2(a + (b - a) * m2, half))
+                    hi = m2;
+                else
+                    lo = m1;
+            }
+            const float best = std::min({PointBoxDistance2(a, half), PointBoxDistance2(b, half),
+                                         PointBoxDistance2(a + (b - a) * (0.5f * (lo + hi)), half)});
+            return best <= limit;
+        }
+    }
+    return false;
+}
+
+NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType types, NxRaycastHit& hit, uint32_t groups,
+                                      float maxDist) const
+{
+    btVector3 direction;
+    if (!PrepareRay(*this, ray, maxDist, "NxScene::raycastClosestShape", direction))
+        return nullptr;
+    NxRaycastHit best;
+    bool found = false;
+    float limit = maxDist;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            const NxShape* shape = actor->getShapes()[i];
+            if (!Selected(*shape, types, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
+                continue;
+            NxRaycastHit candidate;
+            if (shape->raycast(ray.orig, FromBt(direction), limit, candidate) && (!found || candidate.distance < best.distance))
+            {
+                best = candidate;
+                found = true;
+                limit = candidate.distance;
+            }
+        }
+    if (!found)
+        return nullptr;
+    hit = best;
+    return hit.shape;
+}
+
+bool NxScene::raycastAnyShape(const NxRay& ray, NxShapesType types, uint32_t groups, float maxDist) const
+{
+    btVector3 direction;
+    if (!PrepareRay(*this, ray, maxDist, "NxScene::raycastAnyShape", direction))
+        return false;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            const NxShape* shape = actor->getShapes()[i];
+            NxRaycastHit candidate;
+            if (Selected(*shape, types, groups) && !shape->getFlag(NX_SF_DISABLE_RAYCASTING) &&
+                shape->raycast(ray.orig, FromBt(direction), maxDist, candidate))
+                return true;
+        }
+    return false;
+}
+
+uint32_t NxScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType types, uint32_t groups,
+                                   float maxDist) const
+{
+    btVector3 direction;
+    if (!PrepareRay(*this, ray, maxDist, "NxScene::raycastAllShapes", direction))
+        return 0;
+    // The shapes met are gathered first: the report may change the scene.
+    std::vector<NxRaycastHit> hits;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            const NxShape* shape = actor->getShapes()[i];
+            NxRaycastHit candidate;
+            if (Selected(*shape, types, groups) && !shape->getFlag(NX_SF_DISABLE_RAYCASTING) &&
+                shape->raycast(ray.orig, FromBt(direction), maxDist, candidate))
+                hits.push_back(candidate);
+        }
+    uint32_t reported = 0;
+    for (const NxRaycastHit& hit : hits)
+    {
+        ++reported;
+        if (!report.onHit(hit))
+            break;
+    }
+    return reported;
+}
+
+namespace
+{
+// Every hit of a swept capsule against the selected solid shapes.
+class SceneSweepCollector : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    SceneSweepCollector(uint32_t flags, uint32_t groups, float length) : m_Flags(flags), m_Groups(groups), m_Length(length) {}
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const btCollisionObject* object = result.m_hitCollisionObject;
+        if (object->getUserIndex() == kTriggerObject)
+            return m_closestHitFraction;
+        const NxActor* actor = static_cast<const NxActor*>(object->getUserPointer());
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        if (actor == nullptr || child < 0 || child >= compound->getNumChildShapes())
+            return m_closestHitFraction;
+        const NxShape* shape = static_cast<const NxShape*>(compound->getChildShape(child)->getUserPointer());
+        const uint32_t types = ((m_Flags & NX_SF_STATICS) != 0 ? NX_STATIC_SHAPES : 0) |
+                               ((m_Flags & NX_SF_DYNAMICS) != 0 ? NX_DYNAMIC_SHAPES : 0);
+        if (shape == nullptr || !Selected(*shape, (NxShapesType)types, m_Groups))
+            return m_closestHitFraction;
+        NxSweepQueryHit hit;
+        hit.t = result.m_hitFraction * m_Length;
+        hit.hitShape = const_cast<NxShape*>(shape);
+        hit.point = FromBt(result.m_hitPointLocal);
+        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        hit.normal = FromBt(normal.length2() > 0.0f ? normal.normalized() : normal);
+        hits.push_back(hit);
+        if ((m_Flags & NX_SF_ALL_HITS) == 0)
+            m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+
+    std::vector<NxSweepQueryHit> hits;
+
+private:
+    uint32_t m_Flags;
+    uint32_t m_Groups;
+    float m_Length;
+};
+} // namespace
+
+uint32_t NxScene::linearCapsuleSweep(const NxVec3& p0, const NxVec3& p1, float radius, const NxVec3& motion,
+                                     uint32_t flags, uint32_t groups, uint32_t maxHits,
+                                     std::vector<NxSweepQueryHit>& hits) const
+{
+    hits.clear();
+    if (!p0.IsFinite() || !p1.IsFinite() || !motion.IsFinite() || !Finite(radius))
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::linearCapsuleSweep: capsule or motion is not finite");
+        return 0;
+    }
+    const btVector3 a = ToBt(p0), b = ToBt(p1), move = ToBt(motion);
+    const float length = move.length();
+    if (radius < 0.0f || length <= 0.0f || maxHits == 0)
+        return 0;
+    // Bullet loses precision on long sweeps: nothing lies beyond the farthest shape bound.
+    const btVector3 centre = (a + b) * 0.5f;
+    float reach = 0.0f;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            NxVec3 lo, hi;
+            actor->getShapes()[i]->getWorldBounds(lo, hi);
+            reach = std::max(reach, ((ToBt(lo) + ToBt(hi)) * 0.5f - centre).length() + (ToBt(hi) - ToBt(lo)).length());
+        }
+    const float travel = std::min(length, reach + (b - a).length() + radius + 1.0f);
+    const btVector3 direction = move / length;
+    const float axisLength = (b - a).length();
+    btSphereShape sphere(std::max(radius, 1e-6f));
+    btCapsuleShape capsule(std::max(radius, 1e-6f), axisLength);
+    const btConvexShape* swept = &sphere;
+    btQuaternion rotation = btQuaternion::getIdentity();
+    if (axisLength > 1e-6f)
+    {
+        swept = &capsule;
+        btVector3 up(0, 1, 0);
+        btVector3 axis = (b - a) / axisLength;
+        rotation = shortestArcQuatNormalize2(up, axis);
+    }
+    const btTransform from(rotation, centre);
+    const btTransform to(rotation, centre + direction * travel);
+    SceneSweepCollector collector(flags, groups, travel);
+    m_Internals->world.convexSweepTest(swept, from, to, collector);
+    hits = std::move(collector.hits);
+    std::stable_sort(hits.begin(), hits.end(), [](const NxSweepQueryHit& x, const NxSweepQueryHit& y) { return x.t < y.t; });
+    const size_t keep = (flags & NX_SF_ALL_HITS) != 0 ? std::min<size_t>(hits.size(), maxHits) : std::min<size_t>(hits.size(), 1);
+    hits.resize(keep);
+    return (uint32_t)hits.size();
+}
+
+uint32_t NxScene::overlapSphereShapes(const NxVec3& centre, float radius, NxShapesType types, NxUserShapeReport& report,
+                                      uint32_t groups) const
+{
+    if (!centre.IsFinite() || !Finite(radius))
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::overlapSphereShapes: sphere is not finite");
+        return 0;
+    }
+    if (radius < 0.0f)
+        return 0;
+    const NxVec3 lo(centre.x - radius, centre.y - radius, centre.z - radius);
+    const NxVec3 hi(centre.x + radius, centre.y + radius, centre.z + radius);
+    std::vector<NxShape*> found;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            NxVec3 shapeLo, shapeHi;
+            shape->getWorldBounds(shapeLo, shapeHi);
+            if (Selected(*shape, types, groups) && BoundsTouch(lo, hi, shapeLo, shapeHi))
+                found.push_back(shape);
+        }
+    if (!found.empty())
+        report.onEvent((uint32_t)found.size(), found.data());
+    return (uint32_t)found.size();
+}
+
+bool NxScene::checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups) const
+{
+    if (!centre.IsFinite() || !Finite(radius))
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::checkOverlapSphere: sphere is not finite");
+        return false;
+    }
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            const NxShape* shape = actor->getShapes()[i];
+            if (Selected(*shape, types, groups) && shape->checkOverlapSphere(centre, radius))
+                return true;
+        }
+    return false;
+}
+
+bool NxScene::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType types,
+                                  uint32_t groups) const
+{
+    if (!p0.IsFinite() || !p1.IsFinite() || !Finite(radius))
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::checkOverlapCapsule: capsule is not finite");
+        return false;
+    }
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+        {
+            const NxShape* shape = actor->getShapes()[i];
+            if (Selected(*shape, types, groups) && shape->checkOverlapCapsule(p0, p1, radius))
+                return true;
+        }
+    return false;
 }

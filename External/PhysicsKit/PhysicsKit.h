@@ -248,7 +248,41 @@ struct NxRaycastHit
     class NxShape* shape = nullptr;
     NxVec3 worldImpact;
     NxVec3 worldNormal;
+    // Triangle index and barycentrics: 0 on primitive shapes.
+    uint32_t faceID = 0;
     float distance = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct NxRay
+{
+    NxVec3 orig;
+    // Unit length.
+    NxVec3 dir;
+};
+
+enum NxShapesType
+{
+    NX_STATIC_SHAPES = 1,
+    NX_DYNAMIC_SHAPES = 2,
+    NX_ALL_SHAPES = 3,
+};
+
+// Every hit of an all-hits raycast; answer false to stop.
+class NxUserRaycastReport
+{
+public:
+    virtual ~NxUserRaycastReport() {}
+    virtual bool onHit(const NxRaycastHit& hit) = 0;
+};
+
+// Batches of shapes found by an overlap query; answer false to stop.
+class NxUserShapeReport
+{
+public:
+    virtual ~NxUserShapeReport() {}
+    virtual bool onEvent(uint32_t count, class NxShape** shapes) = 0;
 };
 
 enum NxSweepFlags
@@ -373,6 +407,9 @@ public:
     void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
     // Against this shape alone; the closest hit.
     bool raycast(const NxVec3& origin, const NxVec3& direction, float maxDistance, NxRaycastHit& hit) const;
+    // Exact geometry tests (touching counts).
+    bool checkOverlapSphere(const NxVec3& centre, float radius) const;
+    bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius) const;
 
 private:
     friend class NxActor;
@@ -541,6 +578,28 @@ public:
     NxUserContactReport* getUserContactReport() const { return m_ContactReport; }
     void setUserNotify(NxUserNotify* notify) { m_Notify = notify; }
     NxUserNotify* getUserNotify() const { return m_Notify; }
+
+    // World queries over the shapes of the selected actor kinds whose group bit is set in `groups`.
+    // Shapes with NX_SF_DISABLE_RAYCASTING and shapes of actors with NX_AF_DISABLE_COLLISION are not
+    // seen by rays; sweeps meet solid shapes only. Non-finite inputs, negative distances and radii
+    // find nothing (reported through the output stream when not finite).
+    NxShape* raycastClosestShape(const NxRay& ray, NxShapesType types, NxRaycastHit& hit, uint32_t groups = 0xFFFFFFFFu,
+                                 float maxDist = FLT_MAX) const;
+    bool raycastAnyShape(const NxRay& ray, NxShapesType types, uint32_t groups = 0xFFFFFFFFu,
+                         float maxDist = FLT_MAX) const;
+    // Hits in actor and shape order, not sorted by distance; answers the number reported.
+    uint32_t raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType types,
+                              uint32_t groups = 0xFFFFFFFFu, float maxDist = FLT_MAX) const;
+    // A capsule between p0 and p1 swept along motion (flags NX_SF_STATICS, NX_SF_DYNAMICS,
+    // NX_SF_ALL_HITS); hits nearest first, t the distance travelled.
+    uint32_t linearCapsuleSweep(const NxVec3& p0, const NxVec3& p1, float radius, const NxVec3& motion, uint32_t flags,
+                                uint32_t groups, uint32_t maxHits, std::vector<NxSweepQueryHit>& hits) const;
+    // Shapes whose world bounds touch the sphere's box (bounds only), in one batch.
+    uint32_t overlapSphereShapes(const NxVec3& centre, float radius, NxShapesType types, NxUserShapeReport& report,
+                                 uint32_t groups = 0xFFFFFFFFu) const;
+    bool checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups = 0xFFFFFFFFu) const;
+    bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType types,
+                             uint32_t groups = 0xFFFFFFFFu) const;
 
     // Advances by exactly dt on the calling thread (0: contacts are found, nothing moves). The
     // step's trigger and contact pairs are compared with the previous step's: enter, stay and

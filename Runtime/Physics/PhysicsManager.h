@@ -17,8 +17,12 @@
 
 class Collider;
 class Rigidbody;
+class Ray;
 class NxPhysicsSDK;
 class NxScene;
+struct NxRaycastHit;
+struct NxSweepQueryHit;
+struct RaycastHit;
 
 // One per rigidbody whose interpolation mode is not "none"; owned by the rigidbody.
 struct RigidbodyInterpolationRecord
@@ -124,6 +128,20 @@ public:
     void ResetInterpolatedPoses();
     float GetSmoothedFrameDelta() const { return m_SmoothedFrameDelta; }
 
+    // World queries against the dynamics scene (main thread), static and dynamic shapes alike, over
+    // the layers of the mask. An infinite distance means no limit; NaN values and negative distances
+    // or radii find nothing. A list stays valid until the next call of the same query.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask);
+    bool RaycastTest(const Ray& ray, float maxDistance, uint32_t layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask);
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                     float maxDistance, RaycastHit& hit, uint32_t layerMask);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius,
+                                                  const Vector3f& direction, float maxDistance, uint32_t layerMask);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, float radius, uint32_t layerMask);
+    bool CheckSphere(const Vector3f& centre, float radius, uint32_t layerMask);
+    bool CheckCapsule(const Vector3f& point1, const Vector3f& point2, float radius, uint32_t layerMask);
+
     // After unused assets were unloaded: an empty dynamics scene is made anew with its materials.
     static void RecreateSceneIfEmpty();
 
@@ -165,9 +183,17 @@ private:
     std::vector<TriggerReportRecord> m_TriggerRecords;
     std::vector<CollisionReportRecord> m_CollisionRecords;
     const CollisionReportRecord* m_Delivering = nullptr;
+    std::vector<Collider*> m_OverlapResults;
     struct Reports;
     std::unique_ptr<Reports> m_Reports;
 };
+
+// Kit hits into hit records (the collider is the shape's user data). A sweep hit's t is the distance.
+void ConvertRaycastHit(const NxRaycastHit& kit, RaycastHit& hit);
+void ConvertSweepHit(const NxSweepQueryHit& kit, RaycastHit& hit);
+
+// The closest raycast of PhysicsManager::Raycast, for callers that may run before the manager is read.
+bool RaycastDynamicsScene(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask);
 
 // Null while physics is not running.
 NxPhysicsSDK* GetPhysicsSDK();

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
@@ -24,7 +25,19 @@ public:
     }
 };
 
+// Lens flares ask whether a collider hides them.
+class PhysicsRaycast : public RaycastInterface
+{
+public:
+    bool Raycast(const Ray& ray, float distance, uint32_t layerMask) override
+    {
+        RaycastHit hit;
+        return RaycastDynamicsScene(ray, distance, hit, layerMask);
+    }
+};
+
 PhysicsModule* s_Module = nullptr;
+PhysicsRaycast* s_Raycast = nullptr;
 
 void RegisterPhysicsClasses()
 {
@@ -49,6 +62,9 @@ void CreatePhysicsModuleInterface()
     if (s_Module == nullptr)
         s_Module = KAVRA_NEW(PhysicsModule, kMemPhysics)();
     SetPhysicsModuleInterface(s_Module);
+    if (s_Raycast == nullptr)
+        s_Raycast = KAVRA_NEW(PhysicsRaycast, kMemPhysics)();
+    SetRaycastInterface(s_Raycast);
 }
 
 void DestroyPhysicsModuleInterface()
@@ -57,6 +73,10 @@ void DestroyPhysicsModuleInterface()
     if (s_Module != nullptr)
         KAVRA_DELETE(s_Module, kMemPhysics);
     s_Module = nullptr;
+    SetRaycastInterface(nullptr);
+    if (s_Raycast != nullptr)
+        KAVRA_DELETE(s_Raycast, kMemPhysics);
+    s_Raycast = nullptr;
 }
 
 void RegisterModule_Physics()
