@@ -1,7 +1,8 @@
 // Flares and lens flares written by the data writer and read back through the asset-file manager in
 // the whole engine, in every byte order, with and without type trees; a lens flare on a game object
-// fades in and out for a camera with a flare layer at its fade speed; a flare whose stored element
-// count would not fit one dynamic-buffer chunk is refused with an error.
+// fades in and out for a camera with a flare layer at its fade speed, and out behind a collider while
+// physics runs; a flare whose stored element count would not fit one dynamic-buffer chunk is refused
+// with an error.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -140,6 +142,69 @@ TEST(LensFlareFile, FadeSpeedThreeAtFiftyFramesASecondFadesInInSeventeenAndOutIn
     // Switching the flare layer off drops the camera's fade list.
     static_cast<Behaviour*>(viewer->QueryComponentExactType(ClassID_FlareLayer))->SetEnabled(false);
     EXPECT_EQ(nullptr, manager.GetFades(camera));
+    DeleteGameObjectTree(light);
+    DeleteGameObjectTree(viewer);
+    SetIsWorldPlaying(wasPlaying);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
+    DeleteObjectInternal(time);
+}
+
+TEST(LensFlareFile, AColliderInTheRayStopsItWhenPhysicsIsPresent)
+{
+    // The whole engine runs physics: its module answers the flares' rays.
+    ASSERT_NE(nullptr, GetRaycastInterface());
+    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time = NewObject<TimeManager>();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 99.0, 10));
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    GameObject* viewer = NewGameObject("viewer");
+    ASSERT_NE(nullptr, AddComponent(*viewer, ClassID_Camera));
+    ASSERT_NE(nullptr, AddComponent(*viewer, ClassID_FlareLayer));
+    Camera* camera = static_cast<Camera*>(viewer->QueryComponentExactType(ClassID_Camera));
+    ASSERT_NE(nullptr, camera);
+    GameObject* light = NewGameObject("light");
+    GetTransform(*light)->SetPosition(Vector3f(0, 0, 5));
+    LensFlare* lens = static_cast<LensFlare*>(AddComponent(*light, ClassID_LensFlare));
+    ASSERT_NE(nullptr, lens);
+    FlareManager& manager = GetFlareManager();
+    const size_t slot = (size_t)lens->GetSlot();
+    ASSERT_NE(nullptr, manager.GetFades(camera));
+
+    TimeManagerDriver::ExactFrames frames(*time);
+    double now = 100.0;
+    frames.FrameAt(now);
+    auto step = [&] {
+        now += 0.02;
+        frames.FrameAt(now);
+        manager.UpdateVisibility(*camera);
+        return (*manager.GetFades(camera))[slot];
+    };
+    // A unit box half-way between camera and flare: the flare never fades in.
+    GameObject* wall = NewGameObject("wall");
+    GetTransform(*wall)->SetPosition(Vector3f(0, 0, 2.5f));
+    ASSERT_NE(nullptr, AddComponent(*wall, ClassID_BoxCollider));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0.0f, step()) << i;
+    // Moved aside, it fades in at its fade speed (17 frames), then out at half that speed once the
+    // box is back in the ray.
+    GetTransform(*wall)->SetPosition(Vector3f(3, 0, 2.5f));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_LT(step(), 1.0f) << i;
+    EXPECT_EQ(1.0f, step());
+    GetTransform(*wall)->SetPosition(Vector3f(0, 0, 2.5f));
+    for (int i = 0; i < 33; ++i)
+        EXPECT_GT(step(), 0.0f) << i;
+    EXPECT_EQ(0.0f, step());
+    // A collider on a layer the flare ignores does not hide it.
+    wall->SetLayer(4);
+    lens->SetIgnoreLayers(1u << 4);
+    lens->RefreshFlare();
+    EXPECT_LT(0.0f, step());
+
+    DeleteGameObjectTree(wall);
     DeleteGameObjectTree(light);
     DeleteGameObjectTree(viewer);
     SetIsWorldPlaying(wasPlaying);
