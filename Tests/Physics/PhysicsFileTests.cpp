@@ -1,7 +1,8 @@
 // Physics objects through the data writer and the engine's loaders: the physics manager read from
 // "mainData" into the kit (every byte order, with and without type trees), and old and damaged
 // stored forms: the old bounce-threshold name, a layer matrix shorter than 32 words, values the kit
-// refuses, a rigidbody's old "m_FreezeRotation", a box's old "m_Extents".
+// refuses, a rigidbody's old "m_FreezeRotation", a box's old "m_Extents"; rays that pass triggers
+// when the stored manager says so.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,13 +13,16 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -154,6 +158,51 @@ TEST(PhysicsFile, TheStoredManagerReachesTheKitInEveryForm)
             EXPECT_FALSE(loaded->GetIgnoreLayerCollision(5, 6));
             EXPECT_EQ(0, log.Count(LogType::Error));
         }
+}
+
+TEST(PhysicsFile, RaysPassTriggersWhenTheStoredManagerSaysSo)
+{
+    ScopedDataFiles data;
+    const std::string mainData = data.Path("mainData");
+    StoredPhysicsManager stored;
+    stored.raycastsHitTriggers = false;
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(2, ClassID_PhysicsManager, stored));
+    ASSERT_TRUE(writer.WriteToFile(mainData));
+    ScopedManagerSlots slots;
+    ASSERT_EQ("", PlayerLoadGlobalManagers(mainData));
+    PhysicsManager* loaded = GetPhysicsManagerPtr();
+    ASSERT_NE(nullptr, loaded);
+
+    GameObject* zone = NewGameObject("zone");
+    SphereCollider* trigger = AddComponent<SphereCollider>(*zone);
+    ASSERT_NE(nullptr, trigger);
+    trigger->SetRadius(2.0f);
+    trigger->SetIsTrigger(true);
+    GameObject* wall = NewGameObject("wall");
+    GetTransform(*wall)->SetPosition(Vector3f(0, 0, 10));
+    BoxCollider* box = AddComponent<BoxCollider>(*wall);
+    ASSERT_NE(nullptr, box);
+    // From inside the trigger and from outside it, rays meet only the wall.
+    for (float start : {0.0f, -5.0f})
+    {
+        const Ray ray(Vector3f(0, 0, start), Vector3f(0, 0, 1));
+        RaycastHit hit;
+        ASSERT_TRUE(loaded->Raycast(ray, std::numeric_limits<float>::infinity(), hit, ~0u)) << start;
+        EXPECT_EQ(box, hit.collider) << start;
+        EXPECT_NEAR(9.5f - start, hit.distance, 2e-3f) << start;
+        const std::vector<RaycastHit>& all = loaded->RaycastAll(ray, 100.0f, ~0u);
+        ASSERT_EQ(1u, all.size()) << start;
+        EXPECT_EQ(box, all[0].collider) << start;
+    }
+    // Made solid, the collider is hit again.
+    trigger->SetIsTrigger(false);
+    RaycastHit hit;
+    ASSERT_TRUE(loaded->Raycast(Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), 100.0f, hit, ~0u));
+    EXPECT_EQ(trigger, hit.collider);
+    EXPECT_NEAR(3.0f, hit.distance, 2e-3f);
+    DeleteGameObjectTree(wall);
+    DeleteGameObjectTree(zone);
 }
 
 TEST(PhysicsFile, OldNamesShortMatricesAndRefusedValues)
