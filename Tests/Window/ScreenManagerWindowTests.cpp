@@ -14,6 +14,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Main/PlayerLoop.h"
 #include "Runtime/Main/PlayerStartup.h"
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Runtime/Main/SDLScreenManager.h"
@@ -350,6 +351,47 @@ TEST_F(ScreenManagerWindow, AScriptsRequestWaitsForTheEndOfTheFrame)
     EXPECT_EQ(m_Screen->GetRequestedWidth(), -1);
     EXPECT_EQ(m_Screen->GetWidth(), 320);
     EXPECT_EQ(m_Screen->GetHeight(), 200);
+}
+
+namespace
+{
+// Asks for a size in the middle of the frame, as a script's Update does, and notes the window's
+// size the rest of that frame still has.
+class RequestingFrameStep : public PlayerLoopFrameCallback
+{
+public:
+    explicit RequestingFrameStep(SDLScreenManager& screen) : m_Screen(screen) {}
+    void OnFrameStep() override
+    {
+        if (!asked)
+            m_Screen.RequestResolution(320, 200, false, 0);
+        asked = true;
+        widthsDuringFrame.push_back(m_Screen.GetWidth());
+    }
+    bool asked = false;
+    std::vector<int32_t> widthsDuringFrame;
+
+private:
+    SDLScreenManager& m_Screen;
+};
+} // namespace
+
+TEST_F(ScreenManagerWindow, ARequestMadeDuringAFrameResizesTheWindowAfterThatFrame)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
+    ResetPlayerLoopStateForTests();
+    RequestingFrameStep step(*m_Screen);
+    ASSERT_TRUE(PlayerLoop(false, true, &step));
+    // Both steps of the frame ran at the old size; the window has the new one afterwards.
+    EXPECT_EQ(step.widthsDuringFrame, (std::vector<int32_t>{640, 640}));
+    EXPECT_EQ(m_Screen->GetWidth(), 320);
+    EXPECT_EQ(m_Screen->GetHeight(), 200);
+    EXPECT_EQ(m_Screen->GetRequestedWidth(), -1);
+    int width = 0, height = 0;
+    GetXWindowSize(m_Screen->GetWindow(), width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    ResetPlayerLoopStateForTests();
 }
 
 TEST_F(ScreenManagerWindow, TheCursorHidesShowsAndLocksAsAllowed)
