@@ -6,6 +6,8 @@
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
@@ -98,4 +100,22 @@ TEST_F(ScreenScripts, ASizeThatIsNoSizeIsRefusedAndKeepsAnEarlierRequest)
     m_Screen.ApplyPendingRequests();
     EXPECT_EQ(m_Screen.GetWidth(), 800);
     EXPECT_FALSE(m_Screen.GetFullScreen());
+}
+
+TEST_F(ScreenScripts, TheAllowedAutorotationsComeFromThePlayerSettings)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    PlayerSettings* settings = NewObject<PlayerSettings>();
+    settings->allowedAutorotateToPortrait = false;
+    settings->allowedAutorotateToPortraitUpsideDown = true;
+    settings->allowedAutorotateToLandscapeRight = true;
+    settings->allowedAutorotateToLandscapeLeft = false;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings);
+    m_Screen.SetIsOrientationEnabled(ScreenManager::kAutorotateToPortrait, true);
+    m_Screen.LoadAutorotationFromPlayerSettings();
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    DeleteObjectInternal(settings);
+    EXPECT_EQ(m_Screen.GetAutorotationFlags(),
+              ScreenManager::kAutorotateToPortraitUpsideDown | ScreenManager::kAutorotateToLandscapeRight);
+    EXPECT_NE(Describe().find("rotate=FalseTrueFalseTrue"), std::string::npos) << Describe();
 }
