@@ -361,7 +361,7 @@ void InitializeInput()
     InstallPlatformHooks(true);
     // Keys, mouse, text and joysticks from the window system's pump, before the window sees them.
     SDLEventPump::AddHandler(&InputEventHandler, nullptr, SDLEventPump::kOrderInput);
-    GetScreenManager().SetResolutionChangedCallback(&ResetPlatformInput);
+    GetScreenManager().SetDisplayChangeCallback(&ResetPlatformInput);
     // A new scene starts with nothing held.
     GetGlobalCallbacks().afterLevelUnload.Register(&ResetPlatformInput);
     {
@@ -397,8 +397,8 @@ void ShutdownInput()
     CloseDevices();
     SDLEventPump::RemoveHandler(&InputEventHandler, nullptr);
     GetGlobalCallbacks().afterLevelUnload.Unregister(&ResetPlatformInput);
-    if (GetScreenManager().GetResolutionChangedCallback() == &ResetPlatformInput)
-        GetScreenManager().SetResolutionChangedCallback(nullptr);
+    if (GetScreenManager().GetDisplayChangeCallback() == &ResetPlatformInput)
+        GetScreenManager().SetDisplayChangeCallback(nullptr);
     ShutdownTextInput();
     InstallPlatformHooks(false);
     if (s_OpenedSDLSubsystems)

@@ -189,7 +189,7 @@ void UpdateMouseInsideWindow()
     const Vector2f mouse = input != nullptr ? input->GetMousePosition() : Vector2f(0.0f, 0.0f);
     const bool inside = mouse.x >= 0.0f && mouse.x <= (float)screen.GetWidth() && mouse.y >= 0.0f &&
                         mouse.y <= (float)screen.GetHeight();
-    screen.SetMouseInWindow(inside);
+    screen.SetCursorInWindow(inside);
 }
 
 void PlayerRenderFrame(bool presentNow)
@@ -399,7 +399,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     }
 
     Call(steps.sceneEndFrame);
-    GetScreenManager().ApplyRequestedResolution();
+    GetScreenManager().ApplyPendingRequests();
     if (input != nullptr)
         input->InputEndFrame();
     Call(steps.advanceFontUsageFrame);

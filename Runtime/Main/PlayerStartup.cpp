@@ -289,7 +289,7 @@ bool ApplyInitialScreenResolution()
         (!PlayerPrefs::HasKey("Screenmanager Resolution Width") || !PlayerPrefs::HasKey("Screenmanager Resolution Height")) &&
         settings != nullptr && settings->defaultIsNativeResolution)
     {
-        const ScreenManager::DisplayMode mode = screen.GetDisplayMode();
+        const ScreenManager::Resolution mode = screen.GetCurrentResolution();
         // A screen without a display keeps the settings' size.
         if (mode.width > 0 && mode.height > 0)
         {
@@ -297,7 +297,8 @@ bool ApplyInitialScreenResolution()
             height = mode.height;
         }
     }
-    const bool switched = screen.SwitchResolutionNow(width, height, fullScreen, 0);
+    const bool switched = screen.SwitchResolution(width, height, fullScreen, 0);
+    screen.LoadAutorotationFromPlayerSettings();
     TellRenderManagerScreenSize();
     screen.ShowCursor(true);
     return switched;
@@ -307,6 +308,7 @@ bool ApplyBatchModeScreen()
 {
     ApplyStoredQualityLevel();
     GetScreenManager().SetupBatchModeScreen();
+    GetScreenManager().LoadAutorotationFromPlayerSettings();
     TellRenderManagerScreenSize();
     return true;
 }
@@ -338,7 +340,7 @@ void SendApplicationFocus(bool focused)
 void SendInitialFocusMessages()
 {
     SendToEveryone(kOnApplicationPause, s_PauseState == kPlayerPaused);
-    SendApplicationFocus(GetScreenManager().HasFocus());
+    SendApplicationFocus(GetScreenManager().HasWindowFocus());
 }
 
 void ChangePlayerPauseState(int32_t state)
@@ -351,7 +353,7 @@ void ChangePlayerPauseState(int32_t state)
         time->RequestDefaultDeltaStep();
     if (state == kPlayerPaused)
     {
-        GetScreenManager().SetMouseInWindow(false);
+        GetScreenManager().SetCursorInWindow(false);
         GetScreenManager().SetAllowCursorLock(false);
     }
     s_PauseState = state;
@@ -398,8 +400,8 @@ bool NotifyQuitRequested(bool force)
         audio->StopAllMovieTextures();
     ScreenManager& screen = GetScreenManager();
     screen.ShowCursor(true);
-    screen.SetMouseInWindow(false);
-    screen.LockCursor(false);
+    screen.SetCursorInWindow(false);
+    screen.SetLockCursor(false);
     screen.SetAllowCursorLock(false);
     GetPreloadManager().StopThread();
     return true;
@@ -472,7 +474,7 @@ int32_t ScreenHeightHook()
 }
 bool IsFullScreenHook()
 {
-    return GetScreenManager().IsFullScreen();
+    return GetScreenManager().GetFullScreen();
 }
 void RequestResolutionHook(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {

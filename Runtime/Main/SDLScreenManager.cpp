@@ -93,27 +93,11 @@ static void TellRenderManagerWindowSize(int32_t width, int32_t height)
         manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
 }
 
-int32_t FindClosestResolution(const std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height)
-{
-    int32_t best = -1;
-    int64_t bestDistance = 0;
-    for (size_t i = 0; i < modes.size(); ++i)
-    {
-        const int64_t distance = std::llabs((int64_t)modes[i].width - width) + std::llabs((int64_t)modes[i].height - height);
-        if (best < 0 || distance < bestDistance)
-        {
-            best = (int32_t)i;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-void AddResolution(std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height, int32_t refreshRate,
+void AddResolution(std::vector<ScreenManager::Resolution>& modes, int32_t width, int32_t height, int32_t refreshRate,
                    int32_t preferredRefreshRate)
 {
     bool found = false;
-    for (ScreenManager::DisplayMode& mode : modes)
+    for (ScreenManager::Resolution& mode : modes)
     {
         if (mode.width != width || mode.height != height)
             continue;
@@ -127,7 +111,7 @@ void AddResolution(std::vector<ScreenManager::DisplayMode>& modes, int32_t width
             mode.refreshRate = std::max(mode.refreshRate, refreshRate);
     }
     if (!found)
-        modes.push_back(ScreenManager::DisplayMode{width, height, refreshRate});
+        modes.push_back(ScreenManager::Resolution{width, height, refreshRate});
 }
 
 bool SDLScreenManager::IsAvailable()
@@ -137,7 +121,7 @@ bool SDLScreenManager::IsAvailable()
 
 SDLScreenManager::SDLScreenManager()
 {
-    m_DesktopMode = GetDisplayMode();
+    m_DesktopMode = GetCurrentResolution();
     SDLEventPump::AddHandler(&WindowEventHandler, this, SDLEventPump::kOrderWindow);
     if (SDLIsTheBackend())
         GetSDLGLContextBackend().SetPresentHook(&PresentHook, this);
@@ -178,9 +162,9 @@ std::string SDLScreenManager::GetWindowTitle()
     return settings->productName;
 }
 
-ScreenManager::DisplayMode SDLScreenManager::GetDisplayMode() const
+ScreenManager::Resolution SDLScreenManager::GetCurrentResolution() const
 {
-    DisplayMode result;
+    Resolution result;
     if (!SDLEventPump::IsVideoInitialized())
         return result;
     SDL_DisplayMode mode;
@@ -192,15 +176,15 @@ ScreenManager::DisplayMode SDLScreenManager::GetDisplayMode() const
     return result;
 }
 
-std::vector<ScreenManager::DisplayMode> SDLScreenManager::GetResolutions() const
+std::vector<ScreenManager::Resolution> SDLScreenManager::GetResolutionList() const
 {
-    return GetResolutions(0, true);
+    return GetResolutionList(0, true);
 }
 
-std::vector<ScreenManager::DisplayMode> SDLScreenManager::GetResolutions(int32_t preferredRefreshRate,
+std::vector<ScreenManager::Resolution> SDLScreenManager::GetResolutionList(int32_t preferredRefreshRate,
                                                                          bool limitToDesktop) const
 {
-    std::vector<DisplayMode> modes;
+    std::vector<Resolution> modes;
     if (!SDLEventPump::IsVideoInitialized())
         return modes;
     const PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -221,11 +205,11 @@ std::vector<ScreenManager::DisplayMode> SDLScreenManager::GetResolutions(int32_t
         AddResolution(modes, mode.w, mode.h, mode.refresh_rate, preferredRefreshRate);
     }
     // The display's current mode is always there when its aspect ratio is accepted.
-    const DisplayMode current = GetDisplayMode();
+    const Resolution current = GetCurrentResolution();
     if (current.width > 0 && current.height > 0 &&
         (modes.empty() || settings == nullptr || settings->IsAspectRatioSupported(current.width, current.height)))
         AddResolution(modes, current.width, current.height, current.refreshRate, current.refreshRate);
-    std::stable_sort(modes.begin(), modes.end(), [](const DisplayMode& a, const DisplayMode& b) {
+    std::stable_sort(modes.begin(), modes.end(), [](const Resolution& a, const Resolution& b) {
         return a.width != b.width ? a.width < b.width : a.height < b.height;
     });
     return modes;
@@ -233,13 +217,13 @@ std::vector<ScreenManager::DisplayMode> SDLScreenManager::GetResolutions(int32_t
 
 bool SDLScreenManager::FitResolution(int32_t& width, int32_t& height) const
 {
-    const std::vector<DisplayMode> modes = GetResolutions(0, false);
+    const std::vector<Resolution> modes = GetResolutionList(0, false);
     int32_t largestWidth = kLargestScreenSize;
     int32_t largestHeight = kLargestScreenSize;
     if (!modes.empty())
     {
         largestWidth = largestHeight = 0;
-        for (const DisplayMode& mode : modes)
+        for (const Resolution& mode : modes)
         {
             largestWidth = std::max(largestWidth, mode.width);
             largestHeight = std::max(largestHeight, mode.height);
@@ -269,7 +253,7 @@ bool SDLScreenManager::SetDisplayIndex(int32_t index)
         return false;
     }
     m_Display = index;
-    m_DesktopMode = GetDisplayMode();
+    m_DesktopMode = GetCurrentResolution();
     return true;
 }
 
@@ -363,11 +347,11 @@ bool SDLScreenManager::CreateOrUpdateWindow(int32_t width, int32_t height, bool 
     return true;
 }
 
-bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+bool SDLScreenManager::SwitchResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {
     if (!SDLEventPump::IsVideoInitialized() || !SDLIsTheBackend())
     {
-        if (!ScreenManager::SwitchResolutionNow(width, height, fullScreen, refreshRate))
+        if (!ScreenManager::SwitchResolution(width, height, fullScreen, refreshRate))
             return false;
         TellRenderManagerWindowSize(GetWidth(), GetHeight());
         return true;
@@ -379,7 +363,7 @@ bool SDLScreenManager::SwitchResolutionNow(int32_t width, int32_t height, bool f
         GetGfxDevice().FinishRendering();
     if (!SwitchWindowAndContext(width, height, fullScreen, refreshRate))
         return false;
-    if (ResolutionChangedCallback callback = GetResolutionChangedCallback())
+    if (DisplayChangeCallback callback = GetDisplayChangeCallback())
         callback();
     return true;
 }
@@ -412,7 +396,7 @@ bool SDLScreenManager::SwitchWindowAndContext(int32_t width, int32_t height, boo
     // The offscreen framebuffer belongs to the old context: it goes while that one is current.
     Release();
     CreateOrUpdateWindow(width, height, fullScreen);
-    ScreenManager::SwitchResolutionNow(width, height, fullScreen, refreshRate);
+    ScreenManager::SwitchResolution(width, height, fullScreen, refreshRate);
     TellRenderManagerWindowSize(width, height);
     // The master comes back (the previous context goes), then the new one takes over.
     ResetToMasterGraphicsContext();
@@ -422,7 +406,7 @@ bool SDLScreenManager::SwitchWindowAndContext(int32_t width, int32_t height, boo
     FinishResolutionSwitch(width, height, fullScreen, context);
     SetSwapInterval(context, CurrentQualityValue(&QualitySetting::vSyncCount));
 
-    const DisplayMode display = GetDisplayMode();
+    const Resolution display = GetCurrentResolution();
     if (fullScreen && (display.width != width || display.height != height))
         CreateOffscreenFramebuffer(width, height);
     // The events of the switch's own size changes are not the user's (taken now, while the
@@ -455,23 +439,6 @@ void SDLScreenManager::FinishResolutionSwitch(int32_t width, int32_t height, boo
     // game's first frame covers the whole window.
     device.PresentFrame();
     device.Clear(kGfxClearAll, white, 1.0f, 0);
-}
-
-void SDLScreenManager::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
-{
-    m_HasRequest = true;
-    m_RequestWidth = width;
-    m_RequestHeight = height;
-    m_RequestFullScreen = fullScreen;
-    m_RequestRefreshRate = refreshRate;
-}
-
-void SDLScreenManager::ApplyRequestedResolution()
-{
-    if (!m_HasRequest)
-        return;
-    m_HasRequest = false;
-    SwitchResolutionNow(m_RequestWidth, m_RequestHeight, m_RequestFullScreen, m_RequestRefreshRate);
 }
 
 void SDLScreenManager::CreateOffscreenFramebuffer(int32_t width, int32_t height)
@@ -606,7 +573,7 @@ void SDLScreenManager::BlitOffscreenToScreen()
 void SDLScreenManager::ApplyCursorVisibility()
 {
     bool visible = m_ShowCursorRequest;
-    if (!IsFullScreen() && !m_WindowCursorHide)
+    if (!GetFullScreen() && !m_WindowCursorHide)
         visible = true;
     if (visible == m_CursorVisible)
         return;
@@ -669,9 +636,9 @@ void SDLScreenManager::ApplyCursorLock()
     }
 }
 
-void SDLScreenManager::LockCursor(bool lock)
+void SDLScreenManager::SetLockCursor(bool lock)
 {
-    ScreenManager::LockCursor(lock);
+    ScreenManager::SetLockCursor(lock);
     ApplyCursorLock();
 }
 
@@ -726,12 +693,12 @@ bool SDLScreenManager::HandleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     {
         // The user's resize of a window; full screen and the player's own switches are not.
-        if (m_Switching || IsFullScreen())
+        if (m_Switching || GetFullScreen())
             return true;
         int32_t width = 0, height = 0;
         SDL_GetWindowSize(m_Window, &width, &height);
         if (width > 0 && height > 0 && (width != GetWidth() || height != GetHeight()))
-            SwitchResolutionNow(width, height, false, 0);
+            SwitchResolution(width, height, false, 0);
         return true;
     }
     default:

@@ -30,16 +30,12 @@ public:
     // Creates a context for the size, makes and sizes the window, switches to the context and
     // writes the size to the player preferences. The previous context keeps drawing when the new
     // one cannot be made (false). Sizes the display cannot show are replaced by the closest mode.
-    bool SwitchResolutionNow(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
-    // Kept until the end of the frame (ApplyRequestedResolution).
-    void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
-    void ApplyRequestedResolution() override;
-    bool HasRequestedResolution() const { return m_HasRequest; }
+    bool SwitchResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
 
-    DisplayMode GetDisplayMode() const override;
-    std::vector<DisplayMode> GetResolutions() const override;
+    Resolution GetCurrentResolution() const override;
+    std::vector<Resolution> GetResolutionList() const override;
     // The list for a preferred refresh rate (0: none), limited to the desktop mode's size and rate.
-    std::vector<DisplayMode> GetResolutions(int32_t preferredRefreshRate, bool limitToDesktop) const;
+    std::vector<Resolution> GetResolutionList(int32_t preferredRefreshRate, bool limitToDesktop) const;
     // A requested size checked against the display: true when it can be used as is; otherwise
     // width and height become the closest listed mode (false for sizes below 1 with no mode).
     bool FitResolution(int32_t& width, int32_t& height) const;
@@ -50,7 +46,7 @@ public:
     int32_t GetDisplayIndex() const { return m_Display; }
 
     void SetShowCursor(bool show) override;
-    void LockCursor(bool lock) override;
+    void SetLockCursor(bool lock) override;
     void SetAllowCursorLock(bool allow) override;
     bool IsCursorVisible() const { return m_CursorVisible; }
     bool IsCursorLocked() const { return m_CursorLocked; }
@@ -110,16 +106,11 @@ private:
 
     SDL_Window* m_Window = nullptr;
     int32_t m_Display = 0;
-    DisplayMode m_DesktopMode;
+    Resolution m_DesktopMode;
     bool m_ShowCursorRequest = true;
     bool m_CursorVisible = true;
     bool m_CursorLocked = false;
     bool m_WindowCursorHide = true;
-    bool m_HasRequest = false;
-    int32_t m_RequestWidth = 0;
-    int32_t m_RequestHeight = 0;
-    bool m_RequestFullScreen = false;
-    int32_t m_RequestRefreshRate = 0;
     // Size changes the player made itself, not to be taken as the user's resize.
     bool m_Switching = false;
 
@@ -142,11 +133,8 @@ private:
     bool m_QuitQuestionOpen = false;
 };
 
-// The closest entry to width x height: the smallest |dw| + |dh|, the first on ties; -1 for an
-// empty list.
-int32_t FindClosestResolution(const std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height);
 // Adds a mode to a list the way the display list is built: a size already listed is not added
 // again; its rate becomes refreshRate when that equals the preferred rate (non-zero), else, with no
 // preferred rate, the higher of the two.
-void AddResolution(std::vector<ScreenManager::DisplayMode>& modes, int32_t width, int32_t height, int32_t refreshRate,
+void AddResolution(std::vector<ScreenManager::Resolution>& modes, int32_t width, int32_t height, int32_t refreshRate,
                    int32_t preferredRefreshRate);

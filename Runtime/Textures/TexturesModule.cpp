@@ -18,6 +18,7 @@
 #include "Runtime/Textures/TextureBlockCodec.h"
 
 void RegisterLightmapSettingsBindings();
+void RegisterScreenBindings();
 
 void RegisterModule_Textures()
 {
@@ -41,7 +42,10 @@ void RegisterModule_Textures()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterLightmapSettingsBindings);
+        AddModuleICallRegistration(&RegisterScreenBindings);
+    }
     s_CallsAdded = true;
 }
 

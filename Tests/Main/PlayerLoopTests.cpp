@@ -76,13 +76,13 @@ class RecordingScreen : public ScreenManager
 public:
     int32_t GetWidth() const override { return 100; }
     int32_t GetHeight() const override { return 50; }
-    void SetMouseInWindow(bool inside) override
+    void SetCursorInWindow(bool inside) override
     {
         Record(inside ? "screen.MouseInside" : "screen.MouseOutside");
-        ScreenManager::SetMouseInWindow(inside);
+        ScreenManager::SetCursorInWindow(inside);
     }
     int32_t GetRefreshRate() const override { return refreshRate; }
-    void ApplyRequestedResolution() override { Record("screen.ApplyRequestedResolution"); }
+    void ApplyPendingRequests() override { Record("screen.ApplyPendingRequests"); }
     void SetupScreenBlit() override { Record("screen.SetupScreenBlit"); }
 
     int32_t refreshRate = 0;
@@ -313,7 +313,7 @@ Names ExpectedFrame(int fixedSteps, int frameIndex)
                   "renderCameras", "repaintGUI", "delayed.EndOfFrame", "device.EndFrame"});
     if (firstFrame)
         order.insert(order.end(), {"screen.SetupScreenBlit", "device.PresentFrame"});
-    order.insert(order.end(), {"sceneEndFrame", "screen.ApplyRequestedResolution", "processGameServiceCallbacks"});
+    order.insert(order.end(), {"sceneEndFrame", "screen.ApplyPendingRequests", "processGameServiceCallbacks"});
     return order;
 }
 }
@@ -570,7 +570,7 @@ TEST_F(PlayerLoopTest, MouseInsideTheWindowIncludesBothEdges)
     {
         m_Input->SetMousePosition(Vector2f(c.x, c.y));
         UpdateMouseInsideWindow();
-        EXPECT_EQ(m_Screen.IsMouseInWindow(), c.inside) << c.x << ", " << c.y;
+        EXPECT_EQ(m_Screen.GetCursorInWindow(), c.inside) << c.x << ", " << c.y;
     }
 }
 

@@ -228,7 +228,7 @@ TEST_F(StartupDialogTest, TheSavedChoiceIsTheResolutionStartUpSwitchesTo)
         const ScreenManager& screen = GetScreenManager();
         EXPECT_EQ(screen.GetWidth(), kResolutions[(size_t)choice.first].width);
         EXPECT_EQ(screen.GetHeight(), kResolutions[(size_t)choice.first].height);
-        EXPECT_EQ(screen.IsFullScreen(), !choice.second);
+        EXPECT_EQ(screen.GetFullScreen(), !choice.second);
     }
 }
 

@@ -522,7 +522,7 @@ TEST_F(TextureBaseTest, EnlargedScreenshotShiftsBiasAndAnisotropyThenRestores)
 {
     const int kWidth = 4, kHeight = 3;
     ScreenManager screen;
-    screen.SwitchResolutionNow(kWidth, kHeight, false, 0);
+    screen.SwitchResolution(kWidth, kHeight, false, 0);
     SetScreenManager(&screen);
     m_Device.SetCurrentTargetSize(kWidth, kHeight);
     TempFolder folder;

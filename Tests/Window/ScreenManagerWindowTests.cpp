@@ -14,6 +14,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ApplicationServices.h"
+#include "Runtime/Main/PlayerLoop.h"
 #include "Runtime/Main/PlayerStartup.h"
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Runtime/Main/SDLScreenManager.h"
@@ -61,7 +62,7 @@ const int kChannel20 = 51, kChannel60 = 153, kChannel40 = 102;
 
 TEST_F(ScreenManagerWindow, TheWindowOpensWithTheTitleAndSizeAndTheSizeIsStored)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     SDL_Window* window = m_Screen->GetWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "Kavra Player");
@@ -71,7 +72,7 @@ TEST_F(ScreenManagerWindow, TheWindowOpensWithTheTitleAndSizeAndTheSizeIsStored)
     EXPECT_EQ(height, 480);
     EXPECT_EQ(m_Screen->GetWidth(), 640);
     EXPECT_EQ(m_Screen->GetHeight(), 480);
-    EXPECT_FALSE(m_Screen->IsFullScreen());
+    EXPECT_FALSE(m_Screen->GetFullScreen());
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
     // The context the engine draws with is the window's.
     EXPECT_EQ(SDLGLContextBackend::GetContextWindow(GetCurrentGraphicsContext()), window);
@@ -82,7 +83,7 @@ TEST_F(ScreenManagerWindow, TheWindowOpensWithTheTitleAndSizeAndTheSizeIsStored)
 
 TEST_F(ScreenManagerWindow, AFramesClearColourIsWhatTheWindowShows)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(320, 240, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(320, 240, false, 0));
     PresentClear(0.2f, 0.6f, 0.4f);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{160, 120}, std::pair{319, 239}})
         EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), x, y), kChannel20, kChannel60, kChannel40))
@@ -114,7 +115,7 @@ TEST_F(ScreenManagerWindow, TheWorkerThreadDrawsIntoEachNewWindowContext)
     {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         GraphicsContextHandle before = GetCurrentGraphicsContext();
-        ASSERT_TRUE(m_Screen->SwitchResolutionNow(c.width, c.height, c.fullScreen, 0));
+        ASSERT_TRUE(m_Screen->SwitchResolution(c.width, c.height, c.fullScreen, 0));
         EXPECT_NE(GetCurrentGraphicsContext(), before);
         EXPECT_FALSE(IsRealGfxDeviceThread());
         EXPECT_EQ(GetGraphicsContextOnThisThread(), nullptr);
@@ -128,10 +129,10 @@ TEST_F(ScreenManagerWindow, TheWorkerThreadDrawsIntoEachNewWindowContext)
 
 TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
 {
-    const ScreenManager::DisplayMode desktop = m_Screen->GetDisplayMode();
+    const ScreenManager::Resolution desktop = m_Screen->GetCurrentResolution();
     EXPECT_EQ(desktop.width, kXvfbWidth);
     EXPECT_EQ(desktop.height, kXvfbHeight);
-    const std::vector<ScreenManager::DisplayMode> modes = m_Screen->GetResolutions();
+    const std::vector<ScreenManager::Resolution> modes = m_Screen->GetResolutionList();
     ASSERT_FALSE(modes.empty());
     bool desktopListed = false;
     for (size_t i = 0; i < modes.size(); ++i)
@@ -147,12 +148,12 @@ TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
     EXPECT_TRUE(desktopListed);
 
     // Indices into the list name existing modes only.
-    ScreenManager::DisplayMode mode{7, 7, 7};
+    ScreenManager::Resolution mode{7, 7, 7};
     EXPECT_TRUE(m_Screen->GetResolutionAt(0, mode));
     EXPECT_EQ(mode.width, modes[0].width);
     for (int64_t bad : {(int64_t)-1, (int64_t)modes.size(), (int64_t)1 << 40})
     {
-        ScreenManager::DisplayMode untouched{7, 7, 7};
+        ScreenManager::Resolution untouched{7, 7, 7};
         EXPECT_FALSE(m_Screen->GetResolutionAt(bad, untouched)) << bad;
         EXPECT_EQ(untouched.width, 7);
     }
@@ -163,7 +164,7 @@ TEST_F(ScreenManagerWindow, DisplayModesComeFromTheXServersScreen)
 
 TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     SDL_Window* window = m_Screen->GetWindow();
     GraphicsContextHandle windowed = GetCurrentGraphicsContext();
 
@@ -172,14 +173,14 @@ TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
     ASSERT_EQ(RunTool({"xdotool", "windowsize", xwindow, "800", "600"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return m_Screen->GetWidth() == 800 && m_Screen->GetHeight() == 600; }))
         << m_Screen->GetWidth() << " x " << m_Screen->GetHeight();
-    EXPECT_FALSE(m_Screen->IsFullScreen());
+    EXPECT_FALSE(m_Screen->GetFullScreen());
     EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), 800);
     // Each switch makes the window a new context; the old one is gone.
     EXPECT_NE(GetCurrentGraphicsContext(), windowed);
 
     // Full screen at the display's size: the window covers the display, no offscreen framebuffer.
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(kXvfbWidth, kXvfbHeight, true, 0));
-    EXPECT_TRUE(m_Screen->IsFullScreen());
+    ASSERT_TRUE(m_Screen->SwitchResolution(kXvfbWidth, kXvfbHeight, true, 0));
+    EXPECT_TRUE(m_Screen->GetFullScreen());
     EXPECT_EQ(m_Screen->GetOffscreenFramebuffer(), 0u);
     int width = 0, height = 0;
     GetXWindowSize(window, width, height);
@@ -192,8 +193,8 @@ TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
     EXPECT_EQ(m_Screen->GetWidth(), kXvfbWidth);
 
     // Back to a window.
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
-    EXPECT_FALSE(m_Screen->IsFullScreen());
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
+    EXPECT_FALSE(m_Screen->GetFullScreen());
     GetXWindowSize(window, width, height);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
@@ -201,7 +202,7 @@ TEST_F(ScreenManagerWindow, UserResizesAndFullScreenSwitchesUpdateTheScreen)
 
 TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenAndStretched)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(512, 384, true, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(512, 384, true, 0));
     EXPECT_EQ(m_Screen->GetWidth(), 512);
     EXPECT_EQ(m_Screen->GetHeight(), 384);
     ASSERT_NE(m_Screen->GetOffscreenFramebuffer(), 0u);
@@ -247,7 +248,7 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(window, 10, 10), 255, 0, 0));
 
     // Going back to a window drops it: the frame goes straight to the window.
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(320, 240, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(320, 240, false, 0));
     EXPECT_EQ(m_Screen->GetOffscreenFramebuffer(), 0u);
     EXPECT_EQ(GetCurrentGraphicsContext()->screenFramebuffer, 0u);
     PresentClear(0.0f, 1.0f, 0.0f);
@@ -256,12 +257,12 @@ TEST_F(ScreenManagerWindow, AFullScreenSizeOtherThanTheDisplaysIsDrawnOffscreenA
 
 TEST_F(ScreenManagerWindow, AFailedSwitchKeepsTheOldContextDrawingIntoTheWindow)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(400, 300, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(400, 300, false, 0));
     GraphicsContextHandle before = GetCurrentGraphicsContext();
     GetSDLGLContextBackend().FailContextCreations(1);
     {
         LogCapture log;
-        EXPECT_FALSE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+        EXPECT_FALSE(m_Screen->SwitchResolution(640, 480, false, 0));
     }
     EXPECT_EQ(GetCurrentGraphicsContext(), before);
     // The old context is back where the device draws (a worker thread has it, not this one).
@@ -272,7 +273,7 @@ TEST_F(ScreenManagerWindow, AFailedSwitchKeepsTheOldContextDrawingIntoTheWindow)
     PresentClear(0.0f, 0.0f, 1.0f);
     EXPECT_TRUE(WindowPixelNear(ReadWindowPixel(m_Screen->GetWindow(), 200, 150), 0, 0, 255));
     // And the next switch works.
-    EXPECT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    EXPECT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     EXPECT_EQ(m_Screen->GetWidth(), 640);
 }
 
@@ -297,7 +298,7 @@ TEST_F(ScreenManagerWindow, RequestedSizesAreCheckedAgainstTheDisplaysModes)
     {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        ASSERT_TRUE(m_Screen->SwitchResolutionNow(c.width, c.height, c.fullScreen, 0));
+        ASSERT_TRUE(m_Screen->SwitchResolution(c.width, c.height, c.fullScreen, 0));
         EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
         EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
         EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
@@ -334,7 +335,7 @@ TEST_F(ScreenManagerWindow, StoredPreferencesTheDisplayCannotShowStartAtTheClose
         ASSERT_TRUE(ApplyInitialScreenResolution());
         EXPECT_EQ(m_Screen->GetWidth(), c.expectedWidth);
         EXPECT_EQ(m_Screen->GetHeight(), c.expectedHeight);
-        EXPECT_EQ(m_Screen->IsFullScreen(), c.fullScreen != 0);
+        EXPECT_EQ(m_Screen->GetFullScreen(), c.fullScreen != 0);
         // What the display shows is what is stored back.
         EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", 0), c.expectedWidth);
     }
@@ -342,19 +343,60 @@ TEST_F(ScreenManagerWindow, StoredPreferencesTheDisplayCannotShowStartAtTheClose
 
 TEST_F(ScreenManagerWindow, AScriptsRequestWaitsForTheEndOfTheFrame)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     m_Screen->RequestResolution(320, 200, false, 0);
-    EXPECT_TRUE(m_Screen->HasRequestedResolution());
+    EXPECT_EQ(m_Screen->GetRequestedWidth(), 320);
     EXPECT_EQ(m_Screen->GetWidth(), 640);
-    m_Screen->ApplyRequestedResolution();
-    EXPECT_FALSE(m_Screen->HasRequestedResolution());
+    m_Screen->ApplyPendingRequests();
+    EXPECT_EQ(m_Screen->GetRequestedWidth(), -1);
     EXPECT_EQ(m_Screen->GetWidth(), 320);
     EXPECT_EQ(m_Screen->GetHeight(), 200);
 }
 
+namespace
+{
+// Asks for a size in the middle of the frame, as a script's Update does, and notes the window's
+// size the rest of that frame still has.
+class RequestingFrameStep : public PlayerLoopFrameCallback
+{
+public:
+    explicit RequestingFrameStep(SDLScreenManager& screen) : m_Screen(screen) {}
+    void OnFrameStep() override
+    {
+        if (!asked)
+            m_Screen.RequestResolution(320, 200, false, 0);
+        asked = true;
+        widthsDuringFrame.push_back(m_Screen.GetWidth());
+    }
+    bool asked = false;
+    std::vector<int32_t> widthsDuringFrame;
+
+private:
+    SDLScreenManager& m_Screen;
+};
+} // namespace
+
+TEST_F(ScreenManagerWindow, ARequestMadeDuringAFrameResizesTheWindowAfterThatFrame)
+{
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
+    ResetPlayerLoopStateForTests();
+    RequestingFrameStep step(*m_Screen);
+    ASSERT_TRUE(PlayerLoop(false, true, &step));
+    // Both steps of the frame ran at the old size; the window has the new one afterwards.
+    EXPECT_EQ(step.widthsDuringFrame, (std::vector<int32_t>{640, 640}));
+    EXPECT_EQ(m_Screen->GetWidth(), 320);
+    EXPECT_EQ(m_Screen->GetHeight(), 200);
+    EXPECT_EQ(m_Screen->GetRequestedWidth(), -1);
+    int width = 0, height = 0;
+    GetXWindowSize(m_Screen->GetWindow(), width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    ResetPlayerLoopStateForTests();
+}
+
 TEST_F(ScreenManagerWindow, TheCursorHidesShowsAndLocksAsAllowed)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     // Hidden in a window while the window may hide it.
     m_Screen->SetShowCursor(false);
     EXPECT_FALSE(m_Screen->IsCursorVisible());
@@ -368,10 +410,10 @@ TEST_F(ScreenManagerWindow, TheCursorHidesShowsAndLocksAsAllowed)
 
     // No lock without permission.
     m_Screen->SetAllowCursorLock(false);
-    m_Screen->LockCursor(true);
+    m_Screen->SetLockCursor(true);
     EXPECT_FALSE(m_Screen->IsCursorLocked());
     m_Screen->SetAllowCursorLock(true);
-    m_Screen->LockCursor(true);
+    m_Screen->SetLockCursor(true);
     EXPECT_TRUE(m_Screen->IsCursorLocked());
     EXPECT_TRUE(m_Screen->GetLockCursor());
     // The pointer is parked in the middle of the window.
@@ -407,7 +449,7 @@ void PushCloseEvent(SDL_Window* window)
 
 TEST_F(ScreenManagerWindow, TheCloseButtonAsksBeforeTheGameQuits)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     s_QuestionsAsked = 0;
     m_Screen->SetQuitQuestion(&CountQuestion);
     m_Screen->SetShowCursor(false);
@@ -473,7 +515,7 @@ int AnswerQuit(const SDL_MessageBoxData* data, int* button)
 // the reason is logged, so the close button still ends the game.
 TEST_F(ScreenManagerWindow, AQuitQuestionThatCannotBeShownQuits)
 {
-    ASSERT_TRUE(m_Screen->SwitchResolutionNow(640, 480, false, 0));
+    ASSERT_TRUE(m_Screen->SwitchResolution(640, 480, false, 0));
     struct Case
     {
         const char* what;
@@ -513,14 +555,14 @@ TEST_F(ScreenManagerWindow, AQuitQuestionThatCannotBeShownQuits)
 
 TEST(ScreenManagerModes, ClosestModesAndMergedRates)
 {
-    using Mode = ScreenManager::DisplayMode;
+    using Mode = ScreenManager::Resolution;
     const std::vector<Mode> modes = {{800, 600, 60}, {1024, 768, 60}};
-    EXPECT_EQ(FindClosestResolution(modes, 1000, 700), 1);
-    EXPECT_EQ(FindClosestResolution({}, 1000, 700), -1);
-    EXPECT_EQ(FindClosestResolution({{640, 480, 0}}, 5000, 5000), 0);
+    EXPECT_EQ(ScreenManager::FindClosestResolution(modes, 1000, 700), 1);
+    EXPECT_EQ(ScreenManager::FindClosestResolution({}, 1000, 700), -1);
+    EXPECT_EQ(ScreenManager::FindClosestResolution({{640, 480, 0}}, 5000, 5000), 0);
     // Ties go to the first.
-    EXPECT_EQ(FindClosestResolution({{600, 400, 0}, {400, 600, 0}}, 500, 500), 0);
-    EXPECT_EQ(FindClosestResolution(modes, -2147483647 - 1, 2147483647), 0);
+    EXPECT_EQ(ScreenManager::FindClosestResolution({{600, 400, 0}, {400, 600, 0}}, 500, 500), 0);
+    EXPECT_EQ(ScreenManager::FindClosestResolution(modes, -2147483647 - 1, 2147483647), 0);
 
     std::vector<Mode> list;
     AddResolution(list, 800, 600, 60, 0);

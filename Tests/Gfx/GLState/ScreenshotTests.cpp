@@ -64,7 +64,7 @@ protected:
     {
         RegisterModule_Textures();
         // The window is a corner of the device's screen.
-        m_Screen.SwitchResolutionNow(kWidth, kHeight, false, 0);
+        m_Screen.SwitchResolution(kWidth, kHeight, false, 0);
         SetScreenManager(&m_Screen);
         GfxDeviceGL& device = TestGLDevice();
         device.InvalidateState();
@@ -241,7 +241,7 @@ TEST_F(ScreenshotTest, FailedReadBackWritesNothing)
         SetGfxDevice(&TestGLDevice());
     }
     {
-        m_Screen.SwitchResolutionNow(TestGLDevice().GetCurrentTargetWidth() + 1, kHeight, false, 0);
+        m_Screen.SwitchResolution(TestGLDevice().GetCurrentTargetWidth() + 1, kHeight, false, 0);
         LogCapture log(LogCapture::kQuietConsole);
         RunScreenshotStep(path, 2);
         EXPECT_EQ(log.Count("Failed to capture screen shot"), 1);

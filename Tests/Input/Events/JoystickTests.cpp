@@ -279,14 +279,14 @@ TEST(InputWatcher, StopsWhenShutDownAtOnceAndAfterARescanRequest)
 
 TEST_F(JoystickTest, SceneLoadsAndResolutionSwitchesReleaseEverything)
 {
-    ASSERT_NE(GetScreenManager().GetResolutionChangedCallback(), nullptr);
+    ASSERT_NE(GetScreenManager().GetDisplayChangeCallback(), nullptr);
     const struct
     {
         const char* what;
         std::function<void()> occasion;
     } cases[] = {
         {"scene load", [] { GetGlobalCallbacks().afterLevelUnload.Invoke(); }},
-        {"resolution switch", [] { GetScreenManager().GetResolutionChangedCallback()(); }},
+        {"resolution switch", [] { GetScreenManager().GetDisplayChangeCallback()(); }},
         {"script reset", [] { ResetInput(); }},
     };
     for (const auto& c : cases)
@@ -303,7 +303,7 @@ TEST(InputWatcher, AfterShutdownNothingIsLeftSubscribed)
 {
     InitializeInput();
     ShutdownInput();
-    EXPECT_EQ(GetScreenManager().GetResolutionChangedCallback(), nullptr);
+    EXPECT_EQ(GetScreenManager().GetDisplayChangeCallback(), nullptr);
     for (int i = 0; i < CallbackArray::kMaxCallbacks; ++i)
         EXPECT_NE(GetGlobalCallbacks().afterLevelUnload.GetSlot(i), &ResetPlatformInput);
 }

@@ -236,7 +236,7 @@ TEST_F(RenderManagerDrawTest, AMeshDestroyedWhileQueuedDrawsNothing)
 TEST_F(RenderManagerDrawTest, AnEnlargedScreenshotMatchesTheWindowAtEverySecondPixel)
 {
     ScreenManager screen;
-    screen.SwitchResolutionNow(kWidth, kHeight, false, 0);
+    screen.SwitchResolution(kWidth, kHeight, false, 0);
     SetScreenManager(&screen);
     AddCamera(0, Colors::black);
     Mesh* line = NewObject<Mesh>();
