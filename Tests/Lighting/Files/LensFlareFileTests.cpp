@@ -5,6 +5,7 @@
 // with an error.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -116,12 +117,13 @@ TEST(LensFlareFile, FadeSpeedThreeAtFiftyFramesASecondFadesInInSeventeenAndOutIn
     const size_t slot = (size_t)lens->GetSlot();
     ASSERT_NE(nullptr, manager.GetFades(camera));
 
-    TimeManagerDriver::ExactFrames frames(*time);
+    // Ends before the time manager is deleted: it puts the manager's settings back.
+    std::optional<TimeManagerDriver::ExactFrames> frames(std::in_place, *time);
     double now = 100.0;
-    frames.FrameAt(now);
+    frames->FrameAt(now);
     auto step = [&] {
         now += 0.02;
-        frames.FrameAt(now);
+        frames->FrameAt(now);
         manager.UpdateVisibility(*camera);
         return (*manager.GetFades(camera))[slot];
     };
@@ -145,6 +147,7 @@ TEST(LensFlareFile, FadeSpeedThreeAtFiftyFramesASecondFadesInInSeventeenAndOutIn
     DeleteGameObjectTree(light);
     DeleteGameObjectTree(viewer);
     SetIsWorldPlaying(wasPlaying);
+    frames.reset();
     SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
     DeleteObjectInternal(time);
 }
@@ -173,12 +176,13 @@ TEST(LensFlareFile, AColliderInTheRayStopsItWhenPhysicsIsPresent)
     const size_t slot = (size_t)lens->GetSlot();
     ASSERT_NE(nullptr, manager.GetFades(camera));
 
-    TimeManagerDriver::ExactFrames frames(*time);
+    // Ends before the time manager is deleted: it puts the manager's settings back.
+    std::optional<TimeManagerDriver::ExactFrames> frames(std::in_place, *time);
     double now = 100.0;
-    frames.FrameAt(now);
+    frames->FrameAt(now);
     auto step = [&] {
         now += 0.02;
-        frames.FrameAt(now);
+        frames->FrameAt(now);
         manager.UpdateVisibility(*camera);
         return (*manager.GetFades(camera))[slot];
     };
@@ -208,6 +212,7 @@ TEST(LensFlareFile, AColliderInTheRayStopsItWhenPhysicsIsPresent)
     DeleteGameObjectTree(light);
     DeleteGameObjectTree(viewer);
     SetIsWorldPlaying(wasPlaying);
+    frames.reset();
     SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
     DeleteObjectInternal(time);
 }
