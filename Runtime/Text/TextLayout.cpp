@@ -63,6 +63,15 @@ public:
     void Run();
 
 private:
+    struct CachedGlyph
+    {
+        Rectf vert, uv;
+        float advance;
+        bool flipped;
+        bool valid = false;
+    };
+    static const int kGlyphCacheSize = 128;
+    const CachedGlyph& Glyph(uint16_t c, int size, int style);
     void PrepareTags();
     void RequestCharacters();
     void Degenerate(int index);
@@ -79,6 +88,9 @@ private:
     Font& m_Font;
     std::vector<RichTextTag> m_Tags;
     size_t m_NextTag = 0;
+    size_t m_IndexCounts[kMaxTextMaterials] = {};
+    CachedGlyph m_Glyphs[kGlyphCacheSize];
+    int m_GlyphSize = 0, m_GlyphStyle = 0;
     std::vector<TextFormat> m_Stack;
     bool m_Swizzle = false;
     int m_CharIndex = 0;
@@ -176,8 +188,18 @@ void TextMeshBuilder::AddQuadIndices(int material, int index)
 {
     const uint16_t q = (uint16_t)(index * 4);
     std::vector<uint16_t>& list = m_Entry.indices[material];
-    const uint16_t quad[6] = {(uint16_t)(q + 1), (uint16_t)(q + 2), q, (uint16_t)(q + 2), (uint16_t)(q + 3), q};
-    list.insert(list.end(), quad, quad + 6);
+    size_t& used = m_IndexCounts[material];
+    // Written in place and cut to size at the end: no per-quad insert.
+    if (list.size() < used + 6)
+        list.resize(std::max(used + 6, list.size() * 2));
+    uint16_t* out = list.data() + used;
+    out[0] = (uint16_t)(q + 1);
+    out[1] = (uint16_t)(q + 2);
+    out[2] = q;
+    out[3] = (uint16_t)(q + 2);
+    out[4] = (uint16_t)(q + 3);
+    out[5] = q;
+    used += 6;
 }
 
 void TextMeshBuilder::AlignLine(float width, int first, int n)
@@ -269,7 +291,7 @@ void TextMeshBuilder::AddSpace()
     const TextFormat& top = m_Stack.back();
     float adv = 0.0f;
     if (SizeRenders(m_Font, top.size))
-        adv = m_Font.IsDynamic() ? m_Font.GetCharacterWidth(32, top.size, top.style) : m_Font.GetCharacterWidth(32);
+        adv = m_Font.IsDynamic() ? Glyph(32, top.size, top.style).advance : Glyph(32, 0, 0).advance;
     if (m_SpaceWidth == 0)
         m_SpaceStartX = m_PenX;
     m_SpaceWidth += adv;
@@ -305,6 +327,25 @@ void TextMeshBuilder::AddTab()
     m_WordStartX = m_PenX;
 }
 
+const TextMeshBuilder::CachedGlyph& TextMeshBuilder::Glyph(uint16_t c, int size, int style)
+{
+    // Text repeats its characters: one font lookup per code and format.
+    if (size != m_GlyphSize || style != m_GlyphStyle)
+    {
+        for (CachedGlyph& g : m_Glyphs)
+            g.valid = false;
+        m_GlyphSize = size;
+        m_GlyphStyle = style;
+    }
+    CachedGlyph& g = m_Glyphs[c];
+    if (!g.valid)
+    {
+        m_Font.GetCharacterRenderInfo(c, size, style, g.vert, g.uv, g.flipped, g.advance);
+        g.valid = true;
+    }
+    return g;
+}
+
 void TextMeshBuilder::AddCharacter(uint16_t c)
 {
     const TextFormat& top = m_Stack.back();
@@ -316,10 +357,16 @@ void TextMeshBuilder::AddCharacter(uint16_t c)
     // Static fonts have one size and style: asking for others only logs.
     const int size = m_Font.IsDynamic() ? top.size : 0;
     const int style = m_Font.IsDynamic() ? top.style : 0;
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font.GetCharacterRenderInfo(c, size, style, vert, uv, flipped);
-    float adv = m_Font.GetCharacterWidth(c, size, style);
+    CachedGlyph uncached;
+    const CachedGlyph* glyph = &uncached;
+    if (c < kGlyphCacheSize)
+        glyph = &Glyph(c, size, style);
+    else
+        m_Font.GetCharacterRenderInfo(c, size, style, uncached.vert, uncached.uv, uncached.flipped, uncached.advance);
+    const Rectf& vert = glyph->vert;
+    const Rectf& uv = glyph->uv;
+    const bool flipped = glyph->flipped;
+    float adv = glyph->advance;
     float vx = vert.x, vy = vert.y, vw = vert.width, vh = vert.height;
     const bool pc = m_Entry.pixelCorrect;
     if (pc)
@@ -440,7 +487,7 @@ void TextMeshBuilder::Run()
     e.cursorPositions.assign((size_t)m_Count + 1, Vector2f(0, 0));
     for (std::vector<uint16_t>& list : e.indices)
         list.clear();
-    e.indices[0].reserve((size_t)m_Count * 6);
+    e.indices[0].resize((size_t)m_Count * 6);
 
     for (m_CharIndex = 0; m_CharIndex <= m_Count; ++m_CharIndex)
     {
@@ -466,6 +513,8 @@ void TextMeshBuilder::Run()
     else if (e.alignment == kCenter)
         x = e.pixelCorrect ? -Round(m_MaxLineWidth / 2.0f) : -m_MaxLineWidth / 2.0f;
     e.textRect = Rectf(x, 0.0f, width, m_PenY - m_FirstLineOffset);
+    for (int k = 0; k < kMaxTextMaterials; ++k)
+        e.indices[k].resize(m_IndexCounts[k]);
     e.subMeshCount = m_SubMeshCount;
 }
 
