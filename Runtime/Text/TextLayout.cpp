@@ -71,7 +71,14 @@ private:
         bool valid = false;
     };
     static const int kGlyphCacheSize = 128;
-    const CachedGlyph& Glyph(uint16_t c, int size, int style);
+    const CachedGlyph& Glyph(uint16_t c, int size, int style)
+    {
+        const CachedGlyph& g = m_Glyphs[c];
+        if (g.valid && size == m_GlyphSize && style == m_GlyphStyle)
+            return g;
+        return LookUpGlyph(c, size, style);
+    }
+    const CachedGlyph& LookUpGlyph(uint16_t c, int size, int style);
     void PrepareTags();
     void RequestCharacters();
     void Degenerate(int index);
@@ -184,7 +191,7 @@ void TextMeshBuilder::Degenerate(int index)
     }
 }
 
-void TextMeshBuilder::AddQuadIndices(int material, int index)
+inline void TextMeshBuilder::AddQuadIndices(int material, int index)
 {
     const uint16_t q = (uint16_t)(index * 4);
     std::vector<uint16_t>& list = m_Entry.indices[material];
@@ -327,7 +334,7 @@ void TextMeshBuilder::AddTab()
     m_WordStartX = m_PenX;
 }
 
-const TextMeshBuilder::CachedGlyph& TextMeshBuilder::Glyph(uint16_t c, int size, int style)
+const TextMeshBuilder::CachedGlyph& TextMeshBuilder::LookUpGlyph(uint16_t c, int size, int style)
 {
     // Text repeats its characters: one font lookup per code and format.
     if (size != m_GlyphSize || style != m_GlyphStyle)
