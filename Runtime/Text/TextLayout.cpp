@@ -98,6 +98,7 @@ private:
     size_t m_IndexCounts[kMaxTextMaterials] = {};
     CachedGlyph m_Glyphs[kGlyphCacheSize];
     int m_GlyphSize = 0, m_GlyphStyle = 0;
+    bool m_TopRenders = true; // the top format's size renders
     std::vector<TextFormat> m_Stack;
     bool m_Swizzle = false;
     int m_CharIndex = 0;
@@ -274,6 +275,7 @@ void TextMeshBuilder::ApplyTags()
         for (int i = first; i < m_CharIndex; ++i)
             Degenerate(i);
         TextFormatStack::ApplyTag(m_Stack, tag);
+        m_TopRenders = SizeRenders(m_Font, m_Stack.back().size);
         if ((tag.flags & (kRichTextQuad | kRichTextClosing)) == kRichTextQuad && m_CharIndex > first)
             ImageQuad(tag, m_CharIndex - 1);
         ++m_NextTag;
@@ -297,7 +299,7 @@ void TextMeshBuilder::AddSpace()
     Degenerate(m_CharIndex);
     const TextFormat& top = m_Stack.back();
     float adv = 0.0f;
-    if (SizeRenders(m_Font, top.size))
+    if (m_TopRenders)
         adv = m_Font.IsDynamic() ? Glyph(32, top.size, top.style).advance : Glyph(32, 0, 0).advance;
     if (m_SpaceWidth == 0)
         m_SpaceStartX = m_PenX;
@@ -356,7 +358,7 @@ const TextMeshBuilder::CachedGlyph& TextMeshBuilder::LookUpGlyph(uint16_t c, int
 void TextMeshBuilder::AddCharacter(uint16_t c)
 {
     const TextFormat& top = m_Stack.back();
-    if (!SizeRenders(m_Font, top.size))
+    if (!m_TopRenders)
     {
         Degenerate(m_CharIndex);
         return;
@@ -465,6 +467,7 @@ void TextMeshBuilder::Run()
     base.color = e.color;
     base.size = e.fontSize;
     m_Stack.assign(1, base);
+    m_TopRenders = SizeRenders(m_Font, base.size);
     m_Swizzle = GetGraphicsCaps().swapVertexColorRedBlue;
 
     if (e.richText && e.text.length > 0)

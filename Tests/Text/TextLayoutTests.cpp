@@ -6,6 +6,7 @@
 
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/VertexChannels.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Support/LogCapture.h"
@@ -337,4 +338,30 @@ TEST_F(TextLayoutTest, RenderCopiesEverySubMeshIntoOneChunk)
     EXPECT_EQ(1, device.vbo.draws);
     EXPECT_EQ(1, device.vbo.commits);
     SetGfxDevice(nullptr);
+}
+
+TEST(TextLayoutDynamicFont, MarkupSizesOutOfRangeNeverReachTheFont)
+{
+    GeneratedTextMeshCache::Flush();
+    const int savedLimit = GetGraphicsCaps().maxTextureSize;
+    GetGraphicsCaps().maxTextureSize = 4096;
+    Font* font = NewDynamicFont(kDejaVuSansPath, 16);
+    const char* texts[] = {"<size=99999999>a</size>b", "<size=-3>a</size>b", "<size=5000>a</size>b"};
+    for (const char* text : texts)
+    {
+        GeneratedTextMesh* m = GeneratedTextMeshCache::Get(UTF16String(text), font, kUpperLeft, kLeft, 0, 4, 1.0f, true,
+                                                           false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+        EXPECT_EQ(6u, m->indices[0].size()) << text;
+        EXPECT_FLOAT_EQ(font->GetLineSpacing(16), m->textRect.height) << text;
+    }
+    for (const CharacterInfo& info : font->GetCharacterInfos())
+        EXPECT_TRUE(info.size == 0 || info.size == 16) << info.size;
+
+    GeneratedTextMesh* big = GeneratedTextMeshCache::Get(UTF16String("<size=32>a</size>"), font, kUpperLeft, kLeft, 0,
+                                                         4, 1.0f, true, false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+    EXPECT_EQ(6u, big->indices[0].size());
+    EXPECT_TRUE(font->HasCharacterInTexture('a', 32, 0));
+    GeneratedTextMeshCache::Flush();
+    DestroyFont(font);
+    GetGraphicsCaps().maxTextureSize = savedLimit;
 }
