@@ -535,16 +535,17 @@ std::vector<std::unique_ptr<GeneratedTextMesh>>& Entries()
 }
 
 PPtr<Font> s_DefaultFont;
-bool s_DefaultFontLooked = false;
+bool s_DefaultFontFound = false;
 } // namespace
 
 Font* GetDefaultTextFont()
 {
-    if (!s_DefaultFontLooked)
+    // Kept once found; asked again while the built-in resources are not there yet.
+    if (!s_DefaultFontFound)
     {
-        s_DefaultFontLooked = true;
         Object* found = GetBuiltinResourceManager().GetResource(ClassID_Font, "Arial.ttf");
         s_DefaultFont = static_cast<Font*>(found);
+        s_DefaultFontFound = found != nullptr;
     }
     return s_DefaultFont.Get();
 }
