@@ -8,6 +8,7 @@
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/VertexChannels.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Support/LogCapture.h"
 #include "Text/TextTestSupport.h"
@@ -270,6 +271,12 @@ TEST_F(TextLayoutTest, EvictionAfterFiveUnusedFrames)
     GeneratedTextMeshCache::EvictUnused(106);
     ASSERT_EQ(1u, GeneratedTextMeshCache::GetEntryCount());
     EXPECT_EQ(kept, Layout("kept"));
+    // The player loop's step sweeps at the current frame.
+    ASSERT_NE(nullptr, GetPlayerFrameSteps().releaseStaleGUIStates);
+    kept->lastUsedFrame = GeneratedTextMeshCache::GetCurrentFrame() - 6;
+    Layout("fresh");
+    GetPlayerFrameSteps().releaseStaleGUIStates();
+    ASSERT_EQ(1u, GeneratedTextMeshCache::GetEntryCount());
     // A font texture rebuild flushes through the font hooks.
     FlushTextCaches();
     EXPECT_EQ(0u, GeneratedTextMeshCache::GetEntryCount());
