@@ -53,9 +53,13 @@ Setup& GetSetup()
     if (s.font != nullptr || s.device != nullptr)
         return s;
     // The engine's object model with every module: the Font class callbacks start FreeType.
-    ExecuteInitializations();
-    InitializeObjectModel();
-    FinishObjectModelInitialization();
+    // The layout benchmark may have started the object model already.
+    if (!Object::IsClassRegistered(ClassID_Font))
+    {
+        ExecuteInitializations();
+        InitializeObjectModel();
+        FinishObjectModelInitialization();
+    }
     s.device = CreateOpenGLDevice();
     if (s.device == nullptr)
         return s;

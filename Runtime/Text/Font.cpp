@@ -213,6 +213,26 @@ void Font::GetCharacterRenderInfo(uint32_t code, int size, int style, Rectf& ver
     flipped = info->flipped;
 }
 
+void Font::GetCharacterRenderInfo(uint32_t code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
+                                  float& advance)
+{
+    bool direct = false;
+    uint32_t index = 0;
+    const CharacterInfo* info = FindCharacter(code, size, style, direct, index);
+    if (info == nullptr)
+    {
+        vert = Rectf(0, 0, 0, 0);
+        uv = Rectf(0, 0, 0, 0);
+        flipped = false;
+        advance = 0.0f;
+        return;
+    }
+    vert = info->vert;
+    uv = info->uv;
+    flipped = info->flipped;
+    advance = info->width * m_Kerning;
+}
+
 bool Font::HasCharacterInTexture(uint32_t code, int size, int style)
 {
     bool direct = false;

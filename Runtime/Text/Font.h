@@ -89,6 +89,9 @@ public:
     float GetLineSpacing(int size = 0) const;
     float GetCharacterWidth(uint32_t code, int size = 0, int style = 0);
     void GetCharacterRenderInfo(uint32_t code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    // The render info and the advance in one lookup (the layout asks for both per character).
+    void GetCharacterRenderInfo(uint32_t code, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
+                                float& advance);
     void GetCharacterRenderInfo(uint32_t code, Rectf& vert, Rectf& uv, bool& flipped)
     {
         GetCharacterRenderInfo(code, 0, 0, vert, uv, flipped);

@@ -8,6 +8,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontBindings.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/TextLayout.h"
 
 namespace
 {
@@ -23,6 +24,15 @@ void ResetDynamicFontsAfterRestore(uint32_t restoreFlags)
     if ((restoreFlags & kGfxRestoreTextures) != 0)
         ResetAllDynamicFonts();
 }
+void FlushGeneratedTextMeshes()
+{
+    GeneratedTextMeshCache::Flush();
+}
+
+void EvictUnusedTextMeshes()
+{
+    GeneratedTextMeshCache::EvictUnused();
+}
 } // namespace
 
 void InstallTextHooks()
@@ -31,6 +41,8 @@ void InstallTextHooks()
     AddGfxDeviceTearDownCallback(&FlushTextCachesBeforeTearDown);
     AddGfxDeviceRestoreCallback(&ResetDynamicFontsAfterRestore);
     GetPlayerFrameSteps().advanceFontUsageFrame = &AdvanceFontUsageFrame;
+    GetPlayerFrameSteps().releaseStaleGUIStates = &EvictUnusedTextMeshes;
+    GetFontTextHooks().flushGeneratedTextMeshCache = &FlushGeneratedTextMeshes;
 }
 
 void RegisterModule_Text()
