@@ -668,6 +668,9 @@ void GeneratedTextMesh::Render(const VertexChannelBindings& bindings)
     uint16_t* out = static_cast<uint16_t*>(outIndices);
     for (int k = 0; k < subMeshCount && k < kMaxTextMaterials; ++k)
     {
+        // A material without characters has an empty list (and no storage to copy from).
+        if (indices[k].empty())
+            continue;
         memcpy(out, indices[k].data(), indices[k].size() * sizeof(uint16_t));
         out += indices[k].size();
     }
