@@ -21,6 +21,21 @@ inline int32_t InstanceID(const Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
+// The last two state keys of both loops: material instance ID, then pass index.
+inline int CompareMaterialThenPass(const RenderQueueEntry& ea, const RenderQueueEntry& eb, uint32_t fa, uint32_t fb)
+{
+    if (ea.material != eb.material)
+    {
+        const int32_t ma = InstanceID(ea.material), mb = InstanceID(eb.material);
+        if (ma != mb)
+            return ma < mb ? -1 : 1;
+    }
+    const uint32_t pa = fa & kSortPassIndexMask, pb = fb & kSortPassIndexMask;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    return 0;
+}
+
 // -1: a before b, 1: b before a, 0: equal on the state keys.
 inline int CompareStateKeys(const RenderQueueEntry& ea, const RenderQueueEntry& eb, uint32_t fa, uint32_t fb)
 {
@@ -39,16 +54,7 @@ inline int CompareStateKeys(const RenderQueueEntry& ea, const RenderQueueEntry& 
         if (sa != sb)
             return sa < sb ? -1 : 1;
     }
-    if (ea.material != eb.material)
-    {
-        const int32_t ma = InstanceID(ea.material), mb = InstanceID(eb.material);
-        if (ma != mb)
-            return ma < mb ? -1 : 1;
-    }
-    const uint32_t pa = fa & kSortPassIndexMask, pb = fb & kSortPassIndexMask;
-    if (pa != pb)
-        return pa < pb ? -1 : 1;
-    return 0;
+    return CompareMaterialThenPass(ea, eb, fa, fb);
 }
 
 // The vertex-lit state keys: no shader, static batch keys ascending.
@@ -63,16 +69,7 @@ inline int CompareVertexLitStateKeys(const RenderQueueEntry& ea, const RenderQue
         return ea.staticBatchKey < eb.staticBatchKey ? -1 : 1;
     if (ea.staticBatchKey == 0 && eb.staticBatchKey == 0 && ea.materialIndex != eb.materialIndex)
         return ea.materialIndex < eb.materialIndex ? -1 : 1;
-    if (ea.material != eb.material)
-    {
-        const int32_t ma = InstanceID(ea.material), mb = InstanceID(eb.material);
-        if (ma != mb)
-            return ma < mb ? -1 : 1;
-    }
-    const uint32_t pa = fa & kSortPassIndexMask, pb = fb & kSortPassIndexMask;
-    if (pa != pb)
-        return pa < pb ? -1 : 1;
-    return 0;
+    return CompareMaterialThenPass(ea, eb, fa, fb);
 }
 
 inline int CompareLayerOrderQueue(const RenderQueueEntry& ea, const RenderQueueEntry& eb)
