@@ -9,6 +9,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
 #include "Runtime/Gfx/GfxDeviceClient.h"
+#include "Runtime/Gfx/GPUSupportCheck.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
 namespace
@@ -117,7 +118,7 @@ bool InitializeGfxDevice(bool batchMode)
     const uint32_t flags = ChooseGfxDeviceCreationFlags(s_ThreadingMode, interactive, processors);
     s_Device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
     SetGfxDevice(s_Device);
-    DetectDeferredLightingSupport(GetSystemMemorySizeMB());
+    ComputeDeferredLightingSupport(GetGraphicsCaps());
     return s_Device != nullptr;
 }
 
@@ -189,14 +190,6 @@ GfxDevice* GetCreatedGfxDevice()
 GfxDeviceRenderer GetGfxDeviceRenderer()
 {
     return s_Device != nullptr ? s_Device->GetRenderer() : kGfxRendererNull;
-}
-
-void DetectDeferredLightingSupport(int systemMemoryMB)
-{
-    GraphicsCaps& caps = GetGraphicsCaps();
-    caps.supportsDeferredLighting = caps.graphicsShaderLevel >= 30 && caps.supportsRenderTextures &&
-                                    caps.supportsShadows && caps.supportsPackedDepthStencil &&
-                                    caps.supportsTwoSidedStencil && (systemMemoryMB >= 450 || systemMemoryMB == 0);
 }
 
 int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int resolveBytes, int depthBytes, int samples)

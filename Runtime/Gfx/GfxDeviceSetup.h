@@ -71,8 +71,5 @@ bool RecreateGfxDevice(bool batchMode);
 GfxDevice* GetCreatedGfxDevice();
 GfxDeviceRenderer GetGfxDeviceRenderer();
 
-// The deferred-lighting capability from the others and the system memory (MB, 0 unknown).
-void DetectDeferredLightingSupport(int systemMemoryMB);
-
 // The sample count to use for a surface of that size within the video-memory budget; 0 for none.
 int FitAntiAliasingToVideoMemory(int width, int height, int colorBytes, int resolveBytes, int depthBytes, int samples);

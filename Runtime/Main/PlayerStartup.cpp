@@ -13,7 +13,9 @@
 #include "Runtime/Foundation/PlayerPrefs.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Foundation/Thread.h"
+#include "Runtime/Gfx/GPUSupportCheck.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
+#include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
@@ -232,6 +234,12 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!InitializeEngineGraphics(batchMode))
     {
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string unsupported = CheckGPUSupported(GetGraphicsCaps());
+    if (!unsupported.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     SendHardwareStatistics(&s_HardwareStatsRequest);

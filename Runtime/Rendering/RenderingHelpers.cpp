@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/SavedDeviceMatrices.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderBindings.h"
 #include "Runtime/Shaders/ShaderLang/ProgramVariants.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
@@ -259,4 +260,5 @@ ShaderWarmupStats WarmupAllShaders()
 void InstallShaderWarmup()
 {
     SetWarmupAllShadersFunction(&WarmupShaderFunction);
+    SetScriptPassFilterFunction(&CheckShouldRenderPass);
 }

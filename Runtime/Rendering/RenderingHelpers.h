@@ -42,5 +42,6 @@ struct ShaderWarmupStats
 // Draws a degenerate triangle with every normal pass of every loaded shader, once per keyword
 // combination the pass's programs were compiled for, so drivers build their programs now.
 ShaderWarmupStats WarmupAllShaders();
-// Makes WarmupAllShaders the shader script call's function.
+// Makes WarmupAllShaders the shader script call's function, and CheckShouldRenderPass the test of
+// a script's Material.SetPass.
 void InstallShaderWarmup();

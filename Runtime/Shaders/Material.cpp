@@ -288,6 +288,16 @@ void Material::CopyPropertiesFromMaterial(Material& source)
     UpdateStateHashes();
 }
 
+void Material::LerpRuntimeSheet(Material& start, Material& end, float t)
+{
+    start.EnsureRuntimeSheet();
+    end.EnsureRuntimeSheet();
+    if (!EnsureRuntimeSheet() || start.m_Properties == nullptr || end.m_Properties == nullptr)
+        return;
+    m_Properties->Lerp(*start.m_Properties, *end.m_Properties, t);
+    m_PassCacheDirty = true;
+}
+
 // ---------------------------------------------------------------- properties
 
 // Every setter ends alike: recorded passes go stale, and a runtime sheet, when there is one, takes

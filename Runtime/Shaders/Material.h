@@ -118,6 +118,9 @@ public:
     uint32_t GetPropertyStateHash() const { return m_PropertyStateHash; }
     // Saved maps and runtime sheet of source; shader, keywords and queue stay.
     void CopyPropertiesFromMaterial(Material& source);
+    // The runtime sheet's floats and colours blended from start's to end's at t (each sheet built
+    // when missing); the saved values and state hashes stay.
+    void LerpRuntimeSheet(Material& start, Material& end, float t);
 
     KavraPropertySheet& GetSavedProperties() { return m_SavedProperties; }
     const KavraPropertySheet& GetSavedProperties() const { return m_SavedProperties; }

@@ -1,19 +1,8 @@
 #include "Runtime/Shaders/ShaderWarmup.h"
 
-#include "Runtime/Mono/InternalCallRegistration.h"
-
 namespace
 {
 WarmupAllShadersFunction* s_WarmupAllShaders = nullptr;
-
-void Shader_WarmupAllShaders()
-{
-    WarmupAllShadersFromScript();
-}
-
-const InternalCallEntry kShaderWarmupBindings[] = {
-    {"KavraEngine.Shader::WarmupAllShaders", (const void*)&Shader_WarmupAllShaders},
-};
 } // namespace
 
 void SetWarmupAllShadersFunction(WarmupAllShadersFunction* function)
@@ -25,10 +14,4 @@ void WarmupAllShadersFromScript()
 {
     if (s_WarmupAllShaders != nullptr)
         s_WarmupAllShaders();
-}
-
-void RegisterShaderWarmupBindings()
-{
-    RegisterInternalCallTable(kShaderWarmupBindings,
-                              (int)(sizeof(kShaderWarmupBindings) / sizeof(kShaderWarmupBindings[0])));
 }

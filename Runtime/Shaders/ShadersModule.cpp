@@ -10,7 +10,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderWarmup.h"
+#include "Runtime/Shaders/ShaderBindings.h"
 #include "Runtime/Shaders/ShaderLang/ShaderGrabPass.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -93,6 +93,6 @@ void RegisterModule_Shaders()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
-        AddModuleICallRegistration(&RegisterShaderWarmupBindings);
+        AddModuleICallRegistration(&RegisterShaderBindings);
     s_CallsAdded = true;
 }

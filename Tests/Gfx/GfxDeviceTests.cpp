@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GL/GfxDeviceGL.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
+#include "Runtime/Gfx/GPUSupportCheck.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Support/EnvironmentOverride.h"
@@ -481,8 +483,10 @@ TEST(GfxDeviceCreation, DeferredLightingNeedsEveryFeatureAndEnoughMemory)
     GraphicsCaps& caps = GetGraphicsCaps();
     auto prepare = [&caps] {
         caps.graphicsShaderLevel = 30;
-        caps.supportsRenderTextures = caps.supportsShadows = caps.supportsPackedDepthStencil =
-            caps.supportsTwoSidedStencil = true;
+        caps.glVersionNumber = 20;
+        caps.supportsRenderTextures = caps.supportsPackedDepthStencil = caps.renderTextureFormatSupported[1] = true;
+        // Not asked for.
+        caps.supportsShadows = caps.supportsTwoSidedStencil = false;
     };
     struct Case
     {
@@ -498,16 +502,106 @@ TEST(GfxDeviceCreation, DeferredLightingNeedsEveryFeatureAndEnoughMemory)
         {"449 MB", 449, [](GraphicsCaps&) {}, false},
         {"shader level 20", 4096, [](GraphicsCaps& c) { c.graphicsShaderLevel = 20; }, false},
         {"no render textures", 4096, [](GraphicsCaps& c) { c.supportsRenderTextures = false; }, false},
-        {"no shadows", 4096, [](GraphicsCaps& c) { c.supportsShadows = false; }, false},
+        {"no depth render textures", 4096, [](GraphicsCaps& c) { c.renderTextureFormatSupported[1] = false; }, false},
         {"no packed depth-stencil", 4096, [](GraphicsCaps& c) { c.supportsPackedDepthStencil = false; }, false},
-        {"one-sided stencil", 4096, [](GraphicsCaps& c) { c.supportsTwoSidedStencil = false; }, false},
+        {"OpenGL 1.5", 4096, [](GraphicsCaps& c) { c.glVersionNumber = 15; }, false},
     };
     for (const Case& c : cases)
     {
         prepare();
         c.spoil(caps);
         caps.supportsDeferredLighting = !c.supported;
-        DetectDeferredLightingSupport(c.memoryMB);
+        ComputeDeferredLightingSupport(caps, c.memoryMB);
         EXPECT_EQ(caps.supportsDeferredLighting, c.supported) << c.what;
     }
+}
+
+TEST(GfxDeviceCreation, CapabilitiesStartAtTheirDefaults)
+{
+    const GraphicsCaps caps;
+    EXPECT_TRUE(caps.graphicsDeviceName.empty() && caps.graphicsDeviceVendor.empty() && caps.driverVersionText.empty() &&
+                caps.graphicsDeviceVersion.empty() && caps.driverText.empty());
+    EXPECT_EQ(0, caps.graphicsDeviceVendorID);
+    EXPECT_EQ(0, caps.graphicsDeviceID);
+    EXPECT_EQ(20, caps.graphicsShaderLevel);
+    EXPECT_EQ(16.0f, caps.graphicsMemorySize);
+    const int limits[] = {caps.lightCountLimit, caps.maxAnisotropy, caps.maxTextureImageUnits, caps.maxTexCoordSets,
+                          caps.maxTextureUnits, caps.maxTextureSize, caps.cubemapSizeLimit,
+                          caps.renderTextureSizeLimit, caps.supportedRenderTargetCount};
+    const int expected[] = {8, 1, 8, 1, 1, 256, 64, 128, 1};
+    for (size_t i = 0; i < sizeof(limits) / sizeof(limits[0]); ++i)
+        EXPECT_EQ(expected[i], limits[i]) << i;
+    for (int format = 0; format < kGraphicsCapsTextureFormatCount; ++format)
+        EXPECT_EQ(format <= 13, caps.textureFormatSupported[format]) << format;
+    for (int format = 0; format < kGraphicsCapsRenderTextureFormatCount; ++format)
+        EXPECT_EQ(format == 7 || format == 9, caps.renderTextureFormatSupported[format]) << format;
+    EXPECT_EQ(0, caps.npotSupport);
+    EXPECT_EQ(0, caps.npotRenderTextureSupport);
+    EXPECT_FALSE(caps.supportsComputeShaders || caps.supportsInstancing || caps.supportsDeferredLighting);
+}
+
+namespace
+{
+std::set<std::string> s_MissingExtensions;
+bool HasTestExtension(const char* name)
+{
+    return s_MissingExtensions.count(name) == 0;
+}
+} // namespace
+
+TEST(GPUSupportCheck, TheFirstFailingRequirementGivesItsMessage)
+{
+    struct Case
+    {
+        int version;
+        bool glsl;
+        std::set<std::string> missing;
+        const char* message; // "" for supported
+    };
+    const Case cases[] = {
+        {11, true, {}, "OpenGL 1.2 is required. Your GPU (TestGPU 9000) only supports OpenGL 1.1"},
+        {10, false, {"GL_ARB_vertex_program"}, "OpenGL 1.2 is required. Your GPU (TestGPU 9000) only supports OpenGL 1.0"},
+        {12, true, {}, ""},
+        {21, false, {}, "OpenGL GLSL support is required. Your GPU (TestGPU 9000) does not support it"},
+        {21, true, {"GL_ARB_vertex_program"},
+         "OpenGL vertex/fragment program support is required. Your GPU (TestGPU 9000) does not support it"},
+        {21, true, {"GL_ARB_fragment_program"},
+         "OpenGL vertex/fragment program support is required. Your GPU (TestGPU 9000) does not support it"},
+        {14, true, {"GL_ARB_vertex_buffer_object"},
+         "OpenGL vertex buffer support is required. Your GPU (TestGPU 9000) does not support it"},
+        {15, true, {"GL_ARB_vertex_buffer_object"}, ""},
+        {12, true, {"GL_ARB_multitexture"},
+         "OpenGL multitexture support is required. Your GPU (TestGPU 9000) does not support it"},
+        {12, true, {"GL_ARB_texture_cube_map"},
+         "OpenGL cubemap support is required. Your GPU (TestGPU 9000) does not support it"},
+        {12, true, {"GL_ARB_texture_env_dot3"},
+         "OpenGL dot3 combiner support is required. Your GPU (TestGPU 9000) does not support it"},
+        {13, true, {"GL_ARB_multitexture", "GL_ARB_texture_cube_map", "GL_ARB_texture_env_dot3"}, ""},
+    };
+    GraphicsCaps caps;
+    caps.graphicsDeviceName = "TestGPU 9000";
+    for (const Case& c : cases)
+    {
+        caps.glVersionNumber = c.version;
+        caps.supportsGLSL = c.glsl;
+        s_MissingExtensions = c.missing;
+        EXPECT_EQ(c.message, CheckGPUSupported(caps, kGfxRendererOpenGL, &HasTestExtension)) << c.version;
+        // Only the OpenGL device is checked.
+        EXPECT_EQ("", CheckGPUSupported(caps, kGfxRendererNull, &HasTestExtension));
+    }
+    s_MissingExtensions.clear();
+}
+
+TEST(GPUSupportCheck, NativeShadowMapsReturnToTheProbedValueOnOpenGLOnly)
+{
+    GraphicsCaps caps;
+    caps.shadowCompareProbed = true;
+    caps.supportsShadowCompare = caps.renderTextureFormatSupported[3] = false;
+    RestoreNativeShadowMapCaps(caps, kGfxRendererNull);
+    EXPECT_FALSE(caps.supportsShadowCompare || caps.renderTextureFormatSupported[3]);
+    RestoreNativeShadowMapCaps(caps, kGfxRendererOpenGL);
+    EXPECT_TRUE(caps.supportsShadowCompare && caps.renderTextureFormatSupported[3]);
+    caps.shadowCompareProbed = false;
+    RestoreNativeShadowMapCaps(caps, kGfxRendererOpenGL);
+    EXPECT_FALSE(caps.supportsShadowCompare || caps.renderTextureFormatSupported[3]);
 }

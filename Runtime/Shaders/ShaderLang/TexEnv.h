@@ -70,6 +70,12 @@ public:
     void SetMipBias(float bias);
     void SetTexGen(int32_t mode) { m_TexGen = mode; }
     void SetMatrix(const float matrix[16]);
+    // The texture matrix becomes the value of that property (a script names it for a global slot).
+    void SetMatrixName(int32_t matrixProperty)
+    {
+        m_MatrixProperty = matrixProperty;
+        m_IsIdentity = false;
+    }
     void SetSheetChangedFlag();
     // Leaves the texture's user list (when in one).
     void Unregister();

@@ -10,6 +10,7 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Lighting/LightingTestSupport.h"
+#include "Runtime/Gfx/GPUSupportCheck.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -110,7 +111,7 @@ protected:
     void SetUp() override
     {
         TestGLDevice();
-        DetectDeferredLightingSupport(0);
+        ComputeDeferredLightingSupport(GetGraphicsCaps(), 0);
         ASSERT_TRUE(GetGraphicsCaps().supportsDeferredLighting);
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
