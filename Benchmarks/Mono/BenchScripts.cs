@@ -80,6 +80,22 @@ namespace KavraBench
     // Loops of script API calls on engine objects, count calls per run.
     public static class Bindings
     {
+        // The shape of Material.SetFloat(int, float) with nothing behind it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void EmptyMaterialCall(KavraEngine.Material m, int nameID, float value);
+
+        public static void LoopSetFloat(KavraEngine.Material m, int nameID, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                m.SetFloat(nameID, (float)i);
+        }
+
+        public static void LoopEmptyMaterialCall(KavraEngine.Material m, int nameID, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                EmptyMaterialCall(m, nameID, (float)i);
+        }
+
         public static void LoopPosition(KavraEngine.Transform t, int count)
         {
             for (int i = 0; i < count; ++i)

@@ -33,6 +33,10 @@ void EmptyInternalCall()
 {
 }
 
+void EmptyMaterialCall(MonoObject*, int32_t, float)
+{
+}
+
 MonoMethod* GetMethod(const char* name, int parameterCount)
 {
     return mono_class_get_method_from_name(s_Calls, name, parameterCount);
@@ -136,6 +140,7 @@ bool StartRuntime(int argc, char** argv, const std::string& dataFolder)
         return false;
     // The benchmark's own internal call, registered before its assembly loads like every other.
     mono_dangerous_add_raw_internal_call("KavraBench.Calls::EmptyInternalCall", reinterpret_cast<const void*>(&EmptyInternalCall));
+    mono_dangerous_add_raw_internal_call("KavraBench.Bindings::EmptyMaterialCall", reinterpret_cast<const void*>(&EmptyMaterialCall));
     s_Manager = static_cast<MonoManager*>(
         Object::Produce(ClassID_MonoManager, 0, kMemBaseObject, kCreateObjectDefault));
     s_Manager->SetAssemblyNames({"KavraEngine.dll", "", "BenchScripts.dll"});

@@ -249,11 +249,36 @@ void Material::UpdateStateHashes()
     RecomputePropertyStateHash(*shader);
 }
 
+void Material::RememberHashProperties(Shader& shader)
+{
+    ShaderLang::RuntimeShader* runtime = shader.GetRuntimeShader();
+    const uint32_t generation = ShaderLang::GetRuntimeShaderGeneration();
+    if (m_HashPropertiesValid && m_HashPropertiesShaderID == shader.GetInstanceID() &&
+        m_HashPropertiesGeneration == generation)
+        return;
+    m_HashProperties.clear();
+    for (ShaderLang::Pass* pass : {shader.GetShadowCasterPass(), shader.GetShadowCollectorPass()})
+        if (pass != nullptr)
+            m_HashProperties.insert(m_HashProperties.end(), pass->GetPropertyUsage().names.begin(),
+                                    pass->GetPropertyUsage().names.end());
+    if (runtime != nullptr)
+        m_HashProperties.insert(m_HashProperties.end(), runtime->GetStatePropertyIDs().begin(),
+                                runtime->GetStatePropertyIDs().end());
+    std::sort(m_HashProperties.begin(), m_HashProperties.end());
+    m_HashProperties.erase(std::unique(m_HashProperties.begin(), m_HashProperties.end()), m_HashProperties.end());
+    m_HashPropertiesShaderID = shader.GetInstanceID();
+    m_HashPropertiesGeneration = generation;
+    m_HashPropertiesValid = true;
+}
+
 void Material::UpdateStateHashesForProperty(FastPropertyName name)
 {
-    Shader* shader = GetShaderNoDefault();
-    if (shader == nullptr || m_Properties == nullptr)
+    if (m_Properties == nullptr || !MayFeedStateHashes(name))
         return;
+    Shader* shader = GetShaderNoDefault();
+    if (shader == nullptr)
+        return;
+    RememberHashProperties(*shader);
     auto usedBy = [&](ShaderLang::Pass* pass) {
         if (pass == nullptr)
             return false;
@@ -309,7 +334,8 @@ void Material::ApplyToRuntimeSheet(FastPropertyName name, Apply apply)
     if (m_Properties == nullptr)
         return;
     apply(*m_Properties);
-    UpdateStateHashesForProperty(name);
+    if (MayFeedStateHashes(name))
+        UpdateStateHashesForProperty(name);
 }
 
 bool Material::HasProperty(FastPropertyName name)

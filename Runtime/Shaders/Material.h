@@ -4,6 +4,7 @@
 // with the saved values applied; it is built lazily and dropped whenever it may be stale. Render
 // loops apply passes through SetPass, which caches recorded device commands where the device can
 // record them. Main thread only.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/KavraPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 
 class ThreadedDisplayList;
@@ -157,6 +159,15 @@ private:
     void KeywordsChanged();
     void RecomputeShadowHash(ShaderLang::Pass* pass, uint32_t& hash);
     void RecomputePropertyStateHash(Shader& shader);
+    void RememberHashProperties(Shader& shader);
+    // False only when the remembered list is current and lacks the name.
+    bool MayFeedStateHashes(FastPropertyName name) const
+    {
+        if (!m_HashPropertiesValid || m_HashPropertiesShaderID != m_Shader.GetInstanceID() ||
+            m_HashPropertiesGeneration != ShaderLang::GetRuntimeShaderGeneration())
+            return true;
+        return std::binary_search(m_HashProperties.begin(), m_HashProperties.end(), name.index);
+    }
     const VertexChannelBindings* ApplyCachedShadowPass(uint32_t subShader, bool caster);
     const VertexChannelBindings* ApplyShadowPassWithShader(Shader* shader, uint32_t subShader, bool caster);
     MaterialSubShaderPassCache& GetSubShaderCache(uint32_t subShader);
@@ -174,6 +185,13 @@ private:
     uint32_t m_ShadowCollectorHash = 0;
     uint32_t m_ShadowCasterHash = 0;
     uint32_t m_PropertyStateHash = 0;
+    // The properties that feed the state hashes, sorted, as last read from the shader of that
+    // instance ID in that runtime-shader generation: a setter of any other property skips the
+    // shader lookup.
+    std::vector<int32_t> m_HashProperties;
+    int32_t m_HashPropertiesShaderID = 0;
+    uint32_t m_HashPropertiesGeneration = 0;
+    bool m_HashPropertiesValid = false;
 };
 
 template<class TransferFunction>

@@ -128,6 +128,7 @@ void Shader::DropRuntimeShader()
     m_RuntimeShader = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCollectorPass = nullptr;
+    ShaderLang::AdvanceRuntimeShaderGeneration();
 }
 
 void Shader::PostLoad(int32_t mode)
@@ -198,6 +199,7 @@ bool Shader::Parse(const char* text, size_t length)
         shader = fallback;
     }
     m_RuntimeShader = shader;
+    ShaderLang::AdvanceRuntimeShaderGeneration();
     m_Parsing = false;
     --s_NestedParses;
     return true;
@@ -228,6 +230,7 @@ void Shader::ParseIfNeeded()
 
 void Shader::LookUpShadowPasses()
 {
+    ShaderLang::AdvanceRuntimeShaderGeneration();
     m_ShadowCasterPass = nullptr;
     m_ShadowCollectorPass = nullptr;
     if (m_RuntimeShader == nullptr)

@@ -250,6 +250,40 @@ TEST_F(MaterialTest, HashesFollowOnlyThePropertiesTheyDependOn)
     EXPECT_EQ(material->GetShadowCasterHash(), caster);
 }
 
+// Setters skip the shader for properties the remembered list lacks: the list must follow the
+// shader's text and the material's shader.
+TEST_F(MaterialTest, HashesFollowTheShaderAfterItsTextOrTheMaterialsShaderChanges)
+{
+    Shader* shader = NewShader(kPropertiesShader);
+    Material* material = NewMaterial(shader);
+    material->SetFloat(kCutoff, 0.2f); // remembers: only _SrcBlend feeds the state
+    uint32_t state = material->GetPropertyStateHash();
+    material->SetFloat(kCutoff, 0.3f);
+    EXPECT_EQ(material->GetPropertyStateHash(), state);
+
+    // The same shader object with a text whose blend reads _Cutoff instead.
+    std::string text = kPropertiesShader;
+    const size_t blend = text.find("Blend [_SrcBlend]");
+    ASSERT_NE(blend, std::string::npos);
+    text.replace(blend, strlen("Blend [_SrcBlend]"), "Blend [_Cutoff]");
+    shader->SetScript(text);
+    material->BuildProperties();
+    state = material->GetPropertyStateHash();
+    material->SetFloat(kCutoff, 5);
+    EXPECT_NE(material->GetPropertyStateHash(), state);
+    state = material->GetPropertyStateHash();
+    material->SetFloat(kSrcBlend, 5);
+    EXPECT_EQ(material->GetPropertyStateHash(), state);
+
+    // Another shader object: its own properties count.
+    Material* other = NewMaterial(NewShader(kPropertiesShader));
+    other->SetFloat(kCutoff, 0.1f);
+    other->SetShader(shader);
+    state = other->GetPropertyStateHash();
+    other->SetFloat(kCutoff, 6);
+    EXPECT_NE(other->GetPropertyStateHash(), state);
+}
+
 TEST_F(MaterialTest, CopiesAndInstances)
 {
     Shader* shader = NewShader(kPropertiesShader);

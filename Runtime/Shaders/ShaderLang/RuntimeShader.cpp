@@ -15,6 +15,8 @@
 
 namespace ShaderLang
 {
+uint32_t g_RuntimeShaderGeneration = 0;
+
 namespace
 {
 int32_t s_GlobalMaximumLOD = INT_MAX;
@@ -105,6 +107,7 @@ void RuntimeShader::SetDefaultProperties(PropertySheet* sheet)
 
 void RuntimeShader::PostLoadFinalize()
 {
+    AdvanceRuntimeShaderGeneration();
     for (SubShader* subShader : m_SubShaders)
         subShader->PostLoadFinalize();
 

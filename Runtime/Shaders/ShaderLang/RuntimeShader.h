@@ -107,6 +107,19 @@ private:
 int32_t GetGlobalMaximumShaderLOD();
 void SetGlobalMaximumShaderLOD(int32_t lod);
 
+// Advanced whenever a shader's runtime shader, its finalisation or its shadow passes change, so
+// that what was derived from them (which properties feed a material's state hashes) can be reused
+// until then.
+extern uint32_t g_RuntimeShaderGeneration;
+inline uint32_t GetRuntimeShaderGeneration()
+{
+    return g_RuntimeShaderGeneration;
+}
+inline void AdvanceRuntimeShaderGeneration()
+{
+    ++g_RuntimeShaderGeneration;
+}
+
 // A queue name: Background 1000, Geometry 2000, AlphaTest 2450, Transparent 3000, Overlay 4000
 // (any letter case), optionally followed by a signed offset ("Transparent+1"). A bare number is
 // no queue name. On failure value is left as it was.
