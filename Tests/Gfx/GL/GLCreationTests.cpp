@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Gfx/GPUSupportCheck.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 
 TEST(GLDeviceCreation, EveryModeCreatesItsDeviceWithItsMessage)
@@ -90,4 +91,9 @@ TEST(GLDeviceCreation, CapabilitiesComeFromTheDriver)
     EXPECT_TRUE(caps.depthRTNeedsColourBuffer); // always on this device
     EXPECT_TRUE(FindGLExtension(reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS)), "GL_ARB_multitexture"));
     EXPECT_TRUE(HasGLExtension("GL_EXT_framebuffer_object"));
+}
+
+TEST(GLDeviceCreation, TheSoftwareRendererPassesTheGPURequirementCheck)
+{
+    EXPECT_EQ("", CheckGPUSupported(GetGraphicsCaps(), kGfxRendererOpenGL, &HasGLExtension));
 }
