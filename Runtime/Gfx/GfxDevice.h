@@ -156,6 +156,11 @@ public:
     virtual intptr_t GetTextureNativeName(intptr_t name) { return name; }
     virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeName);
     virtual intptr_t GetNativeTextureID(TextureID texture);
+    // Binds a native texture made outside the engine to the ID.
+    void UpdateExternalTexture(TextureID texture, intptr_t nativeTexture) { RegisterNativeTexture(texture, nativeTexture); }
+    // Whether the current target is a render texture the device does not flip by itself; the
+    // devices here flip every render texture themselves.
+    virtual bool GetRenderTargetFlipped() const { return false; }
     virtual int32_t CreateComputeBufferID();
     virtual void FreeComputeBufferID(int32_t id) {}
 

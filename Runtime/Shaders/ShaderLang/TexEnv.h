@@ -70,6 +70,8 @@ public:
     void SetMipBias(float bias);
     void SetTexGen(int32_t mode) { m_TexGen = mode; }
     void SetMatrix(const float matrix[16]);
+    // The slot's own matrix back to identity (no matrix property).
+    void ResetMatrix();
     void SetSheetChangedFlag();
     // Leaves the texture's user list (when in one).
     void Unregister();
