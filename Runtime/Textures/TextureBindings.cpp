@@ -107,6 +107,19 @@ MonoClass* ByteClass()
     return common != nullptr && common->byteClass != nullptr ? common->byteClass : mono_get_byte_class();
 }
 
+// A script's float truncated towards zero; NaN gives 0 and values past the int range saturate
+// (converting those directly is undefined).
+int TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return (int)value;
+}
+
 template <class T>
 T* ArrayElements(MonoArray* array)
 {
@@ -359,7 +372,8 @@ void Texture2D_INTERNAL_CALL_ReadPixels(MonoObject* self, const Rectf* source, i
     if (!GetScreenReadable())
         RaiseSecurityException("Reading from the screen is not allowed when you have used a downloaded texture "
                                "without proper crossdomain.xml authorization");
-    texture->ReadPixels(0, (int)source->x, (int)source->y, (int)source->width, (int)source->height, destX, destY,
+    texture->ReadPixels(0, TruncateToInt(source->x), TruncateToInt(source->y), TruncateToInt(source->width),
+                        TruncateToInt(source->height), destX, destY,
                         GetGfxDevice().GetRenderTargetFlipped(), recalculateMipMaps != 0);
 }
 
@@ -554,10 +568,11 @@ void RenderTexture_set_depth(MonoObject* self, int32_t bits)
     SelfRenderTexture(self)->SetDepthFormat(DepthBitsToFormat(bits));
 }
 
-// Zero counts as a power of two here.
+// Zero counts as a power of two here; negative sizes do not.
 bool IsPowerOfTwoOrZero(int value)
 {
-    return (value & (value - 1)) == 0;
+    const uint32_t bits = (uint32_t)value;
+    return value >= 0 && (bits & (bits - 1)) == 0;
 }
 MonoBoolean RenderTexture_get_isPowerOfTwo(MonoObject* self)
 {

@@ -306,6 +306,11 @@ TEST_F(TextureScripts, ReadPixelsCopiesARenderTextureAfterADraw)
         else
             EXPECT_EQ((RGBA{0, 153, 102, 255}), (RGBA{p[0], p[1], p[2], p[3]})) << x;
     }
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ("none", Text(CallStatic("TextureProbe", "ReadWildRectangle")));
+        EXPECT_EQ(1, log.Count("Negative read pixels rectangle width|height"));
+    }
     EXPECT_EQ("True", Text(CallStatic("TextureProbe", "ActivateScreen")));
     EXPECT_EQ(nullptr, RenderTexture::GetActive());
 }

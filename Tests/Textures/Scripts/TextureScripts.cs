@@ -184,6 +184,13 @@ namespace KavraTests
             return texture;
         }
 
+        // A rectangle no int can hold: nothing is read.
+        public static string ReadWildRectangle()
+        {
+            Texture2D texture = new Texture2D(4, 4, TextureFormat.RGB24, false);
+            return Message(() => texture.ReadPixels(new Rect(float.NaN, 1e20f, 1e30f, -1e30f), 0, 0));
+        }
+
         public static string ReadPixelsRefused()
         {
             Texture2D texture = new Texture2D(4, 4, TextureFormat.RGB24, false);
