@@ -12,6 +12,7 @@
 #include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Gfx/Image.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Rectf.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -313,6 +314,8 @@ TEST_F(TextureScripts, ReadPixelsCopiesARenderTextureAfterADraw)
     }
     EXPECT_EQ("True", Text(CallStatic("TextureProbe", "ActivateScreen")));
     EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    // The back buffer writes sRGB only in linear colour space.
+    EXPECT_EQ(GetActiveColorSpace() == kLinearColorSpace, GetGfxDevice().GetSRGBWrite());
 }
 
 TEST_F(TextureScripts, ReadPixelsIsASecurityErrorOnceADownloadWithoutPermissionWasUsed)
