@@ -427,7 +427,16 @@ void Cubemap_SetPixels(MonoObject* self, MonoArray* colors, int32_t face, int32_
 
 void Cubemap_Apply(MonoObject* self, MonoBoolean updateMipmaps, MonoBoolean makeNoLongerReadable)
 {
-    ReadableSelf<Cubemap>(self)->Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
+    Cubemap* cubemap = ReadableSelf<Cubemap>(self);
+    // A cube map asks for its mip rebuild whatever its format (compressed ones report that they
+    // cannot); Texture2D::Apply would skip it for them.
+    if (updateMipmaps && IsCompressedTextureFormat(cubemap->GetTextureFormat()))
+    {
+        cubemap->RegenerateMipmaps();
+        cubemap->Apply(false, makeNoLongerReadable != 0);
+        return;
+    }
+    cubemap->Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
 }
 
 int32_t Cubemap_get_format(MonoObject* self)

@@ -268,6 +268,10 @@ TEST_F(TextureScripts, CubemapAndVolumeTexelsPassBothWays)
 {
     EXPECT_EQ("4 ARGB32 16 255 85", Text(CallStatic("TextureProbe", "Volume")));
     EXPECT_EQ("ARGB32 4 4 0,255,0,255 255,0,0,255", Text(CallStatic("TextureProbe", "Cube")));
+    // A compressed cube map is uploaded without the rebuild it asked for, which is reported.
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("DXT1", Text(CallStatic("TextureProbe", "CompressedCubeApply")));
+    EXPECT_EQ(1, log.Count("Rebuilding mipmaps of compressed textures is not supported"));
 }
 
 TEST_F(TextureScripts, ReadPixelsCopiesARenderTextureAfterADraw)

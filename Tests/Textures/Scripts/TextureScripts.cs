@@ -144,6 +144,13 @@ namespace KavraTests
                    Floats(cube.GetPixel(CubemapFace.NegativeY, 2, 2)) + " " + Floats(cube.GetPixel(CubemapFace.PositiveZ, 1, 2));
         }
 
+        public static string CompressedCubeApply()
+        {
+            Cubemap cube = new Cubemap(4, TextureFormat.DXT1, true);
+            cube.Apply();
+            return cube.format.ToString();
+        }
+
         // --- Render textures
 
         public static RenderTexture MakeTarget(int width, int height)
