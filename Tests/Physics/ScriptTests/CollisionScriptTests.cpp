@@ -218,6 +218,13 @@ TEST_F(CollisionScripts, ChildTriggersOfABodyReachTheTriggersAndTheBody)
     EXPECT_EQ(2u, CountOf(events, "body.TriggerEnter:Wall")) << events;
     EXPECT_EQ(1u, CountOf(events, "wall.TriggerEnter:Left Sensor")) << events;
     EXPECT_EQ(1u, CountOf(events, "wall.TriggerEnter:Right Sensor")) << events;
+
+    TransformOf(body).SetPosition(Vector3f(0, 20, 0));
+    const std::string left = StepUntil("TriggerExit", 5);
+    EXPECT_EQ(1u, CountOf(left, "left.TriggerExit:Wall")) << left;
+    EXPECT_EQ(1u, CountOf(left, "right.TriggerExit:Wall")) << left;
+    EXPECT_EQ(2u, CountOf(left, "body.TriggerExit:Wall")) << left;
+    EXPECT_EQ(2u, CountOf(left, "wall.TriggerExit:")) << left;
 }
 
 TEST_F(CollisionScripts, ImmediateDestructionIsRefusedInsideAMessage)
@@ -257,7 +264,8 @@ TEST_F(CollisionScripts, TheScriptLayoutsComeFromTheRuntime)
 }
 
 // A record made by hand, delivered to each side through the message path; the receiver runs the
-// collector before it reads every field back.
+// collector before it reads every field back. Enough contacts that the array is a large object, which
+// the collector keeps outside the nursery from the start.
 TEST_F(CollisionScripts, TheCollisionReadsBackAfterTheCollectorRanInTheReceiver)
 {
     GameObject& a = MakeObject("A", Vector3f(-5, 0, 0));
@@ -269,13 +277,14 @@ TEST_F(CollisionScripts, TheCollisionReadsBackAfterTheCollectorRanInTheReceiver)
     ASSERT_NE(nullptr, AddBehaviour(a, "CollectingReceiver"));
     ASSERT_NE(nullptr, AddBehaviour(b, "CollectingReceiver"));
 
+    const int kContacts = 250;
     CollisionReportRecord record;
     record.events = NX_NOTIFY_ON_START_TOUCH;
     record.rigidbodyA = &bodyA;
     record.colliderA = &boxA;
     record.colliderB = &sphereB;
     record.relativeVelocity = Vector3f(1.0f, -2.0f, 3.5f);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < kContacts; ++i)
     {
         ContactPointRecord contact;
         contact.colliderA = &boxA;
@@ -287,8 +296,8 @@ TEST_F(CollisionScripts, TheCollisionReadsBackAfterTheCollectorRanInTheReceiver)
     }
     auto expected = [&](bool sideB) {
         std::string text = sideB ? "other=A body=A object=A v=(1.00,-2.00,3.50)" : "other=B body=null object=B v=(-1.00,2.00,-3.50)";
-        text += " n=24";
-        for (int i = 0; i < 24; ++i)
+        text += " n=" + std::to_string(kContacts);
+        for (int i = 0; i < kContacts; ++i)
         {
             const std::string self = sideB ? (i == 1 ? "null" : "B") : "A";
             const std::string other = sideB ? "A" : (i == 1 ? "null" : "B");

@@ -16,9 +16,10 @@ namespace KavraTests
         {
             for (int i = 0; i < 3; ++i)
             {
+                // Enough small garbage for several nursery collections, then a full one.
                 object[] garbage = new object[256];
-                for (int j = 0; j < garbage.Length; ++j)
-                    garbage[j] = new int[16];
+                for (int j = 0; j < 100000; ++j)
+                    garbage[j % garbage.Length] = new int[16];
                 GC.Collect();
                 GC.WaitForPendingFinalizers();
             }
