@@ -2412,6 +2412,27 @@ uint32_t NxScene::overlapSphereShapes(const NxVec3& centre, float radius, NxShap
     return (uint32_t)found.size();
 }
 
+uint32_t NxScene::overlapAABBShapes(const NxVec3& minimum, const NxVec3& maximum, NxShapesType types, uint32_t maxShapes,
+                                    NxShape** shapes, uint32_t groups) const
+{
+    if (!minimum.IsFinite() || !maximum.IsFinite())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::overlapAABBShapes: box is not finite");
+        return 0;
+    }
+    uint32_t count = 0;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes() && count < maxShapes; ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            NxVec3 shapeLo, shapeHi;
+            shape->getWorldBounds(shapeLo, shapeHi);
+            if (Selected(*shape, types, groups) && BoundsTouch(minimum, maximum, shapeLo, shapeHi))
+                shapes[count++] = shape;
+        }
+    return count;
+}
+
 bool NxScene::checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups) const
 {
     if (!centre.IsFinite() || !Finite(radius))

@@ -610,6 +610,9 @@ public:
     uint32_t overlapSphereShapes(const NxVec3& centre, float radius, NxShapesType types, NxUserShapeReport& report,
                                  uint32_t groups = 0xFFFFFFFFu) const;
     bool checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups = 0xFFFFFFFFu) const;
+    // Up to maxShapes shapes whose world bounds touch the box (bounds only), written to shapes.
+    uint32_t overlapAABBShapes(const NxVec3& minimum, const NxVec3& maximum, NxShapesType types, uint32_t maxShapes,
+                               NxShape** shapes, uint32_t groups = 0xFFFFFFFFu) const;
     bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType types,
                              uint32_t groups = 0xFFFFFFFFu) const;
 
