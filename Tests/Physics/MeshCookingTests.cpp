@@ -321,3 +321,54 @@ TEST_F(MeshCooking, TwoWorkersGetTheSingleThreadedAnswers)
     EXPECT_TRUE(matched[1]);
     DestroyObjectHighLevel(mesh);
 }
+
+TEST_F(MeshCooking, UnscaledCollidersShareScaledOnesOwnAndABoxLandsOnTheMesh)
+{
+    std::vector<Vector3f> box;
+    std::vector<uint32_t> indices;
+    BoxFaces(box, indices);
+    Mesh* mesh = MakeMesh(box, indices, kMeshTopologyTriangles);
+    NxPhysicsSDK& sdk = *GetPhysicsSDK();
+    const uint32_t before = sdk.getNbTriangleMeshes();
+
+    GameObject& a = MakeObject("A", Vector3f(0, -0.5f, 0));
+    TransformOf(a).SetLocalScale(Vector3f(20, 1, 20));
+    MeshCollider& floor = Add<MeshCollider>(a);
+    floor.SetSharedMesh(mesh);
+    ASSERT_NE(nullptr, floor.GetKitShape());
+    EXPECT_FALSE(floor.UsesSharedKitMesh());
+    GameObject& b = MakeObject("B", Vector3f(30, 0, 0));
+    MeshCollider& shared1 = Add<MeshCollider>(b);
+    shared1.SetSharedMesh(mesh);
+    GameObject& c = MakeObject("C", Vector3f(-30, 0, 0));
+    MeshCollider& shared2 = Add<MeshCollider>(c);
+    shared2.SetSharedMesh(mesh);
+    ASSERT_TRUE(shared1.UsesSharedKitMesh());
+    EXPECT_EQ(shared1.GetKitShape()->getTriangleMesh(), shared2.GetKitShape()->getTriangleMesh());
+    EXPECT_EQ(before + 2, sdk.getNbTriangleMeshes());
+    shared2.SetEnabled(false);
+    EXPECT_NE(nullptr, shared1.GetKitShape());
+    EXPECT_EQ(before + 2, sdk.getNbTriangleMeshes());
+
+    // Convex on a shape rebuilds it as a hull.
+    shared1.SetConvex(true);
+    ASSERT_NE(nullptr, shared1.GetKitShape());
+    EXPECT_EQ(NX_SHAPE_CONVEX, shared1.GetKitShape()->getType());
+
+    GameObject& falling = MakeObject("Falling", Vector3f(0, 3, 0));
+    Add<BoxCollider>(falling);
+    Add<Rigidbody>(falling);
+    Step(150);
+    EXPECT_NEAR(0.5f, TransformOf(falling).GetPosition().y, 0.05f);
+
+    // Back to unscaled, the floor drops its own copy and shares the mesh's kit mesh.
+    TransformOf(a).SetLocalScale(Vector3f::one);
+    EXPECT_TRUE(floor.UsesSharedKitMesh());
+    EXPECT_EQ(before + 1, sdk.getNbTriangleMeshes());
+    // Deleting the mesh takes the shapes away.
+    DestroyObjectHighLevel(mesh);
+    EXPECT_EQ(nullptr, floor.GetKitShape());
+    EXPECT_EQ(nullptr, shared1.GetKitShape());
+    EXPECT_EQ(before, sdk.getNbTriangleMeshes());
+    EXPECT_EQ(0u, sdk.getNbConvexMeshes());
+}
