@@ -2,7 +2,8 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // Counts the runs of the game in the player preferences: read, increment, log, save.
+    // Counts the runs of the game in the player preferences: read, increment, log, save, and shows
+    // the count in the text mesh of a child.
     public class RunCounter : MonoBehaviour
     {
         const string kKey = "Sample Run Count";
@@ -13,6 +14,14 @@ namespace KavraSample
             PlayerPrefs.SetInt(kKey, count);
             Debug.Log("Run count: " + count);
             PlayerPrefs.Save();
+            TextMesh[] texts = gameObject.GetComponentsInChildren<TextMesh>(false);
+            if (texts.Length > 0)
+            {
+                texts[0].characterSize = 0.3f;
+                texts[0].anchor = TextAnchor.UpperLeft;
+                texts[0].color = new Color(1.0f, 0.95f, 0.6f, 1.0f);
+                texts[0].text = "Run count: " + count;
+            }
         }
     }
 }
