@@ -620,11 +620,11 @@ void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int3
     sprite->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.9f));
 }
 
-// The run count in the upper left of the camera's view: a text mesh child of "Game" drawn with the
-// built-in font's material; the run counter script writes the text and its size.
-void AddRunCountText(SceneWriter& scene, GameObject& game, int32_t defaultsFileID)
+// The run count in the upper left of the camera's view: a text mesh drawn with the built-in font's
+// material; the run counter script finds it by name and writes the text and its size.
+void AddRunCountText(SceneWriter& scene, int32_t defaultsFileID)
 {
-    GameObject* text = scene.AddGameObject("Run Count", &game);
+    GameObject* text = scene.AddGameObject("Run Count");
     static_cast<Transform*>(text->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(-4.2f, 4.1f, 0.0f));
     scene.AddComponent<TextMesh>(*text);
     MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*text);
@@ -775,7 +775,7 @@ bool WriteSampleGame(const std::string& folder)
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
-        AddRunCountText(scene, *root, extraFileID - 1);
+        AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
                       scene.ExternalReference(1, kCheckerTexture));
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))

@@ -3,7 +3,7 @@ using KavraEngine;
 namespace KavraSample
 {
     // Counts the runs of the game in the player preferences: read, increment, log, save, and shows
-    // the count in the text mesh of a child.
+    // the count in the text mesh of "Run Count".
     public class RunCounter : MonoBehaviour
     {
         const string kKey = "Sample Run Count";
@@ -14,13 +14,14 @@ namespace KavraSample
             PlayerPrefs.SetInt(kKey, count);
             Debug.Log("Run count: " + count);
             PlayerPrefs.Save();
-            TextMesh[] texts = gameObject.GetComponentsInChildren<TextMesh>(false);
-            if (texts.Length > 0)
+            GameObject shown = GameObject.Find("Run Count");
+            TextMesh text = shown != null ? shown.GetComponent<TextMesh>() : null;
+            if (text != null)
             {
-                texts[0].characterSize = 0.3f;
-                texts[0].anchor = TextAnchor.UpperLeft;
-                texts[0].color = new Color(1.0f, 0.95f, 0.6f, 1.0f);
-                texts[0].text = "Run count: " + count;
+                text.characterSize = 0.3f;
+                text.anchor = TextAnchor.UpperLeft;
+                text.color = new Color(1.0f, 0.95f, 0.6f, 1.0f);
+                text.text = "Run count: " + count;
             }
         }
     }
