@@ -23,6 +23,8 @@ class NxShape;
 class NxCCDSkeleton;
 struct NxShapeDesc;
 struct NxPose;
+struct CollisionReportRecord;
+typedef struct _MonoObject MonoObject;
 
 // A hit of a ray or sweep against colliders.
 struct RaycastHit
@@ -83,6 +85,9 @@ public:
     void CreateIfActiveAndEnabled(Rigidbody* excluded);
     void UpdateRigidbodyMass();
     void UpdateCCDSkeleton();
+    // The script Collision for the receiver side the record names: the other side's body and
+    // collider, velocity and normals as the receiver sees them. Null without the script classes.
+    static MonoObject* CreateCollisionObject(const CollisionReportRecord& record);
 
 protected:
     void FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody* excluded);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Math/Ray.h"
+#include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
@@ -36,7 +37,20 @@ public:
     }
 };
 
+// Script methods receiving collision messages get the Collision built from the record.
+class PhysicsScriptCollisions : public ScriptCollisionServices
+{
+public:
+    MonoObject* CreateCollision(void* collisionRecord) override
+    {
+        return collisionRecord != nullptr
+                   ? Collider::CreateCollisionObject(*static_cast<const CollisionReportRecord*>(collisionRecord))
+                   : nullptr;
+    }
+};
+
 PhysicsModule* s_Module = nullptr;
+PhysicsScriptCollisions* s_ScriptCollisions = nullptr;
 PhysicsRaycast* s_Raycast = nullptr;
 
 void RegisterPhysicsClasses()
@@ -65,6 +79,9 @@ void CreatePhysicsModuleInterface()
     if (s_Raycast == nullptr)
         s_Raycast = KAVRA_NEW(PhysicsRaycast, kMemPhysics)();
     SetRaycastInterface(s_Raycast);
+    if (s_ScriptCollisions == nullptr)
+        s_ScriptCollisions = KAVRA_NEW(PhysicsScriptCollisions, kMemPhysics)();
+    SetScriptCollisionServices(s_ScriptCollisions);
 }
 
 void DestroyPhysicsModuleInterface()
@@ -77,6 +94,11 @@ void DestroyPhysicsModuleInterface()
     if (s_Raycast != nullptr)
         KAVRA_DELETE(s_Raycast, kMemPhysics);
     s_Raycast = nullptr;
+    if (GetScriptCollisionServices() == s_ScriptCollisions)
+        SetScriptCollisionServices(nullptr);
+    if (s_ScriptCollisions != nullptr)
+        KAVRA_DELETE(s_ScriptCollisions, kMemPhysics);
+    s_ScriptCollisions = nullptr;
 }
 
 void RegisterModule_Physics()
