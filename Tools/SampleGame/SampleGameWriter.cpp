@@ -49,6 +49,7 @@
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -622,6 +623,19 @@ void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int3
     sprite->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.9f));
 }
 
+// The run count in the upper left of the camera's view: a text mesh drawn with the built-in font's
+// material; the run counter script finds it by name and writes the text and its size.
+void AddRunCountText(SceneWriter& scene, int32_t defaultsFileID)
+{
+    GameObject* text = scene.AddGameObject("Run Count");
+    static_cast<Transform*>(text->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(-4.2f, 4.1f, 0.0f));
+    scene.AddComponent<TextMesh>(*text);
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*text);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(
+        PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Arial.ttf"))), 0);
+}
+
 Transform& TransformOf(GameObject& gameObject);
 
 // The arm's bending script: a script asset of sharedassets0.assets at a path ID of its own.
@@ -784,6 +798,7 @@ bool WriteSampleGame(const std::string& folder)
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
+        AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
                       scene.ExternalReference(1, kCheckerTexture));
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
