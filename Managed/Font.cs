@@ -15,6 +15,13 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_CreateFont(Font self, string name);
 
+        // The material text is drawn with when no other is given.
+        public extern Material material
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
         // The family names a dynamic font renders with, in order.
         public extern string[] fontNames
         {

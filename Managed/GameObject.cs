@@ -55,7 +55,7 @@ namespace KavraEngine
         internal extern bool isStaticBatchable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public extern Transform transform { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Rigidbody rigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component rigidbody2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Camera camera { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component light { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -67,7 +67,7 @@ namespace KavraEngine
         public extern Component networkView { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component guiElement { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component guiTexture { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Collider collider { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component collider2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component particleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
@@ -6,5 +7,39 @@ namespace KavraEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Texture3D : Texture
     {
+        public Texture3D(int width, int height, int depth, TextureFormat format, bool mipmap)
+        {
+            Internal_Create(this, width, height, depth, format, mipmap);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Create(Texture3D mono, int width, int height, int depth, TextureFormat format,
+                                           bool mipmap);
+
+        public extern int depth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        // Every texel of the level, slice after slice.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Color[] GetPixels(int miplevel);
+
+        public Color[] GetPixels() { return GetPixels(0); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPixels(Color[] colors, int miplevel);
+
+        public void SetPixels(Color[] colors) { SetPixels(colors, 0); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Apply(bool updateMipmaps);
+
+        public void Apply() { Apply(true); }
+
+        public extern TextureFormat format
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "PhysicsKit.h"
+#include "PhysicsKitMeshes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,6 +272,10 @@ bool NxShapeDesc::isValid() const
             return Finite(radius) && radius > 0.0f;
         case NX_SHAPE_CAPSULE:
             return Finite(radius) && Finite(height) && radius > 0.0f && height >= 0.0f;
+        case NX_SHAPE_CONVEX:
+            return convexMesh != nullptr;
+        case NX_SHAPE_MESH:
+            return triangleMesh != nullptr;
     }
     return false;
 }
@@ -317,11 +322,19 @@ bool NxActorDesc::isValid() const
 NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
     : userData(desc.userData), m_Actor(&actor), m_Desc(desc), m_Internals(new NxShapeInternals)
 {
+    if (m_Desc.type == NX_SHAPE_CONVEX)
+        ++m_Desc.convexMesh->m_References;
+    if (m_Desc.type == NX_SHAPE_MESH)
+        ++m_Desc.triangleMesh->m_References;
     RebuildGeometry();
 }
 
 NxShape::~NxShape()
 {
+    if (m_Desc.type == NX_SHAPE_CONVEX)
+        --m_Desc.convexMesh->m_References;
+    if (m_Desc.type == NX_SHAPE_MESH)
+        --m_Desc.triangleMesh->m_References;
     m_Actor->getScene().ForgetShape(*this);
     if (m_Internals->triggerInWorld)
         m_Actor->getScene().Internals().world.removeCollisionObject(m_Internals->triggerObject.get());
@@ -348,6 +361,10 @@ void NxShape::RebuildGeometry()
             break;
         case NX_SHAPE_CAPSULE:
             m_Internals->geometry.reset(new btCapsuleShape(m_Desc.radius, m_Desc.height));
+            break;
+        case NX_SHAPE_CONVEX:
+        case NX_SHAPE_MESH:
+            m_Internals->geometry.reset(CreateCookedMeshGeometry(m_Desc));
             break;
     }
     m_Internals->geometry->setUserPointer(this);
@@ -480,6 +497,10 @@ btVector3 SurfaceNormal(const NxShape& shape, const btVector3& worldPoint, const
             normal[axis] = local[axis] < 0.0f ? -1.0f : 1.0f;
             break;
         }
+        case NX_SHAPE_CONVEX:
+        case NX_SHAPE_MESH:
+            // Bullet's triangle normal is exact; the hull's comes from its faces.
+            return fallback;
     }
     if (normal.length2() < 1e-12f)
         return fallback;
@@ -959,6 +980,7 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
             solids.push_back(shape);
     if (solids.empty())
         return false;
+    std::vector<std::unique_ptr<btCollisionShape>> stand;
     btCompoundShape compound(false, (int)solids.size());
     std::vector<btScalar> masses;
     float volume = 0.0f;
@@ -977,11 +999,27 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
             case NX_SHAPE_CAPSULE:
                 v = 3.14159265f * d.radius * d.radius * (d.height + 1.3333333f * d.radius);
                 break;
+            case NX_SHAPE_CONVEX:
+            case NX_SHAPE_MESH:
+                v = CookedMeshVolume(d);
+                break;
         }
         v = std::max(v, 1e-9f);
         volume += v;
         masses.push_back(v);
-        compound.addChildShape(ToBt(d.localPose), shape->m_Internals->geometry.get());
+        // Triangle meshes have no inertia of their own in Bullet: their bounding box stands in.
+        btCollisionShape* inertiaShape = shape->m_Internals->geometry.get();
+        if (d.type == NX_SHAPE_MESH)
+        {
+            btVector3 lo, hi;
+            inertiaShape->getAabb(btTransform::getIdentity(), lo, hi);
+            stand.emplace_back(new btBoxShape((hi - lo) * 0.5f));
+            inertiaShape = stand.back().get();
+            compound.addChildShape(ToBt(d.localPose) * btTransform(btQuaternion::getIdentity(), (lo + hi) * 0.5f),
+                                   inertiaShape);
+            continue;
+        }
+        compound.addChildShape(ToBt(d.localPose), inertiaShape);
     }
     const float mass = totalMass > 0.0f ? totalMass : density * volume;
     for (btScalar& m : masses)
@@ -1304,7 +1342,7 @@ uint32_t NxActor::linearSweep(const NxVec3& motion, uint32_t flags, uint32_t max
         return 0;
     for (NxShape* shape : m_Shapes)
     {
-        if (IsTrigger(*shape))
+        if (IsTrigger(*shape) || !shape->m_Internals->geometry->isConvex())
             continue;
         const btConvexShape* convex = static_cast<const btConvexShape*>(shape->m_Internals->geometry.get());
         const btTransform from = ToBt(shape->getGlobalPose());
@@ -1853,6 +1891,10 @@ NxPhysicsSDK::~NxPhysicsSDK()
 {
     while (!m_Scenes.empty())
         releaseScene(*m_Scenes.back());
+    for (NxConvexMesh* mesh : m_ConvexMeshes)
+        delete mesh;
+    for (NxTriangleMesh* mesh : m_TriangleMeshes)
+        delete mesh;
 }
 
 namespace
@@ -2008,11 +2050,6 @@ void NxPhysicsSDK::releaseCCDSkeleton(NxCCDSkeleton& skeleton)
         }
 }
 
-bool NxInitCooking(void*, NxUserOutputStream*)
-{
-    return true;
-}
-
 // ---- World queries ----
 
 namespace
@@ -2128,6 +2165,9 @@ bool NxShape::checkOverlapSphere(const NxVec3& centre, float radius) const
             const float t = ClosestOnSegment(a, b, local);
             return (local - (a + (b - a) * t)).length() <= radius + m_Desc.radius;
         }
+        case NX_SHAPE_CONVEX:
+        case NX_SHAPE_MESH:
+            return CookedMeshOverlapsSegment(*m_Internals->geometry, local, local, radius);
     }
     return false;
 }
@@ -2151,6 +2191,9 @@ bool NxShape::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radi
             const float reach = radius + m_Desc.radius;
             return SegmentSegmentDistance2(a, b, c, d) <= reach * reach;
         }
+        case NX_SHAPE_CONVEX:
+        case NX_SHAPE_MESH:
+            return CookedMeshOverlapsSegment(*m_Internals->geometry, a, b, radius);
         case NX_SHAPE_BOX:
         {
             // The distance to a box is convex along the segment: a golden-section search finds its
@@ -2367,6 +2410,27 @@ uint32_t NxScene::overlapSphereShapes(const NxVec3& centre, float radius, NxShap
     if (!found.empty())
         report.onEvent((uint32_t)found.size(), found.data());
     return (uint32_t)found.size();
+}
+
+uint32_t NxScene::overlapAABBShapes(const NxVec3& minimum, const NxVec3& maximum, NxShapesType types, uint32_t maxShapes,
+                                    NxShape** shapes, uint32_t groups) const
+{
+    if (!minimum.IsFinite() || !maximum.IsFinite())
+    {
+        ReportError(NXE_INVALID_PARAMETER, "NxScene::overlapAABBShapes: box is not finite");
+        return 0;
+    }
+    uint32_t count = 0;
+    for (NxActor* actor : m_Actors)
+        for (uint32_t i = 0; i < actor->getNbShapes() && count < maxShapes; ++i)
+        {
+            NxShape* shape = actor->getShapes()[i];
+            NxVec3 shapeLo, shapeHi;
+            shape->getWorldBounds(shapeLo, shapeHi);
+            if (Selected(*shape, types, groups) && BoundsTouch(minimum, maximum, shapeLo, shapeHi))
+                shapes[count++] = shape;
+        }
+    return count;
 }
 
 bool NxScene::checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups) const

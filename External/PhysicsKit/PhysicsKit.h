@@ -87,6 +87,8 @@ enum NxShapeType
     NX_SHAPE_SPHERE = 1,
     NX_SHAPE_BOX = 2,
     NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_CONVEX = 5,
+    NX_SHAPE_MESH = 6,
 };
 
 enum NxShapeFlag
@@ -171,6 +173,9 @@ struct NxMaterialDesc
 };
 
 class NxCCDSkeleton;
+class NxStream;
+class NxConvexMesh;
+class NxTriangleMesh;
 
 struct NxShapeDesc
 {
@@ -188,6 +193,10 @@ struct NxShapeDesc
     NxVec3 dimensions{1.0f, 1.0f, 1.0f};
     float radius = 1.0f;
     float height = 1.0f;
+    // Convex and triangle-mesh shapes: the SDK's mesh and the shape's mesh flags.
+    NxConvexMesh* convexMesh = nullptr;
+    NxTriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
     bool isValid() const;
 };
 
@@ -403,6 +412,9 @@ public:
     void setRadius(float radius);
     float getHeight() const { return m_Desc.height; }
     void setHeight(float height);
+    NxConvexMesh* getConvexMesh() const { return m_Desc.convexMesh; }
+    NxTriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
+    uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
     // World-space bounding box.
     void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
     // Against this shape alone; the closest hit.
@@ -598,6 +610,9 @@ public:
     uint32_t overlapSphereShapes(const NxVec3& centre, float radius, NxShapesType types, NxUserShapeReport& report,
                                  uint32_t groups = 0xFFFFFFFFu) const;
     bool checkOverlapSphere(const NxVec3& centre, float radius, NxShapesType types, uint32_t groups = 0xFFFFFFFFu) const;
+    // Up to maxShapes shapes whose world bounds touch the box (bounds only), written to shapes.
+    uint32_t overlapAABBShapes(const NxVec3& minimum, const NxVec3& maximum, NxShapesType types, uint32_t maxShapes,
+                               NxShape** shapes, uint32_t groups = 0xFFFFFFFFu) const;
     bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius, NxShapesType types,
                              uint32_t groups = 0xFFFFFFFFu) const;
 
@@ -670,6 +685,15 @@ public:
     void releaseCCDSkeleton(NxCCDSkeleton& skeleton);
     uint32_t getNbCCDSkeletons() const { return (uint32_t)m_Skeletons.size(); }
 
+    // Meshes from cooked data (null, reported, when the data is refused). A mesh still used by a
+    // shape is not released (reported).
+    NxConvexMesh* createConvexMesh(const NxStream& stream);
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream);
+    void releaseConvexMesh(NxConvexMesh& mesh);
+    void releaseTriangleMesh(NxTriangleMesh& mesh);
+    uint32_t getNbConvexMeshes() const { return (uint32_t)m_ConvexMeshes.size(); }
+    uint32_t getNbTriangleMeshes() const { return (uint32_t)m_TriangleMeshes.size(); }
+
     NxUserOutputStream* getOutputStream() const { return m_Output; }
     void ReportError(int code, const char* message, const char* file, int line) const;
 
@@ -680,7 +704,95 @@ private:
     float m_Parameters[NX_PARAMS_NUM_VALUES];
     std::vector<NxScene*> m_Scenes;
     std::vector<std::unique_ptr<NxCCDSkeleton>> m_Skeletons;
+    std::vector<NxConvexMesh*> m_ConvexMeshes;
+    std::vector<NxTriangleMesh*> m_TriangleMeshes;
 };
 
-// The kit's cooking library: nothing to set up for Bullet; reports what it is given to the stream.
+// The kit's cooking library: nothing to set up for Bullet; cooking reports what it refuses to the stream.
 bool NxInitCooking(void* allocator, NxUserOutputStream* output);
+
+// ---- Cooked meshes (PhysicsKitMeshes.cpp) ----
+// The kit's stream interface: cooking writes cooked data into one, mesh creation reads it back. A
+// read past the end leaves the destination as it was; bytesLeft() says how much can still be read,
+// so that the reader checks every count before it trusts it.
+class NxStream
+{
+public:
+    virtual ~NxStream() {}
+    virtual uint8_t readByte() const = 0;
+    virtual uint16_t readWord() const = 0;
+    virtual uint32_t readDword() const = 0;
+    virtual float readFloat() const = 0;
+    virtual double readDouble() const = 0;
+    virtual void readBuffer(void* buffer, uint32_t size) const = 0;
+    virtual NxStream& storeByte(uint8_t value) = 0;
+    virtual NxStream& storeWord(uint16_t value) = 0;
+    virtual NxStream& storeDword(uint32_t value) = 0;
+    virtual NxStream& storeFloat(float value) = 0;
+    virtual NxStream& storeDouble(double value) = 0;
+    virtual NxStream& storeBuffer(const void* buffer, uint32_t size) = 0;
+    virtual uint64_t bytesLeft() const = 0;
+};
+
+// Shape mesh flags.
+enum { NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1 };
+// Cooking flags: convex description, triangle-mesh description.
+enum { NX_CF_COMPUTE_CONVEX = 4 };
+enum { NX_MF_FLIPNORMALS = 1, NX_MF_16_BIT_INDICES = 2 };
+
+struct NxConvexMeshDesc : NxSimpleTriangleMesh
+{
+};
+struct NxTriangleMeshDesc : NxSimpleTriangleMesh
+{
+    uint32_t materialIndexStride = 0;
+    const void* materialIndices = nullptr;
+    // 255: not a height field.
+    uint32_t heightFieldVerticalAxis = 255;
+    float heightFieldVerticalExtent = 0.0f;
+    const void* pmap = nullptr;
+    float convexEdgeThreshold = 0.001f;
+};
+
+// Cooks into the stream; false (reported, nothing usable written) for a description the kit
+// refuses: no points, a stride below 12 bytes, indices naming no vertex, a hull that cannot be built.
+bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
+bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
+
+struct NxCookedMeshInternals;
+// Meshes made by the SDK from cooked data; shapes refer to them, the SDK owns them.
+class NxConvexMesh
+{
+public:
+    ~NxConvexMesh();
+    uint32_t getReferenceCount() const { return m_References; }
+    const std::vector<NxVec3>& getPoints() const { return m_Points; }
+    NxCookedMeshInternals& Internals() { return *m_Internals; }
+
+private:
+    friend class NxPhysicsSDK;
+    friend class NxShape;
+    NxConvexMesh();
+    std::vector<NxVec3> m_Points;
+    uint32_t m_References = 0;
+    std::unique_ptr<NxCookedMeshInternals> m_Internals;
+};
+
+class NxTriangleMesh
+{
+public:
+    ~NxTriangleMesh();
+    uint32_t getReferenceCount() const { return m_References; }
+    const std::vector<NxVec3>& getPoints() const { return m_Points; }
+    const std::vector<uint32_t>& getTriangles() const { return m_Triangles; }
+    NxCookedMeshInternals& Internals() { return *m_Internals; }
+
+private:
+    friend class NxPhysicsSDK;
+    friend class NxShape;
+    NxTriangleMesh();
+    std::vector<NxVec3> m_Points;
+    std::vector<uint32_t> m_Triangles;
+    uint32_t m_References = 0;
+    std::unique_ptr<NxCookedMeshInternals> m_Internals;
+};

@@ -156,6 +156,11 @@ public:
     virtual intptr_t GetTextureNativeName(intptr_t name) { return name; }
     virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeName);
     virtual intptr_t GetNativeTextureID(TextureID texture);
+    // Binds a native texture made outside the engine to the ID.
+    void UpdateExternalTexture(TextureID texture, intptr_t nativeTexture) { RegisterNativeTexture(texture, nativeTexture); }
+    // Whether the current target is a render texture the device does not flip by itself; the
+    // devices here flip every render texture themselves.
+    virtual bool GetRenderTargetFlipped() const { return false; }
     virtual int32_t CreateComputeBufferID();
     virtual void FreeComputeBufferID(int32_t id) {}
 
@@ -269,6 +274,14 @@ public:
     virtual void UploadComputeParamBuffers(uint32_t count, const intptr_t* buffers, uint32_t dirtyMask, size_t dataSize,
                                            const void* data, const uint32_t* sizes, const uint32_t* offsets,
                                            const int32_t* bindPoints) {}
+    // A kernel's resources before its dispatch, each list at most 16: textures with their bind
+    // points, built-in samplers (sampler << 16 | bind point), input buffers with their bind points,
+    // output slots (buffer, texture, bind point with bit 31 set when the slot holds the texture).
+    virtual void BindComputeResources(uint32_t textureCount, const TextureID* textures, const int32_t* textureBindPoints,
+                                      uint32_t samplerCount, const uint32_t* samplers, uint32_t inBufferCount,
+                                      const int32_t* inBuffers, const int32_t* inBufferBindPoints,
+                                      uint32_t outBufferCount, const int32_t* outBuffers, const TextureID* outTextures,
+                                      const uint32_t* outBindPoints) {}
     virtual void DispatchCompute(void* program, int32_t x, int32_t y, int32_t z) {}
     virtual void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) {}
     virtual void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) {}

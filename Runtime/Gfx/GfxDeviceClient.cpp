@@ -1511,6 +1511,46 @@ void GfxDeviceClient::UploadComputeParamBuffers(uint32_t count, const intptr_t* 
     m_CurrentBuffer->WriteStreamingData(data, (uint32_t)dataSize, kGfxStreamAlignment, kGfxStreamChunkSize);
 }
 
+void GfxDeviceClient::BindComputeResources(uint32_t textureCount, const TextureID* textures,
+                                           const int32_t* textureBindPoints, uint32_t samplerCount,
+                                           const uint32_t* samplers, uint32_t inBufferCount, const int32_t* inBuffers,
+                                           const int32_t* inBufferBindPoints, uint32_t outBufferCount,
+                                           const int32_t* outBuffers, const TextureID* outTextures,
+                                           const uint32_t* outBindPoints)
+{
+    if (!CheckComputeCount("BindComputeResources", textureCount) ||
+        !CheckComputeCount("BindComputeResources", samplerCount) ||
+        !CheckComputeCount("BindComputeResources", inBufferCount) ||
+        !CheckComputeCount("BindComputeResources", outBufferCount))
+        return;
+    CLIENT_DIRECT(BindComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers, inBufferCount,
+                                       inBuffers, inBufferBindPoints, outBufferCount, outBuffers, outTextures,
+                                       outBindPoints));
+    WriteCommand(kGfxCmd_BindComputeResources);
+    WriteItem<uint32_t>(textureCount);
+    for (uint32_t i = 0; i < textureCount; ++i)
+    {
+        WriteItem<uint32_t>(textures[i]);
+        WriteItem<int32_t>(textureBindPoints[i]);
+    }
+    WriteItem<uint32_t>(samplerCount);
+    for (uint32_t i = 0; i < samplerCount; ++i)
+        WriteItem<uint32_t>(samplers[i]);
+    WriteItem<uint32_t>(inBufferCount);
+    for (uint32_t i = 0; i < inBufferCount; ++i)
+    {
+        WriteItem<int32_t>(inBuffers[i]);
+        WriteItem<int32_t>(inBufferBindPoints[i]);
+    }
+    WriteItem<uint32_t>(outBufferCount);
+    for (uint32_t i = 0; i < outBufferCount; ++i)
+    {
+        WriteItem<int32_t>(outBuffers[i]);
+        WriteItem<uint32_t>(outTextures[i]);
+        WriteItem<uint32_t>(outBindPoints[i]);
+    }
+}
+
 void GfxDeviceClient::DispatchCompute(void* program, int32_t x, int32_t y, int32_t z)
 {
     void** cell = static_cast<void**>(program);

@@ -232,6 +232,11 @@ public:
     void UploadComputeParamBuffers(uint32_t count, const intptr_t* buffers, uint32_t dirtyMask, size_t dataSize,
                                    const void* data, const uint32_t* sizes, const uint32_t* offsets,
                                    const int32_t* bindPoints) override;
+    void BindComputeResources(uint32_t textureCount, const TextureID* textures, const int32_t* textureBindPoints,
+                              uint32_t samplerCount, const uint32_t* samplers, uint32_t inBufferCount,
+                              const int32_t* inBuffers, const int32_t* inBufferBindPoints, uint32_t outBufferCount,
+                              const int32_t* outBuffers, const TextureID* outTextures,
+                              const uint32_t* outBindPoints) override;
     void DispatchCompute(void* program, int32_t x, int32_t y, int32_t z) override;
     void DrawProcedural(int32_t primitive, int32_t vertexCount, int32_t instanceCount) override;
     void DrawProceduralIndirect(int32_t primitive, int32_t id, uint32_t argsOffset) override;

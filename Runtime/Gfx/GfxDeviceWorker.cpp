@@ -1235,6 +1235,48 @@ bool GfxDeviceWorker::ExecuteCommand()
         queue.SubmitReads();
         break;
     }
+    case kGfxCmd_BindComputeResources:
+    {
+        // Each list holds at most 16: a larger count is a broken stream.
+        TextureID textures[kGfxMaxComputeBuffers] = {};
+        int32_t textureBindPoints[kGfxMaxComputeBuffers] = {};
+        uint32_t samplers[kGfxMaxComputeBuffers] = {};
+        int32_t inBuffers[kGfxMaxComputeBuffers] = {};
+        int32_t inBindPoints[kGfxMaxComputeBuffers] = {};
+        int32_t outBuffers[kGfxMaxComputeBuffers] = {};
+        TextureID outTextures[kGfxMaxComputeBuffers] = {};
+        uint32_t outBindPoints[kGfxMaxComputeBuffers] = {};
+        uint32_t textureCount, samplerCount, inCount, outCount;
+        READ(textureCount);
+        CHECK(textureCount <= kGfxMaxComputeBuffers);
+        for (uint32_t i = 0; i < textureCount; ++i)
+        {
+            READ(textures[i]);
+            READ(textureBindPoints[i]);
+        }
+        READ(samplerCount);
+        CHECK(samplerCount <= kGfxMaxComputeBuffers);
+        for (uint32_t i = 0; i < samplerCount; ++i)
+            READ(samplers[i]);
+        READ(inCount);
+        CHECK(inCount <= kGfxMaxComputeBuffers);
+        for (uint32_t i = 0; i < inCount; ++i)
+        {
+            READ(inBuffers[i]);
+            READ(inBindPoints[i]);
+        }
+        READ(outCount);
+        CHECK(outCount <= kGfxMaxComputeBuffers);
+        for (uint32_t i = 0; i < outCount; ++i)
+        {
+            READ(outBuffers[i]);
+            READ(outTextures[i]);
+            READ(outBindPoints[i]);
+        }
+        device.BindComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers, inCount,
+                                    inBuffers, inBindPoints, outCount, outBuffers, outTextures, outBindPoints);
+        break;
+    }
     case kGfxCmd_DispatchCompute:
     {
         GfxCmdDispatch d;

@@ -369,7 +369,7 @@ void FlareManager::UpdateVisibility(Camera& camera)
         if (visible)
         {
             target = 1.0f;
-            if (RaycastInterface* raycast = GetRaycastInterface())
+            if (PhysicsQueryService* raycast = GetRaycastInterface())
             {
                 Vector3f direction;
                 float distance;
@@ -384,7 +384,8 @@ void FlareManager::UpdateVisibility(Camera& camera)
                     distance = Magnitude(delta);
                     direction = distance > 0.0f ? delta / distance : Vector3f(0, 0, 1);
                 }
-                if (raycast->Raycast(Ray(cameraPosition, direction), distance, ~slot.ignoreLayers))
+                PhysicsQueryHit hit;
+                if (raycast->Raycast(Ray(cameraPosition, direction), distance, ~slot.ignoreLayers, hit))
                     target = 0.0f;
             }
         }

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
 void RegisterLensFlareBindings();
+void RegisterLODGroupBindings();
 
 namespace
 {
@@ -202,7 +203,10 @@ void RegisterModule_Lighting()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
+        AddModuleICallRegistration(&RegisterLODGroupBindings);
         AddModuleICallRegistration(&RegisterLensFlareBindings);
+    }
     s_CallsAdded = true;
     InstallSceneHooks();
     PlayerFrameSteps& steps = GetPlayerFrameSteps();

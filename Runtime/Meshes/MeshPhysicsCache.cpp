@@ -12,7 +12,7 @@ MeshPhysicsCache::Handle Cook(Mesh& mesh, PhysicsModuleInterface::MeshKind kind)
         return 0;
     Matrix4x4f identity;
     identity.SetIdentity();
-    return physics->CookAndCreateMesh(mesh, kind, identity, false);
+    return physics->CreateMesh(mesh, kind, identity, 0);
 }
 }
 

@@ -23,6 +23,8 @@ class NxShape;
 class NxCCDSkeleton;
 struct NxShapeDesc;
 struct NxPose;
+struct CollisionReportRecord;
+typedef struct _MonoObject MonoObject;
 
 // A hit of a ray or sweep against colliders.
 struct RaycastHit
@@ -61,8 +63,8 @@ public:
     virtual void Create(Rigidbody* excluded) = 0;
     // Pushes the scaled size into the existing shape.
     virtual void ScaleChanged() = 0;
-    void Cleanup();
-    void Recreate();
+    virtual void Cleanup();
+    virtual void Recreate();
     // The shape's pose relative to the rigidbody's Transform (scale left out); false when not finite.
     virtual bool GetRelativePose(Transform& collider, Transform& rigidbody, NxPose& pose);
     virtual void TransformChanged(uint32_t mask);
@@ -83,6 +85,9 @@ public:
     void CreateIfActiveAndEnabled(Rigidbody* excluded);
     void UpdateRigidbodyMass();
     void UpdateCCDSkeleton();
+    // The script Collision for the receiver side the record names: the other side's body and
+    // collider, velocity and normals as the receiver sees them. Null without the script classes.
+    static MonoObject* CreateCollisionObject(const CollisionReportRecord& record);
 
 protected:
     void FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody* excluded);

@@ -1,12 +1,18 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Ray.h"
+#include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsMemoryStream.h"
+#include "Runtime/Physics/PhysicsQueryService.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -16,28 +22,108 @@
 
 namespace
 {
+NxStream* StreamOf(PhysicsModuleInterface::Handle stream)
+{
+    return reinterpret_cast<PhysicsMemoryStream*>(stream);
+}
+
 class PhysicsModule : public PhysicsModuleInterface
 {
 public:
+    void SetRigidbodyState(Component& rigidbody, const RigidbodyState& state) override
+    {
+        Rigidbody& body = static_cast<Rigidbody&>(rigidbody);
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+    }
+    void GetRigidbodyState(Component& rigidbody, RigidbodyState& state) override
+    {
+        Rigidbody& body = static_cast<Rigidbody&>(rigidbody);
+        state.position = body.GetPosition();
+        state.rotation = body.GetRotation();
+        state.velocity = body.GetVelocity();
+        state.angularVelocity = body.GetAngularVelocity();
+    }
+    Vector3f GetRigidbodyVelocity(Component& rigidbody) override
+    {
+        return static_cast<Rigidbody&>(rigidbody).GetVelocity();
+    }
+    Vector3f GetGravity() override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr ? manager->GetGravity() : Vector3f::zero;
+    }
+    Handle CreateMeshFromStream(MeshKind kind, Handle stream) override
+    {
+        return CreateKitMesh(kind == kConvexMesh, StreamOf(stream));
+    }
+    void ReleaseTriangleMesh(Handle mesh) override
+    {
+        ReleaseKitMesh(false, mesh);
+    }
+    void ReleaseConvexMesh(Handle mesh) override
+    {
+        ReleaseKitMesh(true, mesh);
+    }
     void SetCapsuleHeight(Component& capsuleCollider, float height) override
     {
         static_cast<CapsuleCollider&>(capsuleCollider).SetHeight(height);
     }
+    MonoObject* CreateCollisionObject(void* collisionRecord) override
+    {
+        return collisionRecord != nullptr
+                   ? Collider::CreateCollisionObject(*static_cast<const CollisionReportRecord*>(collisionRecord))
+                   : nullptr;
+    }
+    PPtr<Object> GetColliderSharedMaterial(Component& collider) override
+    {
+        return PPtr<Object>(static_cast<Collider&>(collider).GetSharedMaterial().GetInstanceID());
+    }
+    PPtr<Mesh> GetMeshColliderSharedMesh(Component& meshCollider) override
+    {
+        return static_cast<MeshCollider&>(meshCollider).GetSharedMesh();
+    }
+    bool CookMesh(Mesh& mesh, MeshKind kind, const Matrix4x4f& matrix, int32_t transformFlags, Handle stream) override
+    {
+        return stream != 0 && ::CookMesh(mesh, kind == kConvexMesh, matrix, transformFlags, *StreamOf(stream));
+    }
+    Handle CreateMesh(Mesh& mesh, MeshKind kind, const Matrix4x4f& matrix, int32_t transformFlags) override
+    {
+        return CreateKitMeshFromMesh(mesh, kind == kConvexMesh, matrix, transformFlags);
+    }
+    Handle CookMeshToStream(Mesh& mesh, MeshKind kind) override
+    {
+        PhysicsMemoryStream* stream = KAVRA_NEW(PhysicsMemoryStream, kMemPhysics)(0u);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        ::CookMesh(mesh, kind == kConvexMesh, identity, 0, *stream);
+        return reinterpret_cast<Handle>(stream);
+    }
+    void DeleteStream(Handle stream) override
+    {
+        PhysicsMemoryStream* owned = reinterpret_cast<PhysicsMemoryStream*>(stream);
+        if (owned != nullptr)
+            KAVRA_DELETE(owned, kMemPhysics);
+    }
 };
 
-// Lens flares ask whether a collider hides them.
-class PhysicsRaycast : public RaycastInterface
+// Script methods receiving collision messages get the Collision built from the record.
+class PhysicsScriptCollisions : public ScriptCollisionServices
 {
 public:
-    bool Raycast(const Ray& ray, float distance, uint32_t layerMask) override
+    MonoObject* CreateCollision(void* collisionRecord) override
     {
-        RaycastHit hit;
-        return RaycastDynamicsScene(ray, distance, hit, layerMask);
+        return collisionRecord != nullptr
+                   ? Collider::CreateCollisionObject(*static_cast<const CollisionReportRecord*>(collisionRecord))
+                   : nullptr;
     }
 };
 
 PhysicsModule* s_Module = nullptr;
-PhysicsRaycast* s_Raycast = nullptr;
+PhysicsScriptCollisions* s_ScriptCollisions = nullptr;
+PhysicsQueries* s_Raycast = nullptr;
 
 void RegisterPhysicsClasses()
 {
@@ -49,7 +135,8 @@ void RegisterPhysicsClasses()
                                    nullptr);
     Object::RegisterClassCallbacks(ClassID_Collider, &Collider::RegisterClass, &Collider::InitializeClass, nullptr,
                                    nullptr);
-    Object::RegisterClassCallbacks(ClassID_MeshCollider, &MeshCollider::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_MeshCollider, &MeshCollider::RegisterClass, &MeshCollider::InitializeClass,
+                                   nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_BoxCollider, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_SphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_CapsuleCollider, &CapsuleCollider::RegisterClass, nullptr, nullptr,
@@ -63,8 +150,11 @@ void CreatePhysicsModuleInterface()
         s_Module = KAVRA_NEW(PhysicsModule, kMemPhysics)();
     SetPhysicsModuleInterface(s_Module);
     if (s_Raycast == nullptr)
-        s_Raycast = KAVRA_NEW(PhysicsRaycast, kMemPhysics)();
+        s_Raycast = KAVRA_NEW(PhysicsQueries, kMemPhysics)();
     SetRaycastInterface(s_Raycast);
+    if (s_ScriptCollisions == nullptr)
+        s_ScriptCollisions = KAVRA_NEW(PhysicsScriptCollisions, kMemPhysics)();
+    SetScriptCollisionServices(s_ScriptCollisions);
 }
 
 void DestroyPhysicsModuleInterface()
@@ -77,6 +167,11 @@ void DestroyPhysicsModuleInterface()
     if (s_Raycast != nullptr)
         KAVRA_DELETE(s_Raycast, kMemPhysics);
     s_Raycast = nullptr;
+    if (GetScriptCollisionServices() == s_ScriptCollisions)
+        SetScriptCollisionServices(nullptr);
+    if (s_ScriptCollisions != nullptr)
+        KAVRA_DELETE(s_ScriptCollisions, kMemPhysics);
+    s_ScriptCollisions = nullptr;
 }
 
 void RegisterModule_Physics()

@@ -12,7 +12,7 @@ namespace
 {
 AnimationModuleInterface* s_AnimationModule = nullptr;
 PhysicsModuleInterface* s_Physics = nullptr;
-RaycastInterface* s_Raycast = nullptr;
+PhysicsQueryService* s_Raycast = nullptr;
 TerrainManagerInterface* s_Terrain = nullptr;
 AudioInterface* s_Audio = nullptr;
 Physics2DInterface* s_Physics2D = nullptr;
@@ -48,11 +48,11 @@ void SetPhysicsModuleInterface(PhysicsModuleInterface* physics)
 {
     s_Physics = physics;
 }
-RaycastInterface* GetRaycastInterface()
+PhysicsQueryService* GetRaycastInterface()
 {
     return s_Raycast;
 }
-void SetRaycastInterface(RaycastInterface* raycast)
+void SetRaycastInterface(PhysicsQueryService* raycast)
 {
     s_Raycast = raycast;
 }

@@ -5,17 +5,46 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/Vector3f.h"
+
 class PhysicsModuleInterface;
 class AnimationModuleInterface;
 class Ray;
 
-// The 3D physics module's ray queries; the module installs it at registration.
-class RaycastInterface
+// A segment of a batch of ray queries (particle world collision).
+struct PhysicsQuerySegment
+{
+    int32_t userData = 0; // the caller's; the service does not read it
+    Vector3f from = Vector3f::zero;
+    Vector3f to = Vector3f::zero;
+};
+
+// A hit: the segment's index in the batch (not set by the single raycast), the point and normal,
+// the collider's instance ID and its attached rigidbody's (the collider's own when it has none).
+struct PhysicsQueryHit
+{
+    int32_t segmentIndex = 0;
+    Vector3f point = Vector3f::zero;
+    Vector3f normal = Vector3f::zero;
+    int32_t colliderInstanceID = 0;
+    int32_t bodyInstanceID = 0;
+};
+
+// The 3D physics world's queries for other subsystems, published by the physics module from its
+// class initialisation to its cleanup (GetRaycastInterface).
+class PhysicsQueryService
 {
 public:
-    virtual ~RaycastInterface() {}
-    // Whether the ray hits a collider on a layer of the mask within the distance.
-    virtual bool Raycast(const Ray& ray, float distance, uint32_t layerMask) = 0;
+    virtual ~PhysicsQueryService() {}
+    // Each segment against the colliders on the layers of the mask (static ones only when asked):
+    // the nearest hit on a collider that is not a trigger is appended to hits. Callable from
+    // several worker threads at once while the scene is neither stepped nor changed. Returns the
+    // number of hits appended.
+    virtual uint32_t RaycastSegments(const PhysicsQuerySegment* segments, uint32_t count,
+                                     dynamic_array<PhysicsQueryHit>& hits, uint32_t layerMask, bool staticOnly) = 0;
+    // The world raycast of the physics queries, on the main thread.
+    virtual bool Raycast(const Ray& ray, float maxDistance, uint32_t layerMask, PhysicsQueryHit& hit) = 0;
 };
 class TerrainManagerInterface;
 class Physics2DInterface;
@@ -48,8 +77,8 @@ AnimationModuleInterface* GetAnimationModuleInterface();
 void SetAnimationModuleInterface(AnimationModuleInterface* animation);
 PhysicsModuleInterface* GetPhysicsModuleInterface();
 void SetPhysicsModuleInterface(PhysicsModuleInterface* physics);
-RaycastInterface* GetRaycastInterface();
-void SetRaycastInterface(RaycastInterface* raycast);
+PhysicsQueryService* GetRaycastInterface();
+void SetRaycastInterface(PhysicsQueryService* queries);
 TerrainManagerInterface* GetTerrainManagerInterface();
 void SetTerrainManagerInterface(TerrainManagerInterface* terrain);
 AudioInterface* GetAudioInterface();

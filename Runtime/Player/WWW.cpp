@@ -201,6 +201,21 @@ WWWTextureHooks& GetWWWTextureHooks()
     return gTextureHooks;
 }
 
+namespace
+{
+bool s_ScreenReadable = true;
+}
+
+bool GetScreenReadable()
+{
+    return s_ScreenReadable;
+}
+
+void SetScreenReadable(bool readable)
+{
+    s_ScreenReadable = readable;
+}
+
 void SetWWWCachedCreator(WWWCachedCreator* creator)
 {
     gCachedCreator.store(creator);

@@ -174,6 +174,11 @@ struct WWWTextureHooks
 };
 WWWTextureHooks& GetWWWTextureHooks();
 
+// Whether scripts may read the screen back (Texture2D.ReadPixels). Cleared for good once a texture
+// is filled from a download without cross-domain permission.
+bool GetScreenReadable();
+void SetScreenReadable(bool readable);
+
 // Cached downloads live with the download cache; it installs the creator. Null: the managed
 // constructor with a version makes a plain download that does not go to the cache.
 typedef WWW* WWWCachedCreator(const char* url, int version, uint32_t crc);

@@ -209,6 +209,8 @@ MonoObject* WWW_GetTexture(MonoObject* self, mono_bool markNonReadable)
     if (hooks.createTexture == nullptr)
         return nullptr;
     Object* texture = hooks.createTexture(*www, www->CanReadData(), markNonReadable != 0);
+    if (texture != nullptr && www->GetAccessPolicy() != kWWWAccessAllowed)
+        SetScreenReadable(false);
     return texture != nullptr ? GetOrCreateScriptingWrapper(texture) : nullptr;
 }
 
@@ -228,6 +230,8 @@ void WWW_LoadImageIntoTexture(MonoObject* self, MonoObject* textureWrapper)
     if (texture == nullptr)
         RaiseNullException();
     hooks.loadImageIntoTexture(*www, *texture);
+    if (www->GetAccessPolicy() != kWWWAccessAllowed)
+        SetScreenReadable(false);
 }
 
 MonoObject* WWW_GetAudioClip(MonoObject* self, mono_bool threeD, mono_bool stream, int32_t audioType)

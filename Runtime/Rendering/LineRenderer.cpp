@@ -61,7 +61,7 @@ bool DrawLineStrip(LineParameters& params, const Vector3f* points, int32_t count
     params.outVertices = static_cast<LineVertex*>(vertices);
     params.outBounds = bounds != nullptr ? bounds : &scratch;
     params.cameraMatrix = camera->GetWorldToCameraMatrix();
-    BuildLineStrip(params, points, count);
+    BuildLineStripVertices(params, points, count);
     params.outVertices = nullptr;
     params.outBounds = nullptr;
     vbo.CommitChunk(vertexCount, 0);

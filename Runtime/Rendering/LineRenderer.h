@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Vector3f.h"
-#include "Runtime/Rendering/LineBuilder.h"
+#include "Runtime/Meshes/LineBuilder.h"
 #include "Runtime/Rendering/Renderer.h"
 
 class LineRenderer : public Renderer

@@ -8,7 +8,7 @@
 
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/Vector3f.h"
-#include "Runtime/Rendering/LineBuilder.h"
+#include "Runtime/Meshes/LineBuilder.h"
 #include "Runtime/Rendering/Renderer.h"
 
 class TrailRenderer : public Renderer

@@ -37,6 +37,12 @@ void FastPropertyName::Transfer(TransferFunction& transfer)
     if (!transfer.IsReading())
         name = GetName();
     transfer.Transfer(name, "name");
+    if constexpr (requires { transfer.DidReadLastProperty(); })
+    {
+        // A stored record without its "name" field leaves the value as it was.
+        if (!transfer.DidReadLastProperty())
+            return;
+    }
     if (transfer.IsReading())
         Init(name.c_str());
 }

@@ -16,9 +16,11 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Mono/ScriptRecordBinding.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ScriptingPropertyName.h"
@@ -63,23 +65,11 @@ FastPropertyName IDName(int32_t id)
     return name;
 }
 
-// The native record a managed ComputeBuffer owns is held in its first field; the record starts
-// with count, stride, type and the device handle.
-struct ScriptComputeBufferRecord
-{
-    int32_t count;
-    int32_t stride;
-    int32_t type;
-    int32_t handle;
-};
-
+// A managed ComputeBuffer's first field holds its native buffer.
 int32_t ComputeBufferHandle(MonoObject* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    const ScriptComputeBufferRecord* record =
-        *reinterpret_cast<ScriptComputeBufferRecord**>(reinterpret_cast<char*>(buffer) + sizeof(MonoObject));
-    return record != nullptr ? record->handle : 0;
+    const ComputeBuffer* record = buffer != nullptr ? static_cast<const ComputeBuffer*>(GetScriptRecordPointer(buffer)) : nullptr;
+    return record != nullptr ? record->GetHandle() : 0;
 }
 
 // ---------------------------------------------------------------- KavraEngine.Shader

@@ -7,6 +7,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -83,6 +84,8 @@ void RegisterModule_Shaders()
     SetCoreClassCallbacks(ClassID_Shader, &Shader::RegisterClass, nullptr, nullptr, &DestroyDefaultShaderWithDevice);
     SetCoreClassCallbacks(ClassID_CGProgram, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ScriptMapper, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ComputeShader, &ComputeShader::RegisterClass, nullptr, nullptr, nullptr);
+    InstallComputeShaderDeviceCallbacks();
     AddGfxDeviceTearDownCallback(&ReleaseShadersBeforeDeviceTearDown);
     AddGfxDeviceRestoreCallback(&RestoreShadersAfterDeviceReset);
     // The graphics device reads property values only through the shader layer's lookups.
@@ -93,6 +96,9 @@ void RegisterModule_Shaders()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterShaderBindings);
+        AddModuleICallRegistration(&RegisterComputeShaderBindings);
+    }
     s_CallsAdded = true;
 }

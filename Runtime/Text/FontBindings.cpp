@@ -51,6 +51,22 @@ void Font_Internal_CreateFont(MonoObject* self, MonoString* name)
     ConnectManagedWrapperToObject(self, font);
 }
 
+MonoObject* Font_get_material(MonoObject* self)
+{
+    Font* font = ResolveFont(self);
+    const int32_t id = font->GetMaterial().GetInstanceID();
+    Object* material = id != 0 ? Object::IDToPointer(id) : nullptr;
+    if (material == nullptr || !Object::IsDerivedFromClassID(material->GetClassID(), ClassID_Material))
+        return nullptr;
+    return GetOrCreateScriptingWrapper(material);
+}
+
+void Font_set_material(MonoObject* self, MonoObject* material)
+{
+    Font* font = ResolveFont(self);
+    font->SetMaterial(PPtr<Material>(material != nullptr ? GetInstanceIDFromManagedWrapper(material) : 0));
+}
+
 MonoBoolean Font_HasCharacter(MonoObject* self, uint16_t c)
 {
     return ResolveFont(self)->HasCharacter(c, 0, 0);
@@ -149,6 +165,8 @@ MonoBoolean Font_GetCharacterInfo(MonoObject* self, uint16_t ch, ScriptingCharac
 
 const InternalCallEntry kFontBindings[] = {
     {"KavraEngine.Font::Internal_CreateFont", (const void*)&Font_Internal_CreateFont},
+    {"KavraEngine.Font::get_material", (const void*)&Font_get_material},
+    {"KavraEngine.Font::set_material", (const void*)&Font_set_material},
     {"KavraEngine.Font::HasCharacter", (const void*)&Font_HasCharacter},
     {"KavraEngine.Font::get_fontNames", (const void*)&Font_get_fontNames},
     {"KavraEngine.Font::set_fontNames", (const void*)&Font_set_fontNames},

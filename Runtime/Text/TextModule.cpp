@@ -9,6 +9,8 @@
 #include "Runtime/Text/FontBindings.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/TextLayout.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextMeshBindings.h"
 
 namespace
 {
@@ -43,11 +45,14 @@ void InstallTextHooks()
     GetPlayerFrameSteps().advanceFontUsageFrame = &AdvanceFontUsageFrame;
     GetPlayerFrameSteps().releaseStaleGUIStates = &EvictUnusedTextMeshes;
     GetFontTextHooks().flushGeneratedTextMeshCache = &FlushGeneratedTextMeshes;
+    GetFontTextHooks().refreshTextMeshes = &TextMesh::ApplyToAllTextMeshes;
 }
 
 void RegisterModule_Text()
 {
     SetCoreClassCallbacks(ClassID_Font, &Font::RegisterClass, &FontEngine::Initialize, nullptr, &FontEngine::Cleanup);
+    SetCoreClassCallbacks(ClassID_TextMesh, &TextMesh::RegisterClass, &TextMesh::InitializeClass, nullptr, nullptr);
     AddModuleICallRegistration(&RegisterFontBindings);
+    AddModuleICallRegistration(&RegisterTextMeshBindings);
     InstallTextHooks();
 }

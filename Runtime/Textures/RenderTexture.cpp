@@ -10,6 +10,9 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(RenderTexture)
 
@@ -624,6 +627,17 @@ void RenderTexture::DiscardContents(bool color, bool depth)
     }
     if (depth)
         device.DiscardContents(m_DepthSurface);
+}
+
+void RenderTexture::SetGlobalShaderProperty(int32_t propertyID)
+{
+    // No name (a null string from a script): nothing to publish under.
+    if (propertyID < 0)
+        return;
+    ShaderLang::TexEnv* slot =
+        ShaderLang::GetGlobalPropertySheet().SetTextureWithPlacement(propertyID, this, 1.0f, 1.0f, 0.0f, 0.0f);
+    if (slot != nullptr)
+        slot->ResetMatrix();
 }
 
 void RenderTexture::MarkRestoreExpected()

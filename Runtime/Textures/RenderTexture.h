@@ -110,6 +110,10 @@ public:
     // Copies (left, top, width, height) of the current target into the colour (or resolve) surface.
     void GrabPixels(int left, int top, int width, int height);
 
+    // Shows the texture to every shader under the property (the global sheet), with a plain slot:
+    // identity matrix, scale 1, offset 0.
+    void SetGlobalShaderProperty(int32_t propertyID);
+
     // Render textures exist on the device and are switched on.
     static bool IsEnabled();
     static void SetEnabled(bool enable);

@@ -19,6 +19,7 @@
 
 void RegisterLightmapSettingsBindings();
 void RegisterScreenBindings();
+void RegisterTextureBindings();
 
 void RegisterModule_Textures()
 {
@@ -43,6 +44,7 @@ void RegisterModule_Textures()
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
     {
+        AddModuleICallRegistration(&RegisterTextureBindings);
         AddModuleICallRegistration(&RegisterLightmapSettingsBindings);
         AddModuleICallRegistration(&RegisterScreenBindings);
     }

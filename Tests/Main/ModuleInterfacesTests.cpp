@@ -34,7 +34,7 @@ TEST(ModuleInterfaceSlots, EachSlotHoldsWhatItsModuleSets)
          [](void* p) { SetAnimationModuleInterface((AnimationModuleInterface*)p); }},
         {[] { return (void*)GetPhysicsModuleInterface(); },
          [](void* p) { SetPhysicsModuleInterface((PhysicsModuleInterface*)p); }},
-        {[] { return (void*)GetRaycastInterface(); }, [](void* p) { SetRaycastInterface((RaycastInterface*)p); }},
+        {[] { return (void*)GetRaycastInterface(); }, [](void* p) { SetRaycastInterface((PhysicsQueryService*)p); }},
         {[] { return (void*)GetTerrainManagerInterface(); },
          [](void* p) { SetTerrainManagerInterface((TerrainManagerInterface*)p); }},
         {[] { return (void*)GetAudioInterface(); }, [](void* p) { SetAudioInterface((AudioInterface*)p); }},

@@ -1,6 +1,7 @@
 // Materials through the path game data takes: the writer tool, a file of either byte order with or
 // without type trees, the asset-file manager, the material and its post-load. Stored maps keep the
 // first of a repeated name; fields the stored tree lacks keep their values.
+#include "Runtime/Text/Font.h"
 #include "Materials/MaterialTestSupport.h"
 
 #include <cstring>
@@ -299,8 +300,8 @@ TEST_F(MaterialFileTest, TheTypeTreeNamesEveryField)
 }
 
 // The built-in table's material rows, as the data writer stores them: the font's material shows the
-// font texture (and draws with the default shader until the font shader is written there), the
-// sprites' material draws with the sprite shader of the same file.
+// font texture with the font shader, the sprites' material draws with the sprite shader of the same
+// file, and the font names its material.
 TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 {
     TempFolder folder;
@@ -327,7 +328,12 @@ TEST_F(MaterialFileTest, BuiltinMaterialsCarryTheirSavedValues)
 
     Material* font = dynamic_cast<Material*>(builtins.GetResource(ClassID_Material, "Arial.ttf"));
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->GetShader(), GetDefaultShader());
+    ASSERT_NE(font->GetShaderNoDefault(), nullptr);
+    EXPECT_STREQ(font->GetShader()->GetName(), "Text/Font");
+    EXPECT_GT(font->GetPassCount(), 0);
+    Object* arial = builtins.GetResource(ClassID_Font, "Arial.ttf");
+    ASSERT_NE(arial, nullptr);
+    EXPECT_EQ(static_cast<Font*>(arial)->GetMaterial().GetInstanceID(), font->GetInstanceID());
     Object* texture = font->GetTexture(FastPropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture, builtins.GetResource(ClassID_Texture2D, "Arial.ttf"));

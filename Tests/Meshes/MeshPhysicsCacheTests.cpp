@@ -13,7 +13,15 @@ namespace
 class RecordingPhysics : public PhysicsModuleInterface
 {
 public:
+    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
+    void GetRigidbodyState(Component&, RigidbodyState&) override {}
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return Vector3f::zero; }
     void SetCapsuleHeight(Component&, float) override {}
+    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
+    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
+    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
+    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
     Handle CreateMeshFromStream(MeshKind kind, Handle stream) override
     {
         calls.push_back("create " + std::to_string(kind) + " from " + std::to_string(stream));
@@ -21,7 +29,7 @@ public:
     }
     void ReleaseTriangleMesh(Handle mesh) override { calls.push_back("release triangle " + std::to_string(mesh)); }
     void ReleaseConvexMesh(Handle mesh) override { calls.push_back("release convex " + std::to_string(mesh)); }
-    Handle CookAndCreateMesh(Mesh&, MeshKind kind, const Matrix4x4f& transform, bool) override
+    Handle CreateMesh(Mesh&, MeshKind kind, const Matrix4x4f& transform, int32_t) override
     {
         calls.push_back("cook " + std::to_string(kind) + (transform.IsIdentity() ? " identity" : ""));
         return kind == kConvexMesh ? 11 : 10;

@@ -108,6 +108,23 @@ TEST(InternalCalls, EveryRegisteredNameIsDeclaredInTheEngineAssembly)
         EXPECT_EQ(declared.count(entry.first), 1u) << entry.first << " is registered but not declared";
 }
 
+TEST(InternalCalls, TheTextureClassesDeclareTheirCallsAndEachIsRegistered)
+{
+    const std::map<std::string, const void*> registered = RegisteredCalls();
+    int count = 0;
+    for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
+    {
+        const std::string className = call.name.substr(0, call.name.find("::"));
+        if (className != "KavraEngine.Texture" && className != "KavraEngine.Texture2D" &&
+            className != "KavraEngine.Cubemap" && className != "KavraEngine.Texture3D" &&
+            className != "KavraEngine.RenderTexture")
+            continue;
+        ++count;
+        EXPECT_EQ(registered.count(call.name), 1u) << call.name;
+    }
+    EXPECT_EQ(count, 96);
+}
+
 TEST(InternalCalls, RegisteringASecondTimeAddsNothing)
 {
     const int count = GetRegisteredInternalCallCount();

@@ -1,5 +1,5 @@
 // The player run as a process on the sample game in batch mode, as scripts/run runs it: exit status,
-// the log's start-up, script, level-change and shutdown lines in order, and the run counter that the
+// the log's start-up, script, level-change and shutdown lines in order, the crate level's landing, and the run counter that the
 // preferences keep between runs. Each test has its own configuration folder (XDG_CONFIG_HOME), so
 // the preferences start empty.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 2 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 3 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -48,9 +48,12 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The level change: level 0 unloaded, level 1 woken and told.
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
-        // Level 1's quit, the scripts' quit notice, then the shutdown in its order.
-        "Quitting after 5 frames in level 1",
-        "OnApplicationQuit in level 1",
+        // Level 1 loads the crate level, whose script quits once the crate has landed; the scripts'
+        // quit notice, then the shutdown in its order.
+        "Loading level 2 after 5 frames in level 1",
+        "Crate OnCollisionEnter: hit Floor",
+        "Quitting after the crate landed in level 2",
+        "OnApplicationQuit in level 2",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -67,13 +70,13 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resource textures/volume: volume",
         // Its camera renders the surroundings into a cube map resource.
         "Rendered to cubemap reflection: True",
-        "Quitting after 5 frames in level 1",
+        "Loading level 2 after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 1u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -121,7 +124,7 @@ TEST(SampleGameProcess, RunsWithTheThreadedDevice)
             "First Update in level 0",
             "Screenshot requested: " + shot,
             "OnLevelWasLoaded 1 (Level1)",
-            "Quitting after 5 frames in level 1",
+            "Quitting after the crate landed in level 2",
             "Engine shut down",
             "Player exits with status 0",
         })) << run.log;
@@ -152,6 +155,26 @@ TEST(SampleGameProcess, TheFirstFrameCanBeWrittenAsAScreenshot)
     };
     EXPECT_EQ(word(16), 640u);
     EXPECT_EQ(word(20), 480u);
+}
+
+// The crate level, reached from level 1: the crate written 1.5 above the floor falls in the physics
+// step and its script hears of the landing once, with the floor's collider and an upward normal.
+TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Loading level 2 after 5 frames in level 1",
+        "UnloadTime:",
+        "Crate level: the crate drops from (0.0, 2.5, 0.0)",
+        "Crate OnCollisionEnter: hit Floor, contact normal (0.0, 1.0, 0.0)\n",
+        "Quitting after the crate landed in level 2",
+        "OnApplicationQuit in level 2",
+        "Player exits with status 0",
+    })) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Crate OnCollisionEnter"), 1u) << run.log;
+    EXPECT_EQ(run.log.find("the crate never landed"), std::string::npos) << run.log;
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,

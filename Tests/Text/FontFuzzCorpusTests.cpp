@@ -36,15 +36,17 @@ TEST(FontDataFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
     ReplayCorpus(KAVRA_FONT_DATA_SEED_CORPUS, replay);
 }
 
-TEST(SerializedFontFuzzCorpus, SeedsReadOneFontEach)
+TEST(SerializedFontFuzzCorpus, SeedsReadOneFontOrTextMeshEach)
 {
     const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
         LogCapture log(LogCapture::kQuietConsole);
         FontFuzz::Outcome outcome;
         FontFuzz::RunSerializedFont(bytes.data(), bytes.size(), &outcome);
-        EXPECT_EQ(1, outcome.fonts) << name;
+        const bool textMesh = name.find("textmesh") != std::string::npos;
+        EXPECT_EQ(textMesh ? 0 : 1, outcome.fonts) << name;
+        EXPECT_EQ(textMesh ? 1 : 0, outcome.textMeshes) << name;
     };
-    EXPECT_EQ(16u, ReplayCorpus(KAVRA_SERIALIZED_FONT_SEED_CORPUS, replay));
+    EXPECT_EQ(24u, ReplayCorpus(KAVRA_SERIALIZED_FONT_SEED_CORPUS, replay));
 }
 
 TEST(SerializedFontFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)

@@ -619,10 +619,9 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         font.fontNames = {"Arial"};
         if (!FillBuiltinFontData(font))
             return false;
-        // The font's texture lies in this file.
-        const int32_t textureID = -1000000 - fontTextureFileID;
-        writer.MapReference(textureID, 0, fontTextureFileID);
-        font.texture.instanceID = textureID;
+        // The font's texture and material lie in this file.
+        font.texture.instanceID = MapRowReference(writer, fontTextureFileID);
+        font.defaultMaterial.instanceID = MapRowReference(writer, RowFileID("Material", row.name));
         return writer.AddObject(row.localFileID, ClassID_Font, font);
     }
     if (strcmp(row.className, "Material") == 0)
@@ -662,6 +661,7 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
 {
     static const std::vector<BuiltinShaderFile> kFiles = {
         {"Sprites-Default.shader", "Sprites/Default", true, 10753},
+        {"Font.shader", "Text/Font", true, 10101},
         {"Shadow-ScreenBlur.shader", "Hidden/Shadow-ScreenBlur", true, 60},
         {"Shadow-ScreenBlurRotated.shader", "Hidden/Shadow-ScreenBlurRotated", true, 67},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},

@@ -2,7 +2,8 @@
 //   kavra-sample-game <data folder> sample|empty|levelload
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
-// sharedassets1.assets (level 1's script asset). "empty": mainData with the managers and a level without
+// sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
+// sharedassets2.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. Every game gets the built-in resource files (in the
@@ -37,6 +38,8 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -46,6 +49,7 @@
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -619,6 +623,19 @@ void AddLevelZeroSpritesAndRibbons(SceneWriter& scene, GameObject& spinner, int3
     sprite->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.9f));
 }
 
+// The run count in the upper left of the camera's view: a text mesh drawn with the built-in font's
+// material; the run counter script finds it by name and writes the text and its size.
+void AddRunCountText(SceneWriter& scene, int32_t defaultsFileID)
+{
+    GameObject* text = scene.AddGameObject("Run Count");
+    static_cast<Transform*>(text->QueryComponentExactType(ClassID_Transform))->SetLocalPosition(Vector3f(-4.2f, 4.1f, 0.0f));
+    scene.AddComponent<TextMesh>(*text);
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*text);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(
+        PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Arial.ttf"))), 0);
+}
+
 Transform& TransformOf(GameObject& gameObject);
 
 // The arm's bending script: a script asset of sharedassets0.assets at a path ID of its own.
@@ -692,6 +709,26 @@ void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTex
     renderer->SetQuality(1);
 }
 
+// Level 2 (in "level1", its script in sharedassets2.assets): a static "Floor" box and a "Crate" with
+// a rigidbody whose bottom starts 1.5 above the floor's top; the crate's script reports its landing
+// and quits.
+bool WriteCrateLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets2.assets", {{"CrateLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets2.assets"));
+    SceneWriter scene(level, 1);
+    GameObject* floor = scene.AddGameObject("Floor");
+    scene.AddComponent<BoxCollider>(*floor)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+    GameObject* crate = scene.AddGameObject("Crate");
+    TransformOf(*crate).SetLocalPosition(Vector3f(0.0f, 2.5f, 0.0f));
+    scene.AddComponent<BoxCollider>(*crate);
+    scene.AddComponent<Rigidbody>(*crate);
+    scene.AddBehaviour(*crate, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    return scene.Write() && WriteFile(level, folder, "level1");
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -699,7 +736,7 @@ bool WriteSampleGame(const std::string& folder)
 {
     GameDescription game;
     game.productName = "Kavra Sample";
-    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene"};
+    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -761,6 +798,7 @@ bool WriteSampleGame(const std::string& folder)
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
+        AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
                       scene.ExternalReference(1, kCheckerTexture));
         if (!scene.Write() || !WriteFile(mainData, folder, "mainData"))
@@ -773,7 +811,8 @@ bool WriteSampleGame(const std::string& folder)
         level.AddExternal(External("sharedassets1.assets"));
         SceneWriter scene(level, 1);
         GameObject* root = scene.AddGameObject("Level1");
-        scene.AddBehaviour(*root, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5)));
+        scene.AddBehaviour(*root, 1, 1,
+                           std::move(StoredScriptBehaviour().Int("framesBeforeQuit", 5).Int("nextLevel", 2)));
         // The script renders the surroundings into a cube map once with this camera; it draws
         // nothing on its own.
         Camera* camera = scene.AddComponent<Camera>(*root);
@@ -783,7 +822,7 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return true;
+    return WriteCrateLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

@@ -290,6 +290,14 @@ void TexEnv::SetMatrix(const float matrix[16])
     m_IsIdentity = false;
 }
 
+void TexEnv::ResetMatrix()
+{
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    memcpy(m_Matrix, kIdentity, sizeof(m_Matrix));
+    m_MatrixProperty = -1;
+    m_IsIdentity = true;
+}
+
 void TexEnv::SetSheetChangedFlag()
 {
     if (m_OwnerSheet != nullptr)

@@ -76,6 +76,8 @@ public:
         m_MatrixProperty = matrixProperty;
         m_IsIdentity = false;
     }
+    // The slot's own matrix back to identity (no matrix property).
+    void ResetMatrix();
     void SetSheetChangedFlag();
     // Leaves the texture's user list (when in one).
     void Unregister();

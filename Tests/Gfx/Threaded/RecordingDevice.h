@@ -299,6 +299,23 @@ public:
             m_Log.Add("UploadComputeParamBuffer(%ld, %u, %u, %d)", (long)buffers[i], sizes[i], offsets[i], bindPoints[i]);
         m_Log.Add("UploadComputeParamData(%u, %zu, %08x)", dirty, dataSize, HashBytes(data, dataSize));
     }
+    void BindComputeResources(uint32_t textureCount, const TextureID* textures, const int32_t* textureBindPoints,
+                              uint32_t samplerCount, const uint32_t* samplers, uint32_t inCount, const int32_t* inBuffers,
+                              const int32_t* inBindPoints, uint32_t outCount, const int32_t* outBuffers,
+                              const TextureID* outTextures, const uint32_t* outBindPoints) override
+    {
+        std::string line = "BindComputeResources(";
+        for (uint32_t i = 0; i < textureCount; ++i)
+            line += "t" + std::to_string(textures[i]) + "@" + std::to_string(textureBindPoints[i]) + " ";
+        for (uint32_t i = 0; i < samplerCount; ++i)
+            line += "s" + std::to_string(samplers[i]) + " ";
+        for (uint32_t i = 0; i < inCount; ++i)
+            line += "i" + std::to_string(inBuffers[i]) + "@" + std::to_string(inBindPoints[i]) + " ";
+        for (uint32_t i = 0; i < outCount; ++i)
+            line += "o" + std::to_string(outBuffers[i]) + "/" + std::to_string(outTextures[i]) + "@" +
+                    std::to_string(outBindPoints[i]) + " ";
+        m_Log.Add("%s)", line.c_str());
+    }
     SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
                                            int32_t volumeDepth, int32_t dimension, int32_t format, uint32_t flags) override
     {

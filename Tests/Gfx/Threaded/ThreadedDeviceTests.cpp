@@ -387,6 +387,39 @@ TEST(ThreadedDevice, UnknownOrTruncatedCommandsStopTheWorker)
     }
 }
 
+TEST(ThreadedDevice, ComputeResourcesReachTheDeviceInEveryArrangement)
+{
+    for (Arrangement arrangement : {kClientNoThread, kClientThreaded})
+    {
+        DeviceUnderTest setup(arrangement);
+        GfxDevice& d = setup.Device();
+        const TextureID textures[2] = {11, 12};
+        const int32_t textureBindPoints[2] = {0, 3};
+        const uint32_t samplers[1] = {(2u << 16) | 5u};
+        const int32_t inBuffers[1] = {7};
+        const int32_t inBindPoints[1] = {2};
+        const int32_t outBuffers[2] = {8, 0};
+        const TextureID outTextures[2] = {0, 13};
+        const uint32_t outBindPoints[2] = {1, 0x80000004u};
+        d.BindComputeResources(2, textures, textureBindPoints, 1, samplers, 1, inBuffers, inBindPoints, 2, outBuffers,
+                               outTextures, outBindPoints);
+        {
+            LogCapture capture(LogCapture::kQuietConsole);
+            d.BindComputeResources(17, textures, textureBindPoints, 0, samplers, 0, inBuffers, inBindPoints, 0,
+                                   outBuffers, outTextures, outBindPoints);
+            EXPECT_TRUE(capture.Contains("BindComputeResources: 17 buffers given"));
+        }
+        setup.Sync();
+        std::vector<std::string> binds;
+        for (const std::string& l : setup.log.lines)
+            if (l.rfind("BindComputeResources(", 0) == 0)
+                binds.push_back(l);
+        EXPECT_EQ(binds, (std::vector<std::string>{
+                             "BindComputeResources(t11@0 t12@3 s131077 i7@2 o8/0@1 o0/13@2147483652 )"}));
+        setup.Close();
+    }
+}
+
 TEST(ThreadedDevice, MoreThanSixteenComputeBuffersAreRefused)
 {
     for (Arrangement arrangement : {kClientNoThread, kClientThreaded})

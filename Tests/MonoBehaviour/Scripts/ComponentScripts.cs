@@ -6,18 +6,6 @@ using KavraEngine;
 // stand-ins on their class IDs.
 namespace KavraEngine
 {
-    public class Rigidbody : Component
-    {
-    }
-
-    public class Collider : Component
-    {
-    }
-
-    public class BoxCollider : Collider
-    {
-    }
-
     public sealed class Light : Behaviour
     {
     }

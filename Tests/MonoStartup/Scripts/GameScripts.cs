@@ -14,14 +14,6 @@ namespace KavraEngine
     public class LevelGameManager
     {
     }
-
-    public class Collider : Component
-    {
-    }
-
-    public class BoxCollider : Collider
-    {
-    }
 }
 
 // Found second among the engine namespaces.

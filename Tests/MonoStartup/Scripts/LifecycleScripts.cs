@@ -6,10 +6,6 @@ using KavraEngine;
 // Engine classes the engine assembly does not have yet, for the message signatures.
 namespace KavraEngine
 {
-    public class Collision
-    {
-    }
-
     public class BitStream
     {
     }

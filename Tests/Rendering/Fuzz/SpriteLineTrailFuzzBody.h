@@ -103,7 +103,7 @@ inline void BuildRibbon(const LineParameters& stored, const Vector3f* points, si
     MinMaxAABB bounds;
     params.outVertices = vertices.data();
     params.outBounds = &bounds;
-    BuildLineStrip(params, points, (int32_t)count);
+    BuildLineStripVertices(params, points, (int32_t)count);
     for (const LineVertex& v : vertices)
         outcome.sum += Finite(v.position.y) + v.color.a;
 }

@@ -2,7 +2,8 @@
 // The fonts' fuzz bodies. FontData: arbitrary bytes as a dynamic font's file, its faces loaded and
 // glyphs rendered at several sizes, styles and rendering modes. SerializedFont: arbitrary bytes as a
 // serialized file held in memory, every Font it lists read through whichever reader the file asks
-// for, post-loaded and queried (dynamic ones render from their own data). The installed fonts stay
+// for, post-loaded and queried (dynamic ones render from their own data); every TextMesh it lists is
+// read the same way and laid out into its mesh. The installed fonts stay
 // out (an empty folder list); nothing may crash, hang or read outside a block.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Support/FuzzSerializedObjects.h"
 
 namespace FontFuzz
@@ -18,6 +20,7 @@ namespace FontFuzz
 struct Outcome
 {
     int fonts = 0;
+    int textMeshes = 0;
     int faces = 0;
     int bitmaps = 0;
     uint32_t sum = 0;
@@ -113,6 +116,12 @@ inline int RunSerializedFont(const uint8_t* data, size_t size, Outcome* out = nu
         if (font.IsDynamic())
             RenderSome(font, outcome);
     }, kMemFont);
+    file.ReadEach<TextMesh>(ClassID_TextMesh, "TextMesh", [&](TextMesh& textMesh) {
+        // Stored values straight into the layout: sizes, styles, anchors and markup unchecked.
+        ++outcome.textMeshes;
+        textMesh.ApplyToMesh();
+        outcome.sum += (uint32_t)textMesh.GetText().size() + textMesh.GetApplyCount();
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;

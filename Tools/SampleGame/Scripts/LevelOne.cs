@@ -3,10 +3,12 @@ using KavraEngine;
 namespace KavraSample
 {
     // The second level's script: logs the level change, reads the game's resources by path, renders
-    // a cube map with the level's camera, counts frames and quits after a stored number of them.
+    // a cube map with the level's camera, counts frames and after a stored number of them loads the
+    // next level (or quits when there is none).
     public class LevelOne : MonoBehaviour
     {
         public int framesBeforeQuit = 1000;
+        public int nextLevel = -1;
 
         int m_Frames;
 
@@ -38,6 +40,12 @@ namespace KavraSample
         {
             if (++m_Frames != framesBeforeQuit)
                 return;
+            if (nextLevel >= 0)
+            {
+                Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level 1");
+                Application.LoadLevel(nextLevel);
+                return;
+            }
             Debug.Log("Quitting after " + m_Frames + " frames in level 1");
             Application.Quit();
         }

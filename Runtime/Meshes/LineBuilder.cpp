@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/LineBuilder.h"
+#include "Runtime/Meshes/LineBuilder.h"
 
 #include <cmath>
 
@@ -64,7 +64,7 @@ ColorRGBA32 EvaluateTrailGradient(const TrailGradient& gradient, float t)
     return Unpack(redBlue + greenAlpha);
 }
 
-void BuildLineStrip(const LineParameters& params, const Vector3f* points, int32_t count)
+void BuildLineStripVertices(const LineParameters& params, const Vector3f* points, int32_t count)
 {
     if (count < 2 || params.outVertices == nullptr)
         return;

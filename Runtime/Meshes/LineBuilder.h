@@ -65,7 +65,7 @@ struct LineParameters
 
 // Writes 2 x count vertices to params.outVertices and grows params.outBounds by every point;
 // count must be at least 2. Non-finite widths count as 0.
-void BuildLineStrip(const LineParameters& params, const Vector3f* points, int32_t count);
+void BuildLineStripVertices(const LineParameters& params, const Vector3f* points, int32_t count);
 
 // The colour at t (0..1) of the five-colour table, as the strip builder computes it.
 ColorRGBA32 EvaluateTrailGradient(const TrailGradient& gradient, float t);

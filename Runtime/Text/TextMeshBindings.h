@@ -1,0 +1,3 @@
+#pragma once
+// KavraEngine.TextMesh's internal calls.
+void RegisterTextMeshBindings();

@@ -1,0 +1,54 @@
+using System.Globalization;
+using KavraEngine;
+
+namespace KavraSample
+{
+    // The third level's script, on the crate: the crate falls onto the floor; its first contact is
+    // logged (the collider it hit and the contact's normal) and the game quits. A crate that has not
+    // landed after the stored time quits the game as well.
+    public class CrateLevel : MonoBehaviour
+    {
+        public float secondsBeforeGivingUp = 5.0f;
+
+        float m_Started;
+        bool m_Landed;
+        bool m_Quitting;
+
+        static string Format(Vector3 v)
+        {
+            CultureInfo invariant = CultureInfo.InvariantCulture;
+            return "(" + v.x.ToString("0.0", invariant) + ", " + v.y.ToString("0.0", invariant) + ", " +
+                   v.z.ToString("0.0", invariant) + ")";
+        }
+
+        void Start()
+        {
+            m_Started = Time.time;
+            Debug.Log("Crate level: the crate drops from " + Format(transform.position));
+        }
+
+        void OnCollisionEnter(Collision collision)
+        {
+            if (m_Landed)
+                return;
+            m_Landed = true;
+            ContactPoint[] contacts = collision.contacts;
+            string normal = contacts.Length > 0 ? Format(contacts[0].normal) : "(none)";
+            Debug.Log("Crate OnCollisionEnter: hit " + collision.collider.name + ", contact normal " + normal);
+        }
+
+        void Update()
+        {
+            if (m_Quitting || (!m_Landed && Time.time - m_Started < secondsBeforeGivingUp))
+                return;
+            m_Quitting = true;
+            Debug.Log(m_Landed ? "Quitting after the crate landed in level 2" : "Quitting: the crate never landed in level 2");
+            Application.Quit();
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
+        }
+    }
+}
