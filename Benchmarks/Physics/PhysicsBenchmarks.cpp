@@ -269,7 +269,16 @@ void BM_EngineFixedStep_1000Boxes(benchmark::State& state)
     state.counters["asleep_at_end"] = sleeping;
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
-BENCHMARK(BM_EngineFixedStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EngineFixedStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+struct BareWorld
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+};
 
 void BM_BareBulletStep_1000Boxes(benchmark::State& state)
 {
@@ -280,18 +289,17 @@ void BM_BareBulletStep_1000Boxes(benchmark::State& state)
     const float linearSleep = physics.GetSleepVelocity();
     const float angularSleep = physics.GetSleepAngularVelocity();
     const float dt = 0.02f;
+    // One world for every run, as the engine has its one dynamics scene: the boxes and the floor
+    // are added and removed again.
+    static BareWorld* bare = new BareWorld();
+    btDiscreteDynamicsWorld& world = bare->world;
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getSolverInfo().m_numIterations = physics.GetSolverIterationCount();
     double seconds = 0.0;
     int sleeping = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = physics.GetSolverIterationCount();
         btBoxShape floorShape(btVector3(kFloorSize.x * 0.5f, kFloorSize.y * 0.5f, kFloorSize.z * 0.5f));
         btCollisionObject floor;
         floor.setCollisionShape(&floorShape);
@@ -357,7 +365,7 @@ void BM_BareBulletStep_1000Boxes(benchmark::State& state)
         state.counters["engine_over_bullet"] = s_EngineStepMs / bareMs;
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
-BENCHMARK(BM_BareBulletStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareBulletStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // A data folder with Managed/KavraEngine.dll and Managed/PhysicsBenchScripts.dll; the engine's
 // current directory, as the player sets it.
