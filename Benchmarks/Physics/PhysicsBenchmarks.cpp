@@ -5,7 +5,7 @@
 //   scripted _process calls (Benchmarks/Physics/GodotPeer): ms per frame of each and their ratio.
 // - The engine's fixed step alone (the kit over Bullet, then every moving body's pose written into
 //   its Transform with physics' own notices off) against Bullet stepping the same boxes bare, with
-//   the same solver iterations and sleep thresholds: their ratio.
+//   the same solver iterations and sleeping: each alone, and their ratio from runs taken in turn.
 // The program starts the script runtime the way the player does (the engine assembly and one game
 // assembly from a data folder's "Managed").
 #include <benchmark/benchmark.h>
@@ -59,8 +59,6 @@ constexpr int kSteps = 300;
 constexpr int kFrameRate = 50;
 
 MonoManager* s_Manager = nullptr;
-// The engine's fixed step, ms per step, for the bare-Bullet ratio (0 until measured).
-double s_EngineStepMs = 0.0;
 
 template<class T>
 T* NewManager()
@@ -243,34 +241,33 @@ void BM_PlayerFrame_1000Boxes_10000ScriptUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrame_1000Boxes_10000ScriptUpdates)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
-void BM_EngineFixedStep_1000Boxes(benchmark::State& state)
+// One timed run of the scene's steps: seconds, and the bodies asleep at the end.
+struct StepRun
 {
     double seconds = 0.0;
-    int sleeping = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        std::vector<GameObject*> objects = MakeBoxScene();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        for (int step = 0; step < kSteps; ++step)
-            GetPlayerLoopHooks().physicsFixedUpdate();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        sleeping = 0;
-        for (GameObject* go : objects)
-            if (Rigidbody* body = go->QueryComponent<Rigidbody>())
-                sleeping += body->IsSleeping() ? 1 : 0;
-        DestroyAll(objects);
-        state.ResumeTiming();
-    }
-    s_EngineStepMs = seconds * 1000.0 / (double)(state.iterations() * kSteps);
-    state.counters["ms_per_step"] = s_EngineStepMs;
-    state.counters["asleep_at_end"] = sleeping;
-    state.SetItemsProcessed(state.iterations() * kSteps);
-}
-BENCHMARK(BM_EngineFixedStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(8);
+    int asleep = 0;
+};
 
+StepRun RunEngineSteps()
+{
+    std::vector<GameObject*> objects = MakeBoxScene();
+    StepRun run;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < kSteps; ++step)
+        GetPlayerLoopHooks().physicsFixedUpdate();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (GameObject* go : objects)
+        if (Rigidbody* body = go->QueryComponent<Rigidbody>())
+            run.asleep += body->IsSleeping() ? 1 : 0;
+    DestroyAll(objects);
+    return run;
+}
+
+// The same boxes in a bare Bullet world with the kit's world settings (solver iterations, sleep
+// thresholds) and its sleeping: besides Bullet's own island deactivation, a body that stayed below
+// both sleep thresholds for its wake counter (0.4 s) is stopped and sent to sleep after the step.
+// One world for every run, as the engine has its one dynamics scene: the boxes and the floor are
+// added and removed again.
 struct BareWorld
 {
     btDefaultCollisionConfiguration configuration;
@@ -280,92 +277,121 @@ struct BareWorld
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
-void BM_BareBulletStep_1000Boxes(benchmark::State& state)
+StepRun RunBareSteps()
 {
-    // The kit's world settings, as the engine's scene has them, and its sleeping: besides Bullet's
-    // own island deactivation, a body that stayed below both sleep thresholds for its wake counter
-    // (0.4 s) is stopped and sent to sleep after the step.
+    static BareWorld* bare = new BareWorld();
+    btDiscreteDynamicsWorld& world = bare->world;
     PhysicsManager& physics = GetPhysicsManager();
     const float linearSleep = physics.GetSleepVelocity();
     const float angularSleep = physics.GetSleepAngularVelocity();
     const float dt = 0.02f;
-    // One world for every run, as the engine has its one dynamics scene: the boxes and the floor
-    // are added and removed again.
-    static BareWorld* bare = new BareWorld();
-    btDiscreteDynamicsWorld& world = bare->world;
     world.setGravity(btVector3(0, -9.81f, 0));
     world.getSolverInfo().m_numIterations = physics.GetSolverIterationCount();
+
+    btBoxShape floorShape(btVector3(kFloorSize.x * 0.5f, kFloorSize.y * 0.5f, kFloorSize.z * 0.5f));
+    btCollisionObject floor;
+    floor.setCollisionShape(&floorShape);
+    floor.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(kFloorPosition.x, kFloorPosition.y, kFloorPosition.z)));
+    world.addCollisionObject(&floor);
+    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia;
+    boxShape.calculateLocalInertia(1.0f, inertia);
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < kBoxes; ++i)
+    {
+        const Vector3f p = GridPosition(i);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+        info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+        info.m_linearSleepingThreshold = linearSleep;
+        info.m_angularSleepingThreshold = angularSleep;
+        bodies.emplace_back(new btRigidBody(info));
+        world.addRigidBody(bodies.back().get());
+    }
+    std::vector<float> wakeCounters(bodies.size(), 0.4f);
+
+    StepRun run;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < kSteps; ++step)
+    {
+        world.stepSimulation(dt, 0, dt);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            btRigidBody& body = *bodies[i];
+            if (body.getActivationState() == ISLAND_SLEEPING)
+                continue;
+            if (body.getLinearVelocity().length2() < linearSleep * linearSleep &&
+                body.getAngularVelocity().length2() < angularSleep * angularSleep)
+            {
+                wakeCounters[i] -= dt;
+                if (wakeCounters[i] <= 0.0f)
+                {
+                    body.setLinearVelocity(btVector3(0, 0, 0));
+                    body.setAngularVelocity(btVector3(0, 0, 0));
+                    body.forceActivationState(ISLAND_SLEEPING);
+                    wakeCounters[i] = 0.0f;
+                }
+            }
+            else
+                wakeCounters[i] = std::max(wakeCounters[i], 0.4f);
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (auto& body : bodies)
+    {
+        run.asleep += body->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
+        world.removeRigidBody(body.get());
+    }
+    world.removeCollisionObject(&floor);
+    return run;
+}
+
+// Each iteration is one run of the 300 steps; only the stepping is timed.
+void ReportSteps(benchmark::State& state, StepRun (*runSteps)())
+{
     double seconds = 0.0;
-    int sleeping = 0;
+    int asleep = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        btBoxShape floorShape(btVector3(kFloorSize.x * 0.5f, kFloorSize.y * 0.5f, kFloorSize.z * 0.5f));
-        btCollisionObject floor;
-        floor.setCollisionShape(&floorShape);
-        floor.setWorldTransform(
-            btTransform(btQuaternion::getIdentity(), btVector3(kFloorPosition.x, kFloorPosition.y, kFloorPosition.z)));
-        world.addCollisionObject(&floor);
-        btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-        btVector3 inertia;
-        boxShape.calculateLocalInertia(1.0f, inertia);
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        for (int i = 0; i < kBoxes; ++i)
-        {
-            const Vector3f p = GridPosition(i);
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
-            info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-            info.m_linearSleepingThreshold = linearSleep;
-            info.m_angularSleepingThreshold = angularSleep;
-            bodies.emplace_back(new btRigidBody(info));
-            world.addRigidBody(bodies.back().get());
-        }
-        state.ResumeTiming();
-        std::vector<float> wakeCounters(bodies.size(), 0.4f);
-        const auto start = std::chrono::steady_clock::now();
-        for (int step = 0; step < kSteps; ++step)
-        {
-            world.stepSimulation(dt, 0, dt);
-            for (size_t i = 0; i < bodies.size(); ++i)
-            {
-                btRigidBody& body = *bodies[i];
-                if (body.getActivationState() == ISLAND_SLEEPING)
-                    continue;
-                if (body.getLinearVelocity().length2() < linearSleep * linearSleep &&
-                    body.getAngularVelocity().length2() < angularSleep * angularSleep)
-                {
-                    wakeCounters[i] -= dt;
-                    if (wakeCounters[i] <= 0.0f)
-                    {
-                        body.setLinearVelocity(btVector3(0, 0, 0));
-                        body.setAngularVelocity(btVector3(0, 0, 0));
-                        body.forceActivationState(ISLAND_SLEEPING);
-                        wakeCounters[i] = 0.0f;
-                    }
-                }
-                else
-                    wakeCounters[i] = std::max(wakeCounters[i], 0.4f);
-            }
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        sleeping = 0;
-        for (auto& body : bodies)
-        {
-            sleeping += body->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
-            world.removeRigidBody(body.get());
-        }
-        world.removeCollisionObject(&floor);
+        const StepRun run = runSteps();
+        seconds += run.seconds;
+        asleep = run.asleep;
+        state.SetIterationTime(run.seconds);
         state.ResumeTiming();
     }
-    const double bareMs = seconds * 1000.0 / (double)(state.iterations() * kSteps);
-    state.counters["ms_per_step"] = bareMs;
-    state.counters["asleep_at_end"] = sleeping;
-    if (s_EngineStepMs > 0.0)
-        state.counters["engine_over_bullet"] = s_EngineStepMs / bareMs;
+    state.counters["ms_per_step"] = seconds * 1000.0 / (double)(state.iterations() * kSteps);
+    state.counters["asleep_at_end"] = asleep;
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
-BENCHMARK(BM_BareBulletStep_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_EngineFixedStep_1000Boxes(benchmark::State& state)
+{
+    ReportSteps(state, &RunEngineSteps);
+}
+BENCHMARK(BM_EngineFixedStep_1000Boxes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_BareBulletStep_1000Boxes(benchmark::State& state)
+{
+    ReportSteps(state, &RunBareSteps);
+}
+BENCHMARK(BM_BareBulletStep_1000Boxes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The ratio, from engine and bare runs taken in turn so that both see the same load on a shared
+// machine: the median of the pairs' ratios. Each iteration is one pair.
+void BM_EngineOverBareBullet_1000Boxes(benchmark::State& state)
+{
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const StepRun engine = RunEngineSteps();
+        const StepRun bare = RunBareSteps();
+        ratios.push_back(engine.seconds / bare.seconds);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["engine_over_bullet"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_EngineOverBareBullet_1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // A data folder with Managed/KavraEngine.dll and Managed/PhysicsBenchScripts.dll; the engine's
 // current directory, as the player sets it.

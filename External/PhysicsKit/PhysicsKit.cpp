@@ -97,6 +97,8 @@ struct NxActorInternals
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCollisionObject> staticObject;
     bool inWorld = false;
+    // Trigger shapes of the actor in the world, which follow its pose after every step.
+    int triggersInWorld = 0;
 
     btCollisionObject* Object() { return body ? static_cast<btCollisionObject*>(body.get()) : staticObject.get(); }
 };
@@ -635,6 +637,7 @@ void NxActor::RebuildCollision()
     bool hasSolid = false;
     bool ccd = false;
     float smallest = FLT_MAX;
+    m_Internals->triggersInWorld = 0;
     for (NxShape* shape : m_Shapes)
     {
         NxShapeInternals& internals = *shape->m_Internals;
@@ -660,6 +663,7 @@ void NxActor::RebuildCollision()
             {
                 scene.world.addCollisionObject(&trigger);
                 internals.triggerInWorld = true;
+                ++m_Internals->triggersInWorld;
             }
             continue;
         }
@@ -736,6 +740,9 @@ void NxActor::ReadBodyPose()
 {
     const btTransform body = m_Internals->body->getWorldTransform();
     m_Pose = FromBt(body * ToBt(m_Body.massLocalPose).inverse());
+    // Most bodies have none: their shapes are not even looked at.
+    if (m_Internals->triggersInWorld == 0)
+        return;
     for (NxShape* shape : m_Shapes)
         if (shape->m_Internals->triggerInWorld)
         {
