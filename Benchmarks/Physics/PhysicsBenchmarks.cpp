@@ -291,6 +291,7 @@ StepRun RunBareSteps()
     btBoxShape floorShape(btVector3(kFloorSize.x * 0.5f, kFloorSize.y * 0.5f, kFloorSize.z * 0.5f));
     btCollisionObject floor;
     floor.setCollisionShape(&floorShape);
+    floor.setCollisionFlags(floor.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
     floor.setWorldTransform(
         btTransform(btQuaternion::getIdentity(), btVector3(kFloorPosition.x, kFloorPosition.y, kFloorPosition.z)));
     world.addCollisionObject(&floor);
