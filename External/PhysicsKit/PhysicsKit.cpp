@@ -68,6 +68,21 @@ bool IsTrigger(const NxShape& shape)
     return (shape.getFlags() & NX_TRIGGER_ENABLE) != 0;
 }
 
+// The kit shape behind child `child` of an actor's collision object: a child of its compound, or
+// the one shape the object carries itself (whatever the index).
+NxShape* SolidShapeOf(const btCollisionObject& object, int child)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape == nullptr)
+        return nullptr;
+    if (!shape->isCompound())
+        return static_cast<NxShape*>(shape->getUserPointer());
+    const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+    if (child < 0 || child >= compound->getNumChildShapes())
+        return nullptr;
+    return static_cast<NxShape*>(compound->getChildShape(child)->getUserPointer());
+}
+
 } // namespace
 
 struct NxShapeInternals
@@ -83,6 +98,8 @@ struct NxActorInternals
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCollisionObject> staticObject;
     bool inWorld = false;
+    // Trigger shapes of the actor in the world, which follow its pose after every step.
+    int triggersInWorld = 0;
 
     btCollisionObject* Object() { return body ? static_cast<btCollisionObject*>(body.get()) : staticObject.get(); }
 };
@@ -641,6 +658,7 @@ void NxActor::RebuildCollision()
     bool hasSolid = false;
     bool ccd = false;
     float smallest = FLT_MAX;
+    m_Internals->triggersInWorld = 0;
     for (NxShape* shape : m_Shapes)
     {
         NxShapeInternals& internals = *shape->m_Internals;
@@ -666,6 +684,7 @@ void NxActor::RebuildCollision()
             {
                 scene.world.addCollisionObject(&trigger);
                 internals.triggerInWorld = true;
+                ++m_Internals->triggersInWorld;
             }
             continue;
         }
@@ -678,6 +697,12 @@ void NxActor::RebuildCollision()
         smallest = std::min(smallest, (hi - lo).minAxis() >= 0 ? (hi - lo)[(hi - lo).minAxis()] : smallest);
     }
     compound.recalculateLocalAabb();
+    // One solid shape in the body's own frame is the collision shape itself: Bullet's compound pair
+    // algorithms cost several times the direct one for the same geometry.
+    const bool single = compound.getNumChildShapes() == 1 &&
+                        compound.getChildTransform(0).getOrigin() == btVector3(0, 0, 0) &&
+                        compound.getChildTransform(0).getBasis() == btMatrix3x3::getIdentity();
+    object->setCollisionShape(single ? compound.getChildShape(0) : static_cast<btCollisionShape*>(&compound));
     if (m_Internals->body)
     {
         btRigidBody& body = *m_Internals->body;
@@ -736,6 +761,9 @@ void NxActor::ReadBodyPose()
 {
     const btTransform body = m_Internals->body->getWorldTransform();
     m_Pose = FromBt(body * ToBt(m_Body.massLocalPose).inverse());
+    // Most bodies have none: their shapes are not even looked at.
+    if (m_Internals->triggersInWorld == 0)
+        return;
     for (NxShape* shape : m_Shapes)
         if (shape->m_Internals->triggerInWorld)
         {
@@ -1296,10 +1324,8 @@ public:
         const bool moving = actor->isDynamic();
         if ((moving && (m_Flags & NX_SF_DYNAMICS) == 0) || (!moving && (m_Flags & NX_SF_STATICS) == 0))
             return m_closestHitFraction;
-        const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
         const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        if (child >= 0 && child < compound->getNumChildShapes())
-            shape = static_cast<const NxShape*>(compound->getChildShape(child)->getUserPointer());
+        shape = SolidShapeOf(*object, child);
         if (shape == nullptr || !actor->getScene().ShouldCollide(m_Swept, *shape))
             return m_closestHitFraction;
         NxSweepQueryHit hit;
@@ -1699,10 +1725,7 @@ NxShape* ShapeOfContact(const btCollisionObject& object, int index)
 {
     if (object.getUserIndex() == kTriggerObject)
         return static_cast<NxShape*>(object.getUserPointer());
-    const btCompoundShape* compound = static_cast<const btCompoundShape*>(object.getCollisionShape());
-    if (index < 0 || index >= compound->getNumChildShapes())
-        return nullptr;
-    return static_cast<NxShape*>(compound->getChildShape(index)->getUserPointer());
+    return SolidShapeOf(object, index);
 }
 
 // Points this close count as touching (Bullet keeps points a little apart in its manifolds).
@@ -1724,6 +1747,17 @@ void NxScene::CollectPairs()
         const bool triggerB = b.getUserIndex() == kTriggerObject;
         if (triggerA && triggerB)
             continue;
+        // Pairs of solid objects whose actors' groups report nothing are passed over whole: every
+        // point of a manifold belongs to the same two actors.
+        if (!triggerA && !triggerB)
+        {
+            const NxActor* actorA = static_cast<const NxActor*>(a.getUserPointer());
+            const NxActor* actorB = static_cast<const NxActor*>(b.getUserPointer());
+            if (actorA == nullptr || actorB == nullptr ||
+                (getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup()) &
+                 (NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH)) == 0)
+                continue;
+        }
         for (int j = 0; j < manifold.getNumContacts(); ++j)
         {
             const btManifoldPoint& point = manifold.getContactPoint(j);
@@ -2305,11 +2339,8 @@ public:
         if (object->getUserIndex() == kTriggerObject)
             return m_closestHitFraction;
         const NxActor* actor = static_cast<const NxActor*>(object->getUserPointer());
-        const btCompoundShape* compound = static_cast<const btCompoundShape*>(object->getCollisionShape());
         const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        if (actor == nullptr || child < 0 || child >= compound->getNumChildShapes())
-            return m_closestHitFraction;
-        const NxShape* shape = static_cast<const NxShape*>(compound->getChildShape(child)->getUserPointer());
+        const NxShape* shape = actor != nullptr ? SolidShapeOf(*object, child) : nullptr;
         const uint32_t types = ((m_Flags & NX_SF_STATICS) != 0 ? NX_STATIC_SHAPES : 0) |
                                ((m_Flags & NX_SF_DYNAMICS) != 0 ? NX_DYNAMIC_SHAPES : 0);
         if (shape == nullptr || !Selected(*shape, (NxShapesType)types, m_Groups))

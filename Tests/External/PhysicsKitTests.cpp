@@ -493,3 +493,81 @@ TEST(PhysicsKit, AnAllocatorComesBeforeTheFirstScene)
     sdk->createScene(NxSceneDesc());
     EXPECT_EQ(before, NxGetUserAllocationCount());
 }
+
+namespace
+{
+class ShapeRecordingReports : public NxUserContactReport
+{
+public:
+    void onContactNotify(NxContactPair& pair, uint32_t) override
+    {
+        for (const NxContactPoint& point : pair.points)
+            shapes.push_back({point.shapes[0], point.shapes[1]});
+    }
+    std::vector<std::pair<NxShape*, NxShape*>> shapes;
+};
+} // namespace
+
+// A body whose one shape sits at its mass frame collides through that shape alone; an offset shape
+// or a second one goes through a compound. Contacts and sweeps name the shape met either way.
+TEST(PhysicsKit, ContactsAndSweepsNameTheShapeWhateverTheBodyHolds)
+{
+    struct Case
+    {
+        const char* name;
+        NxVec3 offset;
+        bool secondShape;
+    };
+    for (const Case& c : {Case{"centred", NxVec3(0, 0, 0), false}, Case{"offset", NxVec3(0.3f, 0, 0), false},
+                          Case{"two shapes", NxVec3(0, 0, 0), true}})
+    {
+        KitWorld world;
+        ShapeRecordingReports reports;
+        world.scene->setUserContactReport(&reports);
+        world.scene->setActorGroupPairFlags(1, 0, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH);
+        NxActor* floor = world.Box(NxVec3(0, -0.5f, 0), false, NxVec3(10, 0.5f, 10));
+        NxShapeDesc box;
+        box.type = NX_SHAPE_BOX;
+        box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        box.localPose.t = c.offset;
+        NxShapeDesc far;
+        far.type = NX_SHAPE_SPHERE;
+        far.radius = 0.25f;
+        far.localPose.t = NxVec3(0, 5, 0);
+        NxBodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = NxVec3(1, 1, 1);
+        NxActorDesc desc;
+        desc.globalPose.t = NxVec3(0, 2, 0);
+        desc.shapes.push_back(&box);
+        if (c.secondShape)
+            desc.shapes.push_back(&far);
+        desc.body = &body;
+        desc.group = 1;
+        NxActor* actor = world.scene->createActor(desc);
+        ASSERT_NE(nullptr, actor) << c.name;
+        NxShape* boxShape = actor->getShapes()[0];
+        for (int i = 0; i < 100; ++i)
+        {
+            world.scene->simulate(0.02f);
+            world.scene->fetchResults(true);
+        }
+        // Resting on the floor: the box's bottom at 0.
+        EXPECT_NEAR(0.5f, actor->getGlobalPosition().y, 0.05f) << c.name;
+        ASSERT_FALSE(reports.shapes.empty()) << c.name;
+        for (const auto& pair : reports.shapes)
+        {
+            const bool boxFirst = pair.first == boxShape;
+            EXPECT_EQ(boxFirst ? pair.second : pair.first, floor->getShapes()[0]) << c.name;
+            EXPECT_EQ(boxFirst ? pair.first : pair.second, boxShape) << c.name;
+        }
+
+        // A ball swept down onto the box from above meets the box's shape.
+        NxActor* ball = world.Box(NxVec3(c.offset.x, 3, 0), true, NxVec3(0.2f, 0.2f, 0.2f));
+        ball->raiseBodyFlag(NX_BF_KINEMATIC);
+        std::vector<NxSweepQueryHit> hits;
+        ASSERT_EQ(1u, ball->linearSweep(NxVec3(0, -10, 0), NX_SF_DYNAMICS, 1, hits)) << c.name;
+        EXPECT_EQ(boxShape, hits[0].hitShape) << c.name;
+        EXPECT_NEAR(3.0f - 0.2f - 1.0f, hits[0].t, 0.05f) << c.name;
+    }
+}
