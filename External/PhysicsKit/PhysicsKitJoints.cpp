@@ -817,7 +817,7 @@ void NxScene::BeforeStepJoints(float dt)
                                                    (d.motor.velTarget < 0.0f && velocity <= d.motor.velTarget)))
                 motor = false;
             const float target = std::clamp(d.motor.velTarget, -1e6f, 1e6f);
-            hinge.enableAngularMotor(motor, -target, d.motor.maxForce * dt);
+            hinge.enableAngularMotor(motor, target, d.motor.maxForce * dt);
             if ((d.flags & NX_RJF_SPRING_ENABLED) != 0 && (d.spring.spring > 0.0f || d.spring.damper > 0.0f))
             {
                 const float torque = -d.spring.spring * (revolute->getAngle() - d.spring.targetValue) - d.spring.damper * velocity;
