@@ -38,6 +38,9 @@ void StartEngine()
     if (started)
         return;
     started = true;
+    // Another file's benchmark may have started it already.
+    if (GetDynamicsScene() != nullptr)
+        return;
     ExecuteInitializations();
     InitializeObjectModel();
     FinishObjectModelInitialization();

@@ -807,18 +807,18 @@ void NxScene::BeforeStepJoints(float dt)
         }
         if (NxRevoluteJoint* revolute = joint->isRevoluteJoint())
         {
-            NxRevoluteJointDesc d;
-            revolute->saveToDesc(d);
+            const NxRevoluteJointDesc& d = static_cast<const NxRevoluteJointDesc&>(common);
             btHingeConstraint& hinge = *static_cast<btHingeConstraint*>(constraint);
             bool motor = (d.flags & NX_RJF_MOTOR_ENABLED) != 0;
-            const float velocity = revolute->getVelocity();
+            const bool spring = (d.flags & NX_RJF_SPRING_ENABLED) != 0 && (d.spring.spring > 0.0f || d.spring.damper > 0.0f);
+            const float velocity = (motor && d.motor.freeSpin != 0) || spring ? revolute->getVelocity() : 0.0f;
             // A free-spinning motor only drives, never brakes.
             if (motor && d.motor.freeSpin != 0 && ((d.motor.velTarget >= 0.0f && velocity >= d.motor.velTarget) ||
                                                    (d.motor.velTarget < 0.0f && velocity <= d.motor.velTarget)))
                 motor = false;
             const float target = std::clamp(d.motor.velTarget, -1e6f, 1e6f);
             hinge.enableAngularMotor(motor, target, d.motor.maxForce * dt);
-            if ((d.flags & NX_RJF_SPRING_ENABLED) != 0 && (d.spring.spring > 0.0f || d.spring.damper > 0.0f))
+            if (spring)
             {
                 const float torque = -d.spring.spring * (revolute->getAngle() - d.spring.targetValue) - d.spring.damper * velocity;
                 const btVector3 axis =
@@ -828,10 +828,9 @@ void NxScene::BeforeStepJoints(float dt)
                 internals.extraTorque = axis * torque;
             }
         }
-        else if (NxDistanceJoint* distance = joint->isDistanceJoint())
+        else if (joint->isDistanceJoint() != nullptr)
         {
-            NxDistanceJointDesc d;
-            distance->saveToDesc(d);
+            const NxDistanceJointDesc& d = static_cast<const NxDistanceJointDesc&>(common);
             if ((d.flags & NX_DJF_SPRING_ENABLED) == 0)
                 continue;
             DistanceConstraint& c = *static_cast<DistanceConstraint*>(constraint);
