@@ -341,7 +341,8 @@ public:
     virtual void onContactNotify(NxContactPair& pair, uint32_t events) = 0;
 };
 
-// Joint breaks (answer true to have the kit release the broken joint), wake and sleep notices.
+// Joint breaks (answer true to have the kit release the broken joint; the value is the force, or the
+// torque, that went over its limit), wake and sleep notices.
 class NxJoint;
 struct NxJointDesc;
 class NxUserNotify

@@ -22,6 +22,8 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -696,4 +698,118 @@ TEST(JointFile, EveryJointClassReadsBackItsStoredFields)
             EXPECT_FALSE(j.GetConfiguredInWorldSpace());
             EXPECT_EQ(3.0f, j.GetBreakForce());
         });
+}
+
+namespace
+{
+// A drive as the first stored version holds it.
+struct StoredDriveVersion1
+{
+    int32_t mode = 0;
+    float positionSpring = 1.0f, positionDamper = 2.0f, maximumForce = 3.0f;
+    static const char* GetTypeString() { return "JointDrive"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mode, "mode", 0x800);
+        transfer.Transfer(positionSpring, "positionSpring", 0x800);
+        transfer.Transfer(positionDamper, "positionDamper", 0x800);
+        transfer.Transfer(maximumForce, "maximumForce", 0x800);
+    }
+};
+
+// A configurable joint in its stored layout, with first-version drives.
+struct StoredConfigurableJoint
+{
+    PPtr<GameObject> gameObject;
+    PPtr<Rigidbody> connectedBody;
+    Vector3f anchor{0, 1, 0}, axis{1, 0, 0};
+    bool autoConfigure = true;
+    Vector3f connectedAnchor, secondaryAxis{0, 1, 0};
+    int32_t motions[6] = {0, 1, 2, 2, 1, 0};
+    SoftJointLimit limits[5];
+    Vector3f targetPosition, targetVelocity;
+    StoredDriveVersion1 linearDrives[3];
+    Quaternionf targetRotation = Quaternionf::identity();
+    Vector3f targetAngularVelocity;
+    int32_t rotationDriveMode = 1;
+    StoredDriveVersion1 angularDrives[3];
+    int32_t projectionMode = 0;
+    float projectionDistance = 0.1f, projectionAngle = 5.0f;
+    bool worldSpace = false, swapBodies = false;
+    float breakForce = INFINITY, breakTorque = INFINITY;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        static const char* motionNames[6] = {"m_XMotion", "m_YMotion", "m_ZMotion", "m_AngularXMotion", "m_AngularYMotion", "m_AngularZMotion"};
+        static const char* limitNames[5] = {"m_LinearLimit", "m_LowAngularXLimit", "m_HighAngularXLimit", "m_AngularYLimit", "m_AngularZLimit"};
+        static const char* linearNames[3] = {"m_XDrive", "m_YDrive", "m_ZDrive"};
+        static const char* angularNames[3] = {"m_AngularXDrive", "m_AngularYZDrive", "m_SlerpDrive"};
+        transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+        transfer.Transfer(connectedBody, "m_ConnectedBody", 0x800);
+        transfer.Transfer(anchor, "m_Anchor", 0x800);
+        transfer.Transfer(axis, "m_Axis", 0x800);
+        transfer.Transfer(autoConfigure, "m_AutoConfigureConnectedAnchor", 0x800);
+        transfer.Align();
+        transfer.Transfer(connectedAnchor, "m_ConnectedAnchor", 0x800);
+        transfer.Transfer(secondaryAxis, "m_SecondaryAxis");
+        for (int i = 0; i < 6; ++i)
+            transfer.Transfer(motions[i], motionNames[i]);
+        for (int i = 0; i < 5; ++i)
+            transfer.Transfer(limits[i], limitNames[i]);
+        transfer.Transfer(targetPosition, "m_TargetPosition");
+        transfer.Transfer(targetVelocity, "m_TargetVelocity");
+        for (int i = 0; i < 3; ++i)
+            transfer.Transfer(linearDrives[i], linearNames[i]);
+        transfer.Transfer(targetRotation, "m_TargetRotation");
+        transfer.Transfer(targetAngularVelocity, "m_TargetAngularVelocity");
+        transfer.Transfer(rotationDriveMode, "m_RotationDriveMode");
+        for (int i = 0; i < 3; ++i)
+            transfer.Transfer(angularDrives[i], angularNames[i]);
+        transfer.Transfer(projectionMode, "m_ProjectionMode");
+        transfer.Transfer(projectionDistance, "m_ProjectionDistance");
+        transfer.Transfer(projectionAngle, "m_ProjectionAngle");
+        transfer.Transfer(worldSpace, "m_ConfiguredInWorldSpace");
+        transfer.Transfer(swapBodies, "m_SwapBodies");
+        transfer.Align();
+        transfer.Transfer(breakForce, "m_BreakForce");
+        transfer.Transfer(breakTorque, "m_BreakTorque");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "ConfigurableJoint", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+} // namespace
+
+TEST(JointFile, FirstVersionPositionDrivesLoseTheirForceLimit)
+{
+    ScopedDataFiles data;
+    const std::string path = data.Path("level");
+    StoredConfigurableJoint stored;
+    stored.linearDrives[0].mode = 1;
+    stored.linearDrives[1].mode = 2;
+    stored.angularDrives[2].mode = 1;
+    stored.limits[3].limit = 33.0f;
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_ConfigurableJoint, stored));
+    ASSERT_TRUE(writer.WriteToFile(path));
+    ConfigurableJoint* joint = ReadBackJoint<ConfigurableJoint>(data, path);
+    ASSERT_NE(nullptr, joint);
+    EXPECT_EQ(FLT_MAX, joint->GetXDrive().maximumForce);
+    EXPECT_EQ(1.0f, joint->GetXDrive().positionSpring);
+    EXPECT_EQ(3.0f, joint->GetYDrive().maximumForce);
+    EXPECT_EQ(3.0f, joint->GetZDrive().maximumForce);
+    EXPECT_EQ(FLT_MAX, joint->GetSlerpDrive().maximumForce);
+    EXPECT_EQ(1, joint->GetYMotion());
+    EXPECT_EQ(1, joint->GetAngularYMotion());
+    EXPECT_EQ(33.0f, joint->GetAngularYLimit().limit);
+    EXPECT_EQ(1, joint->GetRotationDriveMode());
+    EXPECT_TRUE(std::isinf(joint->GetBreakForce()));
+    DeleteLoadedJoints(data, path);
 }
