@@ -237,7 +237,7 @@ bool NxJointDesc::isValid() const
         if (a.x * a.x + a.y * a.y + a.z * a.z < 1e-12f)
             return false;
     }
-    if (std::isnan(maxForce) || maxForce <= 0.0f || std::isnan(maxTorque) || maxTorque <= 0.0f)
+    if (std::isnan(maxForce) || maxForce < 0.0f || std::isnan(maxTorque) || maxTorque < 0.0f)
         return false;
     return Finite(solverExtrapolationFactor) && solverExtrapolationFactor >= 0.5f && solverExtrapolationFactor <= 2.0f;
 }
@@ -338,9 +338,9 @@ void NxJoint::getActors(NxActor** actor0, NxActor** actor1) const
 
 void NxJoint::setBreakable(float maxForce, float maxTorque)
 {
-    if (std::isnan(maxForce) || maxForce <= 0.0f || std::isnan(maxTorque) || maxTorque <= 0.0f)
+    if (std::isnan(maxForce) || maxForce < 0.0f || std::isnan(maxTorque) || maxTorque < 0.0f)
     {
-        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxJoint::setBreakable: limits must be above 0");
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxJoint::setBreakable: limits must not be negative");
         return;
     }
     NxJointDesc& desc = CommonDesc();

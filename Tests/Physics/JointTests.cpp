@@ -116,6 +116,28 @@ TEST_F(JointTest, AJointNeedsItsRigidbodyAndTiesItToTheWorld)
     EXPECT_NE(nullptr, hinge.GetKitJoint());
 }
 
+TEST_F(JointTest, RefusedValuesLeaveTheKitJointAsItWas)
+{
+    GameObject& go = MakeObject("Door");
+    HingeJoint& hinge = Add<HingeJoint>(go);
+    hinge.SetAnchor(Vector3f(0, 1, 0));
+    LogCapture log(LogCapture::kQuietConsole);
+    hinge.SetAnchor(Vector3f(NAN, 0, 0));
+    hinge.SetBreakForce(-1.0f);
+    JointSpring spring;
+    spring.spring = -5.0f;
+    hinge.SetSpring(spring);
+    EXPECT_EQ(3, log.Count(LogType::Error));
+    const NxRevoluteJointDesc desc = RevoluteOf(hinge);
+    ExpectNear(Vector3f(0, 1, 0), desc.localAnchor[0]);
+    EXPECT_EQ(FLT_MAX, desc.maxForce);
+    EXPECT_EQ(0.0f, desc.spring.spring);
+    // The script's values are kept; the joint goes on with the old ones.
+    EXPECT_EQ(-1.0f, hinge.GetBreakForce());
+    Step();
+    EXPECT_NE(nullptr, hinge.GetKitJoint());
+}
+
 TEST_F(JointTest, TheConnectedAnchorFollowsTheAnchorWhenAutomatic)
 {
     GameObject& a = MakeObject("A", Vector3f(1, 2, 3));
