@@ -1384,6 +1384,16 @@ uint32_t NxActor::linearSweep(const NxVec3& motion, uint32_t flags, uint32_t max
     return (uint32_t)hits.size();
 }
 
+btRigidBody* NxActor::BulletBody() const
+{
+    return m_Internals->body.get();
+}
+
+btDiscreteDynamicsWorld& NxScene::BulletWorld()
+{
+    return m_Internals->world;
+}
+
 bool NxActor::saveBodyToDesc(NxBodyDesc& desc) const
 {
     if (!m_Dynamic)
@@ -1463,6 +1473,8 @@ NxScene::NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc)
 
 NxScene::~NxScene()
 {
+    while (!m_Joints.empty())
+        releaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
         releaseActor(*m_Actors.back());
 }
@@ -1491,6 +1503,7 @@ void NxScene::releaseActor(NxActor& actor)
     if (it == m_Actors.end())
         return;
     m_Actors.erase(it);
+    ReleaseJointsOf(actor);
     delete &actor;
     Record("releaseActor");
 }
@@ -1701,6 +1714,7 @@ void NxScene::simulate(float dt)
             iterations = std::max<int>(iterations, (int)actor->m_Body.solverIterationCount);
         }
     world.getSolverInfo().m_numIterations = iterations;
+    BeforeStepJoints(dt);
     if (dt > 0.0f)
         world.stepSimulation(dt, 0, dt);
     else
@@ -1713,6 +1727,7 @@ void NxScene::simulate(float dt)
             else
                 actor->ReadBodyPose();
         }
+    AfterStepJoints(dt);
     CollectPairs();
     m_Simulated = true;
     ++m_SimulationCount;
@@ -1903,6 +1918,7 @@ bool NxScene::fetchResults(bool)
         if (m_ContactReport != nullptr)
             m_ContactReport->onContactNotify(event.pair, event.events);
     }
+    DeliverJointBreaks();
     return had;
 }
 

@@ -350,8 +350,10 @@ public:
     virtual void onContactNotify(NxContactPair& pair, uint32_t events) = 0;
 };
 
-// Joint breaks, wake and sleep notices. There are no kit joints yet: nothing calls onJointBreak.
+// Joint breaks (answer true to have the kit release the broken joint; the value is the force, or the
+// torque, that went over its limit), wake and sleep notices.
 class NxJoint;
+struct NxJointDesc;
 class NxUserNotify
 {
 public:
@@ -511,6 +513,8 @@ public:
     uint32_t linearSweep(const NxVec3& motion, uint32_t flags, uint32_t maxHits, std::vector<NxSweepQueryHit>& hits) const;
     // The body state into a description (re-creating the actor elsewhere).
     bool saveBodyToDesc(NxBodyDesc& desc) const;
+    // The Bullet body of a dynamic actor (null for static ones and in a fake scene).
+    class btRigidBody* BulletBody() const;
 
 private:
     friend class NxScene;
@@ -563,7 +567,6 @@ public:
     NxActor* const* getActors() const { return m_Actors.data(); }
     uint32_t getNbDynamicShapes() const;
     uint32_t getNbStaticShapes() const;
-    uint32_t getNbJoints() const { return 0; }
 
     void setGravity(const NxVec3& gravity);
     NxVec3 getGravity() const { return m_Gravity; }
@@ -626,7 +629,17 @@ public:
     uint32_t getSimulationCount() const { return m_SimulationCount; }
 
     NxSceneInternals& Internals() { return *m_Internals; }
+    class btDiscreteDynamicsWorld& BulletWorld();
     void ReportError(int code, const char* message) const;
+
+    // Joints (PhysicsKitJoints.cpp). Null for an invalid description (reported). Releasing an actor
+    // releases its joints; breaks found by a step reach the notify object at the next fetchResults.
+    NxJoint* createJoint(const NxJointDesc& desc);
+    void releaseJoint(NxJoint& joint);
+    uint32_t getNbJoints() const { return (uint32_t)m_Joints.size(); }
+    NxJoint* const* getJoints() const { return m_Joints.data(); }
+    // A fake scene's break, delivered at the next fetchResults like a measured one.
+    void InjectJointBreak(NxJoint& joint, float breakingImpulse);
 
     // Scenes of a fake SDK (NxPhysicsSDK::CreateFake) do not simulate: they record the calls made
     // to them and deliver the reports a test injects at the next fetchResults.
@@ -659,6 +672,18 @@ private:
     std::vector<std::string> m_CallLog;
     void CollectPairs();
     void Record(const std::string& call);
+    friend class NxJoint;
+    void ReleaseJointsOf(const NxActor& actor);
+    void BeforeStepJoints(float dt);
+    void AfterStepJoints(float dt);
+    void DeliverJointBreaks();
+    std::vector<NxJoint*> m_Joints;
+    struct JointBreak
+    {
+        NxJoint* joint;
+        float impulse;
+    };
+    std::vector<JointBreak> m_JointBreaks;
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;
 };

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "PhysicsKit/PhysicsKit.h"
+#include "PhysicsKit/PhysicsKitJoints.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -19,11 +22,11 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Serialization/ConvertingReader.h"
-#include "Platform/Linux/SystemInfo.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(PhysicsManager)
 
@@ -188,8 +191,19 @@ struct PhysicsManager::Reports : public NxUserTriggerReport, public NxUserContac
         manager.RecordCollision(std::move(record));
     }
 
-    // There are no kit joints yet.
-    bool onJointBreak(float, NxJoint&) override { return true; }
+    // The engine joint forgets its kit joint at once; the kit releases it after this answer.
+    bool onJointBreak(float breakingImpulse, NxJoint& brokenJoint) override
+    {
+        JointBreakRecord record;
+        record.impulse = breakingImpulse;
+        if (Joint* joint = static_cast<Joint*>(brokenJoint.userData))
+        {
+            joint->KitJointBroke();
+            record.jointInstanceID = joint->GetInstanceID();
+        }
+        manager.RecordJointBreak(record);
+        return true;
+    }
 
     PhysicsManager& manager;
 };
@@ -369,6 +383,28 @@ void PhysicsManager::ProcessRecordedReports()
         m_Delivering = nullptr;
     }
     m_CollisionRecords.clear();
+    // The message first, then the broken joint goes (also on an inactive game object, silently).
+    for (const JointBreakRecord& record : m_JointBreakRecords)
+    {
+        if (record.jointInstanceID == 0)
+            continue;
+        Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
+        GameObject* gameObject = joint != nullptr ? joint->GetGameObjectPtr() : nullptr;
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(record.impulse);
+            gameObject->SendMessageToComponents(kOnJointBreak, data);
+        }
+        joint = dynamic_cast<Joint*>(Object::IDToPointer(record.jointInstanceID));
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetDisableImmediateDestruction(false);
+            DestroyObjectHighLevel(joint, true);
+            SetDisableImmediateDestruction(true);
+        }
+    }
+    m_JointBreakRecords.clear();
     SetDisableImmediateDestruction(false);
 }
 

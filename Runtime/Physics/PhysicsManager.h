@@ -69,6 +69,14 @@ struct CollisionReportRecord
     std::vector<ContactPointRecord> points;
 };
 
+// One joint the kit broke during a step.
+struct JointBreakRecord
+{
+    float impulse = 0.0f;
+    // 0 when the kit joint had no engine joint.
+    int32_t jointInstanceID = 0;
+};
+
 class PhysicsManager : public GlobalGameManager
 {
     KAVRA_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -152,6 +160,7 @@ public:
     void ProcessRecordedReports();
     void RecordTrigger(const TriggerReportRecord& record) { m_TriggerRecords.push_back(record); }
     void RecordCollision(CollisionReportRecord&& record) { m_CollisionRecords.push_back(std::move(record)); }
+    void RecordJointBreak(const JointBreakRecord& record) { m_JointBreakRecords.push_back(record); }
     // The collision being delivered, while a collision message is sent (null otherwise).
     const CollisionReportRecord* GetCollisionBeingDelivered() const { return m_Delivering; }
 
@@ -182,6 +191,7 @@ private:
 
     std::vector<TriggerReportRecord> m_TriggerRecords;
     std::vector<CollisionReportRecord> m_CollisionRecords;
+    std::vector<JointBreakRecord> m_JointBreakRecords;
     const CollisionReportRecord* m_Delivering = nullptr;
     std::vector<Collider*> m_OverlapResults;
     struct Reports;

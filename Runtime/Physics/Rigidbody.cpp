@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -208,6 +209,8 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
         for (size_t i = 0; i < count; ++i)
             if (colliders[i] != nullptr)
                 colliders[i]->Cleanup();
+        // The kit releases the actor's joints with it.
+        Joint::ForgetKitJointsOfActor(m_Actor);
         m_Actor->getScene().releaseActor(*m_Actor);
         m_Actor = nullptr;
         if (recreateColliders)

@@ -18,6 +18,7 @@
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CollisionScriptObject.h"
+#include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -30,7 +31,8 @@ namespace
 const bool s_NoPhysicsStandIns = SkipComponentStandIn(ClassID_Rigidbody) && SkipComponentStandIn(ClassID_BoxCollider) &&
                                  SkipComponentStandIn(ClassID_SphereCollider) &&
                                  SkipComponentStandIn(ClassID_CapsuleCollider) &&
-                                 SkipComponentStandIn(ClassID_MeshCollider);
+                                 SkipComponentStandIn(ClassID_MeshCollider) &&
+                                 SkipComponentStandIn(ClassID_HingeJoint) && SkipComponentStandIn(ClassID_FixedJoint);
 const bool s_PhysicsModuleAdded = AddBehaviourTestModule(&RegisterModule_Physics);
 
 size_t CountOf(const std::string& text, const std::string& part)
@@ -326,4 +328,24 @@ TEST_F(CollisionScripts, OnJointBreakReceivesTheBreakingForce)
     data.SetFloat(12.5f);
     holder.SendMessageToComponents(kOnJointBreak, data);
     EXPECT_EQ("OnJointBreak 12.50", TakeEvents());
+}
+
+TEST_F(CollisionScripts, ABrokenHingeSendsOnJointBreakAndIsThenDestroyed)
+{
+    GameObject& lamp = MakeObject("Lamp", Vector3f(0, -1, 0));
+    ASSERT_NE(nullptr, AddBehaviour(lamp, "JointBreakReceiver"));
+    Add<Rigidbody>(lamp);
+    HingeJoint& hinge = Add<HingeJoint>(lamp);
+    hinge.SetAnchor(Vector3f(0, 1, 0));
+    // The lamp's weight (9.81 N) is more than the joint takes.
+    hinge.SetBreakForce(5.0f);
+    const int32_t id = hinge.GetInstanceID();
+    Step();
+    const std::string events = TakeEvents();
+    ASSERT_EQ(0u, events.find("OnJointBreak ")) << events;
+    EXPECT_NEAR(9.81f, std::stof(events.substr(13)), 0.5f);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(0u, GetDynamicsScene()->getNbJoints());
+    Step();
+    EXPECT_EQ("", TakeEvents());
 }

@@ -1,0 +1,264 @@
+// The kit's joints: calls recorded by the fake, descriptions refused, joints going with their
+// actors, breaks measured after a step and delivered at the fetch, and the distance joint's bounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PhysicsKit/PhysicsKitJoints.h"
+
+namespace
+{
+class Stream : public NxUserOutputStream
+{
+public:
+    void reportError(int code, const char* message, const char*, int) override
+    {
+        errors.push_back(std::to_string(code) + ": " + message);
+    }
+    int reportAssertViolation(const char* message, const char*, int) override
+    {
+        errors.push_back(message);
+        return 0;
+    }
+    void print(const char*) override {}
+    std::vector<std::string> errors;
+};
+
+class Breaks : public NxUserNotify
+{
+public:
+    bool onJointBreak(float impulse, NxJoint& joint) override
+    {
+        impulses.push_back(impulse);
+        joints.push_back(&joint);
+        return release;
+    }
+    std::vector<float> impulses;
+    std::vector<NxJoint*> joints;
+    bool release = true;
+};
+
+struct World
+{
+    explicit World(bool fake)
+    {
+        sdk.reset(fake ? NxPhysicsSDK::CreateFake(&stream) : NxPhysicsSDK::Create(kNxSDKVersion, &stream));
+        NxSceneDesc desc;
+        desc.gravity = NxVec3(0.0f, -9.81f, 0.0f);
+        scene = sdk->createScene(desc);
+        scene->setUserNotify(&breaks);
+    }
+    NxActor* Body(const NxVec3& position, float mass = 1.0f)
+    {
+        NxShapeDesc shape;
+        shape.type = NX_SHAPE_SPHERE;
+        shape.radius = 0.1f;
+        NxBodyDesc body;
+        body.mass = mass;
+        body.massSpaceInertia = NxVec3(0.01f, 0.01f, 0.01f);
+        NxActorDesc actor;
+        actor.globalPose.t = position;
+        actor.shapes.push_back(&shape);
+        actor.body = &body;
+        return scene->createActor(actor);
+    }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            scene->simulate(0.02f);
+            scene->fetchResults(true);
+        }
+    }
+    Stream stream;
+    Breaks breaks;
+    std::unique_ptr<NxPhysicsSDK> sdk;
+    NxScene* scene = nullptr;
+};
+
+bool Logged(const std::vector<std::string>& log, const std::string& call)
+{
+    return std::find(log.begin(), log.end(), call) != log.end();
+}
+} // namespace
+
+TEST(PhysicsKitJoints, TheFakeRecordsJointCallsAndDeliversInjectedBreaks)
+{
+    World world(true);
+    NxActor* body = world.Body(NxVec3(0, 0, 0));
+    NxRevoluteJointDesc desc;
+    desc.actor[0] = body;
+    desc.limit.low.value = -1.0f;
+    desc.limit.high.value = 1.0f;
+    desc.flags = NX_RJF_LIMIT_ENABLED;
+    NxJoint* joint = world.scene->createJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    EXPECT_EQ(NX_JS_SIMULATING, joint->getState());
+    desc.limit.high.value = 2.0f;
+    joint->isRevoluteJoint()->loadFromDesc(desc);
+    NxRevoluteJointDesc back;
+    joint->isRevoluteJoint()->saveToDesc(back);
+    EXPECT_EQ(2.0f, back.limit.high.value);
+    EXPECT_EQ(body, back.actor[0]);
+    const std::vector<std::string>& log = world.scene->GetCallLog();
+    EXPECT_TRUE(Logged(log, "createJoint revolute"));
+    EXPECT_TRUE(Logged(log, "loadFromDesc revolute"));
+    world.scene->InjectJointBreak(*joint, 4.5f);
+    EXPECT_EQ(NX_JS_BROKEN, joint->getState());
+    // A broken joint takes no new description.
+    joint->isRevoluteJoint()->loadFromDesc(desc);
+    EXPECT_TRUE(world.breaks.impulses.empty());
+    world.Step();
+    ASSERT_EQ(1u, world.breaks.impulses.size());
+    EXPECT_EQ(4.5f, world.breaks.impulses[0]);
+    EXPECT_EQ(joint, world.breaks.joints[0]);
+    // Answered true: the kit released it.
+    EXPECT_EQ(0u, world.scene->getNbJoints());
+    EXPECT_TRUE(Logged(log, "releaseJoint revolute"));
+}
+
+TEST(PhysicsKitJoints, InvalidDescriptionsAreRefused)
+{
+    World world(true);
+    NxActor* a = world.Body(NxVec3(0, 0, 0));
+    NxActor* b = world.Body(NxVec3(1, 0, 0));
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(NxD6JointDesc&, NxActor*, NxActor*);
+    };
+    const Case cases[] = {
+        {"two worlds", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.actor[0] = d.actor[1] = nullptr; }},
+        {"one actor twice", [](NxD6JointDesc& d, NxActor* a, NxActor*) { d.actor[1] = a; }},
+        {"zero axis", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.localAxis[0] = NxVec3(0, 0, 0); }},
+        {"NaN anchor", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.localAnchor[1].y = NAN; }},
+        {"negative break force", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.maxForce = -1.0f; }},
+        {"NaN break torque", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.maxTorque = NAN; }},
+        {"motion 3", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.twistMotion = 3; }},
+        {"twist low above high", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.twistLimit.low.value = 1.0f; }},
+        {"negative swing", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.swing1Limit.value = -0.1f; }},
+        {"negative drive spring", [](NxD6JointDesc& d, NxActor*, NxActor*) { d.slerpDrive.spring = -1.0f; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NxD6JointDesc desc;
+        desc.actor[0] = a;
+        desc.actor[1] = b;
+        ASSERT_TRUE(desc.isValid());
+        c.spoil(desc, a, b);
+        world.stream.errors.clear();
+        EXPECT_EQ(nullptr, world.scene->createJoint(desc));
+        EXPECT_EQ(1u, world.stream.errors.size());
+    }
+    EXPECT_EQ(0u, world.scene->getNbJoints());
+}
+
+TEST(PhysicsKitJoints, ReleasingAnActorReleasesItsJoints)
+{
+    for (bool fake : {true, false})
+    {
+        World world(fake);
+        NxActor* a = world.Body(NxVec3(0, 0, 0));
+        NxActor* b = world.Body(NxVec3(1, 0, 0));
+        NxActor* c = world.Body(NxVec3(2, 0, 0));
+        NxDistanceJointDesc ab;
+        ab.actor[0] = a;
+        ab.actor[1] = b;
+        NxD6JointDesc bc;
+        bc.actor[0] = b;
+        bc.actor[1] = c;
+        NxRevoluteJointDesc world0;
+        world0.actor[1] = c;
+        ASSERT_NE(nullptr, world.scene->createJoint(ab));
+        ASSERT_NE(nullptr, world.scene->createJoint(bc));
+        NxJoint* kept = world.scene->createJoint(world0);
+        ASSERT_NE(nullptr, kept);
+        world.scene->releaseActor(*b);
+        ASSERT_EQ(1u, world.scene->getNbJoints());
+        EXPECT_EQ(kept, world.scene->getJoints()[0]);
+        world.Step(3);
+        EXPECT_TRUE(world.stream.errors.empty());
+    }
+}
+
+TEST(PhysicsKitJoints, ABreakForceIsMeasuredAfterTheStep)
+{
+    World world(false);
+    // A body of 2 kg hanging from the world: the joint holds 19.6 N.
+    NxActor* body = world.Body(NxVec3(0, -1, 0), 2.0f);
+    NxRevoluteJointDesc desc;
+    desc.actor[0] = body;
+    desc.localAnchor[0] = NxVec3(0, 1, 0);
+    desc.maxForce = 25.0f;
+    NxJoint* joint = world.scene->createJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    world.Step(10);
+    EXPECT_TRUE(world.breaks.impulses.empty());
+    joint->setBreakable(15.0f, FLT_MAX);
+    world.breaks.release = false;
+    world.Step();
+    ASSERT_EQ(1u, world.breaks.impulses.size());
+    EXPECT_NEAR(19.62f, world.breaks.impulses[0], 1.0f);
+    // Answered false: the broken joint stays, out of the simulation.
+    EXPECT_EQ(1u, world.scene->getNbJoints());
+    EXPECT_EQ(NX_JS_BROKEN, joint->getState());
+    world.Step(10);
+    EXPECT_LT(body->getGlobalPosition().y, -1.15f);
+    world.scene->releaseJoint(*joint);
+}
+
+TEST(PhysicsKitJoints, TheDistanceJointKeepsItsBounds)
+{
+    struct Case
+    {
+        float start, minimum, maximum;
+        uint32_t flags;
+        float low, high;
+    };
+    const Case cases[] = {
+        // Below the anchor: falls to the maximum and hangs there.
+        {-0.5f, 0.0f, 1.0f, NX_DJF_MAX_DISTANCE_ENABLED, 0.98f, 1.02f},
+        // Above it, inside the minimum: pushed out to the minimum and held up there.
+        {0.5f, 0.8f, 0.0f, NX_DJF_MIN_DISTANCE_ENABLED, 0.78f, 0.82f},
+    };
+    for (const Case& c : cases)
+    {
+        World world(false);
+        NxActor* body = world.Body(NxVec3(0, c.start, 0));
+        NxDistanceJointDesc desc;
+        desc.actor[0] = body;
+        desc.localAnchor[1] = NxVec3(0, 0, 0);
+        desc.minDistance = c.minimum;
+        desc.maxDistance = c.maximum;
+        desc.flags = c.flags;
+        ASSERT_NE(nullptr, world.scene->createJoint(desc));
+        world.Step(100);
+        const NxVec3 p = body->getGlobalPosition();
+        const float distance = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        EXPECT_GT(distance, c.low);
+        EXPECT_LT(distance, c.high);
+    }
+}
+
+TEST(PhysicsKitJoints, ASpringDistanceJointStretchesBeyondTheMaximum)
+{
+    World world(false);
+    NxActor* body = world.Body(NxVec3(0, -1, 0));
+    body->setLinearDamping(2.0f);
+    NxDistanceJointDesc desc;
+    desc.actor[0] = body;
+    desc.maxDistance = 1.0f;
+    desc.spring.spring = 98.1f;
+    desc.spring.damper = 2.0f;
+    desc.flags = NX_DJF_MAX_DISTANCE_ENABLED | NX_DJF_SPRING_ENABLED;
+    ASSERT_NE(nullptr, world.scene->createJoint(desc));
+    world.Step(300);
+    // Rest where the spring holds the weight: 9.81 N / 98.1 N/m = 0.1 m beyond the maximum.
+    EXPECT_NEAR(-1.1f, body->getGlobalPosition().y, 0.01f);
+}
