@@ -63,7 +63,7 @@ public:
     virtual void Create(Rigidbody* excluded) = 0;
     // Pushes the scaled size into the existing shape.
     virtual void ScaleChanged() = 0;
-    void Cleanup();
+    virtual void Cleanup();
     void Recreate();
     // The shape's pose relative to the rigidbody's Transform (scale left out); false when not finite.
     virtual bool GetRelativePose(Transform& collider, Transform& rigidbody, NxPose& pose);

@@ -6,10 +6,13 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -68,6 +71,12 @@ void RegisterPhysicsClasses()
     Object::RegisterClassCallbacks(ClassID_SphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_CapsuleCollider, &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    // Character controller, raycast collider and constant force.
+    Object::RegisterClassCallbacks(ClassID_CharacterController, &CharacterController::RegisterClass,
+                                   &CharacterController::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_RaycastCollider, &RaycastCollider::RegisterClass,
+                                   &RaycastCollider::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_ConstantForce, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
 }
 }
 
