@@ -169,7 +169,9 @@ struct NxControllerInternals
             const Vec direction = remaining * (1.0f / length);
             NxSweepQueryHit hit;
             NxController* other = nullptr;
-            if (!controller.m_Collision || !Sweep(position, remaining, hit, other))
+            // The sweep reaches a skin width further, so surfaces inside the skin are met too.
+            if (!controller.m_Collision || !Sweep(position, direction * (length + offset), hit, other) ||
+                hit.t >= length + offset)
             {
                 position = position + remaining;
                 break;
