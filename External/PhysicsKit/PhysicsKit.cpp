@@ -377,7 +377,10 @@ void NxShape::RebuildGeometry()
             m_Internals->geometry.reset(new btSphereShape(m_Desc.radius));
             break;
         case NX_SHAPE_CAPSULE:
-            m_Internals->geometry.reset(new btCapsuleShape(m_Desc.radius, m_Desc.height));
+            m_Internals->geometry.reset(new btCapsuleShape(
+                (m_Desc.capsuleFlags & NX_SWEPT_SHAPE) != 0 ? std::max(m_Desc.radius, kNxSweptCapsuleMinRadius)
+                                                            : m_Desc.radius,
+                m_Desc.height));
             break;
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:

@@ -65,6 +65,9 @@ public:
     virtual ~NxUserAllocator() {}
     virtual void* malloc(size_t size) = 0;
     virtual void free(void* memory) = 0;
+    // The entries below default to the two above; realloc answers null where it is not offered.
+    virtual void* mallocDebug(size_t size, const char* /*fileName*/, int /*line*/) { return malloc(size); }
+    virtual void* realloc(void* /*memory*/, size_t /*size*/) { return nullptr; }
 };
 // Blocks taken from the installed allocator so far (0 without one).
 uint64_t NxGetUserAllocationCount();
@@ -197,8 +200,19 @@ struct NxShapeDesc
     NxConvexMesh* convexMesh = nullptr;
     NxTriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
+    // Capsules: NX_SWEPT_SHAPE.
+    uint32_t capsuleFlags = 0;
     bool isValid() const;
 };
+
+// A swept capsule stands for a ray (or a moving sphere) along its axis: however thin it is
+// described, it meets other shapes with a collision radius of at least kNxSweptCapsuleMinRadius,
+// which keeps Bullet's convex tests robust; its described radius is what the shape reports.
+enum NxCapsuleShapeFlag
+{
+    NX_SWEPT_SHAPE = 1,
+};
+const float kNxSweptCapsuleMinRadius = 0.005f;
 
 struct NxBodyDesc
 {
@@ -417,6 +431,7 @@ public:
     NxConvexMesh* getConvexMesh() const { return m_Desc.convexMesh; }
     NxTriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
     uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
+    uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
     // World-space bounding box.
     void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
     // Against this shape alone; the closest hit.
@@ -821,3 +836,171 @@ private:
     uint32_t m_References = 0;
     std::unique_ptr<NxCookedMeshInternals> m_Internals;
 };
+// ---- Character controllers ----
+// Capsule controllers moved by explicit displacements: sweep and slide over the scene's solid shapes
+// with a skin width, a step offset and a slope limit. Each controller keeps a kinematic actor with
+// one capsule shape (axis Y) so that bodies and queries meet it. Hits are reported during the move.
+
+struct NxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    NxExtendedVec3() = default;
+    NxExtendedVec3(double ax, double ay, double az) : x(ax), y(ay), z(az) {}
+};
+
+enum NxControllerFlag
+{
+    NXCC_COLLISION_SIDES = 1,
+    NXCC_COLLISION_UP = 2,
+    NXCC_COLLISION_DOWN = 4,
+};
+
+enum NxControllerAction
+{
+    NX_ACTION_NONE = 0,
+    NX_ACTION_PUSH = 1,
+};
+
+// How a controller meets other controllers.
+enum NxCCTInteractionFlag
+{
+    NXIF_INTERACTION_INCLUDE = 0,
+    NXIF_INTERACTION_EXCLUDE = 1,
+    NXIF_INTERACTION_USE_FILTER = 2,
+};
+
+enum NxCapsuleClimbingMode
+{
+    CLIMB_EASY = 0,
+    CLIMB_CONSTRAINED = 1,
+};
+
+class NxController;
+
+struct NxControllerShapeHit
+{
+    NxController* controller = nullptr;
+    NxShape* shape = nullptr;
+    NxExtendedVec3 worldPos;
+    NxVec3 worldNormal;
+    uint32_t id = 0;
+    NxVec3 dir;
+    float length = 0.0f;
+};
+
+struct NxControllersHit
+{
+    NxController* controller = nullptr;
+    NxController* other = nullptr;
+};
+
+class NxUserControllerHitReport
+{
+public:
+    virtual ~NxUserControllerHitReport() {}
+    virtual NxControllerAction onShapeHit(const NxControllerShapeHit& hit) = 0;
+    virtual NxControllerAction onControllerHit(const NxControllersHit& hit) = 0;
+};
+
+struct NxCapsuleControllerDesc
+{
+    NxExtendedVec3 position;
+    // 1: the Y axis (the only one the kit offers).
+    int upDirection = 1;
+    // Cosine of the steepest walkable slope; 0: every slope is walkable.
+    float slopeLimit = 0.707f;
+    float skinWidth = 0.1f;
+    float stepOffset = 0.5f;
+    NxUserControllerHitReport* callback = nullptr;
+    int interactionFlag = NXIF_INTERACTION_INCLUDE;
+    void* userData = nullptr;
+    float radius = 0.0f;
+    // The cylinder part only.
+    float height = 0.0f;
+    int climbingMode = CLIMB_CONSTRAINED;
+    // Finite values; radius and height above 0; skin width, step offset and slope limit not negative.
+    bool isValid() const;
+};
+
+struct NxControllerInternals;
+class NxControllerManager;
+
+class NxController
+{
+public:
+    // Moves by disp against the shapes whose group bit is set in activeGroups, and reports what it
+    // touched to the callback before returning. collisionFlags receives NxControllerFlag bits.
+    void move(const NxVec3& disp, uint32_t activeGroups, float minDist, uint32_t& collisionFlags,
+              float sharpness = 1.0f, const void* groupsMask = nullptr);
+    // Places the capsule centre without collision.
+    bool setPosition(const NxExtendedVec3& position);
+    // The smoothed position (equal to the debug position with sharpness 1) and the exact one.
+    const NxExtendedVec3& getFilteredPosition() const { return m_Filtered; }
+    const NxExtendedVec3& getPosition() const { return m_Filtered; }
+    const NxExtendedVec3& getDebugPosition() const { return m_Position; }
+    NxActor* getActor() const { return m_Actor; }
+    void setStepOffset(float offset);
+    float getStepOffset() const { return m_Desc.stepOffset; }
+    // Off: the controller passes through everything and nothing meets it.
+    void setCollision(bool enabled);
+    bool getCollision() const { return m_Collision; }
+    bool setRadius(float radius);
+    float getRadius() const { return m_Desc.radius; }
+    bool setHeight(float height);
+    float getHeight() const { return m_Desc.height; }
+    float getSkinWidth() const { return m_Desc.skinWidth; }
+    float getSlopeLimit() const { return m_Desc.slopeLimit; }
+    int getInteraction() const { return m_Desc.interactionFlag; }
+    // Cached scene data is dropped (the kit keeps none: every move sweeps the live scene).
+    void reportSceneChanged() {}
+    NxScene& getScene() const { return *m_Scene; }
+    void* getUserData() const { return m_Desc.userData; }
+    void* userData = nullptr;
+
+private:
+    friend class NxControllerManager;
+    friend struct NxControllerInternals;
+    NxController(NxControllerManager& manager, NxScene& scene, const NxCapsuleControllerDesc& desc, NxActor& actor);
+    ~NxController();
+    void PlaceActor();
+
+    NxControllerManager* m_Manager;
+    NxScene* m_Scene;
+    NxCapsuleControllerDesc m_Desc;
+    NxActor* m_Actor;
+    NxExtendedVec3 m_Position;
+    NxExtendedVec3 m_Filtered;
+    bool m_Collision = true;
+    bool m_Grounded = false;
+};
+
+class NxControllerManager
+{
+public:
+    // Null (reported through the scene) for an invalid description.
+    NxController* createController(NxScene* scene, const NxCapsuleControllerDesc& desc);
+    void releaseController(NxController& controller);
+    uint32_t getNbControllers() const { return m_Count; }
+    NxController* getController(uint32_t index) const { return index < m_Count ? m_Controllers[index] : nullptr; }
+    // The controller whose actor this is, or null.
+    NxController* FindByActor(const NxActor& actor) const;
+    void purgeControllers();
+    NxUserAllocator& getAllocator() const { return *m_Allocator; }
+
+private:
+    friend NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
+    friend void NxReleaseControllerManager(NxControllerManager* manager);
+    explicit NxControllerManager(NxUserAllocator& allocator) : m_Allocator(&allocator) {}
+    ~NxControllerManager();
+    bool Grow();
+
+    NxUserAllocator* m_Allocator;
+    NxController** m_Controllers = nullptr;
+    uint32_t m_Count = 0;
+    uint32_t m_Capacity = 0;
+};
+
+// The manager and its controllers live in blocks of the given allocator (required).
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
+// Releases the remaining controllers, then the manager.
+void NxReleaseControllerManager(NxControllerManager* manager);

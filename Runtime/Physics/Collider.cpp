@@ -377,7 +377,8 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool assignMaterial, Rigidbody*
             desc.localPose = pose;
             m_Shape = actor->createShape(desc);
         }
-        if (!m_IsTrigger && actor->getNbShapes() > 0)
+        // A ray adds no mass to its body.
+        if (!m_IsTrigger && actor->getNbShapes() > 0 && GetClassID() != ClassID_RaycastCollider)
             actor->updateMassFromShapes(0.0f, actor->getMass());
         return;
     }

@@ -13,26 +13,10 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/ScriptFieldChecks.h"
 
 namespace
 {
-bool IsReferenceField(MonoClassField* field)
-{
-    return field != nullptr && mono_type_is_reference(mono_field_get_type(field));
-}
-
-// A field holding three floats by value.
-bool IsVectorField(MonoClassField* field)
-{
-    if (field == nullptr)
-        return false;
-    MonoType* type = mono_field_get_type(field);
-    if (mono_type_get_type(type) != MONO_TYPE_VALUETYPE)
-        return false;
-    uint32_t align = 0;
-    return mono_class_value_size(mono_class_from_mono_type(type), &align) == (int32_t)sizeof(Vector3f);
-}
-
 // Offset of a field inside the unboxed value of a value type; -1 when it does not fit the element.
 int32_t ValueOffset(MonoClassField* field, int32_t size, int32_t elementSize)
 {
@@ -53,8 +37,8 @@ bool BuildLayout(MonoClass* collision, MonoClass* contactPoint, CollisionScriptL
     layout.rigidbody = mono_class_get_field_from_name(collision, "m_Rigidbody");
     layout.collider = mono_class_get_field_from_name(collision, "m_Collider");
     layout.contacts = mono_class_get_field_from_name(collision, "m_Contacts");
-    if (!IsVectorField(layout.relativeVelocity) || !IsReferenceField(layout.rigidbody) ||
-        !IsReferenceField(layout.collider) || !IsReferenceField(layout.contacts) ||
+    if (!IsScriptVector3Field(layout.relativeVelocity) || !IsScriptReferenceField(layout.rigidbody) ||
+        !IsScriptReferenceField(layout.collider) || !IsScriptReferenceField(layout.contacts) ||
         !mono_class_is_valuetype(contactPoint))
         return false;
     layout.contactSize = mono_class_array_element_size(contactPoint);
@@ -62,8 +46,8 @@ bool BuildLayout(MonoClass* collision, MonoClass* contactPoint, CollisionScriptL
     MonoClassField* normal = mono_class_get_field_from_name(contactPoint, "m_Normal");
     MonoClassField* thisCollider = mono_class_get_field_from_name(contactPoint, "m_ThisCollider");
     MonoClassField* otherCollider = mono_class_get_field_from_name(contactPoint, "m_OtherCollider");
-    if (!IsVectorField(point) || !IsVectorField(normal) || !IsReferenceField(thisCollider) ||
-        !IsReferenceField(otherCollider))
+    if (!IsScriptVector3Field(point) || !IsScriptVector3Field(normal) || !IsScriptReferenceField(thisCollider) ||
+        !IsScriptReferenceField(otherCollider))
         return false;
     layout.pointOffset = ValueOffset(point, sizeof(Vector3f), layout.contactSize);
     layout.normalOffset = ValueOffset(normal, sizeof(Vector3f), layout.contactSize);

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -430,6 +431,7 @@ void PhysicsManager::InitializeClass()
         LogMessage("Couldn't load physics ", 0, "", 0, LogMode::Error, 0, 0);
     s_SDK->setParameter(NX_IMPROVED_SPRING_SOLVER, 0.0f);
     CreateScenes();
+    CreateCharacterControllerManager();
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.physicsFixedUpdate = &HookFixedUpdate;
     hooks.physicsInterpolate = &HookInterpolate;
@@ -462,6 +464,8 @@ void PhysicsManager::CleanupClass()
     Object::FindObjectsOfType(ClassID_Rigidbody, &live, false);
     for (Object* object : live)
         static_cast<Rigidbody*>(object)->ReleaseActor(false);
+    // After the colliders: character controllers go back to the manager before it goes.
+    ReleaseCharacterControllerManager();
     DetachPhysicMaterials();
     if (s_DynamicsScene != nullptr)
         s_SDK->releaseScene(*s_DynamicsScene);

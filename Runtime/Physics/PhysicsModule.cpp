@@ -8,9 +8,11 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/FixedJoint.h"
 #include "Runtime/Physics/HingeJoint.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Physics/PhysicsQueryService.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
@@ -154,6 +157,12 @@ void RegisterPhysicsClasses()
     Object::RegisterClassCallbacks(ClassID_CharacterJoint, &CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_ConfigurableJoint, &ConfigurableJoint::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    // Character controller, raycast collider and constant force.
+    Object::RegisterClassCallbacks(ClassID_CharacterController, &CharacterController::RegisterClass,
+                                   &CharacterController::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_RaycastCollider, &RaycastCollider::RegisterClass,
+                                   &RaycastCollider::InitializeClass, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_ConstantForce, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
 }
 }
 
