@@ -146,6 +146,15 @@ TEST(CookedMeshFuzzCorpus, DegenerateMeshesTheReaderAcceptsKeepTheWorldFinite)
         {"a hull far away", true, Cooked(1, 1, {3}, {1e30f, 0, 0, 1e30f, 1, 0, 1e30f, 0, 1}, {})},
         {"a hull of the largest floats", true,
          Cooked(1, 1, {2}, {-3e38f, -3e38f, -3e38f, 3e38f, 3e38f, 3e38f}, {})},
+        // Found by the fuzzer: a box landing on this hull came out of the step with a NaN pose.
+        {"a hull reaching out 1e10 over points of the smallest floats", true,
+         Cooked(1, 1, {8},
+                {0.5f, 0.5f, 0.5f, 0.5f, 8.448865646535191e-39f, 0.0f, 8.890823971795524e-39f, 0.74609375f,
+                 5.7856362579534463e-39f, 2.350988701644575e-38f, 6.883037926917069e-41f, 0.0f,
+                 8.828180325246348e-44f, 3.2145100135363784e-39f, 8192.1865234375f, -8590260224.0f,
+                 1.3452465257518244e-43f, 2.2688423435883113e-41f, 8.828180325246348e-44f, -1.742218017578125f, -0.5f,
+                 2.6764800668604006e-43f, 8.828180325246348e-44f, 2.6764800668604006e-43f},
+                {})},
         {"triangles on one vertex", false, Cooked(1, 2, {3, 2}, kTrianglePoints, {1, 1, 1, 2, 2, 2})},
         {"triangles of the largest floats", false,
          Cooked(1, 2, {3, 1}, {-3e38f, 0, -3e38f, 3e38f, 0, -3e38f, 0, 0, 3e38f}, {0, 2, 1})},
@@ -160,5 +169,9 @@ TEST(CookedMeshFuzzCorpus, DegenerateMeshesTheReaderAcceptsKeepTheWorldFinite)
         EXPECT_EQ(c.convex ? 0 : 1, outcome.triangleMeshes);
         EXPECT_TRUE(outcome.finite);
         EXPECT_TRUE(outcome.released);
+        if (EndsWith(c.name, "smallest floats"))
+        {
+            EXPECT_LE(1, log.Count("a body's state became non-finite; it was put back")) << log.Text();
+        }
     }
 }
