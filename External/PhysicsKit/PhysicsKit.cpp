@@ -1431,6 +1431,20 @@ void NxActor::BeforeStep(float dt)
     body.setDamping(0.0f, 0.0f);
 }
 
+namespace
+{
+bool StepResultFinite(const btRigidBody& body)
+{
+    const btTransform& pose = body.getWorldTransform();
+    const btVector3 vectors[6] = {pose.getOrigin(),         pose.getBasis()[0],          pose.getBasis()[1],
+                                  pose.getBasis()[2],       body.getLinearVelocity(),    body.getAngularVelocity()};
+    for (const btVector3& v : vectors)
+        if (!Finite(v.x()) || !Finite(v.y()) || !Finite(v.z()))
+            return false;
+    return true;
+}
+} // namespace
+
 void NxActor::AfterStep(float dt)
 {
     if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
@@ -1438,6 +1452,16 @@ void NxActor::AfterStep(float dt)
     btRigidBody& body = *m_Internals->body;
     if (body.getActivationState() == ISLAND_SLEEPING)
         return;
+    // Contact with geometry far beyond what single precision holds (a huge cooked hull) can blow a
+    // body up: it stays where it was, at rest, and no NaN reaches the scene.
+    if (!StepResultFinite(body))
+    {
+        m_Scene->ReportError(NXE_INVALID_OPERATION, "NxScene::simulate: a body's state became non-finite; it was put back");
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        WriteBodyPose();
+        return;
+    }
     // The kit's damping: velocity x (1 - damping x dt), never reversing.
     body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - m_Body.linearDamping * dt));
     body.setAngularVelocity(body.getAngularVelocity() * std::max(0.0f, 1.0f - m_Body.angularDamping * dt));
