@@ -27,6 +27,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -192,6 +193,8 @@ bool InitializeEngine()
         SetScreenManager(s_ScreenManager);
     }
     PostInitializeObjectModel();
+    // Input events are queued for the GUI from the first frame on.
+    GUIManager::Create();
     // Before graphics: render textures lent for a few draws come from here.
     CreateTemporaryRenderTexturePool();
     // Web streams advance their level progress once per frame.
@@ -444,6 +447,7 @@ bool QuitPlayer(bool fullCleanup, bool force)
 void ShutdownEngine()
 {
     TearDownScene(false);
+    GUIManager::Destroy();
     DestroyMessageHandler();
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->DestroyAll();
