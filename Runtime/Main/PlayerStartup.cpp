@@ -192,9 +192,9 @@ bool InitializeEngine()
             s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
         SetScreenManager(s_ScreenManager);
     }
-    PostInitializeObjectModel();
     // Input events are queued for the GUI from the first frame on.
     GUIManager::Create();
+    PostInitializeObjectModel();
     // Before graphics: render textures lent for a few draws come from here.
     CreateTemporaryRenderTexturePool();
     // Web streams advance their level progress once per frame.
@@ -447,11 +447,11 @@ bool QuitPlayer(bool fullCleanup, bool force)
 void ShutdownEngine()
 {
     TearDownScene(false);
-    GUIManager::Destroy();
     DestroyMessageHandler();
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->DestroyAll();
     DestroyTemporaryRenderTexturePool();
+    GUIManager::Destroy();
     Object::CleanupAllClasses();
     DestroyJobScheduler();
     if (IsGfxDeviceCreated())
