@@ -19,7 +19,7 @@ void ClearGUIClipStack(GUIState&)
 
 bool IsMouseInsideGUIClip(const GUIState& state)
 {
-    const InputEvent& event = const_cast<GUIState&>(state).GetCurrentEvent();
+    const InputEvent& event = state.GetCurrentEvent();
     const Rectf topLevel(-10000.0f, -10000.0f, 40000.0f, 40000.0f);
     return topLevel.Contains(event.mousePosition.x, event.mousePosition.y);
 }

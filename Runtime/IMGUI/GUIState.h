@@ -109,6 +109,7 @@ public:
     bool DoToggle(const Rectf& rect, int32_t controlID, bool value, const GUIContent& content, const GUIStyle& style);
 
     InputEvent& GetCurrentEvent() { return *m_Event; }
+    const InputEvent& GetCurrentEvent() const { return *m_Event; }
     // The script API points the state at another event record; null goes back to the own one.
     void SetCurrentEventPointer(InputEvent* event) { m_Event = event != nullptr ? event : &m_OwnEvent; }
 
