@@ -7,7 +7,7 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Gfx/TextureFormat.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/GUIElements/DrawGUITexture.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/DrawSoftwareCursor.h"
 #include "Runtime/Input/InputManager.h"
