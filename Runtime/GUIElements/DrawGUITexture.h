@@ -13,8 +13,8 @@ namespace ShaderLang
 class PropertySheet;
 }
 
-// The rectangle is snapped to whole pixels; its first row (y) shows the source rectangle's bottom,
-// so with y upward the texture is upright. Borders (in texels of the whole texture) keep the
+// The rectangle is snapped to whole pixels; its last row (y + height) shows the source rectangle's
+// bottom, so with the GUI's matrices (y growing downward) the texture is upright. Borders (in texels of the whole texture) keep the
 // corners unstretched (nine slices). The tint goes to the vertices (128 is neutral for the built-in
 // shader). The material is the shared one when null. A null texture is reported; nothing is drawn.
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder,
