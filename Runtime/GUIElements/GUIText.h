@@ -36,6 +36,7 @@ public:
     void SetFont(PPtr<Font> font) { m_Font = font; }
     void SetMaterial(PPtr<Material> material) { m_Material = material; }
     PPtr<Material> GetMaterialReference() const { return m_Material; }
+    PPtr<Font> GetFontReference() const { return m_Font; }
 
     std::string m_Text;
     int16_t m_Alignment = 0;
