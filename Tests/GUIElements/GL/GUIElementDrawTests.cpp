@@ -39,46 +39,11 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GUITextureTestShader.h"
 #include "Support/TestGameObjects.h"
 
 namespace
 {
-const char kGUITextureShader[] = R"(Shader "Hidden/Internal-GUITexture" {
-Properties {
-    _MainTex ("Texture", 2D) = "white" {}
-}
-SubShader {
-    Pass {
-        ZTest Always Cull Off ZWrite Off Lighting Off Fog { Mode Off }
-        Blend SrcAlpha OneMinusSrcAlpha
-        BindChannels {
-            Bind "Vertex", vertex
-            Bind "Color", color
-            Bind "TexCoord", texcoord
-        }
-        Program "vp" {
-SubProgram "opengl " { "!!GLSL
-#ifdef VERTEX
-void main()
-{
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
-    gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
-}
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-void main()
-{
-    gl_FragColor = 2.0 * gl_Color * texture2D(_MainTex, gl_TexCoord[0].xy);
-}
-#endif
-" }
-        }
-    }
-}
-}
-)";
 
 const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 const float kBlack[4] = {0, 0, 0, 1};
@@ -217,7 +182,7 @@ protected:
 
         m_Shader = NewObject<Shader>();
         m_Shader->Reset();
-        ASSERT_TRUE(m_Shader->SetScript(kGUITextureShader));
+        ASSERT_TRUE(m_Shader->SetScript(kGUITextureTestShader));
         GetBuiltinResourceManager().RegisterResource("Internal-GUITexture.shader", ClassID_Shader, 1,
                                                      m_Shader->GetInstanceID());
         m_Texture = CreateGeneratedTexture2D(kTexels, kTexels, kTexFormatRGBA32, &FillCoordinates, false);
