@@ -523,3 +523,98 @@ TEST_F(GUIElementDraw, GUITextGlyphsShowFreeTypeCoverageWhereTheAnchorPutsThem)
         m_Objects.pop_back();
     }
 }
+
+TEST_F(GUIElementDraw, AChangedMasterTextureLimitRebuildsAMipmappedTexturesSheetAtTheNextDraw)
+{
+    Texture2D* mipmapped = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillCoordinates, true);
+    ASSERT_NE(nullptr, mipmapped);
+    m_Owned.push_back(mipmapped);
+    GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
+    GUITexture* element = AddComponent<GUITexture>(*go);
+    ASSERT_NE(nullptr, element);
+    element->SetTexture(mipmapped);
+    element->SetPixelInset(Rectf(-12, -6, 24, 12));
+    const Rectf cameraRect(0, 0, (float)m_Width, (float)m_Height);
+    element->RenderGUIElement(cameraRect);
+    const ShaderLang::PropertySheet* first = element->GetPropertySheet();
+    ASSERT_NE(nullptr, first);
+    element->RenderGUIElement(cameraRect);
+    EXPECT_EQ(first, element->GetPropertySheet());
+    const int limit = Texture::GetMasterTextureLimit();
+    Texture::SetMasterTextureLimit(limit + 1, false);
+    element->RenderGUIElement(cameraRect);
+    EXPECT_NE(first, element->GetPropertySheet());
+    const ShaderLang::PropertySheet* second = element->GetPropertySheet();
+    Texture::SetMasterTextureLimit(limit, false);
+    element->RenderGUIElement(cameraRect);
+    EXPECT_NE(second, element->GetPropertySheet());
+}
+
+TEST_F(GUIElementDraw, WithoutPixelCorrectionTheTextScalesByThePixelScaleInsideItsScreenRect)
+{
+    const std::string bytes = ReadFile(kLiberationSans);
+    ASSERT_FALSE(bytes.empty());
+    Shader* fontShader = NewObject<Shader>();
+    fontShader->Reset();
+    m_Owned.push_back(fontShader);
+    ASSERT_TRUE(fontShader->SetScript(ReadFile(KAVRA_FONT_SHADER).c_str()));
+    Texture2D* fontTexture = NewObject<Texture2D>();
+    fontTexture->Reset();
+    m_Owned.push_back(fontTexture);
+    Font* font = NewObject<Font>();
+    font->Reset();
+    m_Owned.push_back(font);
+    font->SetTexture(PPtr<Texture>(fontTexture));
+    font->SetConvertCase(Font::kDynamicFont);
+    font->SetFontSize(16);
+    font->SetAscent(13.0f);
+    font->SetLineSpacing(18.0f);
+    font->SetFontNames({"Liberation Sans"});
+    font->SetFontData(bytes.data(), bytes.size());
+    font->PostLoad(1);
+    Material* material = NewObject<Material>();
+    material->Reset();
+    m_Owned.push_back(material);
+    material->SetShaderReference(PPtr<Shader>(fontShader));
+    material->SetTexture(FastPropertyName("_MainTex"), fontTexture);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    font->SetMaterial(PPtr<Material>(material));
+
+    // Scale (2, 1.5): a layout pixel is pixel scale x 0.05 x scale of the viewport.
+    GameObject* go = NewObjectAt("Text", Vector3f(0.3f, 0.6f, 0), Vector3f(2.0f, 1.5f, 1));
+    GUIText* text = AddComponent<GUIText>(*go);
+    ASSERT_NE(nullptr, text);
+    text->m_Text = "HH";
+    text->m_PixelCorrect = false;
+    text->m_Anchor = kMiddleCenter;
+    text->SetFont(PPtr<Font>(font));
+    const Rectf cameraRect(0, 0, (float)m_Width, (float)m_Height);
+    text->RenderGUIElement(cameraRect);
+
+    GeneratedTextMesh* entry = GeneratedTextMeshCache::Get(UTF16String("HH"), font, kMiddleCenter, 0, 0.0f, 4.0f, 1.0f,
+                                                           true, false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+    const float w = entry->textRect.width, h = entry->textRect.height;
+    const float sx = font->GetPixelScale() * 0.05f * 2.0f, sy = font->GetPixelScale() * 0.05f * 1.5f;
+    const Rectf screen = text->GetScreenRect(cameraRect);
+    // Centred on the position, w x h layout pixels scaled into the window.
+    EXPECT_NEAR(w * sx * m_Width, screen.width, 1e-3f);
+    EXPECT_NEAR(h * sy * m_Height, screen.height, 1e-3f);
+    EXPECT_NEAR(0.3f * m_Width, screen.x + screen.width / 2, 0.5f);
+    EXPECT_NEAR(0.6f * m_Height, screen.y + screen.height / 2, 0.5f);
+
+    // Every inked pixel lies inside the rectangle; the ink spans most of its width.
+    int minX = 1 << 30, maxX = -1, outside = 0;
+    for (int y = 0; y < m_Height; ++y)
+        for (int x = 0; x < m_Width; ++x)
+        {
+            const Pixel p = ReadPixel(x, y);
+            if (p.r + p.g + p.b == 0)
+                continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            if (x + 1 < screen.x || x > screen.x + screen.width || y + 1 < screen.y || y > screen.y + screen.height)
+                ++outside;
+        }
+    EXPECT_EQ(0, outside);
+    EXPECT_GT(maxX - minX, 0.7f * screen.width);
+}

@@ -386,4 +386,10 @@ TEST_F(GUIElementLevel, TheCamerasGUILayerDrawsTheLoadedElements)
     // The layer's hit test now finds the texture, and nothing outside it.
     EXPECT_EQ(images[0], layers[0]->HitTest(Vector2f(448, 144)));
     EXPECT_EQ(nullptr, layers[0]->HitTest(Vector2f(10, 10)));
+
+    // A disabled layer draws nothing.
+    layers[0]->SetEnabled(false);
+    RunFrame();
+    EXPECT_TRUE(PixelNear(ReadPixel(x0 + 3, y0 + 3), 0, 0, 0, ReadPixel(x0 + 3, y0 + 3).a));
+    EXPECT_TRUE(PixelNear(ReadPixel(x0 + 40, y0 + 40), 0, 0, 0, ReadPixel(x0 + 40, y0 + 40).a));
 }
