@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -106,11 +107,20 @@ void GetGUITextureScale(Texture& texture, float& scaleX, float& scaleY)
     }
 }
 
+void BindGUITexturePaddedCopy(ShaderLang::TexEnv* slot, Texture& texture)
+{
+    if (slot == nullptr)
+        return;
+    const TextureID padded = texture.GetPaddedTextureID();
+    if (padded != 0 && padded != slot->GetTextureID())
+        slot->SetTexture(padded, texture.GetTextureDimension(), &texture, slot->GetScaleOffsetTarget());
+}
+
 void SetGUITextureProperty(ShaderLang::PropertySheet& sheet, Texture& texture)
 {
     float sx, sy;
     GetGUITextureScale(texture, sx, sy);
-    sheet.SetTextureWithPlacement(MainTexName().index, &texture, sx, sy, 0.0f, 0.0f);
+    BindGUITexturePaddedCopy(sheet.SetTextureWithPlacement(MainTexName().index, &texture, sx, sy, 0.0f, 0.0f), texture);
 }
 
 bool WriteGUINineSliceChunk(const float xs[4], const float ss[4], const float ys[4], const float ts[4],
@@ -186,6 +196,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     use->SetTexture(MainTexName(), texture);
     use->SetTextureScale(MainTexName(), Vector2f(sx, sy));
     use->SetTextureOffset(MainTexName(), Vector2f(0.0f, 0.0f));
+    if (const ShaderLang::PropertySheet* sheet = use->GetRuntimeSheet())
+        BindGUITexturePaddedCopy(sheet->FindTexEnv(MainTexName().index), *texture);
     DrawChunkWithMaterial(*use);
 }
 

@@ -11,6 +11,7 @@ class Material;
 namespace ShaderLang
 {
 class PropertySheet;
+class TexEnv;
 }
 
 // The rectangle is snapped to whole pixels; its last row (y + height) shows the source rectangle's
@@ -34,6 +35,9 @@ void ReleaseGUITextureMaterial();
 void SetGUITextureProperty(ShaderLang::PropertySheet& sheet, Texture& texture);
 // The "_MainTex" scale for the texture: its own UV scale, corrected for padding to a power of two.
 void GetGUITextureScale(Texture& texture, float& scaleX, float& scaleY);
+// A texture the device could not take at its size has a padded copy beside its scaled one; the
+// padding scale above is for that copy, so the slot shows it (nothing changes without one).
+void BindGUITexturePaddedCopy(ShaderLang::TexEnv* slot, Texture& texture);
 
 // The vertex colour of a tint in the device's byte order.
 ColorRGBA32 GUIVertexColor(const ColorRGBA32& color);

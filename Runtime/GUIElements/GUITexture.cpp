@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(GUITexture)
 
@@ -139,13 +140,15 @@ void GUITexture::UpdatePropertySheet()
     m_Sheet = sheet;
     static const FastPropertyName s_MainTex("_MainTex");
     m_Sheet->SetTexture(s_MainTex.index, texture);
-    if (m_Sheet->FindTexEnv(s_MainTex.index) == nullptr)
+    ShaderLang::TexEnv* slot = m_Sheet->FindTexEnv(s_MainTex.index);
+    if (slot == nullptr)
         return;
     if ((!IsPowerOfTwo(m_CachedWidth) || !IsPowerOfTwo(m_CachedHeight)) &&
         texture->GetTextureDimension() == kTexDimension2D && !IsNPOTTextureAllowed(texture->IsMipmapped()))
     {
         float sx, sy;
         GetGUITextureScale(*texture, sx, sy);
+        BindGUITexturePaddedCopy(slot, *texture);
         m_Sheet->SetTextureScale(s_MainTex.index, sx, sy);
     }
     else

@@ -618,3 +618,46 @@ TEST_F(GUIElementDraw, WithoutPixelCorrectionTheTextScalesByThePixelScaleInsideI
     EXPECT_EQ(0, outside);
     EXPECT_GT(maxX - minX, 0.7f * screen.width);
 }
+
+TEST_F(GUIElementDraw, APaddedTextureShowsOnlyItsOwnTexels)
+{
+    // A device without non-power-of-two textures pads 24 x 12 texels into 32 x 16.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int npot = caps.npotSupport;
+    caps.npotSupport = 0;
+    Texture2D* padded = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillCoordinates, false);
+    caps.npotSupport = npot;
+    ASSERT_NE(nullptr, padded);
+    m_Owned.push_back(padded);
+    padded->SetFilterMode(0);
+    padded->ApplySamplerSettings();
+    ASSERT_EQ(32, padded->GetGLWidth());
+    ASSERT_EQ(16, padded->GetGLHeight());
+    caps.npotSupport = 0;
+
+    // 48 x 24 pixels: two a texel, of the 24 x 12 texture's own texels only.
+    GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
+    GUITexture* element = AddComponent<GUITexture>(*go);
+    ASSERT_NE(nullptr, element);
+    element->SetTexture(padded);
+    element->SetPixelInset(Rectf(-24, -12, 48, 24));
+    element->RenderGUIElement(Rectf(0, 0, (float)m_Width, (float)m_Height));
+    LoadGUIMatrix();
+    DrawGUITexture(Rectf(20, 20, 48, 24), padded, ColorRGBA32(128, 128, 128, 128));
+    caps.npotSupport = npot;
+
+    const int x0 = m_Width / 2 - 24, y0 = m_Height / 2 - 12;
+    const int gx0 = 20, gy0 = m_Height - 20 - 24;
+    int wrong = 0;
+    for (int j = 0; j < 24; ++j)
+    {
+        for (int i = 0; i < 48; ++i)
+        {
+            const Pixel pixels[2] = {ReadPixel(x0 + i, y0 + j), ReadPixel(gx0 + i, gy0 + j)};
+            for (const Pixel& p : pixels)
+                if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
+                    ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+}
