@@ -2,9 +2,10 @@
 // source rectangles and nine slices, GUITexture's placement, borders and tint, and GUIText's glyphs,
 // which show FreeType's coverage where the anchor and the pixel offset put them. A texture whose
 // texels encode their own column and row shows which texel every pixel samples; the expected texel
-// is computed from the grid the drawing's formulas give. The GUI texture shader is registered here
-// as the built-in "Internal-GUITexture.shader": texture x vertex colour x 2 (tint 128 is neutral),
-// blended by source alpha, no depth test or culling.
+// is computed from the grid the drawing's formulas give. Also: a changed master texture limit
+// rebuilds a GUI texture's sheet, text without pixel correction scales, and a texture padded to a
+// power of two shows only its own texels. The tests' GUI texture shader (Support/
+// GUITextureTestShader.h) is registered as the built-in "Internal-GUITexture.shader".
 #include "Gfx/GL/GLTestSupport.h"
 
 #include <cmath>
