@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/IMGUI/InputEvent.h"
 
 class GUIEventQueue
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Math/Vector2f.h"
 
 union SDL_Event;

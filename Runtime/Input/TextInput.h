@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/IMGUI/InputEvent.h"
 
 struct SDL_KeyboardEvent;
 

@@ -1,4 +1,4 @@
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/IMGUI/InputEvent.h"
 
 #include <algorithm>
 #include <cstdarg>
