@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/IMGUI/InputEvent.h"
 #include "Support/LogCapture.h"
 
 TEST(InputEvent, DefaultIsAnIgnoredEventWithNoName)
