@@ -1,2 +1,389 @@
+// Styles drawn on the OpenGL device (llvmpipe) inside a repaint pass of the clip stack, with the GUI
+// shaders, the font and the textures of the built-in resources as the data writer stores them and
+// the asset-file manager reads them. A label's glyph shows FreeType's coverage in the style's text
+// colour at the place the content placement gives; a pushed clip cuts a background at its pixel
+// edges; a clipping style cuts its text at the content rectangle; measuring uses the same font.
 #include <gtest/gtest.h>
-TEST(Placeholder, X){}
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/IMGUI/GUIClipStack.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Text/TextLayout.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+#include "Tools/SampleGame/BuiltinResourceFiles.h"
+
+namespace
+{
+constexpr int kWidth = 640, kHeight = 480;
+const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// GUI pixels count rows from the top; the read-back from the bottom.
+Pixel GUIPixel(int x, int y)
+{
+    return ReadPixel(x, kHeight - 1 - y);
+}
+
+struct Glyph
+{
+    int left = 0, top = 0, width = 0, rows = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// FreeType's unhinted bitmap of one character at 16 pixels (the built-in font's rendering mode).
+Glyph RenderWithFreeType(uint32_t code)
+{
+    std::ifstream in(kLiberationSans, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Glyph g;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (bytes.empty() || FT_Init_FreeType(&library) != 0)
+        return g;
+    if (FT_New_Memory_Face(library, (const FT_Byte*)bytes.data(), (FT_Long)bytes.size(), 0, &face) == 0)
+    {
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING) == 0 &&
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+        {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            g.left = face->glyph->bitmap_left;
+            g.top = face->glyph->bitmap_top;
+            g.width = (int)b.width;
+            g.rows = (int)b.rows;
+            for (int r = 0; r < g.rows; ++r)
+                for (int c = 0; c < g.width; ++c)
+                    g.coverage.push_back(b.buffer[r * b.pitch + c]);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return g;
+}
+
+class GUIStyleDrawing : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("KAVRA_FONT_FOLDERS", "", 1);
+        s_Folder = new TempFolder();
+        ASSERT_TRUE(WriteBuiltinResourceFiles(s_Folder->Path("Contents"), s_Folder->Path("Contents/Data")));
+        if (GetAssetFileManagerPtr() == nullptr)
+            CreateAssetFileManager();
+        GetAssetFileManager().SetPathRemap("library/kavra default resources",
+                                           s_Folder->Path("Contents/Resources/kavra default resources"));
+        GetBuiltinResourceManager().ClearResources();
+        RegisterBuiltinResourceTable();
+        ResetGUIStyleGlobals();
+        GUIStyle::SetDefaultFont(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        GetBuiltinResourceManager().ClearResources();
+        delete s_Folder;
+        s_Folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        GfxDeviceGL& device = TestGLDevice();
+        ShaderLang::InstallDeviceValueLookups();
+        ResetTestDeviceState();
+        device.InvalidateState();
+        ASSERT_GE(device.GetCurrentTargetWidth(), kWidth);
+        ASSERT_GE(device.GetCurrentTargetHeight(), kHeight);
+        GetScreenManager().SetSizeFromFloat((float)kWidth, (float)kHeight);
+        DefaultTextures::Create();
+        device.SetViewport(0, 0, kWidth, kHeight);
+        const float black[4] = {0, 0, 0, 1};
+        device.Clear(kGfxClearAll, black, 1.0f, 0);
+        m_Log = std::make_unique<LogCapture>(LogCapture::kQuietConsole);
+        // A repaint pass with the mouse far away.
+        m_State.event->type = kRepaint;
+        m_State.event->mousePosition = Vector2f(-100, -100);
+        m_State.event->delta = Vector2f(0, 0);
+        m_State.clipStack.BeginOnGUI(*m_State.event);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_Log->Texts(LogType::Error).empty()) << m_Log->Text();
+        m_Log.reset();
+    }
+
+    static TempFolder* s_Folder;
+    GUIState m_State;
+    std::unique_ptr<LogCapture> m_Log;
+};
+TempFolder* GUIStyleDrawing::s_Folder = nullptr;
+
+GUIContent Text(const char* utf8)
+{
+    GUIContent content;
+    content.text = UTF16String(utf8);
+    return content;
+}
+} // namespace
+
+TEST_F(GUIStyleDrawing, TheBuiltinMaterialsAndFontLoad)
+{
+    for (Material* material : {GetGUIBlendMaterial(), GetGUITextMaterial(), GetGUIBlitMaterial()})
+    {
+        ASSERT_NE(nullptr, material);
+        EXPECT_GT(material->GetPassCount(), 0);
+    }
+    EXPECT_STREQ("Hidden/Internal-GUITextureClip", GetGUIBlendMaterial()->GetShader()->GetName());
+    EXPECT_STREQ("Hidden/Internal-GUITextureClipText", GetGUITextMaterial()->GetShader()->GetName());
+    EXPECT_NE(nullptr, GetGUIClipTexture());
+    Font* font = GUIStyle().GetCurrentFont();
+    ASSERT_NE(nullptr, font);
+    EXPECT_STREQ("Arial", font->GetName());
+    EXPECT_EQ(font, GUIStyle::GetBuiltinDefaultFont());
+}
+
+TEST_F(GUIStyleDrawing, ALabelsGlyphShowsFreeTypesCoverageInTheTextColour)
+{
+    GUIStyle label;
+    label.normal().textColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    label.padding() = RectOffset(3, 3, 2, 2);
+    label.alignment = kMiddleCenter;
+    const GUIContent content = Text("A");
+    const Rectf rect(100.3f, 50.0f, 200.0f, 30.0f);
+    label.Draw(m_State, rect, content, false, false, false, false);
+
+    // Where the text lands: the snapped rect, the content placement, the layout's own offset.
+    const Rectf snapped(100, 50, 200, 30);
+    GeneratedTextMesh* mesh = label.GetGeneratedText(snapped, content, label.normal().textColor);
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_GE(mesh->vertices.size(), 4u);
+    const Vector2f textSize(mesh->textRect.width, mesh->textRect.height);
+    const Rectf textRect = label.LayoutContent(snapped, Vector2f(0, 0), textSize).textRect;
+    // Centred in the content rectangle (103, 52, 194, 26).
+    EXPECT_EQ(std::floor((194 - textSize.x) * 0.5f + 103 + 0.5f), textRect.x);
+    EXPECT_EQ(std::floor((26 - textSize.y) * 0.5f + 52 + 0.5f), textRect.y);
+    const Vector2f origin = mesh->GetTextOffset(textRect);
+    float qx = 1e9f, qy = 1e9f, qx1 = -1e9f, qy1 = -1e9f;
+    for (int i = 0; i < 4; ++i)
+    {
+        qx = std::min(qx, mesh->vertices[i].x);
+        qy = std::min(qy, mesh->vertices[i].y);
+        qx1 = std::max(qx1, mesh->vertices[i].x);
+        qy1 = std::max(qy1, mesh->vertices[i].y);
+    }
+    const Glyph a = RenderWithFreeType('A');
+    ASSERT_GT(a.width, 0);
+    EXPECT_EQ((float)a.width, qx1 - qx);
+    EXPECT_EQ((float)a.rows, qy1 - qy);
+    const int left = (int)(origin.x + qx), top = (int)(origin.y + qy);
+    // The vertex colour (255, 128, 64), its alpha times the coverage, over black.
+    const int tint[3] = {255, 128, 64};
+    int wrong = 0, inked = 0;
+    for (int r = 0; r < a.rows; ++r)
+    {
+        for (int c = 0; c < a.width; ++c)
+        {
+            const int coverage = a.coverage[(size_t)(r * a.width + c)];
+            inked += coverage > 128 ? 1 : 0;
+            const Pixel p = GUIPixel(left + c, top + r);
+            if (!PixelNear(p, (int)std::lround(tint[0] * coverage / 255.0), (int)std::lround(tint[1] * coverage / 255.0),
+                           (int)std::lround(tint[2] * coverage / 255.0), p.a, 4) &&
+                ++wrong < 6)
+                ADD_FAILURE() << "texel " << c << "," << r << " coverage " << coverage << " pixel " << p.r << " " << p.g
+                              << " " << p.b;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(inked, 10);
+    for (const Pixel& p : {GUIPixel(left - 2, top + 3), GUIPixel(left + 3, top - 2), GUIPixel(left + a.width + 1, top)})
+        EXPECT_TRUE(PixelNear(p, 0, 0, 0, p.a));
+}
+
+TEST_F(GUIStyleDrawing, AGroupClipCutsABackgroundAtThePixel)
+{
+    GUIStyle box;
+    box.normal().background = DefaultTextures::White();
+    m_State.color = ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f);
+    InputEvent& e = *m_State.event;
+    m_State.clipStack.Push(e, Rectf(50, 40, 30, 20), Vector2f(0, 0), Vector2f(0, 0), false);
+    EXPECT_EQ(Rectf(0, 0, 30, 20), m_State.clipStack.GetVisibleRect());
+    // Far past the clip on every side.
+    box.Draw(m_State, Rectf(-10, -10, 60, 50), GUIContent(), false, false, false, false);
+    m_State.clipStack.Pop(e);
+
+    const int inside[3] = {51, 153, 255};
+    struct Probe
+    {
+        int x, y;
+        bool in;
+    };
+    const Probe probes[] = {{50, 40, true},  {79, 40, true},  {50, 59, true},  {79, 59, true},  {65, 50, true},
+                            {49, 40, false}, {80, 40, false}, {50, 39, false}, {50, 60, false}, {45, 35, false},
+                            {85, 65, false}, {79, 60, false}};
+    for (const Probe& probe : probes)
+    {
+        const Pixel p = GUIPixel(probe.x, probe.y);
+        if (probe.in)
+            EXPECT_TRUE(PixelNear(p, inside[0], inside[1], inside[2], p.a)) << probe.x << "," << probe.y;
+        else
+            EXPECT_TRUE(PixelNear(p, 0, 0, 0, p.a)) << probe.x << "," << probe.y;
+    }
+}
+
+TEST_F(GUIStyleDrawing, AScrolledClipPlacesLocalCoordinatesOnTheScrolledPixels)
+{
+    GUIStyle box;
+    box.normal().background = DefaultTextures::White();
+    InputEvent& e = *m_State.event;
+    // Local q lands on q + scroll + the clip's corner.
+    m_State.clipStack.Push(e, Rectf(100, 100, 60, 40), Vector2f(5, 3), Vector2f(0, 0), false);
+    EXPECT_EQ(Rectf(-5, -3, 60, 40), m_State.clipStack.GetVisibleRect());
+    box.Draw(m_State, Rectf(0, 0, 4, 4), GUIContent(), false, false, false, false);
+    m_State.clipStack.Pop(e);
+    for (int y = 100; y < 112; ++y)
+    {
+        for (int x = 100; x < 115; ++x)
+        {
+            const bool in = x >= 105 && x < 109 && y >= 103 && y < 107;
+            const Pixel p = GUIPixel(x, y);
+            EXPECT_TRUE(PixelNear(p, in ? 255 : 0, in ? 255 : 0, in ? 255 : 0, p.a)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GUIStyleDrawing, AClippingStyleCutsItsTextAtTheContentRectangle)
+{
+    GUIStyle field;
+    field.normal().textColor = ColorRGBAf(1, 1, 1, 1);
+    field.padding() = RectOffset(2, 2, 2, 2);
+    field.clipping = 1;
+    const GUIContent content = Text("WWWWWWWWWW");
+    // Content rectangle (202, 102, 36, 20): the text is far wider.
+    field.Draw(m_State, Rectf(200, 100, 40, 24), content, false, false, false, false);
+    int inkedInside = 0, inkedOutside = 0;
+    for (int y = 100; y < 124; ++y)
+    {
+        for (int x = 195; x < 300; ++x)
+        {
+            const Pixel p = GUIPixel(x, y);
+            const bool ink = p.r > 8;
+            const bool inside = x >= 202 && x < 238 && y >= 102 && y < 122;
+            (inside ? inkedInside : inkedOutside) += ink ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inkedInside, 40);
+    EXPECT_EQ(0, inkedOutside);
+
+    // Without clipping the same text runs on past the rectangle.
+    field.clipping = 0;
+    field.Draw(m_State, Rectf(200, 140, 40, 24), content, false, false, false, false);
+    int past = 0;
+    for (int y = 140; y < 164; ++y)
+        for (int x = 240; x < 300; ++x)
+            past += GUIPixel(x, y).r > 8 ? 1 : 0;
+    EXPECT_GT(past, 40);
+}
+
+TEST_F(GUIStyleDrawing, ACursorIsAOnePixelColumnOfTheLineHeight)
+{
+    GUIStyle field;
+    field.padding() = RectOffset(4, 4, 4, 4);
+    const GUIContent content = Text("ab");
+    const Rectf rect(300, 200, 80, 30);
+    field.DrawCursor(m_State, rect, content, 0, ColorRGBAf(0, 1, 0, 1));
+    const Vector2f p = field.GetCursorPixelPosition(rect, content, 0);
+    EXPECT_EQ(Vector2f(304, 204), p);
+    const int lineHeight = (int)field.GetLineHeight();
+    ASSERT_GT(lineHeight, 10);
+    for (int y = 204; y < 204 + lineHeight; ++y)
+    {
+        EXPECT_TRUE(PixelNear(GUIPixel(304, y), 0, 255, 0, 255)) << y;
+        EXPECT_TRUE(PixelNear(GUIPixel(303, y), 0, 0, 0, 255)) << y;
+        EXPECT_TRUE(PixelNear(GUIPixel(305, y), 0, 0, 0, 255)) << y;
+    }
+    // Disabled GUIs draw no cursor.
+    m_State.enabled = 0;
+    field.DrawCursor(m_State, Rectf(340, 200, 80, 30), content, 0, ColorRGBAf(0, 1, 0, 1));
+    EXPECT_TRUE(PixelNear(GUIPixel(344, 210), 0, 0, 0, 255));
+}
+
+TEST_F(GUIStyleDrawing, ControlsFarBelowTheVisibleAreaDrawNothingWhileFarRightOnesAreDrawn)
+{
+    GUIStyle box;
+    box.normal().background = DefaultTextures::White();
+    InputEvent& e = *m_State.event;
+    m_State.clipStack.Push(e, Rectf(0, 0, 100, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+    // Culled: nothing, not even the clip matrix changes.
+    SetGUIClipRect(Rectf(1, 2, 3, 4));
+    box.Draw(m_State, Rectf(0, 1100, 50, 20), GUIContent(), false, false, false, false);
+    const Matrix4x4f untouched = CalculateGUIClipTextureMatrix(Rectf(1, 2, 3, 4));
+    EXPECT_EQ(untouched.Get(0, 0), GetGfxDevice().GetBuiltinParamValues().matrices[13].Get(0, 0));
+    // Far to the right: drawn, and the clip matrix is the visible rect's.
+    box.Draw(m_State, Rectf(5000, 10, 50, 20), GUIContent(), false, false, false, false);
+    EXPECT_EQ(CalculateGUIClipTextureMatrix(Rectf(0, 0, 100, 100)).Get(0, 0),
+              GetGfxDevice().GetBuiltinParamValues().matrices[13].Get(0, 0));
+    m_State.clipStack.Pop(e);
+}
+
+TEST_F(GUIStyleDrawing, MeasuringUsesTheStylesFontAndPadding)
+{
+    GUIStyle style;
+    style.padding() = RectOffset(3, 5, 2, 4);
+    const GUIContent shortText = Text("W");
+    const GUIContent longText = Text("a rather long line of words for wrapping");
+    GeneratedTextMesh* shortMesh = style.GetGeneratedText(m_State, Rectf(0, 0, 0, 0), shortText);
+    GeneratedTextMesh* longMesh = style.GetGeneratedText(m_State, Rectf(0, 0, 0, 0), longText);
+    ASSERT_NE(nullptr, shortMesh);
+    ASSERT_NE(nullptr, longMesh);
+    const float shortWidth = shortMesh->textRect.width, longWidth = longMesh->textRect.width;
+    ASSERT_LT(shortWidth, 32.0f);
+    ASSERT_GT(longWidth, 100.0f);
+    EXPECT_EQ(Vector2f(shortWidth + 8, shortMesh->textRect.height + 6), style.CalcSize(shortText));
+    // No content at all: one line high.
+    EXPECT_EQ(Vector2f(8, style.GetLineHeight() + 6), style.CalcSize(GUIContent()));
+
+    style.wordWrap = true;
+    EXPECT_EQ(std::make_pair(32.0f + 8, longWidth + 8), style.CalcMinMaxWidth(longText));
+    EXPECT_EQ(std::make_pair(shortWidth + 8, shortWidth + 8), style.CalcMinMaxWidth(shortText));
+    // Wrapped at 100 pixels less the padding: several lines.
+    EXPECT_GT(style.CalcHeight(longText, 100), 2 * style.GetLineHeight() + 6);
+    style.wordWrap = false;
+    EXPECT_EQ(std::make_pair(longWidth + 8, longWidth + 8), style.CalcMinMaxWidth(longText));
+    EXPECT_FLOAT_EQ(longMesh->textRect.height + 6, style.CalcHeight(longText, 100));
+
+    style.fixedWidth = 70;
+    EXPECT_EQ(std::make_pair(70.0f, 70.0f), style.CalcMinMaxWidth(longText));
+    style.fixedHeight = 12;
+    EXPECT_EQ(Vector2f(70, 12), style.CalcSize(longText));
+
+    // Characters that fit: their advances summed against the width less the padding.
+    GUIStyle plain;
+    Font* font = plain.GetCurrentFont();
+    ASSERT_NE(nullptr, font);
+    const UTF16String abc("abc");
+    font->RequestCharactersInTexture(abc.data, abc.length, 0, 0);
+    const float a = font->GetCharacterWidth('a'), b = font->GetCharacterWidth('b');
+    ASSERT_GT(a, 0.0f);
+    plain.padding() = RectOffset(1, 1, 0, 0);
+    EXPECT_EQ(2, plain.GetNumCharactersThatFitWithinWidth(abc, a + b + 2.0f));
+    EXPECT_EQ(1, plain.GetNumCharactersThatFitWithinWidth(abc, a + b + 1.9f));
+    EXPECT_EQ(3, plain.GetNumCharactersThatFitWithinWidth(abc, 1000.0f));
+}
