@@ -603,7 +603,8 @@ bool AddGameSkin(SerializedFileWriter& writer, const BuiltinResourceRow& row)
     StoredGUISkin skin = MakeGameSkin(&MapTextureRow, &writer);
     skin.behaviour.script = MapRowReference(writer, RowFileID("MonoScript", "GUISkin"));
     skin.behaviour.name = AssetName(row.name);
-    return writer.AddObject(row.localFileID, ClassID_MonoBehaviour, skin);
+    // A type of its own: script components of other classes store other fields.
+    return writer.AddObject(row.localFileID, ClassID_MonoBehaviour, skin, -row.localFileID);
 }
 
 bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
