@@ -8,6 +8,9 @@
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -130,6 +133,41 @@ Material* GetOrCreateGUIMaterial(int32_t& instanceID, const char* shaderName)
 
 int32_t s_BlendMaterial = 0, s_TextMaterial = 0, s_BlitMaterial = 0;
 } // namespace
+
+// --- Content ---
+
+namespace
+{
+UTF16String ManagedText(MonoObject* managed, MonoClassField* field)
+{
+    MonoString* text = nullptr;
+    if (field != nullptr)
+        mono_field_get_value(managed, field, &text);
+    if (text == nullptr)
+        return UTF16String();
+    return UTF16String(reinterpret_cast<const uint16_t*>(mono_string_chars(text)), mono_string_length(text));
+}
+} // namespace
+
+void GUIContent::FromManaged(MonoObject* managed, GUIContent& out)
+{
+    out.text = UTF16String();
+    out.tooltip = UTF16String();
+    out.image = 0;
+    if (managed == nullptr)
+    {
+        WarningString("GUIContent is null. Use GUIContent.none.");
+        return;
+    }
+    MonoClass* klass = mono_object_get_class(managed);
+    out.text = ManagedText(managed, mono_class_get_field_from_name(klass, "m_Text"));
+    out.tooltip = ManagedText(managed, mono_class_get_field_from_name(klass, "m_Tooltip"));
+    MonoObject* image = nullptr;
+    if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_Image"))
+        mono_field_get_value(managed, field, &image);
+    if (Object* texture = ScriptingWrapperToObject(image, ClassID_Texture))
+        out.image = dynamic_cast<Texture*>(texture) != nullptr ? texture->GetInstanceID() : 0;
+}
 
 // --- Materials ---
 

@@ -21,11 +21,17 @@ class Material;
 class MonoBehaviour;
 struct GUIState;
 
+typedef struct _MonoObject MonoObject;
+
 struct GUIContent
 {
     UTF16String text;
     UTF16String tooltip;
     int32_t image = 0; // instance ID of a Texture, 0 for none
+
+    // From a managed GUIContent: its text, tooltip and texture. A null object gives empty content
+    // and a warning.
+    static void FromManaged(MonoObject* managed, GUIContent& out);
 };
 
 struct GUIStyleState

@@ -13,6 +13,7 @@
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
@@ -315,4 +316,38 @@ TEST(GUISkinScripts, ALoadedSkinWrittenAgainKeepsItsChangedRecords)
     ExpectCustomStyles(read->GetInstance());
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
     UnloadFile(again);
+}
+
+TEST(GUISkinScripts, ContentFromCSharpBecomesNativeContent)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+    texture->Reset();
+    void* arguments[] = {GetOrCreateScriptingWrapper(texture)};
+    LogCapture log(LogCapture::kQuietConsole);
+    GUIContent content;
+    GUIContent::FromManaged(CallStatic("GUIStyleScripts", "Full", arguments), content);
+    EXPECT_EQ("h\xc3\xa9llo", content.text.ToUTF8());
+    EXPECT_EQ(5, content.text.length);
+    EXPECT_EQ("tip", content.tooltip.ToUTF8());
+    EXPECT_EQ(texture->GetInstanceID(), content.image);
+
+    GUIContent::FromManaged(CallStatic("GUIStyleScripts", "TextOnly"), content);
+    EXPECT_EQ("plain", content.text.ToUTF8());
+    EXPECT_EQ(0, content.tooltip.length);
+    EXPECT_EQ(0, content.image);
+    GUIContent::FromManaged(CallStatic("GUIStyleScripts", "NullText"), content);
+    EXPECT_EQ(0, content.text.length);
+    GUIContent::FromManaged(CallStatic("GUIStyleScripts", "None"), content);
+    EXPECT_EQ(0, content.text.length);
+    EXPECT_EQ(0, log.Count(LogType::Warning));
+
+    // A destroyed texture is no image; a null content warns and is empty.
+    DeleteObjectInternal(texture);
+    GUIContent::FromManaged(CallStatic("GUIStyleScripts", "Full", arguments), content);
+    EXPECT_EQ(0, content.image);
+    GUIContent::FromManaged(nullptr, content);
+    EXPECT_EQ(0, content.text.length);
+    EXPECT_EQ(1, log.Count("GUIContent is null. Use GUIContent.none."));
+    EXPECT_EQ(1, log.Count(LogType::Warning));
 }
