@@ -387,3 +387,130 @@ TEST_F(GUIStyleDrawing, MeasuringUsesTheStylesFontAndPadding)
     EXPECT_EQ(1, plain.GetNumCharactersThatFitWithinWidth(abc, a + b + 1.9f));
     EXPECT_EQ(3, plain.GetNumCharactersThatFitWithinWidth(abc, 1000.0f));
 }
+
+namespace
+{
+// Solid 4 x 4 textures, one colour a state.
+template<uint8_t R, uint8_t G, uint8_t B>
+void FillSolid(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = R;
+    texel[1] = G;
+    texel[2] = B;
+    texel[3] = 255;
+}
+} // namespace
+
+TEST_F(GUIStyleDrawing, AControlDrawnByItsIDShowsTheStateTheMouseAndHotControlGiveIt)
+{
+    Texture2D* red = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 0, 0>, false);
+    Texture2D* green = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<0, 255, 0>, false);
+    Texture2D* blue = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<0, 0, 255>, false);
+    ASSERT_NE(nullptr, red);
+    GUIStyle button;
+    button.states[GUIStyle::kNormal].background = red;
+    button.states[GUIStyle::kHover].background = green;
+    button.states[GUIStyle::kActive].background = blue;
+    GUIContent content = Text("");
+    content.tooltip = UTF16String("tip");
+    struct Case
+    {
+        const char* name;
+        Vector2f mouse;
+        int hotControl;
+        bool hoverAllowed;
+        int expected[3];
+        bool mouseUsed, tooltip;
+    };
+    const int kID = 7;
+    const Case cases[] = {
+        {"away", Vector2f(5, 5), 0, true, {255, 0, 0}, false, false},
+        {"hovered", Vector2f(15, 15), 0, true, {0, 255, 0}, true, true},
+        {"another control is hot", Vector2f(15, 15), 9, true, {255, 0, 0}, true, false},
+        {"held", Vector2f(15, 15), kID, true, {0, 0, 255}, true, true},
+        {"held, mouse away", Vector2f(5, 5), kID, true, {255, 0, 0}, false, true},
+        {"hover not allowed (a window above)", Vector2f(15, 15), 0, false, {255, 0, 0}, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUIState state;
+        state.event->type = kRepaint;
+        state.event->mousePosition = c.mouse;
+        state.clipStack.BeginOnGUI(*state.event);
+        state.ids->hotControl = c.hotControl;
+        state.ids->hoverAllowed = c.hoverAllowed;
+        button.Draw(state, Rectf(10, 10, 20, 20), content, kID, false);
+        const Pixel p = GUIPixel(20, 20);
+        EXPECT_TRUE(PixelNear(p, c.expected[0], c.expected[1], c.expected[2], p.a));
+        EXPECT_EQ(c.mouseUsed ? 1 : 0, state.mouseUsed);
+        ASSERT_EQ(c.tooltip, state.mouseTooltip != nullptr);
+        if (c.tooltip)
+        {
+            EXPECT_EQ("tip", state.mouseTooltip->ToUTF8());
+        }
+        EXPECT_EQ(nullptr, state.keyboardTooltip);
+        state.clipStack.EndOnGUI(*state.event);
+    }
+    // Keyboard focus: the focused state is missing, so the hover look shows, and the keyboard tooltip is set.
+    GUIState state;
+    state.event->type = kRepaint;
+    state.event->mousePosition = Vector2f(-5, -5);
+    state.clipStack.BeginOnGUI(*state.event);
+    state.keyboardControl = kID;
+    button.Draw(state, Rectf(40, 10, 20, 20), content, kID, false);
+    EXPECT_TRUE(PixelNear(GUIPixel(50, 20), 0, 255, 0, 255));
+    ASSERT_NE(nullptr, state.keyboardTooltip);
+    EXPECT_EQ("tip", state.keyboardTooltip->ToUTF8());
+    // Disabled: normal, at half alpha over black.
+    state.enabled = 0;
+    button.Draw(state, Rectf(70, 10, 20, 20), content, kID, false);
+    EXPECT_TRUE(PixelNear(GUIPixel(80, 20), 128, 0, 0, GUIPixel(80, 20).a, 3));
+    state.clipStack.EndOnGUI(*state.event);
+}
+
+TEST_F(GUIStyleDrawing, SelectionsFillFromTheFirstToTheLastCharacterAcrossLines)
+{
+    // Three words on three lines; the text itself is invisible, so only the fills show.
+    GUIStyle field;
+    field.wordWrap = true;
+    field.normal().textColor = ColorRGBAf(1, 1, 1, 0);
+    const GUIContent content = Text("aaaa bbbb cccc");
+    const Rectf rect(100, 300, 60, 80);
+    const float lineHeight = field.GetLineHeight();
+    const Vector2f first = field.GetCursorPixelPosition(rect, content, 2);
+    const Vector2f startOfSecond = field.GetCursorPixelPosition(rect, content, 5);
+    const Vector2f startOfThird = field.GetCursorPixelPosition(rect, content, 10);
+    const Vector2f last = field.GetCursorPixelPosition(rect, content, 12);
+    ASSERT_EQ(100.0f, startOfSecond.x);
+    ASSERT_GT(startOfSecond.y, first.y);
+    ASSERT_GT(startOfThird.y, startOfSecond.y);
+    ASSERT_EQ(startOfThird.y, last.y);
+    const ColorRGBAf selection(0, 0, 1, 1);
+    field.DrawWithTextSelection(m_State, rect, content, false, false, false, true, false, 2, 12, ColorRGBAf(1, 0, 0, 1),
+                                selection);
+    auto filled = [](float x, float y) { return GUIPixel((int)x, (int)y).b > 200; };
+    const float midLine = lineHeight * 0.5f;
+    // Line one from the first character to the right edge; line two whole; line three up to the last.
+    EXPECT_FALSE(filled(first.x - 1, first.y + midLine));
+    EXPECT_TRUE(filled(first.x, first.y + midLine));
+    EXPECT_TRUE(filled(159, first.y + midLine));
+    EXPECT_FALSE(filled(160, first.y + midLine));
+    EXPECT_TRUE(filled(100, startOfSecond.y + midLine));
+    EXPECT_TRUE(filled(159, startOfSecond.y + midLine));
+    EXPECT_TRUE(filled(100, last.y + midLine));
+    EXPECT_TRUE(filled(last.x, last.y + midLine));
+    EXPECT_FALSE(filled(last.x + 1, last.y + midLine));
+
+    // Ending at the start of a line: two fills, nothing on that line.
+    const Rectf lower(300, 300, 60, 80);
+    field.DrawWithTextSelection(m_State, lower, content, false, false, false, true, false, 2, 10, ColorRGBAf(1, 0, 0, 1),
+                                selection);
+    EXPECT_TRUE(filled(359, first.y + midLine));
+    EXPECT_TRUE(filled(300, startOfSecond.y + midLine));
+    EXPECT_FALSE(filled(300, startOfThird.y + midLine));
+    // Without keyboard focus no selection is drawn.
+    field.DrawWithTextSelection(m_State, Rectf(500, 300, 60, 80), content, false, false, false, false, false, 2, 12,
+                                ColorRGBAf(1, 0, 0, 1), selection);
+    EXPECT_FALSE(filled(510, startOfSecond.y + midLine));
+}
