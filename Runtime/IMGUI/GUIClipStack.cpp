@@ -10,6 +10,7 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/CameraUtility.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -22,9 +23,21 @@
 namespace
 {
 // The built-in matrix the GUI shaders read as "_GUIClipTextureMatrix".
-constexpr int kGUIClipTextureMatrixSlot = 13;
+int GUIClipTextureMatrixSlot()
+{
+    static int s_Slot = -1;
+    if (s_Slot < 0)
+    {
+        InitializeBuiltinShaderParamNames();
+        int number = -1;
+        if (IsBuiltinMatrixParam("_GUIClipTextureMatrix", number))
+            s_Slot = number;
+    }
+    return s_Slot;
+}
 
-Texture2D* s_ClipTexture = nullptr;
+// By instance ID: a texture destroyed behind the GUI's back is made again.
+int32_t s_ClipTexture = 0;
 
 float Nearest(float v)
 {
@@ -278,20 +291,23 @@ Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect)
 
 void SetGUIClipRect(const Rectf& rect)
 {
-    GetGfxDevice().GetBuiltinParamValues().matrices[kGUIClipTextureMatrixSlot] = CalculateGUIClipTextureMatrix(rect);
+    const int slot = GUIClipTextureMatrixSlot();
+    if (slot >= 0 && slot < kBuiltinMatrixCount)
+        GetGfxDevice().GetBuiltinParamValues().matrices[slot] = CalculateGUIClipTextureMatrix(rect);
 }
 
 void InitializeGUIClipTexture()
 {
-    if (s_ClipTexture != nullptr)
+    if (GetGUIClipTexture() != nullptr)
         return;
-    s_ClipTexture = CreateGeneratedTexture2D(16, 16, kTexFormatAlpha8, &FillClipTexel, false);
-    if (s_ClipTexture == nullptr)
+    Texture2D* texture = CreateGeneratedTexture2D(16, 16, kTexFormatAlpha8, &FillClipTexel, false);
+    if (texture == nullptr)
         return;
-    s_ClipTexture->SetFilterMode(0);
-    s_ClipTexture->SetWrapMode(1);
+    s_ClipTexture = texture->GetInstanceID();
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
     const int32_t textureName = RegisterShaderPropertyName("_GUIClipTexture");
-    if (ShaderLang::TexEnv* slot = ShaderLang::GetGlobalPropertySheet().SetTexture(textureName, s_ClipTexture))
+    if (ShaderLang::TexEnv* slot = ShaderLang::GetGlobalPropertySheet().SetTexture(textureName, texture))
     {
         slot->SetTexGen(3);
         slot->SetMatrixName(RegisterShaderPropertyName("_GUIClipTextureMatrix"));
@@ -300,5 +316,5 @@ void InitializeGUIClipTexture()
 
 Texture2D* GetGUIClipTexture()
 {
-    return s_ClipTexture;
+    return PPtr<Texture2D>(s_ClipTexture).Get();
 }

@@ -153,6 +153,11 @@ TEST(GUIStyle, ContentRectanglesFollowImagePositionAndAlignment)
          Vector2f(32, 32), Vector2f(40, 14), Rectf(0, 0, 0, 0), Rectf(57, 33, 40, 14)},
         {"text only, middle, offset", kTextOnly, 4, RectOffset(), Vector2f(2.4f, -3), Rectf(0, 0, 100, 50),
          Vector2f(0, 0), Vector2f(41, 15), Rectf(0, 0, 0, 0), Rectf(32, 15, 41, 15)},
+        // Stored styles come from files: values past the tables read as upper left and text only.
+        {"alignment past the table", kTextOnly, 99, RectOffset(), Vector2f(0, 0), Rectf(0, 0, 100, 50),
+         Vector2f(0, 0), Vector2f(40, 14), Rectf(0, 0, 0, 0), Rectf(0, 0, 40, 14)},
+        {"negative alignment, unknown image position", -7, -1, RectOffset(), Vector2f(0, 0), Rectf(5, 5, 100, 50),
+         Vector2f(10, 10), Vector2f(40, 14), Rectf(0, 0, 0, 0), Rectf(5, 5, 40, 14)},
         {"no text", kImageLeft, 0, RectOffset(), Vector2f(0, 0), Rectf(0, 0, 100, 50), Vector2f(10, 10),
          Vector2f(0, 0), Rectf(0, 0, 10, 10), Rectf(0, 0, 0, 0)},
     };
