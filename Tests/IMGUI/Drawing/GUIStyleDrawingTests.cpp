@@ -514,3 +514,46 @@ TEST_F(GUIStyleDrawing, SelectionsFillFromTheFirstToTheLastCharacterAcrossLines)
                                 ColorRGBAf(1, 0, 0, 1), selection);
     EXPECT_FALSE(filled(510, startOfSecond.y + midLine));
 }
+
+TEST_F(GUIStyleDrawing, TheGUIMatrixScalesLocalCoordinatesOntoThePixels)
+{
+    GUIStyle box;
+    box.normal().background = DefaultTextures::White();
+    InputEvent& e = *m_State.event;
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 1));
+    m_State.clipStack.SetMatrix(e, scale);
+    box.Draw(m_State, Rectf(10, 30, 4, 3), GUIContent(), false, false, false, false);
+    for (int y = 55; y < 70; ++y)
+    {
+        for (int x = 15; x < 32; ++x)
+        {
+            const bool in = x >= 20 && x < 28 && y >= 60 && y < 66;
+            EXPECT_TRUE(PixelNear(GUIPixel(x, y), in ? 255 : 0, in ? 255 : 0, in ? 255 : 0, GUIPixel(x, y).a))
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GUIStyleDrawing, ACompositionIsUnderlinedAndTheCursorSitsAtItsEnd)
+{
+    GUIStyle field;
+    field.normal().textColor = ColorRGBAf(0, 1, 0, 1);
+    const GUIContent content = Text("abc");
+    const Rectf rect(400, 100, 100, 30);
+    const float lineHeight = field.GetLineHeight();
+    const Vector2f a = field.GetCursorPixelPosition(rect, content, 0);
+    const Vector2f b = field.GetCursorPixelPosition(rect, content, 3);
+    ASSERT_GT(b.x, a.x + 10);
+    field.DrawWithTextSelection(m_State, rect, content, false, false, false, true, true, 0, 3, ColorRGBAf(1, 0, 0, 1),
+                                ColorRGBAf(0, 0, 1, 1));
+    // One pixel thick (3% of the line height is less), its top at 0.95 of the line height less that.
+    const int row = (int)std::floor(a.y + 0.95f * lineHeight - 1.0f + 0.5f);
+    EXPECT_TRUE(PixelNear(GUIPixel((int)a.x + 1, row), 0, 255, 0, 255));
+    EXPECT_TRUE(PixelNear(GUIPixel((int)b.x - 1, row), 0, 255, 0, 255));
+    EXPECT_TRUE(PixelNear(GUIPixel((int)a.x + 1, row + 1), 0, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(GUIPixel((int)a.x - 1, row), 0, 0, 0, 255));
+    // The selection became the cursor after the last character (at its end, drawn under the text).
+    EXPECT_TRUE(PixelNear(GUIPixel((int)b.x, (int)(a.y + 2)), 255, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(GUIPixel((int)b.x + 2, (int)(a.y + 2)), 0, 0, 0, 255));
+}
