@@ -764,6 +764,11 @@ void NxActor::ReadBodyPose()
 {
     const btTransform body = m_Internals->body->getWorldTransform();
     m_Pose = FromBt(body * ToBt(m_Body.massLocalPose).inverse());
+    // Bullet refreshes a body's broadphase bounds at the start of its next step, swept along the
+    // velocity it had then; contacts and joints may have moved it elsewhere since, and the scene's
+    // ray queries walk the broadphase in between.
+    if (m_Internals->inWorld && m_Internals->body->isActive())
+        m_Scene->Internals().world.updateSingleAabb(m_Internals->body.get());
     // Most bodies have none: their shapes are not even looked at.
     if (m_Internals->triggersInWorld == 0)
         return;
@@ -1431,6 +1436,20 @@ void NxActor::BeforeStep(float dt)
     body.setDamping(0.0f, 0.0f);
 }
 
+namespace
+{
+bool StepResultFinite(const btRigidBody& body)
+{
+    const btTransform& pose = body.getWorldTransform();
+    const btVector3 vectors[6] = {pose.getOrigin(),         pose.getBasis()[0],          pose.getBasis()[1],
+                                  pose.getBasis()[2],       body.getLinearVelocity(),    body.getAngularVelocity()};
+    for (const btVector3& v : vectors)
+        if (!Finite(v.x()) || !Finite(v.y()) || !Finite(v.z()))
+            return false;
+    return true;
+}
+} // namespace
+
 void NxActor::AfterStep(float dt)
 {
     if ((m_Body.flags & NX_BF_KINEMATIC) != 0)
@@ -1438,6 +1457,16 @@ void NxActor::AfterStep(float dt)
     btRigidBody& body = *m_Internals->body;
     if (body.getActivationState() == ISLAND_SLEEPING)
         return;
+    // Contact with geometry far beyond what single precision holds (a huge cooked hull) can blow a
+    // body up: it stays where it was, at rest, and no NaN reaches the scene.
+    if (!StepResultFinite(body))
+    {
+        m_Scene->ReportError(NXE_INVALID_OPERATION, "NxScene::simulate: a body's state became non-finite; it was put back");
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        WriteBodyPose();
+        return;
+    }
     // The kit's damping: velocity x (1 - damping x dt), never reversing.
     body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - m_Body.linearDamping * dt));
     body.setAngularVelocity(body.getAngularVelocity() * std::max(0.0f, 1.0f - m_Body.angularDamping * dt));
@@ -2271,6 +2300,70 @@ bool NxShape::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radi
     return false;
 }
 
+namespace
+{
+// Calls visit(shape) for every selected, raycastable shape whose collision object's bounds the ray
+// crosses, through the world's broadphase; visit returns false to stop. The ray is clipped to the
+// world's bounds (Bullet's ray loses precision on huge lengths). A fake scene's world holds nothing:
+// every actor's shapes are visited.
+template<class Visit>
+void ForEachRayCandidate(const NxScene& scene, const std::vector<NxActor*>& actors, btCollisionWorld* world,
+                         const NxVec3& origin, const btVector3& direction, float maxDist, NxShapesType types,
+                         uint32_t groups, Visit visit)
+{
+    auto visitShape = [&](const NxShape& shape) {
+        if (!Selected(shape, types, groups) || shape.getFlag(NX_SF_DISABLE_RAYCASTING))
+            return true;
+        return visit(shape);
+    };
+    if (world == nullptr)
+    {
+        for (NxActor* actor : actors)
+            for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
+                if (!visitShape(*actor->getShapes()[i]))
+                    return;
+        return;
+    }
+    btVector3 lo, hi;
+    world->getBroadphase()->getBroadphaseAabb(lo, hi);
+    const btVector3 from = ToBt(origin);
+    const float reach = std::max((hi - from).length(), (lo - from).length()) + (hi - lo).length() + 1.0f;
+    const float length = std::min(maxDist, reach);
+    struct Callback : btBroadphaseRayCallback
+    {
+        decltype(visitShape)& visitOne;
+        bool stopped = false;
+        Callback(decltype(visitShape)& v, const btVector3& dir, float len) : visitOne(v)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                m_rayDirectionInverse[i] = dir[i] == 0.0f ? (btScalar)BT_LARGE_FLOAT : 1.0f / dir[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+            }
+            m_lambda_max = len;
+        }
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            if (stopped)
+                return false;
+            const btCollisionObject& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (object.getUserIndex() == kTriggerObject)
+                stopped = !visitOne(*static_cast<const NxShape*>(object.getUserPointer()));
+            else if (const NxActor* actor = static_cast<const NxActor*>(object.getUserPointer()))
+            {
+                // The actor's triggers have objects of their own.
+                for (uint32_t i = 0; i < actor->getNbShapes() && !stopped; ++i)
+                    if (!IsTrigger(*actor->getShapes()[i]))
+                        stopped = !visitOne(*actor->getShapes()[i]);
+            }
+            return !stopped;
+        }
+    };
+    Callback callback(visitShape, direction, length);
+    world->getBroadphase()->rayTest(from, from + direction * length, callback);
+}
+} // namespace
+
 NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType types, NxRaycastHit& hit, uint32_t groups,
                                       float maxDist) const
 {
@@ -2280,20 +2373,19 @@ NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType types, NxRa
     NxRaycastHit best;
     bool found = false;
     float limit = maxDist;
-    for (NxActor* actor : m_Actors)
-        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
-        {
-            const NxShape* shape = actor->getShapes()[i];
-            if (!Selected(*shape, types, groups) || shape->getFlag(NX_SF_DISABLE_RAYCASTING))
-                continue;
-            NxRaycastHit candidate;
-            if (shape->raycast(ray.orig, FromBt(direction), limit, candidate) && (!found || candidate.distance < best.distance))
-            {
-                best = candidate;
-                found = true;
-                limit = candidate.distance;
-            }
-        }
+    const NxVec3 unit = FromBt(direction);
+    ForEachRayCandidate(*this, m_Actors, m_Fake ? nullptr : &m_Internals->world, ray.orig, direction, maxDist, types,
+                        groups, [&](const NxShape& shape) {
+                            NxRaycastHit candidate;
+                            if (shape.raycast(ray.orig, unit, limit, candidate) &&
+                                (!found || candidate.distance < best.distance))
+                            {
+                                best = candidate;
+                                found = true;
+                                limit = candidate.distance;
+                            }
+                            return true;
+                        });
     if (!found)
         return nullptr;
     hit = best;
@@ -2305,16 +2397,15 @@ bool NxScene::raycastAnyShape(const NxRay& ray, NxShapesType types, uint32_t gro
     btVector3 direction;
     if (!PrepareRay(*this, ray, maxDist, "NxScene::raycastAnyShape", direction))
         return false;
-    for (NxActor* actor : m_Actors)
-        for (uint32_t i = 0; i < actor->getNbShapes(); ++i)
-        {
-            const NxShape* shape = actor->getShapes()[i];
-            NxRaycastHit candidate;
-            if (Selected(*shape, types, groups) && !shape->getFlag(NX_SF_DISABLE_RAYCASTING) &&
-                shape->raycast(ray.orig, FromBt(direction), maxDist, candidate))
-                return true;
-        }
-    return false;
+    bool found = false;
+    const NxVec3 unit = FromBt(direction);
+    ForEachRayCandidate(*this, m_Actors, m_Fake ? nullptr : &m_Internals->world, ray.orig, direction, maxDist, types,
+                        groups, [&](const NxShape& shape) {
+                            NxRaycastHit candidate;
+                            found = shape.raycast(ray.orig, unit, maxDist, candidate);
+                            return !found;
+                        });
+    return found;
 }
 
 uint32_t NxScene::raycastAllShapes(const NxRay& ray, NxUserRaycastReport& report, NxShapesType types, uint32_t groups,

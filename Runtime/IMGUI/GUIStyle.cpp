@@ -77,12 +77,6 @@ Rectf Intersect(const Rectf& a, const Rectf& b)
     return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
 }
 
-void SetTooltip(UTF16String*& slot, const UTF16String& text)
-{
-    delete slot;
-    slot = new UTF16String(text.data, text.length);
-}
-
 // Every texture the styles draw goes through here: backgrounds, images and solid fills.
 void DrawStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& border, const ColorRGBAf& color,
                       Material* material)
@@ -320,6 +314,13 @@ GeneratedTextMesh* GUIStyle::GetGeneratedText(const GUIState& state, const Rectf
     return GetGeneratedText(rect, content, color);
 }
 
+GeneratedTextMesh* GUIStyle::GetMeasuringText(const Rectf& rect, const GUIContent& content) const
+{
+    if (const GUIState* state = GetGUIStatePtr())
+        return GetGeneratedText(*state, rect, content);
+    return GetGeneratedText(rect, content, states[kNormal].textColor);
+}
+
 // --- Content placement ---
 
 GUIStyle::ContentLayout GUIStyle::LayoutContent(const Rectf& rect, Vector2f image, Vector2f text) const
@@ -405,21 +406,21 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
     const Rectf& visible = state.clipStack.GetVisibleRect();
     if (y1 < visible.y || y0 > visible.y + visible.height)
         return;
-    const GUIStyleState& look = GetStyleState(state, isHover && state.ids->hoverAllowed, isActive, on, hasKeyboardFocus);
+    const GUIStyleState& look = GetStyleState(state, isHover && state.GetControlIDs().hoverAllowed, isActive, on, hasKeyboardFocus);
     DrawBackground(state, r, look);
     DrawContent(state, r, content, look);
 }
 
 void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t controlID, bool on) const
 {
-    const Vector2f mouse = state.event->mousePosition;
+    const Vector2f mouse = state.GetCurrentEvent().mousePosition;
     const bool inRect = rect.Contains(mouse.x, mouse.y);
-    const bool hot = controlID == state.ids->hotControl;
+    const bool hot = controlID == state.GetControlIDs().hotControl;
     bool hover = false;
     if (inRect && state.clipStack.GetEnabled())
     {
         state.mouseUsed = 1;
-        hover = hot || state.ids->hotControl == 0;
+        hover = hot || state.GetControlIDs().hotControl == 0;
     }
     const bool enabled = state.enabled != 0;
     const bool active = hot && inRect && enabled;
@@ -428,9 +429,9 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
     if (content.tooltip.length > 0)
     {
         if (hot || hover || active)
-            SetTooltip(state.mouseTooltip, content.tooltip);
+            state.SetMouseTooltip(content.tooltip);
         if (keyboardFocus)
-            SetTooltip(state.keyboardTooltip, content.tooltip);
+            state.SetKeyboardTooltip(content.tooltip);
     }
 }
 
@@ -532,7 +533,7 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
     const float width = fixedWidth != 0.0f ? fixedWidth : rect.width;
     const float height = fixedHeight != 0.0f ? fixedHeight : rect.height;
     const Rectf r(Nearest(rect.x), Nearest(rect.y), Nearest(width), Nearest(height));
-    const GUIStyleState& look = GetStyleState(state, isHover && state.ids->hoverAllowed, isActive, on, hasKeyboardFocus);
+    const GUIStyleState& look = GetStyleState(state, isHover && state.GetControlIDs().hoverAllowed, isActive, on, hasKeyboardFocus);
     DrawBackground(state, r, look);
     if (hasKeyboardFocus)
     {
@@ -640,7 +641,7 @@ Vector2f GUIStyle::CalcSize(const GUIContent& content) const
     Vector2f text(0.0f, 0.0f);
     if (content.text.length > 0 && imagePosition != kImageOnly)
     {
-        if (GeneratedTextMesh* mesh = GetGeneratedText(GetGUIState(), Rectf(0, 0, 0, 0), content))
+        if (GeneratedTextMesh* mesh = GetMeasuringText(Rectf(0, 0, 0, 0), content))
             text = Vector2f(mesh->textRect.width, mesh->textRect.height);
     }
     const Vector2f image = imagePosition != kTextOnly ? TextureSize(ResolveTexture(content.image)) : Vector2f(0, 0);
@@ -668,7 +669,7 @@ float GUIStyle::CalcHeight(const GUIContent& content, float width) const
     float textHeight = 0.0f;
     if (content.text.length > 0 && imagePosition != kImageOnly)
     {
-        if (GeneratedTextMesh* mesh = GetGeneratedText(GetGUIState(), Rectf(0, 0, width, 1000.0f), content))
+        if (GeneratedTextMesh* mesh = GetMeasuringText(Rectf(0, 0, width, 1000.0f), content))
             textHeight = mesh->textRect.height;
     }
     const float imageHeight = imagePosition != kTextOnly ? TextureSize(ResolveTexture(content.image)).y : 0.0f;
@@ -717,7 +718,7 @@ std::pair<float, float> GUIStyle::CalcMinMaxWidth(const GUIContent& content) con
 
 Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& content, int32_t index) const
 {
-    GeneratedTextMesh* mesh = GetGeneratedText(GetGUIState(), rect, content);
+    GeneratedTextMesh* mesh = GetMeasuringText(rect, content);
     if (mesh == nullptr)
         return Vector2f(0.0f, 0.0f);
     return mesh->GetCursorPosition(GetPadding().Remove(rect), index) + contentOffset + clipOffset;
@@ -725,7 +726,7 @@ Vector2f GUIStyle::GetCursorPixelPosition(const Rectf& rect, const GUIContent& c
 
 int32_t GUIStyle::GetCursorStringIndex(const Rectf& rect, const GUIContent& content, const Vector2f& point) const
 {
-    GeneratedTextMesh* mesh = GetGeneratedText(GetGUIState(), rect, content);
+    GeneratedTextMesh* mesh = GetMeasuringText(rect, content);
     if (mesh == nullptr)
         return 0;
     return mesh->GetCursorIndex(GetPadding().Remove(rect), point - contentOffset - clipOffset);

@@ -19,12 +19,13 @@
 class GeneratedTextMesh;
 class Material;
 class MonoBehaviour;
-struct GUIState;
+class GUIState;
 
 typedef struct _MonoObject MonoObject;
 
-struct GUIContent
+class GUIContent
 {
+public:
     UTF16String text;
     UTF16String tooltip;
     int32_t image = 0; // instance ID of a Texture, 0 for none
@@ -177,6 +178,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // With the colour of the global GUI state, or the normal text colour without one.
+    GeneratedTextMesh* GetMeasuringText(const Rectf& rect, const GUIContent& content) const;
     void DrawBackground(GUIState& state, const Rectf& rect, const GUIStyleState& look) const;
     void DrawContent(GUIState& state, const Rectf& rect, const GUIContent& content, const GUIStyleState& look) const;
     void DrawText(const Rectf& textRect, GeneratedTextMesh& text) const;

@@ -1,6 +1,6 @@
 #pragma once
 // One keyboard, mouse or GUI event on its way from the platform shell to the immediate-mode GUI.
-// The GUI event queue stores copies; script-side Event objects wrap one.
+// The GUI manager queues copies; script-side Event objects wrap one.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "Runtime/Input/InputModule.h"
 
+#include "Runtime/IMGUI/GUIPassLinks.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
@@ -19,7 +20,19 @@ void SetQuitRequestedOnInputManager(bool requested)
     if (InputManager* input = GetInputManagerPtr())
         input->SetShouldQuit(requested);
 }
+
+// The GUI clears the text-field flag before every repaint; its text fields set it again.
+bool GetTextFieldInputOfInputManager()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetTextFieldInput();
 }
+void SetTextFieldInputOfInputManager(bool textFieldInput)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetTextFieldInput(textFieldInput);
+}
+} // namespace
 
 void RegisterModule_Input()
 {
@@ -37,6 +50,7 @@ void RegisterModule_Input()
     if (!s_CallsAdded)
         AddModuleICallRegistration(&RegisterInputBindings);
     s_CallsAdded = true;
+    SetGUITextFieldInputAccessors(&GetTextFieldInputOfInputManager, &SetTextFieldInputOfInputManager);
     // Cursor.SetCursor and the settings' default cursor reach the cursor manager.
     InstallCursorHooks();
 }

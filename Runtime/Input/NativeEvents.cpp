@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
 #include "Runtime/Input/PlatformInput.h"
@@ -161,7 +161,8 @@ bool DidSendEvent(const SDL_Event& event)
     switch (event.type)
     {
         case SDL_MOUSEMOTION:
-            QueueGUIEvent(MakeInputEvent(event, true));
+            if (GUIManager* gui = GetGUIManagerPtr())
+                gui->QueueEvent(MakeInputEvent(event, true));
             AccumulateEventMouseDelta(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
             return false;
         case SDL_MOUSEBUTTONDOWN:
@@ -170,7 +171,8 @@ bool DidSendEvent(const SDL_Event& event)
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
             if (down)
                 CommitComposition();
-            QueueGUIEvent(MakeInputEvent(event, true));
+            if (GUIManager* gui = GetGUIManagerPtr())
+                gui->QueueEvent(MakeInputEvent(event, true));
             if (!IsPlayerWindow(event.button.windowID))
                 return false;
             // Only "mouse 0" to "mouse 6": higher buttons would press joystick button codes.
@@ -182,7 +184,8 @@ bool DidSendEvent(const SDL_Event& event)
         case SDL_MOUSEWHEEL:
         {
             const InputEvent wheel = MakeInputEvent(event, true);
-            QueueGUIEvent(wheel);
+            if (GUIManager* gui = GetGUIManagerPtr())
+                gui->QueueEvent(wheel);
             if (input != nullptr)
             {
                 Vector3f delta = input->GetMouseDelta();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
 #include "Runtime/Input/NativeEvents.h"
@@ -170,7 +170,8 @@ void ShutdownTextInput()
 
 bool SendInputEvent(const InputEvent& event)
 {
-    QueueGUIEvent(event);
+    if (GUIManager* gui = GetGUIManagerPtr())
+        gui->QueueEvent(event);
     return true;
 }
 

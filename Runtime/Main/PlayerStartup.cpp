@@ -27,6 +27,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -191,6 +192,8 @@ bool InitializeEngine()
             s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
         SetScreenManager(s_ScreenManager);
     }
+    // Input events are queued for the GUI from the first frame on.
+    GUIManager::Create();
     PostInitializeObjectModel();
     // Before graphics: render textures lent for a few draws come from here.
     CreateTemporaryRenderTexturePool();
@@ -448,6 +451,7 @@ void ShutdownEngine()
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->DestroyAll();
     DestroyTemporaryRenderTexturePool();
+    GUIManager::Destroy();
     Object::CleanupAllClasses();
     DestroyJobScheduler();
     if (IsGfxDeviceCreated())

@@ -1,6 +1,7 @@
 #include "Runtime/Modules/StaticEngineModules.h"
 
 #include "Runtime/Gfx/GfxModule.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
@@ -47,6 +48,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Rendering();
     RegisterModule_Lighting();
     RegisterModule_Text();
+    RegisterModule_IMGUI();
     RegisterModule_Physics();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).

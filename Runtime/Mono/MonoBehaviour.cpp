@@ -794,7 +794,7 @@ void MonoBehaviour::AddToUpdateLists()
     if (GetMethod(kScriptSlotRenderObject) != nullptr)
         GetRenderObjectBehaviours().PushFront(m_RenderObjectNode);
     if (GetMethod(kScriptSlotGUI) != nullptr)
-        GetGUIListeners().PushFront(m_GUINode);
+        GetGUIListeners().PushBack(m_GUINode);
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()

@@ -55,6 +55,15 @@ void ScriptBehaviourList::PushFront(ScriptBehaviourListNode& node)
     m_Head.next = &node;
 }
 
+void ScriptBehaviourList::PushBack(ScriptBehaviourListNode& node)
+{
+    node.RemoveFromList();
+    node.next = &m_Head;
+    node.prev = m_Head.prev;
+    m_Head.prev->next = &node;
+    m_Head.prev = &node;
+}
+
 size_t ScriptBehaviourList::Size() const
 {
     size_t count = 0;

@@ -31,7 +31,7 @@ struct ScriptBehaviourListNode
     void RemoveFromList();
 };
 
-// An intrusive list with a sentinel head; new members go to the front.
+// An intrusive list with a sentinel head.
 class ScriptBehaviourList
 {
 public:
@@ -42,6 +42,8 @@ public:
 
     // Unlinks the node from wherever it is, then links it at the front.
     void PushFront(ScriptBehaviourListNode& node);
+    // The same at the back.
+    void PushBack(ScriptBehaviourListNode& node);
     bool IsEmpty() const { return m_Head.next == &m_Head; }
     size_t Size() const;
     // The first node and the end marker, for walks that may unlink the node they stand on: take
@@ -55,7 +57,7 @@ private:
 
 // The render manager's OnRenderObject behaviours (it calls MonoBehaviour::CallOnRenderObject on each).
 ScriptBehaviourList& GetRenderObjectBehaviours();
-// The GUI manager's OnGUI listeners (it calls MonoBehaviour::DoGUI on each).
+// The GUI manager's OnGUI listeners in registration order (it calls MonoBehaviour::DoGUI on each).
 ScriptBehaviourList& GetGUIListeners();
 
 // --- Cameras ---

@@ -20,6 +20,7 @@
 #include "Runtime/Physics/PhysicsMemoryStream.h"
 #include "Runtime/Physics/PhysicsQueryService.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -199,4 +200,5 @@ void DestroyPhysicsModuleInterface()
 void RegisterModule_Physics()
 {
     AddModuleClassRegistration(&RegisterPhysicsClasses);
+    AddModuleICallRegistration(&RegisterPhysicsBindings);
 }

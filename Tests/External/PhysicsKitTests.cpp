@@ -571,3 +571,53 @@ TEST(PhysicsKit, ContactsAndSweepsNameTheShapeWhateverTheBodyHolds)
         EXPECT_NEAR(3.0f - 0.2f - 1.0f, hits[0].t, 0.05f) << c.name;
     }
 }
+
+// Scene rays walk the world's broadphase: a body that fell during the steps is found where it is
+// now; a static box moved by its pose is found at
+// its new place; the closest of several boxes on the ray wins; a ray of unlimited length works.
+TEST(PhysicsKit, SceneRaysFindShapesWhereTheyAreAfterSteps)
+{
+    KitWorld world;
+    NxActor* body = world.Box(NxVec3(0, 10, 0), true);
+    NxActor* wall = world.Box(NxVec3(20, 0, 0), false);
+    NxActor* near = world.Box(NxVec3(10, 0, 0), false);
+    ASSERT_NE(nullptr, body);
+    for (int n = 0; n < 60; ++n)
+    {
+        world.scene->simulate(0.02f);
+        world.scene->fetchResults(true);
+    }
+    const float y = body->getGlobalPosition().y;
+    ASSERT_LT(y, 5.0f);
+    // Just above the box's bottom now.
+    NxRay side;
+    side.orig = NxVec3(-10, y - 0.4f, 0);
+    side.dir = NxVec3(1, 0, 0);
+    NxRaycastHit sideHit;
+    ASSERT_EQ(body->getShapes()[0], world.scene->raycastClosestShape(side, NX_ALL_SHAPES, sideHit, 0xFFFFFFFFu, 100.0f));
+    EXPECT_NEAR(9.5f, sideHit.distance, 1e-3f);
+    NxRay down;
+    down.orig = NxVec3(0, y + 5, 0);
+    down.dir = NxVec3(0, -1, 0);
+    NxRaycastHit hit;
+    ASSERT_EQ(body->getShapes()[0], world.scene->raycastClosestShape(down, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, 100.0f));
+    EXPECT_NEAR(4.5f, hit.distance, 1e-3f);
+    // Where the body started there is nothing now.
+    down.orig = NxVec3(0, 20, 0);
+    EXPECT_FALSE(world.scene->raycastAnyShape(down, NX_ALL_SHAPES, 0xFFFFFFFFu, 9.0f));
+
+    NxRay across;
+    across.orig = NxVec3(0, 0, 0);
+    across.dir = NxVec3(1, 0, 0);
+    ASSERT_EQ(near->getShapes()[0],
+              world.scene->raycastClosestShape(across, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, std::numeric_limits<float>::max()));
+    EXPECT_NEAR(9.5f, hit.distance, 1e-3f);
+    NxPose moved;
+    moved.t = NxVec3(0, 0, 30);
+    near->setGlobalPose(moved);
+    ASSERT_EQ(wall->getShapes()[0], world.scene->raycastClosestShape(across, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, 1000.0f));
+    EXPECT_NEAR(19.5f, hit.distance, 1e-3f);
+    across.orig = NxVec3(0, 0, 25);
+    across.dir = NxVec3(0, 0, 1);
+    EXPECT_EQ(near->getShapes()[0], world.scene->raycastClosestShape(across, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, 1000.0f));
+}

@@ -157,8 +157,9 @@ TEST(SampleGameProcess, TheFirstFrameCanBeWrittenAsAScreenshot)
     EXPECT_EQ(word(20), 480u);
 }
 
-// The crate level, reached from level 1: the crate written 1.5 above the floor falls in the physics
-// step and its script hears of the landing once, with the floor's collider and an upward normal.
+// The crate level, reached from level 1: the crate's script finds the floor 1.5 below it with a
+// raycast at its start; the crate falls in the physics step and its script hears of the landing
+// once, with the floor's collider and an upward normal.
 TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
 {
     TempFolder folder;
@@ -168,6 +169,7 @@ TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
         "Loading level 2 after 5 frames in level 1",
         "UnloadTime:",
         "Crate level: the crate drops from (0.0, 2.5, 0.0)",
+        "Crate raycast down: Floor is 1.50 below the crate",
         "Crate OnCollisionEnter: hit Floor, contact normal (0.0, 1.0, 0.0)\n",
         "Quitting after the crate landed in level 2",
         "OnApplicationQuit in level 2",

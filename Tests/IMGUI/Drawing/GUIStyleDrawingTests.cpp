@@ -119,10 +119,10 @@ protected:
         device.Clear(kGfxClearAll, black, 1.0f, 0);
         m_Log = std::make_unique<LogCapture>(LogCapture::kQuietConsole);
         // A repaint pass with the mouse far away.
-        m_State.event->type = kRepaint;
-        m_State.event->mousePosition = Vector2f(-100, -100);
-        m_State.event->delta = Vector2f(0, 0);
-        m_State.clipStack.BeginOnGUI(*m_State.event);
+        m_State.GetCurrentEvent().type = kRepaint;
+        m_State.GetCurrentEvent().mousePosition = Vector2f(-100, -100);
+        m_State.GetCurrentEvent().delta = Vector2f(0, 0);
+        m_State.clipStack.BeginOnGUI(m_State.GetCurrentEvent());
     }
     void TearDown() override
     {
@@ -222,7 +222,7 @@ TEST_F(GUIStyleDrawing, AGroupClipCutsABackgroundAtThePixel)
     GUIStyle box;
     box.normal().background = DefaultTextures::White();
     m_State.color = ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f);
-    InputEvent& e = *m_State.event;
+    InputEvent& e = m_State.GetCurrentEvent();
     m_State.clipStack.Push(e, Rectf(50, 40, 30, 20), Vector2f(0, 0), Vector2f(0, 0), false);
     EXPECT_EQ(Rectf(0, 0, 30, 20), m_State.clipStack.GetVisibleRect());
     // Far past the clip on every side.
@@ -252,7 +252,7 @@ TEST_F(GUIStyleDrawing, AScrolledClipPlacesLocalCoordinatesOnTheScrolledPixels)
 {
     GUIStyle box;
     box.normal().background = DefaultTextures::White();
-    InputEvent& e = *m_State.event;
+    InputEvent& e = m_State.GetCurrentEvent();
     // Local q lands on q + scroll + the clip's corner.
     m_State.clipStack.Push(e, Rectf(100, 100, 60, 40), Vector2f(5, 3), Vector2f(0, 0), false);
     EXPECT_EQ(Rectf(-5, -3, 60, 40), m_State.clipStack.GetVisibleRect());
@@ -329,7 +329,7 @@ TEST_F(GUIStyleDrawing, ControlsFarBelowTheVisibleAreaDrawNothingWhileFarRightOn
 {
     GUIStyle box;
     box.normal().background = DefaultTextures::White();
-    InputEvent& e = *m_State.event;
+    InputEvent& e = m_State.GetCurrentEvent();
     m_State.clipStack.Push(e, Rectf(0, 0, 100, 100), Vector2f(0, 0), Vector2f(0, 0), false);
     // Culled: nothing, not even the clip matrix changes.
     SetGUIClipRect(Rectf(1, 2, 3, 4));
@@ -435,38 +435,41 @@ TEST_F(GUIStyleDrawing, AControlDrawnByItsIDShowsTheStateTheMouseAndHotControlGi
     {
         SCOPED_TRACE(c.name);
         GUIState state;
-        state.event->type = kRepaint;
-        state.event->mousePosition = c.mouse;
-        state.clipStack.BeginOnGUI(*state.event);
-        state.ids->hotControl = c.hotControl;
-        state.ids->hoverAllowed = c.hoverAllowed;
+        state.GetCurrentEvent().type = kRepaint;
+        state.GetCurrentEvent().mousePosition = c.mouse;
+        state.clipStack.BeginOnGUI(state.GetCurrentEvent());
+        state.GetControlIDs().hotControl = c.hotControl;
+        state.GetControlIDs().hoverAllowed = c.hoverAllowed;
         button.Draw(state, Rectf(10, 10, 20, 20), content, kID, false);
         const Pixel p = GUIPixel(20, 20);
         EXPECT_TRUE(PixelNear(p, c.expected[0], c.expected[1], c.expected[2], p.a));
         EXPECT_EQ(c.mouseUsed ? 1 : 0, state.mouseUsed);
-        ASSERT_EQ(c.tooltip, state.mouseTooltip != nullptr);
+        ASSERT_EQ(c.tooltip, state.GetMouseTooltip() != nullptr);
         if (c.tooltip)
         {
-            EXPECT_EQ("tip", state.mouseTooltip->ToUTF8());
+            EXPECT_EQ("tip", state.GetMouseTooltip()->ToUTF8());
         }
-        EXPECT_EQ(nullptr, state.keyboardTooltip);
-        state.clipStack.EndOnGUI(*state.event);
+        EXPECT_EQ(nullptr, state.GetKeyboardTooltip());
+        state.clipStack.EndOnGUI(state.GetCurrentEvent());
     }
+    // The control IDs are shared by every state.
+    m_State.GetControlIDs().hotControl = 0;
+    m_State.GetControlIDs().hoverAllowed = true;
     // Keyboard focus: the focused state is missing, so the hover look shows, and the keyboard tooltip is set.
     GUIState state;
-    state.event->type = kRepaint;
-    state.event->mousePosition = Vector2f(-5, -5);
-    state.clipStack.BeginOnGUI(*state.event);
+    state.GetCurrentEvent().type = kRepaint;
+    state.GetCurrentEvent().mousePosition = Vector2f(-5, -5);
+    state.clipStack.BeginOnGUI(state.GetCurrentEvent());
     state.keyboardControl = kID;
     button.Draw(state, Rectf(40, 10, 20, 20), content, kID, false);
     EXPECT_TRUE(PixelNear(GUIPixel(50, 20), 0, 255, 0, 255));
-    ASSERT_NE(nullptr, state.keyboardTooltip);
-    EXPECT_EQ("tip", state.keyboardTooltip->ToUTF8());
+    ASSERT_NE(nullptr, state.GetKeyboardTooltip());
+    EXPECT_EQ("tip", state.GetKeyboardTooltip()->ToUTF8());
     // Disabled: normal, at half alpha over black.
     state.enabled = 0;
     button.Draw(state, Rectf(70, 10, 20, 20), content, kID, false);
     EXPECT_TRUE(PixelNear(GUIPixel(80, 20), 128, 0, 0, GUIPixel(80, 20).a, 3));
-    state.clipStack.EndOnGUI(*state.event);
+    state.clipStack.EndOnGUI(state.GetCurrentEvent());
 }
 
 TEST_F(GUIStyleDrawing, SelectionsFillFromTheFirstToTheLastCharacterAcrossLines)
@@ -519,7 +522,7 @@ TEST_F(GUIStyleDrawing, TheGUIMatrixScalesLocalCoordinatesOntoThePixels)
 {
     GUIStyle box;
     box.normal().background = DefaultTextures::White();
-    InputEvent& e = *m_State.event;
+    InputEvent& e = m_State.GetCurrentEvent();
     Matrix4x4f scale;
     scale.SetScale(Vector3f(2, 2, 1));
     m_State.clipStack.SetMatrix(e, scale);

@@ -1,5 +1,5 @@
 #pragma once
-// An input manager in its slot for the test, the GUI queue emptied around it, and SDL events made
+// An input manager in its slot for the test, the GUI manager's queue emptied around it, and SDL events made
 // the way the window layer's pump receives them.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
-#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -23,12 +23,13 @@ protected:
         input = NewObject<InputManager>(kMemBaseObject);
         previousInput = GetManagerContext().m_Managers[ManagerContext::kInputManager];
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = input;
-        GetGUIEventQueue().Clear();
+        GUIManager::Create();
+        GetGUIManager().ClearQueuedEvents();
     }
 
     void TearDown() override
     {
-        GetGUIEventQueue().Clear();
+        GUIManager::Destroy();
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = previousInput;
         DeleteObjectInternal(input);
     }
@@ -36,10 +37,9 @@ protected:
     // Everything the GUI was handed since the last call.
     std::vector<InputEvent> TakeGUIEvents()
     {
-        std::vector<InputEvent> events;
-        InputEvent event;
-        while (GetGUIEventQueue().PopEvent(event))
-            events.push_back(event);
+        const auto& queued = GetGUIManager().GetQueuedEvents();
+        std::vector<InputEvent> events(queued.begin(), queued.end());
+        GetGUIManager().ClearQueuedEvents();
         return events;
     }
 

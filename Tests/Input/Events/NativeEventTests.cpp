@@ -95,43 +95,6 @@ TEST(KeyEventRules, Table)
     EXPECT_EQ(ModifierFlagsToEventModifiers(KMOD_NUM), 0);
 }
 
-TEST(GUIEventQueueTest, DropsIgnoredKeepsMovesAsLastEventAndTracksButtons)
-{
-    GUIEventQueue queue;
-    InputEvent ignored;
-    queue.QueueEvent(ignored);
-    EXPECT_EQ(queue.GetQueuedEventCount(), 0u);
-
-    InputEvent down;
-    down.type = kMouseDown;
-    down.button = 1;
-    queue.QueueEvent(down);
-    EXPECT_EQ(queue.GetPressedMouseButtons(), 2u);
-    InputEvent move;
-    move.type = kMouseMove;
-    move.mousePosition = Vector2f(7, 8);
-    queue.QueueEvent(move);
-    EXPECT_EQ(queue.GetQueuedEventCount(), 1u);
-    EXPECT_EQ(queue.GetLastEvent().mousePosition, Vector2f(7, 8));
-    InputEvent up = down;
-    up.type = kMouseUp;
-    queue.QueueEvent(up);
-    EXPECT_EQ(queue.GetPressedMouseButtons(), 0u);
-
-    // A flood keeps the newest events only.
-    for (size_t i = 0; i < GUIEventQueue::kMaxQueuedEvents + 10; ++i)
-    {
-        InputEvent key;
-        key.type = kKeyDown;
-        key.keyCode = static_cast<uint16_t>(i % 500);
-        queue.QueueEvent(key);
-    }
-    EXPECT_EQ(queue.GetQueuedEventCount(), GUIEventQueue::kMaxQueuedEvents);
-    InputEvent first;
-    ASSERT_TRUE(queue.PopEvent(first));
-    EXPECT_EQ(first.keyCode, 10);
-}
-
 using NativeEventTest = InputManagerTest;
 
 // The output height GUI positions flip with.
@@ -327,8 +290,8 @@ TEST_F(NativeEventTest, MotionAccumulatesForTheNextPollAndDragsAreDrags)
 {
     DidSendEvent(MouseMotionEvent(10, 10, 4, 8));
     DidSendEvent(MouseMotionEvent(12, 10, 2, 0, SDL_BUTTON_LMASK));
-    EXPECT_EQ(GetGUIEventQueue().GetLastEvent().type, static_cast<uint32_t>(kMouseDrag));
-    EXPECT_EQ(GetGUIEventQueue().GetLastEvent().delta, Vector2f(2, 0));
+    EXPECT_EQ(GetGUIManager().GetLastEvent().type, static_cast<uint32_t>(kMouseDrag));
+    EXPECT_EQ(GetGUIManager().GetLastEvent().delta, Vector2f(2, 0));
     PollMouseDelta();
     EXPECT_FLOAT_EQ(input->GetMouseDelta().x, 1.5f);
     EXPECT_FLOAT_EQ(input->GetMouseDelta().y, -2.0f);

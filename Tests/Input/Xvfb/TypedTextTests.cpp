@@ -16,7 +16,7 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Platform/Linux/SDLEventPump.h"
-#include "Runtime/Input/GUIEventQueue.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCode.h"
 #include "Runtime/Input/PlatformInput.h"
@@ -88,7 +88,8 @@ protected:
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = input;
         previousScreen = GetInstalledScreenManager();
         SetScreenManager(&screen);
-        GetGUIEventQueue().Clear();
+        GUIManager::Create();
+        GetGUIManager().ClearQueuedEvents();
 
         window = SDL_CreateWindow("Kavra input", 40, 30, kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -114,7 +115,7 @@ protected:
             SDL_DestroyWindow(window);
         SDLEventPump::Shutdown();
         SetScreenManager(previousScreen);
-        GetGUIEventQueue().Clear();
+        GUIManager::Destroy();
         GetManagerContext().m_Managers[ManagerContext::kInputManager] = previousInput;
         DeleteObjectInternal(input);
     }
@@ -142,8 +143,7 @@ TEST_F(TypedTextTest, TypedTextReachesTheInputStringAndTheGUI)
     // Each character came as a key event, then a character event.
     std::string characters;
     int keyEvents = 0;
-    InputEvent event;
-    while (GetGUIEventQueue().PopEvent(event))
+    for (const InputEvent& event : GetGUIManager().GetQueuedEvents())
     {
         if (event.type == kKeyDown && event.character != 0)
         {
@@ -191,8 +191,7 @@ TEST_F(TypedTextTest, MouseButtonAndPointerPosition)
     EXPECT_EQ(input->GetMousePosition(), Vector2f(50, kWindowHeight - 20));
 
     bool sawDown = false;
-    InputEvent event;
-    while (GetGUIEventQueue().PopEvent(event))
+    for (const InputEvent& event : GetGUIManager().GetQueuedEvents())
         if (event.type == kMouseDown)
         {
             sawDown = true;

@@ -3,7 +3,8 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The third level's script, on the crate: the crate falls onto the floor; its first contact is
+    // The third level's script, on the crate: at the start it looks down for the floor and logs how
+    // far below the crate's bottom it lies; the crate falls onto the floor; its first contact is
     // logged (the collider it hit and the contact's normal) and the game quits. A crate that has not
     // landed after the stored time quits the game as well.
     public class CrateLevel : MonoBehaviour
@@ -25,6 +26,16 @@ namespace KavraSample
         {
             m_Started = Time.time;
             Debug.Log("Crate level: the crate drops from " + Format(transform.position));
+            // From just under the crate's unit box, so the ray does not start inside the crate.
+            const float skin = 0.01f;
+            Vector3 position = transform.position;
+            Vector3 origin = new Vector3(position.x, position.y - 0.5f - skin, position.z);
+            RaycastHit hit;
+            if (Physics.Raycast(origin, new Vector3(0.0f, -1.0f, 0.0f), out hit))
+                Debug.Log("Crate raycast down: " + hit.collider.name + " is " +
+                          (hit.distance + skin).ToString("0.00", CultureInfo.InvariantCulture) + " below the crate");
+            else
+                Debug.Log("Crate raycast down: no floor below the crate");
         }
 
         void OnCollisionEnter(Collision collision)

@@ -1,0 +1,99 @@
+// The built player in a window on an X server of the test's own: keys typed and a click made with
+// xdotool travel the event pump and the input layer into the GUI manager's queue, and the player
+// loop dispatches them to a game script's OnGUI, which logs what it saw.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/PlayerProcess.h"
+#include "Support/TempFiles.h"
+#include "Support/XvfbSession.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+int RunTool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> copy = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(PlayerGUIEvents, KeysAndAClickReachTheGamesOnGUI)
+{
+    if (XvfbSession::FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (package xdotool)";
+    XvfbSession xvfb(800, 600);
+    if (!xvfb.SkipReason().empty())
+        GTEST_SKIP() << xvfb.SkipReason();
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error();
+
+    TempFolder work;
+    const std::string data = work.Path("Game/Data");
+    fs::create_directories(fs::path(data).parent_path());
+    fs::copy(KAVRA_SAMPLE_GAME_DATA, data, fs::copy_options::recursive);
+    fs::copy_file(KAVRA_GUI_EVENT_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    fs::create_directories(work.Path("config"));
+
+    const std::string log = work.Path("Player.log");
+    std::atomic<bool> sent{false};
+    std::atomic<bool> stop{false};
+    std::thread user([&] {
+        for (int i = 0; i < 600 && !stop; ++i)
+        {
+            if (PlayerProcess::ReadText(log).find("Ready for GUI input") != std::string::npos &&
+                RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Kavra Sample$", "windowfocus", "--sync", "%1"}) == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (RunTool({"xdotool", "type", "--delay", "30", "gui"}) == 0 &&
+                    RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Kavra Sample$", "mousemove", "--window",
+                             "%1", "40", "30"}) == 0)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    if (RunTool({"xdotool", "click", "1"}) == 0)
+                        sent = true;
+                }
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const PlayerProcess::Run run = PlayerProcess::Spawn(KAVRA_PLAYER_PATH, {"-dataFolder", data, "-logFile", log},
+                                                        work.Path("config"), work.Path("output.txt"), log);
+    stop = true;
+    user.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(
+        run.log, {"GUI typed: [gui] mouse down at 40,30 repainted: True laid out: True"}))
+        << run.log << run.output;
+}
