@@ -23,6 +23,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Text/TextLayout.h"
@@ -559,4 +560,43 @@ TEST_F(GUIStyleDrawing, ACompositionIsUnderlinedAndTheCursorSitsAtItsEnd)
     // The selection became the cursor after the last character (at its end, drawn under the text).
     EXPECT_TRUE(PixelNear(GUIPixel((int)b.x, (int)(a.y + 2)), 255, 0, 0, 255));
     EXPECT_TRUE(PixelNear(GUIPixel((int)b.x + 2, (int)(a.y + 2)), 0, 0, 0, 255));
+}
+
+TEST_F(GUIStyleDrawing, TheWrittenBuiltinResourcesHoldTheGameSkinAndTheGUIShaders)
+{
+    AssetFileManager& files = GetAssetFileManager();
+    const std::string library = "library/gui-skin-test";
+    ASSERT_TRUE(files.LoadExternalStream(library, s_Folder->Path("Contents/Resources/kavra default resources")));
+    files.Lock();
+    SerializedFile* file = files.GetSerializedFile(library);
+    ASSERT_NE(nullptr, file);
+    for (int32_t shader : {9000, 9001, 9002, 9003})
+    {
+        const ObjectInfo* info = file->FindObjectInfo(shader);
+        ASSERT_NE(nullptr, info) << shader;
+        EXPECT_EQ(ClassID_Shader, info->classID);
+    }
+    const ObjectInfo* skin = file->FindObjectInfo(11000);
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ(ClassID_MonoBehaviour, skin->classID);
+    const TypeTree* tree = file->GetStoredTypeTree(skin->typeID);
+    ASSERT_NE(nullptr, tree);
+    std::vector<std::string> names;
+    const TypeTree* box = nullptr;
+    for (const TypeTree& child : tree->m_Children)
+    {
+        names.push_back(child.m_Name.c_str());
+        if (child.m_Name == "m_box")
+            box = &child;
+    }
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled", "m_Script",    "m_Name",
+                                               "m_Font",       "m_box",     "m_button",    "m_toggle",
+                                               "m_label",      "m_textField", "m_window", "m_CustomStyles"};
+    EXPECT_EQ(expected, names);
+    ASSERT_NE(nullptr, box);
+    EXPECT_STREQ("GUIStyle", box->m_Type.c_str());
+    ASSERT_FALSE(box->m_Children.empty());
+    EXPECT_STREQ("m_Name", box->m_Children.front().m_Name.c_str());
+    files.Unlock();
+    files.UnloadStream(library);
 }
