@@ -568,6 +568,12 @@ TEST_F(GUIStyleDrawing, TheWrittenBuiltinResourcesHoldTheGameSkinAndTheGUIShader
     const std::string library = "library/gui-skin-test";
     ASSERT_TRUE(files.LoadExternalStream(library, s_Folder->Path("Contents/Resources/kavra default resources")));
     files.Lock();
+    // Released on every way out, failed assertions included.
+    struct Unlock
+    {
+        AssetFileManager& files;
+        ~Unlock() { files.Unlock(); }
+    } unlock{files};
     SerializedFile* file = files.GetSerializedFile(library);
     ASSERT_NE(nullptr, file);
     for (int32_t shader : {9000, 9001, 9002, 9003})
@@ -597,6 +603,4 @@ TEST_F(GUIStyleDrawing, TheWrittenBuiltinResourcesHoldTheGameSkinAndTheGUIShader
     EXPECT_STREQ("GUIStyle", box->m_Type.c_str());
     ASSERT_FALSE(box->m_Children.empty());
     EXPECT_STREQ("m_Name", box->m_Children.front().m_Name.c_str());
-    files.Unlock();
-    files.UnloadStream(library);
 }
