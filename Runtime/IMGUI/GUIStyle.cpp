@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDevice.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/GUIElements/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include <mono/metadata/object.h>
@@ -83,18 +83,8 @@ void DrawStyleTexture(const Rectf& rect, Texture* texture, const RectOffset& bor
 {
     if (material == nullptr)
         return;
-    const ColorRGBA32 tint(color);
-    // The least DrawGUITexture draws one quad with the pass already set and no borders; the
-    // nine-slice form takes (rect, texture, left, right, top, bottom, tint, material) and sets the
-    // material's passes itself.
-    (void)border;
-    const Shader* shader = material->GetShader();
-    const int32_t subShader = shader != nullptr ? std::max(shader->GetActiveSubShaderIndex(), 0) : 0;
-    for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
-    {
-        material->SetPass((uint32_t)pass, (uint32_t)subShader);
-        DrawGUITexture(rect, texture, tint, material);
-    }
+    // The nine-slice form sets the material's passes itself.
+    DrawGUITexture(rect, texture, border.left, border.right, border.top, border.bottom, ColorRGBA32(color), material);
 }
 
 // A solid fill: the white built-in texture times the colour.
