@@ -1,11 +1,12 @@
 // Meshes built, read and combined from real C# on the script runtime: the vertex and index round
 // trip, sub-meshes and strips, the refusals of a mesh that may not be accessed, out-of-range
 // indices, combining with records that name no mesh, the mesh filter's own copy, and a skinned
-// renderer's bake into a missing mesh.
+// renderer's bake into a missing mesh; and a mesh built in C# drawn on the OpenGL device (llvmpipe).
 #include <gtest/gtest.h>
 
 #include <mono/metadata/object.h>
 
+#include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ManagedWrapper.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Rendering/ImmediateDraws.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/MeshScriptBindings.h"
@@ -150,4 +152,27 @@ TEST_F(MeshScripts, BakingIntoNoMeshRaises)
     ASSERT_NE(AddComponent(*holder, ClassID_SkinnedMeshRenderer, nullptr, &error), nullptr) << error;
     EXPECT_EQ(Call("BakeNull", GetOrCreateScriptingWrapper(holder)), "7 skinned NullReferenceException");
     DestroyGameObject(holder);
+}
+
+TEST_F(MeshScripts, AMeshBuiltInScriptDrawsWhereItsVerticesSay)
+{
+    GfxDeviceGL& device = TestGLDevice();
+    ResetTestDeviceState();
+    Mesh* mesh = MeshOf(CallStatic("MeshProbe", "RightHalf"));
+    ASSERT_NE(mesh, nullptr);
+    const float black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    device.Clear(kGfxClearColor | kGfxClearDepth, black, 1.0f, 0);
+    device.SetColor(white);
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+    DrawMeshNow(bindings, *mesh, Matrix4x4f().SetIdentity(), -1);
+    // Identity matrices: the quad covers x from the middle of the screen to its right edge.
+    const int w = device.GetCurrentTargetWidth(), h = device.GetCurrentTargetHeight();
+    for (const int y : {1, h / 2, h - 2})
+    {
+        EXPECT_TRUE(PixelNear(ReadPixel(w / 4, y), 0, 0, 0, 255)) << y;
+        EXPECT_TRUE(PixelNear(ReadPixel(w * 3 / 4, y), 255, 255, 255, 255)) << y;
+        EXPECT_TRUE(PixelNear(ReadPixel(w - 2, y), 255, 255, 255, 255)) << y;
+    }
+    ResetTestDeviceState();
 }

@@ -41,6 +41,16 @@ namespace KavraTests
             return mesh;
         }
 
+        // The right half of clip space at depth 0, built as a script builds geometry.
+        public static Mesh RightHalf()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] {
+                new Vector3(0, -1, 0), new Vector3(0, 1, 0), new Vector3(1, 1, 0), new Vector3(1, -1, 0) };
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            return mesh;
+        }
+
         public static string RoundTrip()
         {
             Mesh mesh = Quad("quad");
