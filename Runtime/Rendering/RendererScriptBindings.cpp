@@ -4,6 +4,8 @@
 // of combining static meshes into one batch.
 #include "Runtime/Rendering/RendererScriptBindings.h"
 
+#include <string>
+
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
 
