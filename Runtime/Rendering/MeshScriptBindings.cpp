@@ -648,6 +648,11 @@ void SkinnedMeshRenderer_SetBlendShapeWeight(MonoObject* self, int32_t index, fl
 
 #define KAVRA_MESH_ENTRY(CLASS, NAME) {"KavraEngine." #CLASS "::" #NAME, (const void*)&CLASS##_##NAME}
 const InternalCallEntry kMeshBindings[] = {
+    KAVRA_MESH_ENTRY(MeshFilter, get_mesh),
+    KAVRA_MESH_ENTRY(MeshFilter, set_mesh),
+    KAVRA_MESH_ENTRY(MeshFilter, get_sharedMesh),
+    KAVRA_MESH_ENTRY(MeshFilter, set_sharedMesh),
+    KAVRA_MESH_ENTRY(CombineInstance, InternalGetMesh),
     KAVRA_MESH_ENTRY(Mesh, Internal_Create),
     KAVRA_MESH_ENTRY(Mesh, Clear),
     KAVRA_MESH_ENTRY(Mesh, get_isReadable),
@@ -693,11 +698,6 @@ const InternalCallEntry kMeshBindings[] = {
     KAVRA_MESH_ENTRY(Mesh, GetBlendShapeName),
     KAVRA_MESH_ENTRY(Mesh, GetBlendShapeIndex),
     KAVRA_MESH_ENTRY(Mesh, Optimize),
-    KAVRA_MESH_ENTRY(MeshFilter, get_mesh),
-    KAVRA_MESH_ENTRY(MeshFilter, set_mesh),
-    KAVRA_MESH_ENTRY(MeshFilter, get_sharedMesh),
-    KAVRA_MESH_ENTRY(MeshFilter, set_sharedMesh),
-    KAVRA_MESH_ENTRY(CombineInstance, InternalGetMesh),
     KAVRA_MESH_ENTRY(SkinnedMeshRenderer, get_bones),
     KAVRA_MESH_ENTRY(SkinnedMeshRenderer, set_bones),
     KAVRA_MESH_ENTRY(SkinnedMeshRenderer, get_rootBone),
