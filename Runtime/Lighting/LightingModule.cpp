@@ -30,6 +30,7 @@
 
 void RegisterLensFlareBindings();
 void RegisterLODGroupBindings();
+void RegisterRenderSettingsBindings();
 
 namespace
 {
@@ -206,6 +207,7 @@ void RegisterModule_Lighting()
     {
         AddModuleICallRegistration(&RegisterLODGroupBindings);
         AddModuleICallRegistration(&RegisterLensFlareBindings);
+        AddModuleICallRegistration(&RegisterRenderSettingsBindings);
     }
     s_CallsAdded = true;
     InstallSceneHooks();
