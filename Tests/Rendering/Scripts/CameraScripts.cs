@@ -204,6 +204,14 @@ namespace KavraTests
             camera.SetTargetBuffers(new RenderBuffer[count], new RenderBuffer());
             return "done";
         }
+        public static string MrtTwo(Camera camera, RenderTexture a, RenderTexture b)
+        {
+            camera.SetTargetBuffers(new RenderBuffer[] { a.colorBuffer, b.colorBuffer }, a.depthBuffer);
+            return "done";
+        }
+        public static string RenderPlain(Camera camera) { camera.Render(); return "rendered"; }
+        public static string RenderReplaced(Camera camera, Shader shader) { camera.RenderWithShader(shader, ""); return "rendered"; }
+        public static string RenderNoRestore(Camera camera) { camera.RenderDontRestore(); return "rendered"; }
         public static string MrtNull(Camera camera)
         {
             camera.SetTargetBuffers((RenderBuffer[])null, new RenderBuffer());
