@@ -184,16 +184,26 @@ const char kColorFromScreen[] = "SetRenderTarget can only mix color & depth buff
                                 "to set color buffer from the screen.";
 
 // colors: 1 to 4 checked buffers; the first one's texture becomes the active render texture.
-void SetRenderBuffers(const ScriptRenderBuffer* colors, int32_t count, const ScriptRenderBuffer& depth)
+bool CheckBuffer(const ScriptingRenderBuffer& buffer, bool depth, RenderTexture*& texture, SurfaceHandle& surface)
+{
+    CheckedRenderBuffer checked;
+    if (!CheckScriptingRenderBuffer(buffer, depth ? kRenderBufferDepth : kRenderBufferColor, kSetRenderTarget, checked))
+        return false;
+    texture = checked.texture;
+    surface = checked.surface;
+    return true;
+}
+
+void SetRenderBuffers(const ScriptingRenderBuffer* colors, int32_t count, const ScriptingRenderBuffer& depth)
 {
     SurfaceHandle colorSurfaces[4];
     RenderTexture* colorTextures[4] = {};
     for (int32_t i = 0; i < count; ++i)
-        if (!ResolveScriptRenderBuffer(colors[i], false, kSetRenderTarget, colorTextures[i], colorSurfaces[i]))
+        if (!ResolveScriptingRenderBuffer(colors[i], false, kSetRenderTarget, colorTextures[i], colorSurfaces[i]))
             return;
     RenderTexture* depthTexture = nullptr;
     SurfaceHandle depthSurface;
-    if (!ResolveScriptRenderBuffer(depth, true, kSetRenderTarget, depthTexture, depthSurface))
+    if (!ResolveScriptingRenderBuffer(depth, true, kSetRenderTarget, depthTexture, depthSurface))
         return;
     if (colorTextures[0] != nullptr && depthTexture == nullptr)
     {
@@ -226,12 +236,12 @@ void SetRenderBuffers(const ScriptRenderBuffer* colors, int32_t count, const Scr
     RenderTexture::SetActiveSurfaces(count, colorSurfaces, depthSurface, colorTextures[0], 0, -1, 0);
 }
 
-void Graphics_Internal_SetRTBuffer(const ScriptRenderBuffer* color, const ScriptRenderBuffer* depth)
+void Graphics_Internal_SetRTBuffer(const ScriptingRenderBuffer* color, const ScriptingRenderBuffer* depth)
 {
     SetRenderBuffers(color, 1, *depth);
 }
 
-void Graphics_Internal_SetRTBuffers(MonoArray* colors, const ScriptRenderBuffer* depth)
+void Graphics_Internal_SetRTBuffers(MonoArray* colors, const ScriptingRenderBuffer* depth)
 {
     const int32_t count = GetScriptingArrayLengthSafe(colors);
     if (count < 1 || count > 4)
@@ -239,27 +249,27 @@ void Graphics_Internal_SetRTBuffers(MonoArray* colors, const ScriptRenderBuffer*
         ErrorString("Invalid color buffer count for SetRenderTarget");
         return;
     }
-    SetRenderBuffers(GetScriptingArrayElements<ScriptRenderBuffer>(colors), count, *depth);
+    SetRenderBuffers(GetScriptingArrayElements<ScriptingRenderBuffer>(colors), count, *depth);
 }
 
-void WriteActiveBuffer(ScriptRenderBuffer* out, bool depth)
+void WriteActiveBuffer(ScriptingRenderBuffer* out, bool depth)
 {
     RenderTexture* active = RenderTexture::GetActive();
     if (active == nullptr)
     {
-        *out = ScriptRenderBuffer{0, nullptr};
+        *out = ScriptingRenderBuffer{0, nullptr};
         return;
     }
     GfxDevice& device = GetGfxDevice();
     const SurfaceHandle surface = depth ? device.GetActiveRenderDepthSurface() : device.GetActiveRenderColorSurface(0);
-    *out = ScriptRenderBuffer{active->GetInstanceID(), surface.object};
+    *out = ScriptingRenderBuffer{active->GetInstanceID(), surface.object};
 }
 
-void Graphics_GetActiveColorBuffer(ScriptRenderBuffer* out)
+void Graphics_GetActiveColorBuffer(ScriptingRenderBuffer* out)
 {
     WriteActiveBuffer(out, false);
 }
-void Graphics_GetActiveDepthBuffer(ScriptRenderBuffer* out)
+void Graphics_GetActiveDepthBuffer(ScriptingRenderBuffer* out)
 {
     WriteActiveBuffer(out, true);
 }

@@ -5,38 +5,44 @@
 #include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Textures/RenderTexture.h"
 
-bool ResolveScriptRenderBuffer(const ScriptRenderBuffer& buffer, bool depth, const char* caller,
-                               RenderTexture*& texture, SurfaceHandle& surface)
+bool CheckScriptingRenderBuffer(const ScriptingRenderBuffer& buffer, RenderBufferKind kind, const char* caller,
+                                CheckedRenderBuffer& result)
 {
-    texture = nullptr;
-    surface = SurfaceHandle();
-    const char* kind = depth ? "depth" : "color";
+    result = CheckedRenderBuffer();
+    const RenderSurfaceBase* handle = static_cast<const RenderSurfaceBase*>(buffer.bufferPtr);
     if (buffer.renderTextureInstanceID == 0)
     {
-        GfxDevice& device = GetGfxDevice();
-        const SurfaceHandle screen = depth ? device.GetBackBufferDepthSurface() : device.GetBackBufferColorSurface();
-        if (buffer.bufferPointer != nullptr && buffer.bufferPointer != screen.object)
+        if (handle == nullptr)
+            return true;
+        if (IsGfxDevice())
         {
-            ErrorStringFormat("%s: the %s buffer is not a buffer of the screen", caller, kind);
-            return false;
+            GfxDevice& device = GetGfxDevice();
+            const SurfaceHandle screen =
+                kind == kRenderBufferColor ? device.GetBackBufferColorSurface() : device.GetBackBufferDepthSurface();
+            if (screen.object == handle)
+                return true;
         }
-        surface = screen;
-        return true;
-    }
-    RenderTexture* owner = CastInstanceIDToObject<RenderTexture>(buffer.renderTextureInstanceID);
-    if (owner == nullptr)
-    {
-        ErrorStringFormat("%s: the %s buffer's render texture does not exist", caller, kind);
+        ErrorStringFormat("%s: the render buffer is not a surface of the screen", caller);
         return false;
     }
-    // A texture released since the buffer was taken has new surfaces (or none): the old handle is stale.
-    const SurfaceHandle own = depth ? owner->GetDepthSurface() : owner->GetColorSurface();
-    if (!own.IsValid() || buffer.bufferPointer != own.object)
+
+    RenderTexture* texture = CastInstanceIDToObject<RenderTexture>(buffer.renderTextureInstanceID);
+    if (texture == nullptr)
     {
-        ErrorStringFormat("%s: the %s buffer is not a buffer of its render texture", caller, kind);
+        ErrorStringFormat("%s: the render buffer's render texture does not exist", caller);
         return false;
     }
-    texture = owner;
-    surface = own;
+    const bool matches = kind == kRenderBufferColor
+                             ? handle != nullptr && (texture->GetColorSurface().object == handle ||
+                                                     texture->GetResolveSurface().object == handle)
+                             : handle != nullptr && texture->GetDepthSurface().object == handle;
+    if (!matches)
+    {
+        ErrorStringFormat("%s: the render buffer is not a surface of render texture '%s'", caller,
+                          texture->GetName());
+        return false;
+    }
+    result.texture = texture;
+    result.surface = SurfaceHandle(const_cast<RenderSurfaceBase*>(handle));
     return true;
 }

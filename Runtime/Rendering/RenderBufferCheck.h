@@ -1,23 +1,35 @@
 #pragma once
-// Render buffers that scripts hand back (RenderTexture.colorBuffer, Display.depthBuffer, ...): the
-// managed record carries the owning texture's instance ID and the surface pointer it was given. The
-// pointer is never trusted as such: it must be one of that texture's own surfaces, or the screen's.
+// Render buffers handed in by scripts. A script's buffer is the instance ID of its render texture
+// (0 for the screen) and a surface handle that the engine gave out earlier; the handle is a native
+// pointer a script can forge, so it is only ever compared with the surfaces of the named texture
+// (or the screen's), never dereferenced first.
 #include <cstdint>
 
 #include "Runtime/Gfx/GfxDeviceTypes.h"
 
 class RenderTexture;
 
-// The managed RenderBuffer's layout: an instance ID (0 for the screen) and a pointer-sized handle.
-struct ScriptRenderBuffer
+// KavraEngine.RenderBuffer as the runtime lays it out (the handle is pointer-wide).
+struct ScriptingRenderBuffer
 {
     int32_t renderTextureInstanceID;
-    void* bufferPointer;
+    void* bufferPtr;
 };
 
-// Checks the buffer and yields its texture (null for the screen) and device surface. A texture
-// buffer must name a live render texture and carry its colour (or, for depth, its depth) surface;
-// a screen buffer carries no handle or the back buffer's. Anything else is logged with the caller's
-// name and refused.
-bool ResolveScriptRenderBuffer(const ScriptRenderBuffer& buffer, bool depth, const char* caller,
-                               RenderTexture*& texture, SurfaceHandle& surface);
+enum RenderBufferKind
+{
+    kRenderBufferColor,
+    kRenderBufferDepth,
+};
+
+struct CheckedRenderBuffer
+{
+    RenderTexture* texture = nullptr; // null for the screen
+    SurfaceHandle surface;            // invalid for the screen's own surface
+};
+
+// A screen buffer (ID 0) must carry no handle or the device's back-buffer surface of that kind; a
+// texture buffer must name a live render texture and one of its surfaces of that kind (colour or
+// resolve for colour, depth for depth). Anything else is logged with the caller's name and refused.
+bool CheckScriptingRenderBuffer(const ScriptingRenderBuffer& buffer, RenderBufferKind kind, const char* caller,
+                                CheckedRenderBuffer& result);

@@ -209,12 +209,11 @@ TEST_F(GraphicsScripts, ForgedRenderBuffersAreReportedAndNeverReachTheDevice)
 {
     LogCapture log(LogCapture::kQuietConsole);
     CallStatic("GraphicsCases", "ForgedRenderBuffers");
-    // A made-up handle, another texture's colour surface and a second buffer with a made-up handle.
-    EXPECT_EQ(3, log.Count("SetRenderTarget: the color buffer is not a buffer of its render texture"));
-    // A made-up handle and a colour surface in the depth slot.
-    EXPECT_EQ(2, log.Count("SetRenderTarget: the depth buffer is not a buffer of its render texture"));
-    EXPECT_EQ(1, log.Count("SetRenderTarget: the color buffer is not a buffer of the screen"));
-    EXPECT_EQ(1, log.Count("SetRenderTarget: the color buffer's render texture does not exist"));
+    // Made-up handles in either slot, another texture's colour surface, a colour surface in the depth
+    // slot and a second buffer with a made-up handle.
+    EXPECT_EQ(5, log.Count("SetRenderTarget: the render buffer is not a surface of render texture"));
+    EXPECT_EQ(1, log.Count("SetRenderTarget: the render buffer is not a surface of the screen"));
+    EXPECT_EQ(1, log.Count("SetRenderTarget: the render buffer's render texture does not exist"));
 }
 
 TEST_F(GraphicsScripts, AnImmediateQuadInARenderTextureHasTheVertexColour)
