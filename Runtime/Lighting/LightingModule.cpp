@@ -28,8 +28,12 @@
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
+void RegisterGizmoBindings();
 void RegisterLensFlareBindings();
+void RegisterLightBindings();
+void RegisterLightProbeGroupBindings();
 void RegisterLODGroupBindings();
+void RegisterSceneComponentBindings();
 
 namespace
 {
@@ -206,6 +210,10 @@ void RegisterModule_Lighting()
     {
         AddModuleICallRegistration(&RegisterLODGroupBindings);
         AddModuleICallRegistration(&RegisterLensFlareBindings);
+        AddModuleICallRegistration(&RegisterSceneComponentBindings);
+        AddModuleICallRegistration(&RegisterLightBindings);
+        AddModuleICallRegistration(&RegisterGizmoBindings);
+        AddModuleICallRegistration(&RegisterLightProbeGroupBindings);
     }
     s_CallsAdded = true;
     InstallSceneHooks();
