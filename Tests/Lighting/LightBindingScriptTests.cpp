@@ -3,6 +3,8 @@
 // (the light's clamps and consistency checks, the quality level's pixel light count).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Objects/ComponentTestSupport.h"
 #include "Runtime/Lighting/LensFlare.h"
@@ -17,21 +20,27 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Lighting/OcclusionArea.h"
 #include "Runtime/Lighting/Projector.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
-const bool s_NoStandIns = SkipComponentStandIn(ClassID_Light) && SkipComponentStandIn(ClassID_FlareLayer);
+const bool s_NoStandIns = SkipComponentStandIn(ClassID_Light) && SkipComponentStandIn(ClassID_FlareLayer) &&
+                          SkipComponentStandIn(ClassID_MeshRenderer) && SkipComponentStandIn(ClassID_MeshFilter);
 void RegisterLightBindingTestModules()
 {
     RegisterModule_Shaders();
@@ -49,6 +58,34 @@ MonoObject* StaticObject(const char* className, const char* fieldName)
     MonoObject* value = nullptr;
     mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
     return value;
+}
+
+// One GLSL pass whose fragment colour is the expression, placed by the object's matrices.
+Material* NewProbeMaterial(const std::string& declarations, const std::string& color)
+{
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    const std::string text =
+        "Shader \"Tests/LightProbe\" { SubShader { Pass { Cull Off ZTest Always ZWrite Off Fog { Mode Off }\n"
+        "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n"
+        "#ifdef VERTEX\n"
+        "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n" +
+        declarations + "\nvoid main() { gl_FragColor = " + color +
+        "; }\n"
+        "#endif\n"
+        "\" } } } } }";
+    EXPECT_TRUE(shader->SetScript(text));
+    Material* material = NewObject<Material>();
+    material->Reset();
+    material->SetShader(shader);
+    return material;
+}
+
+int Byte(float value)
+{
+    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
 }
 
 std::string Joined(const std::vector<std::string>& lines)
@@ -160,4 +197,93 @@ TEST_F(LightBindingScripts, SceneComponentAndGizmoCasesFromABehaviour)
     SetStaticObject("SceneComponentCases", "material", nullptr);
     DestroyAllGameObjects();
     DestroyObjectHighLevel(material);
+}
+
+// The colour a script gives a light is what the light hands the shader (as the forward loop does
+// for each light): the probe pass draws the light colour times the clamped intensity.
+TEST_F(LightBindingScripts, AColourSetFromAScriptChangesWhatTheLightDraws)
+{
+    ResetTestDeviceState();
+    ShaderLang::InstallDeviceValueLookups();
+    GameObject* holder = NewGameObject("light");
+    Light* light = static_cast<Light*>(AddComponent(*holder, ClassID_Light));
+    ASSERT_NE(nullptr, light);
+    Material* probe = NewProbeMaterial("uniform vec4 _LightColor0;", "vec4(_LightColor0.rgb, 1.0)");
+    void* arguments[5] = {GetOrCreateScriptingWrapper(light)};
+    struct Row
+    {
+        float r, g, b, intensity;
+        Pixel expected;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 1, {255, 0, 0, 255}},
+        {0, 0.5f, 1, 0.5f, {0, Byte(0.25f), Byte(0.5f), 255}},
+        // Intensity 12 is clamped to 8.
+        {0.1f, 0.05f, 0, 12, {Byte(0.8f), Byte(0.4f), 0, 255}},
+    };
+    for (const Row& row : rows)
+    {
+        const float black[4] = {0, 0, 0, 0};
+        TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+        float r = row.r, g = row.g, b = row.b, intensity = row.intensity;
+        arguments[1] = &r;
+        arguments[2] = &g;
+        arguments[3] = &b;
+        arguments[4] = &intensity;
+        CallStatic("LightPixelCases", "Tint", arguments);
+        light->SetLightColorAndTexture(1.0f);
+        ASSERT_NE(nullptr, probe->SetPass(0, 0, false));
+        DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));
+        const Pixel p = ReadPixel(TestGLDevice().GetCurrentTargetWidth() / 2, TestGLDevice().GetCurrentTargetHeight() / 2);
+        EXPECT_TRUE(PixelNear(p, row.expected.r, row.expected.g, row.expected.b, row.expected.a)) << row.intensity;
+    }
+    TestGLDevice().InvalidateState();
+    DestroyAllGameObjects();
+    Shader* shader = probe->GetShader();
+    DestroyObjectHighLevel(probe);
+    DestroyObjectHighLevel(shader);
+}
+
+// Renderer.Render draws the slot at the renderer's transform with the pass the script set, and
+// leaves the device's matrices as they were.
+TEST_F(LightBindingScripts, RenderDrawsTheSlotAtTheRenderersTransform)
+{
+    ResetTestDeviceState();
+    Mesh* square = NewObject<Mesh>();
+    const Vector3f corners[] = {Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(0.5f, 1, 0), Vector3f(-0.5f, 1, 0)};
+    ASSERT_TRUE(square->SetVertices(corners, 4));
+    const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(square->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+    square->RecalculateBounds();
+    GameObject* holder = NewGameObject("square");
+    holder->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.5f, 0, 0));
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*holder, ClassID_MeshFilter));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*holder, ClassID_MeshRenderer));
+    ASSERT_NE(nullptr, filter);
+    ASSERT_NE(nullptr, renderer);
+    filter->SetSharedMesh(square);
+    Material* green = NewProbeMaterial("", "vec4(0.0, 1.0, 0.0, 1.0)");
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(green), 0);
+
+    const float black[4] = {0, 0, 0, 0};
+    TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+    Matrix4x4f view;
+    view.SetIdentity();
+    TestGLDevice().SetViewMatrix(view);
+    void* arguments[2] = {GetOrCreateScriptingWrapper(green), GetOrCreateScriptingWrapper(renderer)};
+    CallStatic("LightPixelCases", "DrawSlot", arguments);
+    // Moved by 0.5 the square covers clip-space x 0..1 (-0.5..0.5 unmoved): x 0.75 is green, x -0.25
+    // untouched.
+    const int width = TestGLDevice().GetCurrentTargetWidth(), height = TestGLDevice().GetCurrentTargetHeight();
+    EXPECT_TRUE(PixelNear(ReadPixel(width * 7 / 8, height / 2), 0, 255, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(width * 3 / 8, height / 2), 0, 0, 0, 0));
+    EXPECT_TRUE(TestGLDevice().GetWorldMatrix().IsIdentity());
+    EXPECT_TRUE(TestGLDevice().GetViewMatrix().IsIdentity());
+    TestGLDevice().InvalidateState();
+    DestroyAllGameObjects();
+    Shader* shader = green->GetShader();
+    DestroyObjectHighLevel(green);
+    DestroyObjectHighLevel(shader);
+    DestroyObjectHighLevel(square);
 }

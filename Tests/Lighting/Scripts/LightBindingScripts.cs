@@ -173,3 +173,22 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    // Called by the test between draws.
+    public class LightPixelCases
+    {
+        public static void Tint(Light light, float r, float g, float b, float intensity)
+        {
+            light.color = new Color(r, g, b, 1f);
+            light.intensity = intensity;
+        }
+
+        public static void DrawSlot(Material material, Renderer renderer)
+        {
+            material.SetPass(0);
+            renderer.Render(0);
+        }
+    }
+}
