@@ -1,46 +1,48 @@
 #include "Runtime/IMGUI/GUIPassLinks.h"
 
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 
-// Until the clip stack is part of the GUI state, every pass runs inside the top-level clip alone:
-// (-10000, -10000, 40000, 40000) scrolled by (10000, 10000). Local coordinates are then the
-// event's own, so beginning and ending a pass leave the event as it is.
-void BeginGUIClipPass(GUIState&, InputEvent&)
+void BeginGUIClipPass(GUIState& state, InputEvent& event)
 {
+    state.clipStack.BeginOnGUI(event);
 }
 
-void EndGUIClipPass(GUIState&, InputEvent&)
+void EndGUIClipPass(GUIState& state, InputEvent& event)
 {
+    state.clipStack.EndOnGUI(event);
 }
 
-void ClearGUIClipStack(GUIState&)
+void ClearGUIClipStack(GUIState& state)
 {
+    state.clipStack.Clear();
 }
 
 bool IsMouseInsideGUIClip(const GUIState& state)
 {
-    const InputEvent& event = state.GetCurrentEvent();
-    const Rectf topLevel(-10000.0f, -10000.0f, 40000.0f, 40000.0f);
-    return topLevel.Contains(event.mousePosition.x, event.mousePosition.y);
+    return state.clipStack.GetEnabled();
 }
 
-Rectf GetGUIClipVisibleRect(const GUIState&)
+Rectf GetGUIClipVisibleRect(const GUIState& state)
 {
-    return Rectf(-10000.0f, -10000.0f, 40000.0f, 40000.0f);
+    return state.clipStack.GetVisibleRect();
 }
 
-// Style drawing belongs to the styles: with no style records in the tree yet nothing is drawn.
-void DrawGUIStyle(const GUIStyle&, const Rectf&, const GUIContent&, bool, bool, bool, bool)
+void DrawGUIStyle(GUIState& state, const GUIStyle& style, const Rectf& rect, const GUIContent& content, bool isHover,
+                  bool isActive, bool on, bool hasKeyboardFocus)
 {
+    style.Draw(state, rect, content, isHover, isActive, on, hasKeyboardFocus);
 }
 
-void DrawGUIStyleForControl(const GUIStyle&, const Rectf&, const GUIContent&, int32_t, bool)
+void DrawGUIStyleForControl(GUIState& state, const GUIStyle& style, const Rectf& rect, const GUIContent& content,
+                            int32_t controlID, bool on)
 {
+    style.Draw(state, rect, content, controlID, on);
 }
 
-const UTF16String* GetGUIContentTooltip(const GUIContent&)
+const UTF16String* GetGUIContentTooltip(const GUIContent& content)
 {
-    return nullptr;
+    return content.tooltip.length > 0 ? &content.tooltip : nullptr;
 }
 
 // No window list exists before a script declares a window; the window calls have nothing to do

@@ -24,10 +24,10 @@ bool IsMouseInsideGUIClip(const GUIState& state);
 Rectf GetGUIClipVisibleRect(const GUIState& state);
 
 // --- Styles ---
-void DrawGUIStyle(const GUIStyle& style, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive,
+void DrawGUIStyle(GUIState& state, const GUIStyle& style, const Rectf& rect, const GUIContent& content, bool isHover, bool isActive,
                   bool on, bool hasKeyboardFocus);
 // Hover, active and focus taken from the control's ID.
-void DrawGUIStyleForControl(const GUIStyle& style, const Rectf& rect, const GUIContent& content, int32_t controlID,
+void DrawGUIStyleForControl(GUIState& state, const GUIStyle& style, const Rectf& rect, const GUIContent& content, int32_t controlID,
                             bool on);
 // Null when the content has none.
 const UTF16String* GetGUIContentTooltip(const GUIContent& content);

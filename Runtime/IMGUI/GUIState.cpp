@@ -213,6 +213,12 @@ void GUIState::SetMouseTooltip(const UTF16String& text)
     m_MouseTooltip = new UTF16String(text);
 }
 
+void GUIState::SetKeyboardTooltip(const UTF16String& text)
+{
+    FreeOwned(m_KeyboardTooltip);
+    m_KeyboardTooltip = new UTF16String(text);
+}
+
 // --- Event types ---
 
 int32_t GUIState::GetEventType(const InputEvent& event) const
@@ -302,7 +308,7 @@ void GUIState::DoLabel(const Rectf& rect, const GUIContent& content, const GUISt
     InputEvent& event = *m_Event;
     if (event.type != kRepaint)
         return;
-    DrawGUIStyle(style, rect, content, false, false, false, false);
+    DrawGUIStyle(*this, style, rect, content, false, false, false, false);
     const UTF16String* tooltip = GetGUIContentTooltip(content);
     if (tooltip != nullptr && MouseInRect(event, rect) && MouseInRect(event, GetGUIClipVisibleRect(*this)))
         SetMouseTooltip(*tooltip);
@@ -343,7 +349,7 @@ bool GUIState::DoButton(const Rectf& rect, const GUIContent& content, const GUIS
             }
             return false;
         case kRepaint:
-            DrawGUIStyleForControl(style, rect, content, id, false);
+            DrawGUIStyleForControl(*this, style, rect, content, id, false);
             return false;
         default:
             return false;
@@ -386,7 +392,7 @@ bool GUIState::DoToggle(const Rectf& rect, int32_t id, bool value, const GUICont
             }
             break;
         case kRepaint:
-            DrawGUIStyleForControl(style, rect, content, id, value);
+            DrawGUIStyleForControl(*this, style, rect, content, id, value);
             break;
         default:
             break;

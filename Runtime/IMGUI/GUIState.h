@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Rectf.h"
@@ -94,6 +95,8 @@ public:
     const UTF16String* GetTooltip() const;
     const UTF16String* GetMouseTooltip() const { return m_MouseTooltip; }
     void SetMouseTooltip(const UTF16String& text);
+    const UTF16String* GetKeyboardTooltip() const { return m_KeyboardTooltip; }
+    void SetKeyboardTooltip(const UTF16String& text);
 
     // The event type as scripts see it, and as one control sees it.
     int32_t GetEventType(const InputEvent& event) const;
@@ -124,6 +127,7 @@ public:
     int32_t depth = 0;
     int32_t showKeyboardFocus = 1;
     ObjectGUIState* objectState = nullptr;
+    GUIClipStack clipStack;
     int32_t mouseUsed = 0;
     int32_t guiDepth = 0;
 

@@ -1,9 +1,11 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
+#include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/IMGUI/GUIBindings.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIPassLinks.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -65,6 +67,12 @@ void RepaintGUI()
     if (GUIManager* manager = GetGUIManagerPtr())
         manager->Repaint();
 }
+
+// Once the graphics and the built-in resources are up, styles fall back to the built-in font.
+void UseBuiltinDefaultGUIFont()
+{
+    GUIStyle::SetDefaultFont(nullptr);
+}
 } // namespace
 
 void RegisterModule_IMGUI()
@@ -75,6 +83,9 @@ void RegisterModule_IMGUI()
     steps.processQueuedGUIEvents = &ProcessQueuedGUIEvents;
     steps.guiHoldsMouse = &GUIHoldsMouse;
     steps.repaintGUI = &RepaintGUI;
+    RegisterGUIStyleRecordBindings();
+    GetGlobalCallbacks().afterEngineInit.Unregister(&UseBuiltinDefaultGUIFont);
+    GetGlobalCallbacks().afterEngineInit.Register(&UseBuiltinDefaultGUIFont);
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
         AddModuleICallRegistration(&RegisterGUIBindings);

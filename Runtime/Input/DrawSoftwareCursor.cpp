@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/GUIElements/DrawGUITexture.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Rendering/SavedDeviceMatrices.h"

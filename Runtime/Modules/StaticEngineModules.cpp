@@ -1,6 +1,7 @@
 #include "Runtime/Modules/StaticEngineModules.h"
 
 #include "Runtime/Gfx/GfxModule.h"
+#include "Runtime/GUIElements/GUIElementsModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -49,6 +50,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Lighting();
     RegisterModule_Text();
     RegisterModule_IMGUI();
+    RegisterModule_GUIElements();
     RegisterModule_Physics();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).

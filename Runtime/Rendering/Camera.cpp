@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/GUILayerHooks.h"
 #include "Runtime/Rendering/LensFlareHooks.h"
 
 #include <algorithm>
@@ -1231,7 +1232,15 @@ void Camera::Render(CullResults& results, int32_t renderFlags)
         }
         m_CurrentRenderTexture = m_TargetTexture;
         m_IsRendering = false;
-        // The GUI layer would draw here unless flag 0x20; this player has no GUI layer component.
+        // Screen-space GUI elements go over everything the camera drew.
+        if (((renderFlags & kRenderFlagDrawExtras) != 0 || GetEnabled()) && (renderFlags & kRenderFlagNoMessages) == 0)
+        {
+            const GUILayerHooks& gui = GetGUILayerHooks();
+            GameObject* gameObject = GetGameObjectPtr();
+            Component* layer = gameObject != nullptr ? gameObject->QueryComponent(ClassID_GUILayer) : nullptr;
+            if (gui.renderGUILayer != nullptr && layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
+                gui.renderGUILayer(*static_cast<Behaviour*>(layer));
+        }
 
         m_IntermediateRenderers.Clear(0);
         ReleaseTempBuffers(*m_RenderLoop);

@@ -26,7 +26,7 @@
 #include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraBindings();
-void RegisterImageFilterBindings();
+void RegisterGraphicsBindings();
 
 namespace
 {
@@ -101,7 +101,7 @@ void RegisterModule_Rendering()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterCameraBindings);
-        AddModuleICallRegistration(&RegisterImageFilterBindings);
+        AddModuleICallRegistration(&RegisterGraphicsBindings);
         AddModuleICallRegistration(&RegisterRendererScriptBindings);
     }
     s_CallsAdded = true;

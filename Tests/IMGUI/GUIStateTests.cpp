@@ -7,6 +7,7 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 
 namespace
 {
@@ -32,6 +33,8 @@ protected:
         event.type = type;
         event.mousePosition = mouse;
         event.character = character;
+        // As in a script pass: the mouse in the top-level clip's coordinates.
+        state->clipStack.BeginOnGUI(event);
     }
 
     // One pass of an object state asking for controls with these hints; the IDs it got.
@@ -52,13 +55,13 @@ protected:
 // The styles and contents are only drawn on repaints, which these tests never send.
 const GUIStyle& NoStyle()
 {
-    alignas(16) static char storage[16];
-    return *reinterpret_cast<const GUIStyle*>(storage);
+    static const GUIStyle s_Style;
+    return s_Style;
 }
 const GUIContent& NoContent()
 {
-    alignas(16) static char storage[16];
-    return *reinterpret_cast<const GUIContent*>(storage);
+    static const GUIContent s_Content;
+    return s_Content;
 }
 } // namespace
 

@@ -1,13 +1,14 @@
-// The software cursor overlay: what it draws (through the device's immediate-mode calls) for a
+// The software cursor overlay: what it draws (the GUI texture geometry in the dynamic buffer) for a
 // cursor texture, hot spot and mouse position, and when it draws nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Gfx/TextureFormat.h"
-#include "Runtime/IMGUI/DrawGUITexture.h"
+#include "Runtime/GUIElements/DrawGUITexture.h"
 #include "Runtime/Input/CursorManager.h"
 #include "Runtime/Input/DrawSoftwareCursor.h"
 #include "Runtime/Input/InputManager.h"
@@ -17,48 +18,56 @@
 
 namespace
 {
-// Records the drawing calls and the device state they were made in.
+// Records each chunk of GUI geometry committed to the dynamic buffer and the device state then.
+struct RecordedVertex
+{
+    float x, y, z;
+    ColorRGBA32 color;
+    float u, v;
+};
+
 class RecordingDevice : public GfxNullDevice
 {
 public:
     struct Vertex
     {
         float x, y, u, v;
-        ColorRGBAf color;
+        ColorRGBA32 color;
     };
     struct Draw
     {
-        GfxPrimitiveType type;
-        TextureID texture;
         RectInt viewport;
         Matrix4x4f projection;
         Matrix4x4f view;
         std::vector<Vertex> vertices;
+        std::vector<uint16_t> indices;
     };
 
-    void SetTextureByID(int32_t shaderType, int32_t unit, TextureID texture, int32_t dimension, float bias) override
+    class RecordingVBO : public DynamicVBO
     {
-        if (unit == 0)
-            m_Texture = texture;
-    }
-    void ImmediateBegin(GfxPrimitiveType type) override
-    {
-        draws.push_back(Draw{type, m_Texture, GetViewport(), GetProjectionMatrix(), GetViewMatrix(), {}});
-    }
-    void ImmediateTexCoord(int32_t unit, float u, float v) override
-    {
-        m_U = u;
-        m_V = v;
-    }
-    void ImmediateColor(const ColorRGBAf& color) override { m_Color = color; }
-    void ImmediateVertex(float x, float y, float z) override { draws.back().vertices.push_back({x, y, m_U, m_V, m_Color}); }
+    public:
+        explicit RecordingVBO(RecordingDevice& device) : m_Device(device) {}
+        void CommitChunk(uint32_t vertexCount, uint32_t indexCount) override
+        {
+            DynamicVBO::CommitChunk(vertexCount, indexCount);
+            Draw draw{m_Device.GetViewport(), m_Device.GetProjectionMatrix(), m_Device.GetViewMatrix(), {}, {}};
+            const RecordedVertex* v = reinterpret_cast<const RecordedVertex*>(GetVertexMemory());
+            for (uint32_t i = 0; i < GetVertexCount(); ++i)
+                draw.vertices.push_back({v[i].x, v[i].y, v[i].u, v[i].v, v[i].color});
+            draw.indices.assign(GetIndexMemory(), GetIndexMemory() + GetIndexCount());
+            m_Device.draws.push_back(draw);
+        }
+
+    private:
+        RecordingDevice& m_Device;
+    };
+
+    DynamicVBO& GetDynamicVBO() override { return m_VBO; }
 
     std::vector<Draw> draws;
 
 private:
-    TextureID m_Texture = 0;
-    float m_U = 0, m_V = 0;
-    ColorRGBAf m_Color{0, 0, 0, 0};
+    RecordingVBO m_VBO{*this};
 };
 
 class SoftwareCursorTest : public testing::Test
@@ -122,19 +131,20 @@ TEST_F(SoftwareCursorTest, DrawsTheTextureHangingDownFromTheMouse)
 
         ASSERT_EQ(device.draws.size(), 1u);
         const RecordingDevice::Draw& draw = device.draws[0];
-        EXPECT_EQ(draw.type, kPrimitiveQuads);
-        EXPECT_EQ(draw.texture, texture->GetTextureID());
         ASSERT_EQ(draw.vertices.size(), 4u);
+        // Two triangles over the corners (left, bottom), (right, bottom), (left, top), (right, top).
+        const std::vector<uint16_t> quad = {0, 2, 1, 1, 2, 3};
+        EXPECT_EQ(draw.indices, quad);
         const float right = c.left + 32, bottom = c.top - 32;
-        const float expected[4][4] = {{c.left, c.top, 0, 1}, {right, c.top, 1, 1}, {right, bottom, 1, 0}, {c.left, bottom, 0, 0}};
+        const float expected[4][4] = {{c.left, bottom, 0, 0}, {right, bottom, 1, 0}, {c.left, c.top, 0, 1}, {right, c.top, 1, 1}};
         for (int i = 0; i < 4; ++i)
         {
             EXPECT_FLOAT_EQ(draw.vertices[i].x, expected[i][0]) << i;
             EXPECT_FLOAT_EQ(draw.vertices[i].y, expected[i][1]) << i;
             EXPECT_FLOAT_EQ(draw.vertices[i].u, expected[i][2]) << i;
             EXPECT_FLOAT_EQ(draw.vertices[i].v, expected[i][3]) << i;
-            EXPECT_FLOAT_EQ(draw.vertices[i].color.r, 128.0f / 255.0f);
-            EXPECT_FLOAT_EQ(draw.vertices[i].color.a, 128.0f / 255.0f);
+            EXPECT_EQ(draw.vertices[i].color.r, 128);
+            EXPECT_EQ(draw.vertices[i].color.a, 128);
         }
     }
 }

@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/SampleGame/StoredGUISkin.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <ft2build.h>
@@ -591,6 +592,21 @@ bool AddMaterial(SerializedFileWriter& writer, const BuiltinResourceRow& row, in
     return added;
 }
 
+int32_t MapTextureRow(void* context, const char* rowName)
+{
+    return MapRowReference(*static_cast<SerializedFileWriter*>(context), RowFileID("Texture2D", rowName));
+}
+
+// The game skin, a GUISkin script asset on the skin textures of this file.
+bool AddGameSkin(SerializedFileWriter& writer, const BuiltinResourceRow& row)
+{
+    StoredGUISkin skin = MakeGameSkin(&MapTextureRow, &writer);
+    skin.behaviour.script = MapRowReference(writer, RowFileID("MonoScript", "GUISkin"));
+    skin.behaviour.name = AssetName(row.name);
+    // A type of its own: script components of other classes store other fields.
+    return writer.AddObject(row.localFileID, ClassID_MonoBehaviour, skin, -row.localFileID);
+}
+
 bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t fontTextureFileID)
 {
     const std::string name = AssetName(row.name);
@@ -634,6 +650,8 @@ bool AddRow(SerializedFileWriter& writer, const BuiltinResourceRow& row, int32_t
         // The other rows' shaders are authored with the drawing they serve.
         return true;
     }
+    if (strcmp(row.className, "MonoBehaviour") == 0 && strcmp(row.name, "GameSkin/GameSkin.guiskin") == 0)
+        return AddGameSkin(writer, row);
     if (strcmp(row.className, "MonoScript") == 0)
     {
         MonoScript* script = NewObject<MonoScript>(ClassID_MonoScript);
@@ -651,7 +669,7 @@ bool IsBuiltinResourceWritten(const char* className)
 {
     return strcmp(className, "Mesh") == 0 || strcmp(className, "Texture2D") == 0 || strcmp(className, "Font") == 0 ||
            strcmp(className, "MonoScript") == 0 || strcmp(className, "Shader") == 0 ||
-           strcmp(className, "Material") == 0;
+           strcmp(className, "Material") == 0 || strcmp(className, "MonoBehaviour") == 0;
 }
 
 const char kDefaultResourcesReferencePath[] = "library/kavra default resources";
@@ -674,6 +692,10 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", true, 66},
         {"Internal-Flare.shader", "Hidden/Internal-Flare", true, 102},
         {"Internal-Halo.shader", "Hidden/Internal-Halo", true, 105},
+        {"Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip", true, 9000},
+        {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", true, 9001},
+        {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", true, 9002},
+        {"Internal-GUITextureBlit.shader", "Hidden/Internal-GUITextureBlit", true, 9003},
     };
     return kFiles;
 }

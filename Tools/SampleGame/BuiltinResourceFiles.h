@@ -3,7 +3,7 @@
 //   <contents folder>/Resources/kavra default resources: the objects of the engine's built-in table
 //     that the engine can make now (meshes, textures, the font and its material, the scripts, the
 //     shaders whose texts lie in Tools/SampleGame/Shaders, the sprites' material), each at its row's
-//     local file ID; materials name their shaders' rows; the GUI skin comes with its class;
+//     local file ID; materials name their shaders' rows; the game skin (a GUISkin script asset on the skin textures);
 //   <data folder>/Resources/kavra_builtin_extra: the shaders found by name that have no row ("Diffuse",
 //     "VertexLit").
 // Needs the object model started with every module (kavra_engine).

@@ -1,0 +1,3 @@
+#pragma once
+// The internal calls of KavraEngine.GUIElement, GUILayer, GUIText and GUITexture.
+void RegisterGUIElementBindings();

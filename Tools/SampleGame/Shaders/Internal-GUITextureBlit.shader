@@ -1,0 +1,41 @@
+// Script blits in the GUI: the texture times the vertex colour; blended over what is behind, no
+// depth or culling.
+Shader "Hidden/Internal-GUITextureBlit" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+    Pass {
+        Cull Off
+        Lighting Off
+        ZWrite Off
+        ZTest Always
+        Blend SrcAlpha OneMinusSrcAlpha
+        BindChannels {
+            Bind "Vertex", vertex
+            Bind "Color", color
+            Bind "TexCoord", texcoord
+        }
+        Program "vp" {
+SubProgram "opengl " { "!!GLSL
+#ifdef VERTEX
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+void main()
+{
+    gl_FragColor = texture2D(_MainTex, gl_TexCoord[0].xy) * gl_Color;
+}
+#endif
+" }
+        }
+    }
+}
+}

@@ -1,0 +1,47 @@
+// Style backgrounds, images and fills: the texture times the vertex colour, its alpha times the
+// clip texture's alpha at the point's place in the clip rectangle (_GUIClipTextureMatrix of the
+// eye-space position); blended over what is behind, no depth or culling.
+Shader "Hidden/Internal-GUITextureClip" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" "RenderType" = "Transparent" }
+    Pass {
+        Cull Off
+        Lighting Off
+        ZWrite Off
+        ZTest Always
+        Blend SrcAlpha OneMinusSrcAlpha
+        BindChannels {
+            Bind "Vertex", vertex
+            Bind "Color", color
+            Bind "TexCoord", texcoord
+        }
+        Program "vp" {
+SubProgram "opengl " { "!!GLSL
+#ifdef VERTEX
+uniform mat4 _GUIClipTextureMatrix;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[1] = _GUIClipTextureMatrix * (gl_ModelViewMatrix * gl_Vertex);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform sampler2D _GUIClipTexture;
+void main()
+{
+    vec4 c = texture2D(_MainTex, gl_TexCoord[0].xy) * gl_Color;
+    c.a *= texture2D(_GUIClipTexture, gl_TexCoord[1].xy).a;
+    gl_FragColor = c;
+}
+#endif
+" }
+        }
+    }
+}
+}
