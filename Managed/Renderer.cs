@@ -99,6 +99,11 @@ namespace KavraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+        // Per-renderer values over those of its materials; null clears them.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPropertyBlock(MaterialPropertyBlock properties);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetPropertyBlock(MaterialPropertyBlock dest);
         public extern string sortingLayerName
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

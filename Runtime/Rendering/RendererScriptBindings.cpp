@@ -22,7 +22,9 @@
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Rendering/SpriteRenderer.h"
 #include "Runtime/Rendering/TrailRenderer.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ShaderBindings.h"
+#include "Runtime/Textures/MaterialPropertyBlockBindings.h"
 
 namespace
 {
@@ -239,6 +241,25 @@ void Renderer_set_lightProbeAnchor(MonoObject* self, MonoObject* anchor)
     renderer->SetLightProbeAnchor(reference);
 }
 
+// A null block, or one without its native part, clears the renderer's own properties.
+void Renderer_SetPropertyBlock(MonoObject* self, MonoObject* properties)
+{
+    Renderer* renderer = ResolveScriptSelf<Renderer>(self);
+    if (const MaterialPropertyBlock* block = GetScriptMaterialPropertyBlock(properties))
+        renderer->SetPropertyBlock(*block);
+    else
+        renderer->ClearPropertyBlock();
+}
+
+void Renderer_GetPropertyBlock(MonoObject* self, MonoObject* destination)
+{
+    Renderer* renderer = ResolveScriptSelf<Renderer>(self);
+    MaterialPropertyBlock* block = GetScriptMaterialPropertyBlock(destination);
+    if (block == nullptr)
+        RaiseNullExceptionFormatted("dest property block is null");
+    renderer->GetPropertyBlock(*block);
+}
+
 MonoString* Renderer_get_sortingLayerName(MonoObject* self)
 {
     return CreateScriptingStringFromStdString(ResolveScriptSelf<Renderer>(self)->GetSortingLayerName());
@@ -422,6 +443,8 @@ const InternalCallEntry kRendererBindings[] = {
     {"KavraEngine.Renderer::set_useLightProbes", (const void*)&Renderer_set_useLightProbes},
     {"KavraEngine.Renderer::get_lightProbeAnchor", (const void*)&Renderer_get_lightProbeAnchor},
     {"KavraEngine.Renderer::set_lightProbeAnchor", (const void*)&Renderer_set_lightProbeAnchor},
+    {"KavraEngine.Renderer::SetPropertyBlock", (const void*)&Renderer_SetPropertyBlock},
+    {"KavraEngine.Renderer::GetPropertyBlock", (const void*)&Renderer_GetPropertyBlock},
     {"KavraEngine.Renderer::get_sortingLayerName", (const void*)&Renderer_get_sortingLayerName},
     {"KavraEngine.Renderer::set_sortingLayerName", (const void*)&Renderer_set_sortingLayerName},
     {"KavraEngine.Renderer::get_sortingLayerID", (const void*)&Renderer_get_sortingLayerID},

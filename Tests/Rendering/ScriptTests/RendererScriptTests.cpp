@@ -147,6 +147,8 @@ TEST_F(RendererScripts, CasesFromABehaviour)
         "lightmap: -1 3 -1 254 -1 | 2 3 0.5 0.25",
         "flags: False False True | False True False",
         "references: True True | True True",
+        // The renderer keeps a copy; a null destination raises, a null block clears.
+        "property blocks: 2.5 0 0 | NullReferenceException(dest property block is null) | 0",
         "render: none",
         "destroyed: NullReferenceException NullReferenceException NullReferenceException none",
     };
@@ -171,4 +173,6 @@ TEST_F(RendererScripts, CasesFromABehaviour)
     EXPECT_FALSE(renderer->GetCastShadows());
     EXPECT_TRUE(renderer->GetUseLightProbes());
     EXPECT_EQ(0, renderer->GetLightProbeAnchor().GetInstanceID());
+    EXPECT_EQ(nullptr, renderer->GetCustomProperties());
+    EXPECT_EQ(0u, renderer->GetCustomPropertiesHash());
 }

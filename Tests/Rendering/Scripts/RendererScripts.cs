@@ -116,6 +116,20 @@ namespace KavraTests
                 r.staticBatchRootTransform = null;
                 return both + " | " + (r.lightProbeAnchor == null) + " " + (r.staticBatchRootTransform == null);
             });
+            Case("property blocks", () => {
+                MaterialPropertyBlock set = new MaterialPropertyBlock();
+                set.AddFloat("_Amount", 2.5f);
+                r.SetPropertyBlock(set);
+                set.AddFloat("_Other", 1f);
+                MaterialPropertyBlock got = new MaterialPropertyBlock();
+                got.AddFloat("_Stale", 9f);
+                r.GetPropertyBlock(got);
+                string copied = F(got.GetFloat("_Amount")) + " " + F(got.GetFloat("_Other")) + " " + F(got.GetFloat("_Stale"));
+                string missing = Throws(() => r.GetPropertyBlock(null));
+                r.SetPropertyBlock(null);
+                r.GetPropertyBlock(got);
+                return copied + " | " + missing + " | " + F(got.GetFloat("_Amount"));
+            });
             Case("render", () => Throws(() => r.Render(0)));
             Case("destroyed", () => {
                 GameObject other = new GameObject("other");
