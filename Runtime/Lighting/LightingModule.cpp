@@ -32,6 +32,7 @@ void RegisterGizmoBindings();
 void RegisterLensFlareBindings();
 void RegisterLightBindings();
 void RegisterLightProbeGroupBindings();
+void RegisterLightProbesBindings();
 void RegisterLODGroupBindings();
 void RegisterSceneComponentBindings();
 
@@ -212,6 +213,7 @@ void RegisterModule_Lighting()
         AddModuleICallRegistration(&RegisterLensFlareBindings);
         AddModuleICallRegistration(&RegisterSceneComponentBindings);
         AddModuleICallRegistration(&RegisterLightBindings);
+        AddModuleICallRegistration(&RegisterLightProbesBindings);
         AddModuleICallRegistration(&RegisterGizmoBindings);
         AddModuleICallRegistration(&RegisterLightProbeGroupBindings);
     }

@@ -13,10 +13,12 @@
 #include <mono/metadata/object.h>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Lighting/Fuzz/LightProbesSeeds.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Objects/ComponentTestSupport.h"
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Lighting/OcclusionArea.h"
 #include "Runtime/Lighting/Projector.h"
@@ -82,6 +84,14 @@ Material* NewProbeMaterial(const std::string& declarations, const std::string& c
     material->SetShader(shader);
     return material;
 }
+
+// A probe set whose arrays a test fills (loading fills them otherwise).
+class FilledLightProbes : public LightProbes
+{
+public:
+    FilledLightProbes(MemoryLabel label, ObjectCreationMode mode) : LightProbes(label, mode) {}
+    LightProbeData& Data() { return m_Data; }
+};
 
 int Byte(float value)
 {
@@ -286,4 +296,34 @@ TEST_F(LightBindingScripts, RenderDrawsTheSlotAtTheRenderersTransform)
     DestroyObjectHighLevel(green);
     DestroyObjectHighLevel(shader);
     DestroyObjectHighLevel(square);
+}
+
+// The partition of the probe-set tests: four probes at kOrigin and its edges, probe p's element e
+// (p + 1) * (e + 1), one tetrahedron and four outer cells.
+TEST_F(LightBindingScripts, LightProbesCasesFromABehaviour)
+{
+    FilledLightProbes* probes = static_cast<FilledLightProbes*>(
+        Object::AllocateAndAssignInstanceID(ObjectFactory<FilledLightProbes, false>::Produce(kMemBaseObject, kCreateObjectDefault)));
+    probes->Reset();
+    LightProbesSeeds::FillPartition(probes->Data());
+    GameObject* holder = NewGameObject("probe-lit");
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*holder, ClassID_MeshRenderer));
+    ASSERT_NE(nullptr, renderer);
+    SetStaticObject("LightProbesCases", "probes", GetOrCreateScriptingWrapper(probes));
+    SetStaticObject("LightProbesCases", "probeLit", GetOrCreateScriptingWrapper(renderer));
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<std::string> lines = RunCases("LightProbesCases", log);
+    const std::vector<std::string> expected = {
+        "probe set: 4 5 4 3 2 3 1 2 3 | 108 1 108",
+        // Element e of the blend is 0.25 * (1 + 2 + 3 + 4) * (e + 1).
+        "interpolated: 2.5 67.5 | ArgumentException ArgumentException",
+        "set coefficients: ArgumentException ArgumentException | 1 1",
+    };
+    EXPECT_EQ(Joined(expected), Joined(lines));
+    // The renderer keeps the cell its position was found in.
+    EXPECT_EQ(0, renderer->GetLastLightProbeCell());
+    SetStaticObject("LightProbesCases", "probes", nullptr);
+    SetStaticObject("LightProbesCases", "probeLit", nullptr);
+    DestroyAllGameObjects();
+    DestroyObjectHighLevel(probes);
 }

@@ -176,6 +176,40 @@ namespace KavraTests
 
 namespace KavraTests
 {
+    public class LightProbesCases : LightCaseBase
+    {
+        public static LightProbes probes;
+        public static Renderer probeLit;
+
+        void Start()
+        {
+            Case("probe set", () => {
+                Vector3[] positions = probes.positions;
+                float[] coefficients = probes.coefficients;
+                return probes.count + " " + probes.cellCount + " " + positions.Length + " " + V(positions[0]) + " " + V(positions[3]) + " | " +
+                       coefficients.Length + " " + F(coefficients[0]) + " " + F(coefficients[27 * 3 + 26]);
+            });
+            Case("interpolated", () => {
+                float[] sh = new float[27];
+                // The centroid of the one tetrahedron weighs its four probes alike.
+                probes.GetInterpolatedLightProbe(new Vector3(2f, 2.5f, 3.5f), probeLit, sh);
+                string wrong = Throws(() => probes.GetInterpolatedLightProbe(new Vector3(0f, 0f, 0f), null, new float[26])) + " " +
+                               Throws(() => probes.GetInterpolatedLightProbe(new Vector3(0f, 0f, 0f), null, null));
+                return F(sh[0]) + " " + F(sh[26]) + " | " + wrong;
+            });
+            Case("set coefficients", () => {
+                string wrong = Throws(() => probes.coefficients = new float[26]) + " " + Throws(() => probes.coefficients = null);
+                float[] flat = new float[4 * 27];
+                for (int i = 0; i < flat.Length; ++i)
+                    flat[i] = 1f;
+                probes.coefficients = flat;
+                float[] sh = new float[27];
+                probes.GetInterpolatedLightProbe(new Vector3(2f, 2.5f, 3.5f), null, sh);
+                return wrong + " | " + F(probes.coefficients[5]) + " " + F(sh[13]);
+            });
+        }
+    }
+
     // Called by the test between draws.
     public class LightPixelCases
     {
