@@ -34,6 +34,7 @@ void RegisterLightBindings();
 void RegisterLightProbeGroupBindings();
 void RegisterLightProbesBindings();
 void RegisterLODGroupBindings();
+void RegisterRenderSettingsBindings();
 void RegisterSceneComponentBindings();
 
 namespace
@@ -211,6 +212,7 @@ void RegisterModule_Lighting()
     {
         AddModuleICallRegistration(&RegisterLODGroupBindings);
         AddModuleICallRegistration(&RegisterLensFlareBindings);
+        AddModuleICallRegistration(&RegisterRenderSettingsBindings);
         AddModuleICallRegistration(&RegisterSceneComponentBindings);
         AddModuleICallRegistration(&RegisterLightBindings);
         AddModuleICallRegistration(&RegisterLightProbesBindings);

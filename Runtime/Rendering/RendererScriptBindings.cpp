@@ -1,20 +1,28 @@
 // KavraEngine.Renderer: material slots, static-batch subsets, lightmap and light-probe settings,
-// sorting and the immediate draw of one slot; KavraEngine.LineRenderer, KavraEngine.TrailRenderer
-// and KavraEngine.SpriteRenderer: the points, widths, colours and space of lines, the lifetime,
-// widths and autodestruct of trails, the sprite and colour of sprite renderers. A null or destroyed
-// self raises NullReferenceException.
+// sorting and the immediate draw of one slot; KavraEngine.LineRenderer, KavraEngine.TrailRenderer,
+// KavraEngine.SpriteRenderer and KavraEngine.StaticBatchingUtility: the points, widths, colours and
+// space of lines, the lifetime, widths and autodestruct of trails, the sprite and colour of sprite
+// renderers, and the two halves of combining static meshes into one batch. A null or destroyed self
+// raises NullReferenceException.
 #include "Runtime/Rendering/RendererScriptBindings.h"
 
 #include <cstdint>
+#include <string>
 
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
 
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Vector4f.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Rendering/GameObjectBounds.h"
 #include "Runtime/Rendering/LineRenderer.h"
@@ -411,6 +419,71 @@ void SpriteRenderer_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value
     ResolveScriptSelf<SpriteRenderer>(self)->SetColor(*value);
 }
 
+// The managed records of static batching as the runtime lays them out.
+struct ScriptingBatchMeshRecord
+{
+    int32_t meshInstanceID;
+    Matrix4x4f transform;
+    Vector4f lightmapScaleOffset;
+};
+static_assert(sizeof(ScriptingBatchMeshRecord) == 84, "the batching mesh record is 84 bytes");
+
+struct ScriptingBatchSubMeshRecord
+{
+    int32_t meshInstanceID;
+    int32_t vertexOffset;
+    int32_t unused;
+    int32_t subMeshIndex;
+    Matrix4x4f transform;
+};
+static_assert(sizeof(ScriptingBatchSubMeshRecord) == 80, "the batching sub-mesh record is 80 bytes");
+
+MonoObject* StaticBatchingUtility_InternalCombineVertices(MonoArray* meshes, MonoString* name)
+{
+    const int32_t count = GetScriptingArrayLengthSafe(meshes);
+    const std::string meshName = ScriptingStringToUTF8(name);
+    dynamic_array<CombineInstance> instances(kMemTempAlloc);
+    instances.resize_initialized((size_t)count);
+    const ScriptingBatchMeshRecord* records =
+        count != 0 ? GetScriptingArrayElements<ScriptingBatchMeshRecord>(meshes) : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // A record naming anything but a mesh is one without a mesh, which the combiner skips.
+        instances[(size_t)i].mesh = CastInstanceIDToObject<Mesh>(records[i].meshInstanceID);
+        instances[(size_t)i].transform = records[i].transform;
+        instances[(size_t)i].lightmapScaleOffset = records[i].lightmapScaleOffset;
+    }
+    Mesh* combined = static_cast<Mesh*>(Object::Produce(ClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    if (combined == nullptr)
+        return nullptr;
+    combined->Reset();
+    combined->PostLoad(0);
+    CombineMeshVertices(instances.data(), instances.size(), meshName.c_str(), *combined, true);
+    return GetOrCreateScriptingWrapper(combined);
+}
+
+void StaticBatchingUtility_InternalCombineIndices(MonoArray* subMeshes, MonoObject* combinedWrapper)
+{
+    // Without a live combined mesh there is nothing to write the indices into.
+    Mesh* combined = ResolveScriptSelf<Mesh>(combinedWrapper);
+    const int32_t count = GetScriptingArrayLengthSafe(subMeshes);
+    dynamic_array<CombineInstance> instances(kMemTempAlloc);
+    instances.resize_initialized((size_t)count);
+    const ScriptingBatchSubMeshRecord* records =
+        count != 0 ? GetScriptingArrayElements<ScriptingBatchSubMeshRecord>(subMeshes) : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        instances[(size_t)i].mesh = CastInstanceIDToObject<Mesh>(records[i].meshInstanceID);
+        instances[(size_t)i].subMeshIndex = records[i].subMeshIndex;
+        instances[(size_t)i].transform = records[i].transform;
+        instances[(size_t)i].vertexOffset = records[i].vertexOffset;
+    }
+    CombineMeshIndices(instances.data(), instances.size(), *combined, false, true);
+    combined->SetReadable(false);
+    combined->SetKeepIndices(true);
+    combined->PostLoad(0);
+}
+
 const InternalCallEntry kRendererBindings[] = {
     {"KavraEngine.Renderer::get_staticBatchRootTransform", (const void*)&Renderer_get_staticBatchRootTransform},
     {"KavraEngine.Renderer::set_staticBatchRootTransform", (const void*)&Renderer_set_staticBatchRootTransform},
@@ -470,6 +543,10 @@ const InternalCallEntry kRendererBindings[] = {
     {"KavraEngine.SpriteRenderer::SetSprite_INTERNAL", (const void*)&SpriteRenderer_SetSprite_INTERNAL},
     {"KavraEngine.SpriteRenderer::INTERNAL_get_color", (const void*)&SpriteRenderer_INTERNAL_get_color},
     {"KavraEngine.SpriteRenderer::INTERNAL_set_color", (const void*)&SpriteRenderer_INTERNAL_set_color},
+    {"KavraEngine.StaticBatchingUtility::InternalCombineVertices",
+     (const void*)&StaticBatchingUtility_InternalCombineVertices},
+    {"KavraEngine.StaticBatchingUtility::InternalCombineIndices",
+     (const void*)&StaticBatchingUtility_InternalCombineIndices},
 };
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
+#include "Runtime/Rendering/MeshScriptBindings.h"
 #include "Runtime/Rendering/RendererScriptBindings.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
@@ -103,6 +104,7 @@ void RegisterModule_Rendering()
         AddModuleICallRegistration(&RegisterCameraBindings);
         AddModuleICallRegistration(&RegisterGraphicsBindings);
         AddModuleICallRegistration(&RegisterRendererScriptBindings);
+        AddModuleICallRegistration(&RegisterMeshScriptBindings);
     }
     s_CallsAdded = true;
 }

@@ -96,9 +96,15 @@ void LightmapSettings_set_lightmaps(MonoArray* array)
         settings->SetLightmaps(lightmaps);
 }
 
+// The colour space the lightmaps were baked in is fixed by the bake.
+void LightmapSettings_set_bakedColorSpace(int32_t)
+{
+}
+
 const InternalCallEntry kLightmapSettingsBindings[] = {
     {"KavraEngine.LightmapSettings::get_lightmaps", (const void*)&LightmapSettings_get_lightmaps},
     {"KavraEngine.LightmapSettings::set_lightmaps", (const void*)&LightmapSettings_set_lightmaps},
+    {"KavraEngine.LightmapSettings::set_bakedColorSpace", (const void*)&LightmapSettings_set_bakedColorSpace},
 };
 } // namespace
 
