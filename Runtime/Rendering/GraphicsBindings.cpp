@@ -199,11 +199,11 @@ void SetRenderBuffers(const ScriptingRenderBuffer* colors, int32_t count, const 
     SurfaceHandle colorSurfaces[4];
     RenderTexture* colorTextures[4] = {};
     for (int32_t i = 0; i < count; ++i)
-        if (!ResolveScriptingRenderBuffer(colors[i], false, kSetRenderTarget, colorTextures[i], colorSurfaces[i]))
+        if (!CheckBuffer(colors[i], false, colorTextures[i], colorSurfaces[i]))
             return;
     RenderTexture* depthTexture = nullptr;
     SurfaceHandle depthSurface;
-    if (!ResolveScriptingRenderBuffer(depth, true, kSetRenderTarget, depthTexture, depthSurface))
+    if (!CheckBuffer(depth, true, depthTexture, depthSurface))
         return;
     if (colorTextures[0] != nullptr && depthTexture == nullptr)
     {
