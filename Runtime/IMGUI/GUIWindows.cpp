@@ -456,8 +456,8 @@ void GUIWindowList::DragWindow(GUIState& state, const Rectf& dragRect)
                 Matrix4x4f inverse;
                 if (!Matrix4x4f::InvertFull(m, inverse))
                     inverse.SetIdentity();
-                const Vector3f position =
-                    inverse.MultiplyPoint3(Vector3f(absolute.x - s_DragStartOffset.x, absolute.y - s_DragStartOffset.y, 0.0f));
+                const Vector2f moved = absolute - s_DragStartOffset;
+                const Vector3f position = inverse.MultiplyPoint3(Vector3f(moved.x, moved.y, 0.0f));
                 window->rect = Rectf(position.x, position.y, s_DragSize.x, s_DragSize.y);
                 window->moved = true;
                 event.type = kUsed;
