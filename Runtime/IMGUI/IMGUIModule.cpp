@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/GUIPassLinks.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -88,6 +89,10 @@ void RegisterModule_IMGUI()
     GetGlobalCallbacks().afterEngineInit.Register(&UseBuiltinDefaultGUIFont);
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterGUIBindings);
+        AddModuleICallRegistration(&RegisterGUIStyleBindings);
+        AddModuleICallRegistration(&RegisterEventBindings);
+    }
     s_CallsAdded = true;
 }
