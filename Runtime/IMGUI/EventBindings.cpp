@@ -1,7 +1,7 @@
 // KavraEngine.Event: a managed wrapper whose first field points at a native InputEvent. Made ones
 // are freed through Cleanup, from the finalizer thread too, so the release runs on the main thread;
 // a GUI state still pointing at a freed event goes back to its own event first.
-#include "Runtime/IMGUI/GUIStyleBindings.h"
+#include "Runtime/IMGUI/EventBindings.h"
 
 #include <cstring>
 

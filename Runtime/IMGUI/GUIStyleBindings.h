@@ -1,5 +1,4 @@
 #pragma once
-// The internal calls of the script-side GUI records: GUIStyle, GUIStyleState, RectOffset and
-// GUISettings (GUIStyleBindings.cpp), and Event (EventBindings.cpp).
+// The internal calls of the script-side style records (GUIStyle, GUIStyleState, RectOffset) and of
+// GUISettings.
 void RegisterGUIStyleBindings();
-void RegisterEventBindings();

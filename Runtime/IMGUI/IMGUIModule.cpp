@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/IMGUI/EventBindings.h"
 #include "Runtime/IMGUI/GUIBindings.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIPassLinks.h"
