@@ -1,4 +1,3 @@
 #pragma once
-// The immediate-mode GUI's internal calls: GUI depth, control IDs, hot and keyboard control, the
-// GUI settings and the script-side Event records.
+// The immediate-mode GUI's internal calls: GUI depth, control IDs, hot and keyboard control.
 void RegisterGUIBindings();
