@@ -6,6 +6,7 @@
 
 #include <mono/metadata/object.h>
 
+#include "Objects/ComponentTestSupport.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -25,6 +26,9 @@
 
 namespace
 {
+// The real renderer classes, not the test stand-ins: the filter's add handler casts its receiver.
+const bool s_NoStandIns = SkipComponentStandIn(ClassID_MeshFilter) && SkipComponentStandIn(ClassID_MeshRenderer) &&
+                          SkipComponentStandIn(ClassID_SkinnedMeshRenderer) && SkipComponentStandIn(ClassID_Renderer);
 void RegisterMeshClasses()
 {
     SetCoreClassCallbacks(ClassID_Mesh, &Mesh::RegisterClass, nullptr, nullptr, nullptr);
