@@ -25,11 +25,6 @@ namespace KavraTests
             return EventLog.Number(c.r) + "," + EventLog.Number(c.g) + "," + EventLog.Number(c.b) + "," + EventLog.Number(c.a);
         }
 
-        void Awake()
-        {
-            useGUILayout = mode == "layout" || mode == "exit" || mode == "throw";
-        }
-
         void OnGUI()
         {
             Event e = Event.current;
@@ -107,6 +102,8 @@ namespace KavraTests
                     break;
                 }
                 case "clip":
+                    if (type == EventType.Layout)
+                        break;
                     EventLog.Add(type + "@" + V(e.mousePosition));
                     GUI.BeginGroup(new Rect(100, 50, 200, 100));
                     EventLog.Add("in@" + V(e.mousePosition) + " screen:" + V(GUIUtility.GUIToScreenPoint(new Vector2(5, 5))) +
