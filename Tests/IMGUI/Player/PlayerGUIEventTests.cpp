@@ -128,7 +128,7 @@ TEST(PlayerGUIEvents, TheSampleGamesButtonTextFieldAndTabFocusTakeRealInput)
                     RunTool({"xdotool", "key", "Tab"}) == 0 &&
                     RunTool({"xdotool", "type", "--delay", "30", "kavra"}) == 0 &&
                     RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Kavra Sample$", "mousemove", "--window",
-                             "%1", "70", "54"}) == 0)
+                             "%1", "480", "54"}) == 0)
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     if (RunTool({"xdotool", "click", "1"}) == 0)

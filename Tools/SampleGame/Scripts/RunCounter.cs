@@ -33,13 +33,13 @@ namespace KavraSample
 
         void OnGUI()
         {
-            GUI.Label(new Rect(10, 10, 200, 24), "Run count: " + m_Count);
-            if (GUI.Button(new Rect(10, 40, 120, 28), "Click me"))
+            GUI.Label(new Rect(420, 10, 200, 24), "Run count: " + m_Count);
+            if (GUI.Button(new Rect(420, 40, 120, 28), "Click me"))
             {
                 Debug.Log("Button clicked (text field: [" + m_Name + "])");
                 buttonClicked = true;
             }
-            m_Name = GUI.TextField(new Rect(10, 76, 200, 24), m_Name, 32);
+            m_Name = GUI.TextField(new Rect(420, 76, 200, 24), m_Name, 32);
         }
     }
 }
