@@ -30,7 +30,8 @@ namespace KavraEngine
             }
             s_Current = cache;
             cache.groups.Clear();
-            if (Event.current.type == EventType.Layout)
+            // Outside an event dispatch there is no current event: nothing is recorded then.
+            if (Event.current != null && Event.current.type == EventType.Layout)
             {
                 cache.topLevel = new GUILayoutGroup();
                 cache.topLevel.isVertical = true;
