@@ -46,16 +46,17 @@ namespace KavraEngine
             s_Current = null;
         }
 
-        // Sizes and places the script's top-level group in the screen.
+        // Sizes the script's top-level group and places it at the top left: every entry gets the
+        // size it asked for, so the space around does not matter.
         internal static void Layout()
         {
             if (s_Current == null)
                 return;
             GUILayoutGroup top = s_Current.topLevel;
             top.CalcWidth();
-            top.SetHorizontal(0, Screen.width);
+            top.SetHorizontal(0, top.width);
             top.CalcHeight();
-            top.SetVertical(0, Screen.height);
+            top.SetVertical(0, top.height);
         }
 
         static GUILayoutGroup CurrentGroup()
