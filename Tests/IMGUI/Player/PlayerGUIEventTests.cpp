@@ -147,6 +147,6 @@ TEST(PlayerGUIEvents, TheSampleGamesButtonTextFieldAndTabFocusTakeRealInput)
     EXPECT_TRUE(sent);
     EXPECT_EQ(run.status, 0) << run.log << run.output;
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(
-        run.log, {"Run count: 1", "Waiting for the button", "Button clicked (text field: [kavra])", "Loading level 1"}))
+        run.log, {"Run count: 1", "Waiting for the button", "Button clicked", "Text field: [kavra]", "Loading level 1"}))
         << run.log << run.output;
 }

@@ -36,7 +36,8 @@ namespace KavraSample
             GUI.Label(new Rect(420, 10, 200, 24), "Run count: " + m_Count);
             if (GUI.Button(new Rect(420, 40, 120, 28), "Click me"))
             {
-                Debug.Log("Button clicked (text field: [" + m_Name + "])");
+                Debug.Log("Button clicked");
+                Debug.Log("Text field: [" + m_Name + "]");
                 buttonClicked = true;
             }
             m_Name = GUI.TextField(new Rect(420, 76, 200, 24), m_Name, 32);
