@@ -24,11 +24,27 @@ namespace KavraEngine
         ExecuteCommand = 14,
     }
 
-    // A GUI event; the first field points at the native event.
+    // The modifier keys held during an event, by the engine's bits.
+    [Flags]
+    public enum EventModifiers
+    {
+        None = 0,
+        Shift = 1,
+        Control = 2,
+        Alt = 4,
+        Command = 8,
+        Numeric = 16,
+        CapsLock = 32,
+        FunctionKey = 64,
+    }
+
+    // A GUI event; the first field points at the native event. One made on an existing native
+    // event does not own it.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class Event
     {
         internal IntPtr m_Ptr;
+        readonly bool m_OwnsPtr;
 
         static Event s_Current;
         static Event s_MasterEvent;
@@ -36,11 +52,24 @@ namespace KavraEngine
         public Event()
         {
             Init();
+            m_OwnsPtr = true;
+        }
+
+        public Event(Event other)
+        {
+            InitCopy(other);
+            m_OwnsPtr = true;
+        }
+
+        internal Event(IntPtr ptr)
+        {
+            InitPtr(ptr);
         }
 
         ~Event()
         {
-            Cleanup();
+            if (m_OwnsPtr)
+                Cleanup();
         }
 
         // The event being handled.
@@ -50,7 +79,7 @@ namespace KavraEngine
             set
             {
                 s_Current = value != null ? value : s_MasterEvent;
-                Internal_SetNativeEvent(s_Current.m_Ptr);
+                Internal_SetNativeEvent(s_Current != null ? s_Current.m_Ptr : IntPtr.Zero);
             }
         }
 
@@ -80,21 +109,70 @@ namespace KavraEngine
         {
             get
             {
-                Vector2 position;
-                Internal_GetMousePosition(out position);
-                return position;
+                Vector2 value;
+                Internal_GetMousePosition(out value);
+                return value;
             }
+            set { Internal_SetMousePosition(value); }
+        }
+
+        public Vector2 delta
+        {
+            get
+            {
+                Vector2 value;
+                Internal_GetMouseDelta(out value);
+                return value;
+            }
+            set { Internal_SetMouseDelta(value); }
+        }
+
+        public extern int button
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern EventModifiers modifiers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern float pressure
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern int clickCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         public extern char character
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        public extern int modifiers
+        public extern string commandName
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        public extern KeyCode keyCode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public bool shift { get { return (modifiers & EventModifiers.Shift) != 0; } }
+        public bool control { get { return (modifiers & EventModifiers.Control) != 0; } }
+        public bool alt { get { return (modifiers & EventModifiers.Alt) != 0; } }
+        public bool command { get { return (modifiers & EventModifiers.Command) != 0; } }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern EventType GetTypeForControl(int controlID);
@@ -103,14 +181,44 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Use();
 
+        public override string ToString()
+        {
+            return "Event:" + type;
+        }
+
+        void Internal_SetMousePosition(Vector2 value)
+        {
+            INTERNAL_CALL_Internal_SetMousePosition(this, ref value);
+        }
+
+        void Internal_SetMouseDelta(Vector2 value)
+        {
+            INTERNAL_CALL_Internal_SetMouseDelta(this, ref value);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Init();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitPtr(IntPtr ptr);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitCopy(Event other);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Cleanup();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Internal_GetMousePosition(out Vector2 position);
+        static extern void INTERNAL_CALL_Internal_SetMousePosition(Event self, ref Vector2 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_GetMousePosition(out Vector2 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_SetMouseDelta(Event self, ref Vector2 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_GetMouseDelta(out Vector2 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_SetNativeEvent(IntPtr ptr);

@@ -87,6 +87,12 @@ namespace KavraEngine
             set { GUIClip.SetMatrix(value); }
         }
 
+        // Whether a click in a scroll bar's track pages (else it jumps to the spot).
+        internal static extern bool usePageScrollbars
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
         internal static extern Material blendMaterial
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
@@ -159,7 +165,8 @@ namespace KavraEngine
         public static string TextField(Rect position, string text, GUIStyle style) { return TextField(position, text, -1, style); }
 
         // One line of editable text. A click or Tab gives it keyboard focus; while it has focus typed
-        // characters are appended (up to maxLength when that is not negative) and the key events used.
+        // characters are appended (up to maxLength when that is not negative), Backspace removes the
+        // last one, and the key events are used.
         public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
         {
             if (text == null)
@@ -186,6 +193,16 @@ namespace KavraEngine
                 case EventType.KeyDown:
                     if (GUIUtility.keyboardControl != id)
                         break;
+                    if (e.keyCode == KeyCode.Backspace)
+                    {
+                        if (text.Length > 0)
+                        {
+                            text = text.Substring(0, text.Length - 1);
+                            changed = true;
+                        }
+                        e.Use();
+                        break;
+                    }
                     char c = e.character;
                     // Tab and Return belong to focus and the game; control characters edit nothing.
                     if (c == '\t' || c == '\n' || c < ' ' || c == (char)127)
@@ -198,7 +215,8 @@ namespace KavraEngine
                     e.Use();
                     break;
                 case EventType.Repaint:
-                    INTERNAL_CALL_DoLabel(ref position, GUIContent.Temp(text), style);
+                    // The control ID gives the hover, active and focused looks.
+                    style.Draw(position, GUIContent.Temp(text), id);
                     break;
             }
             GUIUtility.textFieldInput = GUIUtility.keyboardControl == id;
@@ -240,9 +258,6 @@ namespace KavraEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal static extern void InitializeGUIClipTexture();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern void InternalRepaintEditorWindow();
 
         // --- Internal calls ---
 

@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 
 namespace KavraEngine
 {
@@ -58,6 +59,22 @@ namespace KavraEngine
             top.CalcHeight();
             top.SetVertical(0, top.height);
         }
+
+        // The rectangle of a declared window (all zero for none), moving one, and the rectangle
+        // around all windows.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern Rect Internal_GetWindowRect(int windowID);
+
+        internal static void Internal_MoveWindow(int windowID, Rect r)
+        {
+            INTERNAL_CALL_Internal_MoveWindow(windowID, ref r);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern Rect GetWindowsBounds();
 
         static GUILayoutGroup CurrentGroup()
         {

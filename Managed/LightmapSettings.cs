@@ -22,5 +22,11 @@ namespace KavraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // Fixed by the bake: setting it changes nothing.
+        public static extern ColorSpace bakedColorSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

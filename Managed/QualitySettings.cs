@@ -25,6 +25,13 @@ namespace KavraEngine
         ForceEnable = 2,
     }
 
+    public enum ColorSpace
+    {
+        Uninitialized = -1,
+        Gamma = 0,
+        Linear = 1,
+    }
+
     public enum BlendWeights
     {
         OneBone = 1,
@@ -186,6 +193,27 @@ namespace KavraEngine
             get;
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
+        }
+
+        // Frames the graphics device may queue ahead, -1..10 (-1: the driver's choice).
+        public static extern int maxQueuedFrames
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern ColorSpace desiredColorSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern ColorSpace activeColorSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
     }
 }

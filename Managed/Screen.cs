@@ -16,10 +16,7 @@ namespace KavraEngine
     {
         public static extern Resolution[] resolutions { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
-        public static Resolution currentResolution
-        {
-            get { Resolution value; INTERNAL_get_currentResolution(out value); return value; }
-        }
+        public static extern Resolution currentResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetResolution(int width, int height, bool fullscreen, int preferredRefreshRate);
@@ -82,8 +79,5 @@ namespace KavraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_get_currentResolution(out Resolution value);
     }
 }

@@ -419,6 +419,7 @@ public:
     bool UsesViewportOriginBottomLeft() const { return m_ViewportOriginBottomLeft; }
     bool UsesHalfPixelOffset() const { return m_HalfPixelOffset; }
     int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    void SetMaxBufferedFrames(int32_t frames) { m_MaxBufferedFrames = frames; }
     int32_t GetBackBufferDepthFormat() const { return m_BackBufferDepthFormat; }
     // The built-in texture slots, kept for the shader layer, which makes them on first use (opaque
     // here); the device frees them with the function given when it goes.

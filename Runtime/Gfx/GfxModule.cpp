@@ -5,6 +5,7 @@
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/HardwareStats.h"
+#include "Runtime/Player/QualitySettings.h"
 
 namespace
 {
@@ -23,6 +24,10 @@ void ReadGraphicsCapsForHardwareStats(HardwareStatsGraphics& graphics)
 
 void RegisterModule_Gfx()
 {
+    QualitySettingsHooks quality = GetQualitySettingsHooks();
+    quality.getMaxQueuedFrames = [] { return GetGfxDevice().GetMaxBufferedFrames(); };
+    quality.setMaxQueuedFrames = [](int32_t frames) { GetGfxDevice().SetMaxBufferedFrames(frames); };
+    SetQualitySettingsHooks(quality);
     SetHardwareStatsGraphicsSource(&ReadGraphicsCapsForHardwareStats);
     // A level load leaves the device's cached state unknown.
     GetLevelLoadingHooks().invalidateGraphicsState = [] {

@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/GUIPassLinks.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -187,8 +188,32 @@ void GUI_FocusControl(MonoString* name)
     if (GUIState* state = State())
         state->FocusControl(ScriptingStringToUTF8(name));
 }
-void GUI_InternalRepaintEditorWindow()
+MonoBoolean GUI_get_usePageScrollbars()
 {
+    return GetGUIUsePageScrollbars();
+}
+
+// --- GUILayoutUtility: the windows' rectangles, for the window layout groups ---
+
+GUIWindowList* Windows()
+{
+    GUIState* state = State();
+    return state != nullptr ? state->windows : nullptr;
+}
+Rectf GUILayoutUtility_Internal_GetWindowRect(int32_t id)
+{
+    GUIWindowList* windows = Windows();
+    return windows != nullptr ? windows->GetWindowRect(id) : Rectf(0, 0, 0, 0);
+}
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const Rectf* rect)
+{
+    if (GUIWindowList* windows = Windows())
+        windows->MoveWindow(id, *rect);
+}
+Rectf GUILayoutUtility_GetWindowsBounds()
+{
+    GUIWindowList* windows = Windows();
+    return windows != nullptr ? windows->GetWindowsBounds() : Rectf(0, 0, 0, 0);
 }
 
 // --- GUIUtility ---
@@ -333,14 +358,6 @@ void GUIClip_Internal_GetAbsoluteMousePosition(Vector2f* out)
     *out = state != nullptr ? state->clipStack.GetAbsoluteMousePosition() : Vector2f(0, 0);
 }
 
-// GUILayout measures its entries through the style.
-void GUIStyle_Internal_CalcSize(const GUIStyle* style, MonoObject* content, Vector2f* size)
-{
-    if (style == nullptr)
-        RaiseNullException();
-    *size = style->CalcSize(SharedContent(content));
-}
-
 #define KAVRA_GUI_CONTROL_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 
 const InternalCallEntry kGUIControlBindings[] = {
@@ -366,7 +383,10 @@ const InternalCallEntry kGUIControlBindings[] = {
     KAVRA_GUI_CONTROL_CALL(GUI, SetNextControlName),
     KAVRA_GUI_CONTROL_CALL(GUI, GetNameOfFocusedControl),
     KAVRA_GUI_CONTROL_CALL(GUI, FocusControl),
-    KAVRA_GUI_CONTROL_CALL(GUI, InternalRepaintEditorWindow),
+    KAVRA_GUI_CONTROL_CALL(GUI, get_usePageScrollbars),
+    KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, Internal_GetWindowRect),
+    KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow),
+    KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, GetWindowsBounds),
     KAVRA_GUI_CONTROL_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2),
     KAVRA_GUI_CONTROL_CALL(GUIUtility, GetPermanentControlID),
     KAVRA_GUI_CONTROL_CALL(GUIUtility, SetDidGUIWindowsEatLastEvent),
@@ -394,7 +414,6 @@ const InternalCallEntry kGUIControlBindings[] = {
     KAVRA_GUI_CONTROL_CALL(GUIClip, get_visibleRect),
     KAVRA_GUI_CONTROL_CALL(GUIClip, get_enabled),
     KAVRA_GUI_CONTROL_CALL(GUIClip, Internal_GetAbsoluteMousePosition),
-    KAVRA_GUI_CONTROL_CALL(GUIStyle, Internal_CalcSize),
 };
 
 // --- GUIUtility ---
@@ -425,82 +444,6 @@ void GUIUtility_set_keyboardControl(int32_t id)
         state->keyboardControl = id;
 }
 
-// --- GUISettings ---
-
-float GUISettings_Internal_GetCursorFlashSpeed()
-{
-    return 60.0f / (float)GetCaretBlinkTime();
-}
-
-// --- Event: the first field of a managed Event points at its native record ---
-
-InputEvent* NativeEvent(MonoObject* self)
-{
-    InputEvent* event = nullptr;
-    if (self != nullptr)
-        event = *reinterpret_cast<InputEvent**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
-    if (event == nullptr)
-        RaiseNullException();
-    return event;
-}
-
-void SetNativeEvent(MonoObject* self, InputEvent* event)
-{
-    *reinterpret_cast<InputEvent**>(reinterpret_cast<char*>(self) + sizeof(MonoObject)) = event;
-}
-
-void Event_Init(MonoObject* self)
-{
-    SetNativeEvent(self, new InputEvent());
-}
-void Event_Cleanup(MonoObject* self)
-{
-    InputEvent* event = *reinterpret_cast<InputEvent**>(reinterpret_cast<char*>(self) + sizeof(MonoObject));
-    SetNativeEvent(self, nullptr);
-    delete event;
-}
-int32_t Event_get_rawType(MonoObject* self)
-{
-    return (int32_t)NativeEvent(self)->type;
-}
-int32_t Event_get_type(MonoObject* self)
-{
-    InputEvent* event = NativeEvent(self);
-    GUIState* state = State();
-    return state != nullptr ? state->GetEventType(*event) : (int32_t)event->type;
-}
-void Event_set_type(MonoObject* self, int32_t type)
-{
-    NativeEvent(self)->type = (uint32_t)type;
-}
-int32_t Event_GetTypeForControl(MonoObject* self, int32_t controlID)
-{
-    InputEvent* event = NativeEvent(self);
-    GUIState* state = State();
-    return state != nullptr ? state->GetTypeForControl(*event, controlID) : (int32_t)event->type;
-}
-void Event_Internal_GetMousePosition(MonoObject* self, Vector2f* position)
-{
-    *position = NativeEvent(self)->mousePosition;
-}
-uint16_t Event_get_character(MonoObject* self)
-{
-    return NativeEvent(self)->character;
-}
-int32_t Event_get_modifiers(MonoObject* self)
-{
-    return NativeEvent(self)->modifiers;
-}
-void Event_Internal_SetNativeEvent(void* pointer)
-{
-    if (GUIState* state = State())
-        state->SetCurrentEventPointer(static_cast<InputEvent*>(pointer));
-}
-void Event_Use(MonoObject* self)
-{
-    NativeEvent(self)->type = kUsed;
-}
-
 #define KAVRA_GUI_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 
 const InternalCallEntry kGUIBindings[] = {
@@ -511,18 +454,6 @@ const InternalCallEntry kGUIBindings[] = {
     KAVRA_GUI_CALL(GUIUtility, Internal_SetHotControl),
     KAVRA_GUI_CALL(GUIUtility, get_keyboardControl),
     KAVRA_GUI_CALL(GUIUtility, set_keyboardControl),
-    KAVRA_GUI_CALL(GUISettings, Internal_GetCursorFlashSpeed),
-    KAVRA_GUI_CALL(Event, Init),
-    KAVRA_GUI_CALL(Event, Cleanup),
-    KAVRA_GUI_CALL(Event, get_rawType),
-    KAVRA_GUI_CALL(Event, get_type),
-    KAVRA_GUI_CALL(Event, set_type),
-    KAVRA_GUI_CALL(Event, GetTypeForControl),
-    KAVRA_GUI_CALL(Event, Internal_GetMousePosition),
-    KAVRA_GUI_CALL(Event, get_character),
-    KAVRA_GUI_CALL(Event, get_modifiers),
-    KAVRA_GUI_CALL(Event, Internal_SetNativeEvent),
-    KAVRA_GUI_CALL(Event, Use),
 };
 } // namespace
 

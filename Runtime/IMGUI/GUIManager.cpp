@@ -440,3 +440,8 @@ int32_t GetCaretBlinkTime()
     }
     return 30;
 }
+
+bool GetGUIUsePageScrollbars()
+{
+    return !GetPreferenceBool("AppleScrollerPagingBehavior", false);
+}

@@ -101,3 +101,6 @@ GUIManager* GetGUIManagerPtr();
 // The text cursor's blink time in ticks of 1/60 second: the "CaretBlinkTime" application
 // preference, 30 without a valid one (1 to 3600).
 int32_t GetCaretBlinkTime();
+// Scroll bars page on a click in their track unless the "AppleScrollerPagingBehavior" preference is
+// on (a click then jumps to the spot); off without one.
+bool GetGUIUsePageScrollbars();

@@ -2,6 +2,7 @@
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 void BeginGUIClipPass(GUIState& state, InputEvent& event)
 {
@@ -47,45 +48,57 @@ const UTF16String* GetGUIContentTooltip(const GUIContent& content)
 
 // No window list exists before a script declares a window; the window calls have nothing to do
 // without one.
-bool GUIWindowsHaveModal(const GUIState&)
+bool GUIWindowsHaveModal(const GUIState& state)
 {
-    return false;
+    return state.windows != nullptr && state.windows->GetModalWindow() != nullptr;
 }
 
-void BeginGUIWindows(GUIState& state, bool, bool)
+void BeginGUIWindows(GUIState& state, bool setupClipping, bool ignoreModal)
 {
     if (state.windows == nullptr)
         state.GetControlIDs().hoverAllowed = true;
+    else
+        state.windows->BeginWindows(state, setupClipping, ignoreModal);
 }
 
-void EndGUIWindows(GUIState&, bool)
+void EndGUIWindows(GUIState& state, bool ignoreModal)
 {
+    if (state.windows != nullptr)
+        state.windows->EndWindows(state, ignoreModal);
 }
 
-void RepaintGUIModalWindow(GUIState&)
+void RepaintGUIModalWindow(GUIState& state)
 {
+    if (state.windows != nullptr)
+        state.windows->RepaintModalWindow(state);
 }
 
-ObjectGUIState* GetFocusedGUIWindowState(GUIState&)
+ObjectGUIState* GetFocusedGUIWindowState(GUIState& state)
 {
-    return nullptr;
+    GUIWindow* window = state.windows != nullptr ? state.windows->GetFocusedWindow() : nullptr;
+    return window != nullptr ? &window->objectState : nullptr;
 }
 
-void FocusGUIWindow(GUIState&, int32_t)
+void FocusGUIWindow(GUIState& state, int32_t windowID)
 {
+    if (state.windows != nullptr)
+        state.windows->FocusWindow(windowID);
 }
 
-int32_t GetCurrentGUIWindowID(const GUIState&)
+int32_t GetCurrentGUIWindowID(const GUIState& state)
 {
-    return -1;
+    GUIWindow* window = state.windows != nullptr ? state.windows->GetCurrentWindow() : nullptr;
+    return window != nullptr ? window->id : -1;
 }
 
-void ReleaseGUIWindowReferences(GUIWindowList&)
+void ReleaseGUIWindowReferences(GUIWindowList& windows)
 {
+    windows.ReleaseReferences();
 }
 
-void DestroyGUIWindowList(GUIWindowList*)
+void DestroyGUIWindowList(GUIWindowList* windows)
 {
+    delete windows;
 }
 
 namespace

@@ -1,11 +1,14 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/IMGUI/EventBindings.h"
 #include "Runtime/IMGUI/GUIBindings.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIPassLinks.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIStyleBindings.h"
+#include "Runtime/IMGUI/GUIWindowBindings.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -88,6 +91,11 @@ void RegisterModule_IMGUI()
     GetGlobalCallbacks().afterEngineInit.Register(&UseBuiltinDefaultGUIFont);
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterGUIBindings);
+        AddModuleICallRegistration(&RegisterGUIWindowBindings);
+        AddModuleICallRegistration(&RegisterGUIStyleBindings);
+        AddModuleICallRegistration(&RegisterEventBindings);
+    }
     s_CallsAdded = true;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Lighting/LODGroup.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +33,7 @@ SceneNode* NodeOf(Renderer& renderer)
 
 Renderer* ResolveRenderer(const PPtr<Renderer>& reference)
 {
-    const int32_t id = reference.GetInstanceID();
-    if (id == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(id);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Renderer))
-        return nullptr;
-    return static_cast<Renderer*>(object);
+    return CastInstanceIDToObject<Renderer>(reference.GetInstanceID());
 }
 
 float LargestAbsComponent(const Vector3f& v)

@@ -49,10 +49,7 @@ static_assert(sizeof(FlareVertex) == 24, "flare vertices are 24 bytes");
 
 Flare* ResolveFlare(int32_t instanceID)
 {
-    Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Flare)
-               ? static_cast<Flare*>(object)
-               : nullptr;
+    return PPtr<Flare>::Deref(instanceID);
 }
 
 // The image's rectangle (umin, vmin)-(umax, vmax) in layout space, inset by the half texel.

@@ -308,10 +308,7 @@ void Light::SetCookie(Texture* cookie)
 
 Object* Light::GetFlare() const
 {
-    if (m_Flare.GetInstanceID() == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(m_Flare.GetInstanceID());
-    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Flare) ? object : nullptr;
+    return CastInstanceIDToObject(m_Flare.GetInstanceID(), ClassID_Flare);
 }
 
 void Light::SetFlare(Object* flare)

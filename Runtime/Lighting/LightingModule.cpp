@@ -28,8 +28,14 @@
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
+void RegisterGizmoBindings();
 void RegisterLensFlareBindings();
+void RegisterLightBindings();
+void RegisterLightProbeGroupBindings();
+void RegisterLightProbesBindings();
 void RegisterLODGroupBindings();
+void RegisterRenderSettingsBindings();
+void RegisterSceneComponentBindings();
 
 namespace
 {
@@ -206,6 +212,12 @@ void RegisterModule_Lighting()
     {
         AddModuleICallRegistration(&RegisterLODGroupBindings);
         AddModuleICallRegistration(&RegisterLensFlareBindings);
+        AddModuleICallRegistration(&RegisterRenderSettingsBindings);
+        AddModuleICallRegistration(&RegisterSceneComponentBindings);
+        AddModuleICallRegistration(&RegisterLightBindings);
+        AddModuleICallRegistration(&RegisterLightProbesBindings);
+        AddModuleICallRegistration(&RegisterGizmoBindings);
+        AddModuleICallRegistration(&RegisterLightProbeGroupBindings);
     }
     s_CallsAdded = true;
     InstallSceneHooks();

@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/Object.h"
 
 template<class T>
@@ -32,15 +33,11 @@ public:
     }
 
     // The live (or freshly loaded) target when it is of class T or derived; null otherwise.
+    // A file may declare the field's class wrongly, so the class is tested, never trusted.
     static T* Deref(int32_t instanceID)
         requires std::is_base_of_v<Object, T>
     {
-        if (instanceID == 0)
-            return nullptr;
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
-            return nullptr;
-        return static_cast<T*>(object);
+        return CastInstanceIDToObject<T>(instanceID);
     }
     // Only references to engine classes dereference; plain records may name themselves too.
     T* Get() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/Object.h"
 
 template<class T>
@@ -42,10 +43,7 @@ public:
             m_Word = 0;
             return nullptr;
         }
-        Object* object = Object::IDToPointer(IDFromWord(v));
-        if (object != nullptr && !Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic()))
-            object = nullptr;
-        T* target = static_cast<T*>(object);
+        T* target = CastInstanceIDToObject<T>(IDFromWord(v));
         m_Word = reinterpret_cast<uintptr_t>(target);
         return target;
     }

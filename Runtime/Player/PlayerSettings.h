@@ -100,6 +100,8 @@ public:
     void SetMTRendering(bool on) { m_MTRendering = on; }
     // m_ActiveColorSpace when the framebuffer can write sRGB, else 0 (gamma).
     int32_t GetValidatedColorSpace() const;
+    // The colour space the game asks for (0 gamma, 1 linear), whatever the device supports.
+    int32_t GetDesiredColorSpace() const { return m_ActiveColorSpace; }
     bool IsAspectRatioSupported(int32_t width, int32_t height) const;
     // Orientations 0..3; others are reported and answer false / change nothing.
     bool GetAutoRotationAllowed(int32_t orientation) const;

@@ -45,6 +45,10 @@ struct QualitySettingsHooks
     // Rebuilds the screen at its current (or requested) size; none: the resolution request
     // recorded through the application services is made again.
     void (*reapplyCurrentResolution)() = nullptr;
+    // The graphics device's limit of frames queued ahead (-1 the driver's choice); without them
+    // the limit reads -1 and is not set.
+    int32_t (*getMaxQueuedFrames)() = nullptr;
+    void (*setMaxQueuedFrames)(int32_t frames) = nullptr;
 };
 
 class QualitySettings : public GlobalGameManager

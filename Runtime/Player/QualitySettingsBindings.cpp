@@ -1,10 +1,13 @@
-// KavraEngine.QualitySettings: the quality levels and the current level's fields. Before the
-// settings are loaded the getters answer 0 (no names) and the setters do nothing.
+// KavraEngine.QualitySettings: the quality levels and the current level's fields, the device's
+// frame queue and the colour space. Before the settings are loaded the level getters answer 0 (no
+// names) and the setters do nothing.
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 
 namespace
@@ -104,6 +107,31 @@ void QualitySettings_set_softVegetation(mono_bool value)
         settings->SetSoftVegetation(value != 0);
 }
 
+int32_t QualitySettings_get_maxQueuedFrames()
+{
+    const QualitySettingsHooks& hooks = GetQualitySettingsHooks();
+    return hooks.getMaxQueuedFrames != nullptr ? hooks.getMaxQueuedFrames() : -1;
+}
+
+void QualitySettings_set_maxQueuedFrames(int32_t value)
+{
+    const QualitySettingsHooks& hooks = GetQualitySettingsHooks();
+    if (hooks.setMaxQueuedFrames != nullptr)
+        hooks.setMaxQueuedFrames(value < -1 ? -1 : (value > 10 ? 10 : value));
+}
+
+int32_t QualitySettings_get_desiredColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetDesiredColorSpace() : 0;
+}
+
+int32_t QualitySettings_get_activeColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetValidatedColorSpace() : 0;
+}
+
 #define KAVRA_QUALITY_ENTRY(NAME) {"KavraEngine.QualitySettings::" #NAME, (const void*)&QualitySettings_##NAME}
 const InternalCallEntry kQualitySettingsBindings[] = {
     KAVRA_QUALITY_ENTRY(get_names),
@@ -121,10 +149,6 @@ const InternalCallEntry kQualitySettingsBindings[] = {
     KAVRA_QUALITY_ENTRY(set_shadowCascades),
     KAVRA_QUALITY_ENTRY(get_shadowDistance),
     KAVRA_QUALITY_ENTRY(set_shadowDistance),
-    KAVRA_QUALITY_ENTRY(get_softParticles),
-    KAVRA_QUALITY_ENTRY(set_softParticles),
-    KAVRA_QUALITY_ENTRY(get_softVegetation),
-    KAVRA_QUALITY_ENTRY(set_softVegetation),
     KAVRA_QUALITY_ENTRY(get_masterTextureLimit),
     KAVRA_QUALITY_ENTRY(set_masterTextureLimit),
     KAVRA_QUALITY_ENTRY(get_anisotropicFiltering),
@@ -135,12 +159,21 @@ const InternalCallEntry kQualitySettingsBindings[] = {
     KAVRA_QUALITY_ENTRY(set_maximumLODLevel),
     KAVRA_QUALITY_ENTRY(get_particleRaycastBudget),
     KAVRA_QUALITY_ENTRY(set_particleRaycastBudget),
+    KAVRA_QUALITY_ENTRY(get_softVegetation),
+    KAVRA_QUALITY_ENTRY(set_softVegetation),
     KAVRA_QUALITY_ENTRY(get_vSyncCount),
     KAVRA_QUALITY_ENTRY(set_vSyncCount),
     KAVRA_QUALITY_ENTRY(get_antiAliasing),
     KAVRA_QUALITY_ENTRY(set_antiAliasing),
+    KAVRA_QUALITY_ENTRY(get_maxQueuedFrames),
+    KAVRA_QUALITY_ENTRY(set_maxQueuedFrames),
     KAVRA_QUALITY_ENTRY(get_blendWeights),
     KAVRA_QUALITY_ENTRY(set_blendWeights),
+    KAVRA_QUALITY_ENTRY(get_desiredColorSpace),
+    KAVRA_QUALITY_ENTRY(get_activeColorSpace),
+    // Not in the level API above: soft particles of the current level.
+    KAVRA_QUALITY_ENTRY(get_softParticles),
+    KAVRA_QUALITY_ENTRY(set_softParticles),
 };
 #undef KAVRA_QUALITY_ENTRY
 } // namespace

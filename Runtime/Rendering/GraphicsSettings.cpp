@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -26,11 +27,7 @@ Shader* GraphicsSettings::GetAlwaysIncludedShader(size_t index) const
 {
     if (index >= m_AlwaysIncludedShaders.size())
         return nullptr;
-    const int32_t id = m_AlwaysIncludedShaders[index].GetInstanceID();
-    Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Shader))
-        return nullptr;
-    return static_cast<Shader*>(object);
+    return CastInstanceIDToObject<Shader>(m_AlwaysIncludedShaders[index].GetInstanceID());
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()

@@ -99,6 +99,8 @@ public:
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; TransformChanged(); }
+    // Stores only (the script property): the render transform follows the next transform change.
+    void SetStaticBatchRootReference(PPtr<Transform> root) { m_StaticBatchRoot = root; }
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
     // The own transform; for a statically batched renderer its root, else the identity transform.
     Transform* GetRenderTransform();

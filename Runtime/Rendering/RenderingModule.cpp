@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Pipeline.h"
+#include "Runtime/Rendering/MeshScriptBindings.h"
 #include "Runtime/Rendering/RendererScriptBindings.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
@@ -26,7 +27,7 @@
 #include "Runtime/Textures/LightmapSettings.h"
 
 void RegisterCameraBindings();
-void RegisterImageFilterBindings();
+void RegisterGraphicsBindings();
 
 namespace
 {
@@ -101,8 +102,9 @@ void RegisterModule_Rendering()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterCameraBindings);
-        AddModuleICallRegistration(&RegisterImageFilterBindings);
+        AddModuleICallRegistration(&RegisterGraphicsBindings);
         AddModuleICallRegistration(&RegisterRendererScriptBindings);
+        AddModuleICallRegistration(&RegisterMeshScriptBindings);
     }
     s_CallsAdded = true;
 }

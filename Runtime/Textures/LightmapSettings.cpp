@@ -1,4 +1,5 @@
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
@@ -10,12 +11,7 @@ KAVRA_IMPLEMENT_SERIALIZE(LightProbeGroup)
 
 Object* LightProbesReference::Get() const
 {
-    if (m_InstanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(m_InstanceID);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_LightProbes))
-        return nullptr;
-    return object;
+    return CastInstanceIDToObject(m_InstanceID, ClassID_LightProbes);
 }
 
 // The Behaviour form: the player keeps nothing of the placed probes.

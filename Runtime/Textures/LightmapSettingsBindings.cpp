@@ -8,6 +8,7 @@
 
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptBindingArrays.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -57,23 +58,16 @@ MonoArray* LightmapSettings_get_lightmaps()
     if (type.klass == nullptr || type.lightmap == nullptr || type.indirect == nullptr)
         return nullptr;
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    const int32_t count = settings != nullptr ? (int32_t)settings->GetLightmaps().size() : 0;
-    MonoArray* array = CreateScriptingArray(type.klass, count);
-    if (array == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const LightmapData& data = settings->GetLightmaps()[(size_t)i];
-        MonoObject* element = CreateScriptingObjectOfClass(type.klass);
-        if (element == nullptr)
-            continue;
-        // Resolving may load a texture and run managed code: the array holds the element meanwhile.
-        SetScriptingArrayElement(array, i, element);
-        mono_field_set_value(element, type.lightmap, GetScriptingWrapperForInstanceID(data.m_Lightmap.GetInstanceID()));
-        mono_field_set_value(element, type.indirect,
-                             GetScriptingWrapperForInstanceID(data.m_IndirectLightmap.GetInstanceID()));
-    }
-    return array;
+    static const std::vector<LightmapData> s_None;
+    return VectorToScriptingClassArray(settings != nullptr ? settings->GetLightmaps() : s_None, type.klass,
+                                       [&type](const LightmapData& data, MonoObject* element) {
+                                           mono_field_set_value(
+                                               element, type.lightmap,
+                                               GetScriptingWrapperForInstanceID(data.m_Lightmap.GetInstanceID()));
+                                           mono_field_set_value(element, type.indirect,
+                                                                GetScriptingWrapperForInstanceID(
+                                                                    data.m_IndirectLightmap.GetInstanceID()));
+                                       });
 }
 
 void LightmapSettings_set_lightmaps(MonoArray* array)
@@ -81,24 +75,33 @@ void LightmapSettings_set_lightmaps(MonoArray* array)
     const LightmapDataClass type = GetLightmapDataClass();
     if (type.lightmap == nullptr || type.indirect == nullptr)
         return;
-    const int32_t count = array != nullptr ? (int32_t)mono_array_length(array) : 0;
-    // Null elements raise before anything with a destructor exists (the raise unwinds past it).
-    for (int32_t i = 0; i < count; ++i)
-        RaiseIfNull(GetScriptingArrayObjectElement(array, i));
-    std::vector<LightmapData> lightmaps((size_t)count);
-    for (int32_t i = 0; i < count; ++i)
+    bool converted = false;
     {
-        MonoObject* element = GetScriptingArrayObjectElement(array, i);
-        lightmaps[(size_t)i].m_Lightmap.SetInstanceID(TextureFieldToInstanceID(element, type.lightmap));
-        lightmaps[(size_t)i].m_IndirectLightmap.SetInstanceID(TextureFieldToInstanceID(element, type.indirect));
+        std::vector<LightmapData> lightmaps;
+        converted = ScriptingClassArrayToVector(array, lightmaps, [&type](MonoObject* element, LightmapData& data) {
+            data.m_Lightmap.SetInstanceID(TextureFieldToInstanceID(element, type.lightmap));
+            data.m_IndirectLightmap.SetInstanceID(TextureFieldToInstanceID(element, type.indirect));
+        });
+        if (converted)
+        {
+            if (LightmapSettings* settings = GetLightmapSettingsPtr())
+                settings->SetLightmaps(lightmaps);
+        }
     }
-    if (LightmapSettings* settings = GetLightmapSettingsPtr())
-        settings->SetLightmaps(lightmaps);
+    // Raised once the vector is gone: the raise unwinds past destructors.
+    if (!converted)
+        RaiseIfNull(nullptr);
+}
+
+// The colour space the lightmaps were baked in is fixed by the bake.
+void LightmapSettings_set_bakedColorSpace(int32_t)
+{
 }
 
 const InternalCallEntry kLightmapSettingsBindings[] = {
     {"KavraEngine.LightmapSettings::get_lightmaps", (const void*)&LightmapSettings_get_lightmaps},
     {"KavraEngine.LightmapSettings::set_lightmaps", (const void*)&LightmapSettings_set_lightmaps},
+    {"KavraEngine.LightmapSettings::set_bakedColorSpace", (const void*)&LightmapSettings_set_bakedColorSpace},
 };
 } // namespace
 

@@ -42,9 +42,9 @@ MonoArray* Screen_get_resolutions()
     return array;
 }
 
-void Screen_INTERNAL_get_currentResolution(ScriptResolution* value)
+ScriptResolution Screen_get_currentResolution()
 {
-    *value = ToScript(GetScreenManager().GetCurrentResolution());
+    return ToScript(GetScreenManager().GetCurrentResolution());
 }
 
 void Screen_SetResolution(int32_t width, int32_t height, MonoBoolean fullScreen, int32_t refreshRate)
@@ -129,37 +129,37 @@ void Screen_set_orientation(int32_t value)
 
 const InternalCallEntry kScreenBindings[] = {
     {"KavraEngine.Screen::get_resolutions", (const void*)&Screen_get_resolutions},
-    {"KavraEngine.Screen::INTERNAL_get_currentResolution", (const void*)&Screen_INTERNAL_get_currentResolution},
+    {"KavraEngine.Screen::get_currentResolution", (const void*)&Screen_get_currentResolution},
     {"KavraEngine.Screen::SetResolution", (const void*)&Screen_SetResolution},
+    {"KavraEngine.Screen::get_showCursor", (const void*)&Screen_get_showCursor},
+    {"KavraEngine.Screen::set_showCursor", (const void*)&Screen_set_showCursor},
+    {"KavraEngine.Screen::get_lockCursor", (const void*)&Screen_get_lockCursor},
+    {"KavraEngine.Screen::set_lockCursor", (const void*)&Screen_set_lockCursor},
     {"KavraEngine.Screen::get_width", (const void*)&Screen_get_width},
     {"KavraEngine.Screen::get_height", (const void*)&Screen_get_height},
     {"KavraEngine.Screen::get_dpi", (const void*)&Screen_get_dpi},
     {"KavraEngine.Screen::get_fullScreen", (const void*)&Screen_get_fullScreen},
     {"KavraEngine.Screen::set_fullScreen", (const void*)&Screen_set_fullScreen},
-    {"KavraEngine.Screen::get_showCursor", (const void*)&Screen_get_showCursor},
-    {"KavraEngine.Screen::set_showCursor", (const void*)&Screen_set_showCursor},
-    {"KavraEngine.Screen::get_lockCursor", (const void*)&Screen_get_lockCursor},
-    {"KavraEngine.Screen::set_lockCursor", (const void*)&Screen_set_lockCursor},
-    {"KavraEngine.Screen::get_sleepTimeout", (const void*)&Screen_get_sleepTimeout},
-    {"KavraEngine.Screen::set_sleepTimeout", (const void*)&Screen_set_sleepTimeout},
     {"KavraEngine.Screen::get_autorotateToPortrait",
      (const void*)&Screen_get_autorotate<ScreenManager::kAutorotateToPortrait>},
-    {"KavraEngine.Screen::set_autorotateToPortrait",
-     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToPortrait>},
     {"KavraEngine.Screen::get_autorotateToPortraitUpsideDown",
      (const void*)&Screen_get_autorotate<ScreenManager::kAutorotateToPortraitUpsideDown>},
-    {"KavraEngine.Screen::set_autorotateToPortraitUpsideDown",
-     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToPortraitUpsideDown>},
     {"KavraEngine.Screen::get_autorotateToLandscapeLeft",
      (const void*)&Screen_get_autorotate<ScreenManager::kAutorotateToLandscapeLeft>},
-    {"KavraEngine.Screen::set_autorotateToLandscapeLeft",
-     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToLandscapeLeft>},
     {"KavraEngine.Screen::get_autorotateToLandscapeRight",
      (const void*)&Screen_get_autorotate<ScreenManager::kAutorotateToLandscapeRight>},
+    {"KavraEngine.Screen::set_autorotateToPortrait",
+     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToPortrait>},
+    {"KavraEngine.Screen::set_autorotateToPortraitUpsideDown",
+     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToPortraitUpsideDown>},
+    {"KavraEngine.Screen::set_autorotateToLandscapeLeft",
+     (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToLandscapeLeft>},
     {"KavraEngine.Screen::set_autorotateToLandscapeRight",
      (const void*)&Screen_set_autorotate<ScreenManager::kAutorotateToLandscapeRight>},
     {"KavraEngine.Screen::get_orientation", (const void*)&Screen_get_orientation},
     {"KavraEngine.Screen::set_orientation", (const void*)&Screen_set_orientation},
+    {"KavraEngine.Screen::get_sleepTimeout", (const void*)&Screen_get_sleepTimeout},
+    {"KavraEngine.Screen::set_sleepTimeout", (const void*)&Screen_set_sleepTimeout},
 };
 } // namespace
 

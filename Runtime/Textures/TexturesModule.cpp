@@ -12,6 +12,7 @@
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
+#include "Runtime/Textures/MaterialPropertyBlockBindings.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -47,6 +48,7 @@ void RegisterModule_Textures()
         AddModuleICallRegistration(&RegisterTextureBindings);
         AddModuleICallRegistration(&RegisterLightmapSettingsBindings);
         AddModuleICallRegistration(&RegisterScreenBindings);
+        AddModuleICallRegistration(&RegisterMaterialPropertyBlockBindings);
     }
     s_CallsAdded = true;
 }

@@ -51,3 +51,16 @@ TEST(GUISettings, TheRepaintClearsTheTextFieldFlagThroughTheInstalledAccessors)
     SetGUITextFieldInputAccessors(nullptr, nullptr);
     GUIManager::Destroy();
 }
+
+TEST(GUISettings, ScrollBarsPageUnlessTheScrollerPagingPreferenceIsOn)
+{
+    TempFolder folder;
+    EnvironmentOverride environment("XDG_CONFIG_HOME", folder.Path().c_str());
+    EXPECT_TRUE(GetGUIUsePageScrollbars());
+    SetPreferenceBool("AppleScrollerPagingBehavior", true);
+    EXPECT_FALSE(GetGUIUsePageScrollbars());
+    SetPreferenceBool("AppleScrollerPagingBehavior", false);
+    EXPECT_TRUE(GetGUIUsePageScrollbars());
+    SetPreferenceString("AppleScrollerPagingBehavior", "maybe");
+    EXPECT_TRUE(GetGUIUsePageScrollbars());
+}

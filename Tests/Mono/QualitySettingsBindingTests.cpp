@@ -7,6 +7,7 @@
 #include "Mono/InternalCallTestSupport.h"
 #include "Runtime/Foundation/PlayerPrefs.h"
 #include "Runtime/Foundation/ProductInfo.h"
+#include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Support/EnvironmentOverride.h"
@@ -47,6 +48,12 @@ protected:
     static int32_t CallInt(const char* method)
     {
         MonoObject* result = Call(method);
+        return result != nullptr ? *static_cast<int32_t*>(mono_object_unbox(result)) : -12345;
+    }
+    static int32_t CallIntWith(const char* method, int32_t value)
+    {
+        void* args[] = {&value};
+        MonoObject* result = Call(method, args);
         return result != nullptr ? *static_cast<int32_t*>(mono_object_unbox(result)) : -12345;
     }
     static std::string CallText(const char* method) { return ToUTF8(reinterpret_cast<MonoString*>(Call(method))); }
@@ -101,4 +108,53 @@ TEST_F(QualityBindingsFixture, FieldSettersFollowTheirClampRules)
     EXPECT_EQ(good.anisotropicTextures, 2);
     // Other levels are untouched.
     EXPECT_EQ(m_Quality->GetQualityLevels()[2].pixelLightCount, 1);
+}
+
+TEST_F(QualityBindingsFixture, SettersClampStoreOrHandOnAsTheirCallSays)
+{
+    struct Case
+    {
+        const char* method;
+        int32_t value, stored;
+    };
+    const Case cases[] = {
+        {"SetCascades", 3, 2},       {"SetCascades", 0, 1},       {"SetCascades", 9, 4},
+        {"SetPixelLights", -1, -1},  {"SetAntiAliasing", 3, 2},   {"SetAntiAliasing", 9, 8},
+        {"SetBlendWeights", 3, 2},   {"SetQueuedFrames", 50, 10}, {"SetQueuedFrames", -7, -1},
+        {"SetQueuedFrames", 4, 4},
+    };
+    const int32_t savedFrames = GetGfxDevice().GetMaxBufferedFrames();
+    for (const Case& c : cases)
+        EXPECT_EQ(CallIntWith(c.method, c.value), c.stored) << c.method << " " << c.value;
+    // The clamped frame count reached the device.
+    EXPECT_EQ(GetGfxDevice().GetMaxBufferedFrames(), 4);
+    GetGfxDevice().SetMaxBufferedFrames(savedFrames);
+
+    float distance = -5.0f;
+    void* args[] = {&distance};
+    MonoObject* result = Call("SetShadowDistance", args);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*static_cast<float*>(mono_object_unbox(result)), 0.0f);
+    EXPECT_EQ(m_Quality->GetCurrent().shadowDistance, 0.0f);
+}
+
+TEST_F(QualityBindingsFixture, AntiAliasingUnchangedDoesNotRequestTheScreenAgain)
+{
+    static int s_Requests = 0;
+    const QualitySettingsHooks saved = GetQualitySettingsHooks();
+    QualitySettingsHooks hooks = saved;
+    hooks.reapplyCurrentResolution = [] { ++s_Requests; };
+    SetQualitySettingsHooks(hooks);
+    s_Requests = 0;
+    EXPECT_EQ(CallIntWith("SetAntiAliasing", 3), 2);
+    EXPECT_EQ(s_Requests, 1);
+    EXPECT_EQ(CallIntWith("SetAntiAliasing", 2), 2);
+    EXPECT_EQ(s_Requests, 1);
+    SetQualitySettingsHooks(saved);
+}
+
+TEST_F(QualityBindingsFixture, ColorSpacesWithoutPlayerSettingsAreGamma)
+{
+    EXPECT_EQ(CallInt("DesiredColorSpace"), 0);
+    EXPECT_EQ(CallInt("ActiveColorSpace"), 0);
 }

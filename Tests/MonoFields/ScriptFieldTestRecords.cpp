@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Mono/InternalCallRegistration.h"
+
 namespace
 {
 // Records the attach hooks gave to managed objects; released when the bindings are removed.
@@ -27,10 +29,35 @@ bool AttachRecord(MonoObject* object)
     SetScriptRecordPointer(object, record);
     return true;
 }
+// The constructors and finalizers of RectOffset and GUIStyle call into the GUI, which this layer
+// lacks: stand-ins that attach the test records (owned by the list above) and let go of them.
+template<int kWhich>
+void InitStandIn(MonoObject* self)
+{
+    if (self != nullptr && GetScriptRecordPointer(self) == nullptr)
+        if (const ScriptRecordBinding* binding = GetScriptRecordBinding((ScriptRecordClass)kWhich))
+            if (binding->attach != nullptr)
+                binding->attach(self);
+}
+void CleanupStandIn(MonoObject* self)
+{
+    if (self != nullptr)
+        SetScriptRecordPointer(self, nullptr);
+}
+const InternalCallEntry kStandInCalls[] = {
+    {"KavraEngine.RectOffset::Init", (const void*)&InitStandIn<kScriptRecordRectOffset>},
+    {"KavraEngine.RectOffset::Cleanup", (const void*)&CleanupStandIn},
+    {"KavraEngine.GUIStyle::Init", (const void*)&InitStandIn<kScriptRecordGUIStyle>},
+    {"KavraEngine.GUIStyle::Cleanup", (const void*)&CleanupStandIn},
+};
 } // namespace
 
 void InstallTestRecordBindings()
 {
+    static bool s_StandInsAdded = false;
+    if (!s_StandInsAdded)
+        RegisterInternalCallTable(kStandInCalls, int(sizeof(kStandInCalls) / sizeof(kStandInCalls[0])));
+    s_StandInsAdded = true;
     for (int i = 0; i < kScriptRecordClassCount; ++i)
         s_DefaultBindings[i] = GetScriptRecordBinding((ScriptRecordClass)i);
     s_Bindings[kScriptRecordAnimationCurve] = *s_DefaultBindings[kScriptRecordAnimationCurve];

@@ -15,6 +15,7 @@
 #include "Runtime/GUIElements/GUIElementsModule.h"
 #include "Runtime/GUIElements/GUIText.h"
 #include "Runtime/GUIElements/GUITexture.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -46,6 +47,8 @@ void RegisterGUIElementTestModules()
     RegisterModule_Rendering();
     RegisterModule_Text();
     RegisterModule_GUIElements();
+    // RectOffset's constructor and finalizer call the GUI's record bindings.
+    RegisterModule_IMGUI();
 }
 const bool s_ModulesAdded = AddBehaviourTestModule(&RegisterGUIElementTestModules);
 

@@ -227,6 +227,10 @@ TEST_F(GUIControlScripts, TabFocusesTheTextFieldAndTypedCharactersReachItUpToIts
     for (char c : std::string("cdef"))
         Dispatch(Key((uint16_t)c));
     EXPECT_EQ(Repaint(), "focused:True");
+    InputEvent backspace = Key(0);
+    backspace.keyCode = 8;
+    EXPECT_EQ(Dispatch(backspace), "text:abc");
+    EXPECT_EQ(Dispatch(Key('x')), "text:abcx");
     EXPECT_EQ(GetStaticInt("GUIControls", "toggleValue"), 0);
     // A click elsewhere takes the focus away; a click in the field gives it back.
     Click(300, 300);
@@ -263,7 +267,8 @@ TEST_F(GUIControlScripts, AGroupMovesTheMouseAndPointsIntoItsOwnCoordinatesAndBa
     LogCapture log(LogCapture::kQuietConsole);
     Controls("clip");
     EXPECT_EQ(Dispatch(Mouse(kMouseMove, 130, 70)), "");
-    EXPECT_EQ(Repaint(), "Repaint@130,70 in@30,20 screen:105,55 gui:5,5 out@130,70 scaled:10,10 m00:2");
+    EXPECT_EQ(Repaint(), "Repaint@130,70 in@30,20 screen:105,55 gui:5,5 top:100,50,200,100 topmost:100,50,200,100 "
+                         "visible:0,0,200,100 inside:True out@130,70 scaled:10,10 m00:2");
     // A button inside the group is hit in the group's coordinates: (115, 65) is (15, 15) inside.
     const std::string clicked = Click(115, 65);
     EXPECT_NE(clicked.find("group button"), std::string::npos) << clicked;
@@ -300,6 +305,15 @@ TEST_F(GUIControlScripts, GUILayoutStacksAVerticalGroupAndPlacesAHorizontalOneSi
     // Below everything: nothing.
     row = Click(1, rowTop + ch + 2);
     EXPECT_EQ(row.find("clicked"), std::string::npos) << row;
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, TheLayoutWindowCallsReadAndMoveDeclaredWindows)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("windows");
+    // Scroll bars page without the preference.
+    EXPECT_EQ(Repaint(), "none:0,0,0,0 paging:True declared:20,30,100,50 moved:5,6,70,80 bounds:5,6,70,80");
     EXPECT_EQ(Problems(log), 0) << log.Text();
 }
 

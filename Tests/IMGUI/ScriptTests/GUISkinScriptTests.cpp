@@ -13,6 +13,7 @@
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -33,7 +34,8 @@ namespace
 void RegisterGUITestModules()
 {
     RegisterModule_Textures();
-    RegisterGUIStyleRecordBindings();
+    // The style records' bindings and the styles' internal calls (their constructors make records).
+    RegisterModule_IMGUI();
 }
 const bool s_ModulesAdded = AddBehaviourTestModule(&RegisterGUITestModules);
 

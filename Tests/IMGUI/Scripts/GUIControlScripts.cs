@@ -1,4 +1,5 @@
 using System;
+using System.Reflection;
 using KavraEngine;
 
 namespace KavraTests
@@ -24,6 +25,23 @@ namespace KavraTests
         {
             return EventLog.Number(c.r) + "," + EventLog.Number(c.g) + "," + EventLog.Number(c.b) + "," + EventLog.Number(c.a);
         }
+
+        // The engine-only members these tests reach.
+        static object Internal(Type type, string name, params object[] arguments)
+        {
+            return type.GetMethod(name, BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public)
+                .Invoke(null, arguments);
+        }
+
+        // Rect results through delegates: a reflection invoke does not carry them back.
+        static T Call<T>(Type type, string name) where T : class
+        {
+            MethodInfo method = type.GetMethod(name, BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public);
+            return Delegate.CreateDelegate(typeof(T), method) as T;
+        }
+
+        static Rect WindowRect(int id) { return Call<Func<int, Rect>>(typeof(GUILayoutUtility), "Internal_GetWindowRect")(id); }
+        static Rect WindowsBounds() { return Call<Func<Rect>>(typeof(GUILayoutUtility), "GetWindowsBounds")(); }
 
         void OnGUI()
         {
@@ -108,6 +126,14 @@ namespace KavraTests
                     GUI.BeginGroup(new Rect(100, 50, 200, 100));
                     EventLog.Add("in@" + V(e.mousePosition) + " screen:" + V(GUIUtility.GUIToScreenPoint(new Vector2(5, 5))) +
                                  " gui:" + V(GUIUtility.ScreenToGUIPoint(new Vector2(105, 55))));
+                    if (type == EventType.Repaint)
+                    {
+                        Type clip = typeof(GUI).Assembly.GetType("KavraEngine.GUIClip");
+                        EventLog.Add("top:" + R(Call<Func<Rect>>(clip, "GetTopRect")()) + " topmost:" +
+                                     R(Call<Func<Rect>>(clip, "get_topmostRect")()) + " visible:" +
+                                     R(Call<Func<Rect>>(clip, "get_visibleRect")()) + " inside:" +
+                                     Call<Func<bool>>(clip, "get_enabled")());
+                    }
                     if (GUI.Button(new Rect(10, 10, 50, 20), "In"))
                         EventLog.Add("group button");
                     GUI.EndGroup();
@@ -166,6 +192,17 @@ namespace KavraTests
                         EventLog.Add("D clicked");
                     GUILayout.EndHorizontal();
                     GUILayout.EndVertical();
+                    break;
+                }
+                case "windows":
+                {
+                    if (type != EventType.Repaint)
+                        break;
+                    EventLog.Add("none:" + R(WindowRect(3)) + " paging:" + Internal(typeof(GUI), "get_usePageScrollbars"));
+                    GUI.Window(3, new Rect(20, 30, 100, 50), id => {}, "W", GUI.skin.window);
+                    EventLog.Add("declared:" + R(WindowRect(3)));
+                    Internal(typeof(GUILayoutUtility), "Internal_MoveWindow", 3, new Rect(5, 6, 70, 80));
+                    EventLog.Add("moved:" + R(WindowRect(3)) + " bounds:" + R(WindowsBounds()));
                     break;
                 }
                 case "exit":

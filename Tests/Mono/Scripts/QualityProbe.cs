@@ -13,6 +13,15 @@ namespace KavraTests
         public static void Increase() { QualitySettings.IncreaseLevel(); }
         public static void Decrease() { QualitySettings.DecreaseLevel(); }
 
+        public static int SetCascades(int value) { QualitySettings.shadowCascades = value; return QualitySettings.shadowCascades; }
+        public static int SetPixelLights(int value) { QualitySettings.pixelLightCount = value; return QualitySettings.pixelLightCount; }
+        public static int SetAntiAliasing(int value) { QualitySettings.antiAliasing = value; return QualitySettings.antiAliasing; }
+        public static int SetBlendWeights(int value) { QualitySettings.blendWeights = (BlendWeights)value; return (int)QualitySettings.blendWeights; }
+        public static int SetQueuedFrames(int value) { QualitySettings.maxQueuedFrames = value; return QualitySettings.maxQueuedFrames; }
+        public static float SetShadowDistance(float value) { QualitySettings.shadowDistance = value; return QualitySettings.shadowDistance; }
+        public static int DesiredColorSpace() { return (int)QualitySettings.desiredColorSpace; }
+        public static int ActiveColorSpace() { return (int)QualitySettings.activeColorSpace; }
+
         // Sets the fields of the current level and reads them back, joined.
         public static string SetAndReadFields()
         {

@@ -9,6 +9,7 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
@@ -19,7 +20,8 @@
 
 namespace
 {
-bool WriteLevel(const std::string& path)
+// rootIsMaterial: the stored root bone names a material instead of a transform.
+bool WriteLevel(const std::string& path, bool rootIsMaterial = false)
 {
     SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(true));
     arm.root->SetName("Skinned");
@@ -28,9 +30,14 @@ bool WriteLevel(const std::string& path)
     arm.renderer->SetRootBone(PPtr<Transform>(&arm.Bone(0)));
     arm.renderer->SetBlendShapeWeight(0, 42.0f);
     arm.renderer->SetLocalBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    Material* material = NewObject<Material>();
+    material->Reset();
+    if (rootIsMaterial)
+        arm.renderer->SetRootBone(PPtr<Transform>(material->GetInstanceID()));
     SerializedFileWriter writer;
     Object* objects[] = {arm.root,     GetTransform(*arm.root), arm.bones[0], &arm.Bone(0),
-                         arm.bones[1], &arm.Bone(1),            arm.renderer, arm.mesh};
+                         arm.bones[1], &arm.Bone(1),            arm.renderer, arm.mesh,
+                         material};
     int32_t pathID = 1;
     for (Object* object : objects)
         writer.MapReference(object->GetInstanceID(), 0, pathID++);
@@ -46,11 +53,14 @@ bool WriteLevel(const std::string& path)
             added = added && writer.AddObject(id, classID, *static_cast<Transform*>(object));
         else if (classID == ClassID_Mesh)
             added = added && writer.AddObject(id, classID, *static_cast<Mesh*>(object));
+        else if (classID == ClassID_Material)
+            added = added && writer.AddObject(id, classID, *static_cast<Material*>(object));
         else
             added = added && writer.AddObject(id, classID, *static_cast<SkinnedMeshRenderer*>(object));
     }
     const bool written = added && writer.WriteToFile(path);
     arm.Destroy();
+    DeleteObjectInternal(material);
     Renderer::ProcessPendingSceneUpdates();
     return written;
 }
@@ -120,4 +130,42 @@ TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
     DeleteObjectInternal(mesh);
     ShutdownPreloadManager();
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+// A file can name any object in a Transform-typed field: a material as the root bone resolves to
+// nothing, and the renderer's own transform stands in.
+TEST(SkinnedMeshRendererLevel, RootBoneNamingAMaterialResolvesToNull)
+{
+    ScopedDataFiles data;
+    const std::string path = data.Path("skinned-wrong-root");
+    ASSERT_TRUE(WriteLevel(path, true));
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    const bool done = operation->IsDone();
+    operation->Release();
+    ASSERT_TRUE(done);
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_SkinnedMeshRenderer, &found, false);
+    ASSERT_EQ(1u, found.size());
+    SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(found[0]);
+    const int32_t rootID = renderer->GetRootBone().GetInstanceID();
+    ASSERT_NE(0, rootID);
+    Object* named = Object::IDToPointer(rootID);
+    ASSERT_NE(nullptr, named);
+    EXPECT_EQ(ClassID_Material, named->GetClassID());
+    EXPECT_EQ(nullptr, renderer->GetRootBone().Get());
+    EXPECT_EQ(nullptr, PPtr<Transform>::Deref(rootID));
+    EXPECT_EQ(nullptr, CastInstanceIDToObject<Transform>(rootID));
+    EXPECT_EQ(renderer->GetActualRootBone(), GetTransform(renderer->GetGameObject()));
+
+    Mesh* mesh = renderer->GetCachedMesh();
+    GameObject& root = renderer->GetGameObject();
+    DeleteGameObjectTree(&root);
+    Renderer::ProcessPendingSceneUpdates();
+    DeleteObjectInternal(mesh);
+    DeleteObjectInternal(named);
+    ShutdownPreloadManager();
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The internal calls of the script-side Event records.
+void RegisterEventBindings();
