@@ -1,15 +1,289 @@
+using System;
 using System.Runtime.CompilerServices;
 
 namespace KavraEngine
 {
-    // The immediate-mode GUI.
+    // The immediate-mode GUI: controls at explicit rectangles, drawn on repaint events and fed by the
+    // other events of the same OnGUI. The window API lives in the other part of this class.
     public partial class GUI
     {
+        static GUISkin s_Skin;
+        static readonly int s_BoxHash = "Box".GetHashCode();
+        static readonly int s_ToggleHash = "Toggle".GetHashCode();
+        static readonly int s_TextFieldHash = "TextField".GetHashCode();
+        static readonly int s_GroupHash = "BeginGroup".GetHashCode();
+
+        // Tints everything the GUI draws (background and text).
+        public static Color color
+        {
+            get { Color value; INTERNAL_get_color(out value); return value; }
+            set { INTERNAL_set_color(ref value); }
+        }
+
+        // Tints the backgrounds only.
+        public static Color backgroundColor
+        {
+            get { Color value; INTERNAL_get_backgroundColor(out value); return value; }
+            set { INTERNAL_set_backgroundColor(ref value); }
+        }
+
+        // Tints the text and images only.
+        public static Color contentColor
+        {
+            get { Color value; INTERNAL_get_contentColor(out value); return value; }
+            set { INTERNAL_set_contentColor(ref value); }
+        }
+
+        // Set by a control whose value the user changed.
+        public static extern bool changed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // Controls drawn while false look disabled and ignore input.
+        public static extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        // The tooltip of the control under the mouse or with keyboard focus; "" for none.
+        public static string tooltip
+        {
+            get
+            {
+                string text = Internal_GetTooltip();
+                return text != null ? text : "";
+            }
+            set { Internal_SetTooltip(value); }
+        }
+
+        internal static string mouseTooltip { get { return Internal_GetMouseTooltip(); } }
+
         // The GUI depth of the running script: smaller is in front. Each pass starts at 1.
         public static extern int depth
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
+
+        // The skin the controls take their styles from; null means the built-in skin.
+        public static GUISkin skin
+        {
+            get
+            {
+                if (s_Skin == null)
+                    s_Skin = GUIUtility.GetDefaultSkin();
+                return s_Skin;
+            }
+            set { s_Skin = value != null ? value : GUIUtility.GetDefaultSkin(); }
+        }
+
+        // The transform from GUI coordinates to the screen.
+        public static Matrix4x4 matrix
+        {
+            get { return GUIClip.GetMatrix(); }
+            set { GUIClip.SetMatrix(value); }
+        }
+
+        // Whether a click in a scroll bar's track pages (else it jumps to the spot).
+        internal static extern bool usePageScrollbars
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        internal static extern Material blendMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        internal static extern Material blitMaterial
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        // --- Label ---
+
+        public static void Label(Rect position, string text) { Label(position, GUIContent.Temp(text), skin.label); }
+        public static void Label(Rect position, Texture image) { Label(position, GUIContent.Temp(image), skin.label); }
+        public static void Label(Rect position, GUIContent content) { Label(position, content, skin.label); }
+        public static void Label(Rect position, string text, GUIStyle style) { Label(position, GUIContent.Temp(text), style); }
+        public static void Label(Rect position, Texture image, GUIStyle style) { Label(position, GUIContent.Temp(image), style); }
+
+        public static void Label(Rect position, GUIContent content, GUIStyle style)
+        {
+            INTERNAL_CALL_DoLabel(ref position, content, style);
+        }
+
+        // --- Box: a label with the box look and a passive control ID ---
+
+        public static void Box(Rect position, string text) { Box(position, GUIContent.Temp(text), skin.box); }
+        public static void Box(Rect position, Texture image) { Box(position, GUIContent.Temp(image), skin.box); }
+        public static void Box(Rect position, GUIContent content) { Box(position, content, skin.box); }
+        public static void Box(Rect position, string text, GUIStyle style) { Box(position, GUIContent.Temp(text), style); }
+        public static void Box(Rect position, Texture image, GUIStyle style) { Box(position, GUIContent.Temp(image), style); }
+
+        public static void Box(Rect position, GUIContent content, GUIStyle style)
+        {
+            GUIUtility.GetControlID(s_BoxHash, FocusType.Passive, position);
+            INTERNAL_CALL_DoLabel(ref position, content, style);
+        }
+
+        // --- Button ---
+
+        public static bool Button(Rect position, string text) { return Button(position, GUIContent.Temp(text), skin.button); }
+        public static bool Button(Rect position, Texture image) { return Button(position, GUIContent.Temp(image), skin.button); }
+        public static bool Button(Rect position, GUIContent content) { return Button(position, content, skin.button); }
+        public static bool Button(Rect position, string text, GUIStyle style) { return Button(position, GUIContent.Temp(text), style); }
+        public static bool Button(Rect position, Texture image, GUIStyle style) { return Button(position, GUIContent.Temp(image), style); }
+
+        // True in the event that completes a click on the button.
+        public static bool Button(Rect position, GUIContent content, GUIStyle style)
+        {
+            return INTERNAL_CALL_DoButton(ref position, content, style);
+        }
+
+        // --- Toggle ---
+
+        public static bool Toggle(Rect position, bool value, string text) { return Toggle(position, value, GUIContent.Temp(text), skin.toggle); }
+        public static bool Toggle(Rect position, bool value, Texture image) { return Toggle(position, value, GUIContent.Temp(image), skin.toggle); }
+        public static bool Toggle(Rect position, bool value, GUIContent content) { return Toggle(position, value, content, skin.toggle); }
+        public static bool Toggle(Rect position, bool value, string text, GUIStyle style) { return Toggle(position, value, GUIContent.Temp(text), style); }
+        public static bool Toggle(Rect position, bool value, Texture image, GUIStyle style) { return Toggle(position, value, GUIContent.Temp(image), style); }
+
+        public static bool Toggle(Rect position, bool value, GUIContent content, GUIStyle style)
+        {
+            int id = GUIUtility.GetControlID(s_ToggleHash, FocusType.Native, position);
+            return INTERNAL_CALL_DoToggle(ref position, id, value, content, style);
+        }
+
+        // --- TextField ---
+
+        public static string TextField(Rect position, string text) { return TextField(position, text, -1, skin.textField); }
+        public static string TextField(Rect position, string text, int maxLength) { return TextField(position, text, maxLength, skin.textField); }
+        public static string TextField(Rect position, string text, GUIStyle style) { return TextField(position, text, -1, style); }
+
+        // One line of editable text. A click or Tab gives it keyboard focus; while it has focus typed
+        // characters are appended (up to maxLength when that is not negative), Backspace removes the
+        // last one, and the key events are used.
+        public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
+        {
+            if (text == null)
+                text = "";
+            int id = GUIUtility.GetControlID(s_TextFieldHash, FocusType.Keyboard, position);
+            Event e = Event.current;
+            switch (e.GetTypeForControl(id))
+            {
+                case EventType.MouseDown:
+                    if (position.Contains(e.mousePosition))
+                    {
+                        GUIUtility.keyboardControl = id;
+                        GUIUtility.hotControl = id;
+                        e.Use();
+                    }
+                    break;
+                case EventType.MouseUp:
+                    if (GUIUtility.hotControl == id)
+                    {
+                        GUIUtility.hotControl = 0;
+                        e.Use();
+                    }
+                    break;
+                case EventType.KeyDown:
+                    if (GUIUtility.keyboardControl != id)
+                        break;
+                    if (e.keyCode == KeyCode.Backspace)
+                    {
+                        if (text.Length > 0)
+                        {
+                            text = text.Substring(0, text.Length - 1);
+                            changed = true;
+                        }
+                        e.Use();
+                        break;
+                    }
+                    char c = e.character;
+                    // Tab and Return belong to focus and the game; control characters edit nothing.
+                    if (c == '\t' || c == '\n' || c < ' ' || c == (char)127)
+                        break;
+                    if (maxLength < 0 || text.Length < maxLength)
+                    {
+                        text += c;
+                        changed = true;
+                    }
+                    e.Use();
+                    break;
+                case EventType.Repaint:
+                    // The control ID gives the hover, active and focused looks.
+                    style.Draw(position, GUIContent.Temp(text), id);
+                    break;
+            }
+            GUIUtility.textFieldInput = GUIUtility.keyboardControl == id;
+            return text;
+        }
+
+        // --- Groups: a clip whose top left is the origin of the controls inside ---
+
+        public static void BeginGroup(Rect position) { BeginGroup(position, GUIContent.none, null); }
+        public static void BeginGroup(Rect position, string text) { BeginGroup(position, GUIContent.Temp(text), skin.label); }
+        public static void BeginGroup(Rect position, GUIContent content) { BeginGroup(position, content, skin.label); }
+        public static void BeginGroup(Rect position, GUIStyle style) { BeginGroup(position, GUIContent.none, style); }
+        public static void BeginGroup(Rect position, string text, GUIStyle style) { BeginGroup(position, GUIContent.Temp(text), style); }
+
+        public static void BeginGroup(Rect position, GUIContent content, GUIStyle style)
+        {
+            GUIUtility.GetControlID(s_GroupHash, FocusType.Passive);
+            // Without a style the group draws nothing.
+            if (style != null && Event.current.type == EventType.Repaint)
+                INTERNAL_CALL_DoLabel(ref position, content, style);
+            GUIClip.Push(position, new Vector2(0, 0), new Vector2(0, 0), false);
+        }
+
+        public static void EndGroup()
+        {
+            GUIClip.Pop();
+        }
+
+        // --- Named controls and focus ---
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetNextControlName(string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string GetNameOfFocusedControl();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void FocusControl(string name);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void InitializeGUIClipTexture();
+
+        // --- Internal calls ---
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_color(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_backgroundColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_backgroundColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_contentColor(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_contentColor(ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_SetTooltip(string value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetMouseTooltip();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DoLabel(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_DoButton(ref Rect position, GUIContent content, GUIStyle style);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_DoToggle(ref Rect position, int id, bool value, GUIContent content, GUIStyle style);
     }
 }

@@ -13,6 +13,23 @@ namespace KavraEngine
         [SerializeField] string m_Tooltip = "";
 
         public static GUIContent none = new GUIContent("");
+        static readonly GUIContent s_Text = new GUIContent();
+        static readonly GUIContent s_Image = new GUIContent();
+
+        // Shared contents the controls' string and texture overloads fill, so a call allocates nothing.
+        internal static GUIContent Temp(string text)
+        {
+            s_Text.m_Text = text;
+            s_Text.m_Tooltip = "";
+            return s_Text;
+        }
+
+        internal static GUIContent Temp(Texture image)
+        {
+            s_Image.m_Image = image;
+            s_Image.m_Tooltip = "";
+            return s_Image;
+        }
 
         public GUIContent() {}
         public GUIContent(string text) { m_Text = text; }

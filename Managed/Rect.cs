@@ -23,5 +23,15 @@ namespace KavraEngine
         public float y { get { return m_YMin; } set { m_YMin = value; } }
         public float width { get { return m_Width; } set { m_Width = value; } }
         public float height { get { return m_Height; } set { m_Height = value; } }
+        public float xMin { get { return m_XMin; } }
+        public float yMin { get { return m_YMin; } }
+        public float xMax { get { return m_XMin + m_Width; } }
+        public float yMax { get { return m_YMin + m_Height; } }
+
+        // The minimum edges are inside, the maximum ones outside.
+        public bool Contains(Vector2 point)
+        {
+            return point.x >= xMin && point.x < xMax && point.y >= yMin && point.y < yMax;
+        }
     }
 }

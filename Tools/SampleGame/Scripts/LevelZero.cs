@@ -4,7 +4,8 @@ using KavraEngine;
 namespace KavraSample
 {
     // The first level's script: a greeting from its stored field, the first Update, three ticks of a
-    // repeating invoke, then a coroutine that waits and loads level 1. Each step starts the next, so
+    // repeating invoke, then a coroutine that waits (for a click on the run counter's button too, when
+    // KAVRA_SAMPLE_WAIT_FOR_CLICK is set) and loads level 1. Each step starts the next, so
     // the log keeps this order whatever the frame times are.
     public class LevelZero : MonoBehaviour
     {
@@ -49,6 +50,13 @@ namespace KavraSample
 
         IEnumerator WaitThenLoad()
         {
+            // The GUI test clicks the run counter's button before the game moves on.
+            if (!string.IsNullOrEmpty(System.Environment.GetEnvironmentVariable("KAVRA_SAMPLE_WAIT_FOR_CLICK")))
+            {
+                Debug.Log("Waiting for the button");
+                while (!RunCounter.buttonClicked)
+                    yield return null;
+            }
             float start = Time.time;
             yield return new WaitForSeconds(waitSeconds);
             Debug.Log("Waited " + waitSeconds + " s (at least " + (Time.time - start >= waitSeconds) + ")");

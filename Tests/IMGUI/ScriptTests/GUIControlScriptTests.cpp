@@ -1,0 +1,334 @@
+// The GUI controls, colours, flags, control IDs, clips, groups and GUILayout from real C# OnGUI code,
+// fed by events queued on the GUI manager and the repaint after them, with the built-in skin the
+// data writer stores.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Platform/Linux/Clipboard.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Support/LogCapture.h"
+#include "Support/TempFiles.h"
+#include "Tools/SampleGame/StoredGUISkin.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+void RegisterGUIControlTestModules()
+{
+    RegisterModule_Textures();
+    RegisterModule_IMGUI();
+    RegisterModule_Input();
+}
+const bool s_ModulesAdded = AddBehaviourTestModule(&RegisterGUIControlTestModules);
+
+constexpr int32_t kSkinScriptPath = 1;
+constexpr int32_t kSkinPath = 11000;
+
+int32_t MakeTexture(void* context, const char* rowName)
+{
+    auto& textures = *static_cast<std::map<std::string, Texture2D*>*>(context);
+    Texture2D*& texture = textures[rowName];
+    if (texture == nullptr)
+    {
+        texture = static_cast<Texture2D*>(
+            Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+        texture->Reset();
+        texture->CreateImage(4, 4, kTexFormatRGBA32, 0);
+        texture->SetName(rowName);
+    }
+    return texture->GetInstanceID();
+}
+
+// The game skin in a file standing in for the built-in resources, at its row's file ID.
+std::string WriteBuiltinSkin(TempFolder& folder)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = true;
+    SerializedFileWriter writer(options);
+    std::map<std::string, Texture2D*> textures;
+    StoredGUISkin skin = MakeGameSkin(&MakeTexture, &textures);
+    MonoScript* script = static_cast<MonoScript*>(
+        Object::AllocateAndAssignInstanceID(MonoScript::Factory(kMemBaseObject, kCreateObjectDefault)));
+    script->Reset();
+    script->Init("", "GUISkin", "KavraEngine", "KavraEngine.dll", false);
+    script->SetName("GUISkin");
+    script->Rebuild();
+    writer.MapReference(script->GetInstanceID(), 0, kSkinScriptPath);
+    EXPECT_TRUE(writer.AddObject(kSkinScriptPath, ClassID_MonoScript, *script));
+    skin.behaviour.script = script->GetInstanceID();
+    skin.behaviour.name = "GameSkin";
+    int32_t pathID = 100;
+    for (auto& entry : textures)
+    {
+        writer.MapReference(entry.second->GetInstanceID(), 0, pathID);
+        EXPECT_TRUE(writer.AddObject(pathID++, ClassID_Texture2D, *entry.second));
+    }
+    EXPECT_TRUE(writer.AddObject(kSkinPath, ClassID_MonoBehaviour, skin, -kSkinPath));
+    const std::string path = folder.Path("builtin");
+    EXPECT_TRUE(writer.WriteToFile(path));
+    for (auto& entry : textures)
+        DeleteObjectInternal(entry.second);
+    DeleteObjectInternal(script);
+    return path;
+}
+
+class GUIControlScripts : public BehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        ASSERT_TRUE(s_ModulesAdded);
+        // One skin file for the whole program; each test loads it afresh (the test support destroys
+        // scriptable objects between tests).
+        static TempFolder* s_Folder = new TempFolder();
+        static const std::string s_SkinPath = WriteBuiltinSkin(*s_Folder);
+        for (const char* path : {s_SkinPath.c_str(), "library/kavra default resources"})
+        {
+            std::set<int32_t> loaded;
+            GetAssetFileManager().GetLoadedInstanceIDsAtPath(path, loaded);
+            for (int32_t id : loaded)
+                if (Object* object = Object::IDToPointerNoLoad(id))
+                    DeleteObjectInternal(object);
+            GetAssetFileManager().UnloadStream(path);
+        }
+        GetAssetFileManager().SetPathRemap("library/kavra default resources", s_SkinPath);
+        GetBuiltinResourceManager().ClearResources();
+        RegisterBuiltinResourceTable();
+        ResetGUIStyleGlobals();
+        GUIManager::Create();
+        SetStaticBool("GUIControls", "toggleValue", false);
+        SetStaticString("GUIControls", "text", "");
+        TakeEvents();
+    }
+    void TearDown() override
+    {
+        DestroyAllGameObjects();
+        GetGUIState().SetHotControl(0);
+        GUIManager::Destroy();
+        BehaviourTest::TearDown();
+    }
+
+    void Controls(const char* mode)
+    {
+        SetStaticString("GUIControls", "mode", mode);
+        ASSERT_NE(AddBehaviour(*NewGameObject(mode), "GUIControls"), nullptr);
+    }
+
+    // Errors and exceptions, apart from the missing font and GUI shaders: this program has no built-in
+    // font or shaders, so repaints draw nothing (drawing has tests of its own).
+    static int Problems(const LogCapture& log)
+    {
+        int count = 0;
+        for (const LogEntry& entry : log.Entries())
+        {
+            const std::string& text = entry.text;
+            if (entry.Type() != LogType::Error && entry.Type() != LogType::Exception)
+                continue;
+            if (text.find("Arial.ttf") != std::string::npos || text.find("default font") != std::string::npos ||
+                text.find("Internal-GUITexture") != std::string::npos)
+                continue;
+            ++count;
+        }
+        return count;
+    }
+
+    static InputEvent Mouse(uint32_t type, float x, float y)
+    {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, y);
+        event.clickCount = 1;
+        return event;
+    }
+    static InputEvent Key(uint16_t character)
+    {
+        InputEvent event;
+        event.type = kKeyDown;
+        event.character = character;
+        return event;
+    }
+
+    std::string Dispatch(const InputEvent& event)
+    {
+        GetGUIManager().QueueEvent(event);
+        GetGUIManager().ProcessInputEvents();
+        return TakeEvents();
+    }
+    std::string Repaint()
+    {
+        GetGUIManager().Repaint();
+        return TakeEvents();
+    }
+    std::string Click(float x, float y)
+    {
+        std::string seen = Dispatch(Mouse(kMouseDown, x, y));
+        seen += "|" + Dispatch(Mouse(kMouseUp, x, y));
+        return seen;
+    }
+};
+} // namespace
+
+TEST_F(GUIControlScripts, AButtonClickedInsideReportsOnceAndAClickOutsideNever)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("button");
+    // The label is drawn on repaints only; the button takes hot control on the press and reports
+    // the release inside it.
+    EXPECT_EQ(Repaint(), "");
+    EXPECT_EQ(Click(20, 50), "hot:True|clicked:MouseUp");
+    EXPECT_EQ(GetGUIState().GetHotControl(), 0);
+    EXPECT_EQ(Click(5, 5), "|");
+    // Pressed inside, released outside: no click.
+    EXPECT_EQ(Dispatch(Mouse(kMouseDown, 20, 50)), "hot:True");
+    EXPECT_EQ(Dispatch(Mouse(kMouseUp, 200, 200)), "");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, AToggleFlipsOnAClickAndSetsChanged)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("toggle");
+    EXPECT_EQ(Click(15, 15), "|toggle:True:True");
+    EXPECT_EQ(Click(15, 15), "|toggle:False:True");
+    EXPECT_EQ(Click(150, 15), "|");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, TabFocusesTheTextFieldAndTypedCharactersReachItUpToItsMaximum)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("textfield");
+    EXPECT_EQ(Repaint(), "focused:False");
+    // Typing without focus changes nothing.
+    EXPECT_EQ(Dispatch(Key('z')), "");
+    // The button before it takes no keyboard focus, so Tab lands on the field.
+    Dispatch(Key(9));
+    EXPECT_EQ(Repaint(), "focused:True");
+    EXPECT_EQ(Dispatch(Key('a')), "text:a");
+    EXPECT_EQ(Dispatch(Key('b')), "text:ab");
+    // Control characters edit nothing; the maximum length holds.
+    EXPECT_EQ(Dispatch(Key(10)), "");
+    for (char c : std::string("cdef"))
+        Dispatch(Key((uint16_t)c));
+    EXPECT_EQ(Repaint(), "focused:True");
+    InputEvent backspace = Key(0);
+    backspace.keyCode = 8;
+    EXPECT_EQ(Dispatch(backspace), "text:abc");
+    EXPECT_EQ(Dispatch(Key('x')), "text:abcx");
+    EXPECT_EQ(GetStaticInt("GUIControls", "toggleValue"), 0);
+    // A click elsewhere takes the focus away; a click in the field gives it back.
+    Click(300, 300);
+    EXPECT_EQ(Repaint(), "focused:False");
+    Click(20, 45);
+    EXPECT_EQ(Repaint(), "focused:True");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, ColoursFlagsDepthTooltipAndSkinReadBackWhatWasSet)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("state");
+    EXPECT_EQ(Repaint(), "color:1,1,1,1 bg:1,1,1,1 content:1,1,1,1 color:0.5,0.25,1,0.75 bg:0,1,0,1 content:1,0,0,0.5 "
+                         "enabled:True enabled:False changed:False changed:True depth:7 tooltip:tip tooltip:[] "
+                         "skin:GameSkin label:True reset:True");
+    // Every pass starts from white, enabled and unchanged again.
+    EXPECT_EQ(Repaint().substr(0, 53), "color:1,1,1,1 bg:1,1,1,1 content:1,1,1,1 color:0.5,0.");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, ControlIDsHotAndKeyboardControlAndTheClipboard)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("ids");
+    EXPECT_EQ(Repaint(), "ids:True:True hot:True keyboard:True copy:copied text");
+    EXPECT_EQ(GetClipboardText(), "copied text");
+    SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, AGroupMovesTheMouseAndPointsIntoItsOwnCoordinatesAndBack)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("clip");
+    EXPECT_EQ(Dispatch(Mouse(kMouseMove, 130, 70)), "");
+    EXPECT_EQ(Repaint(), "Repaint@130,70 in@30,20 screen:105,55 gui:5,5 top:100,50,200,100 topmost:100,50,200,100 "
+                         "visible:0,0,200,100 inside:True out@130,70 scaled:10,10 m00:2");
+    // A button inside the group is hit in the group's coordinates: (115, 65) is (15, 15) inside.
+    const std::string clicked = Click(115, 65);
+    EXPECT_NE(clicked.find("group button"), std::string::npos) << clicked;
+    EXPECT_EQ(Click(15, 15).find("group button"), std::string::npos);
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, ANullStyleRaisesNullReferenceAndNullContentDrawsEmpty)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("null");
+    EXPECT_EQ(Repaint(), "label:NullReferenceException toggle:NullReferenceException null content drawn");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, GUILayoutStacksAVerticalGroupAndPlacesAHorizontalOneSideBySide)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("layout");
+    const std::string sizes = Repaint();
+    float aw, ah, bw, bh, cw, ch;
+    ASSERT_EQ(std::sscanf(sizes.c_str(), "sizes:%f,%f:%f,%f:%f,%f", &aw, &ah, &bw, &bh, &cw, &ch), 6) << sizes;
+    ASSERT_GT(bh, 0.0f);
+    ASSERT_GT(cw, 0.0f);
+    // Title, then the wide button, then the row of two buttons, 4 pixels apart.
+    const float bTop = ah + 4;
+    const float rowTop = bTop + bh + 4;
+    EXPECT_NE(Click(bw - 1, bTop + 1).find("B clicked"), std::string::npos);
+    std::string row = Click(1, rowTop + 1);
+    EXPECT_NE(row.find("C clicked"), std::string::npos) << row;
+    EXPECT_EQ(row.find("D clicked"), std::string::npos) << row;
+    row = Click(cw + 4 + 1, rowTop + ch - 1);
+    EXPECT_NE(row.find("D clicked"), std::string::npos) << row;
+    // Below everything: nothing.
+    row = Click(1, rowTop + ch + 2);
+    EXPECT_EQ(row.find("clicked"), std::string::npos) << row;
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, TheLayoutWindowCallsReadAndMoveDeclaredWindows)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("windows");
+    // Scroll bars page without the preference.
+    EXPECT_EQ(Repaint(), "none:0,0,0,0 paging:True declared:20,30,100,50 moved:5,6,70,80 bounds:5,6,70,80");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, ExitGUIEndsThePassQuietlyAndOtherExceptionsAreLogged)
+{
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        Controls("exit");
+        EXPECT_EQ(Repaint(), "exiting");
+        EXPECT_EQ(Problems(log), 0) << log.Text();
+    }
+    DestroyAllGameObjects();
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("throw");
+    Repaint();
+    EXPECT_EQ(log.Count(LogType::Exception), 1) << log.Text();
+    EXPECT_NE(log.Text().find("thrown from OnGUI"), std::string::npos) << log.Text();
+}
