@@ -15,6 +15,10 @@ target_link_libraries(kavra_foundation PUBLIC ZLIB::ZLIB)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_include_directories(kavra_foundation SYSTEM PUBLIC ${OPENSSL_INCLUDE_DIR})
 
+# Box2D 2.4.1: the 2D physics world.
+pkg_check_modules(KAVRA_BOX2D REQUIRED IMPORTED_TARGET box2d)
+target_link_libraries(kavra_physics2d PUBLIC PkgConfig::KAVRA_BOX2D)
+
 # sparsehash (headers only): dense hash maps.
 pkg_check_modules(KAVRA_SPARSEHASH REQUIRED IMPORTED_TARGET libsparsehash)
 target_link_libraries(kavra_foundation PUBLIC PkgConfig::KAVRA_SPARSEHASH)

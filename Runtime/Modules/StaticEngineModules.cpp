@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Main/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
@@ -52,6 +53,7 @@ void RegisterStaticEngineModules()
     RegisterModule_IMGUI();
     RegisterModule_GUIElements();
     RegisterModule_Physics();
+    RegisterModule_Physics2D();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();
