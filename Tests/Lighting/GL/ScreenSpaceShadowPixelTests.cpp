@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
@@ -407,16 +408,17 @@ TEST_F(ShadowPixels, MissingBlurShaderKeepsTheCollectedTexture)
     EXPECT_EQ(ReadTargetPixel(kStep, 5).r, 255);
 }
 
-// The shipped receivers have both shadow passes; the blur shaders run on the device.
+// The shipped receivers have both shadow passes (Diffuse besides its vertex pass has the forward
+// base and additive passes); the blur shaders run on the device.
 TEST_F(ShadowPixels, ShippedShadersHaveTheShadowPasses)
 {
-    for (const char* name : {"Diffuse", "VertexLit"})
+    for (const auto& [name, passes] : {std::pair{"Diffuse", 5}, std::pair{"VertexLit", 3}})
     {
         SCOPED_TRACE(name);
         Shader* shader = ExtraShader(name);
         ASSERT_NE(shader, nullptr);
         EXPECT_TRUE(shader->IsSupported());
-        EXPECT_EQ(shader->GetPassCount(), 3);
+        EXPECT_EQ(shader->GetPassCount(), passes);
         EXPECT_NE(shader->GetShadowCasterPass(), nullptr);
         EXPECT_NE(shader->GetShadowCollectorPass(), nullptr);
         const int32_t sub = shader->GetActiveSubShaderIndex();

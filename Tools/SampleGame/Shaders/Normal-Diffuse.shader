@@ -1,4 +1,5 @@
-// The texture times _Color, lit per vertex by the scene's lights.
+// The texture times _Color, lit by the scene's lights: per vertex on the vertex-lit path, per pixel
+// (with the main light's shadows) on the forward path.
 Shader "Diffuse" {
 Properties {
     _Color ("Main Color", Color) = (1,1,1,1)
@@ -12,6 +13,341 @@ SubShader {
         Material { Diffuse [_Color] Ambient [_Color] }
         Lighting On
         SetTexture [_MainTex] { combine texture * primary, texture * primary }
+    }
+
+    // Per pixel on the forward path, the same terms as the vertex pass above: half the ambient (as
+    // the fixed-function device gets it) from the spherical-harmonics constants, the main light by
+    // N.L, shadowed through the collected screen-space shadow texture, and the vertex lights by N.L
+    // over 1 + 25 d² / range² (their colours come doubled, so halved here like the ambient).
+    Pass {
+        Name "FORWARD"
+        Tags { "LightMode" = "ForwardBase" }
+        Program "vp" {
+            SubProgram "opengl " { "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+    float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * 1.0);
+    gl_FragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+" }
+            SubProgram "opengl " { Keywords { "SHADOWS_SCREEN" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
+uniform sampler2D _ShadowMapTexture;
+uniform vec4 _ScreenParams;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+    float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r);
+    gl_FragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+" }
+            SubProgram "opengl " { Keywords { "VERTEXLIGHT_ON" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
+uniform vec4 kavra_4LightPosX0;
+uniform vec4 kavra_4LightPosY0;
+uniform vec4 kavra_4LightPosZ0;
+uniform vec4 kavra_4LightAtten0;
+uniform vec4 kavra_LightColor0;
+uniform vec4 kavra_LightColor1;
+uniform vec4 kavra_LightColor2;
+uniform vec4 kavra_LightColor3;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+    float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * 1.0);
+    // The lights past the pixel-light count: N.L over 1 + d² x 25 / range².
+    vec4 toX = kavra_4LightPosX0 - wpos.x;
+    vec4 toY = kavra_4LightPosY0 - wpos.y;
+    vec4 toZ = kavra_4LightPosZ0 - wpos.z;
+    vec4 squared = max(toX * toX + toY * toY + toZ * toZ, vec4(0.000001));
+    vec4 cosines = max(vec4(0.0), (toX * n.x + toY * n.y + toZ * n.z) * inversesqrt(squared));
+    vec4 amounts = cosines / (1.0 + squared * kavra_4LightAtten0);
+    light += 0.5 * (kavra_LightColor0.rgb * amounts.x + kavra_LightColor1.rgb * amounts.y +
+                    kavra_LightColor2.rgb * amounts.z + kavra_LightColor3.rgb * amounts.w);
+    gl_FragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+" }
+            SubProgram "opengl " { Keywords { "SHADOWS_SCREEN" "VERTEXLIGHT_ON" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 kavra_SHAr;
+uniform vec4 kavra_SHAg;
+uniform vec4 kavra_SHAb;
+uniform vec4 kavra_SHBr;
+uniform vec4 kavra_SHBg;
+uniform vec4 kavra_SHBb;
+uniform vec4 kavra_SHC;
+uniform sampler2D _ShadowMapTexture;
+uniform vec4 _ScreenParams;
+uniform vec4 kavra_4LightPosX0;
+uniform vec4 kavra_4LightPosY0;
+uniform vec4 kavra_4LightPosZ0;
+uniform vec4 kavra_4LightAtten0;
+uniform vec4 kavra_LightColor0;
+uniform vec4 kavra_LightColor1;
+uniform vec4 kavra_LightColor2;
+uniform vec4 kavra_LightColor3;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec4 n1 = vec4(n, 1.0);
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 sh = vec3(dot(kavra_SHAr, n1), dot(kavra_SHAg, n1), dot(kavra_SHAb, n1)) +
+              vec3(dot(kavra_SHBr, n2), dot(kavra_SHBg, n2), dot(kavra_SHBb, n2)) +
+              kavra_SHC.rgb * (n.x * n.x - n.y * n.y);
+    float diffuse = max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    vec3 light = 0.5 * sh + _LightColor0.rgb * (diffuse * texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r);
+    // The lights past the pixel-light count: N.L over 1 + d² x 25 / range².
+    vec4 toX = kavra_4LightPosX0 - wpos.x;
+    vec4 toY = kavra_4LightPosY0 - wpos.y;
+    vec4 toZ = kavra_4LightPosZ0 - wpos.z;
+    vec4 squared = max(toX * toX + toY * toY + toZ * toZ, vec4(0.000001));
+    vec4 cosines = max(vec4(0.0), (toX * n.x + toY * n.y + toZ * n.z) * inversesqrt(squared));
+    vec4 amounts = cosines / (1.0 + squared * kavra_4LightAtten0);
+    light += 0.5 * (kavra_LightColor0.rgb * amounts.x + kavra_LightColor1.rgb * amounts.y +
+                    kavra_LightColor2.rgb * amounts.z + kavra_LightColor3.rgb * amounts.w);
+    gl_FragColor = vec4(albedo.rgb * light, albedo.a);
+}
+#endif
+" }
+        }
+    }
+    // Each further pixel light, added: N.L times the light's attenuation (a point light's from the
+    // falloff texture at the squared distance over the squared range, a spot light's from its
+    // cookie and that falloff). Fog fades the added light to nothing.
+    Pass {
+        Name "FORWARD"
+        Tags { "LightMode" = "ForwardAdd" }
+        ZWrite Off Blend One One Fog { Color (0,0,0,0) }
+        Program "vp" {
+            SubProgram "opengl " { Keywords { "POINT" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform sampler2D _LightTexture0;
+uniform mat4 _LightMatrix0;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec3 towards = normalize(_WorldSpaceLightPos0.xyz - wpos.xyz * _WorldSpaceLightPos0.w);
+    vec3 lc = (_LightMatrix0 * wpos).xyz;
+    float atten = texture2D(_LightTexture0, vec2(dot(lc, lc))).a;
+    float diffuse = max(0.0, dot(n, towards));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * atten), 0.0);
+}
+#endif
+" }
+            SubProgram "opengl " { Keywords { "DIRECTIONAL" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec3 towards = normalize(_WorldSpaceLightPos0.xyz - wpos.xyz * _WorldSpaceLightPos0.w);
+    float atten = 1.0;
+    float diffuse = max(0.0, dot(n, towards));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * atten), 0.0);
+}
+#endif
+" }
+            SubProgram "opengl " { Keywords { "SPOT" } "!!GLSL
+#ifdef VERTEX
+uniform mat4 _Object2World;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    wpos = _Object2World * gl_Vertex;
+    wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+uniform vec4 _Color;
+uniform vec4 _LightColor0;
+uniform vec4 _WorldSpaceLightPos0;
+uniform sampler2D _LightTexture0;
+uniform sampler2D _LightTextureB0;
+uniform mat4 _LightMatrix0;
+varying vec4 wpos;
+varying vec3 wnormal;
+void main()
+{
+    vec3 n = normalize(wnormal);
+    vec3 towards = normalize(_WorldSpaceLightPos0.xyz - wpos.xyz * _WorldSpaceLightPos0.w);
+    vec4 lc = _LightMatrix0 * wpos;
+    float atten = (lc.z > 0.0 ? 1.0 : 0.0) * texture2D(_LightTexture0, lc.xy / lc.w + 0.5).a *
+                  texture2D(_LightTextureB0, vec2(dot(lc.xyz, lc.xyz))).a;
+    float diffuse = max(0.0, dot(n, towards));
+    vec4 albedo = texture2D(_MainTex, gl_TexCoord[0].xy * _MainTex_ST.xy + _MainTex_ST.zw) * _Color;
+    gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * atten), 0.0);
+}
+#endif
+" }
+        }
     }
 
     // Shadow caster. Directional and spot lights: depth only, pushed away from the light by
