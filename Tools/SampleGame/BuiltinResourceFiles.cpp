@@ -684,6 +684,7 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Shadow-ScreenBlurRotated.shader", "Hidden/Shadow-ScreenBlurRotated", true, 67},
         {"Normal-Diffuse.shader", "Diffuse", false, 7},
         {"Normal-VertexLit.shader", "VertexLit", false, 10},
+        {"Skybox-Cubed.shader", "RenderFX/Skybox Cubed", false, 20},
         {"Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture", true, 61},
         {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", true, 62},
         {"Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting", true, 63},

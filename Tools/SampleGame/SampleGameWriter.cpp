@@ -63,6 +63,8 @@ namespace
 const char kNamespace[] = "KavraSample";
 const char kGameAssembly[] = "SampleGame.dll";
 const char kEngineVersion[] = "4.3.4f1";
+// The built-in tag "MainCamera": Camera.main is the first enabled camera so tagged.
+constexpr uint32_t kMainCameraTag = 5;
 
 template<class T>
 T* NewObject(int32_t classID)
@@ -272,6 +274,34 @@ bool AddCheckerTexture(SerializedFileWriter& writer, int32_t pathID)
                 p[0] = light ? 240 : 20;
                 p[1] = light ? 140 : 40;
                 p[2] = light ? 30 : 110;
+                p[3] = 255;
+            }
+        texture->RegenerateMipmaps();
+        added = writer.AddObject(pathID, ClassID_Texture2D, *texture);
+    }
+    DeleteObjectInternal(texture);
+    return added;
+}
+
+// A 16 x 16 mipmapped floor tile texture at pathID: 4 x 4 cells of 4 x 4 texels, a warm light grey
+// where the cell indices add up to an even number and a cool darker grey elsewhere (the end-to-end
+// test reads the floor's colours from these).
+bool AddFloorTexture(SerializedFileWriter& writer, int32_t pathID)
+{
+    Texture2D* texture = NewObject<Texture2D>(ClassID_Texture2D);
+    texture->SetName("floor");
+    bool added = texture->CreateImage(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask);
+    if (added)
+    {
+        uint8_t* texels = texture->GetRawImageData();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+                uint8_t* p = texels + (y * 16 + x) * 4;
+                p[0] = light ? 230 : 150;
+                p[1] = light ? 220 : 160;
+                p[2] = light ? 200 : 175;
                 p[3] = 255;
             }
         texture->RegenerateMipmaps();
@@ -530,29 +560,78 @@ bool WriteScriptsFile(const std::string& folder, const char* name, const std::ve
     return written;
 }
 
+Transform& TransformOf(GameObject& gameObject);
+
+// A floor of 10 x 10 units facing up, centred at centre: one quad stored in the level's file, its
+// texture once across it, drawn with a Diffuse material. It receives shadows and casts none.
+void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader, int32_t floorTexture)
+{
+    Mesh* mesh = scene.AddAsset<Mesh>("Floor");
+    const Vector3f vertices[4] = {Vector3f(-5, 0, -5), Vector3f(-5, 0, 5), Vector3f(5, 0, 5), Vector3f(5, 0, -5)};
+    mesh->SetVertices(vertices, 4);
+    const Vector3f normals[4] = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetNormals(normals, 4);
+    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    mesh->SetUv(0, uv, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+
+    Material* material = scene.AddAsset<Material>("Floor");
+    material->SetShaderReference(PPtr<Shader>(diffuseShader));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    KavraTexEnv texture;
+    texture.m_Texture = floorTexture;
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = texture;
+
+    GameObject* floor = scene.AddGameObject("Floor");
+    TransformOf(*floor).SetLocalPosition(centre);
+    scene.AddComponent<MeshFilter>(*floor)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*floor);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetCastShadows(false);
+}
+
 // What level 0 shows: a main camera and a sun looking at a row of cubes with Diffuse materials (the checker
 // texture tinted per cube, from sharedassets0.assets, mainData's first external); the spinning child
 // is the middle cube.
-void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID, int32_t defaultsFileID,
-                      int32_t extraFileID)
+void AddLevelZeroView(SceneWriter& scene, GameObject& spinner, int32_t checkerPathID, int32_t floorPathID,
+                      int32_t defaultsFileID, int32_t extraFileID)
 {
     const int32_t cubeMesh = scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Mesh", "Cube.fbx"));
     const int32_t diffuse = scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"));
     const int32_t checker = scene.ExternalReference(1, checkerPathID);
 
     GameObject* cameraObject = scene.AddGameObject("Main Camera");
+    cameraObject->SetTag(kMainCameraTag);
     static_cast<Transform*>(cameraObject->QueryComponentExactType(ClassID_Transform))
         ->SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
     Camera* camera = scene.AddComponent<Camera>(*cameraObject);
+    camera->SetClearFlags(Camera::kClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(0.19f, 0.3f, 0.47f, 0.0f));
 
-    // The sun: a white directional light from above, front and left.
+    // The sun: a white directional light from above, front and left, with soft shadows.
     GameObject* sun = scene.AddGameObject("Sun");
     static_cast<Transform*>(sun->QueryComponentExactType(ClassID_Transform))
         ->SetLocalRotation(EulerToQuaternion(Vector3f(50.0f, -30.0f, 0.0f) * (3.14159265f / 180.0f)));
     Light* light = scene.AddComponent<Light>(*sun);
     light->SetType(kLightDirectional);
     light->SetColor(ColorRGBAf(1.0f, 0.96f, 0.84f, 1.0f));
+    light->SetShadowType(kShadowSoft);
+
+    // A bluish point light low beside the right cube; the level script moves it before the first frame.
+    GameObject* lamp = scene.AddGameObject("Lamp");
+    TransformOf(*lamp).SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    Light* lampLight = scene.AddComponent<Light>(*lamp);
+    lampLight->SetType(kLightPoint);
+    lampLight->SetColor(ColorRGBAf(0.5f, 0.7f, 1.0f, 1.0f));
+    lampLight->SetIntensity(0.8f);
+    lampLight->SetRange(2.5f);
+
+    // The floor the cubes hover over, 1.5 below their centres.
+    AddFloor(scene, Vector3f(0.0f, -1.5f, 4.0f), diffuse, scene.ExternalReference(1, floorPathID));
 
     static const ColorRGBAf kTints[] = {ColorRGBAf(1.0f, 0.45f, 0.35f, 1.0f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f),
                                         ColorRGBAf(0.4f, 0.6f, 1.0f, 1.0f)};
@@ -635,8 +714,6 @@ void AddRunCountText(SceneWriter& scene, int32_t defaultsFileID)
     renderer->SetMaterial(
         PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Arial.ttf"))), 0);
 }
-
-Transform& TransformOf(GameObject& gameObject);
 
 // The arm's bending script: a script asset of sharedassets0.assets at a path ID of its own.
 constexpr int32_t kArmBenderScript = 100;
@@ -750,7 +827,8 @@ bool WriteSampleGame(const std::string& folder)
         kCheckerTexture,
         kSkyCubemap,
         kVolumeTexture,
-        kReflectionCubemap
+        kReflectionCubemap,
+        kFloorTexture
     };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
@@ -771,7 +849,8 @@ bool WriteSampleGame(const std::string& folder)
                                           {"farewell", "Goodbye from a resource file"},
                                           {"readme", "The Kavra sample game"}});
         const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
-                             AddVolumeTexture(shared, kVolumeTexture) && AddReflectionCubemap(shared, kReflectionCubemap);
+                             AddVolumeTexture(shared, kVolumeTexture) && AddReflectionCubemap(shared, kReflectionCubemap) &&
+                             AddFloorTexture(shared, kFloorTexture);
         const bool written =
             texts && texture && AddArmBenderScript(shared) && WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
@@ -796,7 +875,7 @@ bool WriteSampleGame(const std::string& folder)
                                          .Int("ticksBeforeWait", 3)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
-        AddLevelZeroView(scene, *child, kCheckerTexture, extraFileID - 1, extraFileID);
+        AddLevelZeroView(scene, *child, kCheckerTexture, kFloorTexture, extraFileID - 1, extraFileID);
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
         AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
@@ -809,6 +888,10 @@ bool WriteSampleGame(const std::string& folder)
     {
         SerializedFileWriter level;
         level.AddExternal(External("sharedassets1.assets"));
+        level.AddExternal(External("sharedassets0.assets"));
+        FileIdentifier extra;
+        extra.pathName = kBuiltinExtraReferencePath;
+        level.AddExternal(extra);
         SceneWriter scene(level, 1);
         GameObject* root = scene.AddGameObject("Level1");
         scene.AddBehaviour(*root, 1, 1,
@@ -819,6 +902,19 @@ bool WriteSampleGame(const std::string& folder)
         camera->SetClearFlags(Camera::kClearSolidColor);
         camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
         camera->SetEnabled(false);
+        // What the level shows: the floor of level 0 under a light from straight above, seen by a
+        // main camera that clears with the sky the script sets up; the script turns the fog on.
+        GameObject* view = scene.AddGameObject("Level1 Camera");
+        view->SetTag(kMainCameraTag);
+        TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
+        scene.AddComponent<Camera>(*view)->SetClearFlags(Camera::kClearSkybox);
+        GameObject* overhead = scene.AddGameObject("Overhead Light");
+        TransformOf(*overhead).SetLocalRotation(EulerToQuaternion(Vector3f(90.0f, 0.0f, 0.0f) * (3.14159265f / 180.0f)));
+        Light* light = scene.AddComponent<Light>(*overhead);
+        light->SetType(kLightDirectional);
+        light->SetIntensity(0.6f);
+        AddFloor(scene, Vector3f(0.0f, -1.5f, 4.0f), scene.ExternalReference(3, FindBuiltinShaderFileID("Diffuse")),
+                 scene.ExternalReference(2, kFloorTexture));
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }

@@ -1,0 +1,302 @@
+// The sample game's first frames as the player draws them, read from the screenshots its scripts
+// ask for (level 0's first frame and level 1's): the floor at listed pixels against the lighting
+// formulas, from the scene's known lights, ambient, fog and floor texels (mirrored here from the data
+// writer and the level scripts). Level 0: in the left cube's shadow the floor shows half the ambient
+// alone; in the sun it adds the sun's colour times the cosine of its angle to the floor; near the
+// lamp it adds the lamp's colour by the cosine and the falloff of its range at two points. Level 1:
+// the floor lit from straight above, mixed with the fog colour by the squared exponential of the
+// density times the depth. The run without a display and the window run under Xvfb give the same
+// pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Support/EnvironmentOverride.h"
+#include "Support/PNGFiles.h"
+#include "Support/PlayerProcess.h"
+#include "Support/TempFiles.h"
+#include "Support/XvfbSession.h"
+
+namespace
+{
+const double kPi = 3.14159265358979;
+constexpr int kWidth = 640, kHeight = 480;
+
+struct Vec3
+{
+    double x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+Vec3 operator*(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Both levels' camera: at (0, 1, -6) looking along +z, 60 degrees of vertical view, near 0.3, far
+// 1000, the whole 640 x 480 screen.
+const Vec3 kCameraPosition{0, 1, -6};
+const double kNear = 0.3, kFar = 1000.0;
+const double kTanHalfFov = std::tan(30.0 * kPi / 180.0);
+
+// The floor: a 10 x 10 quad at height -1.5 centred at (0, -1.5, 4), its 16 x 16 texture once across
+// it (u along x, v along z): 4 x 4 cells of 4 texels, light where the cell indices add up to an even
+// number.
+const double kFloorHeight = -1.5, kFloorMinX = -5.0, kFloorMinZ = -1.0, kFloorSize = 10.0;
+const Vec3 kFloorLight{230 / 255.0, 220 / 255.0, 200 / 255.0};
+const Vec3 kFloorDark{150 / 255.0, 160 / 255.0, 175 / 255.0};
+
+Vec3 FloorTexel(int x, int y)
+{
+    x &= 15;
+    y &= 15;
+    return ((x / 4) + (y / 4)) % 2 == 0 ? kFloorLight : kFloorDark;
+}
+
+// Bilinear filtering of the top mip level (the floor is magnified everywhere in view), wrapping.
+Vec3 FloorAlbedo(Vec3 p)
+{
+    const double s = (p.x - kFloorMinX) / kFloorSize * 16.0 - 0.5;
+    const double t = (p.z - kFloorMinZ) / kFloorSize * 16.0 - 0.5;
+    const int x0 = (int)std::floor(s), y0 = (int)std::floor(t);
+    const double fx = s - x0, fy = t - y0;
+    return FloorTexel(x0, y0) * ((1 - fx) * (1 - fy)) + FloorTexel(x0 + 1, y0) * (fx * (1 - fy)) +
+           FloorTexel(x0, y0 + 1) * ((1 - fx) * fy) + FloorTexel(x0 + 1, y0 + 1) * (fx * fy);
+}
+
+// The point of the floor a pixel (from the top) shows, and its distance in front of the camera.
+struct FloorPoint
+{
+    int x, y;
+    Vec3 world;
+    double depth;
+};
+
+// The pixel that shows the floor point nearest (x, z), with the floor point at that pixel's centre.
+FloorPoint FloorPixel(double x, double z)
+{
+    const double depth = z - kCameraPosition.z;
+    const double ndcX = x / (depth * kTanHalfFov * kWidth / kHeight);
+    const double ndcY = (kFloorHeight - kCameraPosition.y) / (depth * kTanHalfFov);
+    FloorPoint p;
+    p.x = (int)std::floor((ndcX + 1) * 0.5 * kWidth);
+    p.y = (int)std::floor((1 - ndcY) * 0.5 * kHeight);
+    const double cx = ((p.x + 0.5) / kWidth) * 2 - 1, cy = 1 - ((p.y + 0.5) / kHeight) * 2;
+    const Vec3 ray{cx * kTanHalfFov * kWidth / kHeight, cy * kTanHalfFov, 1.0};
+    p.depth = (kFloorHeight - kCameraPosition.y) / ray.y;
+    p.world = kCameraPosition + ray * p.depth;
+    return p;
+}
+
+// The falloff of a point light at the squared distance over the squared range.
+double LightFalloff(double x)
+{
+    if (x > 1)
+        return 0;
+    const double f = 1 / (25 * x + 1);
+    return x < 0.64 ? f : f * (1 - (x - 0.64) / 0.36);
+}
+
+// Level 0: ambient 0.2 (the passes take half of it); the sun (1, 0.96, 0.84) turned 50 degrees down
+// and 30 to the left; the lamp (0.5, 0.7, 1) x 0.8 at (3.6, -1, 0.4), range 2.5.
+const double kAmbient0 = 0.2;
+const Vec3 kSunColor{1.0, 0.96, 0.84};
+const Vec3 kSunDirection{std::sin(-30 * kPi / 180) * std::cos(50 * kPi / 180), -std::sin(50 * kPi / 180),
+                         std::cos(-30 * kPi / 180) * std::cos(50 * kPi / 180)};
+const Vec3 kLampPosition{3.6, -1.0, 0.4};
+const Vec3 kLampColor = Vec3{0.5, 0.7, 1.0} * 0.8;
+const double kLampRange = 2.5;
+// Level 1: ambient 0.3, a white light of intensity 0.6 straight down, fog (0.75, 0.7, 0.65) with
+// squared exponential density 0.06.
+const double kAmbient1 = 0.3, kOverheadIntensity = 0.6, kFogDensity = 0.06;
+const Vec3 kFogColor{0.75, 0.7, 0.65};
+
+const Vec3 kUp{0, 1, 0};
+
+// The lamp's part at a floor point: its colour by the cosine and the falloff.
+Vec3 LampLight(Vec3 p)
+{
+    const Vec3 toLamp = kLampPosition - p;
+    const double squared = Dot(toLamp, toLamp);
+    return kLampColor * (std::max(0.0, Dot(kUp, toLamp) / std::sqrt(squared)) * LightFalloff(squared / (kLampRange * kLampRange)));
+}
+
+// The depth the fog reads: the clip-space z of a point that far in front of the camera.
+double ClipDepth(double depth)
+{
+    return ((kFar + kNear) * depth - 2 * kFar * kNear) / (kFar - kNear);
+}
+
+struct Check
+{
+    std::string name;
+    FloorPoint point;
+    Vec3 expected;
+};
+
+int Byte(double v)
+{
+    return (int)std::lround(std::min(std::max(v, 0.0), 1.0) * 255.0);
+}
+
+// 8-bit texels, light falloff texels and frame buffer: a few steps of 1/255.
+constexpr int kTolerance = 2;
+
+void ExpectPixels(const DecodedPNG& png, const std::vector<Check>& checks)
+{
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, kWidth);
+    ASSERT_EQ(png.height, kHeight);
+    for (const Check& c : checks)
+    {
+        const RGB got = PixelAt(png, c.point.x, c.point.y);
+        const int want[3] = {Byte(c.expected.x), Byte(c.expected.y), Byte(c.expected.z)};
+        const int have[3] = {got.r, got.g, got.b};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(have[i], want[i], kTolerance)
+                << c.name << " at pixel (" << c.point.x << ", " << c.point.y << "), channel " << i << ": ("
+                << have[0] << ", " << have[1] << ", " << have[2] << ") against (" << want[0] << ", " << want[1]
+                << ", " << want[2] << ")";
+    }
+}
+
+std::vector<Check> LevelZeroChecks()
+{
+    std::vector<Check> checks;
+    const double cosine = Dot(kUp, kSunDirection * -1.0);
+    // The left cube (centred at (-2, 0, 0)) stands between the sun and this point: the ray towards
+    // the sun meets the cube's middle height within a quarter unit of its centre.
+    {
+        const FloorPoint p = FloorPixel(-2.63, 1.09);
+        const Vec3 atCube = p.world + kSunDirection * ((0 - p.world.y) / kSunDirection.y);
+        EXPECT_LT(std::fabs(atCube.x + 2.0), 0.25);
+        EXPECT_LT(std::fabs(atCube.z), 0.25);
+        EXPECT_EQ(LampLight(p.world).x, 0.0);
+        checks.push_back({"the shadowed floor", p, FloorAlbedo(p.world) * (0.5 * kAmbient0)});
+    }
+    // In the sun, out of the lamp's range, on a dark and on a light cell.
+    for (const double x : {-1.0, 0.9})
+    {
+        const FloorPoint p = FloorPixel(x, -0.4);
+        EXPECT_EQ(LampLight(p.world).x, 0.0);
+        const Vec3 light = kSunColor * cosine + Vec3{1, 1, 1} * (0.5 * kAmbient0);
+        checks.push_back({"the sunlit floor at x " + std::to_string(x), p, FloorAlbedo(p.world) * light});
+    }
+    // Under the lamp and a unit further off; in the sun as well.
+    for (const auto& [x, z] : {std::pair{3.6, 0.4}, std::pair{4.0, 1.0}})
+    {
+        const FloorPoint p = FloorPixel(x, z);
+        EXPECT_GT(LampLight(p.world).x, 0.05);
+        const Vec3 light = kSunColor * cosine + Vec3{1, 1, 1} * (0.5 * kAmbient0) + LampLight(p.world);
+        checks.push_back({"the lamp-lit floor at (" + std::to_string(x) + ", " + std::to_string(z) + ")", p,
+                          FloorAlbedo(p.world) * light});
+    }
+    return checks;
+}
+
+std::vector<Check> LevelOneChecks()
+{
+    std::vector<Check> checks;
+    for (const auto& [x, z] : {std::pair{-1.0, -0.4}, std::pair{0.9, 6.0}})
+    {
+        const FloorPoint p = FloorPixel(x, z);
+        const Vec3 lit = FloorAlbedo(p.world) * (0.5 * kAmbient1 + kOverheadIntensity);
+        const double amount = kFogDensity * ClipDepth(p.depth);
+        const double f = std::exp(-amount * amount);
+        checks.push_back({"the fogged floor at depth " + std::to_string(p.depth), p,
+                          kFogColor * (1 - f) + lit * f});
+    }
+    // The two differ enough in depth for the fog to tell them apart.
+    EXPECT_GT(checks[1].point.depth - checks[0].point.depth, 5.0);
+    return checks;
+}
+
+struct Frames
+{
+    PlayerProcess::Run run;
+    DecodedPNG level0, level1;
+};
+
+// The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
+Frames RunForScreenshots(const TempFolder& folder)
+{
+    const std::string shot = folder.Path("first.png");
+    EnvironmentOverride environment("KAVRA_SAMPLE_SCREENSHOT", shot.c_str());
+    Frames frames;
+    const std::string log = folder.Path("Player.log");
+    frames.run = PlayerProcess::Spawn(KAVRA_PLAYER_PATH, {"-dataFolder", KAVRA_SAMPLE_GAME_DATA, "-logFile", log},
+                                      folder.Path("config"), folder.Path("output.txt"), log);
+    frames.level0 = DecodePNG(shot);
+    frames.level1 = DecodePNG(folder.Path("first-level1.png"));
+    return frames;
+}
+
+void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
+{
+    EXPECT_EQ(frames.run.status, 0) << frames.run.log << frames.run.output;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(frames.run.log, {
+        "Lamp at (3.6, -1, 0.4), intensity 0.8, range 2.5",
+        "Main camera: Main Camera, 640 x 480 pixels",
+        "Screenshot requested: " + folder.Path("first.png"),
+        "OnLevelWasLoaded 1 (Level1)",
+        "Skybox: RenderFX/Skybox Cubed",
+        "Fog: True, ExponentialSquared, density 0.06",
+        "Screenshot requested: " + folder.Path("first-level1.png"),
+        "Player exits with status 0",
+    }));
+    EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;
+}
+
+TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
+{
+    EnvironmentOverride noDisplay;
+    noDisplay.Unset("DISPLAY");
+    noDisplay.Unset("WAYLAND_DISPLAY");
+    TempFolder folder;
+    const Frames frames = RunForScreenshots(folder);
+    ExpectTheLevelsLog(frames, folder);
+    EXPECT_EQ(frames.run.log.find("Window: SDL video driver"), std::string::npos) << frames.run.log;
+    ExpectPixels(frames.level0, LevelZeroChecks());
+    ExpectPixels(frames.level1, LevelOneChecks());
+}
+
+TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
+{
+    XvfbSession xvfb;
+    if (!xvfb.SkipReason().empty())
+        GTEST_SKIP() << xvfb.SkipReason();
+    ASSERT_TRUE(xvfb.IsRunning()) << xvfb.Error();
+    TempFolder windowFolder;
+    const Frames window = RunForScreenshots(windowFolder);
+    ExpectTheLevelsLog(window, windowFolder);
+    EXPECT_NE(window.run.log.find("Window: SDL video driver x11"), std::string::npos) << window.run.log;
+    ExpectPixels(window.level0, LevelZeroChecks());
+    ExpectPixels(window.level1, LevelOneChecks());
+
+    // And the same picture as the run without a display, away from what moves with the frame time
+    // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the
+    // cubes and beside the middle one.
+    xvfb.Stop();
+    EnvironmentOverride noDisplay;
+    noDisplay.Unset("DISPLAY");
+    noDisplay.Unset("WAYLAND_DISPLAY");
+    TempFolder offscreenFolder;
+    const Frames offscreen = RunForScreenshots(offscreenFolder);
+    ASSERT_TRUE(offscreen.level0.ok && offscreen.level1.ok && window.level0.ok && window.level1.ok);
+    auto differing = [](const DecodedPNG& a, const DecodedPNG& b, int top, int bottom, int left, int right) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                const RGB p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+                count += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+            }
+        return count;
+    };
+    EXPECT_EQ(differing(window.level1, offscreen.level1, 0, kHeight, 0, kWidth), 0);
+    EXPECT_EQ(differing(window.level0, offscreen.level0, 410, kHeight, 0, kWidth), 0);
+    EXPECT_EQ(differing(window.level0, offscreen.level0, 260, 410, 0, 240), 0);
+}
+} // namespace
