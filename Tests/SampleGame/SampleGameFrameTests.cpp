@@ -115,6 +115,27 @@ const Vec3 kFogColor{0.75, 0.7, 0.65};
 
 const Vec3 kUp{0, 1, 0};
 
+// Whether the ray from origin along direction meets the box (slab test).
+bool RayMeetsBox(Vec3 origin, Vec3 direction, Vec3 low, Vec3 high)
+{
+    double enter = 0, leave = 1e30;
+    const double o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+    const double lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(d[i]) < 1e-12)
+        {
+            if (o[i] < lo[i] || o[i] > hi[i])
+                return false;
+            continue;
+        }
+        const double a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    return enter <= leave;
+}
+
 // The lamp's part at a floor point: its colour by the cosine and the falloff.
 Vec3 LampLight(Vec3 p)
 {
@@ -166,13 +187,11 @@ std::vector<Check> LevelZeroChecks()
 {
     std::vector<Check> checks;
     const double cosine = Dot(kUp, kSunDirection * -1.0);
-    // The left cube (centred at (-2, 0, 0)) stands between the sun and this point: the ray towards
-    // the sun meets the cube's middle height within a quarter unit of its centre.
+    // The left cube (the unit box at (-2, 0, 0)) stands between the sun and this point: the ray
+    // towards the sun passes through the box shrunk by 0.15 on every side (clear of the penumbra).
     {
-        const FloorPoint p = FloorPixel(-2.63, 1.09);
-        const Vec3 atCube = p.world + kSunDirection * ((0 - p.world.y) / kSunDirection.y);
-        EXPECT_LT(std::fabs(atCube.x + 2.0), 0.25);
-        EXPECT_LT(std::fabs(atCube.z), 0.25);
+        const FloorPoint p = FloorPixel(-2.9, 1.1);
+        EXPECT_TRUE(RayMeetsBox(p.world, kSunDirection * -1.0, Vec3{-2.35, -0.35, -0.35}, Vec3{-1.65, 0.35, 0.35}));
         EXPECT_EQ(LampLight(p.world).x, 0.0);
         checks.push_back({"the shadowed floor", p, FloorAlbedo(p.world) * (0.5 * kAmbient0)});
     }
@@ -260,6 +279,14 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     EXPECT_EQ(frames.run.log.find("Window: SDL video driver"), std::string::npos) << frames.run.log;
     ExpectPixels(frames.level0, LevelZeroChecks());
     ExpectPixels(frames.level1, LevelOneChecks());
+
+    // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
+    // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
+    const FloorPoint lit = FloorPixel(0.9, -0.4), shadowed = FloorPixel(-2.9, 1.1);
+    ASSERT_NEAR(FloorAlbedo(lit.world).x, kFloorLight.x, 1e-9);
+    ASSERT_NEAR(FloorAlbedo(shadowed.world).x, kFloorLight.x, 1e-9);
+    const double difference = PixelAt(frames.level0, lit.x, lit.y).r - PixelAt(frames.level0, shadowed.x, shadowed.y).r;
+    EXPECT_NEAR(difference / (255.0 * kFloorLight.x), std::sin(50 * kPi / 180), 0.01);
 }
 
 TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
