@@ -1,8 +1,9 @@
 // The lights the forward loop chooses per object, seen on screen (llvmpipe) through a whole camera
 // render: probe shaders with a forward base pass write one built-in value as their colour (the
 // spherical-harmonics ambient, the four vertex lights' attenuation), and the shipped "Diffuse"
-// shader (a fixed-function vertex pass) is lit by a directional and a point light, each checked
-// against the value the lighting formulas give.
+// shader is lit by directional and point lights (as vertex lights of its forward base pass, and as
+// pixel lights of its base and additive passes), each checked against the value the lighting
+// formulas give.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,15 +253,41 @@ TEST_F(LightSelectionPixels, DiffuseFacingADirectionalLightIsTwiceAsBrightAsAt60
 TEST_F(LightSelectionPixels, DiffuseUnderAPointLightFollowsItsAttenuationAndAngle)
 {
     Material* diffuse = DiffuseMaterial();
-    // Vertices every two units, so that the points checked are lit exactly (per vertex).
     AddSquare(*diffuse, Vector3f(0, 0, 5), 4.0f, 4);
-    // Range 10, two units in front of the floor.
+    // Range 10, two units in front of the floor; no pixel lights here (no quality settings), so a
+    // vertex light of the forward base pass.
     AddLight(kLightPoint, Vector3f(0, 0, 3), 1.0f);
     RenderCamera();
     // Below: 1 / (1 + 25 x 4 / 100) = 0.5. Two units aside: d² = 8 gives 1 / 3, times cos 45.
     const float below = 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
     const float aside = 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);
     EXPECT_NEAR(0.2357f, aside, 1e-4f);
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(below), Byte(below), Byte(below), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
+}
+
+// Pixel lights through the shipped "Diffuse" on the forward path: the main directional light in the
+// base pass, a second directional light and a point light in the additive pass (one draw each).
+// The square has vertices at its corners only, so the point light's falloff and angle at the
+// points checked come from the per-pixel terms: 1 / (1 + 25 d² / range²) (the falloff texture)
+// times N.L.
+TEST_F(LightSelectionPixels, DiffusePixelLightsAddTheirCosinesAndThePointLightsFalloff)
+{
+    Material* diffuse = DiffuseMaterial();
+    AddSquare(*diffuse, Vector3f(0, 0, 5), 4.0f, 1);
+    // Whichever directional light is the main one, the two give 0.2 x 1 + 0.4 x cos 60.
+    AddLight(kLightDirectional, Vector3f::zero, 0.2f);
+    const float half = 30.0f * 3.14159265f / 180.0f;
+    Light& turned = AddLight(kLightDirectional, Vector3f::zero, 0.4f);
+    GetTransform(turned.GetGameObject())->SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+    turned.SetRenderMode(kLightRenderModeImportant);
+    Light& point = AddLight(kLightPoint, Vector3f(0, 0, 3), 1.0f);
+    point.SetRenderMode(kLightRenderModeImportant);
+    RenderCamera();
+    const float directional = 0.2f + 0.4f * 0.5f;
+    const float below = directional + 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
+    const float aside = directional + 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);
     EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(below), Byte(below), Byte(below), 255, 3));
     EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
     EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
