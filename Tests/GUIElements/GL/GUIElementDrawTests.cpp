@@ -634,31 +634,43 @@ TEST_F(GUIElementDraw, APaddedTextureShowsOnlyItsOwnTexels)
     padded->ApplySamplerSettings();
     ASSERT_EQ(32, padded->GetGLWidth());
     ASSERT_EQ(16, padded->GetGLHeight());
-    caps.npotSupport = 0;
 
-    // 48 x 24 pixels: two a texel, of the 24 x 12 texture's own texels only.
-    GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
-    GUITexture* element = AddComponent<GUITexture>(*go);
-    ASSERT_NE(nullptr, element);
-    element->SetTexture(padded);
-    element->SetPixelInset(Rectf(-24, -12, 48, 24));
-    element->RenderGUIElement(Rectf(0, 0, (float)m_Width, (float)m_Height));
-    LoadGUIMatrix();
-    DrawGUITexture(Rectf(20, 20, 48, 24), padded, ColorRGBA32(128, 128, 128, 128));
-    caps.npotSupport = npot;
-
-    const int x0 = m_Width / 2 - 24, y0 = m_Height / 2 - 12;
-    const int gx0 = 20, gy0 = m_Height - 20 - 24;
-    int wrong = 0;
-    for (int j = 0; j < 24; ++j)
+    // The tests' fixed-function stand-in and the built-in shader the data writer ships (a program of
+    // its own, which must apply the slot's scale itself).
+    const std::string builtin = ReadFile(KAVRA_GUI_TEXTURE_SHADER);
+    ASSERT_FALSE(builtin.empty());
+    for (const char* text : {kGUITextureTestShader, builtin.c_str()})
     {
-        for (int i = 0; i < 48; ++i)
+        SCOPED_TRACE(text == builtin.c_str() ? "built-in shader" : "stand-in shader");
+        ReleaseGUITextureMaterial();
+        ASSERT_TRUE(m_Shader->SetScript(text));
+        TestGLDevice().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
+        caps.npotSupport = 0;
+
+        // 48 x 24 pixels: two a texel, of the 24 x 12 texture's own texels only.
+        GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
+        GUITexture* element = AddComponent<GUITexture>(*go);
+        ASSERT_NE(nullptr, element);
+        element->SetTexture(padded);
+        element->SetPixelInset(Rectf(-24, -12, 48, 24));
+        element->RenderGUIElement(Rectf(0, 0, (float)m_Width, (float)m_Height));
+        LoadGUIMatrix();
+        DrawGUITexture(Rectf(20, 20, 48, 24), padded, ColorRGBA32(128, 128, 128, 128));
+        caps.npotSupport = npot;
+
+        const int x0 = m_Width / 2 - 24, y0 = m_Height / 2 - 12;
+        const int gx0 = 20, gy0 = m_Height - 20 - 24;
+        int wrong = 0;
+        for (int j = 0; j < 24; ++j)
         {
-            const Pixel pixels[2] = {ReadPixel(x0 + i, y0 + j), ReadPixel(gx0 + i, gy0 + j)};
-            for (const Pixel& p : pixels)
-                if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
-                    ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+            for (int i = 0; i < 48; ++i)
+            {
+                const Pixel pixels[2] = {ReadPixel(x0 + i, y0 + j), ReadPixel(gx0 + i, gy0 + j)};
+                for (const Pixel& p : pixels)
+                    if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
+                        ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+            }
         }
+        EXPECT_EQ(0, wrong);
     }
-    EXPECT_EQ(0, wrong);
 }

@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
@@ -603,4 +604,49 @@ TEST_F(GUIStyleDrawing, TheWrittenBuiltinResourcesHoldTheGameSkinAndTheGUIShader
     EXPECT_STREQ("GUIStyle", box->m_Type.c_str());
     ASSERT_FALSE(box->m_Children.empty());
     EXPECT_STREQ("m_Name", box->m_Children.front().m_Name.c_str());
+}
+
+namespace
+{
+// Column and row in red and green (8 levels a texel, centred), a fixed blue, opaque.
+void FillCoordinates(Texture2D&, uint8_t* texel, int x, int y, int, int)
+{
+    texel[0] = (uint8_t)(8 * x + 4);
+    texel[1] = (uint8_t)(8 * y + 4);
+    texel[2] = 100;
+    texel[3] = 255;
+}
+} // namespace
+
+TEST_F(GUIStyleDrawing, APaddedBackgroundShowsOnlyItsOwnTexels)
+{
+    // A device without non-power-of-two textures pads 24 x 12 texels into 32 x 16.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int npot = caps.npotSupport;
+    caps.npotSupport = 0;
+    Texture2D* padded = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillCoordinates, false);
+    caps.npotSupport = npot;
+    ASSERT_NE(nullptr, padded);
+    padded->SetFilterMode(0);
+    padded->ApplySamplerSettings();
+    ASSERT_EQ(32, padded->GetGLWidth());
+
+    GUIStyle box;
+    box.normal().background = padded;
+    caps.npotSupport = 0;
+    box.Draw(m_State, Rectf(20, 20, 48, 24), GUIContent(), false, false, false, false);
+    caps.npotSupport = npot;
+    // Two pixels a texel, upright: the bottom row shows texel row 0.
+    int wrong = 0;
+    for (int j = 0; j < 24; ++j)
+    {
+        for (int i = 0; i < 48; ++i)
+        {
+            const Pixel p = GUIPixel(20 + i, 20 + 23 - j);
+            if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
+                ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+    DeleteObjectInternal(padded);
 }
