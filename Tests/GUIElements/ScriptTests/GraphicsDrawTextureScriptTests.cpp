@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Gfx/GL/GLTestSupport.h"
@@ -26,6 +24,7 @@
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GUIElementTestSupport.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -40,21 +39,6 @@ void RegisterDrawTextureTestModules()
 const bool s_ModulesAdded = AddBehaviourTestModule(&RegisterDrawTextureTestModules);
 
 constexpr int kSize = 64, kTexels = 32;
-
-// Column and row in red and green (8 levels a texel, centred), a fixed blue, opaque.
-void FillCoordinates(Texture2D&, uint8_t* texel, int x, int y, int, int)
-{
-    texel[0] = (uint8_t)(8 * x + 4);
-    texel[1] = (uint8_t)(8 * y + 4);
-    texel[2] = 100;
-    texel[3] = 255;
-}
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The built-in shader over black: texel x tint x 2, clamped, times the doubled tint alpha.
 Pixel Expected(int column, int row, const int tint[4])
@@ -80,10 +64,10 @@ protected:
         ResetTestDeviceState();
         m_Shader = NewObject<Shader>();
         m_Shader->Reset();
-        ASSERT_TRUE(m_Shader->SetScript(ReadFile(KAVRA_GUI_TEXTURE_SHADER).c_str()));
+        ASSERT_TRUE(m_Shader->SetScript(ReadWholeFile(KAVRA_GUI_TEXTURE_SHADER).c_str()));
         GetBuiltinResourceManager().RegisterResource("Internal-GUITexture.shader", ClassID_Shader, 1,
                                                      m_Shader->GetInstanceID());
-        m_Texture = CreateGeneratedTexture2D(kTexels, kTexels, kTexFormatRGBA32, &FillCoordinates, false);
+        m_Texture = CreateGeneratedTexture2D(kTexels, kTexels, kTexFormatRGBA32, &FillTexelCoordinates, false);
         ASSERT_NE(nullptr, m_Texture);
         m_Texture->SetFilterMode(0);
         m_Texture->ApplySamplerSettings();
