@@ -4,8 +4,9 @@
 // texels encode their own column and row shows which texel every pixel samples; the expected texel
 // is computed from the grid the drawing's formulas give. Also: a changed master texture limit
 // rebuilds a GUI texture's sheet, text without pixel correction scales, and a texture padded to a
-// power of two shows only its own texels. The tests' GUI texture shader (Support/
-// GUITextureTestShader.h) is registered as the built-in "Internal-GUITexture.shader".
+// power of two shows only its own texels, through the tests' shader and the shipped one. The tests'
+// GUI texture shader (Support/GUITextureTestShader.h) is registered as the built-in
+// "Internal-GUITexture.shader".
 #include "Gfx/GL/GLTestSupport.h"
 
 #include <cmath>
