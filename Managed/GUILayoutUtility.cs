@@ -47,17 +47,18 @@ namespace KavraEngine
             s_Current = null;
         }
 
-        // Sizes the script's top-level group and places it at the top left: every entry gets the
-        // size it asked for, so the space around does not matter.
+        // Sizes the script's top-level group and places it at the top left, its entries' margins
+        // kept from the screen's edges: every entry gets the size it asked for, so the space around
+        // does not matter.
         internal static void Layout()
         {
             if (s_Current == null)
                 return;
             GUILayoutGroup top = s_Current.topLevel;
             top.CalcWidth();
-            top.SetHorizontal(0, top.width);
+            top.SetHorizontal(top.marginLeft);
             top.CalcHeight();
-            top.SetVertical(0, top.height);
+            top.SetVertical(top.marginTop);
         }
 
         // The rectangle of a declared window (all zero for none), moving one, and the rectangle
@@ -94,9 +95,7 @@ namespace KavraEngine
             GUILayoutGroup group;
             if (Event.current.type == EventType.Layout)
             {
-                group = new GUILayoutGroup();
-                group.isVertical = vertical;
-                group.style = style;
+                group = new GUILayoutGroup(vertical, style);
                 parent.Add(group);
             }
             else

@@ -3,6 +3,7 @@
 #include "Runtime/GUIElements/GUIElement.h"
 #include "Runtime/GUIElements/GUIElementBindings.h"
 #include "Runtime/GUIElements/GUIText.h"
+#include "Runtime/GUIElements/GraphicsDrawTextureBindings.h"
 #include "Runtime/GUIElements/GUITexture.h"
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -30,5 +31,6 @@ void RegisterModule_GUIElements()
     SetCoreClassCallbacks(ClassID_GUIText, &GUIText::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_GUITexture, &GUITexture::RegisterClass, nullptr, nullptr, &GUITexture::CleanupClass);
     AddModuleICallRegistration(&RegisterGUIElementBindings);
+    AddModuleICallRegistration(&RegisterGraphicsDrawTextureBindings);
     InstallGUIElementHooks();
 }

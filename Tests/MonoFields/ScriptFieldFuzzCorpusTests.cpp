@@ -42,7 +42,7 @@ uint8_t ClassIndex(const char* name)
 
 TEST(ScriptFieldFuzzCorpus, DISABLED_WriteSeeds)
 {
-    for (const char* className : {"AllTypes", "Counts", "Deep", "Styled", "Empties"})
+    for (const char* className : {"AllTypes", "Counts", "Deep", "Styled", "Empties", "Skinned"})
     {
         MonoObject* instance = NewScriptInstance(className);
         if (mono_class_get_method_from_name(mono_object_get_class(instance), "Fill", 0) != nullptr)

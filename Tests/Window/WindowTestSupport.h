@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/RunTool.h"
 #include "Support/XvfbSession.h"
 
 constexpr int kXvfbWidth = 1024;
@@ -51,5 +52,3 @@ void GetXWindowSize(SDL_Window* window, int& width, int& height);
 bool GetPointerInWindow(SDL_Window* window, int& x, int& y);
 // Pumps the window system's events until done() is true or about two seconds passed.
 bool PumpUntil(const std::function<bool()>& done);
-// Runs a program (from PATH) with arguments; its exit status, -1 when it could not start.
-int RunTool(const std::vector<std::string>& arguments, std::string* output = nullptr);

@@ -4,18 +4,14 @@
 // texels encode their own column and row shows which texel every pixel samples; the expected texel
 // is computed from the grid the drawing's formulas give. Also: a changed master texture limit
 // rebuilds a GUI texture's sheet, text without pixel correction scales, and a texture padded to a
-// power of two shows only its own texels. The tests' GUI texture shader (Support/
-// GUITextureTestShader.h) is registered as the built-in "Internal-GUITexture.shader".
+// power of two shows only its own texels, through the tests' shader and the shipped one. The tests'
+// GUI texture shader (Support/GUITextureTestShader.h) is registered as the built-in
+// "Internal-GUITexture.shader".
 #include "Gfx/GL/GLTestSupport.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include "Runtime/GUIElements/DrawGUITexture.h"
 #include "Runtime/GUIElements/GUIElement.h"
@@ -40,48 +36,15 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GUIElementTestSupport.h"
 #include "Support/GUITextureTestShader.h"
 #include "Support/TestGameObjects.h"
 
 namespace
 {
 
-const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 const float kBlack[4] = {0, 0, 0, 1};
 constexpr int kTexels = 32;
-
-std::string ReadFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Column and row in red and green (8 levels a texel, centred), a fixed blue, opaque.
-void FillCoordinates(Texture2D&, uint8_t* texel, int x, int y, int, int)
-{
-    texel[0] = (uint8_t)(8 * x + 4);
-    texel[1] = (uint8_t)(8 * y + 4);
-    texel[2] = 100;
-    texel[3] = 255;
-}
-
-class GUIElementGLEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        setenv("KAVRA_FONT_FOLDERS", "", 1);
-        RegisterModule_Shaders();
-        RegisterModule_Textures();
-        RegisterModule_Rendering();
-        RegisterModule_Lighting();
-        RegisterModule_Text();
-        RegisterModule_GUIElements();
-        LogCapture startup(LogCapture::kQuietConsole);
-        InitializeObjectModel();
-        FinishObjectModelInitialization();
-    }
-};
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
 
@@ -186,7 +149,7 @@ protected:
         ASSERT_TRUE(m_Shader->SetScript(kGUITextureTestShader));
         GetBuiltinResourceManager().RegisterResource("Internal-GUITexture.shader", ClassID_Shader, 1,
                                                      m_Shader->GetInstanceID());
-        m_Texture = CreateGeneratedTexture2D(kTexels, kTexels, kTexFormatRGBA32, &FillCoordinates, false);
+        m_Texture = CreateGeneratedTexture2D(kTexels, kTexels, kTexFormatRGBA32, &FillTexelCoordinates, false);
         ASSERT_NE(nullptr, m_Texture);
         m_Texture->SetFilterMode(0);
         m_Texture->ApplySamplerSettings();
@@ -366,53 +329,14 @@ TEST_F(GUIElementDraw, GUITexturesArePlacedByTransformAndInsetWithBordersAndTint
     EXPECT_TRUE(PixelNear(ReadPixel(cx, cy + 16), 0, 0, 0, ReadPixel(cx, cy + 16).a));
 }
 
-namespace
-{
-// FreeType's bitmap of one character at 16 pixels, unhinted (the font's rendering mode 0).
-struct Glyph
-{
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> coverage;
-};
-
-Glyph RenderWithFreeType(const std::string& bytes, uint32_t code)
-{
-    Glyph g;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return g;
-    if (FT_New_Memory_Face(library, (const FT_Byte*)bytes.data(), (FT_Long)bytes.size(), 0, &face) == 0)
-    {
-        FT_Set_Transform(face, nullptr, nullptr);
-        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING) == 0 &&
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            g.left = face->glyph->bitmap_left;
-            g.top = face->glyph->bitmap_top;
-            g.width = (int)b.width;
-            g.rows = (int)b.rows;
-            for (int r = 0; r < g.rows; ++r)
-                for (int c = 0; c < g.width; ++c)
-                    g.coverage.push_back(b.buffer[r * b.pitch + c]);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return g;
-}
-} // namespace
-
 TEST_F(GUIElementDraw, GUITextGlyphsShowFreeTypeCoverageWhereTheAnchorPutsThem)
 {
-    const std::string bytes = ReadFile(kLiberationSans);
+    const std::string bytes = ReadWholeFile(kLiberationSansPath);
     ASSERT_FALSE(bytes.empty());
     Shader* fontShader = NewObject<Shader>();
     fontShader->Reset();
     m_Owned.push_back(fontShader);
-    ASSERT_TRUE(fontShader->SetScript(ReadFile(KAVRA_FONT_SHADER).c_str()));
+    ASSERT_TRUE(fontShader->SetScript(ReadWholeFile(KAVRA_FONT_SHADER).c_str()));
     Texture2D* fontTexture = NewObject<Texture2D>();
     fontTexture->Reset();
     m_Owned.push_back(fontTexture);
@@ -435,7 +359,7 @@ TEST_F(GUIElementDraw, GUITextGlyphsShowFreeTypeCoverageWhereTheAnchorPutsThem)
     material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
     font->SetMaterial(PPtr<Material>(material));
 
-    const Glyph a = RenderWithFreeType(bytes, 'A');
+    const FreeTypeGlyph a = RenderGlyphWithFreeType(bytes, 'A');
     ASSERT_GT(a.width, 0);
     ASSERT_GT(a.rows, 0);
     const Rectf cameraRect(0, 0, (float)m_Width, (float)m_Height);
@@ -527,7 +451,7 @@ TEST_F(GUIElementDraw, GUITextGlyphsShowFreeTypeCoverageWhereTheAnchorPutsThem)
 
 TEST_F(GUIElementDraw, AChangedMasterTextureLimitRebuildsAMipmappedTexturesSheetAtTheNextDraw)
 {
-    Texture2D* mipmapped = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillCoordinates, true);
+    Texture2D* mipmapped = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillTexelCoordinates, true);
     ASSERT_NE(nullptr, mipmapped);
     m_Owned.push_back(mipmapped);
     GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
@@ -553,12 +477,12 @@ TEST_F(GUIElementDraw, AChangedMasterTextureLimitRebuildsAMipmappedTexturesSheet
 
 TEST_F(GUIElementDraw, WithoutPixelCorrectionTheTextScalesByThePixelScaleInsideItsScreenRect)
 {
-    const std::string bytes = ReadFile(kLiberationSans);
+    const std::string bytes = ReadWholeFile(kLiberationSansPath);
     ASSERT_FALSE(bytes.empty());
     Shader* fontShader = NewObject<Shader>();
     fontShader->Reset();
     m_Owned.push_back(fontShader);
-    ASSERT_TRUE(fontShader->SetScript(ReadFile(KAVRA_FONT_SHADER).c_str()));
+    ASSERT_TRUE(fontShader->SetScript(ReadWholeFile(KAVRA_FONT_SHADER).c_str()));
     Texture2D* fontTexture = NewObject<Texture2D>();
     fontTexture->Reset();
     m_Owned.push_back(fontTexture);
@@ -626,7 +550,7 @@ TEST_F(GUIElementDraw, APaddedTextureShowsOnlyItsOwnTexels)
     GraphicsCaps& caps = GetGraphicsCaps();
     const int npot = caps.npotSupport;
     caps.npotSupport = 0;
-    Texture2D* padded = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillCoordinates, false);
+    Texture2D* padded = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillTexelCoordinates, false);
     caps.npotSupport = npot;
     ASSERT_NE(nullptr, padded);
     m_Owned.push_back(padded);
@@ -634,31 +558,43 @@ TEST_F(GUIElementDraw, APaddedTextureShowsOnlyItsOwnTexels)
     padded->ApplySamplerSettings();
     ASSERT_EQ(32, padded->GetGLWidth());
     ASSERT_EQ(16, padded->GetGLHeight());
-    caps.npotSupport = 0;
 
-    // 48 x 24 pixels: two a texel, of the 24 x 12 texture's own texels only.
-    GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
-    GUITexture* element = AddComponent<GUITexture>(*go);
-    ASSERT_NE(nullptr, element);
-    element->SetTexture(padded);
-    element->SetPixelInset(Rectf(-24, -12, 48, 24));
-    element->RenderGUIElement(Rectf(0, 0, (float)m_Width, (float)m_Height));
-    LoadGUIMatrix();
-    DrawGUITexture(Rectf(20, 20, 48, 24), padded, ColorRGBA32(128, 128, 128, 128));
-    caps.npotSupport = npot;
-
-    const int x0 = m_Width / 2 - 24, y0 = m_Height / 2 - 12;
-    const int gx0 = 20, gy0 = m_Height - 20 - 24;
-    int wrong = 0;
-    for (int j = 0; j < 24; ++j)
+    // The tests' fixed-function stand-in and the built-in shader the data writer ships (a program of
+    // its own, which must apply the slot's scale itself).
+    const std::string builtin = ReadWholeFile(KAVRA_GUI_TEXTURE_SHADER);
+    ASSERT_FALSE(builtin.empty());
+    for (const char* text : {kGUITextureTestShader, builtin.c_str()})
     {
-        for (int i = 0; i < 48; ++i)
+        SCOPED_TRACE(text == builtin.c_str() ? "built-in shader" : "stand-in shader");
+        ReleaseGUITextureMaterial();
+        ASSERT_TRUE(m_Shader->SetScript(text));
+        TestGLDevice().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
+        caps.npotSupport = 0;
+
+        // 48 x 24 pixels: two a texel, of the 24 x 12 texture's own texels only.
+        GameObject* go = NewObjectAt("Texture", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1));
+        GUITexture* element = AddComponent<GUITexture>(*go);
+        ASSERT_NE(nullptr, element);
+        element->SetTexture(padded);
+        element->SetPixelInset(Rectf(-24, -12, 48, 24));
+        element->RenderGUIElement(Rectf(0, 0, (float)m_Width, (float)m_Height));
+        LoadGUIMatrix();
+        DrawGUITexture(Rectf(20, 20, 48, 24), padded, ColorRGBA32(128, 128, 128, 128));
+        caps.npotSupport = npot;
+
+        const int x0 = m_Width / 2 - 24, y0 = m_Height / 2 - 12;
+        const int gx0 = 20, gy0 = m_Height - 20 - 24;
+        int wrong = 0;
+        for (int j = 0; j < 24; ++j)
         {
-            const Pixel pixels[2] = {ReadPixel(x0 + i, y0 + j), ReadPixel(gx0 + i, gy0 + j)};
-            for (const Pixel& p : pixels)
-                if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
-                    ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+            for (int i = 0; i < 48; ++i)
+            {
+                const Pixel pixels[2] = {ReadPixel(x0 + i, y0 + j), ReadPixel(gx0 + i, gy0 + j)};
+                for (const Pixel& p : pixels)
+                    if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
+                        ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+            }
         }
+        EXPECT_EQ(0, wrong);
     }
-    EXPECT_EQ(0, wrong);
 }

@@ -8,13 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Runtime/GUIElements/DrawGUITexture.h"
@@ -41,6 +36,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GUIElementTestSupport.h"
 #include "Support/GUITextureTestShader.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
@@ -53,42 +49,8 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int32_t kViewerPathID = 10, kTextPathID = 20, kHiddenPathID = 60, kImagePathID = 50, kFontTexturePathID = 29,
                   kFontPathID = 30, kMaterialPathID = 32, kShaderPathID = 33, kGUIImagePathID = 40;
 constexpr int kHiddenLayer = 8;
-const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-std::string ReadText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Column and row in red and green (8 levels a texel, centred), a fixed blue, opaque.
-void FillCoordinates(Texture2D&, uint8_t* texel, int x, int y, int, int)
-{
-    texel[0] = (uint8_t)(8 * x + 4);
-    texel[1] = (uint8_t)(8 * y + 4);
-    texel[2] = 100;
-    texel[3] = 255;
-}
-
-class GUIElementLevelEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        setenv("KAVRA_FONT_FOLDERS", "", 1);
-        RegisterModule_Shaders();
-        RegisterModule_Textures();
-        RegisterModule_Rendering();
-        RegisterModule_Lighting();
-        RegisterModule_Text();
-        RegisterModule_GUIElements();
-        LogCapture startup(LogCapture::kQuietConsole);
-        InitializeObjectModel();
-        FinishObjectModelInitialization();
-    }
-};
-
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementLevelEnvironment);
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
 
 template<class T>
 std::vector<T*> FindLoaded()
@@ -102,41 +64,6 @@ std::vector<T*> FindLoaded()
     return out;
 }
 
-struct Glyph
-{
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> coverage;
-};
-
-// FreeType's bitmap of one character at 16 pixels, unhinted (the font's rendering mode 0).
-Glyph RenderWithFreeType(const std::string& bytes, uint32_t code)
-{
-    Glyph g;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return g;
-    if (FT_New_Memory_Face(library, (const FT_Byte*)bytes.data(), (FT_Long)bytes.size(), 0, &face) == 0)
-    {
-        FT_Set_Transform(face, nullptr, nullptr);
-        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING) == 0 &&
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            g.left = face->glyph->bitmap_left;
-            g.top = face->glyph->bitmap_top;
-            g.width = (int)b.width;
-            g.rows = (int)b.rows;
-            for (int r = 0; r < g.rows; ++r)
-                for (int c = 0; c < g.width; ++c)
-                    g.coverage.push_back(b.buffer[r * b.pitch + c]);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return g;
-}
 
 class GUIElementLevel : public ::testing::Test
 {
@@ -178,7 +105,7 @@ protected:
         SerializedFileWriter writer;
         Shader* shader = NewObject<Shader>();
         shader->Reset();
-        ASSERT_TRUE(shader->SetScript(ReadText(KAVRA_FONT_SHADER).c_str()));
+        ASSERT_TRUE(shader->SetScript(ReadWholeFile(KAVRA_FONT_SHADER).c_str()));
         Texture2D* fontTexture = NewObject<Texture2D>();
         fontTexture->Reset();
         ASSERT_TRUE(fontTexture->CreateImage(256, 256, kTexFormatAlpha8, 0));
@@ -189,7 +116,7 @@ protected:
         mainTex.m_Texture = fontTexture->GetInstanceID();
         material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = mainTex;
         material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.5f, 1.0f, 1.0f);
-        Texture2D* image = CreateGeneratedTexture2D(32, 32, kTexFormatRGBA32, &FillCoordinates, false);
+        Texture2D* image = CreateGeneratedTexture2D(32, 32, kTexFormatRGBA32, &FillTexelCoordinates, false);
         ASSERT_NE(nullptr, image);
         image->SetFilterMode(0);
 
@@ -295,7 +222,7 @@ protected:
 
 TEST_F(GUIElementLevel, TheCamerasGUILayerDrawsTheLoadedElements)
 {
-    const std::string bytes = ReadText(kLiberationSans);
+    const std::string bytes = ReadWholeFile(kLiberationSansPath);
     ASSERT_FALSE(bytes.empty());
     ASSERT_NO_FATAL_FAILURE(WriteLevel(bytes));
     LogCapture log(LogCapture::kQuietConsole);
@@ -350,7 +277,7 @@ TEST_F(GUIElementLevel, TheCamerasGUILayerDrawsTheLoadedElements)
     EXPECT_TRUE(PixelNear(ReadPixel(x0 + 64, y0 + 10), 0, 0, 0, ReadPixel(x0 + 64, y0 + 10).a));
 
     // The glyph: upper left anchor at (160, 360); colour vertex (255, 200, 100) x _Color (1, 0.5, 1).
-    const Glyph a = RenderWithFreeType(bytes, 'A');
+    const FreeTypeGlyph a = RenderGlyphWithFreeType(bytes, 'A');
     ASSERT_GT(a.width, 0);
     const float tint[3] = {1.0f, 200.0f / 255.0f * 0.5f, 100.0f / 255.0f};
     const int left = 160 + a.left, top = 360 - (13 - a.top);

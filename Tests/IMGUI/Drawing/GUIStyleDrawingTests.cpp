@@ -7,14 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -28,7 +23,9 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Support/GUIElementTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
@@ -36,49 +33,11 @@
 namespace
 {
 constexpr int kWidth = 640, kHeight = 480;
-const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 // GUI pixels count rows from the top; the read-back from the bottom.
 Pixel GUIPixel(int x, int y)
 {
     return ReadPixel(x, kHeight - 1 - y);
-}
-
-struct Glyph
-{
-    int left = 0, top = 0, width = 0, rows = 0;
-    std::vector<uint8_t> coverage;
-};
-
-// FreeType's unhinted bitmap of one character at 16 pixels (the built-in font's rendering mode).
-Glyph RenderWithFreeType(uint32_t code)
-{
-    std::ifstream in(kLiberationSans, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Glyph g;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (bytes.empty() || FT_Init_FreeType(&library) != 0)
-        return g;
-    if (FT_New_Memory_Face(library, (const FT_Byte*)bytes.data(), (FT_Long)bytes.size(), 0, &face) == 0)
-    {
-        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING) == 0 &&
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-        {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            g.left = face->glyph->bitmap_left;
-            g.top = face->glyph->bitmap_top;
-            g.width = (int)b.width;
-            g.rows = (int)b.rows;
-            for (int r = 0; r < g.rows; ++r)
-                for (int c = 0; c < g.width; ++c)
-                    g.coverage.push_back(b.buffer[r * b.pitch + c]);
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return g;
 }
 
 class GUIStyleDrawing : public ::testing::Test
@@ -190,7 +149,7 @@ TEST_F(GUIStyleDrawing, ALabelsGlyphShowsFreeTypesCoverageInTheTextColour)
         qx1 = std::max(qx1, mesh->vertices[i].x);
         qy1 = std::max(qy1, mesh->vertices[i].y);
     }
-    const Glyph a = RenderWithFreeType('A');
+    const FreeTypeGlyph a = RenderGlyphWithFreeType(ReadWholeFile(kLiberationSansPath), 'A');
     ASSERT_GT(a.width, 0);
     EXPECT_EQ((float)a.width, qx1 - qx);
     EXPECT_EQ((float)a.rows, qy1 - qy);
@@ -603,4 +562,37 @@ TEST_F(GUIStyleDrawing, TheWrittenBuiltinResourcesHoldTheGameSkinAndTheGUIShader
     EXPECT_STREQ("GUIStyle", box->m_Type.c_str());
     ASSERT_FALSE(box->m_Children.empty());
     EXPECT_STREQ("m_Name", box->m_Children.front().m_Name.c_str());
+}
+
+TEST_F(GUIStyleDrawing, APaddedBackgroundShowsOnlyItsOwnTexels)
+{
+    // A device without non-power-of-two textures pads 24 x 12 texels into 32 x 16.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int npot = caps.npotSupport;
+    caps.npotSupport = 0;
+    Texture2D* padded = CreateGeneratedTexture2D(24, 12, kTexFormatRGBA32, &FillTexelCoordinates, false);
+    caps.npotSupport = npot;
+    ASSERT_NE(nullptr, padded);
+    padded->SetFilterMode(0);
+    padded->ApplySamplerSettings();
+    ASSERT_EQ(32, padded->GetGLWidth());
+
+    GUIStyle box;
+    box.normal().background = padded;
+    caps.npotSupport = 0;
+    box.Draw(m_State, Rectf(20, 20, 48, 24), GUIContent(), false, false, false, false);
+    caps.npotSupport = npot;
+    // Two pixels a texel, upright: the bottom row shows texel row 0.
+    int wrong = 0;
+    for (int j = 0; j < 24; ++j)
+    {
+        for (int i = 0; i < 48; ++i)
+        {
+            const Pixel p = GUIPixel(20 + i, 20 + 23 - j);
+            if (!PixelNear(p, 8 * (i / 2) + 4, 8 * (j / 2) + 4, 100, p.a, 3) && ++wrong < 6)
+                ADD_FAILURE() << "pixel " << i << "," << j << " shows " << p.r << " " << p.g << " " << p.b;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+    DeleteObjectInternal(padded);
 }

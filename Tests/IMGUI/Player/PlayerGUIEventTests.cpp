@@ -4,11 +4,6 @@
 // GUI: Tab focuses its text field, typed text reaches it and a click reaches its button.
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,36 +13,11 @@
 
 #include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
+#include "Support/RunTool.h"
 #include "Support/TempFiles.h"
 #include "Support/XvfbSession.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-int RunTool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> copy = arguments;
-    std::vector<char*> argv;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
-    {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-} // namespace
 
 TEST(PlayerGUIEvents, KeysAndAClickReachTheGamesOnGUI)
 {

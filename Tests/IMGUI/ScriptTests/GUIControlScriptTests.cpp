@@ -293,18 +293,64 @@ TEST_F(GUIControlScripts, GUILayoutStacksAVerticalGroupAndPlacesAHorizontalOneSi
     ASSERT_EQ(std::sscanf(sizes.c_str(), "sizes:%f,%f:%f,%f:%f,%f", &aw, &ah, &bw, &bh, &cw, &ch), 6) << sizes;
     ASSERT_GT(bh, 0.0f);
     ASSERT_GT(cw, 0.0f);
-    // Title, then the wide button, then the row of two buttons, 4 pixels apart.
+    // Title at the corner (a label has no margins), then the wide button and the row of two
+    // buttons, each 4 pixels (a button's margin) from its neighbours and the left edge.
     const float bTop = ah + 4;
     const float rowTop = bTop + bh + 4;
-    EXPECT_NE(Click(bw - 1, bTop + 1).find("B clicked"), std::string::npos);
-    std::string row = Click(1, rowTop + 1);
+    EXPECT_NE(Click(4 + bw - 1, bTop + 1).find("B clicked"), std::string::npos);
+    EXPECT_EQ(Click(2, bTop + 1).find("clicked"), std::string::npos);
+    std::string row = Click(5, rowTop + 1);
     EXPECT_NE(row.find("C clicked"), std::string::npos) << row;
     EXPECT_EQ(row.find("D clicked"), std::string::npos) << row;
-    row = Click(cw + 4 + 1, rowTop + ch - 1);
+    row = Click(4 + cw + 4 + 1, rowTop + ch - 1);
     EXPECT_NE(row.find("D clicked"), std::string::npos) << row;
-    // Below everything: nothing.
-    row = Click(1, rowTop + ch + 2);
+    // Between the two and below everything: nothing.
+    EXPECT_EQ(Click(4 + cw + 2, rowTop + 1).find("clicked"), std::string::npos);
+    row = Click(5, rowTop + ch + 2);
     EXPECT_EQ(row.find("clicked"), std::string::npos) << row;
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, GUILayoutKeepsMarginsBetweenNeighboursAndAGroupStylesPaddingAroundItsEntries)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("margins");
+    const std::string seen = Repaint();
+    struct Size
+    {
+        float w, h;
+    } one, two, press, left, go;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "sizes:%f,%f:%f,%f:%f,%f:%f,%f:%f,%f", &one.w, &one.h, &two.w, &two.h, &press.w,
+                          &press.h, &left.w, &left.h, &go.w, &go.h),
+              10)
+        << seen;
+    const size_t at = seen.find("rects:");
+    ASSERT_NE(at, std::string::npos) << seen;
+    float r[6][4];
+    ASSERT_EQ(std::sscanf(seen.c_str() + at,
+                          "rects:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f", &r[0][0],
+                          &r[0][1], &r[0][2], &r[0][3], &r[1][0], &r[1][1], &r[1][2], &r[1][3], &r[2][0], &r[2][1],
+                          &r[2][2], &r[2][3], &r[3][0], &r[3][1], &r[3][2], &r[3][3], &r[4][0], &r[4][1], &r[4][2],
+                          &r[4][3], &r[5][0], &r[5][1], &r[5][2], &r[5][3]),
+              24)
+        << seen;
+    // The game skin: box margin and padding 4, button margin 4, label margin 0. The box keeps its
+    // margin from the screen's top and left edges and its padding around the labels; the labels
+    // touch; the button keeps the larger of its margin and the box's padding.
+    const float boxTop = 4, boxHeight = 4 + one.h + two.h + 4 + press.h + 4;
+    const float rowTop = boxTop + boxHeight + 4;
+    const float expected[6][4] = {
+        {8, 8, one.w, one.h},
+        {8, 8 + one.h, two.w, two.h},
+        {8, 8 + one.h + two.h + 4, press.w, press.h},
+        // The row's label sits at its corner, the buttons 4 from it and from each other and 4 lower.
+        {0, rowTop, left.w, left.h},
+        {left.w + 4, rowTop + 4, go.w, go.h},
+        {left.w + 4 + go.w + 4, rowTop + 4, go.w, go.h},
+    };
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(expected[i][k], r[i][k]) << "rect " << i << " value " << k << " of " << seen;
     EXPECT_EQ(Problems(log), 0) << log.Text();
 }
 

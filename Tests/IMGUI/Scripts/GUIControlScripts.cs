@@ -42,6 +42,10 @@ namespace KavraTests
 
         static Rect WindowRect(int id) { return Call<Func<int, Rect>>(typeof(GUILayoutUtility), "Internal_GetWindowRect")(id); }
         static Rect WindowsBounds() { return Call<Func<Rect>>(typeof(GUILayoutUtility), "GetWindowsBounds")(); }
+        static Rect LayoutRect(string text, GUIStyle style)
+        {
+            return Call<Func<GUIContent, GUIStyle, Rect>>(typeof(GUILayoutUtility), "GetRect")(new GUIContent(text), style);
+        }
 
         void OnGUI()
         {
@@ -192,6 +196,32 @@ namespace KavraTests
                         EventLog.Add("D clicked");
                     GUILayout.EndHorizontal();
                     GUILayout.EndVertical();
+                    break;
+                }
+                case "margins":
+                {
+                    // A boxed vertical group of two labels and a button, then an unstyled row of a label
+                    // and two buttons; the rectangles the layout hands out on the repaint.
+                    if (type == EventType.Layout)
+                    {
+                        EventLog.Add("sizes:" + V(GUI.skin.label.CalcSize(new GUIContent("One"))) + ":" +
+                                     V(GUI.skin.label.CalcSize(new GUIContent("Two"))) + ":" +
+                                     V(GUI.skin.button.CalcSize(new GUIContent("Press"))) + ":" +
+                                     V(GUI.skin.label.CalcSize(new GUIContent("Left"))) + ":" +
+                                     V(GUI.skin.button.CalcSize(new GUIContent("Go"))));
+                    }
+                    GUILayout.BeginVertical(GUI.skin.box);
+                    Rect a = LayoutRect("One", GUI.skin.label);
+                    Rect b = LayoutRect("Two", GUI.skin.label);
+                    Rect c = LayoutRect("Press", GUI.skin.button);
+                    GUILayout.EndVertical();
+                    GUILayout.BeginHorizontal();
+                    Rect d = LayoutRect("Left", GUI.skin.label);
+                    Rect f = LayoutRect("Go", GUI.skin.button);
+                    Rect g = LayoutRect("Go", GUI.skin.button);
+                    GUILayout.EndHorizontal();
+                    if (type == EventType.Repaint)
+                        EventLog.Add("rects:" + R(a) + ":" + R(b) + ":" + R(c) + ":" + R(d) + ":" + R(f) + ":" + R(g));
                     break;
                 }
                 case "windows":

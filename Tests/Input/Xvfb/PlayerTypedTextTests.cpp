@@ -3,11 +3,6 @@
 // logs the line; then the right arrow held down moves the script's "Horizontal" axis.
 #include <gtest/gtest.h>
 
-#include <errno.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,36 +11,11 @@
 #include <vector>
 
 #include "Support/PlayerProcess.h"
+#include "Support/RunTool.h"
 #include "Support/TempFiles.h"
 #include "Support/XvfbSession.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-int RunTool(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> copy = arguments;
-    std::vector<char*> argv;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
-    {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-} // namespace
 
 TEST(PlayerTypedText, TextTypedIntoThePlayersWindowReachesTheGamesScript)
 {

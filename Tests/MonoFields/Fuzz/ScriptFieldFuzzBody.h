@@ -27,7 +27,9 @@
 
 namespace ScriptFieldFuzz
 {
-constexpr const char* kClasses[] = {"AllTypes", "Counts", "Deep", "Styled", "ChangedAfter", "Selection", "Empties", "Referrer"};
+// New classes go at the end, so that the seeds' first bytes keep naming their classes.
+constexpr const char* kClasses[] = {"AllTypes", "Counts",  "Deep",     "Styled", "ChangedAfter",
+                                    "Selection", "Empties", "Referrer", "Skinned"};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
 enum ReadKind : uint8_t

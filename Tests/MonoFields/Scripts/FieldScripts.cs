@@ -307,6 +307,27 @@ namespace FieldTests
         public int after = 5;
     }
 
+    // The fields of a stored GUI skin (the engine's GUISkin script asset): its font, the styles of the
+    // six built-in controls and the custom styles.
+    public class Skinned : MonoBehaviour
+    {
+        public Font m_Font;
+        public GUIStyle m_box;
+        public GUIStyle m_button;
+        public GUIStyle m_toggle;
+        public GUIStyle m_label;
+        public GUIStyle m_textField;
+        public GUIStyle m_window;
+        public GUIStyle[] m_CustomStyles;
+
+        public void Fill()
+        {
+            m_box = new GUIStyle();
+            m_button = new GUIStyle();
+            m_CustomStyles = new GUIStyle[] { new GUIStyle(), new GUIStyle(), new GUIStyle() };
+        }
+    }
+
     // Formats field values so tests can compare what a read gave with what was written.
     public static class Text
     {

@@ -1,5 +1,6 @@
 // Script blits in the GUI: the texture times the vertex colour; blended over what is behind, no
 // depth or culling.
+// The slot's scale maps a texture padded to a power of two back onto its own texels.
 Shader "Hidden/Internal-GUITextureBlit" {
 Properties {
     _MainTex ("Texture", 2D) = "white" {}
@@ -20,11 +21,12 @@ SubShader {
         Program "vp" {
 SubProgram "opengl " { "!!GLSL
 #ifdef VERTEX
+uniform vec4 _MainTex_ST;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[0] = vec4(gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw, 0.0, 1.0);
 }
 #endif
 #ifdef FRAGMENT

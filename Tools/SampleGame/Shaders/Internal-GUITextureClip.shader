@@ -1,6 +1,7 @@
 // Style backgrounds, images and fills: the texture times the vertex colour, its alpha times the
 // clip texture's alpha at the point's place in the clip rectangle (_GUIClipTextureMatrix of the
 // eye-space position); blended over what is behind, no depth or culling.
+// The slot's scale maps a texture padded to a power of two back onto its own texels.
 Shader "Hidden/Internal-GUITextureClip" {
 Properties {
     _MainTex ("Texture", 2D) = "white" {}
@@ -22,11 +23,12 @@ SubShader {
 SubProgram "opengl " { "!!GLSL
 #ifdef VERTEX
 uniform mat4 _GUIClipTextureMatrix;
+uniform vec4 _MainTex_ST;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[0] = vec4(gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw, 0.0, 1.0);
     gl_TexCoord[1] = _GUIClipTextureMatrix * (gl_ModelViewMatrix * gl_Vertex);
 }
 #endif
