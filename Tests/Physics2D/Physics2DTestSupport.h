@@ -1,0 +1,42 @@
+#pragma once
+// A 2D physics world for one test: a fresh time manager and 2D physics settings in their slots (the
+// Box2D world, its ground body and the 2D frame hooks come from the engine's start-up), game objects
+// made through the engine's add-component path and destroyed at the end.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+
+class Physics2DWorldTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An active game object at the position, destroyed at the end of the test.
+    GameObject& MakeObject(const char* name, const Vector3f& position = Vector3f::zero, GameObject* parent = nullptr);
+    template<class T>
+    T& Add(GameObject& gameObject)
+    {
+        T* component = AddComponent<T>(gameObject);
+        EXPECT_NE(nullptr, component);
+        return *component;
+    }
+    Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryComponent<Transform>(); }
+    // n fixed steps through the 2D fixed-step hook.
+    void Step(int n = 1);
+
+    TimeManager* m_Time = nullptr;
+    Physics2DSettings* m_Settings = nullptr;
+
+private:
+    Object* m_SavedTime = nullptr;
+    Object* m_SavedSettings = nullptr;
+    std::vector<int32_t> m_Objects;
+};
