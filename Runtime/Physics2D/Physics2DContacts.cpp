@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Physics2D/Collision2DScriptObject.h"
+#include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -26,12 +27,6 @@ ColliderPair2D DeletedKey()
     key.first = reinterpret_cast<Collider2D*>(~uintptr_t(0));
     key.second = reinterpret_cast<Collider2D*>(~uintptr_t(0));
     return key;
-}
-
-ColliderPair2D KeyOf(b2Contact* contact)
-{
-    return MakeColliderPair2D(GetFixtureCollider2D(contact->GetFixtureA()),
-                              GetFixtureCollider2D(contact->GetFixtureB()));
 }
 
 // Whether the collider can still receive an exit message: an existing, active game object and enabled.
@@ -97,11 +92,6 @@ ColliderPair2D MakeColliderPair2D(Collider2D* a, Collider2D* b)
     return key;
 }
 
-Collider2D* GetFixtureCollider2D(const b2Fixture* fixture)
-{
-    return fixture != nullptr ? reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer) : nullptr;
-}
-
 Physics2DContactListener::Physics2DContactListener()
 {
     m_Contacts.set_empty_key(EmptyKey());
@@ -112,8 +102,8 @@ Physics2DContactListener::~Physics2DContactListener() = default;
 
 void Physics2DContactListener::BeginContact(b2Contact* contact)
 {
-    Collider2D* colliderA = GetFixtureCollider2D(contact->GetFixtureA());
-    Collider2D* colliderB = GetFixtureCollider2D(contact->GetFixtureB());
+    Collider2D* colliderA = Box2DAdapter::GetCollider(contact->GetFixtureA());
+    Collider2D* colliderB = Box2DAdapter::GetCollider(contact->GetFixtureB());
     // Fixtures that are not colliders' (none are made so) take no part.
     if (colliderA == nullptr || colliderB == nullptr)
         return;
@@ -147,8 +137,8 @@ void Physics2DContactListener::EndContact(b2Contact* contact)
     // Fixtures removed by a message handler: the removal invalidates the records itself.
     if (m_Sending)
         return;
-    Collider2D* colliderA = GetFixtureCollider2D(contact->GetFixtureA());
-    Collider2D* colliderB = GetFixtureCollider2D(contact->GetFixtureB());
+    Collider2D* colliderA = Box2DAdapter::GetCollider(contact->GetFixtureA());
+    Collider2D* colliderB = Box2DAdapter::GetCollider(contact->GetFixtureB());
     if (colliderA == nullptr || colliderB == nullptr)
         return;
     ContactMap::iterator found = m_Contacts.find(MakeColliderPair2D(colliderA, colliderB));
@@ -165,8 +155,8 @@ void Physics2DContactListener::EndContact(b2Contact* contact)
 void Physics2DContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold)
 {
     (void)oldManifold;
-    Collider2D* colliderA = GetFixtureCollider2D(contact->GetFixtureA());
-    Collider2D* colliderB = GetFixtureCollider2D(contact->GetFixtureB());
+    Collider2D* colliderA = Box2DAdapter::GetCollider(contact->GetFixtureA());
+    Collider2D* colliderB = Box2DAdapter::GetCollider(contact->GetFixtureB());
     if (colliderA == nullptr || colliderB == nullptr)
         return;
     ContactMap::iterator found = m_Contacts.find(MakeColliderPair2D(colliderA, colliderB));

@@ -12,7 +12,6 @@
 
 class Collider2D;
 class Rigidbody2D;
-class b2Fixture;
 
 // The key of a collider pair: the collider with the lower instance ID first. The IDs travel with the
 // pointers so that hashing never reads a collider (the table rehashes every key when it grows).
@@ -98,5 +97,3 @@ void RemovePhysics2DContacts();
 
 // The key of two colliders: the lower instance ID first.
 ColliderPair2D MakeColliderPair2D(Collider2D* a, Collider2D* b);
-// The collider a fixture belongs to (its user data), or null.
-Collider2D* GetFixtureCollider2D(const b2Fixture* fixture);

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -282,6 +283,8 @@ void Physics2DManager::ResetInterpolatedPoses()
 
 void InitializePhysics2D()
 {
+    // The contact listener and the script side of the 2D collision messages.
+    InstallPhysics2DContacts();
     if (s_State.manager == nullptr)
         s_State.manager = new Physics2DManager();
     SetPhysics2DInterface(s_State.manager);
@@ -327,4 +330,5 @@ void CleanupPhysics2D()
         s_State.manager = nullptr;
     }
     SetPhysics2DInterface(nullptr);
+    RemovePhysics2DContacts();
 }

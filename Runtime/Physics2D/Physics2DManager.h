@@ -11,10 +11,12 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 
 class Collider2D;
 class Rigidbody2D;
 class Physics2DManager;
+class Ray;
 
 // Links of the interpolation list: intrusive, circular, doubly linked, with a head of its own.
 struct InterpolationLink2D
@@ -106,6 +108,32 @@ public:
     void SendContactMessages();
     void InvalidateCollider(Collider2D& collider);
     void RemoveCollider(Collider2D& collider);
+
+    // World queries (Physics2DQueries.cpp). The array forms write at most capacity results from the
+    // start of the array and return the count; the list forms clear the list, fill it and return the
+    // count. Casts are sorted by fraction, overlaps by the depth (world z) of their colliders.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask, float minimumDepth,
+                float maximumDepth, RaycastHit2D* results, int capacity);
+    int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance, int layerMask,
+                   float minimumDepth, float maximumDepth, RaycastHit2DList& results);
+    int Linecast(const Vector2f& start, const Vector2f& end, int layerMask, float minimumDepth, float maximumDepth,
+                 RaycastHit2D* results, int capacity);
+    int LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minimumDepth, float maximumDepth,
+                    RaycastHit2DList& results);
+    int GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D* results, int capacity);
+    int GetRayIntersectionAll(const Ray& ray, float distance, int layerMask, RaycastHit2DList& results);
+    int OverlapPoint(const Vector2f& point, int layerMask, float minimumDepth, float maximumDepth,
+                     Collider2D** results, int capacity);
+    int OverlapPointAll(const Vector2f& point, int layerMask, float minimumDepth, float maximumDepth,
+                        Collider2DList& results);
+    int OverlapCircle(const Vector2f& centre, float radius, int layerMask, float minimumDepth, float maximumDepth,
+                      Collider2D** results, int capacity);
+    int OverlapCircleAll(const Vector2f& centre, float radius, int layerMask, float minimumDepth,
+                         float maximumDepth, Collider2DList& results);
+    int OverlapArea(const Vector2f& cornerA, const Vector2f& cornerB, int layerMask, float minimumDepth,
+                    float maximumDepth, Collider2D** results, int capacity);
+    int OverlapAreaAll(const Vector2f& cornerA, const Vector2f& cornerB, int layerMask, float minimumDepth,
+                       float maximumDepth, Collider2DList& results);
 
 private:
     void DisableTransformMessages(bool includeRigidbody);

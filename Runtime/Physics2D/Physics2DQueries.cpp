@@ -16,6 +16,7 @@
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Box2DAdapter.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -112,9 +113,10 @@ QueryDepthRange2D::QueryDepthRange2D(float minimumDepth, float maximumDepth)
 
 Collider2D* PassQueryFilter2D(b2Fixture* fixture, int layerMask, const QueryDepthRange2D& depth)
 {
-    if (fixture->IsSensor() && !GetPhysics2DSettings().GetRaycastsHitTriggers())
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    if (fixture->IsSensor() && settings != nullptr && !settings->GetRaycastsHitTriggers())
         return nullptr;
-    Collider2D* collider = GetFixtureCollider2D(fixture);
+    Collider2D* collider = Box2DAdapter::GetCollider(fixture);
     GameObject* gameObject = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
     if (gameObject == nullptr)
         return nullptr;
