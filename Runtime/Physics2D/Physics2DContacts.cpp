@@ -109,16 +109,22 @@ void Physics2DContactListener::BeginContact(b2Contact* contact)
         return;
     const ColliderPair2D key = MakeColliderPair2D(colliderA, colliderB);
     ContactMap::iterator found = m_Contacts.find(key);
+    // A record of state none waits only for the dispatch to erase it: every contact it counted is
+    // gone and its rigidbodies may be too (a removed rigidbody invalidates its colliders' records).
+    // The new contact starts the pair afresh.
+    if (found != m_Contacts.end() && found->second.state == kCollision2DNone)
+    {
+        m_Contacts.erase(found);
+        found = m_Contacts.end();
+    }
     if (found != m_Contacts.end())
     {
         Collision2DRecord& record = found->second;
         ++record.contactCount;
         // A pair still touching through another of its contacts stays; one that left within this
-        // step and came back stays too; anything else has entered.
+        // step and came back stays too; one entered in this step stays entered.
         if (record.state == kCollision2DExited || record.state == kCollision2DStaying)
             record.state = kCollision2DStaying;
-        else
-            record.state = kCollision2DEntered;
         return;
     }
     Collision2DRecord record;

@@ -22,7 +22,13 @@ struct ColliderPair2D
     int32_t firstID = 0;
     int32_t secondID = 0;
 
-    bool operator==(const ColliderPair2D& other) const { return first == other.first && second == other.second; }
+    // The IDs take part too: a record left behind by a destroyed collider never matches a new one
+    // made at the same address.
+    bool operator==(const ColliderPair2D& other) const
+    {
+        return first == other.first && second == other.second && firstID == other.firstID &&
+               secondID == other.secondID;
+    }
     bool Holds(const Collider2D* collider) const { return first == collider || second == collider; }
 };
 

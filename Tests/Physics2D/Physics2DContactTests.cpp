@@ -228,3 +228,80 @@ TEST_F(Physics2DContacts, LayersTheMatrixKeepsApartMakeNoRecord)
     EXPECT_EQ(0u, Map().size());
     EXPECT_LT(crate.GetGameObject().QueryComponent<Transform>()->GetPosition().y, 0.0f);
 }
+
+// A pair that stops touching and touches again before the dispatch (here: the floor's piece under the
+// crate is replaced between two steps) stays: no exit, no new enter.
+TEST_F(Physics2DContacts, LeavingAndTouchingAgainWithinOneStepKeepsThePairStaying)
+{
+    // The floor collider itself lies far away; the crate rests on a piece that carries the floor.
+    BoxCollider2D& floor = Add<BoxCollider2D>(MakeObject("Floor", Vector3f(100, 0, 0)));
+    b2PolygonShape piece;
+    piece.SetAsBox(5.0f, 0.5f);
+    b2FixtureDef def;
+    def.shape = &piece;
+    Box2DAdapter::SetUserData(def, &floor);
+    b2Fixture* fixture = GetPhysics2DGroundBody()->CreateFixture(&def);
+    struct FixtureGuard
+    {
+        b2Fixture*& fixture;
+        ~FixtureGuard()
+        {
+            if (fixture != nullptr)
+                GetPhysics2DGroundBody()->DestroyFixture(fixture);
+        }
+    } guard{fixture};
+    BoxCollider2D& crate = MakeCrate(Vector3f(0, 1.2f, 0));
+    ASSERT_GT(StepUntilTouching(floor, crate), 0);
+    Step(3);
+
+    GetPhysics2DGroundBody()->DestroyFixture(fixture);
+    fixture = nullptr;
+    const Collision2DRecord* record = RecordOf(floor, crate);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(kCollision2DExited, record->state);
+    EXPECT_EQ(0, record->contactCount);
+    fixture = GetPhysics2DGroundBody()->CreateFixture(&def);
+    Step();
+    record = RecordOf(floor, crate);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(kCollision2DStaying, record->state);
+    EXPECT_EQ(1, record->contactCount);
+}
+
+// A rigidbody removed while its collider touches leaves the pair's record with the state none until
+// the dispatch; a contact that begins before then (the collider rebuilt on the next body up) starts
+// a fresh record with the rigidbody it has now, never the removed one.
+TEST_F(Physics2DContacts, APairThatBeginsAgainAfterItsRigidbodyWentTakesTheNewOne)
+{
+    BoxCollider2D& floor = MakeFloor();
+    GameObject& outer = MakeObject("Outer", Vector3f(0, 1.0f, 0));
+    Rigidbody2D& outerBody = Add<Rigidbody2D>(outer);
+    GameObject& inner = MakeObject("Inner", Vector3f(0, 1.0f, 0), &outer);
+    Rigidbody2D& innerBody = Add<Rigidbody2D>(inner);
+    GameObject& part = MakeObject("Part", Vector3f(0, 1.0f, 0), &inner);
+    BoxCollider2D& box = Add<BoxCollider2D>(part);
+    box.SetSize(Vector2f(1, 1));
+    ASSERT_EQ(&innerBody, box.GetAttachedRigidbody());
+    ASSERT_GT(StepUntilTouching(floor, box), 0);
+    Step(2);
+
+    DestroyObjectHighLevel(&innerBody, true);
+    const Collision2DRecord* record = RecordOf(floor, box);
+    if (record != nullptr)
+    {
+        EXPECT_EQ(kCollision2DNone, record->state);
+    }
+    // Moving the part rebuilds it on the outer body; its contact with the floor begins in the next step.
+    Transform& partTransform = TransformOf(part);
+    partTransform.SetLocalPosition(partTransform.GetLocalPosition() + Vector3f(0.01f, 0, 0));
+    ASSERT_EQ(&outerBody, box.GetAttachedRigidbody());
+    Step();
+    record = RecordOf(floor, box);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(kCollision2DStaying, record->state);
+    EXPECT_EQ(1, record->contactCount);
+    Rigidbody2D* partBody = record->colliderA == &box ? record->rigidbodyA : record->rigidbodyB;
+    Rigidbody2D* floorBody = record->colliderA == &box ? record->rigidbodyB : record->rigidbodyA;
+    EXPECT_EQ(&outerBody, partBody);
+    EXPECT_EQ(nullptr, floorBody);
+}
