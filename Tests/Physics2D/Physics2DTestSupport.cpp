@@ -4,6 +4,16 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/TestGameObjects.h"
+#include "Support/TimeManagerDriver.h"
+
+int CountWorldBodies()
+{
+    int count = 0;
+    for (b2Body* body = GetPhysics2DWorld()->GetBodyList(); body != nullptr; body = body->GetNext())
+        if (body != GetPhysics2DGroundBody())
+            ++count;
+    return count;
+}
 
 void Physics2DWorldTest::SetUp()
 {
@@ -31,8 +41,10 @@ void Physics2DWorldTest::TearDown()
     DeleteObjectInternal(m_Time);
     SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, m_SavedSettings);
     SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
-    // Only the ground body is left.
-    EXPECT_EQ(1, GetPhysics2DWorld()->GetBodyCount());
+    GetPhysics2DWorld()->SetGravity(b2Vec2(0.0f, -9.81f));
+    // Everything the test made has left the world.
+    EXPECT_EQ(0, CountWorldBodies());
+    EXPECT_EQ(nullptr, GetPhysics2DGroundBody()->GetFixtureList());
 }
 
 GameObject& Physics2DWorldTest::MakeObject(const char* name, const Vector3f& position, GameObject* parent)
@@ -50,4 +62,18 @@ void Physics2DWorldTest::Step(int n)
 {
     for (int i = 0; i < n; ++i)
         GetPlayerLoopHooks().physics2DFixedUpdate();
+}
+
+void Physics2DWorldTest::FrameAt(double frameTime, int frames)
+{
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*m_Time, frameTime, frames));
+    bool first = true;
+    while (m_Time->StepFixedTime())
+    {
+        if (first)
+            GetPlayerLoopHooks().physics2DResetInterpolation();
+        first = false;
+        GetPlayerLoopHooks().physics2DFixedUpdate();
+    }
+    GetPlayerLoopHooks().physics2DInterpolate();
 }

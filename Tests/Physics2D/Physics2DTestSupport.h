@@ -1,7 +1,8 @@
 #pragma once
-// A 2D physics world for one test: a fresh time manager and 2D physics settings in their slots (the
-// Box2D world, its ground body and the 2D frame hooks come from the engine's start-up), game objects
-// made through the engine's add-component path and destroyed at the end.
+// A 2D physics world for one test: a fresh time manager and 2D settings in their slots (the world
+// and its ground body come from the engine's start-up), game objects made through the engine's
+// add-component path and destroyed at the end, and the fixed step and frame driven through the
+// frame loop's 2D hooks.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
 class Physics2DWorldTest : public testing::Test
@@ -31,6 +33,9 @@ protected:
     Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryComponent<Transform>(); }
     // n fixed steps through the 2D fixed-step hook.
     void Step(int n = 1);
+    // The frame clock at frameTime, then every due fixed step through the hooks, as the player loop
+    // runs them (pose reset on the first pass), then the interpolation hook.
+    void FrameAt(double frameTime, int frames = 10);
 
     TimeManager* m_Time = nullptr;
     Physics2DSettings* m_Settings = nullptr;
@@ -40,3 +45,6 @@ private:
     Object* m_SavedSettings = nullptr;
     std::vector<int32_t> m_Objects;
 };
+
+// Bodies in the world besides the ground body.
+int CountWorldBodies();
