@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Polygon2DPaths.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -196,6 +197,7 @@ bool CreatePolygonShapes(const Polygon2D& polygon, const Matrix4x4f& pose, const
     if (tess.tess == nullptr)
         return false;
     bool added = false;
+    Vector2f boundsMin(FLT_MAX, FLT_MAX), boundsMax(-FLT_MAX, -FLT_MAX);
     for (int p = 0; p < polygon.GetPathCount(); ++p)
     {
         const Polygon2D::TPath& path = polygon.GetPath(p);
@@ -205,6 +207,13 @@ bool CreatePolygonShapes(const Polygon2D& polygon, const Matrix4x4f& pose, const
         const int written = TransformPathPoints(path.data(), (int)path.size(), pose, scale, kPolygonPathMergeSqrDistance,
                                                 buffer.Get());
         tessAddContour(tess.tess, 2, buffer.Get(), (int)sizeof(Vector2f), written);
+        for (int i = 0; i < written; ++i)
+        {
+            boundsMin.x = std::min(boundsMin.x, buffer.Get()[i].x);
+            boundsMin.y = std::min(boundsMin.y, buffer.Get()[i].y);
+            boundsMax.x = std::max(boundsMax.x, buffer.Get()[i].x);
+            boundsMax.y = std::max(boundsMax.y, buffer.Get()[i].y);
+        }
         added = true;
     }
     if (!added)
@@ -217,6 +226,13 @@ bool CreatePolygonShapes(const Polygon2D& polygon, const Matrix4x4f& pose, const
     const int vertexCount = tessGetVertexCount(tess.tess);
     if (n <= 0 || elements == nullptr || vertices == nullptr)
         return false;
+
+    // The tessellator's intersections of nearly coincident edges can land far outside the
+    // outlines (its vertex sort breaks ties differently from call to call); a piece with such a
+    // vertex is not part of the shape.
+    const float slack = 0.001f * std::max(boundsMax.x - boundsMin.x, boundsMax.y - boundsMin.y) + 0.001f;
+    boundsMin -= Vector2f(slack, slack);
+    boundsMax += Vector2f(slack, slack);
 
     b2PolygonShape* block = static_cast<b2PolygonShape*>(
         KAVRA_MALLOC_ALIGNED(kMemTempAlloc, (size_t)n * sizeof(b2PolygonShape), 16));
@@ -231,6 +247,11 @@ bool CreatePolygonShapes(const Polygon2D& polygon, const Matrix4x4f& pose, const
             if (element[k] < 0 || element[k] >= vertexCount)
                 break;
             const Vector2f v(vertices[element[k] * 2], vertices[element[k] * 2 + 1]);
+            if (!(v.x >= boundsMin.x && v.x <= boundsMax.x && v.y >= boundsMin.y && v.y <= boundsMax.y))
+            {
+                keptCount = 0;
+                break;
+            }
             if (keptCount > 0 && SqrMagnitude(v - kept[keptCount - 1]) <= kPolygonPathMergeSqrDistance)
                 continue;
             kept[keptCount++] = v;
