@@ -43,6 +43,7 @@ public:
                 point += offset;
     }
 
+    static const char* GetTypeString() { return "Polygon2D"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
