@@ -17,6 +17,9 @@ TEST(Physics2DGeometryFuzzCorpus, SeedsGiveTheirPiecesAndEdges)
     };
     const std::map<std::string, Expected> expected = {
         {"collinear", {1, 0, 0, 3}},
+        // A tangle of crossing edges on a small grid, where the tessellator once put an
+        // intersection 1,456,000 away; its pieces vary with the tessellator's tie-breaking.
+        {"crossing-edges-far-intersection", {1, 1, 400, 41}},
         // Merged points: (0.005, 0) onto (0, 0), (1, 0.001) onto (1, 0).
         {"edge-merges", {1, 1, 2, 3}},
         {"far-pose-mirrored", {1, 1, 1, 6}},
