@@ -169,3 +169,38 @@ TEST_F(EdgeCollider2DTest, PointsThroughTheDataWriterAndAFile)
             if (o->GetClassID() == ClassID_GameObject)
                 DestroyObjectHighLevel(o, true);
 }
+
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Textures/Texture2D.h"
+
+TEST_F(EdgeCollider2DTest, SmartResetSpansTheSpriteBounds)
+{
+    // 120 x 160 texels at 20 per unit: extent (3, 4); the pivot puts the centre at (1, 2).
+    Texture2D* texture = NewObject<Texture2D>();
+    ASSERT_TRUE(texture->CreateImage(120, 160, kTexFormatRGBA32));
+    Sprite* sprite = NewObject<Sprite>();
+    sprite->Initialize(texture, Rectf(0, 0, 120, 160), Vector2f(1.0f / 3.0f, 0.25f), 20, 0, 0);
+    {
+        GameObject& object = MakeObject("Sprite");
+        Add<SpriteRenderer>(object).SetSprite(PPtr<Sprite>(sprite->GetInstanceID()));
+        EdgeCollider2D& edge = Add<EdgeCollider2D>(object);
+        ASSERT_EQ(2, edge.GetPointCount());
+        EXPECT_NEAR(-2.0f, edge.GetPoints()[0].x, 1e-5f);
+        EXPECT_NEAR(2.0f, edge.GetPoints()[0].y, 1e-5f);
+        EXPECT_NEAR(4.0f, edge.GetPoints()[1].x, 1e-5f);
+        EXPECT_NEAR(2.0f, edge.GetPoints()[1].y, 1e-5f);
+        // Taking the bounds rebuilds.
+        EXPECT_EQ(1, edge.GetShapeCount());
+    }
+    {
+        // Bounds of no width (a renderer without a sprite): the reset segment.
+        GameObject& object = MakeObject("No sprite");
+        Add<SpriteRenderer>(object);
+        EdgeCollider2D& edge = Add<EdgeCollider2D>(object);
+        ASSERT_EQ(2, edge.GetPointCount());
+        EXPECT_EQ(-0.5f, edge.GetPoints()[0].x);
+        EXPECT_EQ(0.5f, edge.GetPoints()[1].x);
+    }
+    DeleteObjectInternal(sprite);
+    DeleteObjectInternal(texture);
+}

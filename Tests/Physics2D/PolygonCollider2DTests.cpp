@@ -249,3 +249,67 @@ TEST_F(PolygonCollider2DTest, PathsThroughTheDataWriterAndAFile)
             if (object->GetClassID() == ClassID_GameObject)
                 DestroyObjectHighLevel(object, true);
 }
+
+#include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+// A sprite of 80 x 80 texels at 20 per unit, pivot in the middle, opaque in a disc of radius 20
+// texels (1 unit) about the centre.
+Sprite* DiscSprite(std::vector<Object*>& made)
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    made.push_back(texture);
+    EXPECT_TRUE(texture->CreateImage(80, 80, kTexFormatRGBA32));
+    uint8_t* texels = texture->GetRawImageData();
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+        {
+            const float dx = x + 0.5f - 40, dy = y + 0.5f - 40;
+            uint8_t* t = texels + ((size_t)y * 80 + x) * 4;
+            t[0] = t[1] = t[2] = 255;
+            t[3] = dx * dx + dy * dy <= 400.0f ? 255 : 0;
+        }
+    Sprite* sprite = NewObject<Sprite>();
+    made.push_back(sprite);
+    sprite->Initialize(texture, Rectf(0, 0, 80, 80), Vector2f(0.5f, 0.5f), 20, 0, 0);
+    return sprite;
+}
+} // namespace
+
+TEST_F(PolygonCollider2DTest, SmartResetTakesTheSpriteOutlineElseThePentagonOnTheBounds)
+{
+    std::vector<Object*> made;
+    {
+        GameObject& object = MakeObject("Sprite", Vector3f(10, 0, 0));
+        SpriteRenderer& renderer = Add<SpriteRenderer>(object);
+        renderer.SetSprite(PPtr<Sprite>(DiscSprite(made)->GetInstanceID()));
+        PolygonCollider2D& polygon = Add<PolygonCollider2D>(object);
+        ASSERT_EQ(1, polygon.GetPathCount());
+        const dynamic_array<Vector2f> outline = polygon.GetPoints();
+        ASSERT_GT(outline.size(), 5u);
+        for (const Vector2f& p : outline)
+        {
+            const float r = std::sqrt(p.x * p.x + p.y * p.y);
+            EXPECT_GT(r, 0.8f);
+            EXPECT_LT(r, 1.45f); // detail 0.25 simplifies the circle into a coarse polygon around it
+        }
+        // The outline is built once the component is in place.
+        EXPECT_GE(polygon.GetShapeCount(), 1);
+        EXPECT_TRUE(polygon.OverlapPoint(Vector2f(10, 0)));
+        EXPECT_TRUE(polygon.OverlapPoint(Vector2f(10.7f, 0)));
+        EXPECT_FALSE(polygon.OverlapPoint(Vector2f(11.6f, 0)));
+    }
+    {
+        // A renderer without a sprite: the pentagon on its (empty) bounds has radius 1.
+        GameObject& object = MakeObject("No sprite");
+        Add<SpriteRenderer>(object);
+        PolygonCollider2D& polygon = Add<PolygonCollider2D>(object);
+        const dynamic_array<Vector2f> points = polygon.GetPoints();
+        ASSERT_EQ(5u, points.size());
+        EXPECT_FLOAT_EQ(1.0f, points[0].y);
+    }
+    for (Object* object : made)
+        DeleteObjectInternal(object);
+}
