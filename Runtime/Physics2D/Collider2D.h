@@ -75,7 +75,8 @@ public:
     bool OverlapPoint(const Vector2f& point);
     PPtr<PhysicsMaterial2D> GetSharedMaterial() const { return m_Material; }
     void SetSharedMaterial(PPtr<PhysicsMaterial2D> material);
-    int32_t GetShapeCount() const { return (int32_t)m_Fixtures.size(); }
+    // The fixture count; an edge collider's segments count as one shape.
+    virtual int32_t GetShapeCount() const { return (int32_t)m_Fixtures.size(); }
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
     bool IsOnGroundBody() const { return m_OnGroundBody; }
 

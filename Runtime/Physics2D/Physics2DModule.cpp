@@ -5,9 +5,12 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/PolygonColliderBase2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
@@ -23,9 +26,13 @@ void RegisterPhysics2DClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_CircleCollider2D, &CircleCollider2D::RegisterClass, nullptr, nullptr,
                                    nullptr);
-    // PolygonCollider2D (60) and PolygonColliderBase2D (69) go here, in that order.
+    Object::RegisterClassCallbacks(ClassID_PolygonCollider2D, &PolygonCollider2D::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_PolygonColliderBase2D, &PolygonColliderBase2D::RegisterClass, nullptr,
+                                   nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    // EdgeCollider2D (68) goes here; then the joints: Joint2D (230), SpringJoint2D (231),
+    Object::RegisterClassCallbacks(ClassID_EdgeCollider2D, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
+    // Then the joints: Joint2D (230), SpringJoint2D (231),
     // DistanceJoint2D (232), HingeJoint2D (233), SliderJoint2D (234).
     Object::RegisterClassCallbacks(ClassID_PhysicsMaterial2D, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr,
                                    nullptr);
