@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DContacts.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -163,6 +164,28 @@ TEST_F(Physics2DContacts, TwoFixturesOfOneColliderAreOnePair)
     Step();
     ASSERT_NE(nullptr, RecordOf(floor, crate));
 
+    crate.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 6, 0));
+    Step();
+    EXPECT_EQ(nullptr, RecordOf(floor, crate));
+}
+
+// A floor outline with a notch in its top is cut into several convex pieces; a crate over the notch
+// rests on pieces on both sides of it: one pair, counting both contacts.
+TEST_F(Physics2DContacts, ABoxOnTwoPiecesOfOnePolygonIsOnePair)
+{
+    PolygonCollider2D& floor = Add<PolygonCollider2D>(MakeObject("Floor"));
+    const Vector2f outline[] = {Vector2f(-5, -1),   Vector2f(5, -1),     Vector2f(5, 0.5f), Vector2f(0.2f, 0.5f),
+                                Vector2f(0, 0.3f),  Vector2f(-0.2f, 0.5f), Vector2f(-5, 0.5f)};
+    floor.SetPoints(outline, sizeof(outline) / sizeof(outline[0]));
+    ASSERT_GE(floor.GetShapeCount(), 2);
+    BoxCollider2D& crate = MakeCrate(Vector3f(0, 1.2f, 0));
+    ASSERT_GT(StepUntilTouching(floor, crate), 0);
+    Step(5);
+    EXPECT_EQ(1u, Map().size());
+    const Collision2DRecord* record = RecordOf(floor, crate);
+    ASSERT_NE(nullptr, record);
+    EXPECT_GE(record->contactCount, 2);
+    EXPECT_EQ(kCollision2DStaying, record->state);
     crate.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 6, 0));
     Step();
     EXPECT_EQ(nullptr, RecordOf(floor, crate));

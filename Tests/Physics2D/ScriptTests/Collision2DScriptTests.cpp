@@ -19,6 +19,7 @@
 #include "Runtime/Physics2D/Collision2DScriptObject.h"
 #include "Runtime/Physics2D/Physics2DContacts.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Support/LogCapture.h"
 
@@ -161,6 +162,32 @@ TEST_F(Collision2DScripts, ACrateOnTheFloorEntersOnceStaysEveryStepAndExitsOnce)
     EXPECT_EQ(1u, CountOf(events, "crate.Exit other=Floor")) << events;
     EXPECT_EQ(1u, CountOf(events, "floor.Exit other=Crate")) << events;
     EXPECT_EQ(0u, CountOf(events, "Stay")) << events;
+}
+
+// The floor is one polygon cut into several convex pieces; the crate over its notch touches two of
+// them: still one enter, one stay per step and one exit.
+TEST_F(Collision2DScripts, ACrateOnTwoPiecesOfOnePolygonIsOnePair)
+{
+    GameObject& floor = MakeObject("Floor");
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(floor);
+    const Vector2f outline[] = {Vector2f(-5, -1),  Vector2f(5, -1),      Vector2f(5, 0.5f), Vector2f(0.2f, 0.5f),
+                                Vector2f(0, 0.3f), Vector2f(-0.2f, 0.5f), Vector2f(-5, 0.5f)};
+    polygon.SetPoints(outline, sizeof(outline) / sizeof(outline[0]));
+    ASSERT_GE(polygon.GetShapeCount(), 2);
+    GameObject& crate = MakeCrate("Crate", Vector3f(0, 1.2f, 0));
+    ASSERT_NE(nullptr, AddBehaviour(crate, "Collision2DLogger", "crate"));
+    ASSERT_NE(nullptr, AddBehaviour(floor, "Collision2DLogger", "floor"));
+    std::string events = StepUntil("crate.Enter");
+    events += StepEvents(10);
+    EXPECT_EQ(1u, CountOf(events, "crate.Enter other=Floor")) << events;
+    EXPECT_EQ(1u, CountOf(events, "floor.Enter other=Crate")) << events;
+    EXPECT_EQ(10u, CountOf(events, "crate.Stay")) << events;
+    EXPECT_EQ(10u, CountOf(events, "floor.Stay")) << events;
+    TransformOf(crate).SetPosition(Vector3f(0, 6, 0));
+    events = StepEvents(3);
+    EXPECT_EQ(1u, CountOf(events, "crate.Exit other=Floor")) << events;
+    EXPECT_EQ(1u, CountOf(events, "floor.Exit other=Crate")) << events;
+    EXPECT_EQ(std::string::npos, events.find("Enter")) << events;
 }
 
 TEST_F(Collision2DScripts, ATriggerTellsBothSidesOfTheOtherCollider)
