@@ -173,17 +173,21 @@ void Physics2DContactListener::PreSolve(b2Contact* contact, const b2Manifold* ol
     const b2Manifold* manifold = contact->GetManifold();
     const b2Fixture* fixtureA = contact->GetFixtureA();
     const b2Fixture* fixtureB = contact->GetFixtureB();
+    // Without points Initialize leaves the normal unset.
+    if (manifold->pointCount <= 0)
+        return;
     b2WorldManifold world;
     world.Initialize(manifold, fixtureA->GetBody()->GetTransform(), fixtureA->GetShape()->m_radius,
                      fixtureB->GetBody()->GetTransform(), fixtureB->GetShape()->m_radius);
-    record.pointCount = manifold->pointCount < 0 ? 0 : manifold->pointCount > 2 ? 2 : manifold->pointCount;
+    record.pointCount = manifold->pointCount > 2 ? 2 : manifold->pointCount;
     // The manifold's normal points from this contact's fixture A to B; a further contact of the pair
     // may have its fixtures the other way round from the record's colliders.
     const float sign = colliderA == record.colliderA ? 1.0f : -1.0f;
     record.normal = Vector2f(world.normal.x * sign, world.normal.y * sign);
+    // Initialize fills only the manifold's points.
     for (int i = 0; i < 2; ++i)
-        record.points[i] = Vector2f(world.points[i].x, world.points[i].y);
-    const b2Vec2 p = world.points[0];
+        record.points[i] = i < record.pointCount ? Vector2f(world.points[i].x, world.points[i].y) : Vector2f(0, 0);
+    const b2Vec2 p(record.points[0].x, record.points[0].y);
     const Vector2f velocityA = PointVelocity(BodyOfCollider(record.colliderA), p);
     const Vector2f velocityB = PointVelocity(BodyOfCollider(record.colliderB), p);
     record.relativeVelocity = velocityB - velocityA;
