@@ -210,3 +210,19 @@ TEST_F(Collider2DTest, SizesRadiiAndCentresKeepTheirLimits)
     EXPECT_EQ(0, box.GetShapeCount());
     Step(2);
 }
+
+TEST_F(Collider2DTest, SmartResetWithoutBoundsGivesTheUnitShapes)
+{
+    GameObject& go = MakeObject("Plain");
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    box.SetSize(Vector2f(4, 4));
+    box.SetCenter(Vector2f(1, 1));
+    box.SmartReset();
+    EXPECT_EQ(Vector2f(1, 1), box.GetSize());
+    EXPECT_EQ(Vector2f(0, 0), box.GetCenter());
+    CircleCollider2D& circle = Add<CircleCollider2D>(go);
+    circle.SetRadius(3.0f);
+    circle.SmartReset();
+    EXPECT_EQ(0.5f, circle.GetRadius());
+    EXPECT_EQ(Vector2f(0, 0), circle.GetCenter());
+}

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Physics2D/Physics2DTestSupport.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/MessageData.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -237,4 +240,52 @@ TEST_F(Rigidbody2DTest, AScaleChangeReCreatesEveryJointOnce)
     EXPECT_EQ(nullptr, first.joint);
     EXPECT_EQ(nullptr, second.joint);
     GetJoint2DCalls() = saved;
+}
+
+TEST_F(Rigidbody2DTest, RootMotionMovesKinematicBodiesAndSteersDynamicOnes)
+{
+    GameObject& go = MakeObject("Walker", Vector3f(1, 1, 0));
+    Rigidbody2D& body = Add<Rigidbody2D>(go);
+    body.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, -0.25f, 3.0f);
+    motion.targetRotation = EulerToQuaternion(Vector3f(0, 0, 1.5707964f));
+    MessageData data;
+    data.SetPointer(ParamRootMotion, &motion);
+    go.SendMessageToComponents(kOnAnimatorMoveBuiltin, data);
+    EXPECT_EQ(1, motion.didApply);
+    EXPECT_FLOAT_EQ(1.5f, body.GetBody()->GetPosition().x);
+    EXPECT_FLOAT_EQ(0.75f, body.GetBody()->GetPosition().y);
+    EXPECT_NEAR(1.5707964f, body.GetBody()->GetAngle(), 1e-5f);
+    // Handled already: nothing more.
+    go.SendMessageToComponents(kOnAnimatorMoveBuiltin, data);
+    EXPECT_FLOAT_EQ(1.5f, body.GetBody()->GetPosition().x);
+
+    // Dynamic, full gravity weight: x from the motion, y kept from the body's own velocity.
+    body.SetIsKinematic(false);
+    body.SetVelocity(Vector2f(0, -3));
+    RootMotionData steer;
+    steer.deltaPosition = Vector3f(0.1f, 5.0f, 0.0f);
+    steer.gravityWeight = 1.0f;
+    data.SetPointer(ParamRootMotion, &steer);
+    go.SendMessageToComponents(kOnAnimatorMoveBuiltin, data);
+    const float inverseDelta = SafeInverse(m_Time->GetActiveClock().delta);
+    EXPECT_NEAR(0.1f * inverseDelta, body.GetVelocity().x, 1e-4f);
+    EXPECT_NEAR(-3.0f, body.GetVelocity().y, 1e-4f);
+    EXPECT_EQ(1, steer.didApply);
+}
+
+TEST_F(Rigidbody2DTest, ARigidbodyAddedAboveTakesTheCollidersOfItsActiveChildren)
+{
+    GameObject& parent = MakeObject("Parent");
+    GameObject& child = MakeObject("Child", Vector3f(0, 2, 0), &parent);
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    ASSERT_TRUE(circle.IsOnGroundBody());
+    Rigidbody2D& body = Add<Rigidbody2D>(parent);
+    EXPECT_FALSE(circle.IsOnGroundBody());
+    EXPECT_EQ(&body, circle.GetAttachedRigidbody());
+    EXPECT_NEAR(2.0f, static_cast<const b2CircleShape*>(circle.GetFixtures()[0]->GetShape())->m_p.y, 1e-5f);
+    // The child's circle moved the centre of mass; the mass stays.
+    EXPECT_FLOAT_EQ(1.0f, body.GetBody()->GetMass());
+    EXPECT_NEAR(2.0f, body.GetBody()->GetLocalCenter().y, 1e-5f);
 }
