@@ -20,7 +20,7 @@ PlayerProcess::Run RunPlayer(const TempFolder& folder, const std::string& logPat
 
 // Floor: 10 x 1 at the origin (top at 0.5); box: unit size from y 2.5. At rest the box's centre is
 // half a unit above the floor's top (plus Box2D's polygon skin), and it never sinks into the floor.
-// Once the contact messages are in, the script's OnCollisionEnter2D line joins this sequence.
+// Its landing reaches the script once, as OnCollisionEnter2D with the floor's upward normal.
 TEST(Physics2DGameProcess, TheBoxFallsAndRestsOnTheFloor)
 {
     TempFolder folder;
@@ -30,8 +30,11 @@ TEST(Physics2DGameProcess, TheBoxFallsAndRestsOnTheFloor)
         "Managed/SampleGame.dll into",
         "Box2D box drops from (0.0, 2.5, 0.0)",
         "Box2D box is falling",
+        "Box2D box hits Floor (2 points, normal (0.0, 1.0))",
         "Box2D box rests at (0.0, 1.0, 0.0), lowest 1.0",
         "Player exits with status 0",
     })) << run.log;
     EXPECT_EQ(run.log.find("never came to rest"), std::string::npos) << run.log;
+    const std::string hit = "Box2D box hits";
+    EXPECT_EQ(run.log.find(hit, run.log.find(hit) + hit.size()), std::string::npos) << run.log;
 }

@@ -3,8 +3,8 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The 2D physics game's script, on the box: it logs where the box starts, that it falls, and where
-    // it comes to rest on the floor (read through its Transform, which the 2D step writes), then
+    // The 2D physics game's script, on the box: it logs where the box starts, that it falls, that it
+    // hits the floor (OnCollisionEnter2D), and where it comes to rest on the floor (read through its Transform, which the 2D step writes), then
     // quits. A box that has not come to rest after the stored time quits the game as well.
     public class Physics2DLevel : MonoBehaviour
     {
@@ -30,6 +30,20 @@ namespace KavraSample
             m_Started = Time.time;
             m_StartY = m_LastY = m_Lowest = transform.position.y;
             Debug.Log("Box2D box drops from " + Format(transform.position));
+        }
+
+        static string Format(Vector2 v)
+        {
+            CultureInfo invariant = CultureInfo.InvariantCulture;
+            return "(" + v.x.ToString("0.0", invariant) + ", " + v.y.ToString("0.0", invariant) + ")";
+        }
+
+        // The landing, as the 2D contact messages report it: what the box hit and the normal towards it.
+        void OnCollisionEnter2D(Collision2D collision)
+        {
+            ContactPoint2D[] contacts = collision.contacts;
+            Debug.Log("Box2D box hits " + collision.collider.name + " (" + contacts.Length + " points, normal " +
+                      (contacts.Length > 0 ? Format(contacts[0].normal) : "none") + ")");
         }
 
         void Update()
