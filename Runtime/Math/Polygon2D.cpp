@@ -1,6 +1,8 @@
 #include "Runtime/Math/Polygon2D.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -21,13 +23,37 @@ void Polygon2D::Reset()
     square.push_back(Vector2f(1.0f, -1.0f));
 }
 
-void Polygon2D::SetPathCount(int count)
+bool Polygon2D::SetPathCount(int count)
 {
-    m_Paths.resize(count > 0 ? (size_t)count : 0);
+    if (count < 0)
+    {
+        ErrorStringFormat("Failed setting path count. %d is negative.", count);
+        return false;
+    }
+    m_Paths.resize((size_t)count);
+    return true;
+}
+
+void Polygon2D::SetPoints(const Vector2f* points, size_t count)
+{
+    m_Paths.clear();
+    m_Paths.resize(1);
+    if (count > 0)
+        m_Paths[0].assign(points, points + count);
+}
+
+int Polygon2D::GetTotalPointCount() const
+{
+    size_t total = 0;
+    for (const TPath& path : m_Paths)
+        total += path.size();
+    return (int)std::min<size_t>(total, INT32_MAX);
 }
 
 bool Polygon2D::SetPath(int index, const TPath& path)
 {
+    if (index == 0 && m_Paths.empty())
+        m_Paths.resize(1);
     if (index < 0 || index >= GetPathCount())
     {
         ErrorString("Failed setting path. Index is out of bounds.");

@@ -19,10 +19,36 @@ public:
     void Clear() { m_Paths.clear(); }
 
     int GetPathCount() const { return (int)m_Paths.size(); }
-    void SetPathCount(int count);
+    // Removes the paths from count on, or appends empty ones. A negative count (from a script) is
+    // refused with an error and changes nothing.
+    bool SetPathCount(int count);
     const TPath& GetPath(int index) const { return m_Paths[(size_t)index]; }
-    // False, with an error, for an index outside the paths.
+    // False, with an error, for an index outside the paths; index 0 on an empty store adds the path.
     bool SetPath(int index, const TPath& path);
+    // The store becomes exactly one path holding a copy of the points (none: one empty path).
+    void SetPoints(const Vector2f* points, size_t count);
+    int GetTotalPointCount() const;
+
+    // Replaces the paths with the outlines a sprite traces (TSprite::GenerateOutlinePaths, kept a
+    // template so that this layer needs nothing of sprites), each moved by offset.
+    template<class TSprite>
+    void GenerateFrom(const TSprite& sprite, const Vector2f& offset, float detail, int alphaTolerance, bool holeDetection)
+    {
+        m_Paths.clear();
+        sprite.GenerateOutlinePaths(detail, alphaTolerance, holeDetection, m_Paths, 0);
+        if (offset.x == 0.0f && offset.y == 0.0f)
+            return;
+        for (TPath& path : m_Paths)
+            for (Vector2f& point : path)
+                point += offset;
+    }
+
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
 
     // The edge nearest to the point over every path; ties keep the earlier edge. False, with the
     // outputs untouched, when no path has an edge to test.

@@ -732,7 +732,7 @@ void MonoBehaviour::HandleMessage(Object* receiver, int32_t messageID, MessageDa
         }
         case ParamCollision2D:
         {
-            ScriptCollisionServices* physics = GetScriptCollisionServices();
+            ScriptCollisionServices* physics = GetScriptCollision2DServices();
             invocation.arguments.AddObject(physics != nullptr ? physics->CreateCollision2D(data.GetPointer<void>())
                                                               : nullptr);
             break;

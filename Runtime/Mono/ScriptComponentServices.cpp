@@ -6,6 +6,7 @@ ScriptCameraServices* s_Camera = nullptr;
 ScriptGUIServices* s_GUI = nullptr;
 ScriptAudioServices* s_Audio = nullptr;
 ScriptCollisionServices* s_Collision = nullptr;
+ScriptCollisionServices* s_Collision2D = nullptr;
 ScriptAsyncServices* s_Async = nullptr;
 
 template<class T>
@@ -100,6 +101,10 @@ ScriptCollisionServices* SetScriptCollisionServices(ScriptCollisionServices* ser
 {
     return Exchange(s_Collision, services);
 }
+ScriptCollisionServices* SetScriptCollision2DServices(ScriptCollisionServices* services)
+{
+    return Exchange(s_Collision2D, services);
+}
 ScriptAsyncServices* SetScriptAsyncServices(ScriptAsyncServices* services)
 {
     return Exchange(s_Async, services);
@@ -120,6 +125,10 @@ ScriptAudioServices* GetScriptAudioServices()
 ScriptCollisionServices* GetScriptCollisionServices()
 {
     return s_Collision;
+}
+ScriptCollisionServices* GetScriptCollision2DServices()
+{
+    return s_Collision2D;
 }
 ScriptAsyncServices* GetScriptAsyncServices()
 {

@@ -137,7 +137,8 @@ class ScriptCollisionServices
 {
 public:
     virtual ~ScriptCollisionServices() {}
-    // The managed Collision of a message's collision record (3D), or Collision2D of a 2D contact.
+    // The managed Collision of a message's collision record (3D), or Collision2D of a 2D contact. The
+    // 3D and the 2D physics modules each install their own (two slots below).
     virtual MonoObject* CreateCollision(void* collisionRecord) { return nullptr; }
     virtual MonoObject* CreateCollision2D(void* contactRecord) { return nullptr; }
 };
@@ -175,10 +176,12 @@ ScriptCameraServices* SetScriptCameraServices(ScriptCameraServices* services);
 ScriptGUIServices* SetScriptGUIServices(ScriptGUIServices* services);
 ScriptAudioServices* SetScriptAudioServices(ScriptAudioServices* services);
 ScriptCollisionServices* SetScriptCollisionServices(ScriptCollisionServices* services);
+ScriptCollisionServices* SetScriptCollision2DServices(ScriptCollisionServices* services);
 ScriptAsyncServices* SetScriptAsyncServices(ScriptAsyncServices* services);
 
 ScriptCameraServices* GetScriptCameraServices();
 ScriptGUIServices* GetScriptGUIServices();
 ScriptAudioServices* GetScriptAudioServices();
 ScriptCollisionServices* GetScriptCollisionServices();
+ScriptCollisionServices* GetScriptCollision2DServices();
 ScriptAsyncServices* GetScriptAsyncServices();

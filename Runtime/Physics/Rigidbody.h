@@ -9,20 +9,12 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsList.h"
 
 class NxActor;
 struct RigidbodyInterpolationRecord;
-
-// The animator's root motion for this frame.
-struct RootMotionData
-{
-    Vector3f deltaPosition = Vector3f::zero;
-    Quaternionf targetRotation = Quaternionf::identity();
-    float gravityWeight = 0.0f;
-    uint8_t didApply = 0;
-};
 
 class Rigidbody : public Component
 {

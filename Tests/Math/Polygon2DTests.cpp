@@ -139,3 +139,69 @@ TEST(Polygon2D, NearestVertex)
         EXPECT_NEAR(distance, c.distance, 1e-5f);
     }
 }
+
+namespace
+{
+// Stands in for a sprite: one traced outline per call, written as the outline generator does.
+struct OutlineSource
+{
+    void GenerateOutlinePaths(float detail, int32_t alphaTolerance, bool holeDetection,
+                              std::vector<dynamic_array<Vector2f>>& paths, int32_t extrude) const
+    {
+        EXPECT_FLOAT_EQ(detail, 0.25f);
+        EXPECT_EQ(alphaTolerance, 200);
+        EXPECT_TRUE(holeDetection);
+        EXPECT_EQ(extrude, 0);
+        EXPECT_TRUE(paths.empty());
+        paths.resize(2);
+        paths[0].push_back(Vector2f(0, 0));
+        paths[0].push_back(Vector2f(1, 0));
+        paths[0].push_back(Vector2f(0, 1));
+        paths[1].push_back(Vector2f(5, 5));
+    }
+};
+} // namespace
+
+TEST(Polygon2D, PathCountPointsAndEmptyStore)
+{
+    Polygon2D polygon;
+    LogCapture log(LogCapture::kQuietConsole);
+    // A negative count (a script's pathCount) is refused, not taken as a huge size.
+    EXPECT_FALSE(polygon.SetPathCount(-1));
+    EXPECT_FALSE(polygon.SetPathCount(INT32_MIN));
+    EXPECT_EQ(log.Texts(LogType::Error), (std::vector<std::string>{"Failed setting path count. -1 is negative.",
+                                                                    "Failed setting path count. -2147483648 is negative."}));
+    EXPECT_EQ(polygon.GetPathCount(), 1);
+    EXPECT_EQ(polygon.GetTotalPointCount(), 4);
+
+    EXPECT_TRUE(polygon.SetPathCount(3));
+    EXPECT_EQ(polygon.GetPathCount(), 3);
+    EXPECT_EQ(polygon.GetTotalPointCount(), 4);
+    EXPECT_TRUE(polygon.SetPathCount(0));
+    EXPECT_EQ(polygon.GetPathCount(), 0);
+    // Index 0 of an empty store adds the first path.
+    EXPECT_TRUE(polygon.SetPath(0, Path({{1, 2}, {3, 4}})));
+    ASSERT_EQ(polygon.GetPathCount(), 1);
+    EXPECT_EQ(polygon.GetPath(0)[1].y, 4.0f);
+
+    const Vector2f points[] = {{0, 0}, {1, 0}, {1, 1}};
+    polygon.SetPathCount(4);
+    polygon.SetPoints(points, 3);
+    ASSERT_EQ(polygon.GetPathCount(), 1);
+    EXPECT_EQ(polygon.GetTotalPointCount(), 3);
+    polygon.SetPoints(nullptr, 0);
+    ASSERT_EQ(polygon.GetPathCount(), 1);
+    EXPECT_EQ(polygon.GetTotalPointCount(), 0);
+}
+
+TEST(Polygon2D, GenerateFromAnOutlineSource)
+{
+    Polygon2D polygon;
+    polygon.GenerateFrom(OutlineSource(), Vector2f(0, 0), 0.25f, 200, true);
+    ASSERT_EQ(polygon.GetPathCount(), 2);
+    EXPECT_EQ(polygon.GetPath(0)[1].x, 1.0f);
+    polygon.GenerateFrom(OutlineSource(), Vector2f(2, -1), 0.25f, 200, true);
+    ASSERT_EQ(polygon.GetPathCount(), 2);
+    EXPECT_EQ(polygon.GetPath(0)[1].x, 3.0f);
+    EXPECT_EQ(polygon.GetPath(1)[0].y, 4.0f);
+}
