@@ -7,6 +7,15 @@ namespace Box2DAdapter
 namespace
 {
 const float kDampingLimit = 1000000.0f;
+// Box2D sums forces and torques until the step and clamps the step's translation by scaling the
+// velocity: a sum that overflowed to infinity becomes NaN there and spreads through the world. Each
+// force component and torque is held within a bound that no realistic number of calls overflows.
+const float kForceLimit = 1e18f;
+
+b2Vec2 LimitForce(const b2Vec2& force)
+{
+    return b2Vec2(b2Clamp(force.x, -kForceLimit, kForceLimit), b2Clamp(force.y, -kForceLimit, kForceLimit));
+}
 
 bool IsLocked(const b2Body& body)
 {
@@ -176,7 +185,7 @@ bool ApplyForce(b2Body& body, const b2Vec2& force, const b2Vec2& point)
 {
     if (!IsFinite(force) || !IsFinite(point))
         return false;
-    body.ApplyForce(force, point, true);
+    body.ApplyForce(LimitForce(force), point, true);
     return true;
 }
 
@@ -184,7 +193,7 @@ bool ApplyForceToCenter(b2Body& body, const b2Vec2& force)
 {
     if (!IsFinite(force))
         return false;
-    body.ApplyForceToCenter(force, true);
+    body.ApplyForceToCenter(LimitForce(force), true);
     return true;
 }
 
@@ -192,7 +201,7 @@ bool ApplyTorque(b2Body& body, float torque)
 {
     if (!std::isfinite(torque))
         return false;
-    body.ApplyTorque(torque, true);
+    body.ApplyTorque(b2Clamp(torque, -kForceLimit, kForceLimit), true);
     return true;
 }
 

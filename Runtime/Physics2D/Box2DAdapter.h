@@ -100,6 +100,7 @@ void SetGravityScale(b2Body& body, float scale);
 // Mass and inertia that the library would refuse (not finite, not positive) leave the body as it is.
 bool SetMassData(b2Body& body, const b2MassData& data);
 bool SetType(b2Body& body, b2BodyType type);
+// Forces and torques: NaN and infinities refused, each component held within +-1e18.
 bool ApplyForce(b2Body& body, const b2Vec2& force, const b2Vec2& point);
 bool ApplyForceToCenter(b2Body& body, const b2Vec2& force);
 bool ApplyTorque(b2Body& body, float torque);

@@ -22,6 +22,17 @@ const float kMinSize = 0.0001f;
 void BoxCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
+    ClampStoredValues();
+}
+
+void BoxCollider2D::PostLoad(int32_t mode)
+{
+    ClampStoredValues();
+    Super::PostLoad(mode);
+}
+
+void BoxCollider2D::ClampStoredValues()
+{
     if (!Box2DAdapter::IsFinite(m_Size))
         m_Size = Vector2f(1.0f, 1.0f);
     else

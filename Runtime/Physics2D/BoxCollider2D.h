@@ -12,6 +12,8 @@ public:
     BoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
 
     void CheckConsistency() override;
+    // Stored values are checked before the fixture is built (the loader runs no CheckConsistency).
+    void PostLoad(int32_t mode) override;
     void Reset() override;
     // Fits the game object's local bounds (renderer, else mesh); a unit box without them.
     void SmartReset() override;
@@ -25,6 +27,8 @@ public:
     void SetCenter(const Vector2f& center);
 
 private:
+    void ClampStoredValues();
+
     Vector2f m_Size = Vector2f(0.0f, 0.0f);
     Vector2f m_Center = Vector2f(0.0f, 0.0f);
 };

@@ -22,6 +22,17 @@ const float kMaxRadius = 1000000.0f;
 void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
+    ClampStoredValues();
+}
+
+void CircleCollider2D::PostLoad(int32_t mode)
+{
+    ClampStoredValues();
+    Super::PostLoad(mode);
+}
+
+void CircleCollider2D::ClampStoredValues()
+{
     m_Radius = Box2DAdapter::Clamp(m_Radius, kMinRadius, kMaxRadius);
     if (!Box2DAdapter::IsFinite(m_Center))
         m_Center = Vector2f(0.0f, 0.0f);

@@ -13,6 +13,8 @@ public:
     CircleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
 
     void CheckConsistency() override;
+    // Stored values are checked before the fixture is built (the loader runs no CheckConsistency).
+    void PostLoad(int32_t mode) override;
     void Reset() override;
     void SmartReset() override;
     void Create(Rigidbody2D* ignore) override;
@@ -25,6 +27,8 @@ public:
     void SetCenter(const Vector2f& center);
 
 private:
+    void ClampStoredValues();
+
     float m_Radius = 0.5f;
     Vector2f m_Center = Vector2f(0.0f, 0.0f);
 };

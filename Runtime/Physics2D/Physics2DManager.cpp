@@ -210,10 +210,18 @@ void Physics2DManager::FixedUpdate()
         const b2Vec2& p = body->GetPosition();
         position.x = p.x;
         position.y = p.y;
-        // Rotations about x and y stay; only the angle about z is the body's.
-        Vector3f euler = QuaternionToEuler(rotation);
-        euler.z = body->GetAngle();
-        transform->SetPositionAndRotation(position, EulerToQuaternion(euler));
+        // Rotations about x and y stay; only the angle about z is the body's. Without them the
+        // Euler round trip is the plain rotation about z, built directly.
+        const float angle = body->GetAngle();
+        if (rotation.x == 0.0f && rotation.y == 0.0f)
+            rotation = Quaternionf(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
+        else
+        {
+            Vector3f euler = QuaternionToEuler(rotation);
+            euler.z = angle;
+            rotation = EulerToQuaternion(euler);
+        }
+        transform->SetPositionAndRotation(position, rotation);
     }
     EnableTransformMessages();
 

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Math/Rotations.h"
@@ -106,6 +107,11 @@ GameObject* Rigidbody2D::GetActiveGameObject()
 void Rigidbody2D::CheckConsistency()
 {
     Super::CheckConsistency();
+    ClampStoredValues();
+}
+
+void Rigidbody2D::ClampStoredValues()
+{
     m_Mass = Box2DAdapter::Clamp(m_Mass, kMinMass, kMaxMass);
     m_LinearDrag = Box2DAdapter::Clamp(m_LinearDrag, 0.0f, kMaxDrag);
     m_AngularDrag = Box2DAdapter::Clamp(m_AngularDrag, 0.0f, kMaxDrag);
@@ -141,6 +147,7 @@ void Rigidbody2D::Deactivate(int32_t mode)
 void Rigidbody2D::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    ClampStoredValues();
     if (GetActiveGameObject() != nullptr && m_Body == nullptr)
         Create();
     if ((mode & (kPostLoadReadFromFileBit | kPostLoadCreated)) == 0)
@@ -246,9 +253,10 @@ void Rigidbody2D::UpdateMass()
     m_Body->ResetMassData();
     b2MassData data;
     m_Body->GetMassData(&data);
-    const float k = m_Mass / data.mass;
+    // Fixtures without area (edges) give no mass: the body then takes m_Mass as it is.
+    const float k = data.mass > 0.0f ? m_Mass / data.mass : m_Mass;
     b2MassData scaled;
-    scaled.mass = data.mass * k;
+    scaled.mass = data.mass > 0.0f ? data.mass * k : m_Mass;
     scaled.center = data.center;
     scaled.I = m_Body->GetFixtureList() != nullptr ? data.I * k : m_Mass * 10.0f;
     Box2DAdapter::SetMassData(*m_Body, scaled);
@@ -522,7 +530,8 @@ void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& posi
     const b2Vec2 r = Box2DAdapter::ToB2(position) - m_Body->GetWorldCenter();
     if (!Box2DAdapter::IsFinite(f) || !Box2DAdapter::IsFinite(r))
         return;
-    // Force at the centre plus its torque (the library's ApplyForce does both in one call).
+    // Force at the centre plus its torque, the product taken wide so that it cannot overflow.
     Box2DAdapter::ApplyForceToCenter(*m_Body, f);
-    Box2DAdapter::ApplyTorque(*m_Body, b2Cross(r, f));
+    const double torque = (double)r.x * (double)f.y - (double)r.y * (double)f.x;
+    Box2DAdapter::ApplyTorque(*m_Body, (float)std::clamp(torque, -1e30, 1e30));
 }

@@ -109,6 +109,8 @@ public:
 
 private:
     GameObject* GetActiveGameObject();
+    // The limits of CheckConsistency; also run on load, which does not check stored values.
+    void ClampStoredValues();
 
     b2Body* m_Body = nullptr;
     InterpolationRecord2D* m_InterpolationRecord = nullptr;

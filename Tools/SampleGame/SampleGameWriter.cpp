@@ -6,7 +6,10 @@
 // sharedassets2.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
-// first root that reports its first Update and quits. Every game gets the built-in resource files (in the
+// first root that reports its first Update and quits. "physics2d": mainData with the managers and
+// one level in 2D physics: a "Floor" box collider and a "Box" with a 2D rigidbody falling onto it,
+// whose script logs the fall and the resting place and quits; sharedassets0.assets holds the script.
+// Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
 #include <cstdio>
@@ -40,6 +43,8 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/LineRenderer.h"
 #include "Runtime/Rendering/MeshFilter.h"
@@ -878,6 +883,32 @@ bool WriteLevelLoadGame(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level0");
 }
 
+// The 2D physics game: one level in mainData, a 10 x 1 floor at the origin and a unit box whose
+// bottom starts 1.5 above the floor's top, with the script that reports its fall and quits.
+bool WritePhysics2DGame(const std::string& folder)
+{
+    GameDescription game;
+    game.productName = "Kavra Physics2D";
+    game.levels = {"Assets/Physics2D.scene"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+    if (!WriteScriptsFile(folder, "sharedassets0.assets", {{"Physics2DLevel", 0}}))
+        return false;
+    SerializedFileWriter mainData;
+    mainData.AddExternal(External("sharedassets0.assets"));
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game))
+        return false;
+    SceneWriter scene(mainData, nextPathID);
+    GameObject* floor = scene.AddGameObject("Floor");
+    scene.AddComponent<BoxCollider2D>(*floor)->SetSize(Vector2f(10.0f, 1.0f));
+    GameObject* box = scene.AddGameObject("Box");
+    TransformOf(*box).SetLocalPosition(Vector3f(0.0f, 2.5f, 0.0f));
+    scene.AddComponent<BoxCollider2D>(*box);
+    scene.AddComponent<Rigidbody2D>(*box);
+    scene.AddBehaviour(*box, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    return scene.Write() && WriteFile(mainData, folder, "mainData");
+}
+
 // One level without objects and no game scripts: what the engine alone costs.
 bool WriteEmptyGame(const std::string& folder)
 {
@@ -896,9 +927,10 @@ bool WriteEmptyGame(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 && strcmp(argv[2], "levelload") != 0))
+    if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
+                      strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload\n");
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d\n");
         return 2;
     }
     InitializeMainThreadID();
@@ -913,6 +945,7 @@ int main(int argc, char** argv)
     else
         written = strcmp(argv[2], "sample") == 0      ? WriteSampleGame(folder)
                   : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
+                  : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
                                                       : WriteEmptyGame(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)
