@@ -445,6 +445,10 @@ public:
     NxTriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
     uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
     uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
+    NxHeightField* getHeightField() const { return m_Desc.heightField; }
+    float getHeightScale() const { return m_Desc.heightScale; }
+    float getRowScale() const { return m_Desc.rowScale; }
+    float getColumnScale() const { return m_Desc.columnScale; }
     // World-space bounding box.
     void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
     // Against this shape alone; the closest hit.

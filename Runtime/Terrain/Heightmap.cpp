@@ -23,8 +23,14 @@ Heightmap::Heightmap(TerrainData* owner) : m_TerrainData(owner)
 
 Heightmap::~Heightmap()
 {
-    ReleasePhysicsHeightfield();
+    // A collider still linked would keep a shape over a height field that is going away.
+    dynamic_array<Collider*> colliders;
+    for (TerrainColliderLink* link = m_Colliders.next; link != &m_Colliders; link = link->next)
+        colliders.push_back(static_cast<Collider*>(link->collider));
     UnlinkColliders();
+    for (Collider* collider : colliders)
+        collider->Cleanup();
+    ReleasePhysicsHeightfield();
 }
 
 void Heightmap::UnlinkColliders()
