@@ -554,6 +554,27 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
     if (dir.length2() < 1e-12f)
         return false;
     dir.normalize();
+    if (m_Desc.type == NX_SHAPE_HEIGHTFIELD)
+    {
+        // Bullet's ray walk over a height field does not go through the hole filter: ours does. The
+        // pose is worked out once: rays over terrains come by the thousand.
+        const btTransform pose = ToBt(getGlobalPose()) * m_Internals->offset;
+        btVector3 low, high;
+        m_Internals->geometry->getAabb(pose, low, high);
+        const btVector3 from = ToBt(origin);
+        const float reach = (high - low).length() + ((low + high) * 0.5f - from).length() + 1.0f;
+        const float length = std::min(maxDistance, reach);
+        const btVector3 to = from + dir * length;
+        float fraction = 1.0f;
+        btVector3 normal;
+        if (!HeightFieldRaycast(*m_Internals->geometry, pose, from, to, fraction, normal))
+            return false;
+        hit.shape = const_cast<NxShape*>(this);
+        hit.worldImpact = FromBt(from + (to - from) * fraction);
+        hit.worldNormal = FromBt(normal);
+        hit.distance = fraction * length;
+        return hit.distance <= maxDistance;
+    }
     // Bullet's ray loses precision on huge lengths: clip the ray to the shape's neighbourhood.
     NxVec3 lo, hi;
     getWorldBounds(lo, hi);
@@ -562,20 +583,6 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
     const float length = std::min(maxDistance, reach);
     const btVector3 from = ToBt(origin);
     const btVector3 to = from + dir * length;
-    if (m_Desc.type == NX_SHAPE_HEIGHTFIELD)
-    {
-        // Bullet's ray walk over a height field does not go through the hole filter: ours does.
-        float fraction = 1.0f;
-        btVector3 normal;
-        if (!HeightFieldRaycast(*m_Internals->geometry, ToBt(getGlobalPose()) * m_Internals->offset, from, to, fraction,
-                                normal))
-            return false;
-        hit.shape = const_cast<NxShape*>(this);
-        hit.worldImpact = FromBt(from + (to - from) * fraction);
-        hit.worldNormal = FromBt(normal);
-        hit.distance = fraction * length;
-        return hit.distance <= maxDistance;
-    }
     btCollisionObject object;
     object.setCollisionShape(m_Internals->geometry.get());
     object.setWorldTransform(ToBt(getGlobalPose()));

@@ -101,6 +101,29 @@ void Heightmap::SetSize(const Vector3f& size)
         m_TerrainData->UpdateUsers(kHeightsChanged);
 }
 
+void Heightmap::SetResolution(int32_t resolution)
+{
+    const int32_t quotient = resolution / 17;
+    int32_t levels = 1;
+    while (levels < 12 && (1 << levels) < quotient)
+        ++levels;
+    m_Levels = levels;
+    m_Width = m_Height = 16 * (1 << levels) + 1;
+    m_Heights.clear();
+    m_PrecomputedError.clear();
+    m_MinMaxPatchHeights.clear();
+    m_Heights.resize_initialized((size_t)m_Width * m_Height, 0);
+    size_t patches = 0;
+    for (int32_t level = 0; level <= levels; ++level)
+        patches += (size_t)1 << (2 * (levels - level));
+    m_PrecomputedError.resize_initialized(patches, 0.0f);
+    m_MinMaxPatchHeights.resize_initialized(2 * patches, 0.0f);
+    ReloadPhysicsHeightfield();
+    RecreateColliders();
+    if (m_TerrainData != nullptr)
+        m_TerrainData->UpdateUsers(kHeightsChanged);
+}
+
 void Heightmap::SetDefaultPhysicMaterial(PPtr<PhysicMaterial> material)
 {
     m_DefaultPhysicMaterial = material;

@@ -41,6 +41,10 @@ public:
     // (xBase + i, zBase + j). A block that leaves the grid is refused (reported).
     void SetHeights(int32_t xBase, int32_t zBase, int32_t width, int32_t height, const float* values, bool delayLOD);
     void SetSize(const Vector3f& size);
+    // 16 x 2^levels + 1 samples per side (levels the least from 1 with 2^levels >= resolution / 17),
+    // all zero, with zero patch data; the scale stays, so the world size follows.
+    void SetResolution(int32_t resolution);
+    int32_t GetLevels() const { return m_Levels; }
     PPtr<PhysicMaterial> GetDefaultPhysicMaterial() const { return m_DefaultPhysicMaterial; }
     void SetDefaultPhysicMaterial(PPtr<PhysicMaterial> material);
 
