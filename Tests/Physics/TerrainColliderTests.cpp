@@ -23,7 +23,9 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -488,4 +490,53 @@ TEST_F(TerrainColliderTest, MeshTexCoordsComeFromTheHitTriangle)
     EXPECT_FLOAT_EQ(0.0f, CalculateRaycastTexCoord(nullptr, Vector2f(0.2f, 0.3f), Vector3f(1, 1, 1), 0, 0).y);
     collider.SetSharedMesh(PPtr<Mesh>());
     DestroyObjectHighLevel(mesh);
+}
+
+TEST_F(TerrainColliderTest, StoredLevelColliderFindsItsTerrainData)
+{
+    // A level holding the terrain data and a game object with a terrain collider that refers to it.
+    constexpr int32_t kGameObjectPath = 10, kTransformPath = 11, kColliderPath = 12;
+    constexpr int32_t kStandInTerrainID = 765432;
+    const std::string path = m_Data.Path("terrain-level");
+    {
+        SerializedFileWriter writer;
+        StoredTerrain terrain = FlatTerrain(16383);
+        GameObject* live = NewGameObject("Terrain");
+        TerrainCollider* collider = AddComponent<TerrainCollider>(*live);
+        collider->SetCreateTreeColliders(false);
+        collider->SetTerrainData(TerrainDataReference(kStandInTerrainID));
+        writer.MapReference(kStandInTerrainID, 0, kTerrainPath);
+        writer.MapReference(live->GetInstanceID(), 0, kGameObjectPath);
+        writer.MapReference(GetTransform(*live)->GetInstanceID(), 0, kTransformPath);
+        writer.MapReference(collider->GetInstanceID(), 0, kColliderPath);
+        EXPECT_TRUE(writer.AddObject(kTerrainPath, ClassID_TerrainData, terrain));
+        EXPECT_TRUE(writer.AddObject(kGameObjectPath, ClassID_GameObject, *live));
+        EXPECT_TRUE(writer.AddObject(kTransformPath, ClassID_Transform, *GetTransform(*live)));
+        EXPECT_TRUE(writer.AddObject(kColliderPath, ClassID_TerrainCollider, *collider));
+        DestroyObjectHighLevel(live, true);
+        EXPECT_TRUE(writer.WriteToFile(path));
+    }
+    // The instance IDs the level's objects will have, asked before the load as the loader expects.
+    const int32_t colliderID = m_Data.manager->GetInstanceIDFromPathAndFileID(path, kColliderPath);
+    m_Data.manager->GetInstanceIDFromPathAndFileID(path, kTerrainPath);
+    LogCapture log(LogCapture::kQuietConsole);
+    LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().RunFrameStep();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    TerrainCollider* collider = dynamic_cast<TerrainCollider*>(Object::IDToPointerNoLoad(colliderID));
+    ASSERT_NE(nullptr, collider);
+    EXPECT_FALSE(collider->GetCreateTreeColliders());
+    Object* terrain = collider->GetTerrainData();
+    ASSERT_NE(nullptr, terrain);
+    EXPECT_EQ(ClassID_TerrainData, terrain->GetClassID());
+    ASSERT_NE(nullptr, collider->GetKitShape());
+    EXPECT_TRUE(collider->IsLinkedToHeightmap());
+    bool found = false;
+    EXPECT_NEAR(300.0f, CastDown(*m_Physics, 400.0f, 600.0f, found).point.y, 0.01f);
+    EXPECT_TRUE(found);
+    DestroyObjectHighLevel(&collider->GetGameObject(), true);
+    DestroyObjectHighLevel(terrain);
 }
