@@ -207,7 +207,7 @@ struct NxShapeDesc
     uint32_t capsuleFlags = 0;
     // Height-field shapes (PhysicsKitHeightField.cpp): world height of a sample = value x
     // heightScale; rows run along X at rowScale apart, columns along Z at columnScale. A cell whose
-    // sample has the hole material in its low 7 material bits is a hole; the shape's material of a
+    // sample has the hole material (not 0) in its low 7 material bits is a hole; the shape's material of a
     // sample is (materialIndexHighBits << 7) | those bits. All three scales must be above 0.
     NxHeightField* heightField = nullptr;
     float heightScale = 1.0f;

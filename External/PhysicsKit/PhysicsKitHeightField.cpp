@@ -72,9 +72,10 @@ public:
           m_Data(std::move(data)), m_Hole(desc.holeMaterial), m_RowScale(desc.rowScale), m_ColumnScale(desc.columnScale)
     {
         setLocalScaling(btVector3(desc.rowScale, 1.0f, desc.columnScale));
+        // Material 0 is the default material: a hole material of 0 makes no holes.
         m_HasHoles = false;
         for (uint16_t word : m_Data->materials)
-            if ((word & 0x7F) == m_Hole)
+            if (m_Hole != 0 && (word & 0x7F) == m_Hole)
             {
                 m_HasHoles = true;
                 break;
