@@ -346,6 +346,11 @@ NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
     RebuildGeometry();
 }
 
+btCollisionShape* NxShape::BulletShape() const
+{
+    return m_Internals->geometry.get();
+}
+
 NxShape::~NxShape()
 {
     if (m_Desc.type == NX_SHAPE_CONVEX)
@@ -1505,6 +1510,7 @@ NxScene::NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc)
 
 NxScene::~NxScene()
 {
+    ReleaseCloths();
     while (!m_Joints.empty())
         releaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
@@ -1761,6 +1767,8 @@ void NxScene::simulate(float dt)
         }
     AfterStepJoints(dt);
     CollectPairs();
+    if (dt > 0.0f)
+        StepCloths(dt);
     m_Simulated = true;
     ++m_SimulationCount;
 }
@@ -1890,6 +1898,9 @@ void NxScene::InjectContact(const NxContactPair& pair, uint32_t events)
 
 void NxScene::ForgetShape(const NxShape& shape)
 {
+    // Cloths let go of what was attached to the shape.
+    for (NxCloth* cloth : m_Cloths)
+        cloth->detachFromShape(&shape);
     NxSceneInternals& internals = *m_Internals;
     for (auto it = internals.triggerPairs.begin(); it != internals.triggerPairs.end();)
         it = (it->first.first == &shape || it->first.second == &shape) ? internals.triggerPairs.erase(it) : std::next(it);
@@ -1933,6 +1944,8 @@ bool NxScene::fetchResults(bool)
     Record("fetchResults");
     const bool had = m_Simulated;
     m_Simulated = false;
+    if (had)
+        WriteClothResults();
     // Reports run here, after the step, and may release what they are told about: each event is
     // taken off the queue before it is delivered.
     NxSceneInternals& internals = *m_Internals;
@@ -1973,6 +1986,7 @@ NxPhysicsSDK::~NxPhysicsSDK()
 {
     while (!m_Scenes.empty())
         releaseScene(*m_Scenes.back());
+    ReleaseClothMeshes();
     for (NxConvexMesh* mesh : m_ConvexMeshes)
         delete mesh;
     for (NxTriangleMesh* mesh : m_TriangleMeshes)
