@@ -81,7 +81,7 @@ void ClothRenderer::PostLoad(int32_t mode)
 void ClothRenderer::CreateVertexBuffer()
 {
     ReleaseVertexBuffer();
-    if (!IsGfxDeviceCreated())
+    if (!IsGfxDevice())
         return;
     m_VertexBuffer = GetGfxDevice().CreateVBO();
     if (m_VertexBuffer != nullptr)
@@ -95,7 +95,7 @@ void ClothRenderer::CreateVertexBuffer()
 
 void ClothRenderer::ReleaseVertexBuffer()
 {
-    if (m_VertexBuffer != nullptr && IsGfxDeviceCreated())
+    if (m_VertexBuffer != nullptr && IsGfxDevice())
         GetGfxDevice().DeleteVBO(m_VertexBuffer);
     m_VertexBuffer = nullptr;
 }
@@ -202,37 +202,41 @@ void ClothRenderer::UploadVertexBuffer(uint32_t requested)
     layout.streams[0].stride = (uint8_t)stride;
     layout.vertexCount = vertexCount;
     layout.bufferSize = stride * vertexCount;
-    layout.buffer = nullptr;
+    // The device's vertex update takes the bytes with the layout: the channels are interleaved
+    // into a block the renderer keeps, so a frame's upload allocates nothing.
+    m_Scratch.resize_uninitialized((size_t)layout.bufferSize);
+    const Vector3f* positions = cloth->GetRenderVertices().data();
+    const Vector3f* normals = cloth->GetRenderNormals().data();
+    uint8_t* out = m_Scratch.data();
+    auto put = [&out](const void* source, size_t size) {
+        std::memcpy(out, source, size);
+        out += size;
+    };
+    for (uint32_t j = 0; j < vertexCount; ++j)
+    {
+        if ((upload & (1u << kVertexChannelVertex)) != 0)
+            put(&positions[j], 12);
+        if ((upload & (1u << kVertexChannelNormal)) != 0)
+            put(&normals[j], 12);
+        if ((upload & (1u << kVertexChannelColor)) != 0)
+            put(&colors[j], 4);
+        if ((upload & (1u << kVertexChannelTexCoord0)) != 0)
+            put(&cloth->GetUv0()[j], 8);
+        if ((upload & (1u << kVertexChannelTexCoord1)) != 0)
+            put(&cloth->GetUv1()[j], 8);
+        if ((upload & (1u << kVertexChannelTangent)) != 0)
+            put(&cloth->GetTangents()[j], 16);
+    }
+    layout.buffer = m_Scratch.data();
     m_VertexBuffer->SetStreamUsage(0, kStreamModeWritePersist);
     m_VertexBuffer->UpdateVertexData(layout);
+    if (m_VertexBuffer->GetStream(0).stride != stride && vertexCount != 0)
+        return;
 
     IndexUploadData indices;
     indices.indices = cloth->GetRenderIndices().data();
     indices.indexCount = std::min<uint32_t>(cloth->GetRenderIndexCount(), (uint32_t)cloth->GetRenderIndices().size());
     indices.primitiveKindMask = 1u << kPrimitiveTriangles;
-
-    VertexStreamMapping mapping;
-    if (!m_VertexBuffer->MapVertexStream(mapping, 0) || mapping.buffer == nullptr)
-        return;
-    const Vector3f* positions = cloth->GetRenderVertices().data();
-    const Vector3f* normals = cloth->GetRenderNormals().data();
-    uint8_t* out = mapping.buffer;
-    for (uint32_t j = 0; j < vertexCount; ++j)
-    {
-        if ((upload & (1u << kVertexChannelVertex)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &positions[j], 12)) + 12;
-        if ((upload & (1u << kVertexChannelNormal)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &normals[j], 12)) + 12;
-        if ((upload & (1u << kVertexChannelColor)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &colors[j], 4)) + 4;
-        if ((upload & (1u << kVertexChannelTexCoord0)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &cloth->GetUv0()[j], 8)) + 8;
-        if ((upload & (1u << kVertexChannelTexCoord1)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &cloth->GetUv1()[j], 8)) + 8;
-        if ((upload & (1u << kVertexChannelTangent)) != 0)
-            out = static_cast<uint8_t*>(std::memcpy(out, &cloth->GetTangents()[j], 16)) + 16;
-    }
-    m_VertexBuffer->UnmapVertexStream(0);
     m_UploadedChannels = upload;
     m_VertexBuffer->UpdateIndexData(indices);
 }

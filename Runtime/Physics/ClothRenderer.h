@@ -49,6 +49,7 @@ private:
     void UploadVertexBuffer(uint32_t requested);
 
     VBO* m_VertexBuffer = nullptr;
+    dynamic_array<uint8_t> m_Scratch;
     uint32_t m_UploadedChannels = 0;
     uint32_t m_MissingChannels = 0;
     AABB m_ClothBounds = AABB::zero;
