@@ -782,6 +782,24 @@ void NxScene::StepCloths(float dt)
         if ((desc.flags & NX_CLF_STATIC) != 0 || in.wakeCounter <= 0.0f)
             continue;
         in.stepped = true;
+        // A cloth whose state became non-finite (hostile sizes, huge forces) goes back to rest.
+        bool finite = true;
+        for (int i = 0; i < body.m_nodes.size() && finite; ++i)
+            finite = std::isfinite(body.m_nodes[i].m_x.x()) && std::isfinite(body.m_nodes[i].m_x.y()) &&
+                     std::isfinite(body.m_nodes[i].m_x.z()) && std::isfinite(body.m_nodes[i].m_v.length2());
+        if (!finite)
+        {
+            ReportError(NXE_INVALID_OPERATION, "NxScene::simulate: a cloth's state became non-finite; it was put back");
+            for (int i = 0; i < body.m_nodes.size(); ++i)
+            {
+                btSoftBody::Node& node = body.m_nodes[i];
+                node.m_x = node.m_q = in.rest[(size_t)i];
+                node.m_v.setZero();
+                node.m_f.setZero();
+            }
+            body.updateNormals();
+            body.updateBounds();
+        }
         // A tearable attachment lets go when a link at its particle stretches too far.
         bool released = false;
         for (size_t i = 0; i < in.attachments.size();)
