@@ -220,6 +220,9 @@ struct NxClothInternals
     std::vector<uint32_t> parents;
     uint32_t meshPoints = 0;
     btSoftBody::Material* bending = nullptr;
+    // Bending links exist only while bending is on; settings reach Bullet when they changed.
+    bool bendingLinks = false;
+    bool settingsDirty = true;
     float wakeCounter = 0.39999998f;
     bool stepped = false;
     struct Attachment
@@ -265,8 +268,9 @@ struct NxClothWorld
 
 namespace
 {
-void BuildLinks(NxClothInternals& in)
+void BuildLinks(NxClothInternals& in, bool bending)
 {
+    in.bendingLinks = bending;
     btSoftBody& body = *in.body;
     body.m_links.resize(0);
     std::set<std::pair<int, int>> edges;
@@ -297,7 +301,7 @@ void BuildLinks(NxClothInternals& in)
             {
                 const int a = std::min(entry.second[i], entry.second[j]);
                 const int b = std::max(entry.second[i], entry.second[j]);
-                if (a != b && edges.count({a, b}) == 0 && bends.insert({a, b}).second)
+                if (bending && a != b && edges.count({a, b}) == 0 && bends.insert({a, b}).second)
                     body.appendLink(a, b, in.bending, false);
             }
     for (int l = 0; l < body.m_links.size(); ++l)
@@ -370,7 +374,7 @@ NxCloth::NxCloth(NxScene& scene, const NxClothDesc& desc)
     body.updateNormals();
     body.updateArea();
     body.updateBounds();
-    BuildLinks(in);
+    BuildLinks(in, (m_Desc.flags & NX_CLF_BENDING) != 0);
     body.setUserPointer(this);
     scene.m_ClothWorld->world.addSoftBody(&body);
 }
@@ -394,6 +398,9 @@ void NxCloth::setFlags(uint32_t flags)
     // Tearability is fixed at creation.
     const bool wasStatic = (m_Desc.flags & NX_CLF_STATIC) != 0;
     m_Desc.flags = (flags & ~NX_CLF_TEARABLE) | (m_Desc.flags & NX_CLF_TEARABLE);
+    m_Internals->settingsDirty = true;
+    if (m_Internals->body && ((m_Desc.flags & NX_CLF_BENDING) != 0) != m_Internals->bendingLinks)
+        BuildLinks(*m_Internals, (m_Desc.flags & NX_CLF_BENDING) != 0);
     if (wasStatic && (flags & NX_CLF_STATIC) == 0 && m_Internals->body)
         for (int i = 0; i < m_Internals->body->m_nodes.size(); ++i)
             m_Internals->body->m_nodes[i].m_v.setZero();
@@ -411,6 +418,7 @@ void NxCloth::setFlags(uint32_t flags)
             return;                                                                                                \
         }                                                                                                          \
         m_Desc.field = value;                                                                                      \
+        m_Internals->settingsDirty = true;                                                                         \
         char text[64];                                                                                             \
         snprintf(text, sizeof(text), #Name " %g", (double)value);                                                  \
         Record(text);                                                                                              \
@@ -658,7 +666,7 @@ void Tear(NxCloth& cloth, NxClothInternals& in, float factor, uint32_t capacity)
         if (SplitParticle(cloth, in, a, b, capacity) || SplitParticle(cloth, in, b, a, capacity))
         {
             ++tears;
-            BuildLinks(in);
+            BuildLinks(in, in.bendingLinks);
             l = -1;
         }
     }
@@ -715,7 +723,11 @@ void NxScene::StepCloths(float dt)
         body.forceActivationState(active ? ACTIVE_TAG : DISABLE_SIMULATION);
         if (!active)
             continue;
-        ApplySettings(desc, in);
+        if (in.settingsDirty)
+        {
+            ApplySettings(desc, in);
+            in.settingsDirty = false;
+        }
         // Attached particles follow their shapes exactly: fixed, moved by their velocity.
         for (const NxClothInternals::Attachment& attachment : in.attachments)
         {
