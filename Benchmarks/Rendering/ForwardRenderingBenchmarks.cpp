@@ -13,11 +13,18 @@
 //   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio). Also reported: the
 //   engine's draw calls per frame and covered_ratio, the pixels its picture covers over the raw
 //   one's (1 when both draw the same silhouettes).
-// - the same scene in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/), beside the
-//   engine's frame of the same scene measured in the same benchmark: 1,000 cubes with a shadowed
-//   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
-//   engine faster). Godot's own frame time comes from GodotPeer/Main.gd (its average over 100
-//   frames after 30 of warm-up); the peer is refused when Godot did not report llvmpipe.
+// - the sample game's first level as its data writer lays it out (camera, sun, three checker-textured
+//   Diffuse cubes), a frame through the player's frame steps against the same draw list made with GL
+//   calls (the sun as fixed-function light 0): goal at most 1.3x (BM_SampleSceneFrame_OverRawGL).
+// - 1,000 lit, shadowed cubes in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/) and in the
+//   engine side by side: a directional light with hard shadows (two cascades) and an unshadowed point
+//   light of range 15 in front of the wall, the cubes drawn with the shipped Diffuse lit per pixel in
+//   forward passes (the shipped one is vertex lit and receives no shadows, see kForwardPasses), 300
+//   frames each after 30 frames of Godot's warm-up; goal: engine at least 4x faster. Also the peak
+//   resident size of each: Godot's process (its ru_maxrss, from run-godot-peer.sh) and the engine's
+//   alone on the same scene in a child run of this program (BM_LitCubeFrames_Engine, wait4's
+//   ru_maxrss); goal: the engine's below Godot's. And 10,000 cubes under the unshadowed sun (goal:
+//   engine faster). The peer is refused when Godot did not report llvmpipe.
 // - RenderShadowMap of a directional light with two cascades over N cubes of a caster material (a
 //   fixed-function pass and a "ShadowCaster" pass), against the same depth-only draws made directly
 //   with GL calls into a depth texture of the same size: each cascade's tile viewport and matrices,
@@ -26,8 +33,9 @@
 //   Goal for 1,000 cubes: at most 1.3x the raw side (time_ratio).
 // - a camera's surroundings into a cube render texture against six standalone renders of the same
 //   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
-// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer,
-// --benchmark_filter=ShadowMap or --benchmark_filter=Cubemap).
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=SampleScene,
+// --benchmark_filter=GodotPeer, --benchmark_filter=LitCubeFrames, --benchmark_filter=ShadowMap or
+// --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
