@@ -6,7 +6,8 @@
 //   same draw list made directly with GL calls: the mesh's own vertex and index buffers, the
 //   fixed-function state the Diffuse pass asks for (lighting on, the material colour as ambient
 //   and diffuse, a white texture modulated by the lit colour), the camera's matrices and the
-//   render texture's framebuffer. The scene holds no light (adding one means lighting the raw side
+//   render texture's framebuffer (the engine draws Diffuse's forward base pass, per pixel, so its side
+//   does at least the raw side's work). The scene holds no light (adding one means lighting the raw side
 //   the same way), so it is lit by the ambient term alone on both sides (the cubes draw dark; coverage is compared against the clear
 //   colour, not brightness). The two sides take turns within each iteration and every frame ends
 //   with glFinish, so llvmpipe's deferred rasterisation is counted on both.
@@ -19,8 +20,7 @@
 // - 1,000 lit, shadowed cubes in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/) and in the
 //   engine side by side: a directional light with hard shadows (two cascades) and an unshadowed point
 //   light of range 15 in front of the wall, the cubes drawn with the shipped Diffuse lit per pixel in
-//   forward passes (the shipped one is vertex lit and receives no shadows, see kForwardPasses), 300
-//   frames each after 30 frames of Godot's warm-up; goal: engine at least 4x faster. Also the peak
+//   its forward passes, 300 frames each after 30 frames of Godot's warm-up; goal: engine at least 4x faster. Also the peak
 //   resident size of each: Godot's process (its ru_maxrss, from run-godot-peer.sh) and the engine's
 //   alone on the same scene in a child run of this program (BM_LitCubeFrames_Engine, wait4's
 //   ru_maxrss); goal: the engine's below Godot's. And 10,000 cubes under the unshadowed sun (goal:
@@ -747,108 +747,16 @@ BENCHMARK(BM_CubemapRenderTexture_OverSixRenders)->Unit(benchmark::kMillisecond)
 
 // ---- lights of the lit scenes
 
-// The shipped Diffuse is lit per vertex, and vertex-lit objects receive no shadows, so a shadowed
-// wall of it would draw no shadow at all. The lit scenes use the same shader with its vertex pass
-// lit per pixel instead (as Godot's material is): a base pass with the main directional light
-// (shadowed through the collected screen-space texture) and ambient, and an additive pass per point
-// light; the shipped caster and collector passes are kept as they are.
-const char kForwardPasses[] = R"(    Pass {
-        Tags { "LightMode" = "ForwardBase" }
-        Program "vp" {
-            SubProgram "opengl " { "!!GLSL
-varying vec3 wnormal;
-varying vec2 uv;
-#ifdef VERTEX
-uniform mat4 _Object2World;
-void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz; uv = gl_MultiTexCoord0.xy; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform vec4 _LightColor0;
-uniform vec4 _WorldSpaceLightPos0;
-void main()
-{
-    vec4 albedo = texture2D(_MainTex, uv) * _Color;
-    float lambert = max(0.0, dot(normalize(wnormal), _WorldSpaceLightPos0.xyz));
-    gl_FragColor = vec4(albedo.rgb * (gl_LightModel.ambient.rgb * 2.0 + _LightColor0.rgb * lambert), albedo.a);
-}
-#endif
-" }
-            SubProgram "opengl " { Keywords { "SHADOWS_SCREEN" } "!!GLSL
-varying vec3 wnormal;
-varying vec2 uv;
-#ifdef VERTEX
-uniform mat4 _Object2World;
-void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz; uv = gl_MultiTexCoord0.xy; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform sampler2D _ShadowMapTexture;
-uniform vec4 _ScreenParams;
-uniform vec4 _Color;
-uniform vec4 _LightColor0;
-uniform vec4 _WorldSpaceLightPos0;
-void main()
-{
-    vec4 albedo = texture2D(_MainTex, uv) * _Color;
-    float shadow = texture2D(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
-    float lambert = max(0.0, dot(normalize(wnormal), _WorldSpaceLightPos0.xyz)) * shadow;
-    gl_FragColor = vec4(albedo.rgb * (gl_LightModel.ambient.rgb * 2.0 + _LightColor0.rgb * lambert), albedo.a);
-}
-#endif
-" }
-        }
-    }
-    Pass {
-        Tags { "LightMode" = "ForwardAdd" }
-        ZWrite Off Blend One One Fog { Mode Off }
-        Program "vp" {
-            SubProgram "opengl " { Keywords { "POINT" } "!!GLSL
-varying vec3 wnormal;
-varying vec3 wpos;
-varying vec2 uv;
-#ifdef VERTEX
-uniform mat4 _Object2World;
-void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; wpos = (_Object2World * gl_Vertex).xyz; wnormal = (_Object2World * vec4(gl_Normal, 0.0)).xyz; uv = gl_MultiTexCoord0.xy; }
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform vec4 _LightColor0;
-uniform vec4 _WorldSpaceLightPos0;
-uniform mat4 _LightMatrix0;
-void main()
-{
-    vec4 albedo = texture2D(_MainTex, uv) * _Color;
-    vec3 inLight = (_LightMatrix0 * vec4(wpos, 1.0)).xyz;
-    float d2 = dot(inLight, inLight);
-    float attenuation = max(0.0, 1.0 - d2) / (1.0 + 25.0 * d2);
-    float lambert = max(0.0, dot(normalize(wnormal), normalize(_WorldSpaceLightPos0.xyz - wpos)));
-    gl_FragColor = vec4(albedo.rgb * _LightColor0.rgb * (lambert * attenuation), 0.0);
-}
-#endif
-" }
-        }
-    }
-)";
-
-// The shipped Diffuse text with its vertex pass replaced by the forward passes above; null when the
-// text is not as expected.
+// The shipped Diffuse text (its forward base and additive passes light per pixel and receive the
+// collected shadows, as Godot's material does), under a name of its own; null when it is missing.
 Material* MakeForwardDiffuseMaterial()
 {
     std::string text;
     if (!ReadBuiltinShaderText("Normal-Diffuse.shader", text))
         return nullptr;
     const size_t name = text.find("Shader \"Diffuse\"");
-    const size_t vertexTag = text.find("\"LightMode\" = \"Vertex\"");
-    if (name == std::string::npos || vertexTag == std::string::npos)
+    if (name == std::string::npos || text.find("\"LightMode\" = \"ForwardBase\"") == std::string::npos)
         return nullptr;
-    const size_t passStart = text.rfind("    Pass {", vertexTag);
-    const size_t passEnd = text.find("\n    }\n", vertexTag);
-    if (passStart == std::string::npos || passEnd == std::string::npos)
-        return nullptr;
-    text.replace(passStart, passEnd + 7 - passStart, kForwardPasses);
     text.replace(name, strlen("Shader \"Diffuse\""), "Shader \"Bench/Forward Diffuse\"");
     Material* material = Material::CreateMaterialFromShaderText(text.c_str(), 0);
     if (material == nullptr || material->GetShader() == nullptr)
