@@ -144,8 +144,10 @@ TEST(PhysicsKitHeightField, ShapeScalesMustBePositive)
     NxHeightField* field = world.sdk->createHeightField(Describe(3, 3, samples));
     ASSERT_NE(nullptr, field);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const NxVec3& scales : {NxVec3(0, 1, 1), NxVec3(1, -1, 1), NxVec3(1, 1, 0), NxVec3(nan, 1, 1)})
-        EXPECT_EQ(nullptr, world.Ground(field, scales.x, scales.y, scales.z));
+    // Also scales the collision code cannot step through: denormal, tiny, or a field wider than 1e9.
+    for (const NxVec3& scales : {NxVec3(0, 1, 1), NxVec3(1, -1, 1), NxVec3(1, 1, 0), NxVec3(nan, 1, 1),
+                                 NxVec3(1, 5e-39f, 1), NxVec3(1, 1, 1e-7f), NxVec3(4e28f, 1, 1), NxVec3(1, 1e9f, 1)})
+        EXPECT_EQ(nullptr, world.Ground(field, scales.x, scales.y, scales.z)) << scales.x << " " << scales.y;
     EXPECT_EQ(0u, field->getReferenceCount());
 }
 
