@@ -6,6 +6,7 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -42,5 +43,5 @@ void RegisterPhysics2DClasses()
 void RegisterModule_Physics2D()
 {
     AddModuleClassRegistration(&RegisterPhysics2DClasses);
-    // The 2D script calls are added with AddModuleICallRegistration once they are built.
+    AddModuleICallRegistration(&RegisterPhysics2DBindings);
 }
