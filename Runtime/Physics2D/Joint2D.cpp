@@ -95,7 +95,9 @@ void Joint2D::PostLoad(int32_t mode)
 {
     ClampStoredValues();
     Super::PostLoad(mode);
-    if (mode == kPostLoadDefault)
+    // Adding a component attaches it (which adds it to its manager) before its Reset, which
+    // removes the joint: a behaviour in its manager builds it again here.
+    if (mode == kPostLoadDefault || (IsAddedToManager() && m_Joint == nullptr))
         ReCreate();
 }
 
