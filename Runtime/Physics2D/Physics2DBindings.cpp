@@ -28,14 +28,19 @@
 #include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/SliderJoint2D.h"
+#include "Runtime/Physics2D/SpringJoint2D.h"
 
 namespace
 {
@@ -747,6 +752,221 @@ void PolygonCollider2D_INTERNAL_CALL_CreatePrimitive(MonoObject* self, int32_t s
     SelfPolygon(self)->CreatePrimitive(sides, s, o);
 }
 
+// --- Joint2D and the four joints
+
+Joint2D* SelfJoint2D(MonoObject* self)
+{
+    return ResolveScriptSelf<Joint2D>(self);
+}
+// The connected body: only a Rigidbody2D counts, whatever class the reference names.
+MonoObject* Joint2D_get_connectedBody(MonoObject* self)
+{
+    Rigidbody2D* body = SelfJoint2D(self)->GetConnectedBody();
+    return body != nullptr ? GetOrCreateScriptingWrapper(body) : nullptr;
+}
+void Joint2D_set_connectedBody(MonoObject* self, MonoObject* body)
+{
+    const int32_t id = body != nullptr ? GetInstanceIDFromManagedWrapper(body) : 0;
+    Joint2D* joint = SelfJoint2D(self);
+    joint->SetConnectedBody(id != 0 ? CastInstanceIDToObject<Rigidbody2D>(id) : nullptr);
+}
+MonoBoolean Joint2D_get_collideConnected(MonoObject* self)
+{
+    return SelfJoint2D(self)->GetCollideConnected();
+}
+void Joint2D_set_collideConnected(MonoObject* self, MonoBoolean value)
+{
+    SelfJoint2D(self)->SetCollideConnected(value != 0);
+}
+
+SpringJoint2D* SelfSpringJoint2D(MonoObject* self)
+{
+    return ResolveScriptSelf<SpringJoint2D>(self);
+}
+void SpringJoint2D_INTERNAL_get_anchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfSpringJoint2D(self)->GetAnchor();
+}
+void SpringJoint2D_INTERNAL_set_anchor(MonoObject* self, const Vector2f* value)
+{
+    SelfSpringJoint2D(self)->SetAnchor(*value);
+}
+void SpringJoint2D_INTERNAL_get_connectedAnchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfSpringJoint2D(self)->GetConnectedAnchor();
+}
+void SpringJoint2D_INTERNAL_set_connectedAnchor(MonoObject* self, const Vector2f* value)
+{
+    SelfSpringJoint2D(self)->SetConnectedAnchor(*value);
+}
+float SpringJoint2D_get_distance(MonoObject* self)
+{
+    return SelfSpringJoint2D(self)->GetDistance();
+}
+void SpringJoint2D_set_distance(MonoObject* self, float value)
+{
+    SelfSpringJoint2D(self)->SetDistance(value);
+}
+float SpringJoint2D_get_dampingRatio(MonoObject* self)
+{
+    return SelfSpringJoint2D(self)->GetDampingRatio();
+}
+void SpringJoint2D_set_dampingRatio(MonoObject* self, float value)
+{
+    SelfSpringJoint2D(self)->SetDampingRatio(value);
+}
+float SpringJoint2D_get_frequency(MonoObject* self)
+{
+    return SelfSpringJoint2D(self)->GetFrequency();
+}
+void SpringJoint2D_set_frequency(MonoObject* self, float value)
+{
+    SelfSpringJoint2D(self)->SetFrequency(value);
+}
+
+DistanceJoint2D* SelfDistanceJoint2D(MonoObject* self)
+{
+    return ResolveScriptSelf<DistanceJoint2D>(self);
+}
+void DistanceJoint2D_INTERNAL_get_anchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfDistanceJoint2D(self)->GetAnchor();
+}
+void DistanceJoint2D_INTERNAL_set_anchor(MonoObject* self, const Vector2f* value)
+{
+    SelfDistanceJoint2D(self)->SetAnchor(*value);
+}
+void DistanceJoint2D_INTERNAL_get_connectedAnchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfDistanceJoint2D(self)->GetConnectedAnchor();
+}
+void DistanceJoint2D_INTERNAL_set_connectedAnchor(MonoObject* self, const Vector2f* value)
+{
+    SelfDistanceJoint2D(self)->SetConnectedAnchor(*value);
+}
+float DistanceJoint2D_get_distance(MonoObject* self)
+{
+    return SelfDistanceJoint2D(self)->GetDistance();
+}
+void DistanceJoint2D_set_distance(MonoObject* self, float value)
+{
+    SelfDistanceJoint2D(self)->SetDistance(value);
+}
+
+HingeJoint2D* SelfHingeJoint2D(MonoObject* self)
+{
+    return ResolveScriptSelf<HingeJoint2D>(self);
+}
+void HingeJoint2D_INTERNAL_get_anchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfHingeJoint2D(self)->GetAnchor();
+}
+void HingeJoint2D_INTERNAL_set_anchor(MonoObject* self, const Vector2f* value)
+{
+    SelfHingeJoint2D(self)->SetAnchor(*value);
+}
+void HingeJoint2D_INTERNAL_get_connectedAnchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfHingeJoint2D(self)->GetConnectedAnchor();
+}
+void HingeJoint2D_INTERNAL_set_connectedAnchor(MonoObject* self, const Vector2f* value)
+{
+    SelfHingeJoint2D(self)->SetConnectedAnchor(*value);
+}
+MonoBoolean HingeJoint2D_get_useMotor(MonoObject* self)
+{
+    return SelfHingeJoint2D(self)->GetUseMotor();
+}
+void HingeJoint2D_set_useMotor(MonoObject* self, MonoBoolean value)
+{
+    SelfHingeJoint2D(self)->SetUseMotor(value != 0);
+}
+MonoBoolean HingeJoint2D_get_useLimits(MonoObject* self)
+{
+    return SelfHingeJoint2D(self)->GetUseLimits();
+}
+void HingeJoint2D_set_useLimits(MonoObject* self, MonoBoolean value)
+{
+    SelfHingeJoint2D(self)->SetUseLimits(value != 0);
+}
+JointMotor2D HingeJoint2D_get_motor(MonoObject* self)
+{
+    return SelfHingeJoint2D(self)->GetMotor();
+}
+void HingeJoint2D_set_motor(MonoObject* self, JointMotor2D value)
+{
+    SelfHingeJoint2D(self)->SetMotor(value);
+}
+JointAngleLimit2D HingeJoint2D_get_limits(MonoObject* self)
+{
+    return SelfHingeJoint2D(self)->GetLimits();
+}
+void HingeJoint2D_set_limits(MonoObject* self, JointAngleLimit2D value)
+{
+    SelfHingeJoint2D(self)->SetLimits(value);
+}
+
+SliderJoint2D* SelfSliderJoint2D(MonoObject* self)
+{
+    return ResolveScriptSelf<SliderJoint2D>(self);
+}
+void SliderJoint2D_INTERNAL_get_anchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfSliderJoint2D(self)->GetAnchor();
+}
+void SliderJoint2D_INTERNAL_set_anchor(MonoObject* self, const Vector2f* value)
+{
+    SelfSliderJoint2D(self)->SetAnchor(*value);
+}
+void SliderJoint2D_INTERNAL_get_connectedAnchor(MonoObject* self, Vector2f* value)
+{
+    *value = SelfSliderJoint2D(self)->GetConnectedAnchor();
+}
+void SliderJoint2D_INTERNAL_set_connectedAnchor(MonoObject* self, const Vector2f* value)
+{
+    SelfSliderJoint2D(self)->SetConnectedAnchor(*value);
+}
+float SliderJoint2D_get_angle(MonoObject* self)
+{
+    return SelfSliderJoint2D(self)->GetAngle();
+}
+void SliderJoint2D_set_angle(MonoObject* self, float value)
+{
+    SelfSliderJoint2D(self)->SetAngle(value);
+}
+MonoBoolean SliderJoint2D_get_useMotor(MonoObject* self)
+{
+    return SelfSliderJoint2D(self)->GetUseMotor();
+}
+void SliderJoint2D_set_useMotor(MonoObject* self, MonoBoolean value)
+{
+    SelfSliderJoint2D(self)->SetUseMotor(value != 0);
+}
+MonoBoolean SliderJoint2D_get_useLimits(MonoObject* self)
+{
+    return SelfSliderJoint2D(self)->GetUseLimits();
+}
+void SliderJoint2D_set_useLimits(MonoObject* self, MonoBoolean value)
+{
+    SelfSliderJoint2D(self)->SetUseLimits(value != 0);
+}
+JointMotor2D SliderJoint2D_get_motor(MonoObject* self)
+{
+    return SelfSliderJoint2D(self)->GetMotor();
+}
+void SliderJoint2D_set_motor(MonoObject* self, JointMotor2D value)
+{
+    SelfSliderJoint2D(self)->SetMotor(value);
+}
+JointTranslationLimits2D SliderJoint2D_get_limits(MonoObject* self)
+{
+    return SelfSliderJoint2D(self)->GetLimits();
+}
+void SliderJoint2D_set_limits(MonoObject* self, JointTranslationLimits2D value)
+{
+    SelfSliderJoint2D(self)->SetLimits(value);
+}
+
 // --- PhysicsMaterial2D
 
 PhysicsMaterial2D* SelfMaterial(MonoObject* self)
@@ -875,6 +1095,57 @@ const InternalCallEntry kPhysics2DBindings[] = {
     KAVRA_ICALL(PolygonCollider2D, GetTotalPointCount),
     KAVRA_ICALL(PolygonCollider2D, INTERNAL_CALL_CreatePrimitive),
 
+    KAVRA_ICALL(Joint2D, get_connectedBody),
+    KAVRA_ICALL(Joint2D, set_connectedBody),
+    KAVRA_ICALL(Joint2D, get_collideConnected),
+    KAVRA_ICALL(Joint2D, set_collideConnected),
+
+    KAVRA_ICALL(SpringJoint2D, INTERNAL_get_anchor),
+    KAVRA_ICALL(SpringJoint2D, INTERNAL_set_anchor),
+    KAVRA_ICALL(SpringJoint2D, INTERNAL_get_connectedAnchor),
+    KAVRA_ICALL(SpringJoint2D, INTERNAL_set_connectedAnchor),
+    KAVRA_ICALL(SpringJoint2D, get_distance),
+    KAVRA_ICALL(SpringJoint2D, set_distance),
+    KAVRA_ICALL(SpringJoint2D, get_dampingRatio),
+    KAVRA_ICALL(SpringJoint2D, set_dampingRatio),
+    KAVRA_ICALL(SpringJoint2D, get_frequency),
+    KAVRA_ICALL(SpringJoint2D, set_frequency),
+
+    KAVRA_ICALL(DistanceJoint2D, INTERNAL_get_anchor),
+    KAVRA_ICALL(DistanceJoint2D, INTERNAL_set_anchor),
+    KAVRA_ICALL(DistanceJoint2D, INTERNAL_get_connectedAnchor),
+    KAVRA_ICALL(DistanceJoint2D, INTERNAL_set_connectedAnchor),
+    KAVRA_ICALL(DistanceJoint2D, get_distance),
+    KAVRA_ICALL(DistanceJoint2D, set_distance),
+
+    KAVRA_ICALL(HingeJoint2D, INTERNAL_get_anchor),
+    KAVRA_ICALL(HingeJoint2D, INTERNAL_set_anchor),
+    KAVRA_ICALL(HingeJoint2D, INTERNAL_get_connectedAnchor),
+    KAVRA_ICALL(HingeJoint2D, INTERNAL_set_connectedAnchor),
+    KAVRA_ICALL(HingeJoint2D, get_useMotor),
+    KAVRA_ICALL(HingeJoint2D, set_useMotor),
+    KAVRA_ICALL(HingeJoint2D, get_useLimits),
+    KAVRA_ICALL(HingeJoint2D, set_useLimits),
+    KAVRA_ICALL(HingeJoint2D, get_motor),
+    KAVRA_ICALL(HingeJoint2D, set_motor),
+    KAVRA_ICALL(HingeJoint2D, get_limits),
+    KAVRA_ICALL(HingeJoint2D, set_limits),
+
+    KAVRA_ICALL(SliderJoint2D, INTERNAL_get_anchor),
+    KAVRA_ICALL(SliderJoint2D, INTERNAL_set_anchor),
+    KAVRA_ICALL(SliderJoint2D, INTERNAL_get_connectedAnchor),
+    KAVRA_ICALL(SliderJoint2D, INTERNAL_set_connectedAnchor),
+    KAVRA_ICALL(SliderJoint2D, get_angle),
+    KAVRA_ICALL(SliderJoint2D, set_angle),
+    KAVRA_ICALL(SliderJoint2D, get_useMotor),
+    KAVRA_ICALL(SliderJoint2D, set_useMotor),
+    KAVRA_ICALL(SliderJoint2D, get_useLimits),
+    KAVRA_ICALL(SliderJoint2D, set_useLimits),
+    KAVRA_ICALL(SliderJoint2D, get_motor),
+    KAVRA_ICALL(SliderJoint2D, set_motor),
+    KAVRA_ICALL(SliderJoint2D, get_limits),
+    KAVRA_ICALL(SliderJoint2D, set_limits),
+
     KAVRA_ICALL(PhysicsMaterial2D, Internal_Create),
     KAVRA_ICALL(PhysicsMaterial2D, get_bounciness),
     KAVRA_ICALL(PhysicsMaterial2D, set_bounciness),
@@ -883,6 +1154,8 @@ const InternalCallEntry kPhysics2DBindings[] = {
 };
 
 #undef KAVRA_ICALL
+
+static_assert(sizeof(kPhysics2DBindings) / sizeof(kPhysics2DBindings[0]) == 136, "the 2D physics calls");
 } // namespace
 
 void RegisterPhysics2DBindings()

@@ -17,20 +17,29 @@
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ManagedObjectHost.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
+#include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/SliderJoint2D.h"
+#include "Runtime/Physics2D/SpringJoint2D.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
-const bool s_NoPolygonStandIns =
-    SkipComponentStandIn(ClassID_EdgeCollider2D) && SkipComponentStandIn(ClassID_PolygonCollider2D);
+// The 2D physics module's own classes, not the component tests' stand-ins.
+const bool s_NoPhysics2DStandIns =
+    SkipComponentStandIn(ClassID_EdgeCollider2D) && SkipComponentStandIn(ClassID_PolygonCollider2D) &&
+    SkipComponentStandIn(ClassID_Joint2D) && SkipComponentStandIn(ClassID_SpringJoint2D) &&
+    SkipComponentStandIn(ClassID_DistanceJoint2D) && SkipComponentStandIn(ClassID_HingeJoint2D) &&
+    SkipComponentStandIn(ClassID_SliderJoint2D);
 
 std::string Text(MonoObject* result)
 {
@@ -40,6 +49,15 @@ std::string Text(MonoObject* result)
 MonoObject* WrapperOf(Object* object)
 {
     return GetOrCreateScriptingWrapper(object);
+}
+
+// A managed object of the engine class that names another object by its instance ID, as a
+// reflected or damaged reference would.
+MonoObject* ForeignWrapper(int32_t classID, int32_t instanceID)
+{
+    MonoObject* wrapper = CreateScriptingObjectOfClass(static_cast<MonoClass*>(GetScriptingClassForClassID(classID)));
+    SetInstanceIDOnManagedWrapper(wrapper, instanceID);
+    return wrapper;
 }
 
 std::string WithoutNegativeZeros(std::string text)
@@ -203,4 +221,70 @@ TEST_F(Physics2DBindingScripts, PolygonPathsPrimitivesAndTheirErrors)
     EXPECT_TRUE(log.Contains("Failed setting path. Index is out of bounds.")) << log.Text();
     // A negative count from a script is refused, not taken as a huge size.
     EXPECT_TRUE(log.Contains("Failed setting path count. -1 is negative.")) << log.Text();
+}
+
+TEST_F(Physics2DBindingScripts, SharedMaterialOfAnotherClassIsNull)
+{
+    BoxCollider2D& box = MakeBox("Box", Vector3f(0, 0, 0));
+    GameObject& other = MakeObject("NotAMaterial");
+    void* args[] = {WrapperOf(&box), ForeignWrapper(ClassID_PhysicsMaterial2D, other.GetInstanceID())};
+    EXPECT_EQ("null", Probe("ForeignMaterial", args));
+}
+
+TEST_F(Physics2DBindingScripts, JointValuesFromScriptWithTheirClamps)
+{
+    Joint2D* joints[4];
+    GameObject* owners[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        owners[i] = &MakeObject("Jointed", Vector3f((float)i * 4, 0, 0));
+        Add<BoxCollider2D>(*owners[i]).SetSize(Vector2f(1, 1));
+        Add<Rigidbody2D>(*owners[i]);
+    }
+    joints[0] = &Add<SpringJoint2D>(*owners[0]);
+    joints[1] = &Add<DistanceJoint2D>(*owners[1]);
+    joints[2] = &Add<HingeJoint2D>(*owners[2]);
+    joints[3] = &Add<SliderJoint2D>(*owners[3]);
+    GameObject& otherObject = MakeObject("Other", Vector3f(0, 5, 0));
+    Rigidbody2D& other = Add<Rigidbody2D>(otherObject);
+    void* args[] = {WrapperOf(joints[0]), WrapperOf(joints[1]), WrapperOf(joints[2]), WrapperOf(joints[3]), WrapperOf(&other)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("spring=(0.50,0.00)(0.00,-0.50) 2.00,1.00,4.00 distance=0.005(0.00,0.00) connected=True,True ground=null "
+              "hinge=True,True 90.00,50.00 45.00,-30.00 off=False,False(0.00,1.00) "
+              "slider=90.00 True,True -1.00,2.00 -3.00(1.00,1.00) sliderOff=False,False",
+              WithoutNegativeZeros(Probe("Joints", args)));
+    EXPECT_TRUE(log.Count() >= 1) << "the infinite anchor is refused with an error";
+    EXPECT_EQ(Vector2f(0.5f, 0), joints[0]->GetAnchor());
+    EXPECT_EQ(4.0f, static_cast<SpringJoint2D*>(joints[0])->GetFrequency());
+    EXPECT_EQ(45.0f, static_cast<HingeJoint2D*>(joints[2])->GetLimits().m_LowerAngle);
+    EXPECT_EQ(90.0f, static_cast<SliderJoint2D*>(joints[3])->GetAngle());
+    EXPECT_EQ(nullptr, joints[1]->GetConnectedBody());
+    // The joints keep running in the world.
+    Step(5);
+
+    // A reference of another class connects nothing: the ground body, and null back.
+    joints[2]->SetConnectedBody(&other);
+    void* foreign[] = {WrapperOf(joints[2]), ForeignWrapper(ClassID_Rigidbody2D, otherObject.GetInstanceID())};
+    EXPECT_EQ("null", Probe("ForeignBody", foreign));
+    EXPECT_EQ(nullptr, joints[2]->GetConnectedBody());
+}
+
+TEST_F(Physics2DBindingScripts, JointCallsOnJointsThatAreGoneRaiseNullReferenceException)
+{
+    Joint2D* joints[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        GameObject& owner = MakeObject("Jointed", Vector3f((float)i * 4, 0, 0));
+        Add<Rigidbody2D>(owner);
+        joints[i] = i == 0 ? static_cast<Joint2D*>(&Add<HingeJoint2D>(owner))
+                    : i == 1 ? static_cast<Joint2D*>(&Add<SpringJoint2D>(owner))
+                    : i == 2 ? static_cast<Joint2D*>(&Add<DistanceJoint2D>(owner))
+                    : i == 3 ? static_cast<Joint2D*>(&Add<HingeJoint2D>(owner))
+                             : static_cast<Joint2D*>(&Add<SliderJoint2D>(owner));
+    }
+    void* args[5];
+    for (int i = 0; i < 5; ++i)
+        args[i] = WrapperOf(joints[i]);
+    EXPECT_EQ("connectedBody collideConnected springAnchor frequency distance motor limits angle sliderLimits",
+              Probe("DeadJoints", args));
 }

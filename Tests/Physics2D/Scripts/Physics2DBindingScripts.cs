@@ -338,5 +338,85 @@ namespace KavraTests
             text.Append(" set=" + polygon.pathCount + "," + polygon.points.Length + "," + polygon.shapeCount);
             return text.ToString();
         }
+        // Each joint class's values from script, as the engine stores and clamps them.
+        public static string Joints(SpringJoint2D spring, DistanceJoint2D distance, HingeJoint2D hinge,
+                                    SliderJoint2D slider, Rigidbody2D other)
+        {
+            StringBuilder text = new StringBuilder();
+            spring.anchor = new Vector2(0.5f, 0);
+            spring.connectedAnchor = new Vector2(0, -0.5f);
+            spring.distance = 2;
+            spring.dampingRatio = 3;
+            spring.frequency = 4;
+            text.Append("spring=" + V(spring.anchor) + V(spring.connectedAnchor) + " " + N(spring.distance) + "," +
+                        N(spring.dampingRatio) + "," + N(spring.frequency));
+            distance.distance = float.NaN;
+            distance.anchor = new Vector2(float.PositiveInfinity, 0);
+            text.Append(" distance=" + distance.distance.ToString("0.000", CultureInfo.InvariantCulture) + V(distance.anchor));
+            distance.connectedBody = other;
+            distance.collideConnected = true;
+            text.Append(" connected=" + ReferenceEquals(other, distance.connectedBody) + "," + distance.collideConnected);
+            distance.connectedBody = null;
+            text.Append(" ground=" + Name(distance.connectedBody));
+            JointMotor2D motor = new JointMotor2D();
+            motor.motorSpeed = 90;
+            motor.maxMotorTorque = 50;
+            hinge.motor = motor;
+            JointAngleLimit2D angles = new JointAngleLimit2D();
+            angles.min = 45;
+            angles.max = -30;
+            hinge.limits = angles;
+            text.Append(" hinge=" + hinge.useMotor + "," + hinge.useLimits + " " + N(hinge.motor.motorSpeed) + "," +
+                        N(hinge.motor.maxMotorTorque) + " " + N(hinge.limits.min) + "," + N(hinge.limits.max));
+            hinge.useMotor = false;
+            hinge.useLimits = false;
+            hinge.anchor = new Vector2(0, 1);
+            text.Append(" off=" + hinge.useMotor + "," + hinge.useLimits + V(hinge.anchor));
+            slider.angle = 90;
+            JointTranslationLimits2D range = new JointTranslationLimits2D();
+            range.min = -1;
+            range.max = 2;
+            slider.limits = range;
+            motor.motorSpeed = -3;
+            slider.motor = motor;
+            slider.connectedAnchor = new Vector2(1, 1);
+            text.Append(" slider=" + N(slider.angle) + " " + slider.useLimits + "," + slider.useMotor + " " +
+                        N(slider.limits.min) + "," + N(slider.limits.max) + " " + N(slider.motor.motorSpeed) + V(slider.connectedAnchor));
+            slider.useLimits = false;
+            slider.useMotor = false;
+            text.Append(" sliderOff=" + slider.useLimits + "," + slider.useMotor);
+            return text.ToString();
+        }
+
+        // A body reference naming an object of another class connects nothing.
+        public static string ForeignBody(Joint2D joint, Rigidbody2D foreign)
+        {
+            joint.connectedBody = foreign;
+            return Name(joint.connectedBody);
+        }
+
+        public static string ForeignMaterial(Collider2D collider, PhysicsMaterial2D foreign)
+        {
+            collider.sharedMaterial = foreign;
+            return Name(collider.sharedMaterial);
+        }
+
+        public static string DeadJoints(Joint2D joint, SpringJoint2D spring, DistanceJoint2D distance,
+                                        HingeJoint2D hinge, SliderJoint2D slider)
+        {
+            foreach (Component c in new Component[] { joint, spring, distance, hinge, slider })
+                KavraEngine.Object.DestroyImmediate(c);
+            StringBuilder text = new StringBuilder();
+            Expect(text, "connectedBody", () => { Rigidbody2D b = joint.connectedBody; });
+            Expect(text, "collideConnected", () => joint.collideConnected = true);
+            Expect(text, "springAnchor", () => { Vector2 a = spring.anchor; });
+            Expect(text, "frequency", () => spring.frequency = 1);
+            Expect(text, "distance", () => { float d = distance.distance; });
+            Expect(text, "motor", () => { JointMotor2D m = hinge.motor; });
+            Expect(text, "limits", () => hinge.limits = new JointAngleLimit2D());
+            Expect(text, "angle", () => slider.angle = 5);
+            Expect(text, "sliderLimits", () => { JointTranslationLimits2D l = slider.limits; });
+            return text.ToString().TrimEnd();
+        }
     }
 }
