@@ -125,7 +125,8 @@ MonoArray* CreateScriptingRaycastHit2DArray(const RaycastHit2DList& hits)
 MonoArray* CreateScriptingCollider2DArray(const Collider2DList& colliders)
 {
     const int32_t count = colliders.size() < (size_t)INT32_MAX ? (int32_t)colliders.size() : INT32_MAX;
-    MonoArray* array = CreateScriptingArray(static_cast<MonoClass*>(GetScriptingClassForClassID(ClassID_Collider2D)), count);
+    MonoClass* klass = static_cast<MonoClass*>(GetScriptingClassForClassID(ClassID_Collider2D));
+    MonoArray* array = CreateScriptingArray(klass, count);
     if (array == nullptr)
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
@@ -260,14 +261,16 @@ MonoArray* CreateVector2Array(const Vector2f* points, size_t count)
     const int32_t n = count < (size_t)INT32_MAX ? (int32_t)count : 0;
     MonoArray* array = CreateScriptingArray(common->vector2, n);
     if (array != nullptr && n > 0)
-        memcpy(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(Vector2f)), points, (size_t)n * sizeof(Vector2f));
+        memcpy(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(Vector2f)), points,
+               (size_t)n * sizeof(Vector2f));
     return array;
 }
 
 const Vector2f* Vector2ArrayData(MonoArray* array, int32_t length)
 {
-    return length > 0 ? static_cast<const Vector2f*>(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(Vector2f)))
-                      : nullptr;
+    if (length <= 0)
+        return nullptr;
+    return static_cast<const Vector2f*>(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(Vector2f)));
 }
 
 // A reference of an unchecked instance ID: the object of that ID when it is of the class, else null.
@@ -337,110 +340,149 @@ void Physics2D_INTERNAL_CALL_Internal_Linecast(const Vector2f* start, const Vect
                                                float minDepth, float maxDepth, void* hit)
 {
     const Vector2f a = *start, b = *end;
-    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.Linecast(a, b, layerMask, minDepth, maxDepth, r, c); });
+    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.Linecast(a, b, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 MonoArray* Physics2D_INTERNAL_CALL_LinecastAll(const Vector2f* start, const Vector2f* end, int32_t layerMask,
                                                float minDepth, float maxDepth)
 {
     const Vector2f a = *start, b = *end;
-    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) { return m.LinecastAll(a, b, layerMask, minDepth, maxDepth, r); });
+    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) {
+        return m.LinecastAll(a, b, layerMask, minDepth, maxDepth, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_LinecastNonAlloc(const Vector2f* start, const Vector2f* end, MonoArray* results,
                                                  int32_t layerMask, float minDepth, float maxDepth)
 {
     const Vector2f a = *start, b = *end;
-    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.Linecast(a, b, layerMask, minDepth, maxDepth, r, c); });
+    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.Linecast(a, b, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction, float distance,
                                               int32_t layerMask, float minDepth, float maxDepth, void* hit)
 {
     const Vector2f o = *origin, d = *direction;
-    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.Raycast(o, d, distance, layerMask, minDepth, maxDepth, r, c); });
+    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.Raycast(o, d, distance, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 MonoArray* Physics2D_INTERNAL_CALL_RaycastAll(const Vector2f* origin, const Vector2f* direction, float distance,
                                               int32_t layerMask, float minDepth, float maxDepth)
 {
     const Vector2f o = *origin, d = *direction;
-    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) { return m.RaycastAll(o, d, distance, layerMask, minDepth, maxDepth, r); });
+    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) {
+        return m.RaycastAll(o, d, distance, layerMask, minDepth, maxDepth, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_RaycastNonAlloc(const Vector2f* origin, const Vector2f* direction, MonoArray* results,
                                                 float distance, int32_t layerMask, float minDepth, float maxDepth)
 {
     const Vector2f o = *origin, d = *direction;
-    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.Raycast(o, d, distance, layerMask, minDepth, maxDepth, r, c); });
+    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.Raycast(o, d, distance, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 
-void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const ScriptRay* ray, float distance, int32_t layerMask, void* hit)
+void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const ScriptRay* ray, float distance, int32_t layerMask,
+                                                         void* hit)
 {
     const Ray r3(ray->origin, ray->direction);
-    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.GetRayIntersection(r3, distance, layerMask, r, c); });
+    RaycastSingle(hit, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.GetRayIntersection(r3, distance, layerMask, r, c);
+    });
 }
 MonoArray* Physics2D_INTERNAL_CALL_GetRayIntersectionAll(const ScriptRay* ray, float distance, int32_t layerMask)
 {
     const Ray r3(ray->origin, ray->direction);
-    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) { return m.GetRayIntersectionAll(r3, distance, layerMask, r); });
+    return RaycastAll([&](Physics2DManager& m, RaycastHit2DList& r) {
+        return m.GetRayIntersectionAll(r3, distance, layerMask, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const ScriptRay* ray, MonoArray* results, float distance,
                                                            int32_t layerMask)
 {
     const Ray r3(ray->origin, ray->direction);
-    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) { return m.GetRayIntersection(r3, distance, layerMask, r, c); });
+    return RaycastNonAlloc(results, [&](Physics2DManager& m, RaycastHit2D* r, int c) {
+        return m.GetRayIntersection(r3, distance, layerMask, r, c);
+    });
 }
 
-MonoObject* Physics2D_INTERNAL_CALL_OverlapPoint(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
+MonoObject* Physics2D_INTERNAL_CALL_OverlapPoint(const Vector2f* point, int32_t layerMask, float minDepth,
+                                                 float maxDepth)
 {
     const Vector2f p = *point;
-    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapPoint(p, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapPoint(p, layerMask, minDepth, maxDepth, r, c);
+    });
 }
-MonoArray* Physics2D_INTERNAL_CALL_OverlapPointAll(const Vector2f* point, int32_t layerMask, float minDepth, float maxDepth)
+MonoArray* Physics2D_INTERNAL_CALL_OverlapPointAll(const Vector2f* point, int32_t layerMask, float minDepth,
+                                                   float maxDepth)
 {
     const Vector2f p = *point;
-    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) { return m.OverlapPointAll(p, layerMask, minDepth, maxDepth, r); });
+    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) {
+        return m.OverlapPointAll(p, layerMask, minDepth, maxDepth, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f* point, MonoArray* results, int32_t layerMask,
                                                      float minDepth, float maxDepth)
 {
     const Vector2f p = *point;
-    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapPoint(p, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapPoint(p, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 
-MonoObject* Physics2D_INTERNAL_CALL_OverlapCircle(const Vector2f* centre, float radius, int32_t layerMask, float minDepth,
-                                                  float maxDepth)
+MonoObject* Physics2D_INTERNAL_CALL_OverlapCircle(const Vector2f* centre, float radius, int32_t layerMask,
+                                                  float minDepth, float maxDepth)
 {
     const Vector2f p = *centre;
-    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapCircle(p, radius, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapCircle(p, radius, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 MonoArray* Physics2D_INTERNAL_CALL_OverlapCircleAll(const Vector2f* centre, float radius, int32_t layerMask,
                                                     float minDepth, float maxDepth)
 {
     const Vector2f p = *centre;
-    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) { return m.OverlapCircleAll(p, radius, layerMask, minDepth, maxDepth, r); });
+    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) {
+        return m.OverlapCircleAll(p, radius, layerMask, minDepth, maxDepth, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_OverlapCircleNonAlloc(const Vector2f* centre, float radius, MonoArray* results,
                                                       int32_t layerMask, float minDepth, float maxDepth)
 {
     const Vector2f p = *centre;
-    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapCircle(p, radius, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapCircle(p, radius, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 
 MonoObject* Physics2D_INTERNAL_CALL_OverlapArea(const Vector2f* pointA, const Vector2f* pointB, int32_t layerMask,
                                                 float minDepth, float maxDepth)
 {
     const Vector2f a = *pointA, b = *pointB;
-    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapArea(a, b, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapSingle([&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapArea(a, b, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 MonoArray* Physics2D_INTERNAL_CALL_OverlapAreaAll(const Vector2f* pointA, const Vector2f* pointB, int32_t layerMask,
                                                   float minDepth, float maxDepth)
 {
     const Vector2f a = *pointA, b = *pointB;
-    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) { return m.OverlapAreaAll(a, b, layerMask, minDepth, maxDepth, r); });
+    return OverlapAll([&](Physics2DManager& m, Collider2DList& r) {
+        return m.OverlapAreaAll(a, b, layerMask, minDepth, maxDepth, r);
+    });
 }
 int32_t Physics2D_INTERNAL_CALL_OverlapAreaNonAlloc(const Vector2f* pointA, const Vector2f* pointB, MonoArray* results,
                                                     int32_t layerMask, float minDepth, float maxDepth)
 {
     const Vector2f a = *pointA, b = *pointB;
-    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) { return m.OverlapArea(a, b, layerMask, minDepth, maxDepth, r, c); });
+    return OverlapNonAlloc(results, [&](Physics2DManager& m, Collider2D** r, int c) {
+        return m.OverlapArea(a, b, layerMask, minDepth, maxDepth, r, c);
+    });
 }
 
 // --- Rigidbody2D

@@ -111,7 +111,8 @@ TEST_F(Physics2DBindingScripts, CallsOnObjectsThatAreGoneRaiseNullReferenceExcep
     void* args[] = {WrapperOf(&body), WrapperOf(&circle), WrapperOf(&box), WrapperOf(&edge), WrapperOf(&polygon)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("velocity mass IsAwake AddForce AddForceAtPosition isTrigger sharedMaterial OverlapPoint radius size "
-              "points setPoints GetPath SetPath pathCount CreatePrimitive CreatePrimitive2! friction bounciness nullBody",
+              "points setPoints GetPath SetPath pathCount CreatePrimitive CreatePrimitive2! friction bounciness "
+              "nullBody",
               Probe("DeadSelves", args));
     // The bad primitive logged its error and raised nothing.
     EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with less than two sides.")) << log.Text();
@@ -212,13 +213,19 @@ TEST_F(Physics2DBindingScripts, PolygonPathsPrimitivesAndTheirErrors)
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
     void* args[] = {WrapperOf(&polygon)};
     LogCapture log(LogCapture::kQuietConsole);
-    EXPECT_EQ("default=1,5,1 [Path -1 does not exist.] [Path 1 does not exist.] two=5 flat=5 "
+    EXPECT_EQ("default=1,5,1 [Path -1 does not exist.] [Path 1 does not exist.] two=5 flat=5 nan=5 "
               "square=4(1.00,2.00) shapes=1 paths=2,7,3 shapes=2 refused=2 emptied=0 zero=0,0,0 set=1,3,1",
               WithoutNegativeZeros(Probe("Polygon", args)));
     EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with less than two sides.")) << log.Text();
-    EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with an axis scale less than or equal to zero."))
+    EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with an axis scale less than or equal to "
+                             "zero."))
         << log.Text();
     EXPECT_TRUE(log.Contains("Failed setting path. Index is out of bounds.")) << log.Text();
+    // The flat and the NaN scale: a NaN passes no comparison, so it is refused with the flat one.
+    size_t axisErrors = 0;
+    for (const std::string& text : log.Texts(LogType::Error))
+        axisErrors += text.find("axis scale less than or equal to zero") != std::string::npos;
+    EXPECT_EQ(2u, axisErrors) << log.Text();
     // A negative count from a script is refused, not taken as a huge size.
     EXPECT_TRUE(log.Contains("Failed setting path count. -1 is negative.")) << log.Text();
 }
@@ -247,7 +254,8 @@ TEST_F(Physics2DBindingScripts, JointValuesFromScriptWithTheirClamps)
     joints[3] = &Add<SliderJoint2D>(*owners[3]);
     GameObject& otherObject = MakeObject("Other", Vector3f(0, 5, 0));
     Rigidbody2D& other = Add<Rigidbody2D>(otherObject);
-    void* args[] = {WrapperOf(joints[0]), WrapperOf(joints[1]), WrapperOf(joints[2]), WrapperOf(joints[3]), WrapperOf(&other)};
+    void* args[] = {WrapperOf(joints[0]), WrapperOf(joints[1]), WrapperOf(joints[2]), WrapperOf(joints[3]),
+                    WrapperOf(&other)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("spring=(0.50,0.00)(0.00,-0.50) 2.00,1.00,4.00 distance=0.005(0.00,0.00) connected=True,True ground=null "
               "hinge=True,True 90.00,50.00 45.00,-30.00 off=False,False(0.00,1.00) "

@@ -320,6 +320,8 @@ namespace KavraTests
             text.Append(" two=" + polygon.GetTotalPointCount());
             polygon.CreatePrimitive(3, new Vector2(0, 1));
             text.Append(" flat=" + polygon.GetTotalPointCount());
+            polygon.CreatePrimitive(3, new Vector2(1, float.NaN));
+            text.Append(" nan=" + polygon.GetTotalPointCount());
             polygon.CreatePrimitive(4, new Vector2(2, 2), new Vector2(1, 0));
             Vector2[] square = polygon.points;
             text.Append(" square=" + square.Length + V(square[0]) + " shapes=" + polygon.shapeCount);
