@@ -198,6 +198,11 @@ b2Body* Joint2D::GetBodyB()
 {
     if (Rigidbody2D* connected = m_ConnectedRigidBody.Get())
     {
+        // A body made for an inactive game object would sit at the origin and stay there when the
+        // object is activated: no joint until it is active.
+        GameObject* gameObject = connected->GetGameObjectPtr();
+        if (connected->GetBody() == nullptr && (gameObject == nullptr || !gameObject->IsActive()))
+            return nullptr;
         connected->Create();
         if (connected->GetBody() != nullptr)
             return connected->GetBody();

@@ -434,6 +434,24 @@ TEST_F(Joint2DTest, ConnectionRules)
     hinge.SetCollideConnected(false);
     ASSERT_NE(nullptr, hinge.GetJoint());
     EXPECT_EQ(GetPhysics2DGroundBody(), hinge.GetJoint()->GetBodyB());
+    // A connected rigidbody on an inactive game object gets no body (it would sit at the origin on
+    // activation) and the joint waits for it.
+    GameObject& asleep = MakeObject("Asleep", Vector3f(-3, 1, 0));
+    Rigidbody2D& asleepBody = Add<Rigidbody2D>(asleep);
+    asleep.SetActive(false);
+    ASSERT_EQ(nullptr, asleepBody.GetBody());
+    hinge.SetConnectedBody(&asleepBody);
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    EXPECT_EQ(nullptr, asleepBody.GetBody());
+    asleep.SetActive(true);
+    ASSERT_NE(nullptr, asleepBody.GetBody());
+    EXPECT_EQ(b2Vec2(-3, 1), asleepBody.GetBody()->GetPosition());
+    hinge.SetConnectedBody(&asleepBody);
+    ASSERT_NE(nullptr, hinge.GetJoint());
+    EXPECT_EQ(asleepBody.GetBody(), hinge.GetJoint()->GetBodyB());
+    DestroyObjectHighLevel(&asleep, true);
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    hinge.SetConnectedBody(nullptr);
     // Deactivating the game object removes the joint; reactivating builds it again.
     go.SetActive(false);
     EXPECT_EQ(0, GetPhysics2DWorld()->GetJointCount());
