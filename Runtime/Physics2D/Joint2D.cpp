@@ -231,8 +231,8 @@ void Joint2D::CreateJointFromDef(b2JointDef& def)
         return;
     if (bodyA == bodyB)
     {
-        const std::string text =
-            std::string("Cannot create 2D joint on '") + GetGameObjectPtr()->GetName() + "' as it connects to itself.\n";
+        const std::string text = std::string("Cannot create 2D joint on '") + GetGameObjectPtr()->GetName() +
+                                 "' as it connects to itself.\n";
         LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Warning | LogMode::ScriptOrigin, GetInstanceID(), 0);
         return;
     }
