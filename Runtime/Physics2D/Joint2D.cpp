@@ -198,6 +198,11 @@ b2Body* Joint2D::GetBodyB()
 {
     if (Rigidbody2D* connected = m_ConnectedRigidBody.Get())
     {
+        // A body made for an inactive game object would sit at the origin and stay there when the
+        // object is activated: no joint until it is active.
+        GameObject* gameObject = connected->GetGameObjectPtr();
+        if (connected->GetBody() == nullptr && (gameObject == nullptr || !gameObject->IsActive()))
+            return nullptr;
         connected->Create();
         if (connected->GetBody() != nullptr)
             return connected->GetBody();
@@ -226,8 +231,8 @@ void Joint2D::CreateJointFromDef(b2JointDef& def)
         return;
     if (bodyA == bodyB)
     {
-        const std::string text =
-            std::string("Cannot create 2D joint on '") + GetGameObjectPtr()->GetName() + "' as it connects to itself.\n";
+        const std::string text = std::string("Cannot create 2D joint on '") + GetGameObjectPtr()->GetName() +
+                                 "' as it connects to itself.\n";
         LogMessage(text.c_str(), 0, __FILE__, __LINE__, LogMode::Warning | LogMode::ScriptOrigin, GetInstanceID(), 0);
         return;
     }

@@ -102,7 +102,8 @@ public:
 
     // The own Rigidbody2D's body (made when missing), or null without one.
     b2Body* GetBodyA();
-    // The connected Rigidbody2D's body (made when missing), else the ground body.
+    // The connected Rigidbody2D's body (made when missing; null while a connected one without a
+    // body is on an inactive game object), else the ground body.
     b2Body* GetBodyB();
     b2Joint* GetJoint() const { return m_Joint; }
 

@@ -152,7 +152,8 @@ TEST(Joint2DFile, StoredNumbersBox2DWouldAbortOnAreMendedOnLoad)
         ScopedDataFiles data;
         {
             StoredSpring stored;
-            SpringJoint2D* spring = WriteAndReadBack<SpringJoint2D>(data, "spring", ClassID_SpringJoint2D, stored, typeTrees);
+            SpringJoint2D* spring =
+                WriteAndReadBack<SpringJoint2D>(data, "spring", ClassID_SpringJoint2D, stored, typeTrees);
             ASSERT_NE(nullptr, spring);
             EXPECT_EQ(0.005f, spring->GetDistance());
             EXPECT_EQ(1.0f, spring->GetDampingRatio());
@@ -169,7 +170,8 @@ TEST(Joint2DFile, StoredNumbersBox2DWouldAbortOnAreMendedOnLoad)
             stored.motor.m_MaximumMotorForce = kInf;
             stored.limits.m_LowerAngle = 400.0f;
             stored.limits.m_UpperAngle = kNaN;
-            HingeJoint2D* hinge = WriteAndReadBack<HingeJoint2D>(data, "hinge", ClassID_HingeJoint2D, stored, typeTrees);
+            HingeJoint2D* hinge =
+                WriteAndReadBack<HingeJoint2D>(data, "hinge", ClassID_HingeJoint2D, stored, typeTrees);
             ASSERT_NE(nullptr, hinge);
             EXPECT_EQ(Vector2f(0.5f, -0.5f), hinge->GetAnchor());
             EXPECT_TRUE(hinge->GetUseMotor());
@@ -184,7 +186,8 @@ TEST(Joint2DFile, StoredNumbersBox2DWouldAbortOnAreMendedOnLoad)
             StoredSlider stored;
             stored.limits.m_LowerTranslation = 3.0f;
             stored.limits.m_UpperTranslation = -kInf;
-            SliderJoint2D* slider = WriteAndReadBack<SliderJoint2D>(data, "slider", ClassID_SliderJoint2D, stored, typeTrees);
+            SliderJoint2D* slider =
+                WriteAndReadBack<SliderJoint2D>(data, "slider", ClassID_SliderJoint2D, stored, typeTrees);
             ASSERT_NE(nullptr, slider);
             EXPECT_EQ(0.0f, slider->GetAngle());
             EXPECT_FALSE(slider->GetUseMotor());
@@ -215,8 +218,11 @@ protected:
         std::vector<GameObject*> out;
         for (int32_t id : ids)
             if (GameObject* go = dynamic_cast<GameObject*>(Object::IDToPointerNoLoad(id)))
-                if (go->QueryComponent<Transform>() != nullptr && go->QueryComponent<Transform>()->GetParent() == nullptr)
+            {
+                Transform* transform = go->QueryComponent<Transform>();
+                if (transform != nullptr && transform->GetParent() == nullptr)
                     out.push_back(go);
+            }
         return out;
     }
 

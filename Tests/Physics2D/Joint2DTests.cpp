@@ -342,8 +342,10 @@ TEST_F(Joint2DTest, SettersKeepTheirRangesAndNaNTakesTheLowerEnd)
         {"rope NaN", [&] { rope.SetDistance(kNaN); }, [&] { return rope.GetDistance(); }, 0.005f},
         {"rope -inf", [&] { rope.SetDistance(-kInf); }, [&] { return rope.GetDistance(); }, 0.005f},
         {"rope 3", [&] { rope.SetDistance(3); }, [&] { return rope.GetDistance(); }, 3.0f},
-        {"hinge speed NaN", [&] { hinge.SetMotor(motor(kNaN, 5)); }, [&] { return hinge.GetMotor().m_MotorSpeed; }, -1e6f},
-        {"hinge speed 2e6", [&] { hinge.SetMotor(motor(2e6f, 5)); }, [&] { return hinge.GetMotor().m_MotorSpeed; }, 1e6f},
+        {"hinge speed NaN", [&] { hinge.SetMotor(motor(kNaN, 5)); },
+         [&] { return hinge.GetMotor().m_MotorSpeed; }, -1e6f},
+        {"hinge speed 2e6", [&] { hinge.SetMotor(motor(2e6f, 5)); },
+         [&] { return hinge.GetMotor().m_MotorSpeed; }, 1e6f},
         {"hinge force NaN", [&] { hinge.SetMotor(motor(0, kNaN)); },
          [&] { return hinge.GetMotor().m_MaximumMotorForce; }, 0.0f},
         {"hinge force -5", [&] { hinge.SetMotor(motor(0, -5)); },
@@ -434,6 +436,24 @@ TEST_F(Joint2DTest, ConnectionRules)
     hinge.SetCollideConnected(false);
     ASSERT_NE(nullptr, hinge.GetJoint());
     EXPECT_EQ(GetPhysics2DGroundBody(), hinge.GetJoint()->GetBodyB());
+    // A connected rigidbody on an inactive game object gets no body (it would sit at the origin on
+    // activation) and the joint waits for it.
+    GameObject& asleep = MakeObject("Asleep", Vector3f(-3, 1, 0));
+    Rigidbody2D& asleepBody = Add<Rigidbody2D>(asleep);
+    asleep.SetActive(false);
+    ASSERT_EQ(nullptr, asleepBody.GetBody());
+    hinge.SetConnectedBody(&asleepBody);
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    EXPECT_EQ(nullptr, asleepBody.GetBody());
+    asleep.SetActive(true);
+    ASSERT_NE(nullptr, asleepBody.GetBody());
+    EXPECT_EQ(b2Vec2(-3, 1), asleepBody.GetBody()->GetPosition());
+    hinge.SetConnectedBody(&asleepBody);
+    ASSERT_NE(nullptr, hinge.GetJoint());
+    EXPECT_EQ(asleepBody.GetBody(), hinge.GetJoint()->GetBodyB());
+    DestroyObjectHighLevel(&asleep, true);
+    EXPECT_EQ(nullptr, hinge.GetJoint());
+    hinge.SetConnectedBody(nullptr);
     // Deactivating the game object removes the joint; reactivating builds it again.
     go.SetActive(false);
     EXPECT_EQ(0, GetPhysics2DWorld()->GetJointCount());
