@@ -293,6 +293,8 @@ bool NxShapeDesc::isValid() const
             return convexMesh != nullptr;
         case NX_SHAPE_MESH:
             return triangleMesh != nullptr;
+        case NX_SHAPE_WHEEL:
+            return Finite(radius) && radius > 0.0f && wheel.isValid();
     }
     return false;
 }
@@ -343,6 +345,11 @@ NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
         ++m_Desc.convexMesh->m_References;
     if (m_Desc.type == NX_SHAPE_MESH)
         ++m_Desc.triangleMesh->m_References;
+    if (m_Desc.type == NX_SHAPE_WHEEL)
+    {
+        m_Wheel.reset(new NxWheelShape(*this, m_Desc.wheel));
+        actor.getScene().m_Wheels.push_back(this);
+    }
     RebuildGeometry();
 }
 
@@ -353,6 +360,7 @@ NxShape::~NxShape()
     if (m_Desc.type == NX_SHAPE_MESH)
         --m_Desc.triangleMesh->m_References;
     m_Actor->getScene().ForgetShape(*this);
+    m_Actor->getScene().ForgetWheelContacts(*this);
     if (m_Internals->triggerInWorld)
         m_Actor->getScene().Internals().world.removeCollisionObject(m_Internals->triggerObject.get());
     auto& pairs = m_Actor->getScene().Internals().shapePairFlags;
@@ -374,6 +382,8 @@ void NxShape::RebuildGeometry()
             break;
         }
         case NX_SHAPE_SPHERE:
+        // A wheel's sphere gives its bounds only.
+        case NX_SHAPE_WHEEL:
             m_Internals->geometry.reset(new btSphereShape(m_Desc.radius));
             break;
         case NX_SHAPE_CAPSULE:
@@ -492,6 +502,7 @@ btVector3 SurfaceNormal(const NxShape& shape, const btVector3& worldPoint, const
     switch (shape.getType())
     {
         case NX_SHAPE_SPHERE:
+        case NX_SHAPE_WHEEL:
             normal = local;
             break;
         case NX_SHAPE_CAPSULE:
@@ -531,6 +542,8 @@ btVector3 SurfaceNormal(const NxShape& shape, const btVector3& worldPoint, const
 bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDistance, NxRaycastHit& hit) const
 {
     if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance) || maxDistance < 0.0f)
+        return false;
+    if (m_Wheel)
         return false;
     btVector3 dir = ToBt(direction);
     if (dir.length2() < 1e-12f)
@@ -691,6 +704,8 @@ void NxActor::RebuildCollision()
             }
             continue;
         }
+        if (shape->m_Wheel)
+            continue;
         compound.addChildShape(toMass * ToBt(shape->m_Desc.localPose), internals.geometry.get());
         hasSolid = true;
         if (shape->m_Desc.ccdSkeleton != nullptr)
@@ -1012,7 +1027,7 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
     // Each solid shape weighs by its volume; the total is scaled to the mass asked for.
     std::vector<NxShape*> solids;
     for (NxShape* shape : m_Shapes)
-        if (!IsTrigger(*shape))
+        if (!IsTrigger(*shape) && !shape->m_Wheel)
             solids.push_back(shape);
     if (solids.empty())
         return false;
@@ -1038,6 +1053,8 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
             case NX_SHAPE_CONVEX:
             case NX_SHAPE_MESH:
                 v = CookedMeshVolume(d);
+                break;
+            case NX_SHAPE_WHEEL:
                 break;
         }
         v = std::max(v, 1e-9f);
@@ -1747,6 +1764,7 @@ void NxScene::simulate(float dt)
         }
     world.getSolverInfo().m_numIterations = iterations;
     BeforeStepJoints(dt);
+    StepWheels(dt);
     if (dt > 0.0f)
         world.stepSimulation(dt, 0, dt);
     else
@@ -2205,7 +2223,7 @@ bool BoundsTouch(const NxVec3& lo1, const NxVec3& hi1, const NxVec3& lo2, const 
 bool Selected(const NxShape& shape, NxShapesType types, uint32_t groups)
 {
     const NxActor& actor = shape.getActor();
-    if (actor.readActorFlag(NX_AF_DISABLE_COLLISION))
+    if (actor.readActorFlag(NX_AF_DISABLE_COLLISION) || shape.isWheel() != nullptr)
         return false;
     if ((types & (actor.isDynamic() ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)) == 0)
         return false;
@@ -2250,6 +2268,8 @@ bool NxShape::checkOverlapSphere(const NxVec3& centre, float radius) const
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
             return CookedMeshOverlapsSegment(*m_Internals->geometry, local, local, radius);
+        case NX_SHAPE_WHEEL:
+            return false;
     }
     return false;
 }
@@ -2276,6 +2296,8 @@ bool NxShape::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radi
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
             return CookedMeshOverlapsSegment(*m_Internals->geometry, a, b, radius);
+        case NX_SHAPE_WHEEL:
+            return false;
         case NX_SHAPE_BOX:
         {
             // The distance to a box is convex along the segment: a golden-section search finds its

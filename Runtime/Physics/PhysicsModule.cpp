@@ -26,6 +26,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
 
@@ -164,6 +165,8 @@ void RegisterPhysicsClasses()
     Object::RegisterClassCallbacks(ClassID_RaycastCollider, &RaycastCollider::RegisterClass,
                                    &RaycastCollider::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_ConstantForce, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_WheelCollider, &WheelCollider::RegisterClass,
+                                   &WheelCollider::InitializeClass, nullptr, &WheelCollider::CleanupClass);
 }
 }
 
