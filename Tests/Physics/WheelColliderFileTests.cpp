@@ -3,6 +3,8 @@
 // back the same.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -164,5 +167,62 @@ TEST(WheelColliderFile, ALiveWheelReadsBackTheSame)
         WheelCollider* loaded = file.Wheel();
         ASSERT_NE(nullptr, loaded);
         ExpectStored(expected, *loaded);
+    }
+}
+
+TEST(WheelColliderFile, DamagedStoredValuesAreRefusedOrMadeSafeOnABody)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(StoredWheelCollider&)> spoil;
+        const char* message; // null: the wheel is created with safe sizes
+    };
+    const char* illegal = "This collider has some illegal parameters. Choose 'Reset' in the component popup menu to fix it.";
+    const Case cases[] = {
+        {"NaN radius", [](StoredWheelCollider& w) { w.radius = NAN; }, nullptr},
+        {"NaN mass", [](StoredWheelCollider& w) { w.mass = NAN; }, nullptr},
+        {"infinite travel", [](StoredWheelCollider& w) { w.suspensionDistance = INFINITY; }, illegal},
+        {"negative spring", [](StoredWheelCollider& w) { w.spring.spring = -1.0f; }, illegal},
+        {"NaN damper", [](StoredWheelCollider& w) { w.spring.damper = NAN; }, illegal},
+        {"backwards curve", [](StoredWheelCollider& w) { w.sideways.asymptoteSlip = 0.1f; }, illegal},
+        {"NaN centre", [](StoredWheelCollider& w) { w.center.y = NAN; },
+         "Invalid parameter because it was infinity or nan."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredWheelCollider stored;
+        stored.enabled = true;
+        c.spoil(stored);
+        StoredWheel file(stored);
+        WheelCollider* wheel = file.Wheel();
+        ASSERT_NE(nullptr, wheel);
+        LogCapture log(LogCapture::kQuietConsole);
+        GameObject* car = NewGameObject("Car");
+        AddComponent(*car, ClassID_Rigidbody);
+        wheel->SetGameObjectInternal(nullptr);
+        car->AttachComponent(*wheel);
+        NxShape* shape = wheel->GetKitShape();
+        if (c.message == nullptr)
+        {
+            ASSERT_NE(nullptr, shape);
+            EXPECT_LE(shape->getRadius(), 1.0f);
+            EXPECT_GT(shape->isWheel()->getInverseWheelMass(), 0.0f);
+            EXPECT_TRUE(std::isfinite(shape->isWheel()->getInverseWheelMass()));
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, shape);
+            EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        }
+        NxScene* scene = GetDynamicsScene();
+        for (int step = 0; step < 3; ++step)
+            scene->simulate(0.02f);
+        scene->fetchResults(true);
+        for (uint32_t i = 0; i < scene->getNbActors(); ++i)
+            EXPECT_TRUE(scene->getActors()[i]->getGlobalPose().IsFinite());
+        car->Deactivate(0);
+        DestroyObjectHighLevel(car, true);
     }
 }

@@ -8,10 +8,13 @@
 #include <functional>
 
 #include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/WheelCollider.h"
+#include "Runtime/Rendering/MeshFilter.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
 
 namespace
 {
@@ -112,6 +115,29 @@ TEST_F(WheelColliderTest, ResetValuesOfAWheelAddedAtRunTime)
     EXPECT_EQ(1.0f, shape->getActor().getMass());
     EXPECT_EQ(20000.0f, shape->isWheel()->getLongitudalTireForceFunction().extremumValue);
     EXPECT_EQ(10000.0f, shape->isWheel()->getLateralTireForceFunction().asymptoteValue);
+}
+
+TEST_F(WheelColliderTest, AddedAtRunTimeTheWheelFitsTheMeshBounds)
+{
+    // A mesh of centre (0, 0.1, 0) and extent (0.3, 0.4, 0.3).
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f corners[2] = {Vector3f(-0.3f, -0.3f, -0.3f), Vector3f(0.3f, 0.5f, 0.3f)};
+    ASSERT_TRUE(mesh->SetVertices(corners, 2));
+    GameObject& go = MakeObject("Tyre");
+    MeshFilter& filter = Add<MeshFilter>(go);
+    filter.SetSharedMesh(mesh);
+    Add<Rigidbody>(go).SetUseGravity(false);
+    WheelCollider& wheel = Add<WheelCollider>(go);
+    EXPECT_FLOAT_EQ(0.4f, wheel.GetRadius());
+    EXPECT_FLOAT_EQ(0.04f, wheel.GetSuspensionDistance());
+    EXPECT_NEAR(0.1f, wheel.GetCenter().y, 1e-6f);
+    ASSERT_NE(nullptr, wheel.GetKitShape());
+    EXPECT_FLOAT_EQ(0.4f, wheel.GetKitShape()->getRadius());
+    EXPECT_FLOAT_EQ(0.04f, wheel.GetKitShape()->isWheel()->getSuspensionTravel());
+    EXPECT_NEAR(0.1f, wheel.GetKitShape()->getLocalPose().t.y, 1e-6f);
+    EXPECT_EQ(20000.0f, wheel.GetKitShape()->isWheel()->getLateralTireForceFunction().extremumValue);
+    filter.SetSharedMesh(PPtr<Mesh>());
+    DeleteObjectInternal(mesh);
 }
 
 TEST_F(WheelColliderTest, KitRadiusAndTravelFollowTheYScale)
@@ -438,4 +464,24 @@ TEST_F(WheelColliderTest, SteeredFrontWheelsTurnTheCarRight)
     ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
     // The steered wheel's forward direction is turned by the steer angle from the body's.
     EXPECT_NEAR(std::cos(20.0f * 3.14159265f / 180.0f), Dot(hit.forwardDir, heading), 0.02f);
+}
+
+TEST_F(WheelColliderTest, AWheelMovedUnderAnotherBodyGoesOntoIt)
+{
+    GameObject& first = MakeObject("First");
+    Add<Rigidbody>(first).SetUseGravity(false);
+    GameObject& second = MakeObject("Second", Vector3f(5, 0, 0));
+    Rigidbody& secondBody = Add<Rigidbody>(second);
+    secondBody.SetUseGravity(false);
+    GameObject& go = MakeObject("Wheel", Vector3f(0, -1, 0), &first);
+    WheelCollider& wheel = Add<WheelCollider>(go);
+    ASSERT_NE(nullptr, wheel.GetKitShape());
+    EXPECT_EQ(first.QueryComponent<Rigidbody>(), wheel.GetAttachedRigidbody());
+    TransformOf(go).SetParent(&TransformOf(second));
+    ASSERT_NE(nullptr, wheel.GetKitShape());
+    EXPECT_EQ(&secondBody, wheel.GetAttachedRigidbody());
+    EXPECT_EQ(1u, secondBody.GetActor()->getNbShapes());
+    EXPECT_EQ(0u, first.QueryComponent<Rigidbody>()->GetActor()->getNbShapes());
+    // Its pose is now relative to the second body.
+    EXPECT_NEAR(-5.0f, wheel.GetKitShape()->getLocalPose().t.x, 1e-5f);
 }
