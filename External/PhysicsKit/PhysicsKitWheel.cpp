@@ -179,6 +179,8 @@ float NxTireFunctionDesc::hermiteEval(float slip) const
     if (t <= extremumSlip)
     {
         // Steepest at no slip, flat at the extremum.
+        if (extremumSlip <= 0.0f)
+            return 0.0f;
         const float x = t / extremumSlip;
         return extremumValue * x * (2.0f - x);
     }
