@@ -774,6 +774,8 @@ private:
     friend class NxWheelShape;
     void StepWheels(float dt);
     void ForgetWheelContacts(const NxShape& shape);
+    // The closest solid shape of another actor that the wheel meets along the ray (PhysicsKit.cpp).
+    NxShape* RaycastWheelGround(const NxShape& wheel, const NxRay& ray, float maxDist, NxRaycastHit& hit) const;
     std::vector<NxShape*> m_Wheels;
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;
