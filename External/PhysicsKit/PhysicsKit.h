@@ -207,9 +207,9 @@ struct NxTireFunctionDesc
     float hermiteEval(float slip) const;
 };
 
+// The tire curves take slip velocities (the only input the kit offers; the flags are kept as given).
 enum NxWheelShapeFlags
 {
-    NX_WF_WHEEL_AXIS_CONTACT_NORMAL = 1,
     NX_WF_INPUT_LAT_SLIPVELOCITY = 2,
     NX_WF_INPUT_LNG_SLIPVELOCITY = 4,
 };
