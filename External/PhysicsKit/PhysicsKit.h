@@ -1374,6 +1374,7 @@ private:
     NxClothDesc m_Desc;
     std::vector<std::string> m_CallLog;
     NxClothInternals* m_Internals;
+};
 
 // ---- Wheel shapes (PhysicsKitWheel.cpp) ----
 // The wheel part of a shape of type NX_SHAPE_WHEEL. The wheel meets nothing but the ray of its
