@@ -963,7 +963,13 @@ void NxScene::StepCloths(float dt)
         const NxClothDesc& desc = cloth->m_Desc;
         btSoftBody& body = *in.body;
         if ((desc.flags & NX_CLF_STATIC) != 0 || in.wakeCounter <= 0.0f)
+        {
+            // A constrained cloth's receive buffers also take its constraints each frame: they get
+            // the resting particles back.
+            if (!in.constrainPositions.empty())
+                in.stepped = true;
             continue;
+        }
         in.stepped = true;
         KeepWithinConstraints(in);
         // A cloth whose state became non-finite (hostile sizes, huge forces) goes back to rest.
