@@ -236,6 +236,10 @@ struct NxClothInternals
         float inverseMass;
     };
     std::vector<Attachment> attachments;
+    // The normals written to the receive buffers: each face counts on the side that agrees with
+    // the particle's last normal, so a mesh drawn from both sides (every triangle twice, once per
+    // winding) does not cancel its own normals out.
+    std::vector<btVector3> normals;
     // Skinned-cloth constraints, one entry per particle when set.
     std::vector<NxVec3> constrainPositions;
     std::vector<NxVec3> constrainNormals;
@@ -365,6 +369,18 @@ NxCloth::NxCloth(NxScene& scene, const NxClothDesc& desc)
     in.parents.resize(points.size());
     for (uint32_t i = 0; i < in.meshPoints; ++i)
         in.parents[i] = i;
+    // The receive buffer's normals on arrival (the mesh's own) give the sides faces count on.
+    in.normals.assign(points.size(), btVector3(0, 0, 0));
+    if (desc.meshData.verticesNormalBegin != nullptr)
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            float n[3];
+            std::memcpy(n, static_cast<const uint8_t*>(desc.meshData.verticesNormalBegin) +
+                               i * desc.meshData.verticesNormalByteStride,
+                        sizeof(n));
+            if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]))
+                in.normals[i] = btVector3(n[0], n[1], n[2]);
+        }
     if (scene.IsFake())
         return;
     std::vector<btScalar> masses;
@@ -1045,6 +1061,44 @@ void NxScene::StepCloths(float dt)
     }
 }
 
+namespace
+{
+void OrientNormals(NxClothInternals& in)
+{
+    const btSoftBody& body = *in.body;
+    const size_t n = (size_t)body.m_nodes.size();
+    if (in.normals.size() < n)
+    {
+        // Torn particles start from their parents' normals.
+        const size_t old = in.normals.size();
+        in.normals.resize(n, btVector3(0, 0, 0));
+        for (size_t i = old; i < n; ++i)
+            if (i < in.parents.size() && in.parents[i] < old)
+                in.normals[i] = in.normals[in.parents[i]];
+    }
+    std::vector<btVector3> sum(n, btVector3(0, 0, 0));
+    for (int f = 0; f < body.m_faces.size(); ++f)
+    {
+        const btSoftBody::Face& face = body.m_faces[f];
+        const btVector3 normal = (face.m_n[1]->m_x - face.m_n[0]->m_x).cross(face.m_n[2]->m_x - face.m_n[0]->m_x);
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t i = (size_t)in.NodeIndex(face.m_n[k]);
+            btVector3 side = in.normals[i];
+            if (side.length2() == 0)
+                side = sum[i].length2() > 0 ? sum[i] : normal;
+            sum[i] += side.dot(normal) < 0 ? -normal : normal;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        const btScalar length = sum[i].length();
+        if (length > 1e-12f && std::isfinite(length))
+            in.normals[i] = sum[i] / length;
+    }
+}
+} // namespace
+
 void NxScene::WriteClothResults()
 {
     for (NxCloth* cloth : m_Cloths)
@@ -1055,6 +1109,7 @@ void NxScene::WriteClothResults()
         in.stepped = false;
         const NxMeshData& data = cloth->m_Desc.meshData;
         const btSoftBody& body = *in.body;
+        OrientNormals(in);
         const uint32_t count = std::min<uint32_t>((uint32_t)body.m_nodes.size(), data.maxVertices);
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -1066,7 +1121,8 @@ void NxScene::WriteClothResults()
             }
             if (data.verticesNormalBegin != nullptr)
             {
-                const float n[3] = {node.m_n.x(), node.m_n.y(), node.m_n.z()};
+                const btVector3& normal = in.normals[i];
+                const float n[3] = {normal.x(), normal.y(), normal.z()};
                 std::memcpy(static_cast<uint8_t*>(data.verticesNormalBegin) + (size_t)i * data.verticesNormalByteStride,
                             n, 12);
             }

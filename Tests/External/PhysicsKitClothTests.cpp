@@ -4,6 +4,7 @@
 // shape that goes away.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -380,4 +381,33 @@ TEST(PhysicsKitCloth, ParticlesKeepOutOfTheirCollisionSpheresAndRestAtTheirPosit
     cloth->setConstrainCoefficients(records.data(), 12);
     cloth->setPositions(nullptr, 12);
     EXPECT_EQ(2u, kit.stream.errors.size());
+}
+
+TEST(PhysicsKitCloth, ATwoSidedMeshKeepsItsNormals)
+{
+    // Every triangle twice, once per winding (a flag seen from both sides): the faces' normals
+    // cancel in a plain sum; the written normals keep the side the mesh's normals gave.
+    ClothKit kit;
+    Grid grid(4);
+    const std::vector<uint16_t> once = grid.triangles;
+    for (size_t i = 0; i + 2 < once.size(); i += 3)
+        grid.triangles.insert(grid.triangles.end(), {once[i], once[i + 2], once[i + 1]});
+    grid.indices.resize(grid.triangles.size());
+    for (size_t i = 0; i < grid.normals.size(); i += 3)
+    {
+        grid.normals[i] = 0.0f;
+        grid.normals[i + 1] = 1.0f;
+        grid.normals[i + 2] = 0.0f;
+    }
+    NxCloth* cloth = kit.Make(grid, NX_CLF_GRAVITY | NX_CLF_BENDING);
+    ASSERT_NE(nullptr, cloth);
+    // Blown sideways while falling, so the cloth is no longer flat.
+    cloth->addDirectedForceAtPos(NxVec3(0.0f, 5.0f, 0.0f), NxVec3(0.0f, 0.0f, 3.0f), 0.3f, NX_VELOCITY_CHANGE);
+    kit.Step(10);
+    for (int i = 0; i < 16; ++i)
+    {
+        const float* n = &grid.normals[(size_t)i * 3];
+        EXPECT_NEAR(1.0f, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-4f) << i;
+        EXPECT_GT(n[1], 0.5f) << i;
+    }
 }
