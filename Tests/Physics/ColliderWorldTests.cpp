@@ -9,8 +9,8 @@
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/MeshCollider.h"
