@@ -117,6 +117,8 @@ bool RaycastCollider::GetRelativePose(Transform&, Transform& rigidbody, NxPose& 
 
 void RaycastCollider::TransformChanged(uint32_t mask)
 {
+    // A parent change may put the ray under another rigidbody: the base moves the shape there.
+    Collider::TransformChanged(mask);
     if (m_Shape == nullptr)
         return;
     if (Rigidbody* body = GetAttachedRigidbody())

@@ -194,14 +194,10 @@ bool WheelCollider::GetRelativePose(Transform& collider, Transform& rigidbody, N
 
 void WheelCollider::TransformChanged(uint32_t mask)
 {
+    // Moved under another rigidbody (or away from its own): the base puts the shape on the new one.
+    Collider::TransformChanged(mask);
     if (m_Shape == nullptr)
         return;
-    // Moved under another rigidbody (or away from its own): the shape goes to the new one.
-    if ((mask & kParentChanged) != 0 && FindAttachedRigidbody(nullptr) != GetAttachedRigidbody())
-    {
-        Recreate();
-        return;
-    }
     if (Rigidbody* body = GetAttachedRigidbody())
     {
         Transform* transform = GetTransform();

@@ -1,6 +1,7 @@
 // Colliders in the world: where the shape goes (static actor, the nearest active rigidbody's actor
 // at the relative pose), sizes under scale, enabling, activation, layers, triggers, bounds, the ray
-// against one collider, materials by class, and refused sizes.
+// against one collider, materials by class, refused sizes, and every kind of collider following its
+// rigidbody through re-parenting, a body's removal and a body added above it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +9,17 @@
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
 
@@ -270,4 +277,253 @@ TEST_F(ColliderWorld, IllegalSizesLeaveTheColliderWithoutAShape)
     good.SetSize(Vector3f(NAN, 1, 1));
     ASSERT_NE(nullptr, good.GetKitShape());
     EXPECT_EQ(0.5f, good.GetKitShape()->getDimensions().x);
+}
+
+namespace
+{
+enum class ColliderKind
+{
+    Box,
+    Sphere,
+    Capsule,
+    ConvexMesh,
+    Raycast,
+    Terrain,
+    Controller
+};
+
+struct ColliderKindCase
+{
+    const char* name;
+    ColliderKind kind;
+    // A character controller keeps its own kinematic actor whatever bodies lie above it.
+    bool joinsBodies;
+};
+
+// Where the collider's object starts, what happens, and which body it must end on.
+enum class Start
+{
+    UnderA,
+    Alone,
+    UnderPlain
+};
+enum class Change
+{
+    ParentToB,
+    ParentToNone,
+    PlainParentToB,
+    DestroyBodyA,
+    AddBodyToPlain,
+    AddBodyToOwn
+};
+enum class Expect
+{
+    B,
+    Plain,
+    Own,
+    Static
+};
+
+struct ReparentCase
+{
+    const char* name;
+    Start start;
+    Change change;
+    Expect expect;
+};
+
+class ColliderReparenting : public PhysicsWorldTest
+{
+protected:
+    void TearDown() override
+    {
+        PhysicsWorldTest::TearDown();
+        if (m_Mesh != nullptr)
+            DestroyObjectHighLevel(m_Mesh, true);
+        if (m_Terrain != nullptr)
+            DestroyObjectHighLevel(m_Terrain, true);
+    }
+
+    Collider* AddCollider(GameObject& go, ColliderKind kind)
+    {
+        switch (kind)
+        {
+            case ColliderKind::Box:
+                return &Add<BoxCollider>(go);
+            case ColliderKind::Sphere:
+                return &Add<SphereCollider>(go);
+            case ColliderKind::Capsule:
+                return &Add<CapsuleCollider>(go);
+            case ColliderKind::ConvexMesh:
+            {
+                MeshCollider& collider = Add<MeshCollider>(go);
+                collider.SetConvex(true);
+                collider.SetSharedMesh(CubeMesh());
+                return &collider;
+            }
+            case ColliderKind::Raycast:
+                return &Add<RaycastCollider>(go);
+            case ColliderKind::Terrain:
+            {
+                TerrainCollider& collider = Add<TerrainCollider>(go);
+                collider.SetTerrainData(TerrainDataReference(SmallTerrain()->GetInstanceID()));
+                return &collider;
+            }
+            case ColliderKind::Controller:
+                return &Add<CharacterController>(go);
+        }
+        return nullptr;
+    }
+
+private:
+    Mesh* CubeMesh()
+    {
+        if (m_Mesh == nullptr)
+        {
+            const Vector3f v[8] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f},
+                                   {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f}};
+            const uint32_t indices[36] = {0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                          3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+            m_Mesh = NewObject<Mesh>();
+            EXPECT_TRUE(m_Mesh->SetVertices(v, 8));
+            EXPECT_TRUE(m_Mesh->SetIndices(indices, 36, 0, kMeshTopologyTriangles));
+        }
+        return m_Mesh;
+    }
+    TerrainData* SmallTerrain()
+    {
+        if (m_Terrain == nullptr)
+        {
+            m_Terrain = NewObject<TerrainData>();
+            m_Terrain->Reset();
+            m_Terrain->GetHeightmap().SetResolution(33);
+            m_Terrain->PostLoad(kPostLoadDefault);
+        }
+        return m_Terrain;
+    }
+
+    Mesh* m_Mesh = nullptr;
+    TerrainData* m_Terrain = nullptr;
+};
+
+// Shapes of the collider on a body's actor (0 for a body that is gone).
+uint32_t ShapesOf(Rigidbody* body, const Collider& collider)
+{
+    if (body == nullptr || body->GetActor() == nullptr)
+        return 0;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < body->GetActor()->getNbShapes(); ++i)
+        count += body->GetActor()->getShapes()[i]->userData == &collider ? 1u : 0u;
+    return count;
+}
+} // namespace
+
+TEST_F(ColliderReparenting, EveryColliderFollowsItsRigidbody)
+{
+    const ColliderKindCase kinds[] = {
+        {"box", ColliderKind::Box, true},
+        {"sphere", ColliderKind::Sphere, true},
+        {"capsule", ColliderKind::Capsule, true},
+        {"convex mesh", ColliderKind::ConvexMesh, true},
+        {"raycast", ColliderKind::Raycast, true},
+        {"terrain", ColliderKind::Terrain, true},
+        {"character controller", ColliderKind::Controller, false},
+    };
+    const ReparentCase cases[] = {
+        {"moved under another body", Start::UnderA, Change::ParentToB, Expect::B},
+        {"moved out from under its body", Start::UnderA, Change::ParentToNone, Expect::Static},
+        {"moved from a static actor under a body", Start::Alone, Change::ParentToB, Expect::B},
+        {"its parent moved under a body", Start::UnderPlain, Change::PlainParentToB, Expect::B},
+        {"its body removed", Start::UnderA, Change::DestroyBodyA, Expect::Static},
+        {"a body added above it", Start::UnderPlain, Change::AddBodyToPlain, Expect::Plain},
+        {"a nearer body added on its own object", Start::UnderA, Change::AddBodyToOwn, Expect::Own},
+    };
+    for (const ColliderKindCase& kind : kinds)
+        for (const ReparentCase& c : cases)
+        {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            LogCapture log(LogCapture::kQuietConsole);
+            GameObject& a = MakeObject("A");
+            Rigidbody* bodyA = &Add<Rigidbody>(a);
+            bodyA->SetUseGravity(false);
+            GameObject& b = MakeObject("B", Vector3f(5, 0, 0));
+            Rigidbody& bodyB = Add<Rigidbody>(b);
+            bodyB.SetUseGravity(false);
+            GameObject& plain = MakeObject("Plain", Vector3f(0, 0, -5));
+            GameObject* parent = c.start == Start::UnderA ? &a : (c.start == Start::UnderPlain ? &plain : nullptr);
+            GameObject& go = MakeObject("Collider", Vector3f(1, 2, 0), parent);
+            Collider* collider = AddCollider(go, kind.kind);
+            ASSERT_NE(nullptr, collider);
+            ASSERT_NE(nullptr, collider->GetKitShape());
+            const NxVec3 before = collider->GetKitShape()->getGlobalPose().t;
+
+            Rigidbody* plainBody = nullptr;
+            Rigidbody* ownBody = nullptr;
+            switch (c.change)
+            {
+                case Change::ParentToB:
+                    TransformOf(go).SetParent(&TransformOf(b));
+                    break;
+                case Change::ParentToNone:
+                    TransformOf(go).SetParent(nullptr);
+                    break;
+                case Change::PlainParentToB:
+                    TransformOf(plain).SetParent(&TransformOf(b));
+                    break;
+                case Change::DestroyBodyA:
+                    DestroyObjectHighLevel(bodyA);
+                    bodyA = nullptr;
+                    break;
+                case Change::AddBodyToPlain:
+                    plainBody = &Add<Rigidbody>(plain);
+                    plainBody->SetUseGravity(false);
+                    break;
+                case Change::AddBodyToOwn:
+                    ownBody = &Add<Rigidbody>(go);
+                    ownBody->SetUseGravity(false);
+                    break;
+            }
+
+            NxShape* shape = collider->GetKitShape();
+            ASSERT_NE(nullptr, shape);
+            Rigidbody* expected = nullptr;
+            if (kind.joinsBodies)
+                switch (c.expect)
+                {
+                    case Expect::B:
+                        expected = &bodyB;
+                        break;
+                    case Expect::Plain:
+                        expected = plainBody;
+                        break;
+                    case Expect::Own:
+                        expected = ownBody;
+                        break;
+                    case Expect::Static:
+                        break;
+                }
+            EXPECT_EQ(expected, collider->GetAttachedRigidbody());
+            if (expected != nullptr)
+            {
+                EXPECT_EQ(expected->GetActor(), &shape->getActor());
+            }
+            else if (kind.joinsBodies)
+            {
+                EXPECT_FALSE(shape->getActor().isDynamic());
+            }
+            // The shape sits on one actor only: no body keeps a stale copy.
+            for (Rigidbody* body : {bodyA, &bodyB, plainBody, ownBody})
+                EXPECT_EQ(body != nullptr && body == expected ? 1u : 0u, ShapesOf(body, *collider));
+            // It stays where its Transform is.
+            const NxVec3 after = shape->getGlobalPose().t;
+            EXPECT_NEAR(before.x, after.x, 1e-4f);
+            EXPECT_NEAR(before.y, after.y, 1e-4f);
+            EXPECT_NEAR(before.z, after.z, 1e-4f);
+            EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+
+            DestroyObjectHighLevel(&go, true);
+            DestroyObjectHighLevel(&plain, true);
+            DestroyObjectHighLevel(&b, true);
+            DestroyObjectHighLevel(&a, true);
+        }
 }

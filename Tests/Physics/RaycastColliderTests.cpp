@@ -103,3 +103,43 @@ TEST_F(RaycastColliderTest, OnABodyItSitsAtItsRelativePoseAndAddsNoMass)
     ray.SetCenter(Vector3f(0, 0.5f, 0));
     EXPECT_NEAR(0.0f, ray.GetKitShape()->getLocalPose().t.y, 1e-5f);
 }
+
+TEST_F(RaycastColliderTest, ReparentedTheRayFollowsToTheNewBodysActor)
+{
+    GameObject& first = MakeObject("First");
+    Rigidbody& firstBody = Add<Rigidbody>(first);
+    firstBody.SetUseGravity(false);
+    GameObject& second = MakeObject("Second", Vector3f(5, 0, 0));
+    Rigidbody& secondBody = Add<Rigidbody>(second);
+    secondBody.SetUseGravity(false);
+    GameObject& probe = MakeObject("Probe", Vector3f(1, 2, 0), &first);
+    RaycastCollider& ray = Add<RaycastCollider>(probe);
+    ASSERT_NE(nullptr, ray.GetKitShape());
+    EXPECT_EQ(&firstBody, ray.GetAttachedRigidbody());
+
+    // Under the second body: its shape leaves the first actor and sits on the second, relative to it.
+    TransformOf(probe).SetParent(&TransformOf(second));
+    ASSERT_NE(nullptr, ray.GetKitShape());
+    EXPECT_EQ(&secondBody, ray.GetAttachedRigidbody());
+    EXPECT_EQ(secondBody.GetActor(), &ray.GetKitShape()->getActor());
+    EXPECT_EQ(0u, firstBody.GetActor()->getNbShapes());
+    EXPECT_EQ(1u, secondBody.GetActor()->getNbShapes());
+    EXPECT_NEAR(-4.0f, ray.GetKitShape()->getLocalPose().t.x, 1e-5f);
+    EXPECT_NEAR(1.5f, ray.GetKitShape()->getLocalPose().t.y, 1e-5f);
+
+    // Out from under every body: a static ray of its own where the Transform is.
+    TransformOf(probe).SetParent(nullptr);
+    ASSERT_NE(nullptr, ray.GetKitShape());
+    EXPECT_EQ(nullptr, ray.GetAttachedRigidbody());
+    EXPECT_FALSE(ray.GetKitShape()->getActor().isDynamic());
+    EXPECT_EQ(0u, secondBody.GetActor()->getNbShapes());
+    EXPECT_NEAR(1.0f, ray.GetKitShape()->getGlobalPose().t.x, 1e-5f);
+    EXPECT_NEAR(1.5f, ray.GetKitShape()->getGlobalPose().t.y, 1e-5f);
+
+    // And back under a body from the static actor.
+    TransformOf(probe).SetParent(&TransformOf(first));
+    EXPECT_EQ(&firstBody, ray.GetAttachedRigidbody());
+    EXPECT_EQ(1u, firstBody.GetActor()->getNbShapes());
+    // A ray adds no mass to the body it joins.
+    EXPECT_FLOAT_EQ(1.0f, firstBody.GetMass());
+}
