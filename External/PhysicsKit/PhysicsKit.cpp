@@ -1,4 +1,5 @@
 #include "PhysicsKit.h"
+#include "PhysicsKitHeightField.h"
 #include "PhysicsKitMeshes.h"
 
 #include <algorithm>
@@ -78,6 +79,9 @@ NxShape* SolidShapeOf(const btCollisionObject& object, int child)
     if (!shape->isCompound())
         return static_cast<NxShape*>(shape->getUserPointer());
     const btCompoundShape* compound = static_cast<const btCompoundShape*>(shape);
+    // A mesh or height field inside the compound reports its triangle index in place of the child's.
+    if (compound->getNumChildShapes() == 1)
+        return static_cast<NxShape*>(compound->getChildShape(0)->getUserPointer());
     if (child < 0 || child >= compound->getNumChildShapes())
         return nullptr;
     return static_cast<NxShape*>(compound->getChildShape(child)->getUserPointer());
@@ -88,6 +92,8 @@ NxShape* SolidShapeOf(const btCollisionObject& object, int child)
 struct NxShapeInternals
 {
     std::unique_ptr<btCollisionShape> geometry;
+    // Where the geometry sits in the shape's frame (height fields: Bullet centres them).
+    btTransform offset = btTransform::getIdentity();
     std::unique_ptr<btCollisionObject> triggerObject;
     bool triggerInWorld = false;
 };
@@ -293,6 +299,10 @@ bool NxShapeDesc::isValid() const
             return convexMesh != nullptr;
         case NX_SHAPE_MESH:
             return triangleMesh != nullptr;
+        case NX_SHAPE_HEIGHTFIELD:
+            return heightField != nullptr && heightField->getNbRows() >= 2 && Finite(heightScale) &&
+                   Finite(rowScale) && Finite(columnScale) && heightScale > 0.0f && rowScale > 0.0f &&
+                   columnScale > 0.0f;
     }
     return false;
 }
@@ -343,6 +353,8 @@ NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
         ++m_Desc.convexMesh->m_References;
     if (m_Desc.type == NX_SHAPE_MESH)
         ++m_Desc.triangleMesh->m_References;
+    if (m_Desc.type == NX_SHAPE_HEIGHTFIELD)
+        ++m_Desc.heightField->m_References;
     RebuildGeometry();
 }
 
@@ -352,6 +364,8 @@ NxShape::~NxShape()
         --m_Desc.convexMesh->m_References;
     if (m_Desc.type == NX_SHAPE_MESH)
         --m_Desc.triangleMesh->m_References;
+    if (m_Desc.type == NX_SHAPE_HEIGHTFIELD)
+        --m_Desc.heightField->m_References;
     m_Actor->getScene().ForgetShape(*this);
     if (m_Internals->triggerInWorld)
         m_Actor->getScene().Internals().world.removeCollisionObject(m_Internals->triggerObject.get());
@@ -385,6 +399,9 @@ void NxShape::RebuildGeometry()
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
             m_Internals->geometry.reset(CreateCookedMeshGeometry(m_Desc));
+            break;
+        case NX_SHAPE_HEIGHTFIELD:
+            m_Internals->geometry.reset(CreateHeightFieldGeometry(m_Desc, m_Internals->offset));
             break;
     }
     m_Internals->geometry->setUserPointer(this);
@@ -474,7 +491,7 @@ void NxShape::setHeight(float height)
 void NxShape::getWorldBounds(NxVec3& minimum, NxVec3& maximum) const
 {
     btVector3 lo, hi;
-    const btTransform pose = ToBt(getGlobalPose());
+    const btTransform pose = ToBt(getGlobalPose()) * m_Internals->offset;
     m_Internals->geometry->getAabb(pose, lo, hi);
     minimum = FromBt(lo);
     maximum = FromBt(hi);
@@ -519,6 +536,7 @@ btVector3 SurfaceNormal(const NxShape& shape, const btVector3& worldPoint, const
         }
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
+        case NX_SHAPE_HEIGHTFIELD:
             // Bullet's triangle normal is exact; the hull's comes from its faces.
             return fallback;
     }
@@ -536,6 +554,27 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
     if (dir.length2() < 1e-12f)
         return false;
     dir.normalize();
+    if (m_Desc.type == NX_SHAPE_HEIGHTFIELD)
+    {
+        // Bullet's ray walk over a height field does not go through the hole filter: ours does. The
+        // pose is worked out once: rays over terrains come by the thousand.
+        const btTransform pose = ToBt(getGlobalPose()) * m_Internals->offset;
+        btVector3 low, high;
+        m_Internals->geometry->getAabb(pose, low, high);
+        const btVector3 from = ToBt(origin);
+        const float reach = (high - low).length() + ((low + high) * 0.5f - from).length() + 1.0f;
+        const float length = std::min(maxDistance, reach);
+        const btVector3 to = from + dir * length;
+        float fraction = 1.0f;
+        btVector3 normal;
+        if (!HeightFieldRaycast(*m_Internals->geometry, pose, from, to, fraction, normal))
+            return false;
+        hit.shape = const_cast<NxShape*>(this);
+        hit.worldImpact = FromBt(from + (to - from) * fraction);
+        hit.worldNormal = FromBt(normal);
+        hit.distance = fraction * length;
+        return hit.distance <= maxDistance;
+    }
     // Bullet's ray loses precision on huge lengths: clip the ray to the shape's neighbourhood.
     NxVec3 lo, hi;
     getWorldBounds(lo, hi);
@@ -682,7 +721,7 @@ void NxActor::RebuildCollision()
             trigger.setCollisionShape(internals.geometry.get());
             trigger.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
             trigger.setActivationState(DISABLE_DEACTIVATION);
-            trigger.setWorldTransform(ToBt(shape->getGlobalPose()));
+            trigger.setWorldTransform(ToBt(shape->getGlobalPose()) * internals.offset);
             if ((m_ActorFlags & NX_AF_DISABLE_COLLISION) == 0)
             {
                 scene.world.addCollisionObject(&trigger);
@@ -691,7 +730,7 @@ void NxActor::RebuildCollision()
             }
             continue;
         }
-        compound.addChildShape(toMass * ToBt(shape->m_Desc.localPose), internals.geometry.get());
+        compound.addChildShape(toMass * ToBt(shape->m_Desc.localPose) * internals.offset, internals.geometry.get());
         hasSolid = true;
         if (shape->m_Desc.ccdSkeleton != nullptr)
             ccd = true;
@@ -757,7 +796,7 @@ void NxActor::WriteBodyPoseOfTriggers()
 {
     for (NxShape* shape : m_Shapes)
         if (shape->m_Internals->triggerObject)
-            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()));
+            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()) * shape->m_Internals->offset);
 }
 
 void NxActor::ReadBodyPose()
@@ -775,7 +814,7 @@ void NxActor::ReadBodyPose()
     for (NxShape* shape : m_Shapes)
         if (shape->m_Internals->triggerInWorld)
         {
-            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()));
+            shape->m_Internals->triggerObject->setWorldTransform(ToBt(shape->getGlobalPose()) * shape->m_Internals->offset);
             m_Scene->Internals().world.updateSingleAabb(shape->m_Internals->triggerObject.get());
         }
 }
@@ -1039,19 +1078,27 @@ bool NxActor::updateMassFromShapes(float density, float totalMass)
             case NX_SHAPE_MESH:
                 v = CookedMeshVolume(d);
                 break;
+            case NX_SHAPE_HEIGHTFIELD:
+            {
+                btVector3 lo, hi;
+                shape->m_Internals->geometry->getAabb(btTransform::getIdentity(), lo, hi);
+                v = (hi - lo).x() * (hi - lo).y() * (hi - lo).z();
+                break;
+            }
         }
         v = std::max(v, 1e-9f);
         volume += v;
         masses.push_back(v);
         // Triangle meshes have no inertia of their own in Bullet: their bounding box stands in.
         btCollisionShape* inertiaShape = shape->m_Internals->geometry.get();
-        if (d.type == NX_SHAPE_MESH)
+        if (d.type == NX_SHAPE_MESH || d.type == NX_SHAPE_HEIGHTFIELD)
         {
             btVector3 lo, hi;
             inertiaShape->getAabb(btTransform::getIdentity(), lo, hi);
             stand.emplace_back(new btBoxShape((hi - lo) * 0.5f));
             inertiaShape = stand.back().get();
-            compound.addChildShape(ToBt(d.localPose) * btTransform(btQuaternion::getIdentity(), (lo + hi) * 0.5f),
+            compound.addChildShape(ToBt(d.localPose) * shape->m_Internals->offset *
+                                       btTransform(btQuaternion::getIdentity(), (lo + hi) * 0.5f),
                                    inertiaShape);
             continue;
         }
@@ -1977,6 +2024,8 @@ NxPhysicsSDK::~NxPhysicsSDK()
         delete mesh;
     for (NxTriangleMesh* mesh : m_TriangleMeshes)
         delete mesh;
+    for (NxHeightField* heightField : m_HeightFields)
+        delete heightField;
 }
 
 namespace
@@ -2250,6 +2299,11 @@ bool NxShape::checkOverlapSphere(const NxVec3& centre, float radius) const
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
             return CookedMeshOverlapsSegment(*m_Internals->geometry, local, local, radius);
+        case NX_SHAPE_HEIGHTFIELD:
+        {
+            const btVector3 inGeometry = m_Internals->offset.invXform(local);
+            return CookedMeshOverlapsSegment(*m_Internals->geometry, inGeometry, inGeometry, radius);
+        }
     }
     return false;
 }
@@ -2276,6 +2330,9 @@ bool NxShape::checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radi
         case NX_SHAPE_CONVEX:
         case NX_SHAPE_MESH:
             return CookedMeshOverlapsSegment(*m_Internals->geometry, a, b, radius);
+        case NX_SHAPE_HEIGHTFIELD:
+            return CookedMeshOverlapsSegment(*m_Internals->geometry, m_Internals->offset.invXform(a),
+                                             m_Internals->offset.invXform(b), radius);
         case NX_SHAPE_BOX:
         {
             // The distance to a box is convex along the segment: a golden-section search finds its

@@ -92,6 +92,7 @@ enum NxShapeType
     NX_SHAPE_CAPSULE = 3,
     NX_SHAPE_CONVEX = 5,
     NX_SHAPE_MESH = 6,
+    NX_SHAPE_HEIGHTFIELD = 7,
 };
 
 enum NxShapeFlag
@@ -176,6 +177,8 @@ struct NxMaterialDesc
 };
 
 class NxCCDSkeleton;
+class NxHeightField;
+struct NxHeightFieldDesc;
 class NxStream;
 class NxConvexMesh;
 class NxTriangleMesh;
@@ -202,6 +205,16 @@ struct NxShapeDesc
     uint32_t meshFlags = 0;
     // Capsules: NX_SWEPT_SHAPE.
     uint32_t capsuleFlags = 0;
+    // Height-field shapes (PhysicsKitHeightField.cpp): world height of a sample = value x
+    // heightScale; rows run along X at rowScale apart, columns along Z at columnScale. A cell whose
+    // sample has the hole material (not 0) in its low 7 material bits is a hole; the shape's material of a
+    // sample is (materialIndexHighBits << 7) | those bits. All three scales must be above 0.
+    NxHeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    uint16_t materialIndexHighBits = 0;
+    uint16_t holeMaterial = 0;
     bool isValid() const;
 };
 
@@ -432,6 +445,10 @@ public:
     NxTriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
     uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
     uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
+    NxHeightField* getHeightField() const { return m_Desc.heightField; }
+    float getHeightScale() const { return m_Desc.heightScale; }
+    float getRowScale() const { return m_Desc.rowScale; }
+    float getColumnScale() const { return m_Desc.columnScale; }
     // World-space bounding box.
     void getWorldBounds(NxVec3& minimum, NxVec3& maximum) const;
     // Against this shape alone; the closest hit.
@@ -733,6 +750,11 @@ public:
     void releaseTriangleMesh(NxTriangleMesh& mesh);
     uint32_t getNbConvexMeshes() const { return (uint32_t)m_ConvexMeshes.size(); }
     uint32_t getNbTriangleMeshes() const { return (uint32_t)m_TriangleMeshes.size(); }
+    // Height fields from a description (null, reported, when refused); one still used by a shape is
+    // not released (reported).
+    NxHeightField* createHeightField(const NxHeightFieldDesc& desc);
+    void releaseHeightField(NxHeightField& heightField);
+    uint32_t getNbHeightFields() const { return (uint32_t)m_HeightFields.size(); }
 
     NxUserOutputStream* getOutputStream() const { return m_Output; }
     void ReportError(int code, const char* message, const char* file, int line) const;
@@ -746,6 +768,7 @@ private:
     std::vector<std::unique_ptr<NxCCDSkeleton>> m_Skeletons;
     std::vector<NxConvexMesh*> m_ConvexMeshes;
     std::vector<NxTriangleMesh*> m_TriangleMeshes;
+    std::vector<NxHeightField*> m_HeightFields;
 };
 
 // The kit's cooking library: nothing to set up for Bullet; cooking reports what it refuses to the stream.
@@ -836,6 +859,61 @@ private:
     uint32_t m_References = 0;
     std::unique_ptr<NxCookedMeshInternals> m_Internals;
 };
+// ---- Height fields (PhysicsKitHeightField.cpp) ----
+enum { NX_HF_S16_TM = 1 };
+// Bits of a sample's material word: the first triangle's material (0 to 6), the tessellation flag
+// (7: the cell's diagonal runs from its first corner to the opposite one), the second triangle's
+// material (8 to 14).
+struct NxHeightFieldSample
+{
+    int16_t height = 0;
+    uint16_t materialWord = 0;
+};
+
+struct NxHeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    uint32_t format = NX_HF_S16_TM;
+    uint32_t sampleStride = 4;
+    // Row-major: sample (row, column) at byte (row x nbColumns + column) x sampleStride.
+    const void* samples = nullptr;
+    float verticalExtent = 0.0f;
+    float thickness = 0.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
+    // The bytes the samples block holds: a block shorter than the rows and columns need is refused.
+    uint64_t samplesByteSize = 0;
+    // At least 2 x 2 samples (at most 2^24), format NX_HF_S16_TM, a stride of at least 4 bytes,
+    // enough sample bytes, finite values and no flags.
+    bool isValid() const;
+};
+
+struct NxHeightFieldData;
+class NxHeightField
+{
+public:
+    ~NxHeightField();
+    uint32_t getNbRows() const;
+    uint32_t getNbColumns() const;
+    NxHeightFieldSample getSample(uint32_t row, uint32_t column) const;
+    float getConvexEdgeThreshold() const { return m_ConvexEdgeThreshold; }
+    // Replaces the samples (false, reported, when the description is refused: the old ones stay).
+    // Shapes made before keep the samples they were made with until they are created again.
+    bool loadFromDesc(const NxHeightFieldDesc& desc);
+    uint32_t getReferenceCount() const { return m_References; }
+    const std::shared_ptr<const NxHeightFieldData>& Data() const { return m_Data; }
+
+private:
+    friend class NxPhysicsSDK;
+    friend class NxShape;
+    explicit NxHeightField(NxPhysicsSDK& sdk) : m_SDK(&sdk) {}
+    NxPhysicsSDK* m_SDK;
+    std::shared_ptr<const NxHeightFieldData> m_Data;
+    float m_ConvexEdgeThreshold = 0.0f;
+    uint32_t m_References = 0;
+};
+
 // ---- Character controllers ----
 // Capsule controllers moved by explicit displacements: sweep and slide over the scene's solid shapes
 // with a skin width, a step offset and a slope limit. Each controller keeps a kinematic actor with

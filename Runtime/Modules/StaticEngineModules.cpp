@@ -19,6 +19,7 @@
 #include "Runtime/Player/WWWModule.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/TexturesModule.h"
 
@@ -54,6 +55,7 @@ void RegisterStaticEngineModules()
     RegisterModule_GUIElements();
     RegisterModule_Physics();
     RegisterModule_Physics2D();
+    RegisterModule_Terrain();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include "PhysicsKit/PhysicsKit.h"
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Ray.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
+#include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
 
@@ -116,6 +118,30 @@ public:
         if (owned != nullptr)
             KAVRA_DELETE(owned, kMemPhysics);
     }
+    void ReleaseHeightField(Handle heightField) override
+    {
+        NxPhysicsSDK* sdk = GetPhysicsSDK();
+        if (sdk != nullptr && heightField != 0)
+            sdk->releaseHeightField(*reinterpret_cast<NxHeightField*>(heightField));
+    }
+    // The description is a kit height-field description; its sample block is checked against the
+    // rows and columns before anything is read.
+    Handle CreateHeightField(const void* description) override
+    {
+        NxPhysicsSDK* sdk = GetPhysicsSDK();
+        if (sdk == nullptr || description == nullptr)
+            return 0;
+        const NxHeightFieldDesc& desc = *static_cast<const NxHeightFieldDesc*>(description);
+        const uint64_t samples = (uint64_t)desc.nbRows * desc.nbColumns;
+        if (desc.samples == nullptr || desc.sampleStride < sizeof(NxHeightFieldSample) ||
+            (samples != 0 && desc.samplesByteSize < (samples - 1) * desc.sampleStride + sizeof(NxHeightFieldSample)))
+        {
+            ErrorStringFormat("The height field's sample data holds %llu bytes, fewer than %u x %u samples need.",
+                              (unsigned long long)desc.samplesByteSize, desc.nbRows, desc.nbColumns);
+            return 0;
+        }
+        return reinterpret_cast<Handle>(sdk->createHeightField(desc));
+    }
 };
 
 // Script methods receiving collision messages get the Collision built from the record.
@@ -150,6 +176,8 @@ void RegisterPhysicsClasses()
     Object::RegisterClassCallbacks(ClassID_SphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_CapsuleCollider, &CapsuleCollider::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(ClassID_TerrainCollider, &TerrainCollider::RegisterClass,
+                                   &TerrainCollider::InitializeClass, nullptr, nullptr);
     // Joints.
     Object::RegisterClassCallbacks(ClassID_Joint, &Joint::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_HingeJoint, &HingeJoint::RegisterClass, nullptr, nullptr, nullptr);

@@ -65,8 +65,9 @@ public:
     // failed; the caller deletes it (0 is ignored).
     virtual Handle CookMeshToStream(Mesh& mesh, MeshKind kind) = 0;
     virtual void DeleteStream(Handle stream) = 0;
-    // 15, 16: terrain height fields; 17: a skinned cloth following its skinning. The kit has no
-    // height fields and there is no cloth yet: a module without them answers 0 and ignores them.
+    // 15, 16: terrain height fields (the description is the kit's height-field description; null
+    // when refused); 17: a skinned cloth following its skinning. A module without them answers 0
+    // and ignores them.
     virtual void ReleaseHeightField(Handle /*heightField*/) {}
     virtual Handle CreateHeightField(const void* /*description*/) { return 0; }
     virtual void UpdateSkinnedCloth(Component& /*cloth*/, const Vector3f* /*positions*/, const Vector3f* /*normals*/,

@@ -1,0 +1,200 @@
+#pragma once
+// The terrain asset: splat layers, details and trees, and the heightmap. Whatever caches its data
+// (terrains, colliders) registers its game object as a user and hears of every change through
+// "OnTerrainChanged" with the change flags; 256 means the data is going away.
+#include <set>
+#include <vector>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/ColorRGBAf.h"
+#include "Runtime/Math/Vector2f.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Textures/Texture2D.h"
+
+class GameObject;
+
+enum TerrainChangedFlags
+{
+    kHeightsChanged = 1,
+    kTreesChanged = 2,
+    kHeightsChangedLODPending = 4,
+    kFlushAll = 8,
+    kDetailsDirty = 16,
+    kDataDestroyed = 256,
+};
+
+struct SplatPrototype
+{
+    PPtr<Texture2D> texture;
+    PPtr<Texture2D> normalMap;
+    Vector2f tileSize = Vector2f(15.0f, 15.0f);
+    Vector2f tileOffset = Vector2f(0.0f, 0.0f);
+
+    static const char* GetTypeString() { return "SplatPrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(texture, "texture");
+        transfer.Transfer(normalMap, "normalMap");
+        transfer.Transfer(tileSize, "tileSize");
+        transfer.Transfer(tileOffset, "tileOffset");
+    }
+};
+
+// The stored splat layers; drawn by the terrain renderer.
+struct SplatDatabase
+{
+    dynamic_array<SplatPrototype> m_Splats;
+    dynamic_array<PPtr<Texture2D>> m_AlphaTextures;
+    int32_t m_AlphamapResolution = 0;
+    int32_t m_BaseMapResolution = 0;
+
+    static const char* GetTypeString() { return "SplatDatabase"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Splats, "m_Splats");
+        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
+        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
+        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
+    }
+};
+
+struct DetailPatch
+{
+    AABB bounds = AABB::zero;
+    std::vector<uint8_t> layerIndices;
+    std::vector<uint8_t> numberOfObjects;
+
+    static const char* GetTypeString() { return "DetailPatch"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bounds, "bounds");
+        transfer.Transfer(layerIndices, "layerIndices");
+        transfer.Align();
+        transfer.Transfer(numberOfObjects, "numberOfObjects");
+        transfer.Align();
+    }
+};
+
+struct DetailPrototype
+{
+    PPtr<GameObject> prototype;
+    PPtr<Texture2D> prototypeTexture;
+    float minWidth = 1.0f;
+    float maxWidth = 2.0f;
+    float minHeight = 1.0f;
+    float maxHeight = 2.0f;
+    float noiseSpread = 10.0f;
+    float bendFactor = 1.0f;
+    ColorRGBAf healthyColor = ColorRGBAf(67.0f / 255.0f, 249.0f / 255.0f, 42.0f / 255.0f, 1.0f);
+    ColorRGBAf dryColor = ColorRGBAf(205.0f / 255.0f, 188.0f / 255.0f, 26.0f / 255.0f, 1.0f);
+    float lightmapFactor = 1.0f;
+    int32_t renderMode = 2;
+    int32_t usePrototypeMesh = 0;
+
+    static const char* GetTypeString() { return "DetailPrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(prototype, "prototype");
+        transfer.Transfer(prototypeTexture, "prototypeTexture");
+        transfer.Transfer(minWidth, "minWidth");
+        transfer.Transfer(maxWidth, "maxWidth");
+        transfer.Transfer(minHeight, "minHeight");
+        transfer.Transfer(maxHeight, "maxHeight");
+        transfer.Transfer(noiseSpread, "noiseSpread");
+        transfer.Transfer(bendFactor, "bendFactor");
+        transfer.Transfer(healthyColor, "healthyColor");
+        transfer.Transfer(dryColor, "dryColor");
+        transfer.Transfer(lightmapFactor, "lightmapFactor");
+        transfer.Transfer(renderMode, "renderMode");
+        transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+    }
+};
+
+// The stored detail layers, and the trees (kept here in the stored form).
+struct DetailDatabase
+{
+    std::vector<DetailPatch> m_Patches;
+    dynamic_array<DetailPrototype> m_DetailPrototypes;
+    int32_t m_PatchCount = 0;
+    int32_t m_PatchSamples = 0;
+    dynamic_array<Vector3f> m_RandomRotations;
+    ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
+    float m_WavingGrassStrength = 0.5f;
+    float m_WavingGrassAmount = 0.5f;
+    float m_WavingGrassSpeed = 0.5f;
+    dynamic_array<TreeInstance> m_TreeInstances;
+    dynamic_array<TreePrototype> m_TreePrototypes;
+    dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Patches, "m_Patches");
+        transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
+        transfer.Transfer(m_PatchCount, "m_PatchCount");
+        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
+        transfer.Transfer(m_RandomRotations, "m_RandomRotations");
+        transfer.Transfer(m_WavingGrassTint, "WavingGrassTint");
+        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
+        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
+        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
+        transfer.Transfer(m_TreeInstances, "m_TreeInstances");
+        transfer.Transfer(m_TreePrototypes, "m_TreePrototypes");
+        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
+    }
+};
+
+class TerrainData : public NamedObject
+{
+    KAVRA_DECLARE_OBJECT_CLASS(TerrainData, NamedObject)
+    KAVRA_DECLARE_SERIALIZE(TerrainData)
+
+public:
+    TerrainData(MemoryLabel label, ObjectCreationMode mode);
+    // Tells the users it goes away (flags 256) before the height field is released.
+    ~TerrainData() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Creates the physics height field and re-creates the colliders that use it.
+    void PostLoad(int32_t mode) override;
+
+    Heightmap& GetHeightmap() { return m_Heightmap; }
+    const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_DetailDatabase.m_TreePrototypes; }
+    const dynamic_array<TreeInstance>& GetTreeInstances() const { return m_DetailDatabase.m_TreeInstances; }
+    DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
+
+    // The game objects told of every change.
+    void AddUser(GameObject* user);
+    void RemoveUser(GameObject* user);
+    bool HasUser(GameObject* user) const;
+    // Sends "OnTerrainChanged" with the flags to every live user.
+    void UpdateUsers(int32_t flags);
+
+private:
+    SplatDatabase m_SplatDatabase;
+    DetailDatabase m_DetailDatabase;
+    Heightmap m_Heightmap;
+    std::set<int32_t> m_Users;
+};
+
+template<class TransferFunction>
+void TerrainData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SplatDatabase, "m_SplatDatabase", 1);
+    transfer.Transfer(m_DetailDatabase, "m_DetailDatabase", 1);
+    transfer.Transfer(m_Heightmap, "m_Heightmap", 1);
+    if (transfer.IsReading())
+        m_Heightmap.CheckLoadedSamples();
+}

@@ -1,0 +1,19 @@
+#include "Runtime/Terrain/TerrainModule.h"
+
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+namespace
+{
+void RegisterTerrainClasses()
+{
+    Object::RegisterClassCallbacks(ClassID_TerrainData, &TerrainData::RegisterClass, &TerrainData::InitializeClass,
+                                   nullptr, &TerrainData::CleanupClass);
+}
+} // namespace
+
+void RegisterModule_Terrain()
+{
+    AddModuleClassRegistration(&RegisterTerrainClasses);
+}
