@@ -358,6 +358,11 @@ NxShape::NxShape(NxActor& actor, const NxShapeDesc& desc)
     RebuildGeometry();
 }
 
+btCollisionShape* NxShape::BulletShape() const
+{
+    return m_Internals->geometry.get();
+}
+
 NxShape::~NxShape()
 {
     if (m_Desc.type == NX_SHAPE_CONVEX)
@@ -1552,6 +1557,7 @@ NxScene::NxScene(NxPhysicsSDK& sdk, const NxSceneDesc& desc)
 
 NxScene::~NxScene()
 {
+    ReleaseCloths();
     while (!m_Joints.empty())
         releaseJoint(*m_Joints.back());
     while (!m_Actors.empty())
@@ -1808,6 +1814,8 @@ void NxScene::simulate(float dt)
         }
     AfterStepJoints(dt);
     CollectPairs();
+    if (dt > 0.0f)
+        StepCloths(dt);
     m_Simulated = true;
     ++m_SimulationCount;
 }
@@ -1937,6 +1945,9 @@ void NxScene::InjectContact(const NxContactPair& pair, uint32_t events)
 
 void NxScene::ForgetShape(const NxShape& shape)
 {
+    // Cloths let go of what was attached to the shape.
+    for (NxCloth* cloth : m_Cloths)
+        cloth->detachFromShape(&shape);
     NxSceneInternals& internals = *m_Internals;
     for (auto it = internals.triggerPairs.begin(); it != internals.triggerPairs.end();)
         it = (it->first.first == &shape || it->first.second == &shape) ? internals.triggerPairs.erase(it) : std::next(it);
@@ -1980,6 +1991,8 @@ bool NxScene::fetchResults(bool)
     Record("fetchResults");
     const bool had = m_Simulated;
     m_Simulated = false;
+    if (had)
+        WriteClothResults();
     // Reports run here, after the step, and may release what they are told about: each event is
     // taken off the queue before it is delivered.
     NxSceneInternals& internals = *m_Internals;
@@ -2020,6 +2033,7 @@ NxPhysicsSDK::~NxPhysicsSDK()
 {
     while (!m_Scenes.empty())
         releaseScene(*m_Scenes.back());
+    ReleaseClothMeshes();
     for (NxConvexMesh* mesh : m_ConvexMeshes)
         delete mesh;
     for (NxTriangleMesh* mesh : m_TriangleMeshes)

@@ -341,6 +341,10 @@ class NxScene;
 class NxActor;
 class NxPhysicsSDK;
 class NxShape;
+class NxCloth;
+class NxClothMesh;
+struct NxClothDesc;
+struct NxClothWorld;
 
 // Trigger events: a shape with trigger flags overlapping another shape (status: one of
 // NX_TRIGGER_ON_ENTER, NX_TRIGGER_ON_STAY, NX_TRIGGER_ON_LEAVE). Called inside fetchResults only.
@@ -456,6 +460,8 @@ public:
     // Exact geometry tests (touching counts).
     bool checkOverlapSphere(const NxVec3& centre, float radius) const;
     bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius) const;
+    // The Bullet geometry in the shape's own frame (null in a fake scene).
+    class btCollisionShape* BulletShape() const;
 
 private:
     friend class NxActor;
@@ -673,6 +679,13 @@ public:
     // A fake scene's break, delivered at the next fetchResults like a measured one.
     void InjectJointBreak(NxJoint& joint, float breakingImpulse);
 
+    // Cloths (PhysicsKitCloth.cpp): stepped after the bodies in simulate, results written into
+    // their receive buffers at fetchResults. Null for an invalid description (reported).
+    NxCloth* createCloth(const NxClothDesc& desc);
+    void releaseCloth(NxCloth& cloth);
+    uint32_t getNbCloths() const { return (uint32_t)m_Cloths.size(); }
+    NxCloth* const* getCloths() const { return m_Cloths.data(); }
+
     // Scenes of a fake SDK (NxPhysicsSDK::CreateFake) do not simulate: they record the calls made
     // to them and deliver the reports a test injects at the next fetchResults.
     bool IsFake() const { return m_Fake; }
@@ -705,6 +718,7 @@ private:
     void CollectPairs();
     void Record(const std::string& call);
     friend class NxJoint;
+    friend class NxCloth;
     void ReleaseJointsOf(const NxActor& actor);
     void BeforeStepJoints(float dt);
     void AfterStepJoints(float dt);
@@ -718,6 +732,11 @@ private:
     std::vector<JointBreak> m_JointBreaks;
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;
+    std::vector<NxCloth*> m_Cloths;
+    NxClothWorld* m_ClothWorld = nullptr;
+    void StepCloths(float dt);
+    void WriteClothResults();
+    void ReleaseCloths();
 };
 
 class NxPhysicsSDK
@@ -755,6 +774,10 @@ public:
     NxHeightField* createHeightField(const NxHeightFieldDesc& desc);
     void releaseHeightField(NxHeightField& heightField);
     uint32_t getNbHeightFields() const { return (uint32_t)m_HeightFields.size(); }
+    // Cloth meshes (PhysicsKitCloth.cpp); one still used by a cloth is not released (reported).
+    NxClothMesh* createClothMesh(const NxStream& stream);
+    void releaseClothMesh(NxClothMesh& mesh);
+    uint32_t getNbClothMeshes() const { return (uint32_t)m_ClothMeshes.size(); }
 
     NxUserOutputStream* getOutputStream() const { return m_Output; }
     void ReportError(int code, const char* message, const char* file, int line) const;
@@ -769,6 +792,8 @@ private:
     std::vector<NxConvexMesh*> m_ConvexMeshes;
     std::vector<NxTriangleMesh*> m_TriangleMeshes;
     std::vector<NxHeightField*> m_HeightFields;
+    std::vector<NxClothMesh*> m_ClothMeshes;
+    void ReleaseClothMeshes();
 };
 
 // The kit's cooking library: nothing to set up for Bullet; cooking reports what it refuses to the stream.
@@ -1082,3 +1107,193 @@ private:
 NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
 // Releases the remaining controllers, then the manager.
 void NxReleaseControllerManager(NxControllerManager* manager);
+
+// ---- Cloth (PhysicsKitCloth.cpp) ----
+// A triangle mesh simulated as particles joined by stretching and bending links (Bullet's
+// btSoftBody in a soft-rigid world of the scene's own), colliding one way with the scene's solid
+// shapes. Tearing, attachments, sleeping and the receive buffers are the kit's own code.
+
+enum NxClothFlag
+{
+    NX_CLF_PRESSURE = 0x1,
+    NX_CLF_STATIC = 0x2,
+    NX_CLF_DISABLE_COLLISION = 0x4,
+    NX_CLF_SELFCOLLISION = 0x8,
+    NX_CLF_GRAVITY = 0x20,
+    NX_CLF_BENDING = 0x40,
+    NX_CLF_DAMPING = 0x100,
+    NX_CLF_COLLISION_TWOWAY = 0x200,
+    NX_CLF_TEARABLE = 0x1000,
+};
+// Cloth-mesh cooking flags (NX_MF_16_BIT_INDICES as for triangle meshes).
+enum { NX_CLOTH_MESH_TEARABLE = 0x100 };
+enum NxClothAttachmentFlag
+{
+    NX_CLOTH_ATTACHMENT_TWOWAY = 1,
+    NX_CLOTH_ATTACHMENT_TEARABLE = 2,
+};
+// Receive-buffer flags.
+enum { NX_MDF_16_BIT_INDICES = 1 };
+
+struct NxClothMeshDesc : NxSimpleTriangleMesh
+{
+    const void* vertexMasses = nullptr;
+    uint32_t vertexMassStrideBytes = 0;
+    const void* vertexFlags = nullptr;
+    uint32_t vertexFlagStrideBytes = 0;
+};
+
+// Cooks into the stream; false (reported) for what the kit refuses: no points or triangles, a stride
+// too small, non-finite points, indices naming no vertex.
+bool NxCookClothMesh(const NxClothMeshDesc& desc, NxStream& stream);
+
+class NxClothMesh
+{
+public:
+    uint32_t getReferenceCount() const { return m_References; }
+    const std::vector<NxVec3>& getPoints() const { return m_Points; }
+    const std::vector<uint32_t>& getTriangles() const { return m_Triangles; }
+    bool isTearable() const { return m_Tearable; }
+
+private:
+    friend class NxPhysicsSDK;
+    friend class NxScene;
+    friend class NxCloth;
+    std::vector<NxVec3> m_Points;
+    std::vector<uint32_t> m_Triangles;
+    bool m_Tearable = false;
+    uint32_t m_References = 0;
+};
+
+// Where the kit writes a cloth's results: positions and normals (maxVertices), indices (maxIndices),
+// and for every vertex tearing adds the index of the vertex it was split from; the counters receive
+// the current numbers after each simulation.
+struct NxMeshData
+{
+    void* verticesPosBegin = nullptr;
+    void* verticesNormalBegin = nullptr;
+    uint32_t verticesPosByteStride = 0;
+    uint32_t verticesNormalByteStride = 0;
+    uint32_t maxVertices = 0;
+    uint32_t* numVerticesPtr = nullptr;
+    void* indicesBegin = nullptr;
+    uint32_t indicesByteStride = 0;
+    uint32_t maxIndices = 0;
+    uint32_t* numIndicesPtr = nullptr;
+    void* parentIndicesBegin = nullptr;
+    uint32_t parentIndicesByteStride = 0;
+    uint32_t maxParentIndices = 0;
+    uint32_t* numParentIndicesPtr = nullptr;
+    uint32_t flags = 0;
+};
+
+struct NxBounds3
+{
+    NxVec3 min{FLT_MAX, FLT_MAX, FLT_MAX};
+    NxVec3 max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+};
+
+struct NxClothDesc
+{
+    NxClothMesh* clothMesh = nullptr;
+    NxPose globalPose;
+    float thickness = 0.01f;
+    float selfCollisionThickness = 0.2f;
+    float density = 1.0f;
+    float bendingStiffness = 1.0f;
+    float stretchingStiffness = 1.0f;
+    float hardStretchLimitationFactor = 1.0f;
+    float dampingCoefficient = 0.5f;
+    float friction = 0.5f;
+    float pressure = 1.0f;
+    float tearFactor = 1.5f;
+    float collisionResponseCoefficient = 0.2f;
+    float attachmentResponseCoefficient = 0.2f;
+    float attachmentTearFactor = 1.5f;
+    float toFluidResponseCoefficient = 1.0f;
+    float fromFluidResponseCoefficient = 1.0f;
+    float minAdhereVelocity = 1.0f;
+    uint32_t solverIterations = 5;
+    uint32_t hierarchicalSolverIterations = 2;
+    NxVec3 externalAcceleration;
+    NxVec3 windAcceleration;
+    float wakeUpCounter = 0.39999998f;
+    float sleepLinearVelocity = -1.0f;
+    NxMeshData meshData;
+    uint16_t collisionGroup = 0;
+    uint32_t groupsMask[4] = {0, 0, 0, 0};
+    uint16_t forceFieldMaterial = 0;
+    NxBounds3 validBounds;
+    float relativeGridSpacing = 0.25f;
+    uint32_t flags = NX_CLF_GRAVITY;
+    void* userData = nullptr;
+    const char* name = nullptr;
+    void* compartment = nullptr;
+    // A cloth mesh, finite values in range, receive buffers that hold the mesh.
+    bool isValid() const;
+};
+
+struct NxClothInternals;
+
+class NxCloth
+{
+public:
+    NxScene& getScene() const { return *m_Scene; }
+    NxClothMesh* getClothMesh() const { return m_Desc.clothMesh; }
+    void* userData = nullptr;
+
+    uint32_t getFlags() const { return m_Desc.flags; }
+    void setFlags(uint32_t flags);
+    float getBendingStiffness() const { return m_Desc.bendingStiffness; }
+    void setBendingStiffness(float value);
+    float getStretchingStiffness() const { return m_Desc.stretchingStiffness; }
+    void setStretchingStiffness(float value);
+    float getDampingCoefficient() const { return m_Desc.dampingCoefficient; }
+    void setDampingCoefficient(float value);
+    float getThickness() const { return m_Desc.thickness; }
+    void setThickness(float value);
+    float getSelfCollisionThickness() const { return m_Desc.selfCollisionThickness; }
+    void setSelfCollisionThickness(float value);
+    float getFriction() const { return m_Desc.friction; }
+    void setFriction(float value);
+    float getDensity() const { return m_Desc.density; }
+    float getPressure() const { return m_Desc.pressure; }
+    void setPressure(float value);
+    float getTearFactor() const { return m_Desc.tearFactor; }
+    void setTearFactor(float value);
+    float getCollisionResponseCoefficient() const { return m_Desc.collisionResponseCoefficient; }
+    void setCollisionResponseCoefficient(float value);
+    float getAttachmentTearFactor() const { return m_Desc.attachmentTearFactor; }
+    void setAttachmentTearFactor(float value);
+    float getAttachmentResponseCoefficient() const { return m_Desc.attachmentResponseCoefficient; }
+    void setAttachmentResponseCoefficient(float value);
+    NxVec3 getExternalAcceleration() const { return m_Desc.externalAcceleration; }
+    void setExternalAcceleration(const NxVec3& acceleration);
+    uint16_t getGroup() const { return m_Desc.collisionGroup; }
+
+    bool isSleeping() const;
+    void putToSleep();
+    void wakeUp(float wakeCounter = 0.39999998f);
+    // A force on the particles within radius of position, falling off linearly (mode NxForceMode).
+    void addDirectedForceAtPos(const NxVec3& position, const NxVec3& force, float radius, int mode = NX_FORCE);
+    // The particles touching the shape (within the thickness) follow it from now on.
+    void attachToShape(const NxShape* shape, uint32_t attachmentFlags);
+    void detachFromShape(const NxShape* shape);
+    uint32_t getNumberOfParticles() const;
+    // Current particle positions (as the receive buffers get them).
+    void getPositions(std::vector<NxVec3>& positions) const;
+
+    // The calls a fake scene's cloth recorded.
+    const std::vector<std::string>& GetCallLog() const { return m_CallLog; }
+    NxClothInternals& Internals() { return *m_Internals; }
+
+private:
+    friend class NxScene;
+    NxCloth(NxScene& scene, const NxClothDesc& desc);
+    ~NxCloth();
+    void Record(const std::string& call);
+    NxScene* m_Scene;
+    NxClothDesc m_Desc;
+    std::vector<std::string> m_CallLog;
+    NxClothInternals* m_Internals;
+};

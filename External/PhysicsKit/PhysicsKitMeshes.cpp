@@ -119,6 +119,11 @@ NxTriangleMesh::~NxTriangleMesh()
     m_Internals->arrays.reset();
 }
 
+void NxReportCookingError(const char* message)
+{
+    Report(message);
+}
+
 bool NxInitCooking(void*, NxUserOutputStream* output)
 {
     s_CookingOutput = output;

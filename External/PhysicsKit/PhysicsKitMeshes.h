@@ -13,3 +13,5 @@ float CookedMeshVolume(const NxShapeDesc& desc);
 // Whether the segment [a, b] (a == b: a point) widened by radius touches the geometry, all in the
 // shape's own frame.
 bool CookedMeshOverlapsSegment(const btCollisionShape& geometry, const btVector3& a, const btVector3& b, float radius);
+// Reports what cooking refuses to the output stream given to NxInitCooking.
+void NxReportCookingError(const char* message);

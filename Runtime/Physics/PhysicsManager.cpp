@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageData.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -457,6 +458,10 @@ void PhysicsManager::CleanupClass()
         return;
     // Components still alive let go of their kit objects before the scenes take them away.
     dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Cloth, &live, false);
+    for (Object* object : live)
+        static_cast<Cloth*>(object)->Cleanup();
+    live.clear();
     Object::FindObjectsOfType(ClassID_Collider, &live, false);
     for (Object* object : live)
         static_cast<Collider*>(object)->Cleanup();
@@ -837,7 +842,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     if (s_SDK == nullptr || s_DynamicsScene == nullptr)
         return;
     if (s_DynamicsScene->getNbActors() != 0 || s_DynamicsScene->getNbStaticShapes() != 0 ||
-        s_DynamicsScene->getNbJoints() != 0)
+        s_DynamicsScene->getNbJoints() != 0 || s_DynamicsScene->getNbCloths() != 0)
         return;
     std::vector<SavedMaterial> saved = DetachPhysicMaterials();
     PhysicsManager* manager = GetPhysicsManagerPtr();

@@ -11,6 +11,9 @@
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
+#include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
@@ -192,6 +195,13 @@ void RegisterPhysicsClasses()
     Object::RegisterClassCallbacks(ClassID_RaycastCollider, &RaycastCollider::RegisterClass,
                                    &RaycastCollider::InitializeClass, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_ConstantForce, &ConstantForce::RegisterClass, nullptr, nullptr, nullptr);
+    // Cloth and its renderer.
+    Object::RegisterClassCallbacks(ClassID_Cloth, &Cloth::RegisterClass, &Cloth::InitializeClass, nullptr,
+                                   &Cloth::CleanupClass);
+    Object::RegisterClassCallbacks(ClassID_InteractiveCloth, &InteractiveCloth::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_ClothRenderer, &ClothRenderer::RegisterClass, &ClothRenderer::InitializeClass,
+                                   nullptr, &ClothRenderer::CleanupClass);
 }
 }
 

@@ -42,6 +42,8 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/ClothRenderer.h"
+#include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -791,15 +793,83 @@ void AddSkinnedArm(SceneWriter& scene, int32_t diffuseShader, int32_t checkerTex
     renderer->SetQuality(1);
 }
 
+// The crate level's flag: a static "Pole" (a thin box collider) with a 1.4 x 0.8 cloth "Flag" whose
+// near edge lies in the pole and stays attached to it, drawn by a cloth renderer with a Diffuse
+// material under a "Sun", seen by a "Main Camera" in front of the floor.
+void AddFlagOnPole(SceneWriter& scene, int32_t diffuseShader)
+{
+    GameObject* cameraObject = scene.AddGameObject("Main Camera");
+    TransformOf(*cameraObject).SetLocalPosition(Vector3f(1.0f, 2.5f, -7.0f));
+    Camera* camera = scene.AddComponent<Camera>(*cameraObject);
+    camera->SetBackgroundColor(ColorRGBAf(0.19f, 0.3f, 0.47f, 0.0f));
+    GameObject* sun = scene.AddGameObject("Sun");
+    TransformOf(*sun).SetLocalRotation(EulerToQuaternion(Vector3f(50.0f, -30.0f, 0.0f) * (3.14159265f / 180.0f)));
+    Light* light = scene.AddComponent<Light>(*sun);
+    light->SetType(kLightDirectional);
+
+    GameObject* pole = scene.AddGameObject("Pole");
+    TransformOf(*pole).SetLocalPosition(Vector3f(3.0f, 2.0f, 0.0f));
+    BoxCollider* poleCollider = scene.AddComponent<BoxCollider>(*pole);
+    poleCollider->SetSize(Vector3f(0.1f, 3.0f, 0.1f));
+
+    // 8 x 5 points 0.2 apart in the flag's XY plane; both windings, so either side shows.
+    constexpr int kColumns = 8, kRows = 5;
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kColumns; ++x)
+        {
+            vertices.emplace_back(0.2f * (float)x, 0.2f * (float)y, 0.0f);
+            normals.emplace_back(0.0f, 0.0f, -1.0f);
+            uv.emplace_back((float)x / (kColumns - 1), (float)y / (kRows - 1));
+        }
+    std::vector<uint32_t> indices;
+    for (int y = 0; y + 1 < kRows; ++y)
+        for (int x = 0; x + 1 < kColumns; ++x)
+        {
+            const uint32_t a = (uint32_t)(y * kColumns + x), b = a + 1, c = a + kColumns, d = c + 1;
+            for (uint32_t i : {a, c, b, b, c, d, a, b, c, b, d, c})
+                indices.push_back(i);
+        }
+    Mesh* mesh = scene.AddAsset<Mesh>("Flag");
+    mesh->SetVertices(vertices.data(), (uint32_t)vertices.size());
+    mesh->SetNormals(normals.data(), (uint32_t)normals.size());
+    mesh->SetUv(0, uv.data(), (uint32_t)uv.size());
+    mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+
+    GameObject* flag = scene.AddGameObject("Flag");
+    TransformOf(*flag).SetLocalPosition(Vector3f(3.0f, 2.6f, 0.0f));
+    InteractiveCloth* cloth = scene.AddComponent<InteractiveCloth>(*flag);
+    cloth->Reset();
+    cloth->GetAttachedColliders().push_back(ClothAttachment());
+    cloth->GetAttachedColliders().back().m_Collider = poleCollider;
+    cloth->SetThickness(0.05f);
+    cloth->SetBendingStiffness(0.5f);
+    cloth->SetRandomAcceleration(Vector3f(2.0f, 0.5f, 2.0f));
+    cloth->SetExternalAcceleration(Vector3f(4.0f, 0.0f, 1.0f));
+    cloth->SetMesh(PPtr<Mesh>(mesh));
+    Material* material = scene.AddAsset<Material>("Flag");
+    material->SetShaderReference(PPtr<Shader>(diffuseShader));
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] = ColorRGBAf(0.9f, 0.2f, 0.15f, 1.0f);
+    ClothRenderer* renderer = scene.AddComponent<ClothRenderer>(*flag);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+}
+
 // Level 2 (in "level1", its script in sharedassets2.assets): a static "Floor" box and a "Crate" with
 // a rigidbody whose bottom starts 1.5 above the floor's top; the crate's script reports its landing
-// and quits.
+// and quits. Beside them a cloth flag hangs from a pole.
 bool WriteCrateLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets2.assets", {{"CrateLevel", 0}}))
         return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets2.assets"));
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    level.AddExternal(extra);
+    const int32_t extraFileID = (int32_t)level.GetExternalCount();
     SceneWriter scene(level, 1);
     GameObject* floor = scene.AddGameObject("Floor");
     scene.AddComponent<BoxCollider>(*floor)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
@@ -808,6 +878,7 @@ bool WriteCrateLevel(const std::string& folder)
     scene.AddComponent<BoxCollider>(*crate);
     scene.AddComponent<Rigidbody>(*crate);
     scene.AddBehaviour(*crate, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    AddFlagOnPole(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")));
     return scene.Write() && WriteFile(level, folder, "level1");
 }
 
