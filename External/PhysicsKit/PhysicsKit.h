@@ -90,6 +90,7 @@ enum NxShapeType
     NX_SHAPE_SPHERE = 1,
     NX_SHAPE_BOX = 2,
     NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_WHEEL = 4,
     NX_SHAPE_CONVEX = 5,
     NX_SHAPE_MESH = 6,
     NX_SHAPE_HEIGHTFIELD = 7,
@@ -182,6 +183,71 @@ struct NxHeightFieldDesc;
 class NxStream;
 class NxConvexMesh;
 class NxTriangleMesh;
+class NxWheelShape;
+
+// Wheel shapes (PhysicsKitWheel.cpp): a spring along the shape's -Y axis and a ray of suspension
+// travel plus radius from the shape's origin (the wheel centre when fully compressed).
+struct NxSpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    // The rest point as a share of the travel: 0 fully extended, 1 fully compressed.
+    float targetValue = 0.0f;
+    bool isValid() const;
+};
+
+// A tire force (newtons per unit of stiffness) over the slip: rises to the extremum, falls to the
+// asymptote and stays there.
+struct NxTireFunctionDesc
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+    bool isValid() const;
+    // The curve's value at a slip (its magnitude counts), stiffness left out.
+    float hermiteEval(float slip) const;
+};
+
+enum NxWheelShapeFlags
+{
+    NX_WF_WHEEL_AXIS_CONTACT_NORMAL = 1,
+    NX_WF_INPUT_LAT_SLIPVELOCITY = 2,
+    NX_WF_INPUT_LNG_SLIPVELOCITY = 4,
+};
+
+struct NxWheelDesc
+{
+    float suspensionTravel = 1.0f;
+    NxSpringDesc suspension;
+    NxTireFunctionDesc longitudalTireForceFunction;
+    NxTireFunctionDesc lateralTireForceFunction;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    float motorTorque = 0.0f;
+    float brakeTorque = 0.0f;
+    // Radians about the shape's Y axis.
+    float steerAngle = 0.0f;
+    bool isValid() const;
+};
+
+// What a grounded wheel touched in the last step; slips are slip velocities.
+struct NxWheelContactData
+{
+    NxVec3 contactPoint;
+    NxVec3 contactNormal;
+    NxVec3 longitudalDirection;
+    NxVec3 lateralDirection;
+    float contactForce = 0.0f;
+    float longitudalSlip = 0.0f;
+    float lateralSlip = 0.0f;
+    float lateralImpulse = 0.0f;
+    float longitudalImpulse = 0.0f;
+    uint32_t otherShapeMaterialIndex = 0;
+    // Distance of the wheel centre below the shape's origin.
+    float contactPosition = 0.0f;
+};
 
 struct NxShapeDesc
 {
@@ -215,6 +281,8 @@ struct NxShapeDesc
     float columnScale = 1.0f;
     uint16_t materialIndexHighBits = 0;
     uint16_t holeMaterial = 0;
+    // Wheels (radius above).
+    NxWheelDesc wheel;
     bool isValid() const;
 };
 
@@ -462,6 +530,8 @@ public:
     bool checkOverlapCapsule(const NxVec3& p0, const NxVec3& p1, float radius) const;
     // The Bullet geometry in the shape's own frame (null in a fake scene).
     class btCollisionShape* BulletShape() const;
+    // The wheel part of a wheel shape, else null.
+    NxWheelShape* isWheel() const { return m_Wheel.get(); }
 
 private:
     friend class NxActor;
@@ -471,6 +541,7 @@ private:
     NxActor* m_Actor;
     NxShapeDesc m_Desc;
     std::unique_ptr<NxShapeInternals> m_Internals;
+    std::unique_ptr<NxWheelShape> m_Wheel;
 };
 
 class NxActor
@@ -730,6 +801,11 @@ private:
         float impulse;
     };
     std::vector<JointBreak> m_JointBreaks;
+    // Wheel shapes (PhysicsKitWheel.cpp): suspension, tire and axle forces before each step.
+    friend class NxWheelShape;
+    void StepWheels(float dt);
+    void ForgetWheelContacts(const NxShape& shape);
+    std::vector<NxShape*> m_Wheels;
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;
     std::vector<NxCloth*> m_Cloths;
@@ -1296,4 +1372,52 @@ private:
     NxClothDesc m_Desc;
     std::vector<std::string> m_CallLog;
     NxClothInternals* m_Internals;
+};
+
+// ---- Wheel shapes (PhysicsKitWheel.cpp) ----
+// The wheel part of a shape of type NX_SHAPE_WHEEL. The wheel meets nothing but the ray of its
+// suspension: it has no collision and no mass on its actor, and scene queries do not see it.
+// Values that are not finite, or out of range, are refused through the output stream.
+class NxWheelShape
+{
+public:
+    NxShape& getShape() const { return *m_Shape; }
+    void setRadius(float radius) { m_Shape->setRadius(radius); }
+    float getRadius() const { return m_Shape->getRadius(); }
+    void setSuspensionTravel(float travel);
+    float getSuspensionTravel() const { return m_Desc.suspensionTravel; }
+    void setSuspension(const NxSpringDesc& spring);
+    NxSpringDesc getSuspension() const { return m_Desc.suspension; }
+    void setLongitudalTireForceFunction(const NxTireFunctionDesc& function);
+    NxTireFunctionDesc getLongitudalTireForceFunction() const { return m_Desc.longitudalTireForceFunction; }
+    void setLateralTireForceFunction(const NxTireFunctionDesc& function);
+    NxTireFunctionDesc getLateralTireForceFunction() const { return m_Desc.lateralTireForceFunction; }
+    void setInverseWheelMass(float inverseMass);
+    float getInverseWheelMass() const { return m_Desc.inverseWheelMass; }
+    void setWheelFlags(uint32_t flags) { m_Desc.wheelFlags = flags; }
+    uint32_t getWheelFlags() const { return m_Desc.wheelFlags; }
+    void setMotorTorque(float torque);
+    float getMotorTorque() const { return m_Desc.motorTorque; }
+    // Negative brake torques brake nothing.
+    void setBrakeTorque(float torque);
+    float getBrakeTorque() const { return m_Desc.brakeTorque; }
+    void setSteerAngle(float radians);
+    float getSteerAngle() const { return m_Desc.steerAngle; }
+    // Radians per second about the axle.
+    void setAxleSpeed(float speed);
+    float getAxleSpeed() const { return m_AxleSpeed; }
+    // The shape touched in the last step, with its contact data; null (data untouched) in the air.
+    NxShape* getContact(NxWheelContactData& data) const;
+
+private:
+    friend class NxShape;
+    friend class NxScene;
+    NxWheelShape(NxShape& shape, const NxWheelDesc& desc) : m_Shape(&shape), m_Desc(desc) {}
+    bool Refuse(bool valid, const char* message) const;
+
+    NxShape* m_Shape;
+    NxWheelDesc m_Desc;
+    float m_AxleSpeed = 0.0f;
+    NxShape* m_ContactShape = nullptr;
+    NxWheelContactData m_Contact;
 };

@@ -116,12 +116,7 @@ struct NxMotorDesc
     uint32_t freeSpin = 0;
 };
 
-struct NxSpringDesc
-{
-    float spring = 0.0f;
-    float damper = 0.0f;
-    float targetValue = 0.0f;
-};
+// NxSpringDesc (spring, damper, target) is shared with wheel shapes: PhysicsKit.h.
 
 struct NxRevoluteJointDesc : NxJointDesc
 {

@@ -31,6 +31,7 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
 
@@ -202,6 +203,8 @@ void RegisterPhysicsClasses()
                                    nullptr);
     Object::RegisterClassCallbacks(ClassID_ClothRenderer, &ClothRenderer::RegisterClass, &ClothRenderer::InitializeClass,
                                    nullptr, &ClothRenderer::CleanupClass);
+    Object::RegisterClassCallbacks(ClassID_WheelCollider, &WheelCollider::RegisterClass,
+                                   &WheelCollider::InitializeClass, nullptr, &WheelCollider::CleanupClass);
 }
 }
 
