@@ -1,30 +1,42 @@
-// The script calls of colliders, the character controller and physic materials (KavraEngine.Collider
-// and its classes, CharacterController, PhysicMaterial). Each call resolves its own object with its
-// class's class test and raises NullReferenceException with an empty message when that fails;
-// stored references go out class-tested, so a script never gets a wrapper of the wrong class.
+// The script calls of colliders, the character controller, cloth and physic materials
+// (KavraEngine.Collider and its classes, RaycastHit's texture coordinates, PhysicMaterial,
+// CharacterController, Cloth, InteractiveCloth, ClothRenderer). Each call resolves its own object
+// with its class's class test and raises NullReferenceException with an empty message when that
+// fails; stored references go out class-tested, so a script never gets a wrapper of the wrong class.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsBindingSupport.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 namespace
 {
@@ -223,6 +235,145 @@ void RaycastCollider_set_length(MonoObject* self, float value)
     ResolveScriptSelf<RaycastCollider>(self)->SetLength(value);
 }
 
+// --- WheelCollider ---
+
+void WheelCollider_INTERNAL_get_center(MonoObject* self, Vector3f* value)
+{
+    *value = ResolveScriptSelf<WheelCollider>(self)->GetCenter();
+}
+void WheelCollider_INTERNAL_set_center(MonoObject* self, const Vector3f* value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetCenter(*value);
+}
+float WheelCollider_get_radius(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetRadius();
+}
+void WheelCollider_set_radius(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetRadius(value);
+}
+float WheelCollider_get_suspensionDistance(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetSuspensionDistance();
+}
+void WheelCollider_set_suspensionDistance(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetSuspensionDistance(value);
+}
+void WheelCollider_INTERNAL_get_suspensionSpring(MonoObject* self, JointSpring* value)
+{
+    *value = ResolveScriptSelf<WheelCollider>(self)->GetSuspensionSpring();
+}
+void WheelCollider_INTERNAL_set_suspensionSpring(MonoObject* self, const JointSpring* value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetSuspensionSpring(*value);
+}
+float WheelCollider_get_mass(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetMass();
+}
+void WheelCollider_set_mass(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetMass(value);
+}
+void WheelCollider_INTERNAL_get_forwardFriction(MonoObject* self, WheelFrictionCurve* value)
+{
+    *value = ResolveScriptSelf<WheelCollider>(self)->GetForwardFriction();
+}
+void WheelCollider_INTERNAL_set_forwardFriction(MonoObject* self, const WheelFrictionCurve* value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetForwardFriction(*value);
+}
+void WheelCollider_INTERNAL_get_sidewaysFriction(MonoObject* self, WheelFrictionCurve* value)
+{
+    *value = ResolveScriptSelf<WheelCollider>(self)->GetSidewaysFriction();
+}
+void WheelCollider_INTERNAL_set_sidewaysFriction(MonoObject* self, const WheelFrictionCurve* value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetSidewaysFriction(*value);
+}
+float WheelCollider_get_motorTorque(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetMotorTorque();
+}
+void WheelCollider_set_motorTorque(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetMotorTorque(value);
+}
+float WheelCollider_get_brakeTorque(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetBrakeTorque();
+}
+void WheelCollider_set_brakeTorque(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetBrakeTorque(value);
+}
+float WheelCollider_get_steerAngle(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetSteerAngle();
+}
+void WheelCollider_set_steerAngle(MonoObject* self, float value)
+{
+    ResolveScriptSelf<WheelCollider>(self)->SetSteerAngle(value);
+}
+MonoBoolean WheelCollider_get_isGrounded(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetIsGrounded();
+}
+
+// The managed WheelHit must be the engine's record as Mono lays it out: 64-bit references are
+// 8-aligned, so the collider follows the fifteen floats at byte 64 of 72, not at 60. Checked once
+// per assembly load.
+bool WheelHitLayoutMatches()
+{
+    static MonoImage* s_Checked = nullptr;
+    static bool s_Valid = false;
+    MonoImage* image = GetEngineAssemblyImage();
+    if (image == nullptr)
+        return false;
+    if (image != s_Checked)
+    {
+        s_Checked = image;
+        MonoClass* klass = mono_class_from_name(image, "KavraEngine", "WheelHit");
+        MonoClassField* collider = klass != nullptr ? mono_class_get_field_from_name(klass, "m_Collider") : nullptr;
+        s_Valid = collider != nullptr && mono_class_is_valuetype(klass) &&
+                  mono_type_is_reference(mono_field_get_type(collider)) &&
+                  mono_class_value_size(klass, nullptr) == (int32_t)sizeof(WheelHitRecord) &&
+                  mono_field_get_offset(collider) - sizeof(MonoObject) == offsetof(WheelHitRecord, collider);
+        if (!s_Valid)
+            ErrorString("The engine assembly's WheelHit does not match the engine's wheel hit record; wheels report no ground hits.");
+    }
+    return s_Valid;
+}
+
+// On a hit the floats are copied and the collider stored as its wrapper; in the air the script's
+// record stays as it was.
+MonoBoolean WheelCollider_GetGroundHit(MonoObject* self, WheelHitRecord* hitInfo)
+{
+    WheelCollider* wheel = ResolveScriptSelf<WheelCollider>(self);
+    WheelHitRecord hit{};
+    if (!wheel->GetGroundHit(hit) || !WheelHitLayoutMatches())
+        return false;
+    MonoObject* collider = GetOrCreateScriptingWrapper(hit.collider);
+    memcpy(static_cast<void*>(hitInfo), &hit, offsetof(WheelHitRecord, sidewaysSlip) + sizeof(float));
+    mono_gc_wbarrier_generic_store(reinterpret_cast<char*>(hitInfo) + offsetof(WheelHitRecord, collider), collider);
+    return true;
+}
+float WheelCollider_get_rpm(MonoObject* self)
+{
+    return ResolveScriptSelf<WheelCollider>(self)->GetRpm();
+}
+
+// --- RaycastHit ---
+
+// The hit's collider is taken as it is: null or destroyed gives (0, 0), no exception.
+Vector2f RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(MonoObject* collider, const Vector2f* uv, const Vector3f* point,
+                                                         int32_t faceID, int32_t texCoordSet)
+{
+    return CalculateRaycastTexCoord(ResolveScriptObject<Collider>(collider), *uv, *point, faceID, texCoordSet);
+}
+
 // --- PhysicMaterial ---
 
 // The managed constructor's half: a new material of no file, linked to the managed object given.
@@ -374,6 +525,217 @@ void CharacterController_set_detectCollisions(MonoObject* self, MonoBoolean valu
     ResolveScriptSelf<CharacterController>(self)->SetDetectCollisions(value != 0);
 }
 
+// --- Cloth ---
+
+float Cloth_get_bendingStiffness(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetBendingStiffness();
+}
+void Cloth_set_bendingStiffness(MonoObject* self, float value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetBendingStiffness(value);
+}
+float Cloth_get_stretchingStiffness(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetStretchingStiffness();
+}
+void Cloth_set_stretchingStiffness(MonoObject* self, float value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetStretchingStiffness(value);
+}
+float Cloth_get_damping(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetDamping();
+}
+void Cloth_set_damping(MonoObject* self, float value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetDamping(value);
+}
+float Cloth_get_thickness(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetThickness();
+}
+void Cloth_set_thickness(MonoObject* self, float value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetThickness(value);
+}
+void Cloth_INTERNAL_get_externalAcceleration(MonoObject* self, Vector3f* value)
+{
+    *value = ResolveScriptSelf<Cloth>(self)->GetExternalAcceleration();
+}
+void Cloth_INTERNAL_set_externalAcceleration(MonoObject* self, const Vector3f* value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetExternalAcceleration(*value);
+}
+void Cloth_INTERNAL_get_randomAcceleration(MonoObject* self, Vector3f* value)
+{
+    *value = ResolveScriptSelf<Cloth>(self)->GetRandomAcceleration();
+}
+void Cloth_INTERNAL_set_randomAcceleration(MonoObject* self, const Vector3f* value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetRandomAcceleration(*value);
+}
+MonoBoolean Cloth_get_useGravity(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetUseGravity();
+}
+void Cloth_set_useGravity(MonoObject* self, MonoBoolean value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetUseGravity(value != 0);
+}
+MonoBoolean Cloth_get_selfCollision(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetSelfCollision();
+}
+void Cloth_set_selfCollision(MonoObject* self, MonoBoolean value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetSelfCollision(value != 0);
+}
+MonoBoolean Cloth_get_enabled(MonoObject* self)
+{
+    return ResolveScriptSelf<Cloth>(self)->GetEnabled();
+}
+// Through the behaviour's enabled setter, which each cloth class may override.
+void Cloth_set_enabled(MonoObject* self, MonoBoolean value)
+{
+    ResolveScriptSelf<Cloth>(self)->SetEnabled(value != 0);
+}
+
+// A snapshot in one block: later steps do not change it.
+MonoArray* CreateVector3Array(const dynamic_array<Vector3f>& values)
+{
+    CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
+    if (common == nullptr || common->vector3 == nullptr)
+        return nullptr;
+    const int32_t count = values.size() < (size_t)INT32_MAX / sizeof(Vector3f) ? (int32_t)values.size() : 0;
+    MonoArray* array = CreateScriptingArray(common->vector3, count);
+    if (array != nullptr && count > 0)
+        memcpy(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(Vector3f)), values.data(), count * sizeof(Vector3f));
+    return array;
+}
+MonoArray* Cloth_get_vertices(MonoObject* self)
+{
+    Cloth* cloth = ResolveScriptSelf<Cloth>(self);
+    return CreateVector3Array(cloth->GetVertices());
+}
+MonoArray* Cloth_get_normals(MonoObject* self)
+{
+    Cloth* cloth = ResolveScriptSelf<Cloth>(self);
+    return CreateVector3Array(cloth->GetNormals());
+}
+
+// --- InteractiveCloth ---
+
+MonoObject* InteractiveCloth_get_mesh(MonoObject* self)
+{
+    return GetOrCreateScriptingWrapper(ResolveScriptSelf<InteractiveCloth>(self)->GetMesh().Get());
+}
+void InteractiveCloth_set_mesh(MonoObject* self, MonoObject* mesh)
+{
+    const int32_t id = InstanceIDOfArgument(mesh);
+    ResolveScriptSelf<InteractiveCloth>(self)->SetMesh(PPtr<Mesh>(id));
+}
+float InteractiveCloth_get_friction(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetFriction();
+}
+void InteractiveCloth_set_friction(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetFriction(value);
+}
+float InteractiveCloth_get_density(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetDensity();
+}
+void InteractiveCloth_set_density(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetDensity(value);
+}
+float InteractiveCloth_get_pressure(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetPressure();
+}
+void InteractiveCloth_set_pressure(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetPressure(value);
+}
+float InteractiveCloth_get_collisionResponse(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetCollisionResponse();
+}
+void InteractiveCloth_set_collisionResponse(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetCollisionResponse(value);
+}
+float InteractiveCloth_get_tearFactor(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetTearFactor();
+}
+void InteractiveCloth_set_tearFactor(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetTearFactor(value);
+}
+float InteractiveCloth_get_attachmentTearFactor(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetAttachmentTearFactor();
+}
+void InteractiveCloth_set_attachmentTearFactor(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetAttachmentTearFactor(value);
+}
+float InteractiveCloth_get_attachmentResponse(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetAttachmentResponse();
+}
+void InteractiveCloth_set_attachmentResponse(MonoObject* self, float value)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->SetAttachmentResponse(value);
+}
+MonoBoolean InteractiveCloth_get_isTeared(MonoObject* self)
+{
+    return ResolveScriptSelf<InteractiveCloth>(self)->GetIsTeared();
+}
+void InteractiveCloth_INTERNAL_CALL_AddForceAtPosition(MonoObject* self, const Vector3f* force, const Vector3f* position,
+                                                       float radius, int32_t mode)
+{
+    ResolveScriptSelf<InteractiveCloth>(self)->AddForceAtPosition(*force, *position, radius, mode);
+}
+// The collider never raises: null, destroyed or not a collider is none, which the cloth ignores.
+void InteractiveCloth_AttachToCollider(MonoObject* self, MonoObject* collider, MonoBoolean tearable,
+                                       MonoBoolean twoWayInteraction)
+{
+    Collider* target = ResolveScriptObject<Collider>(collider);
+    ResolveScriptSelf<InteractiveCloth>(self)->AttachToCollider(target, tearable != 0, twoWayInteraction != 0);
+}
+void InteractiveCloth_DetachFromCollider(MonoObject* self, MonoObject* collider)
+{
+    Collider* target = ResolveScriptObject<Collider>(collider);
+    ResolveScriptSelf<InteractiveCloth>(self)->DetachFromCollider(target);
+}
+
+// --- ClothRenderer ---
+
+MonoBoolean ClothRenderer_get_pauseWhenNotVisible(MonoObject* self)
+{
+    return ResolveScriptSelf<ClothRenderer>(self)->GetPauseWhenNotVisible();
+}
+void ClothRenderer_set_pauseWhenNotVisible(MonoObject* self, MonoBoolean value)
+{
+    ResolveScriptSelf<ClothRenderer>(self)->SetPauseWhenNotVisible(value != 0);
+}
+
+// --- TerrainCollider ---
+
+MonoObject* TerrainCollider_get_terrainData(MonoObject* self)
+{
+    return GetOrCreateScriptingWrapper(ResolveScriptSelf<TerrainCollider>(self)->GetTerrainData());
+}
+void TerrainCollider_set_terrainData(MonoObject* self, MonoObject* terrainData)
+{
+    const int32_t id = InstanceIDOfArgument(terrainData);
+    ResolveScriptSelf<TerrainCollider>(self)->SetTerrainData(TerrainDataReference(id));
+}
+
 #define KAVRA_PHYSICS_CALL(klass, name) {"KavraEngine." #klass "::" #name, (const void*)&klass##_##name}
 
 const InternalCallEntry kColliderBindings[] = {
@@ -416,6 +778,30 @@ const InternalCallEntry kColliderBindings[] = {
     KAVRA_PHYSICS_CALL(RaycastCollider, INTERNAL_set_center),
     KAVRA_PHYSICS_CALL(RaycastCollider, get_length),
     KAVRA_PHYSICS_CALL(RaycastCollider, set_length),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_get_center),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_set_center),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_radius),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_radius),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_suspensionDistance),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_suspensionDistance),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_get_suspensionSpring),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_set_suspensionSpring),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_mass),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_mass),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_get_forwardFriction),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_set_forwardFriction),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_get_sidewaysFriction),
+    KAVRA_PHYSICS_CALL(WheelCollider, INTERNAL_set_sidewaysFriction),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_motorTorque),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_motorTorque),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_brakeTorque),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_brakeTorque),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_steerAngle),
+    KAVRA_PHYSICS_CALL(WheelCollider, set_steerAngle),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_isGrounded),
+    KAVRA_PHYSICS_CALL(WheelCollider, GetGroundHit),
+    KAVRA_PHYSICS_CALL(WheelCollider, get_rpm),
+    KAVRA_PHYSICS_CALL(RaycastHit, INTERNAL_CALL_CalculateRaycastTexCoord),
     KAVRA_PHYSICS_CALL(PhysicMaterial, Internal_CreateDynamicsMaterial),
     KAVRA_PHYSICS_CALL(PhysicMaterial, get_dynamicFriction),
     KAVRA_PHYSICS_CALL(PhysicMaterial, set_dynamicFriction),
@@ -450,6 +836,50 @@ const InternalCallEntry kColliderBindings[] = {
     KAVRA_PHYSICS_CALL(CharacterController, set_stepOffset),
     KAVRA_PHYSICS_CALL(CharacterController, get_detectCollisions),
     KAVRA_PHYSICS_CALL(CharacterController, set_detectCollisions),
+    KAVRA_PHYSICS_CALL(Cloth, get_bendingStiffness),
+    KAVRA_PHYSICS_CALL(Cloth, set_bendingStiffness),
+    KAVRA_PHYSICS_CALL(Cloth, get_stretchingStiffness),
+    KAVRA_PHYSICS_CALL(Cloth, set_stretchingStiffness),
+    KAVRA_PHYSICS_CALL(Cloth, get_damping),
+    KAVRA_PHYSICS_CALL(Cloth, set_damping),
+    KAVRA_PHYSICS_CALL(Cloth, get_thickness),
+    KAVRA_PHYSICS_CALL(Cloth, set_thickness),
+    KAVRA_PHYSICS_CALL(Cloth, INTERNAL_get_externalAcceleration),
+    KAVRA_PHYSICS_CALL(Cloth, INTERNAL_set_externalAcceleration),
+    KAVRA_PHYSICS_CALL(Cloth, INTERNAL_get_randomAcceleration),
+    KAVRA_PHYSICS_CALL(Cloth, INTERNAL_set_randomAcceleration),
+    KAVRA_PHYSICS_CALL(Cloth, get_useGravity),
+    KAVRA_PHYSICS_CALL(Cloth, set_useGravity),
+    KAVRA_PHYSICS_CALL(Cloth, get_selfCollision),
+    KAVRA_PHYSICS_CALL(Cloth, set_selfCollision),
+    KAVRA_PHYSICS_CALL(Cloth, get_enabled),
+    KAVRA_PHYSICS_CALL(Cloth, set_enabled),
+    KAVRA_PHYSICS_CALL(Cloth, get_vertices),
+    KAVRA_PHYSICS_CALL(Cloth, get_normals),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_mesh),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_mesh),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_friction),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_friction),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_density),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_density),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_pressure),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_pressure),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_collisionResponse),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_collisionResponse),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_tearFactor),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_tearFactor),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_attachmentTearFactor),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_attachmentTearFactor),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_attachmentResponse),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, set_attachmentResponse),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, get_isTeared),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, INTERNAL_CALL_AddForceAtPosition),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, AttachToCollider),
+    KAVRA_PHYSICS_CALL(InteractiveCloth, DetachFromCollider),
+    KAVRA_PHYSICS_CALL(ClothRenderer, get_pauseWhenNotVisible),
+    KAVRA_PHYSICS_CALL(ClothRenderer, set_pauseWhenNotVisible),
+    KAVRA_PHYSICS_CALL(TerrainCollider, get_terrainData),
+    KAVRA_PHYSICS_CALL(TerrainCollider, set_terrainData),
 };
 } // namespace
 
