@@ -1,28 +1,40 @@
-// The collider, character-controller and physic-material script calls driven by real C#:
-// NullReferenceException with an empty message for destroyed objects, a collider's own material
+// The collider, wheel, character-controller, cloth and physic-material script calls driven by real
+// C#: NullReferenceException with an empty message for destroyed objects, a collider's own material
 // instance, stored references of another class reading as null, a collider's own raycast naming
-// the managed object called, and the values as the engine stores them.
+// the managed object called, the wheel hit as Mono lays it out, cloth snapshots, texture
+// coordinates of hits, and the values as the engine stores them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/ClothRenderer.h"
+#include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Physics/TerrainCollider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
 
@@ -210,4 +222,244 @@ TEST_F(ColliderScripts, AControllerMovedByScript)
     snprintf(expected, sizeof(expected), "v=(%.2f,%.2f,%.2f) simple=True grounded=True walked=True", velocity.x, velocity.y, velocity.z);
     EXPECT_EQ(expected, Text(CallStatic("ColliderBindingProbe", "ControllerVelocity", args)));
     EXPECT_TRUE(controller.GetIsGrounded());
+}
+
+namespace
+{
+// An n x n grid one unit apart in the XZ plane from the origin, normals up, texture coordinates over
+// the square.
+Mesh* MakeGrid(int n)
+{
+    std::vector<Vector3f> vertices, up;
+    std::vector<Vector2f> uv;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            vertices.emplace_back((float)x, 0.0f, (float)z);
+            up.emplace_back(0.0f, 1.0f, 0.0f);
+            uv.emplace_back((float)x / (n - 1), (float)z / (n - 1));
+        }
+    std::vector<uint32_t> indices;
+    for (int z = 0; z + 1 < n; ++z)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint32_t a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+            for (uint32_t i : {a, c, b, b, c, d})
+                indices.push_back(i);
+        }
+    Mesh* mesh = NewObject<Mesh>();
+    EXPECT_TRUE(mesh->SetVertices(vertices.data(), (uint32_t)vertices.size()));
+    EXPECT_TRUE(mesh->SetNormals(up.data(), (uint32_t)up.size()));
+    EXPECT_TRUE(mesh->SetUv(0, uv.data(), (uint32_t)uv.size()));
+    EXPECT_TRUE(mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kMeshTopologyTriangles));
+    return mesh;
+}
+
+class WheelClothScripts : public ColliderScripts
+{
+protected:
+    void TearDown() override
+    {
+        ColliderScripts::TearDown();
+        for (Mesh* mesh : m_Meshes)
+            DestroyObjectHighLevel(mesh);
+        m_Meshes.clear();
+    }
+    Mesh* Keep(Mesh* mesh)
+    {
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+    WheelCollider& MakeWheelOnBody(const char* name, const Vector3f& position)
+    {
+        GameObject& go = MakeObject(name, position);
+        Add<Rigidbody>(go).SetUseGravity(false);
+        return Add<WheelCollider>(go);
+    }
+    InteractiveCloth& MakeCloth(const Vector3f& position = Vector3f::zero)
+    {
+        InteractiveCloth& cloth = Add<InteractiveCloth>(MakeObject("Cloth", position));
+        cloth.SetMesh(PPtr<Mesh>(Keep(MakeGrid(4))));
+        return cloth;
+    }
+    std::vector<Mesh*> m_Meshes;
+};
+
+float NumberAfter(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(key);
+    return at == std::string::npos ? NAN : std::strtof(text.c_str() + at + key.size(), nullptr);
+}
+} // namespace
+
+TEST_F(WheelClothScripts, DestroyedObjectsRaiseNullReferenceExceptionWithAnEmptyMessage)
+{
+    void* args[] = {WrapperOf(&MakeWheelOnBody("Wheel", Vector3f(0, 5, 0))), WrapperOf(&MakeCloth(Vector3f(5, 0, 0))),
+                    WrapperOf(&Add<ClothRenderer>(MakeObject("Renderer", Vector3f(10, 0, 0)))),
+                    WrapperOf(&Add<TerrainCollider>(MakeObject("Terrain", Vector3f(15, 0, 0))))};
+    EXPECT_EQ("radius spring friction GetGroundHit rpm damping enabled vertices mesh AttachToCollider AddForceAtPosition "
+              "pauseWhenNotVisible terrainData",
+              Text(CallStatic("WheelClothProbe", "NullTable", args)));
+}
+
+TEST_F(WheelClothScripts, WheelValuesReachTheEngine)
+{
+    WheelCollider& wheel = MakeWheelOnBody("Wheel", Vector3f(0, 5, 0));
+    void* args[] = {WrapperOf(&wheel)};
+    EXPECT_EQ("(0.00,0.25,0.00) 0.50 0.30 20000.00,1500.00,0.50 mass=0.00 forward=6000.00,2.00 sideways=7000.00,1.00 "
+              "motor=30.00 brake=10.00 steer=90.00",
+              Text(CallStatic("WheelClothProbe", "WheelValues", args)));
+    EXPECT_EQ(0.3f, wheel.GetSuspensionDistance());
+    EXPECT_EQ(20000.0f, wheel.GetSuspensionSpring().spring);
+    EXPECT_EQ(6000.0f, wheel.GetForwardFriction().extremumValue);
+    EXPECT_EQ(7000.0f, wheel.GetSidewaysFriction().extremumValue);
+    EXPECT_NEAR(90.0f, wheel.GetSteerAngle(), 1e-4f);
+    // A wheel of mass 0 is as light as the kit allows.
+    ASSERT_NE(nullptr, wheel.GetKitShape());
+    EXPECT_EQ(100000.0f, wheel.GetKitShape()->isWheel()->getInverseWheelMass());
+}
+
+TEST_F(WheelClothScripts, TheWheelHitIsLaidOutAsMonoLaysOutTheScriptRecord)
+{
+    MonoClass* klass = mono_class_from_name(GetEngineAssemblyImage(), "KavraEngine", "WheelHit");
+    ASSERT_NE(nullptr, klass);
+    MonoClassField* collider = mono_class_get_field_from_name(klass, "m_Collider");
+    ASSERT_NE(nullptr, collider);
+    // Fifteen floats, then the reference on its 8-byte boundary.
+    EXPECT_EQ(72, mono_class_value_size(klass, nullptr));
+    EXPECT_EQ(64u, mono_field_get_offset(collider) - sizeof(MonoObject));
+    EXPECT_EQ(72u, sizeof(WheelHitRecord));
+    EXPECT_EQ(64u, offsetof(WheelHitRecord, collider));
+
+    // In the air the script's record stays as it was.
+    WheelCollider& wheel = MakeWheelOnBody("Wheel", Vector3f(0, 5, 0));
+    BoxCollider& marker = MakeBox("Marker", Vector3f(20, 0, 0));
+    void* air[] = {WrapperOf(&wheel), WrapperOf(&marker)};
+    Step();
+    EXPECT_EQ("False grounded=False force=42.00 collider=Marker rpm=0.00", Text(CallStatic("WheelClothProbe", "WheelInTheAir", air)));
+
+    // On the ground every field arrives, the collider as the ground's own managed object.
+    BoxCollider& ground = MakeBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(50, 1, 50));
+    TransformOf(wheel.GetGameObject()).SetPosition(Vector3f(0, 1.05f, 0));
+    Step(2);
+    WheelHitRecord native;
+    ASSERT_TRUE(wheel.GetGroundHit(native));
+    void* onGround[] = {WrapperOf(&wheel), WrapperOf(&ground)};
+    const std::string report = Text(CallStatic("WheelClothProbe", "WheelOnTheGround", onGround));
+    EXPECT_EQ(0u, report.find("True grounded=True same=True p=(0.00,0.00,0.00) n=(0.00,1.00,0.00) forward=(0.00,0.00,1.00) "
+                              "sideways=(1.00,0.00,0.00) force="))
+        << report;
+    EXPECT_GT(NumberAfter(report, "force="), 0.0f) << report;
+    EXPECT_NEAR(native.force, NumberAfter(report, "force="), 0.01f + 0.01f * native.force) << report;
+}
+
+TEST_F(WheelClothScripts, ClothValuesReachTheEngine)
+{
+    InteractiveCloth& cloth = MakeCloth();
+    void* args[] = {WrapperOf(&cloth)};
+    EXPECT_EQ("0.50,0.75,0.25,0.10 (1.00,0.00,0.00)(0.00,0.00,2.00) gravity=False self=True | "
+              "0.30,2.00,0.50,0.10,0.00,1.50,0.40 torn=False enabled=False,True",
+              Text(CallStatic("WheelClothProbe", "ClothValues", args)));
+    EXPECT_EQ(0.75f, cloth.GetStretchingStiffness());
+    EXPECT_EQ(Vector3f(0, 0, 2), cloth.GetRandomAcceleration());
+    EXPECT_TRUE(cloth.GetSelfCollision());
+    EXPECT_EQ(2.0f, cloth.GetDensity());
+    EXPECT_EQ(0.4f, cloth.GetAttachmentResponse());
+    EXPECT_TRUE(cloth.GetEnabled());
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+}
+
+TEST_F(WheelClothScripts, ClothVerticesAreASnapshotOfTheSimulationBuffer)
+{
+    InteractiveCloth& cloth = MakeCloth(Vector3f(0, 5, 0));
+    void* args[] = {WrapperOf(&cloth)};
+    MonoArray* vertices = reinterpret_cast<MonoArray*>(CallStatic("WheelClothProbe", "Vertices", args));
+    MonoArray* normals = reinterpret_cast<MonoArray*>(CallStatic("WheelClothProbe", "Normals", args));
+    ASSERT_NE(nullptr, vertices);
+    ASSERT_NE(nullptr, normals);
+    const dynamic_array<Vector3f> before = cloth.GetVertices();
+    ASSERT_GE(before.size(), 16u);
+    ASSERT_EQ((int32_t)before.size(), GetScriptingArrayLength(vertices));
+    EXPECT_EQ((int32_t)cloth.GetNormals().size(), GetScriptingArrayLength(normals));
+    const Vector3f* copied = static_cast<Vector3f*>(GetScriptingArrayElementAddress(vertices, 0, sizeof(Vector3f)));
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i], copied[i]) << i;
+    EXPECT_NEAR(5.0f, copied[0].y, 1e-4f);
+    // The cloth falls; the array keeps the old positions.
+    GetFixedBehaviourManager()->Tick();
+    Step(10);
+    EXPECT_LT(cloth.GetVertices()[0].y, 4.99f);
+    EXPECT_NEAR(5.0f, copied[0].y, 1e-4f);
+}
+
+TEST_F(WheelClothScripts, StoredReferencesOfAnotherClassReadAsNull)
+{
+    InteractiveCloth& cloth = MakeCloth();
+    BoxCollider& stranger = MakeBox("Stranger", Vector3f(10, 0, 0));
+    cloth.SetMesh(PPtr<Mesh>(stranger.GetInstanceID()));
+    Mesh* other = Keep(MakeGrid(3));
+    other->SetName("Other");
+    void* args[] = {WrapperOf(&cloth), WrapperOf(other)};
+    EXPECT_EQ("mesh=null set=True", Text(CallStatic("WheelClothProbe", "ClothMesh", args)));
+    EXPECT_EQ(other, cloth.GetMesh().Get());
+
+    TerrainCollider& terrain = Add<TerrainCollider>(MakeObject("Terrain", Vector3f(20, 0, 0)));
+    terrain.SetTerrainData(TerrainDataReference(stranger.GetInstanceID()));
+    void* terrainArgs[] = {WrapperOf(&terrain)};
+    EXPECT_EQ("data=null", Text(CallStatic("WheelClothProbe", "Terrain", terrainArgs)));
+    EXPECT_EQ(nullptr, terrain.GetTerrainData());
+}
+
+TEST_F(WheelClothScripts, AttachingToNullOrDestroyedCollidersDoesNothing)
+{
+    InteractiveCloth& cloth = MakeCloth();
+    BoxCollider& pole = MakeBox("Pole", Vector3f(0, 0, 0), Vector3f(0.2f, 3, 0.2f));
+    BoxCollider& gone = MakeBox("Gone", Vector3f(3, 0, 0));
+    void* args[] = {WrapperOf(&cloth), WrapperOf(&pole), WrapperOf(&gone)};
+    const dynamic_array<Vector3f> start = cloth.GetVertices();
+    ASSERT_GE(cloth.GetSyncedVertexCount(), 16u);
+    size_t held = 0, free = 0;
+    for (size_t i = 0; i < cloth.GetSyncedVertexCount(); ++i)
+    {
+        held = Magnitude(start[i]) < Magnitude(start[held]) ? i : held;
+        free = Magnitude(start[i]) > Magnitude(start[free]) ? i : free;
+    }
+    EXPECT_EQ("null! gone! detachNull! pole!", Text(CallStatic("WheelClothProbe", "Attach", args)));
+    // The particle inside the pole hangs on while the far corner falls.
+    for (int i = 0; i < 25; ++i)
+    {
+        GetFixedBehaviourManager()->Tick();
+        Step();
+    }
+    EXPECT_GT(cloth.GetVertices()[held].y, -0.05f);
+    EXPECT_LT(cloth.GetVertices()[free].y, -0.2f);
+    void* detach[] = {WrapperOf(&cloth), WrapperOf(&pole)};
+    CallStatic("WheelClothProbe", "Detach", detach);
+    for (int i = 0; i < 25; ++i)
+    {
+        GetFixedBehaviourManager()->Tick();
+        Step();
+    }
+    EXPECT_LT(cloth.GetVertices()[held].y, -0.2f);
+}
+
+TEST_F(WheelClothScripts, PausingWhenNotVisibleIsOnlyTheStoredFlag)
+{
+    ClothRenderer& renderer = Add<ClothRenderer>(MakeObject("Renderer"));
+    void* args[] = {WrapperOf(&renderer)};
+    EXPECT_EQ("pause=True,False", Text(CallStatic("WheelClothProbe", "Renderer", args)));
+    EXPECT_FALSE(renderer.GetPauseWhenNotVisible());
+}
+
+TEST_F(WheelClothScripts, TextureCoordinatesOfMeshHitsAndOfWhatScriptsPass)
+{
+    MeshCollider& ground = Add<MeshCollider>(MakeObject("Ground"));
+    ground.SetSharedMesh(PPtr<Mesh>(Keep(MakeGrid(5))));
+    BoxCollider& box = MakeBox("Box", Vector3f(20, 0, 0));
+    void* args[] = {WrapperOf(&ground), WrapperOf(&box)};
+    // Triangle 26 is (16, 21, 17), texture coordinates (0.25, 0.75), (0.25, 1), (0.5, 0.75): weights
+    // 0.4, 0.2, 0.4 give (0.35, 0.8) in either set (the grid has one). A bad index, a null collider or
+    // another class gives (0, 0).
+    EXPECT_EQ("0.35,0.80 0.35,0.80 0.00,0.00 0.00,0.00 0.00,0.00 0.00,0.00",
+              Text(CallStatic("WheelClothProbe", "TexCoords", args)));
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Reflection;
 using System.Text;
 using KavraEngine;
 
@@ -212,6 +213,192 @@ namespace KavraTests
             for (int i = 0; i < 30; ++i)
                 grounded = controller.SimpleMove(new Vector3(2, 0, 0));
             return text + " simple=" + grounded + " grounded=" + controller.isGrounded + " walked=" + (controller.transform.position.x > 1.1f);
+        }
+    }
+}
+
+namespace KavraTests
+{
+    // The wheel, cloth and terrain-collider calls and RaycastHit's texture coordinates from C#.
+    public static class WheelClothProbe
+    {
+        static string N(float value) { return CollisionText.Number(value); }
+        static string V(Vector3 v) { return CollisionText.Vector(v); }
+        static string Name(KavraEngine.Object o) { return CollisionText.Name(o); }
+
+        static void Expect(StringBuilder text, string name, Action call)
+        {
+            try
+            {
+                call();
+                text.Append(name + "! ");
+            }
+            catch (NullReferenceException e)
+            {
+                text.Append(e.Message.Length == 0 ? name + " " : name + "(message) ");
+            }
+        }
+
+        public static string NullTable(WheelCollider wheel, InteractiveCloth cloth, ClothRenderer renderer, TerrainCollider terrain)
+        {
+            foreach (Component c in new Component[] { wheel, cloth, renderer, terrain })
+                KavraEngine.Object.DestroyImmediate(c.gameObject);
+            StringBuilder text = new StringBuilder();
+            WheelHit hit;
+            Expect(text, "radius", () => wheel.radius = 2);
+            Expect(text, "spring", () => { JointSpring s = wheel.suspensionSpring; });
+            Expect(text, "friction", () => wheel.forwardFriction = new WheelFrictionCurve());
+            Expect(text, "GetGroundHit", () => wheel.GetGroundHit(out hit));
+            Expect(text, "rpm", () => { float r = wheel.rpm; });
+            Expect(text, "damping", () => cloth.damping = 0.5f);
+            Expect(text, "enabled", () => { bool b = cloth.enabled; });
+            Expect(text, "vertices", () => { Vector3[] v = cloth.vertices; });
+            Expect(text, "mesh", () => { Mesh m = cloth.mesh; });
+            Expect(text, "AttachToCollider", () => cloth.AttachToCollider(null));
+            Expect(text, "AddForceAtPosition", () => cloth.AddForceAtPosition(new Vector3(0, 1, 0), new Vector3(0, 0, 0), 1));
+            Expect(text, "pauseWhenNotVisible", () => renderer.pauseWhenNotVisible = false);
+            Expect(text, "terrainData", () => { TerrainData d = terrain.terrainData; });
+            return text.ToString().TrimEnd();
+        }
+
+        public static string WheelValues(WheelCollider wheel)
+        {
+            StringBuilder text = new StringBuilder();
+            wheel.center = new Vector3(0, 0.25f, 0);
+            wheel.radius = 0.5f;
+            wheel.suspensionDistance = 0.3f;
+            JointSpring spring = new JointSpring();
+            spring.spring = 20000;
+            spring.damper = 1500;
+            spring.targetPosition = 0.5f;
+            wheel.suspensionSpring = spring;
+            wheel.mass = 0;
+            WheelFrictionCurve curve = new WheelFrictionCurve();
+            curve.extremumSlip = 0.5f;
+            curve.extremumValue = 6000;
+            curve.asymptoteSlip = 2;
+            curve.asymptoteValue = 4000;
+            curve.stiffness = 1;
+            wheel.forwardFriction = curve;
+            curve.extremumValue = 7000;
+            wheel.sidewaysFriction = curve;
+            wheel.motorTorque = 30;
+            wheel.brakeTorque = 10;
+            wheel.steerAngle = 90;
+            JointSpring s = wheel.suspensionSpring;
+            text.Append(V(wheel.center) + " " + N(wheel.radius) + " " + N(wheel.suspensionDistance) + " " +
+                        N(s.spring) + "," + N(s.damper) + "," + N(s.targetPosition) + " mass=" + N(wheel.mass) +
+                        " forward=" + N(wheel.forwardFriction.extremumValue) + "," + N(wheel.forwardFriction.asymptoteSlip) +
+                        " sideways=" + N(wheel.sidewaysFriction.extremumValue) + "," + N(wheel.sidewaysFriction.stiffness) +
+                        " motor=" + N(wheel.motorTorque) + " brake=" + N(wheel.brakeTorque) + " steer=" + N(wheel.steerAngle));
+            return text.ToString();
+        }
+
+        // In the air the record keeps what the script put in it.
+        public static string WheelInTheAir(WheelCollider wheel, Collider marker)
+        {
+            WheelHit hit = new WheelHit();
+            hit.force = 42;
+            hit.collider = marker;
+            bool found = wheel.GetGroundHit(out hit);
+            return found + " grounded=" + wheel.isGrounded + " force=" + N(hit.force) + " collider=" + Name(hit.collider) + " rpm=" + N(wheel.rpm);
+        }
+
+        public static string WheelOnTheGround(WheelCollider wheel, Collider ground)
+        {
+            WheelHit hit;
+            bool found = wheel.GetGroundHit(out hit);
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            return found + " grounded=" + wheel.isGrounded + " same=" + ReferenceEquals(hit.collider, ground) + " p=" + V(hit.point) +
+                   " n=" + V(hit.normal) + " forward=" + V(hit.forwardDir) + " sideways=" + V(hit.sidewaysDir) + " force=" + N(hit.force) +
+                   " slips=" + N(hit.forwardSlip) + "," + N(hit.sidewaysSlip);
+        }
+
+        public static string ClothValues(InteractiveCloth cloth)
+        {
+            StringBuilder text = new StringBuilder();
+            cloth.bendingStiffness = 0.5f;
+            cloth.stretchingStiffness = 0.75f;
+            cloth.damping = 0.25f;
+            cloth.thickness = 0.1f;
+            cloth.externalAcceleration = new Vector3(1, 0, 0);
+            cloth.randomAcceleration = new Vector3(0, 0, 2);
+            cloth.useGravity = false;
+            cloth.selfCollision = true;
+            text.Append(N(cloth.bendingStiffness) + "," + N(cloth.stretchingStiffness) + "," + N(cloth.damping) + "," + N(cloth.thickness) +
+                        " " + V(cloth.externalAcceleration) + V(cloth.randomAcceleration) + " gravity=" + cloth.useGravity + " self=" + cloth.selfCollision);
+            cloth.friction = 0.3f;
+            cloth.density = 2;
+            cloth.pressure = 0.5f;
+            cloth.collisionResponse = 0.1f;
+            cloth.attachmentTearFactor = 1.5f;
+            cloth.attachmentResponse = 0.4f;
+            text.Append(" | " + N(cloth.friction) + "," + N(cloth.density) + "," + N(cloth.pressure) + "," + N(cloth.collisionResponse) + "," +
+                        N(cloth.tearFactor) + "," + N(cloth.attachmentTearFactor) + "," + N(cloth.attachmentResponse) + " torn=" + cloth.isTeared);
+            cloth.enabled = false;
+            text.Append(" enabled=" + cloth.enabled);
+            cloth.enabled = true;
+            text.Append("," + cloth.enabled);
+            return text.ToString();
+        }
+
+        // The snapshot does not follow the simulation.
+        public static Vector3[] Vertices(Cloth cloth) { return cloth.vertices; }
+        public static Vector3[] Normals(Cloth cloth) { return cloth.normals; }
+
+        public static string ClothMesh(InteractiveCloth cloth, Mesh other)
+        {
+            string text = "mesh=" + Name(cloth.mesh);
+            cloth.mesh = other;
+            text += " set=" + ReferenceEquals(cloth.mesh, other);
+            return text;
+        }
+
+        // Null and destroyed colliders are none: nothing raises, nothing is attached.
+        public static string Attach(InteractiveCloth cloth, Collider pole, Collider gone)
+        {
+            KavraEngine.Object.DestroyImmediate(gone);
+            StringBuilder text = new StringBuilder();
+            Expect(text, "null", () => cloth.AttachToCollider(null, false, false));
+            Expect(text, "gone", () => cloth.AttachToCollider(gone, true, true));
+            Expect(text, "detachNull", () => cloth.DetachFromCollider(null));
+            Expect(text, "pole", () => cloth.AttachToCollider(pole, true, false));
+            return text.ToString().TrimEnd();
+        }
+        public static void Detach(InteractiveCloth cloth, Collider pole) { cloth.DetachFromCollider(pole); }
+
+        public static string Renderer(ClothRenderer renderer)
+        {
+            string text = "pause=" + renderer.pauseWhenNotVisible;
+            renderer.pauseWhenNotVisible = false;
+            return text + "," + renderer.pauseWhenNotVisible;
+        }
+
+        public static string Terrain(TerrainCollider terrain)
+        {
+            string text = "data=" + Name(terrain.terrainData);
+            terrain.terrainData = null;
+            return text;
+        }
+
+        // The calculation with what a script may pass in its hit record.
+        public static string TexCoords(MeshCollider ground, Collider box)
+        {
+            StringBuilder text = new StringBuilder();
+            MethodInfo calculate = typeof(RaycastHit).GetMethod("INTERNAL_CALL_CalculateRaycastTexCoord", BindingFlags.NonPublic | BindingFlags.Static);
+            foreach (object[] args in new object[][] {
+                new object[] { ground, new Vector2(0.2f, 0.4f), new Vector3(0, 0, 0), 26, 0 },
+                new object[] { ground, new Vector2(0.2f, 0.4f), new Vector3(0, 0, 0), 26, 1 },
+                new object[] { null, new Vector2(0.25f, 0.25f), new Vector3(0, 0, 0), 0, 0 },
+                new object[] { ground, new Vector2(0.25f, 0.25f), new Vector3(0, 0, 0), -1, 0 },
+                new object[] { ground, new Vector2(0.25f, 0.25f), new Vector3(0, 0, 0), 1000000, 0 },
+                new object[] { box, new Vector2(0.25f, 0.25f), new Vector3(0, 0, 0), 0, 0 } })
+            {
+                Vector2 uv = (Vector2)calculate.Invoke(null, args);
+                text.Append(N(uv.x) + "," + N(uv.y) + " ");
+            }
+            return text.ToString().TrimEnd();
         }
     }
 }
