@@ -2485,6 +2485,36 @@ NxShape* NxScene::raycastClosestShape(const NxRay& ray, NxShapesType types, NxRa
     return hit.shape;
 }
 
+NxShape* NxScene::RaycastWheelGround(const NxShape& wheel, const NxRay& ray, float maxDist, NxRaycastHit& hit) const
+{
+    btVector3 direction;
+    if (!PrepareRay(*this, ray, maxDist, "NxWheelShape", direction))
+        return nullptr;
+    NxRaycastHit best;
+    bool found = false;
+    float limit = maxDist;
+    const NxVec3 unit = FromBt(direction);
+    ForEachRayCandidate(*this, m_Actors, m_Fake ? nullptr : &m_Internals->world, ray.orig, direction, maxDist,
+                        NX_ALL_SHAPES, 0xFFFFFFFFu, [&](const NxShape& shape) {
+                            if (&shape.getActor() == &wheel.getActor() || IsTrigger(shape) ||
+                                !ShouldCollide(wheel, shape))
+                                return true;
+                            NxRaycastHit candidate;
+                            if (shape.raycast(ray.orig, unit, limit, candidate) &&
+                                (!found || candidate.distance < best.distance))
+                            {
+                                best = candidate;
+                                found = true;
+                                limit = candidate.distance;
+                            }
+                            return true;
+                        });
+    if (!found)
+        return nullptr;
+    hit = best;
+    return hit.shape;
+}
+
 bool NxScene::raycastAnyShape(const NxRay& ray, NxShapesType types, uint32_t groups, float maxDist) const
 {
     btVector3 direction;

@@ -210,9 +210,9 @@ struct NxTireFunctionDesc
     float hermiteEval(float slip) const;
 };
 
+// The tire curves take slip velocities (the only input the kit offers; the flags are kept as given).
 enum NxWheelShapeFlags
 {
-    NX_WF_WHEEL_AXIS_CONTACT_NORMAL = 1,
     NX_WF_INPUT_LAT_SLIPVELOCITY = 2,
     NX_WF_INPUT_LNG_SLIPVELOCITY = 4,
 };
@@ -805,6 +805,8 @@ private:
     friend class NxWheelShape;
     void StepWheels(float dt);
     void ForgetWheelContacts(const NxShape& shape);
+    // The closest solid shape of another actor that the wheel meets along the ray (PhysicsKit.cpp).
+    NxShape* RaycastWheelGround(const NxShape& wheel, const NxRay& ray, float maxDist, NxRaycastHit& hit) const;
     std::vector<NxShape*> m_Wheels;
     uint32_t m_SimulationCount = 0;
     std::unique_ptr<NxSceneInternals> m_Internals;

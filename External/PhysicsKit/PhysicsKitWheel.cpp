@@ -130,31 +130,6 @@ float TireImpulse(const NxTireFunctionDesc& curve, float slip, float inverseMass
     return std::copysign(0.5f * (lo + hi), slip);
 }
 
-// The closest solid shape of another actor that the wheel's group meets.
-class WheelRay : public NxUserRaycastReport
-{
-public:
-    WheelRay(const NxScene& scene, const NxShape& wheel) : m_Scene(scene), m_Wheel(wheel) {}
-    bool onHit(const NxRaycastHit& hit) override
-    {
-        if (hit.shape == nullptr || &hit.shape->getActor() == &m_Wheel.getActor())
-            return true;
-        if ((hit.shape->getFlags() & NX_TRIGGER_ENABLE) != 0 || !m_Scene.ShouldCollide(m_Wheel, *hit.shape))
-            return true;
-        if (!found || hit.distance < best.distance)
-        {
-            best = hit;
-            found = true;
-        }
-        return true;
-    }
-    NxRaycastHit best;
-    bool found = false;
-
-private:
-    const NxScene& m_Scene;
-    const NxShape& m_Wheel;
-};
 } // namespace
 
 bool NxSpringDesc::isValid() const
@@ -179,6 +154,8 @@ float NxTireFunctionDesc::hermiteEval(float slip) const
     if (t <= extremumSlip)
     {
         // Steepest at no slip, flat at the extremum.
+        if (extremumSlip <= 0.0f)
+            return 0.0f;
         const float x = t / extremumSlip;
         return extremumValue * x * (2.0f - x);
     }
@@ -326,11 +303,11 @@ void NxScene::StepWheels(float dt)
         NxRay ray;
         ray.orig = FromBt(pose.getOrigin());
         ray.dir = FromBt(-up);
-        WheelRay report(*this, *shape);
-        raycastAllShapes(ray, report, NX_ALL_SHAPES, 0xFFFFFFFFu, travel + radius);
-        if (report.found)
-            ExactPrimitiveHit(*report.best.shape, pose.getOrigin(), -up, travel + radius, report.best);
-        if (!report.found)
+        NxRaycastHit hit;
+        NxShape* touched = RaycastWheelGround(*shape, ray, travel + radius, hit);
+        if (touched != nullptr)
+            ExactPrimitiveHit(*touched, pose.getOrigin(), -up, travel + radius, hit);
+        if (touched == nullptr)
         {
             // In the air only the brake acts on the axle.
             if (driven)
@@ -342,7 +319,6 @@ void NxScene::StepWheels(float dt)
             }
             continue;
         }
-        const NxRaycastHit& hit = report.best;
         btVector3 normal = ToBt(hit.worldNormal);
         if (normal.length2() < 1e-12f)
             normal = up;

@@ -432,6 +432,11 @@ TEST(WheelTireCurve, RisesToTheExtremumAndSettlesAtTheAsymptote)
     EXPECT_FLOAT_EQ(15000.0f, curve.hermiteEval(1.5f));
     EXPECT_FLOAT_EQ(10000.0f, curve.hermiteEval(2.0f));
     EXPECT_FLOAT_EQ(10000.0f, curve.hermiteEval(50.0f));
+    // An extremum at no slip: the force jumps straight to it.
+    NxTireFunctionDesc sudden = WheelCollider::ToTireFunction({0.0f, 300.0f, 1.0f, 200.0f, 1.0f});
+    EXPECT_TRUE(sudden.isValid());
+    EXPECT_EQ(0.0f, sudden.hermiteEval(0.0f));
+    EXPECT_FLOAT_EQ(300.0f, sudden.hermiteEval(1e-6f));
     const WheelFrictionCurve invalid[] = {
         {1.0f, 20000.0f, 1.0f, 10000.0f, 1.0f},
         {1.0f, 0.0f, 2.0f, 10000.0f, 1.0f},
