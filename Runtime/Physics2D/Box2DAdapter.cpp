@@ -2,6 +2,9 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 
+#include <cmath>
+#include <vector>
+
 namespace Box2DAdapter
 {
 namespace
@@ -96,6 +99,87 @@ void DestroyBody(b2World& world, b2Body* body)
         world.DestroyBody(body);
 }
 
+namespace
+{
+// The library recomputes a dynamic body's mass inside several calls and asserts that the inertia
+// about the centre, I - m |c|^2, stays positive; a small fixture far from the body's origin loses
+// that to rounding and would end the process. Within this scope every fixture weighs nothing, so
+// those calls find no mass; the mass is then recomputed by ResetMassData below.
+class MassFreeScope
+{
+public:
+    explicit MassFreeScope(b2Body& body) : m_Body(body)
+    {
+        if (body.GetType() != b2_dynamicBody)
+            return;
+        for (b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext())
+        {
+            m_Saved.push_back({f, f->GetDensity()});
+            f->SetDensity(0.0f);
+        }
+    }
+    ~MassFreeScope()
+    {
+        // A fixture destroyed within the scope is no longer listed; the rest get their density back.
+        for (b2Fixture* f = m_Body.GetFixtureList(); f != nullptr; f = f->GetNext())
+            for (const Saved& saved : m_Saved)
+                if (saved.fixture == f)
+                {
+                    f->SetDensity(saved.density);
+                    break;
+                }
+    }
+
+private:
+    struct Saved
+    {
+        b2Fixture* fixture;
+        float density;
+    };
+    b2Body& m_Body;
+    std::vector<Saved> m_Saved;
+};
+} // namespace
+
+void ResetMassData(b2Body& body)
+{
+    if (RefuseLocked(body))
+        return;
+    if (body.GetType() != b2_dynamicBody)
+    {
+        // Static and kinematic bodies get no mass: nothing is asserted on that path.
+        body.ResetMassData();
+        return;
+    }
+    // The library's own sums, in its order and precision, handed to the checked SetMassData.
+    float mass = 0.0f;
+    float inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    for (const b2Fixture* f = body.GetFixtureList(); f != nullptr; f = f->GetNext())
+    {
+        if (f->GetDensity() == 0.0f)
+            continue;
+        b2MassData data;
+        f->GetMassData(&data);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (mass > 0.0f && std::isfinite(mass) && IsFinite(centre) && std::isfinite(inertia))
+    {
+        centre *= 1.0f / mass;
+        b2MassData data;
+        data.mass = mass;
+        data.center = centre;
+        data.I = inertia;
+        if (SetMassData(body, data))
+            return;
+    }
+    // No mass (fixtures without area or density): the library's reset finds nothing to subtract.
+    MassFreeScope scope(body);
+    body.ResetMassData();
+}
+
 b2Fixture* CreateFixture(b2Body& body, const b2FixtureDef& def)
 {
     if (RefuseLocked(body) || !IsFiniteShape(def.shape))
@@ -104,13 +188,41 @@ b2Fixture* CreateFixture(b2Body& body, const b2FixtureDef& def)
     safe.density = Clamp(def.density, 0.0f, 1e30f);
     safe.friction = Clamp(def.friction, 0.0f, 1e30f);
     safe.restitution = Clamp(def.restitution, 0.0f, 1e30f);
-    return body.CreateFixture(&safe);
+    if (body.GetType() != b2_dynamicBody || safe.density == 0.0f)
+        return body.CreateFixture(&safe);
+    // Made without weight (the library then leaves the mass alone), weighed by ResetMassData.
+    const float density = safe.density;
+    safe.density = 0.0f;
+    b2Fixture* fixture = body.CreateFixture(&safe);
+    if (fixture != nullptr)
+    {
+        fixture->SetDensity(density);
+        ResetMassData(body);
+    }
+    return fixture;
 }
 
 void DestroyFixture(b2Body& body, b2Fixture* fixture)
 {
-    if (fixture != nullptr && !RefuseLocked(body))
+    if (fixture == nullptr || RefuseLocked(body))
+        return;
+    {
+        MassFreeScope scope(body);
         body.DestroyFixture(fixture);
+    }
+    ResetMassData(body);
+}
+
+bool SetFixedRotation(b2Body& body, bool fixed)
+{
+    if (RefuseLocked(body))
+        return false;
+    {
+        MassFreeScope scope(body);
+        body.SetFixedRotation(fixed);
+    }
+    ResetMassData(body);
+    return true;
 }
 
 void DestroyJoint(b2World& world, b2Joint* joint)
@@ -177,7 +289,11 @@ bool SetType(b2Body& body, b2BodyType type)
 {
     if (RefuseLocked(body))
         return false;
-    body.SetType(type);
+    {
+        MassFreeScope scope(body);
+        body.SetType(type);
+    }
+    ResetMassData(body);
     return true;
 }
 

@@ -84,9 +84,14 @@ inline void Wake(b2Body& body)
 // scale 0, a non-finite position or angle the origin and 0. Null when the world is locked.
 b2Body* CreateBody(b2World& world, b2BodyDef def);
 void DestroyBody(b2World& world, b2Body* body);
-// Null when the world is locked or the shape is not finite.
+// Null when the world is locked or the shape is not finite. Creating and destroying fixtures,
+// changing the body type or fixed rotation recompute a dynamic body's mass through ResetMassData.
 b2Fixture* CreateFixture(b2Body& body, const b2FixtureDef& def);
 void DestroyFixture(b2Body& body, b2Fixture* fixture);
+// The library's mass recomputation without its assertion on far, small fixtures: the inertia about
+// the centre that rounding leaves at or below zero becomes zero (the body does not turn).
+void ResetMassData(b2Body& body);
+bool SetFixedRotation(b2Body& body, bool fixed);
 void DestroyJoint(b2World& world, b2Joint* joint);
 
 // Each refuses a non-finite value (the body keeps its state) and a locked world.

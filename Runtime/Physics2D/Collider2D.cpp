@@ -182,7 +182,7 @@ void Collider2D::Cleanup()
             {
                 if (b2Body* ground = GetPhysics2DGroundBody())
                     for (b2Fixture* fixture : m_Fixtures)
-                        ground->DestroyFixture(fixture);
+                        Box2DAdapter::DestroyFixture(*ground, fixture);
             }
             else
             {
@@ -191,7 +191,7 @@ void Collider2D::Cleanup()
                 if (body != nullptr && rigidbody != nullptr)
                 {
                     for (b2Fixture* fixture : m_Fixtures)
-                        body->DestroyFixture(fixture);
+                        Box2DAdapter::DestroyFixture(*body, fixture);
                     rigidbody->UpdateMass();
                 }
             }

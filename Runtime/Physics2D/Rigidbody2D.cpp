@@ -250,7 +250,7 @@ void Rigidbody2D::UpdateMass()
 {
     if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || m_Body->GetWorld()->IsLocked())
         return;
-    m_Body->ResetMassData();
+    Box2DAdapter::ResetMassData(*m_Body);
     b2MassData data;
     m_Body->GetMassData(&data);
     // Fixtures without area (edges) give no mass: the body then takes m_Mass as it is.
@@ -456,7 +456,7 @@ void Rigidbody2D::SetFixedAngle(bool fixedAngle)
     m_FixedAngle = fixedAngle;
     if (m_Body == nullptr || m_Body->GetWorld()->IsLocked())
         return;
-    m_Body->SetFixedRotation(fixedAngle);
+    Box2DAdapter::SetFixedRotation(*m_Body, fixedAngle);
     UpdateMass();
 }
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "Objects/GameObjectTestSupport.h"
-#include "Physics2D/Physics2DColliderTestSupport.h"
+#include "Physics2D/Physics2DTestSupport.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -38,7 +39,7 @@ Points Segments(const EdgeCollider2D& edge)
 }
 } // namespace
 
-typedef Physics2DColliderTest EdgeCollider2DTest;
+typedef Physics2DWorldTest EdgeCollider2DTest;
 
 TEST_F(EdgeCollider2DTest, ResetPointsMakeOneShape)
 {

@@ -195,3 +195,25 @@ TEST_F(Physics2DStep, MaskedLayersAndDisabledCollidersNeverTouch)
         DestroyObjectHighLevel(&floor, true);
     }
 }
+
+TEST_F(Physics2DStep, WrittenPosesDoNotTravelBackAndInterpolationWritesPureZRotations)
+{
+    GameObject& parent = MakeObject("Parent", Vector3f(0, 5, 0));
+    TransformOf(parent).SetRotation(EulerToQuaternion(Vector3f(0.5f, 0.0f, 0.0f)));
+    Rigidbody2D& body = Add<Rigidbody2D>(parent);
+    GameObject& child = MakeObject("Child", Vector3f(1, 5, 0), &parent);
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    ASSERT_EQ(&body, circle.GetAttachedRigidbody());
+    b2Fixture* fixture = circle.GetFixtures()[0];
+    Step(10);
+    // The child moved with the body's Transform; its collider was not rebuilt for it.
+    EXPECT_EQ(fixture, circle.GetFixtures()[0]);
+    EXPECT_LT(TransformOf(child).GetPosition().y, 5.0f);
+    EXPECT_NEAR(0.5f, QuaternionToEuler(TransformOf(parent).GetRotation()).x, 1e-4f);
+    body.SetInterpolation(Rigidbody2D::kInterpolate);
+    FrameAt(0.405);
+    const Quaternionf shown = TransformOf(parent).GetRotation();
+    EXPECT_NEAR(0.0f, shown.x, 1e-6f);
+    EXPECT_NEAR(0.0f, shown.y, 1e-6f);
+    EXPECT_TRUE(GetPhysics2DManager()->GetTransformMessagesEnabled());
+}

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "Objects/GameObjectTestSupport.h"
-#include "Physics2D/Physics2DColliderTestSupport.h"
+#include "Physics2D/Physics2DTestSupport.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Polygon2DPaths.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
@@ -44,7 +45,7 @@ int TotalVertices(const Collider2D& collider)
 }
 } // namespace
 
-typedef Physics2DColliderTest PolygonCollider2DTest;
+typedef Physics2DWorldTest PolygonCollider2DTest;
 
 TEST_F(PolygonCollider2DTest, TheResetPentagonIsOneFixtureOnTheGroundBody)
 {

@@ -289,3 +289,31 @@ TEST_F(Rigidbody2DTest, ARigidbodyAddedAboveTakesTheCollidersOfItsActiveChildren
     EXPECT_FLOAT_EQ(1.0f, body.GetBody()->GetMass());
     EXPECT_NEAR(2.0f, body.GetBody()->GetLocalCenter().y, 1e-5f);
 }
+
+TEST_F(Rigidbody2DTest, ASmallColliderFarFromItsBodyNeitherAbortsNorSpinsWildly)
+{
+    // Far from the origin, I - m |c|^2 is lost to rounding: Box2D asserts on it when it weighs the
+    // body itself (adding, removing fixtures, changing the type or fixed rotation).
+    GameObject& go = MakeObject("Far");
+    BoxCollider2D& box = Add<BoxCollider2D>(go);
+    box.SetSize(Vector2f(0.1f, 0.1f));
+    box.SetCenter(Vector2f(1414, 1414));
+    Rigidbody2D& body = Add<Rigidbody2D>(go);
+    ASSERT_NE(nullptr, body.GetBody());
+    GameObject& child = MakeObject("Child", Vector3f(-1000, 1000, 0));
+    TransformOf(child).SetParent(&TransformOf(go));
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    circle.SetRadius(0.05f);
+    body.SetMass(2.0f);
+    body.SetFixedAngle(true);
+    body.SetFixedAngle(false);
+    body.SetIsKinematic(true);
+    body.SetIsKinematic(false);
+    DestroyObjectHighLevel(&circle, true);
+    Step(5);
+    EXPECT_TRUE(BodyIsFinite(*body.GetBody()));
+    EXPECT_FLOAT_EQ(2.0f, body.GetBody()->GetMass());
+    EXPECT_GE(body.GetBody()->GetInertia(), 0.0f);
+    // The box still falls with the body.
+    EXPECT_LT(body.GetBody()->GetPosition().y, 0.0f);
+}
