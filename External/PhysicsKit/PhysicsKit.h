@@ -1311,6 +1311,18 @@ struct NxClothDesc
     bool isValid() const;
 };
 
+// How far a constrained particle may leave its constrain position (skinned cloth): within
+// maxDistance of it (the sphere moved by maxDistanceBias x maxDistance along the constrain normal),
+// and outside the sphere of collisionSphereRadius whose centre lies collisionSphereRadius +
+// collisionSphereDistance behind it along the normal (only while normals are given).
+struct NxClothConstrainCoefficients
+{
+    float maxDistance = 0.0f;
+    float maxDistanceBias = 0.0f;
+    float collisionSphereRadius = 0.0f;
+    float collisionSphereDistance = 0.0f;
+};
+
 struct NxClothInternals;
 
 class NxCloth
@@ -1360,6 +1372,14 @@ public:
     uint32_t getNumberOfParticles() const;
     // Current particle positions (as the receive buffers get them).
     void getPositions(std::vector<NxVec3>& positions) const;
+    // One entry per particle, read at the byte stride (at least 12, or 16 for coefficients): the
+    // particles placed (at rest), and the constraints every later step keeps them within.
+    void setPositions(const void* buffer, uint32_t byteStride);
+    void setConstrainPositions(const void* buffer, uint32_t byteStride);
+    void setConstrainNormals(const void* buffer, uint32_t byteStride);
+    void setConstrainCoefficients(const NxClothConstrainCoefficients* coefficients, uint32_t byteStride);
+    const std::vector<NxClothConstrainCoefficients>& getConstrainCoefficients() const;
+    const std::vector<NxVec3>& getConstrainPositions() const;
 
     // The calls a fake scene's cloth recorded.
     const std::vector<std::string>& GetCallLog() const { return m_CallLog; }

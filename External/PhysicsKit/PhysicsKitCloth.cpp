@@ -224,6 +224,8 @@ struct NxClothInternals
     bool bendingLinks = false;
     bool settingsDirty = true;
     float wakeCounter = 0.39999998f;
+    // Put to sleep on request (not by running down): moving constraints do not wake it.
+    bool sleepRequested = false;
     bool stepped = false;
     struct Attachment
     {
@@ -234,6 +236,14 @@ struct NxClothInternals
         float inverseMass;
     };
     std::vector<Attachment> attachments;
+    // The normals written to the receive buffers: each face counts on the side that agrees with
+    // the particle's last normal, so a mesh drawn from both sides (every triangle twice, once per
+    // winding) does not cancel its own normals out.
+    std::vector<btVector3> normals;
+    // Skinned-cloth constraints, one entry per particle when set.
+    std::vector<NxVec3> constrainPositions;
+    std::vector<NxVec3> constrainNormals;
+    std::vector<NxClothConstrainCoefficients> coefficients;
 
     int NodeIndex(const btSoftBody::Node* node) const { return (int)(node - &body->m_nodes[0]); }
 };
@@ -359,6 +369,18 @@ NxCloth::NxCloth(NxScene& scene, const NxClothDesc& desc)
     in.parents.resize(points.size());
     for (uint32_t i = 0; i < in.meshPoints; ++i)
         in.parents[i] = i;
+    // The receive buffer's normals on arrival (the mesh's own) give the sides faces count on.
+    in.normals.assign(points.size(), btVector3(0, 0, 0));
+    if (desc.meshData.verticesNormalBegin != nullptr)
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            float n[3];
+            std::memcpy(n, static_cast<const uint8_t*>(desc.meshData.verticesNormalBegin) +
+                               i * desc.meshData.verticesNormalByteStride,
+                        sizeof(n));
+            if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]))
+                in.normals[i] = btVector3(n[0], n[1], n[2]);
+        }
     if (scene.IsFake())
         return;
     std::vector<btScalar> masses;
@@ -458,6 +480,7 @@ bool NxCloth::isSleeping() const
 void NxCloth::putToSleep()
 {
     m_Internals->wakeCounter = 0.0f;
+    m_Internals->sleepRequested = true;
     if (m_Internals->body)
         for (int i = 0; i < m_Internals->body->m_nodes.size(); ++i)
             m_Internals->body->m_nodes[i].m_v.setZero();
@@ -467,6 +490,7 @@ void NxCloth::putToSleep()
 void NxCloth::wakeUp(float wakeCounter)
 {
     m_Internals->wakeCounter = Finite(wakeCounter) && wakeCounter > 0.0f ? wakeCounter : 0.39999998f;
+    m_Internals->sleepRequested = false;
     Record("wakeUp");
 }
 
@@ -560,6 +584,169 @@ void NxCloth::getPositions(std::vector<NxVec3>& positions) const
     else
         for (const btVector3& p : in.rest)
             positions.push_back(Nx(p));
+}
+
+namespace
+{
+template<class T>
+void ReadStrided(std::vector<T>& out, const void* buffer, uint32_t byteStride, uint32_t count)
+{
+    out.resize(count);
+    const uint8_t* at = static_cast<const uint8_t*>(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(&out[i], at + (size_t)i * byteStride, sizeof(T));
+}
+
+bool FiniteVec(const NxVec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Each constrained particle back inside its sphere and out of its collision sphere; the velocity
+// that carried it out is taken away.
+void KeepWithinConstraints(NxClothInternals& in)
+{
+    if (!in.body || in.constrainPositions.empty() || in.coefficients.empty())
+        return;
+    btSoftBody& body = *in.body;
+    const size_t n = std::min({(size_t)body.m_nodes.size(), in.constrainPositions.size(), in.coefficients.size()});
+    const bool normals = in.constrainNormals.size() >= n;
+    for (size_t i = 0; i < n; ++i)
+    {
+        btSoftBody::Node& node = body.m_nodes[(int)i];
+        const NxClothConstrainCoefficients& c = in.coefficients[i];
+        const btVector3 anchor = Bt(in.constrainPositions[i]);
+        const btVector3 normal = normals ? Bt(in.constrainNormals[i]) : btVector3(0, 0, 0);
+        const float maxDistance = std::max(c.maxDistance, 0.0f);
+        const btVector3 centre = anchor + normal * (c.maxDistanceBias * maxDistance);
+        btVector3 offset = node.m_x - centre;
+        const float length = offset.length();
+        if (length > maxDistance)
+        {
+            const btVector3 direction = length > 0.0f ? offset / length : btVector3(0, 0, 0);
+            node.m_x = centre + direction * maxDistance;
+            const float outward = node.m_v.dot(direction);
+            if (outward > 0.0f)
+                node.m_v -= direction * outward;
+        }
+        if (normals && c.collisionSphereRadius > 0.0f)
+        {
+            const btVector3 sphere = anchor - normal * (c.collisionSphereRadius + c.collisionSphereDistance);
+            offset = node.m_x - sphere;
+            const float d = offset.length();
+            if (d < c.collisionSphereRadius && d > 0.0f)
+            {
+                const btVector3 direction = offset / d;
+                node.m_x = sphere + direction * c.collisionSphereRadius;
+                const float inward = node.m_v.dot(direction);
+                if (inward < 0.0f)
+                    node.m_v -= direction * inward;
+            }
+        }
+    }
+}
+} // namespace
+
+void NxCloth::setPositions(const void* buffer, uint32_t byteStride)
+{
+    if (buffer == nullptr || byteStride < 12)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxCloth::setPositions: invalid buffer");
+        return;
+    }
+    Record("setPositions");
+    NxClothInternals& in = *m_Internals;
+    std::vector<NxVec3> positions;
+    ReadStrided(positions, buffer, byteStride, getNumberOfParticles());
+    for (const NxVec3& p : positions)
+        if (!FiniteVec(p))
+        {
+            m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxCloth::setPositions: value is not finite");
+            return;
+        }
+    if (!in.body)
+        return;
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        btSoftBody::Node& node = in.body->m_nodes[(int)i];
+        node.m_x = node.m_q = Bt(positions[i]);
+        node.m_v.setZero();
+        node.m_f.setZero();
+    }
+    in.body->updateNormals();
+    in.body->updateBounds();
+}
+
+void NxCloth::setConstrainPositions(const void* buffer, uint32_t byteStride)
+{
+    if (buffer == nullptr || byteStride < 12)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxCloth::setConstrainPositions: invalid buffer");
+        return;
+    }
+    Record("setConstrainPositions");
+    NxClothInternals& in = *m_Internals;
+    std::vector<NxVec3> previous;
+    previous.swap(in.constrainPositions);
+    ReadStrided(in.constrainPositions, buffer, byteStride, getNumberOfParticles());
+    bool moved = previous.size() != in.constrainPositions.size();
+    for (size_t i = 0; i < in.constrainPositions.size(); ++i)
+    {
+        NxVec3& p = in.constrainPositions[i];
+        if (!FiniteVec(p))
+            p = NxVec3(0.0f, 0.0f, 0.0f);
+        if (!moved && (p.x != previous[i].x || p.y != previous[i].y || p.z != previous[i].z))
+            moved = true;
+    }
+    // A cloth that ran down to sleep follows its constraints again once they move.
+    if (moved && !in.sleepRequested && in.wakeCounter <= 0.0f)
+        in.wakeCounter = 0.39999998f;
+}
+
+void NxCloth::setConstrainNormals(const void* buffer, uint32_t byteStride)
+{
+    if (buffer == nullptr || byteStride < 12)
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxCloth::setConstrainNormals: invalid buffer");
+        return;
+    }
+    Record("setConstrainNormals");
+    ReadStrided(m_Internals->constrainNormals, buffer, byteStride, getNumberOfParticles());
+    for (NxVec3& n : m_Internals->constrainNormals)
+        if (!FiniteVec(n))
+            n = NxVec3(0.0f, 0.0f, 0.0f);
+}
+
+void NxCloth::setConstrainCoefficients(const NxClothConstrainCoefficients* coefficients, uint32_t byteStride)
+{
+    if (coefficients == nullptr || byteStride < sizeof(NxClothConstrainCoefficients))
+    {
+        m_Scene->ReportError(NXE_INVALID_PARAMETER, "NxCloth::setConstrainCoefficients: invalid buffer");
+        return;
+    }
+    Record("setConstrainCoefficients");
+    ReadStrided(m_Internals->coefficients, coefficients, byteStride, getNumberOfParticles());
+    for (NxClothConstrainCoefficients& c : m_Internals->coefficients)
+    {
+        auto finite = [](float& v) {
+            if (!std::isfinite(v))
+                v = 0.0f;
+        };
+        finite(c.maxDistance);
+        finite(c.maxDistanceBias);
+        finite(c.collisionSphereRadius);
+        finite(c.collisionSphereDistance);
+    }
+}
+
+const std::vector<NxClothConstrainCoefficients>& NxCloth::getConstrainCoefficients() const
+{
+    return m_Internals->coefficients;
+}
+
+const std::vector<NxVec3>& NxCloth::getConstrainPositions() const
+{
+    return m_Internals->constrainPositions;
 }
 
 // ---- Scenes ----
@@ -792,8 +979,15 @@ void NxScene::StepCloths(float dt)
         const NxClothDesc& desc = cloth->m_Desc;
         btSoftBody& body = *in.body;
         if ((desc.flags & NX_CLF_STATIC) != 0 || in.wakeCounter <= 0.0f)
+        {
+            // A constrained cloth's receive buffers also take its constraints each frame: they get
+            // the resting particles back.
+            if (!in.constrainPositions.empty())
+                in.stepped = true;
             continue;
+        }
         in.stepped = true;
+        KeepWithinConstraints(in);
         // A cloth whose state became non-finite (hostile sizes, huge forces) goes back to rest.
         bool finite = true;
         for (int i = 0; i < body.m_nodes.size() && finite; ++i)
@@ -867,6 +1061,44 @@ void NxScene::StepCloths(float dt)
     }
 }
 
+namespace
+{
+void OrientNormals(NxClothInternals& in)
+{
+    const btSoftBody& body = *in.body;
+    const size_t n = (size_t)body.m_nodes.size();
+    if (in.normals.size() < n)
+    {
+        // Torn particles start from their parents' normals.
+        const size_t old = in.normals.size();
+        in.normals.resize(n, btVector3(0, 0, 0));
+        for (size_t i = old; i < n; ++i)
+            if (i < in.parents.size() && in.parents[i] < old)
+                in.normals[i] = in.normals[in.parents[i]];
+    }
+    std::vector<btVector3> sum(n, btVector3(0, 0, 0));
+    for (int f = 0; f < body.m_faces.size(); ++f)
+    {
+        const btSoftBody::Face& face = body.m_faces[f];
+        const btVector3 normal = (face.m_n[1]->m_x - face.m_n[0]->m_x).cross(face.m_n[2]->m_x - face.m_n[0]->m_x);
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t i = (size_t)in.NodeIndex(face.m_n[k]);
+            btVector3 side = in.normals[i];
+            if (side.length2() == 0)
+                side = sum[i].length2() > 0 ? sum[i] : normal;
+            sum[i] += side.dot(normal) < 0 ? -normal : normal;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        const btScalar length = sum[i].length();
+        if (length > 1e-12f && std::isfinite(length))
+            in.normals[i] = sum[i] / length;
+    }
+}
+} // namespace
+
 void NxScene::WriteClothResults()
 {
     for (NxCloth* cloth : m_Cloths)
@@ -877,6 +1109,7 @@ void NxScene::WriteClothResults()
         in.stepped = false;
         const NxMeshData& data = cloth->m_Desc.meshData;
         const btSoftBody& body = *in.body;
+        OrientNormals(in);
         const uint32_t count = std::min<uint32_t>((uint32_t)body.m_nodes.size(), data.maxVertices);
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -888,7 +1121,8 @@ void NxScene::WriteClothResults()
             }
             if (data.verticesNormalBegin != nullptr)
             {
-                const float n[3] = {node.m_n.x(), node.m_n.y(), node.m_n.z()};
+                const btVector3& normal = in.normals[i];
+                const float n[3] = {normal.x(), normal.y(), normal.z()};
                 std::memcpy(static_cast<uint8_t*>(data.verticesNormalBegin) + (size_t)i * data.verticesNormalByteStride,
                             n, 12);
             }

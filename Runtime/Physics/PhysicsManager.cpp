@@ -8,6 +8,7 @@
 #include "PhysicsKit/PhysicsKitJoints.h"
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -27,7 +28,9 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(PhysicsManager)
@@ -821,20 +824,114 @@ void PhysicsManager::ResetInterpolatedPoses()
     });
 }
 
-void PhysicsManager::EndFrame()
+const std::vector<NxScene*>& PhysicsManager::GetExtraScenes()
 {
-    // The extra scenes hold cloth, which is not built: only the smoothed frame delta is kept.
+    return s_ExtraScenes;
+}
+
+NxScene* PhysicsManager::GetClothScene()
+{
+    if (s_SDK == nullptr)
+        return nullptr;
+    NxScene* best = nullptr;
+    uint64_t fewest = 0;
+    for (NxScene*& slot : s_ExtraScenes)
+    {
+        if (slot == nullptr)
+        {
+            NxSceneDesc desc;
+            desc.flags = 0x40;
+            desc.gravity = NxVec3(0.0f, -9.81f, 0.0f);
+            slot = s_SDK->createScene(desc);
+            if (slot == nullptr)
+                continue;
+            slot->setGravity(NxVec3(0.0f, -9.81f, 0.0f));
+            slot->setTiming(1.0f, 8, 1);
+        }
+        if (slot->getNbCloths() == 0)
+            return slot;
+        uint64_t particles = 0;
+        for (uint32_t i = 0; i < slot->getNbCloths(); ++i)
+            particles += slot->getCloths()[i]->getNumberOfParticles();
+        if (best == nullptr || particles < fewest)
+        {
+            best = slot;
+            fewest = particles;
+        }
+        if (particles == 0)
+            break;
+    }
+    return best;
+}
+
+void PhysicsManager::SimulateExtraScenes()
+{
     TimeManager* time = GetTimeManagerPtr();
-    if (time == nullptr)
-        return;
-    const float delta = time->GetActiveClock().delta;
+    const float delta = time != nullptr ? time->GetActiveClock().delta : 0.0f;
     m_SmoothedFrameDelta = m_SmoothedFrameDelta == 0.0f ? delta : delta * 0.01f + m_SmoothedFrameDelta * 0.99f;
+    if (s_ExtraScenes.empty() || s_SDK == nullptr)
+        return;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false, &m_DeferredSkinning);
+    JobScheduler* scheduler = GetJobScheduler();
+    m_ExtraSceneGroup = scheduler != nullptr ? scheduler->BeginGroup((int)s_ExtraScenes.size()) : -1;
+    // Sized once: the jobs read their records while later ones are added.
+    m_ExtraSceneJobs.clear();
+    m_ExtraSceneJobs.reserve(s_ExtraScenes.size());
+    const float fixedDelta = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    // A zero smoothed delta (no frame time yet) steps nothing.
+    const float ratio = m_SmoothedFrameDelta > 0.0f ? fixedDelta / m_SmoothedFrameDelta : 0.0f;
     for (NxScene*& scene : s_ExtraScenes)
-        if (scene != nullptr && scene->getNbActors() == 0)
+    {
+        if (scene == nullptr)
+            continue;
+        if (scene->getNbCloths() == 0)
         {
             s_SDK->releaseScene(*scene);
             scene = nullptr;
+            continue;
         }
+        m_ExtraSceneJobs.push_back(ExtraSceneJob{scene, m_Gravity, ratio, m_SmoothedFrameDelta});
+        ExtraSceneJob* job = &m_ExtraSceneJobs.back();
+        if (m_ExtraSceneGroup < 0 || !scheduler->SubmitJob(m_ExtraSceneGroup, &PhysicsManager::RunExtraSceneJob, job,
+                                                           nullptr))
+            RunExtraSceneJob(job);
+    }
+}
+
+int32_t PhysicsManager::RunExtraSceneJob(void* userData)
+{
+    const ExtraSceneJob& job = *static_cast<const ExtraSceneJob*>(userData);
+    NxScene& scene = *job.scene;
+    if (job.delta <= 0.0f)
+        return 0;
+    scene.setGravity(NxVec3(job.gravity.x * job.ratio, job.gravity.y * job.ratio, job.gravity.z * job.ratio));
+    for (uint32_t i = 0; i < scene.getNbCloths(); ++i)
+    {
+        NxCloth* cloth = scene.getCloths()[i];
+        const NxVec3 a = cloth->getExternalAcceleration();
+        cloth->setExternalAcceleration(NxVec3(a.x * job.ratio, a.y * job.ratio, a.z * job.ratio));
+    }
+    scene.simulate(job.delta);
+    scene.flushStream();
+    scene.fetchResults(true);
+    for (uint32_t i = 0; i < scene.getNbCloths(); ++i)
+        if (SkinnedCloth* cloth = dynamic_cast<SkinnedCloth*>(static_cast<Cloth*>(scene.getCloths()[i]->userData)))
+            cloth->WriteBackToSkinning();
+    return 0;
+}
+
+void PhysicsManager::EndFrame()
+{
+    SimulateExtraScenes();
+    if (m_ExtraSceneGroup >= 0)
+    {
+        if (JobScheduler* scheduler = GetJobScheduler())
+            scheduler->WaitForGroup(m_ExtraSceneGroup);
+        m_ExtraSceneGroup = -1;
+    }
+    SkinnedMeshRenderer::UploadSkinnedVertices(m_DeferredSkinning);
+    m_DeferredSkinning.clear();
+    m_ExtraSceneJobs.clear();
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

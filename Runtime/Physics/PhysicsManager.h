@@ -17,6 +17,7 @@
 
 class Collider;
 class Rigidbody;
+class SkinnedMeshRenderer;
 class Ray;
 class NxPhysicsSDK;
 class NxScene;
@@ -135,6 +136,16 @@ public:
     void EndFrame();
     void ResetInterpolatedPoses();
     float GetSmoothedFrameDelta() const { return m_SmoothedFrameDelta; }
+    // First half of the end of the frame: the cloth skinning, then one worker job per extra scene
+    // that holds cloths (scenes without are released). EndFrame waits for them.
+    void SimulateExtraScenes();
+    // The extra scene for a new cloth: the one whose cloths hold the fewest particles, made on
+    // demand in an empty slot.
+    NxScene* GetClothScene();
+    // Tests: the extra-scene slots (null where empty).
+    static const std::vector<NxScene*>& GetExtraScenes();
+    // One extra-scene job (runs on a worker thread).
+    static int32_t RunExtraSceneJob(void* userData);
 
     // World queries against the dynamics scene (main thread), static and dynamic shapes alike, over
     // the layers of the mask. An infinite distance means no limit; NaN values and negative distances
@@ -178,6 +189,18 @@ private:
     dynamic_array<int32_t> m_ColliderClasses;
     PhysicsList<RigidbodyInterpolationRecord> m_InterpolatedBodies;
     float m_SmoothedFrameDelta = 0.0f;
+    // What one extra-scene job needs, filled on the main thread before it is submitted.
+    struct ExtraSceneJob
+    {
+        NxScene* scene;
+        Vector3f gravity;
+        float ratio;
+        float delta;
+    };
+    std::vector<ExtraSceneJob> m_ExtraSceneJobs;
+    int32_t m_ExtraSceneGroup = -1;
+    // The skinning uploads deferred until the cloths wrote their results back.
+    dynamic_array<SkinnedMeshRenderer*> m_DeferredSkinning{kMemDynamicArray};
     PhysicsList<Rigidbody> m_DepthLists[kDepthListCount];
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
     // The support bits and handlers switched off while physics writes Transforms.

@@ -28,6 +28,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/SpringJoint.h"
 #include "Runtime/Physics/TerrainCollider.h"
@@ -146,6 +147,13 @@ public:
         }
         return reinterpret_cast<Handle>(sdk->createHeightField(desc));
     }
+    // The skinning hands each renderer's result to the skinned cloth it is linked to.
+    void UpdateSkinnedCloth(Component& cloth, const Vector3f* positions, const Vector3f* normals,
+                            const Vector4f* tangents, uint32_t stride) override
+    {
+        if (SkinnedCloth* skinned = dynamic_cast<SkinnedCloth*>(&cloth))
+            skinned->UpdateFromSkinning(positions, normals, tangents, stride);
+    }
 };
 
 // Script methods receiving collision messages get the Collision built from the record.
@@ -201,6 +209,7 @@ void RegisterPhysicsClasses()
                                    &Cloth::CleanupClass);
     Object::RegisterClassCallbacks(ClassID_InteractiveCloth, &InteractiveCloth::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(ClassID_SkinnedCloth, &SkinnedCloth::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_ClothRenderer, &ClothRenderer::RegisterClass, &ClothRenderer::InitializeClass,
                                    nullptr, &ClothRenderer::CleanupClass);
     Object::RegisterClassCallbacks(ClassID_WheelCollider, &WheelCollider::RegisterClass,

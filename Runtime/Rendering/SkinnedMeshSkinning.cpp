@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 
@@ -357,6 +358,24 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool renderPass, dynamic_array<
             prepared[i]->SubmitSkin(jobs[i], i == lastDevice, fence, flags);
         device.EndSkinning();
         device.InsertCpuFence();
+    }
+    // The cloth pass hands each skinned result to its cloth, which later writes the simulated
+    // vertices back into it before the deferred upload.
+    PhysicsModuleInterface* physics = renderPass ? nullptr : GetPhysicsModuleInterface();
+    for (int32_t i = 0; physics != nullptr && i < k; ++i)
+    {
+        SkinnedMeshRenderer* renderer = prepared[i];
+        Component* cloth = dynamic_cast<Component*>(renderer->m_SkinnedCloth);
+        const SkinningJob& job = jobs[i];
+        Mesh* mesh = renderer->m_CachedMesh;
+        if (cloth == nullptr || mesh == nullptr || job.deviceSkinning || renderer->m_SkinnedVertices.empty())
+            continue;
+        const ChannelInfo& position = mesh->GetVertexData().GetChannel(kVertexChannelVertex);
+        uint8_t* base = renderer->m_SkinnedVertices.data();
+        physics->UpdateSkinnedCloth(*cloth, reinterpret_cast<const Vector3f*>(base + position.offset),
+                                    job.hasNormals ? reinterpret_cast<const Vector3f*>(base + job.normalOffset) : nullptr,
+                                    job.hasTangents ? reinterpret_cast<const Vector4f*>(base + job.tangentOffset) : nullptr,
+                                    (uint32_t)job.destinationStride);
     }
     if (out != nullptr)
     {

@@ -4,6 +4,7 @@
 // shape that goes away.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -302,4 +303,111 @@ TEST(PhysicsKitCloth, TearingAddsParticlesWithTheirParents)
     // Every index names a particle that exists.
     for (uint32_t i = 0; i < grid.indexCount; ++i)
         EXPECT_LT(grid.indices[i], grid.vertexCount);
+}
+
+TEST(PhysicsKitCloth, ConstrainedParticlesStayWithinTheirLimits)
+{
+    struct Case
+    {
+        const char* name;
+        NxClothConstrainCoefficients coefficients;
+        bool normals;
+        float expectedDrop; // below the constrain position after falling for a second
+    };
+    // Normals point down (0, -1, 0): the bias moves the sphere down, the collision sphere sits
+    // above the constrain position.
+    const Case cases[] = {
+        {"pinned", {0.0f, 0.0f, 0.0f, 0.0f}, true, 0.0f},
+        {"within a distance", {0.3f, 0.0f, 0.0f, 0.0f}, true, 0.3f},
+        {"with the sphere moved by half", {0.2f, 0.5f, 0.0f, 0.0f}, true, 0.3f},
+        {"the bias needs normals", {0.2f, 0.5f, 0.0f, 0.0f}, false, 0.2f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClothKit kit;
+        Grid grid(3);
+        NxCloth* cloth = kit.Make(grid, NX_CLF_GRAVITY | NX_CLF_DISABLE_COLLISION);
+        ASSERT_NE(nullptr, cloth);
+        std::vector<NxClothConstrainCoefficients> records(9, c.coefficients);
+        std::vector<float> down(9 * 3, 0.0f);
+        for (int i = 0; i < 9; ++i)
+            down[(size_t)i * 3 + 1] = -1.0f;
+        cloth->setConstrainPositions(grid.points.data(), 12);
+        if (c.normals)
+            cloth->setConstrainNormals(down.data(), 12);
+        cloth->setConstrainCoefficients(records.data(), 16);
+        ASSERT_EQ(9u, cloth->getConstrainCoefficients().size());
+        kit.Step(50);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_NEAR(5.0f - c.expectedDrop, grid.Y(i), 1e-3f) << i;
+            EXPECT_NEAR(grid.points[(size_t)i * 3], grid.positions[(size_t)i * 3], 1e-3f) << i;
+        }
+    }
+}
+
+TEST(PhysicsKitCloth, ParticlesKeepOutOfTheirCollisionSpheresAndRestAtTheirPositions)
+{
+    ClothKit kit;
+    Grid grid(3);
+    NxCloth* cloth = kit.Make(grid, NX_CLF_DISABLE_COLLISION);
+    ASSERT_NE(nullptr, cloth);
+    // Normals up: the sphere of radius 0.5 lies under each constrain position, touching it.
+    std::vector<float> up(9 * 3, 0.0f);
+    for (int i = 0; i < 9; ++i)
+        up[(size_t)i * 3 + 1] = 1.0f;
+    std::vector<NxClothConstrainCoefficients> records(9, NxClothConstrainCoefficients{1.0f, 0.0f, 0.5f, 0.0f});
+    cloth->setConstrainPositions(grid.points.data(), 12);
+    cloth->setConstrainNormals(up.data(), 12);
+    cloth->setConstrainCoefficients(records.data(), 16);
+    // Pushed down into the sphere, the particles come back out to its surface.
+    cloth->setExternalAcceleration(NxVec3(0.0f, -50.0f, 0.0f));
+    kit.Step(20);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(5.0f, grid.Y(i), 1e-3f) << i;
+    // Placed at other positions, they rest there until the next step.
+    std::vector<float> placed = grid.points;
+    for (int i = 0; i < 9; ++i)
+        placed[(size_t)i * 3 + 1] = 5.5f;
+    cloth->setExternalAcceleration(NxVec3(0.0f, 0.0f, 0.0f));
+    cloth->setPositions(placed.data(), 12);
+    std::vector<NxVec3> now;
+    cloth->getPositions(now);
+    for (const NxVec3& p : now)
+        EXPECT_EQ(5.5f, p.y);
+    // Too short a stride is refused.
+    kit.stream.errors.clear();
+    cloth->setConstrainCoefficients(records.data(), 12);
+    cloth->setPositions(nullptr, 12);
+    EXPECT_EQ(2u, kit.stream.errors.size());
+}
+
+TEST(PhysicsKitCloth, ATwoSidedMeshKeepsItsNormals)
+{
+    // Every triangle twice, once per winding (a flag seen from both sides): the faces' normals
+    // cancel in a plain sum; the written normals keep the side the mesh's normals gave.
+    ClothKit kit;
+    Grid grid(4);
+    const std::vector<uint16_t> once = grid.triangles;
+    for (size_t i = 0; i + 2 < once.size(); i += 3)
+        grid.triangles.insert(grid.triangles.end(), {once[i], once[i + 2], once[i + 1]});
+    grid.indices.resize(grid.triangles.size());
+    for (size_t i = 0; i < grid.normals.size(); i += 3)
+    {
+        grid.normals[i] = 0.0f;
+        grid.normals[i + 1] = 1.0f;
+        grid.normals[i + 2] = 0.0f;
+    }
+    NxCloth* cloth = kit.Make(grid, NX_CLF_GRAVITY | NX_CLF_BENDING);
+    ASSERT_NE(nullptr, cloth);
+    // Blown sideways while falling, so the cloth is no longer flat.
+    cloth->addDirectedForceAtPos(NxVec3(0.0f, 5.0f, 0.0f), NxVec3(0.0f, 0.0f, 3.0f), 0.3f, NX_VELOCITY_CHANGE);
+    kit.Step(10);
+    for (int i = 0; i < 16; ++i)
+    {
+        const float* n = &grid.normals[(size_t)i * 3];
+        EXPECT_NEAR(1.0f, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-4f) << i;
+        EXPECT_GT(n[1], 0.5f) << i;
+    }
 }

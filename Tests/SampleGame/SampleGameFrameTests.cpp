@@ -5,13 +5,14 @@
 // alone; in the sun it adds the sun's colour times the cosine of its angle to the floor; near the
 // lamp it adds the lamp's colour by the cosine and the falloff of its range at two points. Level 1:
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
-// density times the depth. The run without a display and the window run under Xvfb give the same
-// pixels.
+// density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
+// colour. The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/EnvironmentOverride.h"
@@ -232,10 +233,52 @@ std::vector<Check> LevelOneChecks()
     return checks;
 }
 
+// Level 2 (the crate level): its camera at (1, 2.5, -7) looking along +z (60 degrees of vertical
+// view) clears to (0.19, 0.3, 0.47); the flag's 1.4 x 0.8 cloth hangs in the plane z = 0 from its
+// attached edge at x = 3 (in the pole), between heights 2.6 and 3.4, in the colour (0.9, 0.2, 0.15)
+// lit by the sun from in front. The first frame shows it before it has blown far from that plane.
+const Vec3 kCrateCamera{1.0, 2.5, -7.0};
+const Vec3 kCrateClear{0.19, 0.3, 0.47};
+
+// The pixel (from the top) that shows the world point.
+std::pair<int, int> CratePixel(Vec3 p)
+{
+    const Vec3 v = p - kCrateCamera;
+    const double ndcX = v.x / (v.z * kTanHalfFov * kWidth / kHeight), ndcY = v.y / (v.z * kTanHalfFov);
+    return {(int)std::floor((ndcX + 1) * 0.5 * kWidth), (int)std::floor((1 - ndcY) * 0.5 * kHeight)};
+}
+
+void ExpectTheFlag(const DecodedPNG& png)
+{
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, kWidth);
+    ASSERT_EQ(png.height, kHeight);
+    // Across the flag's inner part (clear of its edges, which may have moved): lit, red well above
+    // green and blue. Normals that cancel out, or turn away from the sun, leave dark patches.
+    for (double px = 3.25; px <= 4.2; px += 0.15)
+        for (double py = 2.8; py <= 3.25; py += 0.15)
+        {
+            const auto [x, y] = CratePixel(Vec3{px, py, 0.0});
+            const RGB got = PixelAt(png, x, y);
+            const std::string where = "flag at pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): (" +
+                                      std::to_string(got.r) + ", " + std::to_string(got.g) + ", " +
+                                      std::to_string(got.b) + ")";
+            EXPECT_GT(got.r, 100) << where;
+            EXPECT_GT(got.r, 2 * got.g) << where;
+            EXPECT_GT(got.r, 2 * got.b) << where;
+        }
+    // Left of the pole nothing is drawn: the clear colour.
+    const auto [x, y] = CratePixel(Vec3{2.5, 3.0, 0.0});
+    const RGB got = PixelAt(png, x, y);
+    EXPECT_NEAR(got.r, Byte(kCrateClear.x), kTolerance);
+    EXPECT_NEAR(got.g, Byte(kCrateClear.y), kTolerance);
+    EXPECT_NEAR(got.b, Byte(kCrateClear.z), kTolerance);
+}
+
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1;
+    DecodedPNG level0, level1, level2;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -249,6 +292,7 @@ Frames RunForScreenshots(const TempFolder& folder)
                                       folder.Path("config"), folder.Path("output.txt"), log);
     frames.level0 = DecodePNG(shot);
     frames.level1 = DecodePNG(folder.Path("first-level1.png"));
+    frames.level2 = DecodePNG(folder.Path("first-level2.png"));
     return frames;
 }
 
@@ -263,6 +307,8 @@ void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
         "Skybox: RenderFX/Skybox Cubed",
         "Fog: True, ExponentialSquared, density 0.06",
         "Screenshot requested: " + folder.Path("first-level1.png"),
+        "Screenshot requested: " + folder.Path("first-level2.png"),
+        "Quitting after the crate landed in level 2",
         "Player exits with status 0",
     }));
     EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;
@@ -279,6 +325,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     EXPECT_EQ(frames.run.log.find("Window: SDL video driver"), std::string::npos) << frames.run.log;
     ExpectPixels(frames.level0, LevelZeroChecks());
     ExpectPixels(frames.level1, LevelOneChecks());
+    ExpectTheFlag(frames.level2);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -301,6 +348,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     EXPECT_NE(window.run.log.find("Window: SDL video driver x11"), std::string::npos) << window.run.log;
     ExpectPixels(window.level0, LevelZeroChecks());
     ExpectPixels(window.level1, LevelOneChecks());
+    ExpectTheFlag(window.level2);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

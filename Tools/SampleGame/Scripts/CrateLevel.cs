@@ -6,7 +6,9 @@ namespace KavraSample
     // The third level's script, on the crate: at the start it looks down for the floor and logs how
     // far below the crate's bottom it lies; the crate falls onto the floor; its first contact is
     // logged (the collider it hit and the contact's normal) and the game quits. A crate that has not
-    // landed after the stored time quits the game as well.
+    // landed after the stored time quits the game as well. When the game was asked for a screenshot,
+    // the level's first frame is written beside it (the file name of KAVRA_SAMPLE_SCREENSHOT with
+    // "-level2" before its extension), showing the flag on its pole.
     public class CrateLevel : MonoBehaviour
     {
         public float secondsBeforeGivingUp = 5.0f;
@@ -14,6 +16,7 @@ namespace KavraSample
         float m_Started;
         bool m_Landed;
         bool m_Quitting;
+        int m_Frames;
 
         static string Format(Vector3 v)
         {
@@ -50,6 +53,18 @@ namespace KavraSample
 
         void Update()
         {
+            if (++m_Frames == 1)
+            {
+                string shot = System.Environment.GetEnvironmentVariable("KAVRA_SAMPLE_SCREENSHOT");
+                if (!string.IsNullOrEmpty(shot))
+                {
+                    int dot = shot.LastIndexOf('.');
+                    int slash = shot.LastIndexOf('/');
+                    string levelShot = dot > slash ? shot.Substring(0, dot) + "-level2" + shot.Substring(dot) : shot + "-level2";
+                    Application.CaptureScreenshot(levelShot);
+                    Debug.Log("Screenshot requested: " + levelShot);
+                }
+            }
             if (m_Quitting || (!m_Landed && Time.time - m_Started < secondsBeforeGivingUp))
                 return;
             m_Quitting = true;
