@@ -133,6 +133,42 @@ namespace KavraEngine
         public extern void DetachFromCollider(Collider collider);
     }
 
+    // One simulated vertex's limits around its skinned position.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct ClothSkinningCoefficient
+    {
+        public float maxDistance;
+        public float maxDistanceBias;
+        public float collisionSphereRadius;
+        public float collisionSphereDistance;
+    }
+
+    // A cloth that follows its skinned mesh renderer within each vertex's limits.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class SkinnedCloth : Cloth
+    {
+        // One per simulated vertex; a new array must have the same length.
+        public extern ClothSkinningCoefficient[] coefficients
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float worldVelocityScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float worldAccelerationScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // Fades the limits in or out over interpolationTime seconds.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetEnabledFading(bool enabled, float interpolationTime);
+        public void SetEnabledFading(bool enabled) { SetEnabledFading(enabled, 0.5f); }
+    }
+
     // Draws an interactive cloth on its game object.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class ClothRenderer : Renderer

@@ -1,12 +1,13 @@
 // The script calls of colliders, the character controller, cloth and physic materials
 // (KavraEngine.Collider and its classes, RaycastHit's texture coordinates, PhysicMaterial,
-// CharacterController, Cloth, InteractiveCloth, ClothRenderer). Each call resolves its own object
+// CharacterController, Cloth, InteractiveCloth, SkinnedCloth, ClothRenderer, TerrainCollider). Each call resolves its own object
 // with its class's class test and raises NullReferenceException with an empty message when that
 // fails; stored references go out class-tested, so a script never gets a wrapper of the wrong class.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -17,6 +18,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -33,6 +35,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsBindingSupport.h"
 #include "Runtime/Physics/RaycastCollider.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/TerrainCollider.h"
@@ -713,6 +716,77 @@ void InteractiveCloth_DetachFromCollider(MonoObject* self, MonoObject* collider)
     ResolveScriptSelf<InteractiveCloth>(self)->DetachFromCollider(target);
 }
 
+// --- SkinnedCloth ---
+
+// The managed record and the engine's are the same four floats, so arrays copy as blocks.
+static_assert(sizeof(ClothConstrainCoefficients) == 16, "a coefficient record is four floats");
+
+bool CoefficientClassMatches(MonoClass* klass)
+{
+    return klass != nullptr && mono_class_is_valuetype(klass) &&
+           mono_class_array_element_size(klass) == (int32_t)sizeof(ClothConstrainCoefficients);
+}
+
+// Without the script class no array can be made: the lookup has logged why, the answer is null.
+MonoArray* SkinnedCloth_get_coefficients(MonoObject* self)
+{
+    MonoClass* klass = GetEngineScriptClass("ClothSkinningCoefficient");
+    SkinnedCloth* cloth = ResolveScriptSelf<SkinnedCloth>(self);
+    if (!CoefficientClassMatches(klass))
+        return nullptr;
+    const std::vector<ClothConstrainCoefficients> coefficients = cloth->GetCoefficients();
+    const int32_t count = coefficients.size() < (size_t)INT32_MAX / sizeof(ClothConstrainCoefficients)
+                              ? (int32_t)coefficients.size()
+                              : 0;
+    MonoArray* array = CreateScriptingArray(klass, count);
+    if (array != nullptr && count > 0)
+        memcpy(GetScriptingArrayElementAddress(array, 0, (int32_t)sizeof(ClothConstrainCoefficients)),
+               coefficients.data(), count * sizeof(ClothConstrainCoefficients));
+    return array;
+}
+
+// Only an array of exactly the stored count replaces them; null counts as empty.
+void SkinnedCloth_set_coefficients(MonoObject* self, MonoArray* values)
+{
+    const int32_t count = values != nullptr ? GetScriptingArrayLength(values) : 0;
+    SkinnedCloth* cloth = ResolveScriptSelf<SkinnedCloth>(self);
+    if (count < 0 || (size_t)count != cloth->GetCoefficients().size())
+    {
+        ErrorString("Number of coefficients must match number of vertices!");
+        return;
+    }
+    if (count > 0 && !CoefficientClassMatches(mono_class_get_element_class(mono_object_get_class((MonoObject*)values))))
+    {
+        ErrorString("The engine assembly's ClothSkinningCoefficient does not match the engine's coefficient record.");
+        return;
+    }
+    const ClothConstrainCoefficients* elements =
+        count > 0 ? static_cast<const ClothConstrainCoefficients*>(
+                        GetScriptingArrayElementAddress(values, 0, (int32_t)sizeof(ClothConstrainCoefficients)))
+                  : nullptr;
+    cloth->SetCoefficients(elements, (size_t)count);
+}
+float SkinnedCloth_get_worldVelocityScale(MonoObject* self)
+{
+    return ResolveScriptSelf<SkinnedCloth>(self)->GetWorldVelocityScale();
+}
+void SkinnedCloth_set_worldVelocityScale(MonoObject* self, float value)
+{
+    ResolveScriptSelf<SkinnedCloth>(self)->SetWorldVelocityScale(value);
+}
+float SkinnedCloth_get_worldAccelerationScale(MonoObject* self)
+{
+    return ResolveScriptSelf<SkinnedCloth>(self)->GetWorldAccelerationScale();
+}
+void SkinnedCloth_set_worldAccelerationScale(MonoObject* self, float value)
+{
+    ResolveScriptSelf<SkinnedCloth>(self)->SetWorldAccelerationScale(value);
+}
+void SkinnedCloth_SetEnabledFading(MonoObject* self, MonoBoolean enabled, float interpolationTime)
+{
+    ResolveScriptSelf<SkinnedCloth>(self)->SetEnabledFading(enabled != 0, interpolationTime);
+}
+
 // --- ClothRenderer ---
 
 MonoBoolean ClothRenderer_get_pauseWhenNotVisible(MonoObject* self)
@@ -876,6 +950,13 @@ const InternalCallEntry kColliderBindings[] = {
     KAVRA_PHYSICS_CALL(InteractiveCloth, INTERNAL_CALL_AddForceAtPosition),
     KAVRA_PHYSICS_CALL(InteractiveCloth, AttachToCollider),
     KAVRA_PHYSICS_CALL(InteractiveCloth, DetachFromCollider),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, get_coefficients),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, set_coefficients),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, get_worldVelocityScale),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, set_worldVelocityScale),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, get_worldAccelerationScale),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, set_worldAccelerationScale),
+    KAVRA_PHYSICS_CALL(SkinnedCloth, SetEnabledFading),
     KAVRA_PHYSICS_CALL(ClothRenderer, get_pauseWhenNotVisible),
     KAVRA_PHYSICS_CALL(ClothRenderer, set_pauseWhenNotVisible),
     KAVRA_PHYSICS_CALL(TerrainCollider, get_terrainData),

@@ -1,8 +1,8 @@
 // The collider, wheel, character-controller, cloth and physic-material script calls driven by real
 // C#: NullReferenceException with an empty message for destroyed objects, a collider's own material
 // instance, stored references of another class reading as null, a collider's own raycast naming
-// the managed object called, the wheel hit as Mono lays it out, cloth snapshots, texture
-// coordinates of hits, and the values as the engine stores them.
+// the managed object called, the wheel hit as Mono lays it out, cloth snapshots, skinned-cloth
+// coefficients, texture coordinates of hits, and the values as the engine stores them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,10 +32,13 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/RaycastCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Physics/WheelCollider.h"
+#include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Support/LogCapture.h"
+#include "Support/SkinnedArmScene.h"
 #include "Support/TestGameObjects.h"
 
 namespace
@@ -462,4 +465,72 @@ TEST_F(WheelClothScripts, TextureCoordinatesOfMeshHitsAndOfWhatScriptsPass)
     // another class gives (0, 0).
     EXPECT_EQ("0.35,0.80 0.35,0.80 0.00,0.00 0.00,0.00 0.00,0.00 0.00,0.00",
               Text(CallStatic("WheelClothProbe", "TexCoords", args)));
+}
+
+namespace
+{
+class SkinnedClothScripts : public ColliderScripts
+{
+protected:
+    void TearDown() override
+    {
+        for (SkinnedArm& arm : m_Arms)
+            arm.Destroy();
+        m_Arms.clear();
+        // Extra scenes left without cloth go at the next end of the frame.
+        GetPlayerLoopHooks().physicsEndFrame();
+        ColliderScripts::TearDown();
+    }
+    SkinnedCloth& MakeSkinnedCloth()
+    {
+        m_Arms.push_back(MakeSkinnedArm(MakeSkinnedArmMesh(false)));
+        return Add<SkinnedCloth>(*m_Arms.back().root);
+    }
+    std::vector<SkinnedArm> m_Arms;
+};
+} // namespace
+
+TEST_F(SkinnedClothScripts, CoefficientsAreCopiedAndReplacedOnlyWhole)
+{
+    SkinnedCloth& cloth = MakeSkinnedCloth();
+    ASSERT_EQ(6u, cloth.GetCoefficients().size());
+    void* args[] = {WrapperOf(&cloth)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("6: 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 "
+              "0.05/0.00/0.50/0.00 | copy=0.05 | 6: 0.00/-0.50/0.25/1.00 0.10/-0.50/0.25/1.00 0.20/-0.50/0.25/1.00 "
+              "0.30/-0.50/0.25/1.00 0.40/-0.50/0.25/1.00 0.50/-0.50/0.25/1.00 | kept=0.10",
+              Text(CallStatic("SkinnedClothProbe", "Coefficients", args)));
+    const std::vector<ClothConstrainCoefficients> stored = cloth.GetCoefficients();
+    ASSERT_EQ(6u, stored.size());
+    EXPECT_NEAR(0.5f, stored[5].maxDistance, 1e-6f);
+    EXPECT_EQ(0.25f, stored[3].collisionSphereRadius);
+    EXPECT_EQ(-0.5f, stored[0].maxDistanceBias);
+    // Both refusals are logged, once each.
+    size_t at = 0;
+    int refusals = 0;
+    const std::string text = log.Text();
+    while ((at = text.find("Number of coefficients must match number of vertices!", at)) != std::string::npos)
+    {
+        ++refusals;
+        ++at;
+    }
+    EXPECT_EQ(2, refusals) << text;
+}
+
+TEST_F(SkinnedClothScripts, ScalesAndFadingReachTheEngine)
+{
+    SkinnedCloth& cloth = MakeSkinnedCloth();
+    void* args[] = {WrapperOf(&cloth)};
+    EXPECT_EQ("0.50,1.00 0.75,0.25 enabled=True", Text(CallStatic("SkinnedClothProbe", "Scales", args)));
+    EXPECT_EQ(0.75f, cloth.GetWorldVelocityScale());
+    EXPECT_EQ(0.25f, cloth.GetWorldAccelerationScale());
+    // Fading out: still enabled until the fade has run down.
+    EXPECT_EQ(0.0f, cloth.GetTargetFade());
+    EXPECT_TRUE(cloth.GetEnabled());
+
+    SkinnedCloth& other = MakeSkinnedCloth();
+    void* otherArgs[] = {WrapperOf(&other)};
+    EXPECT_EQ("coefficients setCoefficients worldVelocityScale setWorldVelocityScale worldAccelerationScale "
+              "setWorldAccelerationScale SetEnabledFading",
+              Text(CallStatic("SkinnedClothProbe", "NullTable", otherArgs)));
 }

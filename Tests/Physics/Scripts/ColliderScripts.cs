@@ -402,3 +402,81 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    // The skinned cloth's calls from C#.
+    public static class SkinnedClothProbe
+    {
+        static string N(float value) { return CollisionText.Number(value); }
+
+        static string Describe(ClothSkinningCoefficient[] values)
+        {
+            StringBuilder text = new StringBuilder(values.Length + ":");
+            foreach (ClothSkinningCoefficient c in values)
+                text.Append(" " + N(c.maxDistance) + "/" + N(c.maxDistanceBias) + "/" + N(c.collisionSphereRadius) + "/" + N(c.collisionSphereDistance));
+            return text.ToString();
+        }
+
+        public static string Coefficients(SkinnedCloth cloth)
+        {
+            StringBuilder text = new StringBuilder();
+            ClothSkinningCoefficient[] stored = cloth.coefficients;
+            text.Append(Describe(stored));
+            // The array is a copy: changing it changes nothing until it is set.
+            stored[0].maxDistance = 9;
+            text.Append(" | copy=" + N(cloth.coefficients[0].maxDistance));
+            ClothSkinningCoefficient[] replaced = new ClothSkinningCoefficient[stored.Length];
+            for (int i = 0; i < replaced.Length; ++i)
+            {
+                replaced[i].maxDistance = 0.1f * i;
+                replaced[i].maxDistanceBias = -0.5f;
+                replaced[i].collisionSphereRadius = 0.25f;
+                replaced[i].collisionSphereDistance = 1;
+            }
+            cloth.coefficients = replaced;
+            text.Append(" | " + Describe(cloth.coefficients));
+            // Refused: null and the wrong length.
+            cloth.coefficients = null;
+            cloth.coefficients = new ClothSkinningCoefficient[stored.Length + 1];
+            text.Append(" | kept=" + N(cloth.coefficients[1].maxDistance));
+            return text.ToString();
+        }
+
+        public static string Scales(SkinnedCloth cloth)
+        {
+            string text = N(cloth.worldVelocityScale) + "," + N(cloth.worldAccelerationScale);
+            cloth.worldVelocityScale = 0.75f;
+            cloth.worldAccelerationScale = 0.25f;
+            text += " " + N(cloth.worldVelocityScale) + "," + N(cloth.worldAccelerationScale);
+            cloth.SetEnabledFading(false, 0.5f);
+            return text + " enabled=" + cloth.enabled;
+        }
+
+        public static string NullTable(SkinnedCloth cloth)
+        {
+            KavraEngine.Object.DestroyImmediate(cloth);
+            StringBuilder text = new StringBuilder();
+            foreach (var call in new System.Collections.Generic.KeyValuePair<string, Action>[] {
+                new System.Collections.Generic.KeyValuePair<string, Action>("coefficients", () => { ClothSkinningCoefficient[] c = cloth.coefficients; }),
+                new System.Collections.Generic.KeyValuePair<string, Action>("setCoefficients", () => cloth.coefficients = null),
+                new System.Collections.Generic.KeyValuePair<string, Action>("worldVelocityScale", () => { float f = cloth.worldVelocityScale; }),
+                new System.Collections.Generic.KeyValuePair<string, Action>("setWorldVelocityScale", () => cloth.worldVelocityScale = 1),
+                new System.Collections.Generic.KeyValuePair<string, Action>("worldAccelerationScale", () => { float f = cloth.worldAccelerationScale; }),
+                new System.Collections.Generic.KeyValuePair<string, Action>("setWorldAccelerationScale", () => cloth.worldAccelerationScale = 1),
+                new System.Collections.Generic.KeyValuePair<string, Action>("SetEnabledFading", () => cloth.SetEnabledFading(true)) })
+            {
+                try
+                {
+                    call.Value();
+                    text.Append(call.Key + "! ");
+                }
+                catch (NullReferenceException e)
+                {
+                    text.Append(e.Message.Length == 0 ? call.Key + " " : call.Key + "(message) ");
+                }
+            }
+            return text.ToString().TrimEnd();
+        }
+    }
+}
