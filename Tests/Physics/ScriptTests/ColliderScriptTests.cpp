@@ -36,6 +36,8 @@
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/TerrainCollider.h"
 #include "Runtime/Physics/WheelCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Support/LogCapture.h"
 #include "Support/SkinnedArmScene.h"
@@ -43,6 +45,9 @@
 
 namespace
 {
+// The terrain collider takes its height field from the terrain module.
+const bool s_TerrainModuleAdded = AddBehaviourTestModule(&RegisterModule_Terrain);
+
 std::string Text(MonoObject* result)
 {
     return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(null)";
@@ -533,4 +538,21 @@ TEST_F(SkinnedClothScripts, ScalesAndFadingReachTheEngine)
     EXPECT_EQ("coefficients setCoefficients worldVelocityScale setWorldVelocityScale worldAccelerationScale "
               "setWorldAccelerationScale SetEnabledFading",
               Text(CallStatic("SkinnedClothProbe", "NullTable", otherArgs)));
+}
+
+TEST_F(ColliderScripts, TerrainDataFromScriptsAndTheTextureCoordinatesOfTerrainHits)
+{
+    TerrainData* data = static_cast<TerrainData*>(
+        Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+    ASSERT_NE(nullptr, data);
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(1000, 600, 1000));
+    const std::vector<float> heights(33 * 33, 0.5f);
+    data->GetHeightmap().SetHeights(0, 0, 33, 33, heights.data(), false);
+    TerrainCollider& terrain = Add<TerrainCollider>(MakeObject("Terrain"));
+    void* args[] = {WrapperOf(&terrain), WrapperOf(data)};
+    EXPECT_EQ("same=True hit=True:Terrain self=True uv=0.25,0.75 y=300.00 cleared=null",
+              Text(CallStatic("TerrainProbe", "Terrain", args)));
+    EXPECT_EQ(nullptr, terrain.GetTerrainData());
+    DestroyObjectHighLevel(data);
 }

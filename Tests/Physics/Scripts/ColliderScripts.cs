@@ -480,3 +480,24 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    public static class TerrainProbe
+    {
+        // The terrain data set from script comes back as the same object; a hit on it has the
+        // texture coordinates of its place on the terrain.
+        public static string Terrain(TerrainCollider terrain, TerrainData data)
+        {
+            terrain.terrainData = data;
+            string text = "same=" + ReferenceEquals(terrain.terrainData, data);
+            RaycastHit hit;
+            bool found = Physics.Raycast(new Vector3(250, 700, 750), new Vector3(0, -1, 0), out hit);
+            text += " hit=" + found + ":" + CollisionText.Name(hit.collider) + " self=" + ReferenceEquals(hit.collider, terrain) +
+                    " uv=" + CollisionText.Number(hit.textureCoord.x) + "," + CollisionText.Number(hit.textureCoord.y) +
+                    " y=" + CollisionText.Number(hit.point.y);
+            terrain.terrainData = null;
+            return text + " cleared=" + CollisionText.Name(terrain.terrainData);
+        }
+    }
+}
