@@ -74,6 +74,11 @@ namespace KavraEngine
             INTERNAL_CALL_Internal_DrawMeshNow2(mesh, ref matrix, materialIndex);
         }
 
+        // The fixed-function lights for drawing at once: the ambient, then the lights in order
+        // (null or destroyed ones skipped), the device's other lights switched off.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetupVertexLights(Light[] lights);
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount);
         public static void DrawProcedural(MeshTopology topology, int vertexCount) { DrawProcedural(topology, vertexCount, 1); }

@@ -6,18 +6,25 @@
 //   same draw list made directly with GL calls: the mesh's own vertex and index buffers, the
 //   fixed-function state the Diffuse pass asks for (lighting on, the material colour as ambient
 //   and diffuse, a white texture modulated by the lit colour), the camera's matrices and the
-//   render texture's framebuffer. The scene holds no light (adding one means lighting the raw side
+//   render texture's framebuffer (the engine draws Diffuse's forward base pass, per pixel, so its side
+//   does at least the raw side's work). The scene holds no light (adding one means lighting the raw side
 //   the same way), so it is lit by the ambient term alone on both sides (the cubes draw dark; coverage is compared against the clear
 //   colour, not brightness). The two sides take turns within each iteration and every frame ends
 //   with glFinish, so llvmpipe's deferred rasterisation is counted on both.
 //   Goal for 1,000 cubes: engine frame at most 1.3x the raw one (time_ratio). Also reported: the
 //   engine's draw calls per frame and covered_ratio, the pixels its picture covers over the raw
 //   one's (1 when both draw the same silhouettes).
-// - the same scene in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/), beside the
-//   engine's frame of the same scene measured in the same benchmark: 1,000 cubes with a shadowed
-//   directional light (goal: engine at least 4x faster) and 10,000 cubes without shadows (goal:
-//   engine faster). Godot's own frame time comes from GodotPeer/Main.gd (its average over 100
-//   frames after 30 of warm-up); the peer is refused when Godot did not report llvmpipe.
+// - the sample game's first level as its data writer lays it out (camera, sun, three checker-textured
+//   Diffuse cubes), a frame through the player's frame steps against the same draw list made with GL
+//   calls (the sun as fixed-function light 0): goal at most 1.3x (BM_SampleSceneFrame_OverRawGL).
+// - 1,000 lit, shadowed cubes in Godot 3 (GLES3 under its own Xvfb on llvmpipe, GodotPeer/) and in the
+//   engine side by side: a directional light with hard shadows (two cascades) and an unshadowed point
+//   light of range 15 in front of the wall, the cubes drawn with the shipped Diffuse lit per pixel in
+//   its forward passes, 300 frames each after 30 frames of Godot's warm-up; goal: engine at least 4x faster. Also the peak
+//   resident size of each: Godot's process (its ru_maxrss, from run-godot-peer.sh) and the engine's
+//   alone on the same scene in a child run of this program (BM_LitCubeFrames_Engine, wait4's
+//   ru_maxrss); goal: the engine's below Godot's. And 10,000 cubes under the unshadowed sun (goal:
+//   engine faster). The peer is refused when Godot did not report llvmpipe.
 // - RenderShadowMap of a directional light with two cascades over N cubes of a caster material (a
 //   fixed-function pass and a "ShadowCaster" pass), against the same depth-only draws made directly
 //   with GL calls into a depth texture of the same size: each cascade's tile viewport and matrices,
@@ -26,8 +33,9 @@
 //   Goal for 1,000 cubes: at most 1.3x the raw side (time_ratio).
 // - a camera's surroundings into a cube render texture against six standalone renders of the same
 //   face views (goal: at most 1.15x; see BM_CubemapRenderTexture_OverSixRenders).
-// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=GodotPeer,
-// --benchmark_filter=ShadowMap or --benchmark_filter=Cubemap).
+// Run: build/Benchmarks/BenchRendering (--benchmark_filter=OverRawGL, --benchmark_filter=SampleScene,
+// --benchmark_filter=GodotPeer, --benchmark_filter=LitCubeFrames, --benchmark_filter=ShadowMap or
+// --benchmark_filter=Cubemap).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,12 +48,19 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Gfx/GL/VBOGL.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMaps.h"
 #include "Runtime/Main/PlayerLoop.h"
 #include "Runtime/Main/PlayerStartup.h"
@@ -72,6 +87,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
@@ -729,65 +745,591 @@ void BM_CubemapRenderTexture_OverSixRenders(benchmark::State& state)
 }
 BENCHMARK(BM_CubemapRenderTexture_OverSixRenders)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// Godot's average frame time as its peer scene prints it; -1 when it could not be run, -2 when it
-// ran on another renderer than llvmpipe.
-double RunGodotPeer(int cubes, bool shadows, std::string& output)
+// ---- lights of the lit scenes
+
+// The shipped Diffuse text (its forward base and additive passes light per pixel and receive the
+// collected shadows, as Godot's material does), under a name of its own; null when it is missing.
+Material* MakeForwardDiffuseMaterial()
+{
+    std::string text;
+    if (!ReadBuiltinShaderText("Normal-Diffuse.shader", text))
+        return nullptr;
+    const size_t name = text.find("Shader \"Diffuse\"");
+    if (name == std::string::npos || text.find("\"LightMode\" = \"ForwardBase\"") == std::string::npos)
+        return nullptr;
+    text.replace(name, strlen("Shader \"Diffuse\""), "Shader \"Bench/Forward Diffuse\"");
+    Material* material = Material::CreateMaterialFromShaderText(text.c_str(), 0);
+    if (material == nullptr || material->GetShader() == nullptr)
+        return nullptr;
+    material->SetColor(FastPropertyName("_Color"), kCubeColor);
+    return material;
+}
+
+// The forward path's shadow settings: hard shadows, two cascades out to 100 units. False when the
+// player has no quality levels.
+bool UseShadowQuality()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+    {
+        // A player without its settings file: the default levels.
+        quality = static_cast<QualitySettings*>(
+            Object::Produce(ClassID_QualitySettings, 0, kMemBaseObject, kCreateObjectDefault));
+        if (quality == nullptr)
+            return false;
+        quality->Reset();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
+    }
+    if (quality->GetQualityLevelCount() == 0)
+        return false;
+    QualitySetting& level = quality->GetCurrentMutable();
+    level.shadows = 1;
+    level.shadowCascades = 2;
+    level.shadowProjection = 0;
+    level.shadowResolution = 1;
+    level.shadowDistance = 100.0f;
+    return true;
+}
+
+Light* LightOf(GameObject* object)
+{
+    return object != nullptr ? static_cast<Light*>(object->QueryComponent(ClassID_Light)) : nullptr;
+}
+
+// A directional light (white, from above, front and left as the sample game's sun), and optionally
+// a white unshadowed point light; destroyed with the record.
+struct SceneLights
+{
+    GameObject* sun = nullptr;
+    GameObject* point = nullptr;
+
+    SceneLights(bool sunShadows, bool withPoint, const Vector3f& pointPosition, float pointRange)
+    {
+        sun = CreateGameObject("Sun", "Light", nullptr);
+        if (Light* l = LightOf(sun))
+        {
+            l->SetType(kLightDirectional);
+            l->SetShadowType(sunShadows ? kShadowHard : kShadowNone);
+            const float toRadians = 3.14159265f / 180.0f;
+            TransformOf(*sun)->SetRotation(EulerToQuaternion(Vector3f(50.0f * toRadians, -30.0f * toRadians, 0.0f)));
+        }
+        if (!withPoint)
+            return;
+        point = CreateGameObject("Point", "Light", nullptr);
+        if (Light* l = LightOf(point))
+        {
+            l->SetType(kLightPoint);
+            l->SetRange(pointRange);
+            l->SetShadowType(kShadowNone);
+            TransformOf(*point)->SetPosition(pointPosition);
+        }
+    }
+    ~SceneLights()
+    {
+        for (GameObject* object : {sun, point})
+            if (object != nullptr)
+                DestroyObjectHighLevel(object, true);
+    }
+    bool Complete(bool withPoint) const { return LightOf(sun) != nullptr && (!withPoint || LightOf(point) != nullptr); }
+};
+
+// ---- the sample game's first level
+
+// Level 0 of the sample game as its data writer lays it out, built here: the main camera at
+// (0, 1, -6) clearing to the game's blue, the white sun, and three Diffuse cubes two units apart,
+// each with its own tint of the 16 x 16 checker texture; at 1280x720 into the engine's render
+// texture. (The level's ribbons, sprite, text mesh and skinned arm are left out: their geometry
+// is built by the engine each frame, so a raw side could not draw "the same list" of them.)
+struct SampleScene
+{
+    static constexpr int kCubes = 3;
+    const char* error = nullptr;
+    std::vector<GameObject*> cubes;
+    Material* materials[kCubes] = {};
+    Texture2D* checker = nullptr;
+    SceneLights lights{false, false, Vector3f(), 0.0f};
+    std::vector<Matrix4x4f> worlds;
+    uint8_t texels[16 * 16 * 4];
+    static constexpr float kTints[kCubes][4] = {{1.0f, 0.45f, 0.35f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.4f, 0.6f, 1.0f, 1.0f}};
+
+    explicit SampleScene(Engine& engine)
+    {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                const bool light = ((x / 4) + (y / 4)) % 2 == 0;
+                uint8_t* p = texels + (y * 16 + x) * 4;
+                p[0] = light ? 240 : 20;
+                p[1] = light ? 140 : 40;
+                p[2] = light ? 30 : 110;
+                p[3] = 255;
+            }
+        error = "the checker texture could not be made";
+        checker = static_cast<Texture2D*>(Object::Produce(ClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+        if (checker == nullptr)
+            return;
+        checker->Reset();
+        if (!checker->CreateImage(16, 16, kTexFormatRGBA32, Texture2D::kMipmapMask))
+            return;
+        memcpy(checker->GetRawImageData(), texels, sizeof(texels));
+        checker->Apply(true, false);
+        error = "the sample materials could not be made";
+        std::string text;
+        if (!ReadBuiltinShaderText("Normal-Diffuse.shader", text))
+            return;
+        for (int i = 0; i < kCubes; ++i)
+        {
+            materials[i] = Material::CreateMaterialFromShaderText(text.c_str(), 0);
+            if (materials[i] == nullptr)
+                return;
+            materials[i]->SetColor(FastPropertyName("_Color"), ColorRGBAf(kTints[i][0], kTints[i][1], kTints[i][2], kTints[i][3]));
+            materials[i]->SetTexture(FastPropertyName("_MainTex"), checker);
+        }
+        error = "the sample cubes could not be made";
+        for (int i = 0; i < kCubes; ++i)
+        {
+            GameObject* cube = CreateGameObject("Cube", "MeshFilter", "MeshRenderer", nullptr);
+            if (cube == nullptr)
+                return;
+            cubes.push_back(cube);
+            Transform* transform = TransformOf(*cube);
+            transform->SetPosition(Vector3f(2.0f * (float)(i - 1), 0.0f, 0.0f));
+            static_cast<MeshFilter*>(cube->QueryComponent(ClassID_MeshFilter))->SetSharedMesh(PPtr<Mesh>(engine.cube));
+            Renderer* renderer = static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(PPtr<Material>(materials[i]), 0);
+            worlds.push_back(transform->GetLocalToWorldMatrix());
+        }
+        error = "no sun";
+        if (!lights.Complete(false))
+            return;
+        LightOf(lights.sun)->SetColor(ColorRGBAf(1.0f, 0.96f, 0.84f, 1.0f));
+        TransformOf(engine.camera->GetGameObject())->SetPosition(Vector3f(0.0f, 1.0f, -6.0f));
+        error = nullptr;
+    }
+    ~SampleScene()
+    {
+        for (GameObject* cube : cubes)
+            DestroyObjectHighLevel(cube, true);
+        if (GetSceneHooks().applyPendingRemovals != nullptr)
+            GetSceneHooks().applyPendingRemovals();
+        Renderer::ProcessPendingSceneUpdates();
+        for (Material* material : materials)
+            if (material != nullptr)
+                DestroyObjectHighLevel(material, true);
+        if (checker != nullptr)
+            DestroyObjectHighLevel(checker, true);
+        TransformOf(GetEngine().camera->GetGameObject())->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    }
+};
+constexpr float SampleScene::kTints[SampleScene::kCubes][4];
+
+// The sample scene's draw list made with GL calls: the RawGL state with the sun as fixed-function
+// light 0 (as the device sets a vertex light: its world direction negated, in view space), half the
+// render settings' ambient, and per cube its tint as ambient and diffuse over the checker texels.
+struct RawSampleGL
+{
+    GLuint checker = 0;
+    VertexLightDesc sun;
+    float ambient[4] = {0, 0, 0, 1};
+
+    RawSampleGL(const SampleScene& scene)
+    {
+        gGL.glGenTextures(1, &checker);
+        gGL.glBindTexture(GL_TEXTURE_2D, checker);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, scene.texels);
+        gGL.glBindTexture(GL_TEXTURE_2D, 0);
+        sun = LightOf(scene.lights.sun)->GetValidDeviceLight();
+        if (sun.position[3] == 0.0f)
+            for (int i = 0; i < 3; ++i)
+                sun.position[i] = -sun.position[i];
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+        {
+            const ColorRGBAf a = settings->GetAmbientLight();
+            ambient[0] = a.r * 0.5f;
+            ambient[1] = a.g * 0.5f;
+            ambient[2] = a.b * 0.5f;
+        }
+    }
+    ~RawSampleGL()
+    {
+        if (checker != 0)
+            gGL.glDeleteTextures(1, &checker);
+    }
+
+    void Frame(const RawGL& raw, const SampleScene& scene) const
+    {
+        const FramebufferBindingGuard bound(raw.framebuffer);
+        gGL.glViewport(0, 0, kWidth, kHeight);
+        gGL.glDisable(GL_SCISSOR_TEST);
+        gGL.glDepthMask(GL_TRUE);
+        gGL.glClearColor(kClearColor.r, kClearColor.g, kClearColor.b, kClearColor.a);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gGL.glUseProgramObjectARB(0);
+        gGL.glEnable(GL_DEPTH_TEST);
+        gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glEnable(GL_CULL_FACE);
+        gGL.glCullFace(GL_BACK);
+        gGL.glFrontFace(GL_CW);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_ALPHA_TEST);
+        gGL.glDisable(GL_FOG);
+
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(raw.projection.GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        gGL.glLoadMatrixf(raw.view.GetPtr());
+        gGL.glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        static const float black[4] = {0, 0, 0, 0};
+        gGL.glLightfv(GL_LIGHT0, GL_POSITION, sun.position);
+        gGL.glLightfv(GL_LIGHT0, GL_DIFFUSE, sun.color);
+        gGL.glLightfv(GL_LIGHT0, GL_SPECULAR, sun.color);
+        gGL.glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+        gGL.glEnable(GL_LIGHT0);
+        gGL.glEnable(GL_LIGHTING);
+        gGL.glDisable(GL_COLOR_MATERIAL);
+
+        gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+        gGL.glEnable(GL_TEXTURE_2D);
+        gGL.glBindTexture(GL_TEXTURE_2D, checker);
+        gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, raw.vertexBuffer);
+        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, raw.indexBuffer);
+        gGL.glVertexPointer(3, GL_FLOAT, raw.stride, reinterpret_cast<const void*>(raw.positionOffset));
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        gGL.glNormalPointer(GL_FLOAT, raw.stride, reinterpret_cast<const void*>(raw.normalOffset));
+        gGL.glEnableClientState(GL_NORMAL_ARRAY);
+        gGL.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        gGL.glTexCoordPointer(2, GL_FLOAT, raw.stride, reinterpret_cast<const void*>(raw.uvOffset));
+        gGL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+
+        const void* indices = reinterpret_cast<const void*>(raw.firstIndexByte);
+        for (size_t i = 0; i < scene.worlds.size(); ++i)
+        {
+            gGL.glMaterialfv(GL_FRONT, GL_AMBIENT, SampleScene::kTints[i]);
+            gGL.glMaterialfv(GL_FRONT, GL_DIFFUSE, SampleScene::kTints[i]);
+            gGL.glLoadMatrixf(raw.view.GetPtr());
+            gGL.glMultMatrixf(scene.worlds[i].GetPtr());
+            gGL.glDrawElements(GL_TRIANGLES, raw.indexCount, GL_UNSIGNED_SHORT, indices);
+        }
+        gGL.glDisable(GL_LIGHT0);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glFinish();
+    }
+};
+
+// A frame of the sample scene through the player's frame steps against its draw list made with GL
+// calls, in turns (goal: time_ratio at most 1.3).
+void BM_SampleSceneFrame_OverRawGL(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    if (!engine.ok)
+    {
+        state.SkipWithError(engine.error);
+        return;
+    }
+    delete s_Scene;
+    s_Scene = nullptr;
+    SampleScene scene(engine);
+    if (scene.error != nullptr)
+    {
+        state.SkipWithError(scene.error);
+        return;
+    }
+    EngineFrame();
+    EngineFrame();
+    // The raw side reads the camera's matrices once it has moved.
+    RawGL raw(engine);
+    if (raw.error != nullptr)
+    {
+        state.SkipWithError(raw.error);
+        return;
+    }
+    const RawSampleGL sample(scene);
+    const int drawCalls = CountEngineDrawCalls();
+    raw.Frame({});
+    GetGfxDevice().InvalidateState();
+    EngineFrame();
+    const int engineCovered = CountCoveredPixels(raw.framebuffer);
+    sample.Frame(raw, scene);
+    const int rawCovered = CountCoveredPixels(raw.framebuffer);
+    GetGfxDevice().InvalidateState();
+    if (engineCovered == 0 || rawCovered == 0)
+    {
+        state.SkipWithError("a side drew nothing");
+        return;
+    }
+    double engineSeconds = 0.0, rawSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        EngineFrame();
+        const Clock::time_point b = Clock::now();
+        sample.Frame(raw, scene);
+        const Clock::time_point c = Clock::now();
+        GetGfxDevice().InvalidateState();
+        engineSeconds += Seconds(a, b);
+        rawSeconds += Seconds(b, c);
+    }
+    const double n = (double)state.iterations();
+    state.counters["engine_ms"] = engineSeconds * 1000.0 / n;
+    state.counters["raw_gl_ms"] = rawSeconds * 1000.0 / n;
+    state.counters["time_ratio"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
+    state.counters["draw_calls"] = drawCalls;
+    state.counters["covered_ratio"] = (double)engineCovered / (double)rawCovered;
+}
+BENCHMARK(BM_SampleSceneFrame_OverRawGL)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// What the Godot peer scene reports: its average frame time (-1 when it could not be run, -2 when
+// it ran on another renderer than llvmpipe) and Godot's peak resident size.
+struct GodotRun
+{
+    double ms = -1.0;
+    double peakMiB = 0.0;
+};
+
+GodotRun RunGodotPeer(int cubes, bool shadows, bool point, int frames, std::string& output)
 {
     const std::string command = std::string("'") + KAVRA_GODOT_PEER_SCRIPT + "' " + std::to_string(cubes) + " " +
-                                (shadows ? "1" : "0") + " 30 100 2>&1";
+                                (shadows ? "1" : "0") + " 30 " + std::to_string(frames) + " " + (point ? "1" : "0") +
+                                " 2>&1";
+    GodotRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
-        return -1.0;
+        return run;
     char line[512];
-    double ms = -1.0;
     while (fgets(line, sizeof(line), pipe) != nullptr)
     {
         output += line;
         double value = 0.0;
         if (sscanf(line, "godot_frame_ms=%lf", &value) == 1)
-            ms = strstr(line, "renderer=llvmpipe") != nullptr ? value : -2.0;
+            run.ms = strstr(line, "renderer=llvmpipe") != nullptr ? value : -2.0;
+        else if (sscanf(line, "godot_peak_rss_kib=%lf", &value) == 1)
+            run.peakMiB = value / 1024.0;
     }
     pclose(pipe);
-    return ms;
+    return run;
 }
 
+// The lit wall: the cubes with the forward-lit Diffuse under a directional light (shadowed or not)
+// and, for the lit case, an unshadowed point light of range 15 on the view axis 4 units in front of
+// the wall (as the peer's).
+struct LitCubes
+{
+    const char* error = nullptr;
+    CubeScene* scene = nullptr;
+    SceneLights* lights = nullptr;
+    Material* forward = nullptr;
+
+    LitCubes(benchmark::State& state, int count, bool shadows, bool point)
+    {
+        if (!StartScene(state, count, scene))
+        {
+            error = "";
+            return;
+        }
+        forward = MakeForwardDiffuseMaterial();
+        if (forward == nullptr)
+        {
+            error = "no forward-lit Diffuse material";
+            return;
+        }
+        for (GameObject* cube : scene->cubes)
+            static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))->SetMaterial(PPtr<Material>(forward), 0);
+        if (shadows && !UseShadowQuality())
+        {
+            error = "no quality settings";
+            return;
+        }
+        lights = new SceneLights(shadows, point, Vector3f(0.0f, 0.0f, LayoutFor(count).distance - 4.0f), 15.0f);
+        if (!lights->Complete(point))
+        {
+            error = "the lights could not be created";
+            return;
+        }
+        // The lights join the scene and the first shadow map is made.
+        EngineFrame();
+        EngineFrame();
+    }
+    ~LitCubes()
+    {
+        delete lights;
+        // The cubes go back to the shared material for the other benchmarks.
+        if (scene != nullptr)
+            for (GameObject* cube : scene->cubes)
+                static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))
+                    ->SetMaterial(PPtr<Material>(GetEngine().material), 0);
+        if (forward != nullptr)
+            DestroyObjectHighLevel(forward, true);
+    }
+};
+
+constexpr int kLitFrames = 300;
+
+// The engine alone on the lit wall of 1,000 cubes for 300 frames, in a process of its own when the
+// side-by-side run below starts it: its peak resident size is then the engine's for that scene.
+void BM_LitCubeFrames_Engine(benchmark::State& state)
+{
+    LitCubes lit(state, (int)state.range(0), state.range(1) != 0, state.range(2) != 0);
+    if (lit.error != nullptr)
+    {
+        if (*lit.error != 0)
+            state.SkipWithError(lit.error);
+        return;
+    }
+    double engineMs = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        for (int i = 0; i < kLitFrames; ++i)
+            EngineFrame();
+        engineMs = Seconds(a, Clock::now()) * 1000.0 / kLitFrames;
+    }
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["engine_ms"] = engineMs;
+    state.counters["peak_rss_mib"] = (double)usage.ru_maxrss / 1024.0;
+    // An untimed frame with the device's counters on: what the frame drew (batches hold several
+    // cubes' draws), shadow casters included.
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    EngineFrame();
+    device.EndFrameStats();
+    const auto& counters = device.GetFrameStats().counters;
+    state.counters["draw_calls"] = counters.drawCalls;
+    state.counters["batched_draws"] = counters.batchedDrawCalls;
+    state.counters["shadow_casters"] = counters.shadowCasters;
+    state.counters["triangles"] = counters.triangles + counters.batchedTriangles;
+}
+BENCHMARK(BM_LitCubeFrames_Engine)
+    ->Args({1000, 1, 1})->Args({1000, 0, 1})->Args({1000, 1, 0})->Args({1000, 0, 0})
+    ->ArgNames({"cubes", "shadows", "point"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// This program run again on the benchmark above alone: its frame time and the child's peak
+// resident size (wait4's ru_maxrss). Negative times when it did not run.
+struct EngineRun
+{
+    double ms = -1.0;
+    double peakMiB = 0.0;
+};
+
+EngineRun RunEngineAlone(int cubes, bool shadows, bool point)
+{
+    EngineRun run;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0)
+        return run;
+    self[length] = 0;
+    const std::string filter = "--benchmark_filter=^BM_LitCubeFrames_Engine/cubes:" + std::to_string(cubes) +
+                               "/shadows:" + (shadows ? "1" : "0") + "/point:" + (point ? "1" : "0") + "/";
+    const char* format = "--benchmark_format=json";
+    char* const arguments[] = {self, const_cast<char*>(filter.c_str()), const_cast<char*>(format), nullptr};
+    int channel[2];
+    if (pipe(channel) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    posix_spawn_file_actions_addclose(&actions, channel[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    std::string output;
+    if (spawned == 0)
+    {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(channel[0], buffer, sizeof(buffer))) > 0)
+            output.append(buffer, (size_t)n);
+    }
+    close(channel[0]);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    const size_t at = output.find("\"engine_ms\":");
+    if (at == std::string::npos || output.find("\"error_occurred\": true") != std::string::npos)
+        return run;
+    run.ms = strtod(output.c_str() + at + strlen("\"engine_ms\":"), nullptr);
+    run.peakMiB = (double)usage.ru_maxrss / 1024.0;
+    return run;
+}
+
+// Godot's frame of the scene, then the engine's frame of the same scene in this process right after
+// on the same machine load; for the lit case (1,000 cubes, shadowed sun, point light) 300 frames
+// each, and the peak resident sizes of Godot's process and of the engine alone in a child process.
 void BM_GodotPeerFrame(benchmark::State& state)
 {
     const int count = (int)state.range(0);
     const bool shadows = state.range(1) != 0;
-    CubeScene* scene = nullptr;
-    if (!StartScene(state, count, scene))
-        return;
-    double godotMs = -1.0, engineMs = 0.0;
+    const bool point = state.range(2) != 0;
+    const int godotFrames = point ? kLitFrames : 100;
+    const int engineFrames = point ? kLitFrames : 30;
+    GodotRun godot;
+    double engineMs = 0.0;
     std::string output;
-    for (auto _ : state)
     {
-        godotMs = RunGodotPeer(count, shadows, output);
-        if (godotMs < 0.0)
-            break;
-        // The engine's frame of the same scene right after, on the same machine load.
-        constexpr int kFrames = 30;
-        const Clock::time_point a = Clock::now();
-        for (int i = 0; i < kFrames; ++i)
-            EngineFrame();
-        engineMs = Seconds(a, Clock::now()) * 1000.0 / kFrames;
+        LitCubes lit(state, count, shadows, point);
+        if (lit.error != nullptr)
+        {
+            if (*lit.error != 0)
+                state.SkipWithError(lit.error);
+            return;
+        }
+        for (auto _ : state)
+        {
+            godot = RunGodotPeer(count, shadows, point, godotFrames, output);
+            if (godot.ms < 0.0)
+                break;
+            const Clock::time_point a = Clock::now();
+            for (int i = 0; i < engineFrames; ++i)
+                EngineFrame();
+            engineMs = Seconds(a, Clock::now()) * 1000.0 / engineFrames;
+        }
     }
-    if (godotMs < 0.0)
+    if (godot.ms < 0.0)
     {
         fprintf(stderr, "%s", output.c_str());
-        state.SkipWithError(godotMs < -1.5 ? "Godot did not render on llvmpipe"
-                                           : "the Godot peer did not run (godot3 and xvfb-run are needed)");
+        state.SkipWithError(godot.ms < -1.5 ? "Godot did not render on llvmpipe"
+                                            : "the Godot peer did not run (godot3, xvfb-run and python3 are needed)");
         return;
     }
-    state.counters["godot_ms"] = godotMs;
+    state.counters["godot_ms"] = godot.ms;
     state.counters["engine_ms"] = engineMs;
-    state.counters["godot_over_engine"] = engineMs > 0.0 ? godotMs / engineMs : 0.0;
-    state.counters["shadows"] = shadows ? 1 : 0;
+    state.counters["godot_over_engine"] = engineMs > 0.0 ? godot.ms / engineMs : 0.0;
+    if (point)
+    {
+        const EngineRun alone = RunEngineAlone(count, shadows, point);
+        if (alone.ms < 0.0)
+        {
+            state.SkipWithError("the engine's own run of the scene failed");
+            return;
+        }
+        state.counters["godot_peak_mib"] = godot.peakMiB;
+        state.counters["engine_peak_mib"] = alone.peakMiB;
+        state.counters["engine_alone_ms"] = alone.ms;
+    }
 }
 BENCHMARK(BM_GodotPeerFrame)
-    ->Args({1000, 1})
-    ->Args({10000, 0})
-    ->ArgNames({"cubes", "shadows"})
+    ->Args({1000, 1, 1})
+    ->Args({10000, 0, 0})
+    ->ArgNames({"cubes", "shadows", "point"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -817,25 +1359,8 @@ struct ShadowScene
         for (GameObject* cube : cubes.cubes)
             static_cast<Renderer*>(cube->QueryComponent(ClassID_Renderer))->SetMaterial(PPtr<Material>(caster), 0);
         error = "no quality settings";
-        QualitySettings* quality = GetQualitySettingsPtr();
-        if (quality == nullptr)
-        {
-            // A player without its settings file: the default levels.
-            quality = static_cast<QualitySettings*>(
-                Object::Produce(ClassID_QualitySettings, 0, kMemBaseObject, kCreateObjectDefault));
-            if (quality == nullptr)
-                return;
-            quality->Reset();
-            SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
-        }
-        if (quality->GetQualityLevelCount() == 0)
+        if (!UseShadowQuality())
             return;
-        QualitySetting& level = quality->GetCurrentMutable();
-        level.shadows = 1;
-        level.shadowCascades = 2;
-        level.shadowProjection = 0;
-        level.shadowResolution = 1;
-        level.shadowDistance = 100.0f;
         error = "no light";
         sun = CreateGameObject("Sun", "Light", nullptr);
         Light* l = sun != nullptr ? static_cast<Light*>(sun->QueryComponent(ClassID_Light)) : nullptr;

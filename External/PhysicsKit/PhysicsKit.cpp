@@ -300,9 +300,17 @@ bool NxShapeDesc::isValid() const
         case NX_SHAPE_MESH:
             return triangleMesh != nullptr;
         case NX_SHAPE_HEIGHTFIELD:
-            return heightField != nullptr && heightField->getNbRows() >= 2 && Finite(heightScale) &&
-                   Finite(rowScale) && Finite(columnScale) && heightScale > 0.0f && rowScale > 0.0f &&
-                   columnScale > 0.0f;
+        {
+            // Bullet's cell walk divides by the scales and steps through the field in float: scales
+            // far below a millionth or a field wider than 1e9 leave it stepping without end.
+            if (heightField == nullptr || heightField->getNbRows() < 2)
+                return false;
+            auto usable = [](float scale, float cells) {
+                return std::isfinite(scale) && scale >= 1e-6f && (double)scale * cells <= 1e9;
+            };
+            return usable(heightScale, 32767.0f) && usable(rowScale, (float)(heightField->getNbRows() - 1)) &&
+                   usable(columnScale, (float)(heightField->getNbColumns() - 1));
+        }
         case NX_SHAPE_WHEEL:
             return Finite(radius) && radius > 0.0f && wheel.isValid();
     }

@@ -248,8 +248,36 @@ bool HeightFieldRaycast(const btCollisionShape& geometry, const btTransform& pos
     const KitHeightFieldShape& shape = static_cast<const KitHeightFieldShape&>(geometry);
     const btVector3 localFrom = pose.invXform(from);
     const btVector3 localTo = pose.invXform(to);
+    // Bullet walks the ray cell by cell, also outside the grid: a long ray over small cells would
+    // take billions of steps. The walk is given only the part of the ray within the shape's box;
+    // the hit test still measures fractions along the whole ray.
+    btVector3 boxMin, boxMax;
+    btTransform identity;
+    identity.setIdentity();
+    shape.getAabb(identity, boxMin, boxMax);
+    double enter = 0.0, leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double start = localFrom[axis], delta = (double)localTo[axis] - start;
+        const double lo = (double)boxMin[axis] - 1e-3, hi = (double)boxMax[axis] + 1e-3;
+        if (delta == 0.0)
+        {
+            if (start < lo || start > hi)
+                return false;
+            continue;
+        }
+        double t0 = (lo - start) / delta, t1 = (hi - start) / delta;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (!(enter <= leave))
+            return false;
+    }
+    const btVector3 walkFrom = localFrom.lerp(localTo, (btScalar)enter);
+    const btVector3 walkTo = localFrom.lerp(localTo, (btScalar)leave);
     ClosestTriangleHit hit(localFrom, localTo);
-    shape.Raycast(hit, localFrom, localTo);
+    shape.Raycast(hit, walkFrom, walkTo);
     if (!hit.m_Hit)
         return false;
     fraction = hit.m_hitFraction;

@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,9 @@ struct TESStesselator
     std::vector<int> contourStarts; // first vertex of each contour; contours run to the next start
 
     // Collected during one tessellation. Vertex ids: input vertices first, then combined ones.
-    std::deque<double> combined; // 3 per combined vertex; a deque keeps pointers stable
+    // One record per combined vertex: its three coordinates must stay together (a deque of plain
+    // doubles splits some triples across its blocks), and a deque keeps them where they are.
+    std::deque<std::array<double, 3>> combined;
     std::vector<int> triangles;
     std::vector<std::vector<int>> loops;
     std::vector<int> primitive;
@@ -46,7 +49,7 @@ const double* VertexPosition(const TESStesselator* tess, int id)
     const int inputCount = InputVertexCount(tess);
     if (id < inputCount)
         return &tess->input[(size_t)id * 3];
-    return &tess->combined[(size_t)(id - inputCount) * 3];
+    return tess->combined[(size_t)(id - inputCount)].data();
 }
 
 void GLAPIENTRY OnBegin(GLenum type, void* data)
@@ -59,7 +62,15 @@ void GLAPIENTRY OnBegin(GLenum type, void* data)
 void GLAPIENTRY OnVertex(void* vertex, void* data)
 {
     TESStesselator* tess = static_cast<TESStesselator*>(data);
-    tess->primitive.push_back((int)(intptr_t)vertex);
+    // GLU hands back the ids it was given or made through the combine call; on some degenerate
+    // inputs it hands back one it never had, and such a tessellation is not used.
+    const intptr_t id = (intptr_t)vertex;
+    if (id < 0 || id >= (intptr_t)InputVertexCount(tess) + (intptr_t)tess->combined.size())
+    {
+        tess->failed = true;
+        return;
+    }
+    tess->primitive.push_back((int)id);
 }
 
 void GLAPIENTRY OnEnd(void* data)
@@ -83,10 +94,8 @@ void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 void GLAPIENTRY OnCombine(GLdouble coords[3], void* vertexData[4], GLfloat weight[4], void** outData, void* data)
 {
     TESStesselator* tess = static_cast<TESStesselator*>(data);
-    const int id = InputVertexCount(tess) + (int)(tess->combined.size() / 3);
-    tess->combined.push_back(coords[0]);
-    tess->combined.push_back(coords[1]);
-    tess->combined.push_back(coords[2]);
+    const int id = InputVertexCount(tess) + (int)tess->combined.size();
+    tess->combined.push_back({coords[0], coords[1], coords[2]});
     *outData = (void*)(intptr_t)id;
 }
 

@@ -1,8 +1,9 @@
 // KavraEngine.Light: each call reads a field of the light or goes through its setter, so scripts
 // get the component's clamps and consistency checks; three static calls reach the current quality
 // level's pixel light count and the lights of a type on a layer. A null or destroyed self raises
-// NullReferenceException.
+// NullReferenceException. Graphics.SetupVertexLights, which needs the light layer, is here too.
 #include <cstdint>
+#include <vector>
 
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-publib.h>
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/Texture.h"
@@ -212,6 +214,19 @@ MonoArray* Light_GetLights(int32_t type, int32_t layer)
     return array;
 }
 
+// Graphics.SetupVertexLights: the fixed-function lights from a script's list, each element resolved
+// as a Light (null, destroyed or of another class: skipped by the set-up); a null array is an empty
+// list, which leaves only the ambient and switches every light off.
+void Graphics_SetupVertexLights(MonoArray* lights)
+{
+    const int32_t count = lights != nullptr ? GetScriptingArrayLength(lights) : 0;
+    std::vector<const Light*> list((size_t)count, nullptr);
+    for (int32_t i = 0; i < count; ++i)
+        if (MonoObject* element = GetScriptingArrayObjectElement(lights, i))
+            list[(size_t)i] = CastInstanceIDToObject<Light>(GetInstanceIDFromManagedWrapper(element));
+    SetupVertexLights(list.data(), count);
+}
+
 #define KAVRA_LIGHT_ENTRY(NAME) {"KavraEngine.Light::" #NAME, (const void*)&Light_##NAME}
 const InternalCallEntry kLightBindings[] = {
     KAVRA_LIGHT_ENTRY(get_type),
@@ -249,6 +264,7 @@ const InternalCallEntry kLightBindings[] = {
     KAVRA_LIGHT_ENTRY(get_pixelLightCount),
     KAVRA_LIGHT_ENTRY(set_pixelLightCount),
     KAVRA_LIGHT_ENTRY(GetLights),
+    {"KavraEngine.Graphics::SetupVertexLights", (const void*)&Graphics_SetupVertexLights},
 };
 #undef KAVRA_LIGHT_ENTRY
 } // namespace

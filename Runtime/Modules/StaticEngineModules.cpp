@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/DownloadCache.h"
@@ -53,6 +54,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Text();
     RegisterModule_IMGUI();
     RegisterModule_GUIElements();
+    RegisterModule_Particles();
     RegisterModule_Physics();
     RegisterModule_Physics2D();
     RegisterModule_Terrain();

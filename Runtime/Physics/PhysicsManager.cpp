@@ -100,7 +100,9 @@ void CreateScenes()
     s_DynamicsScene->setGravity(NxVec3(0.0f, -9.81f, 0.0f));
     s_DynamicsScene->setTiming(1.0f, 8, 1);
     const int processors = GetProcessorCount();
-    s_ExtraScenes.assign(processors < 2 ? 1 : std::min(4 * processors, 32), nullptr);
+    // A dynamics scene made anew keeps the extra scenes that still hold cloths.
+    if (s_ExtraScenes.empty())
+        s_ExtraScenes.assign(processors < 2 ? 1 : std::min(4 * processors, 32), nullptr);
     for (uint16_t i = 0; i < 3; ++i)
         for (uint16_t j = 0; j < 3; ++j)
             s_DynamicsScene->setActorGroupPairFlags(i, j, kActorGroupReportFlags[i] | kActorGroupReportFlags[j]);
@@ -945,7 +947,13 @@ void PhysicsManager::RecreateSceneIfEmpty()
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager != nullptr)
         manager->RemoveReports();
-    ReleaseExtraScenes();
+    // Extra scenes still holding skinned cloths stay: their components point at the kit cloths.
+    for (NxScene*& scene : s_ExtraScenes)
+        if (scene != nullptr && scene->getNbCloths() == 0)
+        {
+            s_SDK->releaseScene(*scene);
+            scene = nullptr;
+        }
     s_SDK->releaseScene(*s_DynamicsScene);
     s_DynamicsScene = nullptr;
     CreateScenes();

@@ -105,7 +105,9 @@ void SkinnedCloth::Create()
         return;
     m_LastRootPosition = RootPosition();
     m_LastRootVelocity = Vector3f::zero;
-    renderer->SetSkinnedCloth(this);
+    // A disabled cloth keeps the link clear until it is enabled.
+    if (GetEnabled())
+        renderer->SetSkinnedCloth(this);
     m_Mesh = PPtr<Mesh>(mesh);
     // A failed build goes on with no vertices: the next skinning update finds the vertex map of the
     // wrong size and tries again.

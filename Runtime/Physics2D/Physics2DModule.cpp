@@ -5,13 +5,19 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/PolygonColliderBase2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/SliderJoint2D.h"
+#include "Runtime/Physics2D/SpringJoint2D.h"
 
 namespace
 {
@@ -32,8 +38,13 @@ void RegisterPhysics2DClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_BoxCollider2D, &BoxCollider2D::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_EdgeCollider2D, &EdgeCollider2D::RegisterClass, nullptr, nullptr, nullptr);
-    // Then the joints: Joint2D (230), SpringJoint2D (231),
-    // DistanceJoint2D (232), HingeJoint2D (233), SliderJoint2D (234).
+    Object::RegisterClassCallbacks(ClassID_Joint2D, &Joint2D::RegisterClass, &Joint2D::InitializeClass, nullptr,
+                                   &Joint2D::CleanupClass);
+    Object::RegisterClassCallbacks(ClassID_SpringJoint2D, &SpringJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_DistanceJoint2D, &DistanceJoint2D::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_HingeJoint2D, &HingeJoint2D::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_SliderJoint2D, &SliderJoint2D::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_PhysicsMaterial2D, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr,
                                    nullptr);
 }
@@ -42,5 +53,5 @@ void RegisterPhysics2DClasses()
 void RegisterModule_Physics2D()
 {
     AddModuleClassRegistration(&RegisterPhysics2DClasses);
-    // The 2D script calls are added with AddModuleICallRegistration once they are built.
+    AddModuleICallRegistration(&RegisterPhysics2DBindings);
 }

@@ -248,8 +248,21 @@ void Rigidbody2D::Cleanup()
 
 void Rigidbody2D::UpdateMass()
 {
-    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || m_Body->GetWorld()->IsLocked())
+    if (m_Body == nullptr || m_Body->GetWorld()->IsLocked())
         return;
+    if (m_Body->GetType() == b2_dynamicBody)
+        ApplyMass();
+    if (m_Body->GetJointList() != nullptr && s_JointCalls.massChanged != nullptr)
+    {
+        dynamic_array<Joint2D*> joints(kMemTempAlloc);
+        CollectJoints(joints);
+        for (Joint2D* joint : joints)
+            s_JointCalls.massChanged(*joint);
+    }
+}
+
+void Rigidbody2D::ApplyMass()
+{
     Box2DAdapter::ResetMassData(*m_Body);
     b2MassData data;
     m_Body->GetMassData(&data);
@@ -447,8 +460,8 @@ void Rigidbody2D::SetIsKinematic(bool kinematic)
         m_Body->SetLinearVelocity(b2Vec2_zero);
         m_Body->SetAngularVelocity(0.0f);
     }
-    if (m_Body->GetType() == b2_dynamicBody)
-        UpdateMass();
+    // A kinematic body has no mass: the joints' springs change as well.
+    UpdateMass();
 }
 
 void Rigidbody2D::SetFixedAngle(bool fixedAngle)

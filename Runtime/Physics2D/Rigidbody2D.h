@@ -27,6 +27,8 @@ struct Joint2DCalls
 {
     void (*reCreate)(Joint2D& joint) = nullptr;
     void (*cleanup)(Joint2D& joint) = nullptr;
+    // After the body's mass data changed: springs derive their stiffness from the masses.
+    void (*massChanged)(Joint2D& joint) = nullptr;
 };
 Joint2DCalls& GetJoint2DCalls();
 
@@ -109,6 +111,8 @@ public:
 
 private:
     GameObject* GetActiveGameObject();
+    // m_Mass into a dynamic body's mass data.
+    void ApplyMass();
     // The limits of CheckConsistency; also run on load, which does not check stored values.
     void ClampStoredValues();
 

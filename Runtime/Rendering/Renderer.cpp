@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Renderer.h"
 
+#include <cstdint>
+
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/Intersection.h"
@@ -335,8 +337,12 @@ int32_t Renderer::GetSubsetIndex(int32_t index) const
 
 void Renderer::SetSubsetIndex(int32_t index, int32_t subset)
 {
-    if (index < 0)
+    // A negative slot would be written before the subset list, and the last int has no count above it.
+    if (index < 0 || index == INT32_MAX)
+    {
+        ErrorStringObjectFormat(GetInstanceID(), "SetSubsetIndex: material index %d is out of range", index);
         return;
+    }
     if (index >= GetMaterialCount())
         SetMaterialCount(index + 1);
     if (m_SubsetIndices.empty())

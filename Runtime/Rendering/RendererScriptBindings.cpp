@@ -21,6 +21,7 @@
 #include "Runtime/Meshes/MeshCombiner.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Mono/ScriptBindingArrays.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -58,16 +59,7 @@ int32_t Renderer_get_staticBatchIndex(MonoObject* self)
 
 void Renderer_SetSubsetIndex(MonoObject* self, int32_t index, int32_t subset)
 {
-    Renderer* renderer = ResolveScriptSelf<Renderer>(self);
-    // A negative slot would be written before the subset list, and the last int has no count above it.
-    if (index < 0 || index == INT32_MAX)
-    {
-        ErrorStringObjectFormat(renderer->GetInstanceID(), "SetSubsetIndex: material index %d is out of range", index);
-        return;
-    }
-    if (index + 1 > renderer->GetMaterialCount())
-        renderer->SetMaterialCount(index + 1);
-    renderer->SetSubsetIndex(index, subset);
+    ResolveScriptSelf<Renderer>(self)->SetSubsetIndex(index, subset);
 }
 
 mono_bool Renderer_get_isPartOfStaticBatch(MonoObject* self)
@@ -149,21 +141,9 @@ MonoObject* Renderer_get_sharedMaterial(MonoObject* self)
     return GetScriptingWrapperForInstanceID(renderer->GetMaterial(0).GetInstanceID());
 }
 
-// Each slot's object by its ID (null where nothing resolves), in the managed Material class.
-MonoArray* MaterialSlotsToScriptingArray(const dynamic_array<PPtr<Material>>& slots)
-{
-    MonoArray* array = CreateScriptingArray(static_cast<MonoClass*>(GetScriptingClassForClassID(ClassID_Material)),
-                                            (int32_t)slots.size());
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        SetScriptingArrayElement(array, (int32_t)i, GetScriptingWrapperForInstanceID(slots[i].GetInstanceID()));
-    }
-    return array;
-}
-
 MonoArray* Renderer_get_sharedMaterials(MonoObject* self)
 {
-    return MaterialSlotsToScriptingArray(ResolveScriptSelf<Renderer>(self)->GetMaterialArray());
+    return PPtrDynamicArrayToScriptingArray(ResolveScriptSelf<Renderer>(self)->GetMaterialArray(), ClassID_Material);
 }
 
 void Renderer_set_sharedMaterials(MonoObject* self, MonoArray* materials)

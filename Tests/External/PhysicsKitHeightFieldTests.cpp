@@ -144,8 +144,10 @@ TEST(PhysicsKitHeightField, ShapeScalesMustBePositive)
     NxHeightField* field = world.sdk->createHeightField(Describe(3, 3, samples));
     ASSERT_NE(nullptr, field);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const NxVec3& scales : {NxVec3(0, 1, 1), NxVec3(1, -1, 1), NxVec3(1, 1, 0), NxVec3(nan, 1, 1)})
-        EXPECT_EQ(nullptr, world.Ground(field, scales.x, scales.y, scales.z));
+    // Also scales the collision code cannot step through: denormal, tiny, or a field wider than 1e9.
+    for (const NxVec3& scales : {NxVec3(0, 1, 1), NxVec3(1, -1, 1), NxVec3(1, 1, 0), NxVec3(nan, 1, 1),
+                                 NxVec3(1, 5e-39f, 1), NxVec3(1, 1, 1e-7f), NxVec3(4e28f, 1, 1), NxVec3(1, 1e9f, 1)})
+        EXPECT_EQ(nullptr, world.Ground(field, scales.x, scales.y, scales.z)) << scales.x << " " << scales.y;
     EXPECT_EQ(0u, field->getReferenceCount());
 }
 
@@ -175,4 +177,49 @@ TEST(PhysicsKitHeightField, ReloadsLeaveLiveShapesAndUsedFieldsStay)
     world.scene->releaseActor(*again);
     world.sdk->releaseHeightField(*field);
     EXPECT_EQ(0u, world.sdk->getNbHeightFields());
+}
+
+TEST(PhysicsKitHeightField, LongRaysOverSmallCellsHitWhereTheyCross)
+{
+    // A flat field 0.02 across under rays thousands of times longer: the cell walk is kept to the
+    // field's box, the distance still measured along the whole ray.
+    FieldWorld world;
+    std::vector<NxHeightFieldSample> samples(9);
+    for (NxHeightFieldSample& s : samples)
+        s.materialWord = 0x80;
+    NxHeightField* field = world.sdk->createHeightField(Describe(3, 3, samples));
+    ASSERT_NE(nullptr, field);
+    NxActor* ground = world.Ground(field, 1.0f, 0.01f, 0.01f);
+    ASSERT_NE(nullptr, ground);
+    NxShape& shape = *ground->getShapes()[0];
+    struct Case
+    {
+        NxVec3 origin, direction;
+        float length, distance; // -1: no hit
+    } cases[] = {
+        // Slanted through the middle of the field from 10,000 away.
+        {NxVec3(0.01f - 10000.0f, 1.0f, 0.01f), NxVec3(10000.0f, -1.0f, 0.0f), 20000.0f, 10000.00005f},
+        // The same line stopping short of the field, and one passing beside it.
+        {NxVec3(0.01f - 10000.0f, 1.0f, 0.01f), NxVec3(10000.0f, -1.0f, 0.0f), 9999.0f, -1.0f},
+        {NxVec3(0.01f - 10000.0f, 1.0f, 5.0f), NxVec3(10000.0f, -1.0f, 0.0f), 20000.0f, -1.0f},
+        // Straight down onto it.
+        {NxVec3(0.015f, 5.0f, 0.005f), NxVec3(0.0f, -1.0f, 0.0f), 1e6f, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const double norm = std::sqrt((double)c.direction.x * c.direction.x + (double)c.direction.y * c.direction.y +
+                                      (double)c.direction.z * c.direction.z);
+        const NxVec3 direction((float)(c.direction.x / norm), (float)(c.direction.y / norm),
+                               (float)(c.direction.z / norm));
+        NxRaycastHit hit;
+        const bool found = shape.raycast(c.origin, direction, c.length, hit);
+        if (c.distance < 0.0f)
+        {
+            EXPECT_FALSE(found) << c.length;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.length;
+        EXPECT_NEAR(c.distance, hit.distance, 1e-5f * c.distance + 1e-3f);
+        EXPECT_NEAR(0.0f, hit.worldImpact.y, 1e-3f);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -207,4 +208,42 @@ TEST(Tess2Tests, CustomAllocatorHoldsTheTessellator)
     tessDeleteTess(tess);
     EXPECT_EQ(counts.allocs, 1);
     EXPECT_EQ(counts.frees, 1);
+}
+
+TEST(Tess2Tests, ManyCrossingsGiveIntersectionPointsInsideTheOutline)
+{
+    // A {31/15} star crosses itself hundreds of times: every made vertex is an intersection of two
+    // of its edges, so it lies within the star's circle (a coordinate read from beside the stored
+    // intersection would not).
+    const int n = 31;
+    std::vector<float> star;
+    for (int i = 0; i < n; ++i)
+    {
+        const double angle = 2.0 * 3.14159265358979 * (double)((i * 15) % n) / n;
+        star.push_back((float)std::cos(angle));
+        star.push_back((float)std::sin(angle));
+    }
+    Tess tess;
+    tessAddContour(tess.t, 2, star.data(), sizeof(float) * 2, n);
+    ASSERT_EQ(tessTesselate(tess.t, TESS_WINDING_ODD, TESS_POLYGONS, 8, 2, nullptr), 1);
+    ASSERT_GT(tessGetVertexCount(tess.t), n + 30);
+    // Each vertex lies on an edge of the star (an intersection lies on two).
+    auto distanceToStar = [&](double x, double y) {
+        double best = 1e30;
+        for (int e = 0; e < n; ++e)
+        {
+            const double ax = star[e * 2], ay = star[e * 2 + 1];
+            const double bx = star[((e + 1) % n) * 2], by = star[((e + 1) % n) * 2 + 1];
+            const double dx = bx - ax, dy = by - ay;
+            const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+        }
+        return best;
+    };
+    const TESSreal* v = tessGetVertices(tess.t);
+    for (int i = 0; i < tessGetVertexCount(tess.t); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(v[i * 2]) && std::isfinite(v[i * 2 + 1])) << i;
+        EXPECT_LT(distanceToStar(v[i * 2], v[i * 2 + 1]), 1e-4) << i << ": " << v[i * 2] << ", " << v[i * 2 + 1];
+    }
 }

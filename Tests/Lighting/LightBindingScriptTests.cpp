@@ -254,6 +254,57 @@ TEST_F(LightBindingScripts, AColourSetFromAScriptChangesWhatTheLightDraws)
     DestroyObjectHighLevel(shader);
 }
 
+// Graphics.SetupVertexLights from a script: the live lights of the list, in order, become the
+// device's first fixed-function lights (colour times intensity); the null and the destroyed element
+// are skipped and the lights after them switched off. A null list switches every light off.
+TEST_F(LightBindingScripts, VertexLightsFromAScriptBecomeTheDevicesFixedFunctionLights)
+{
+    ResetTestDeviceState();
+    GameObject* holders[3] = {NewGameObject("first"), NewGameObject("destroyed"), NewGameObject("second")};
+    Light* lights[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        lights[i] = static_cast<Light*>(AddComponent(*holders[i], ClassID_Light));
+        ASSERT_NE(nullptr, lights[i]);
+    }
+    lights[0]->SetType(kLightDirectional);
+    lights[0]->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    lights[0]->SetIntensity(0.5f);
+    lights[2]->SetType(kLightPoint);
+    lights[2]->SetColor(ColorRGBAf(0.0f, 0.25f, 1.0f, 1.0f));
+    void* arguments[3];
+    for (int i = 0; i < 3; ++i)
+        arguments[i] = GetOrCreateScriptingWrapper(lights[i]);
+    DestroyObjectHighLevel(holders[1]);
+    // Four lights on before, so that switching off shows.
+    for (int32_t i = 0; i < 4; ++i)
+        TestGLDevice().SetLight(i, VertexLightDesc());
+    LogCapture log(LogCapture::kQuietConsole);
+    CallStatic("LightPixelCases", "VertexLights", arguments);
+    const bool expectedOn[4] = {true, true, false, false};
+    const float expectedColor[2][3] = {{0.5f, 0.25f, 0.125f}, {0.0f, 0.25f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expectedOn[i], gGL.glIsEnabled(GL_LIGHT0 + i) == GL_TRUE) << i;
+    for (int i = 0; i < 2; ++i)
+    {
+        float diffuse[4] = {};
+        gGL.glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, diffuse);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(expectedColor[i][c], diffuse[c], 1e-5f) << i << " " << c;
+    }
+    // The directional light points along its direction (w 0), the point light is at a position.
+    float position[4] = {};
+    gGL.glGetLightfv(GL_LIGHT1, GL_POSITION, position);
+    EXPECT_EQ(1.0f, position[3]);
+
+    CallStatic("LightPixelCases", "NoVertexLights", nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(gGL.glIsEnabled(GL_LIGHT0 + i) == GL_TRUE) << i;
+    EXPECT_TRUE(log.Texts(LogType::Error).empty()) << Joined(log.Texts(LogType::Error));
+    TestGLDevice().InvalidateState();
+    DestroyAllGameObjects();
+}
+
 // Renderer.Render draws the slot at the renderer's transform with the pass the script set, and
 // leaves the device's matrices as they were.
 TEST_F(LightBindingScripts, RenderDrawsTheSlotAtTheRenderersTransform)

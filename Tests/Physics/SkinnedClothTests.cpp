@@ -6,6 +6,7 @@
 // the stored records).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -328,6 +329,27 @@ TEST_F(SkinnedClothWorld, ExtraScenesAreSteppedOnWorkerJobsAndWrittenBack)
         arm.Destroy();
     m_Arms.clear();
     DestroyJobScheduler();
+}
+
+TEST_F(SkinnedClothWorld, AnEmptyDynamicsSceneMadeAnewKeepsTheSkinnedCloths)
+{
+    SkinnedCloth& cloth = MakeSkinnedCloth();
+    NxCloth* kit = cloth.GetKitCloth();
+    ASSERT_NE(nullptr, kit);
+    NxScene* scene = &kit->getScene();
+    NxScene* dynamics = GetDynamicsScene();
+    ASSERT_EQ(0u, dynamics->getNbActors());
+    // After unused assets were unloaded the empty dynamics scene is made again; the extra scene
+    // holding the cloth (and so the kit cloth the component points at) stays.
+    PhysicsManager::RecreateSceneIfEmpty();
+    const std::vector<NxScene*>& slots = PhysicsManager::GetExtraScenes();
+    ASSERT_NE(slots.end(), std::find(slots.begin(), slots.end(), scene));
+    ASSERT_EQ(1u, scene->getNbCloths());
+    EXPECT_EQ(kit, scene->getCloths()[0]);
+    SetIsWorldPlaying(true);
+    Frame(cloth, 0.02);
+    EXPECT_EQ(kit, cloth.GetKitCloth());
+    EXPECT_FALSE(Arm().renderer->GetSkinnedVertices().empty());
 }
 
 namespace

@@ -18,7 +18,7 @@ TEST(Physics2DGeometryFuzzCorpus, SeedsGiveTheirPiecesAndEdges)
     const std::map<std::string, Expected> expected = {
         {"collinear", {1, 0, 0, 3}},
         // A tangle of crossing edges on a small grid, where the tessellator once put an
-        // intersection 1,456,000 away; its pieces vary with the tessellator's tie-breaking.
+        // intersection 1,456,000 away (a coordinate read from beside the stored intersection).
         {"crossing-edges-far-intersection", {1, 1, 400, 41}},
         // Merged points: (0.005, 0) onto (0, 0), (1, 0.001) onto (1, 0).
         {"edge-merges", {1, 1, 2, 3}},
@@ -33,6 +33,8 @@ TEST(Physics2DGeometryFuzzCorpus, SeedsGiveTheirPiecesAndEdges)
         {"repeated", {1, 0, 0, 1}},
         {"ring", {2, 2, 16, 7}},
         // Scaled by 0.001 the hexagon of radius 2 is 0.002 across a side: everything merges.
+        // Many crossings: made vertices whose coordinates were once split across storage blocks.
+        {"tessellator-intersection-triples", {1, 1, 400, 41}},
         {"tiny-scale", {1, 0, 0, 0}},
         {"twelve-points", {1, 2, 12, 11}},
     };

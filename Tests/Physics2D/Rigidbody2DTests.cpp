@@ -229,6 +229,7 @@ TEST_F(Rigidbody2DTest, AScaleChangeReCreatesEveryJointOnce)
     Joint2DCalls saved = GetJoint2DCalls();
     GetJoint2DCalls().reCreate = &RecreateFake;
     GetJoint2DCalls().cleanup = &CleanupFake;
+    GetJoint2DCalls().massChanged = nullptr;
     TransformOf(go).SetLocalScale(Vector3f(2, 2, 1));
     EXPECT_EQ(1, first.recreated);
     EXPECT_EQ(1, second.recreated);

@@ -1,11 +1,13 @@
 # Builds the benchmark scene and prints its average frame time.
-# Arguments (after the engine's own): --cubes=N, --shadows=0|1, --warmup=N, --frames=N.
+# Arguments (after the engine's own): --cubes=N, --shadows=0|1, --point=0|1, --warmup=N, --frames=N.
 # The layout follows the engine side of the benchmark: a wall of unit cubes facing the camera, in a
-# grid of ceil(sqrt(1.6 N)) columns spaced 1.5 apart, far enough away that all of it is in view.
+# grid of ceil(sqrt(1.6 N)) columns spaced 1.5 apart, far enough away that all of it is in view; with
+# --point=1 also an unshadowed point light of range 15 on the view axis, 4 units in front of the wall.
 extends Spatial
 
 var cubes = 1000
 var shadows = true
+var point = false
 var warmup = 30
 var frames = 100
 var frame = 0
@@ -17,6 +19,8 @@ func _ready():
 			cubes = int(arg.substr(8))
 		elif arg.begins_with("--shadows="):
 			shadows = arg.substr(10) == "1"
+		elif arg.begins_with("--point="):
+			point = arg.substr(8) == "1"
 		elif arg.begins_with("--warmup="):
 			warmup = int(arg.substr(9))
 		elif arg.begins_with("--frames="):
@@ -47,6 +51,12 @@ func _ready():
 	light.shadow_enabled = shadows
 	add_child(light)
 
+	if point:
+		var omni = OmniLight.new()
+		omni.omni_range = 15.0
+		omni.translation = Vector3(0.0, 0.0, -(distance - 4.0))
+		add_child(omni)
+
 	var camera = Camera.new()
 	camera.fov = 60.0
 	camera.near = 0.3
@@ -60,5 +70,5 @@ func _process(_delta):
 		start_usec = OS.get_ticks_usec()
 	elif frame == warmup + frames:
 		var ms = (OS.get_ticks_usec() - start_usec) / 1000.0 / frames
-		print("godot_frame_ms=%f cubes=%d shadows=%d renderer=%s" % [ms, cubes, int(shadows), VisualServer.get_video_adapter_name()])
+		print("godot_frame_ms=%f cubes=%d shadows=%d point=%d renderer=%s" % [ms, cubes, int(shadows), int(point), VisualServer.get_video_adapter_name()])
 		get_tree().quit()

@@ -179,7 +179,7 @@ void GfxDeviceGL::SetTextureByID(int32_t shaderType, int32_t unit, TextureID tex
     const GLenum target = kDimensionTarget[dimension];
     if (target == 0)
         return;
-    if (IsShaderActive(kShaderFragment))
+    if (FragmentStageProgrammed())
         mirror.target = -1;
     else if (mirror.target != dimension && unit < FixedFunctionUnitCount())
     {
@@ -295,7 +295,7 @@ void GfxDeviceGL::DisableTextureUnit(int32_t unit)
     TextureUnitMirror& mirror = m_TextureUnits[unit];
     if (mirror.target == 0)
         return;
-    if (IsShaderActive(kShaderFragment))
+    if (FragmentStageProgrammed())
     {
         mirror.target = -1;
         return;

@@ -271,6 +271,12 @@ public:
     };
     const TextureUnitMirror& GetTextureUnitMirror(int unit) const { return m_TextureUnits[unit & 15]; }
     const ProgramBinding& GetProgramBinding(int type) const { return m_ProgramBindings[type % kShaderTypeCount]; }
+    // A fragment program, or a GLSL program (which always has both stages): the fixed-function
+    // texture targets are then not read, so they are left as they are.
+    bool FragmentStageProgrammed() const
+    {
+        return IsShaderActive(kShaderFragment) || m_ProgramBindings[kShaderVertex].kind == kGpuProgramGLSL;
+    }
 
 private:
     void InvalidateProgramsAndUnits();

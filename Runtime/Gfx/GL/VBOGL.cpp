@@ -66,11 +66,36 @@ void VertexArrayStateGL::BindElementBuffer(uint32_t buffer)
 
 void VertexArrayStateGL::ForgetBuffer(uint32_t buffer)
 {
-    // GL unbinds a deleted buffer itself: the binding is then 0.
+    // GL unbinds a deleted buffer itself: the binding is then 0, and so is every array's source.
     if (m_ArrayBuffer == buffer)
         m_ArrayBuffer = 0;
     if (m_ElementBuffer == buffer)
         m_ElementBuffer = 0;
+    for (PointerRecord& record : m_Pointers)
+        if (record.buffer == buffer)
+            record.known = false;
+}
+
+bool VertexArrayStateGL::HasPointer(int target, int size, uint32_t type, int stride, const void* pointer) const
+{
+    if (target < 0 || target >= 32 || !m_ArrayBufferKnown)
+        return false;
+    const PointerRecord& r = m_Pointers[target];
+    return r.known && r.buffer == m_ArrayBuffer && r.pointer == pointer && r.type == type && r.size == size &&
+           r.stride == stride;
+}
+
+void VertexArrayStateGL::RememberPointer(int target, int size, uint32_t type, int stride, const void* pointer)
+{
+    if (target < 0 || target >= 32)
+        return;
+    PointerRecord& r = m_Pointers[target];
+    r.known = m_ArrayBufferKnown;
+    r.buffer = m_ArrayBuffer;
+    r.pointer = pointer;
+    r.type = type;
+    r.size = size;
+    r.stride = stride;
 }
 
 void VertexArrayStateGL::SetArrayEnabled(int target, bool on)
@@ -127,6 +152,8 @@ void VertexArrayStateGL::Invalidate()
     m_ArrayBuffer = m_ElementBuffer = 0;
     m_ArrayBufferKnown = m_ElementBufferKnown = false;
     std::memset(m_Enabled, kUnknown, sizeof(m_Enabled));
+    for (PointerRecord& record : m_Pointers)
+        record.known = false;
     ++m_ColorArrayChanges;
 }
 
@@ -319,7 +346,7 @@ void VBOGL::UnmapVertexStream(int32_t stream)
     gGL.glUnmapBufferARB(GL_ARRAY_BUFFER);
 }
 
-uint32_t SetupVertexPointersGL(const VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
+uint32_t SetupVertexPointersGL(VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
                                const ChannelPointerGL (&channels)[kVertexChannelCount])
 {
     uint32_t pending = 0;
@@ -335,28 +362,35 @@ uint32_t SetupVertexPointersGL(const VertexArrayStateGL& arrays, const VertexCha
         const GLint size = source.size;
         const GLsizei stride = source.stride;
         const void* pointer = source.pointer;
+        pending |= 1u << target;
+        if (target == kVertexTargetTexCoord)
+        {
+            ConsolePrintf("Warning: unspecified texcoord bound\n");
+            pending &= ~(1u << target);
+            continue;
+        }
+        if (target >= kVertexTargetTexCoord0 && target <= kVertexTargetTexCoord7 &&
+            target - kVertexTargetTexCoord0 >= arrays.GetTexCoordUnitCount())
+        {
+            pending &= ~(1u << target);
+            continue;
+        }
+        if (arrays.HasPointer(target, size, type, stride, pointer))
+            continue;
+        arrays.RememberPointer(target, size, type, stride, pointer);
         if (target == kVertexTargetVertex)
             gGL.glVertexPointer(size, type, stride, pointer);
         else if (target == kVertexTargetColor)
             gGL.glColorPointer(size, type, stride, pointer);
         else if (target == kVertexTargetNormal)
             gGL.glNormalPointer(type, stride, pointer);
-        else if (target == kVertexTargetTexCoord)
-        {
-            ConsolePrintf("Warning: unspecified texcoord bound\n");
-            continue;
-        }
         else if (target <= kVertexTargetTexCoord7)
         {
-            const int unit = target - kVertexTargetTexCoord0;
-            if (unit >= arrays.GetTexCoordUnitCount())
-                continue;
-            SelectClientTexCoordUnit(arrays, unit);
+            SelectClientTexCoordUnit(arrays, target - kVertexTargetTexCoord0);
             gGL.glTexCoordPointer(size, type, stride, pointer);
         }
         else
             gGL.glVertexAttribPointerARB((GLuint)(target - kVertexTargetAttrib0), size, type, GL_TRUE, stride, pointer);
-        pending |= 1u << target;
     }
     return pending;
 }

@@ -47,7 +47,22 @@ public:
     // Turns the colour array off (a known state after an invalidation).
     void DisableColorArray() { SetArrayEnabled(kVertexTargetColor, false); }
 
+    // Whether the target's array already points where asked: the same array buffer (bound now and
+    // known) and the same size, type, stride and address. A pointer call each draw is costly for the
+    // driver even when nothing changes. RememberPointer records one that was just set.
+    bool HasPointer(int target, int size, uint32_t type, int stride, const void* pointer) const;
+    void RememberPointer(int target, int size, uint32_t type, int stride, const void* pointer);
+
 private:
+    struct PointerRecord
+    {
+        const void* pointer = nullptr;
+        uint32_t buffer = 0;
+        uint32_t type = 0;
+        int32_t size = 0;
+        int32_t stride = 0;
+        bool known = false;
+    };
     void SetArrayEnabled(int target, bool on);
 
     uint32_t m_ArrayBuffer;
@@ -56,6 +71,7 @@ private:
     bool m_ElementBufferKnown;
     int m_TexCoordUnits = 1;
     uint8_t m_Enabled[32]; // per target: 0 off, 1 on, 255 unknown
+    PointerRecord m_Pointers[32];
     uint32_t m_Calls = 0;
     uint32_t m_ColorArrayChanges = 0;
 };
@@ -83,7 +99,7 @@ struct ChannelPointerGL
 
 // The fixed-function and vertex-attribute pointer set-up both buffer kinds share: sets the pointer
 // of every bound target whose channel is present and returns the mask of targets set (to enable).
-uint32_t SetupVertexPointersGL(const VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
+uint32_t SetupVertexPointersGL(VertexArrayStateGL& arrays, const VertexChannelBindings& bindings,
                                const ChannelPointerGL (&channels)[kVertexChannelCount]);
 
 // Indices one glDrawElements call draws at most.

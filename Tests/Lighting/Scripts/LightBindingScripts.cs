@@ -219,6 +219,17 @@ namespace KavraTests
             light.intensity = intensity;
         }
 
+        // A null element and a destroyed light among two live ones; then no list at all.
+        public static void VertexLights(Light first, Light destroyed, Light second)
+        {
+            Graphics.SetupVertexLights(new Light[] { null, first, destroyed, second });
+        }
+
+        public static void NoVertexLights()
+        {
+            Graphics.SetupVertexLights(null);
+        }
+
         public static void DrawSlot(Material material, Renderer renderer)
         {
             material.SetPass(0);

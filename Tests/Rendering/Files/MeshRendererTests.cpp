@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/DrawCallBatcher.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
+#include "Support/LogCapture.h"
 #include "Support/MathNear.h"
 #include "Support/TestGameObjects.h"
 #include "Support/TestMeshRenderers.h"
@@ -215,6 +216,26 @@ TEST_F(MeshRendererTest, StaticallyBatchedBoundsAreTheUnionOfItsSubMeshes)
 
 // A statically batched renderer whose mesh has no sub-mesh at all: no record to take as the last,
 // so it has zero bounds and draws nothing (neither alone nor in a batch).
+TEST_F(MeshRendererTest, SubsetIndicesOutsideTheSlotRangeAreRefusedWithAnError)
+{
+    Mesh* combined = MakeMesh(12, {0, 0, 0}, 3);
+    MeshRenderer* renderer = MakeRenderer(combined);
+    renderer->SetMaterialCount(2);
+    renderer->SetSubsetIndex(1, 2);
+    LogCapture log;
+    // Below the list, and the one index whose count (index + 1) does not fit.
+    for (const int32_t index : {-1, -2147483647 - 1, 2147483647})
+        renderer->SetSubsetIndex(index, 0);
+    EXPECT_EQ(2, renderer->GetMaterialCount());
+    ASSERT_EQ(2u, renderer->GetSubsetIndices().size());
+    EXPECT_EQ(0u, renderer->GetSubsetIndices()[0]);
+    EXPECT_EQ(2u, renderer->GetSubsetIndices()[1]);
+    const std::vector<std::string> errors = log.Texts(LogType::Error);
+    ASSERT_EQ(3u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("SetSubsetIndex: material index -1 is out of range"));
+    EXPECT_NE(std::string::npos, errors[2].find("SetSubsetIndex: material index 2147483647 is out of range"));
+}
+
 TEST_F(MeshRendererTest, AStaticallyBatchedMeshWithoutSubMeshesHasZeroBoundsAndDrawsNothing)
 {
     Mesh* empty = MakeMesh(4, {0}, 3);

@@ -8,9 +8,14 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Runtime/Gfx/MatrixStack.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ManagedWrapper.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -27,6 +32,7 @@ namespace
 const bool s_ShadersModuleAdded = AddBehaviourTestModule(&RegisterModule_Shaders);
 const bool s_TexturesModuleAdded = AddBehaviourTestModule(&RegisterModule_Textures);
 const bool s_RenderingModuleAdded = AddBehaviourTestModule(&RegisterModule_Rendering);
+const bool s_RealCamera = SkipComponentStandIn(ClassID_Camera);
 
 constexpr int kSize = 64;
 
@@ -214,6 +220,19 @@ TEST_F(GraphicsScripts, ForgedRenderBuffersAreReportedAndNeverReachTheDevice)
     EXPECT_EQ(5, log.Count("SetRenderTarget: the render buffer is not a surface of render texture"));
     EXPECT_EQ(1, log.Count("SetRenderTarget: the render buffer is not a surface of the screen"));
     EXPECT_EQ(1, log.Count("SetRenderTarget: the render buffer's render texture does not exist"));
+}
+
+TEST_F(GraphicsScripts, TheFrustumPlanesOfACameraBoundWhatItSees)
+{
+    GameObject* holder = CreateGameObject("Frustum Camera", "Camera", nullptr);
+    Camera* camera = holder != nullptr ? static_cast<Camera*>(holder->QueryComponent(ClassID_Camera)) : nullptr;
+    ASSERT_NE(nullptr, camera);
+    void* arguments[1] = {GetOrCreateScriptingWrapper(camera)};
+    LogCapture log(LogCapture::kQuietConsole);
+    CallStatic("GraphicsCases", "FrustumOfACamera", arguments);
+    EXPECT_EQ("planes=6 left=1:2 right=-1:2 near=1:-0.5 far=-1:10 in-view=yes beside=no null=raises", TakeEvents());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(holder);
 }
 
 TEST_F(GraphicsScripts, AnImmediateQuadInARenderTextureHasTheVertexColour)

@@ -135,6 +135,35 @@ namespace KavraTests
             Log("outside", GeometryUtility.TestPlanesAABB(frustum, new Bounds(new Vector3(5, 0, -5), new Vector3(1, 1, 1))));
         }
 
+        static string Rounded(float v) { return Math.Round(v, 3).ToString(System.Globalization.CultureInfo.InvariantCulture); }
+
+        // An orthographic camera at the origin looking down +z, 2 wide per unit of height: x = -2..2,
+        // z = 0.5..10; a null camera raises.
+        public static void FrustumOfACamera(Camera camera)
+        {
+            camera.orthographic = true;
+            camera.orthographicSize = 1f;
+            camera.aspect = 2f;
+            camera.nearClipPlane = 0.5f;
+            camera.farClipPlane = 10f;
+            Plane[] p = GeometryUtility.CalculateFrustumPlanes(camera);
+            EventLog.Add("planes=" + p.Length + " left=" + Rounded(p[0].normal.x) + ":" + Rounded(p[0].distance) +
+                         " right=" + Rounded(p[1].normal.x) + ":" + Rounded(p[1].distance) +
+                         " near=" + Rounded(p[4].normal.z) + ":" + Rounded(p[4].distance) +
+                         " far=" + Rounded(p[5].normal.z) + ":" + Rounded(p[5].distance));
+            Log("in-view", GeometryUtility.TestPlanesAABB(p, new Bounds(new Vector3(1.5f, 0, 5), new Vector3(0.5f, 0.5f, 0.5f))));
+            Log("beside", GeometryUtility.TestPlanesAABB(p, new Bounds(new Vector3(3f, 0, 5), new Vector3(0.5f, 0.5f, 0.5f))));
+            try
+            {
+                GeometryUtility.CalculateFrustumPlanes((Camera)null);
+                EventLog.Add("null=no-raise");
+            }
+            catch (NullReferenceException)
+            {
+                EventLog.Add("null=raises");
+            }
+        }
+
         static void ExtractInto(Plane[] planes)
         {
             MethodInfo extract = typeof(GeometryUtility).GetMethod("INTERNAL_CALL_Internal_ExtractPlanes",

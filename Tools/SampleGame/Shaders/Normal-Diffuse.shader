@@ -420,20 +420,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_DEPTH" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform mat4 _World2Shadow;
+uniform mat4 _World2Shadow1;
+uniform mat4 _World2Shadow2;
+uniform mat4 _World2Shadow3;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     worldPos = _Object2World * gl_Vertex;
     viewDepth = -(gl_ModelViewMatrix * gl_Vertex).z;
+    shadowCoord0 = _World2Shadow * worldPos;
+    shadowCoord1 = _World2Shadow1 * worldPos;
+    shadowCoord2 = _World2Shadow2 * worldPos;
+    shadowCoord3 = _World2Shadow3 * worldPos;
 }
 #endif
 #ifdef FRAGMENT
-uniform mat4 _World2Shadow;
-uniform mat4 _World2Shadow1;
-uniform mat4 _World2Shadow2;
-uniform mat4 _World2Shadow3;
 uniform vec4 _LightSplitsNear;
 uniform vec4 _LightSplitsFar;
 uniform vec4 kavra_ShadowSplitSpheres0;
@@ -447,13 +455,17 @@ uniform vec4 _ProjectionParams;
 uniform sampler2D _ShadowMapTexture;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     vec4 nearOk = vec4(greaterThanEqual(vec4(viewDepth), _LightSplitsNear));
     vec4 farOk = vec4(lessThan(vec4(viewDepth), _LightSplitsFar));
     vec4 cascade = nearOk * farOk;
-    vec4 coord = (_World2Shadow * worldPos) * cascade.x + (_World2Shadow1 * worldPos) * cascade.y +
-                 (_World2Shadow2 * worldPos) * cascade.z + (_World2Shadow3 * worldPos) * cascade.w;
+    vec4 coord = shadowCoord0 * cascade.x + shadowCoord1 * cascade.y +
+                 shadowCoord2 * cascade.z + shadowCoord3 * cascade.w;
     float shadow = coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
     float inside = dot(cascade, vec4(1.0));
     shadow = mix(1.0, shadow, inside);
@@ -470,20 +482,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_DEPTH" "SHADOWS_SPLIT_SPHERES" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform mat4 _World2Shadow;
+uniform mat4 _World2Shadow1;
+uniform mat4 _World2Shadow2;
+uniform mat4 _World2Shadow3;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     worldPos = _Object2World * gl_Vertex;
     viewDepth = -(gl_ModelViewMatrix * gl_Vertex).z;
+    shadowCoord0 = _World2Shadow * worldPos;
+    shadowCoord1 = _World2Shadow1 * worldPos;
+    shadowCoord2 = _World2Shadow2 * worldPos;
+    shadowCoord3 = _World2Shadow3 * worldPos;
 }
 #endif
 #ifdef FRAGMENT
-uniform mat4 _World2Shadow;
-uniform mat4 _World2Shadow1;
-uniform mat4 _World2Shadow2;
-uniform mat4 _World2Shadow3;
 uniform vec4 _LightSplitsNear;
 uniform vec4 _LightSplitsFar;
 uniform vec4 kavra_ShadowSplitSpheres0;
@@ -497,6 +517,10 @@ uniform vec4 _ProjectionParams;
 uniform sampler2D _ShadowMapTexture;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     vec3 p = worldPos.xyz;
@@ -507,8 +531,8 @@ void main()
     vec4 within = vec4(lessThan(distances, kavra_ShadowSplitSqRadii));
     vec4 cascade = within * (vec4(1.0) - vec4(0.0, within.x, max(within.x, within.y),
                                               max(max(within.x, within.y), within.z)));
-    vec4 coord = (_World2Shadow * worldPos) * cascade.x + (_World2Shadow1 * worldPos) * cascade.y +
-                 (_World2Shadow2 * worldPos) * cascade.z + (_World2Shadow3 * worldPos) * cascade.w;
+    vec4 coord = shadowCoord0 * cascade.x + shadowCoord1 * cascade.y +
+                 shadowCoord2 * cascade.z + shadowCoord3 * cascade.w;
     float shadow = coord.z <= texture2D(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
     float inside = dot(cascade, vec4(1.0));
     shadow = mix(1.0, shadow, inside);
@@ -525,20 +549,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_DEPTH" "SHADOWS_NATIVE" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform mat4 _World2Shadow;
+uniform mat4 _World2Shadow1;
+uniform mat4 _World2Shadow2;
+uniform mat4 _World2Shadow3;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     worldPos = _Object2World * gl_Vertex;
     viewDepth = -(gl_ModelViewMatrix * gl_Vertex).z;
+    shadowCoord0 = _World2Shadow * worldPos;
+    shadowCoord1 = _World2Shadow1 * worldPos;
+    shadowCoord2 = _World2Shadow2 * worldPos;
+    shadowCoord3 = _World2Shadow3 * worldPos;
 }
 #endif
 #ifdef FRAGMENT
-uniform mat4 _World2Shadow;
-uniform mat4 _World2Shadow1;
-uniform mat4 _World2Shadow2;
-uniform mat4 _World2Shadow3;
 uniform vec4 _LightSplitsNear;
 uniform vec4 _LightSplitsFar;
 uniform vec4 kavra_ShadowSplitSpheres0;
@@ -552,13 +584,17 @@ uniform vec4 _ProjectionParams;
 uniform sampler2DShadow _ShadowMapTexture;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     vec4 nearOk = vec4(greaterThanEqual(vec4(viewDepth), _LightSplitsNear));
     vec4 farOk = vec4(lessThan(vec4(viewDepth), _LightSplitsFar));
     vec4 cascade = nearOk * farOk;
-    vec4 coord = (_World2Shadow * worldPos) * cascade.x + (_World2Shadow1 * worldPos) * cascade.y +
-                 (_World2Shadow2 * worldPos) * cascade.z + (_World2Shadow3 * worldPos) * cascade.w;
+    vec4 coord = shadowCoord0 * cascade.x + shadowCoord1 * cascade.y +
+                 shadowCoord2 * cascade.z + shadowCoord3 * cascade.w;
     float shadow = shadow2D(_ShadowMapTexture, coord.xyz).r;
     float inside = dot(cascade, vec4(1.0));
     shadow = mix(1.0, shadow, inside);
@@ -575,20 +611,28 @@ void main()
             SubProgram "opengl " { Keywords { "SHADOWS_DEPTH" "SHADOWS_NATIVE" "SHADOWS_SPLIT_SPHERES" } "!!GLSL
 #ifdef VERTEX
 uniform mat4 _Object2World;
+uniform mat4 _World2Shadow;
+uniform mat4 _World2Shadow1;
+uniform mat4 _World2Shadow2;
+uniform mat4 _World2Shadow3;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     worldPos = _Object2World * gl_Vertex;
     viewDepth = -(gl_ModelViewMatrix * gl_Vertex).z;
+    shadowCoord0 = _World2Shadow * worldPos;
+    shadowCoord1 = _World2Shadow1 * worldPos;
+    shadowCoord2 = _World2Shadow2 * worldPos;
+    shadowCoord3 = _World2Shadow3 * worldPos;
 }
 #endif
 #ifdef FRAGMENT
-uniform mat4 _World2Shadow;
-uniform mat4 _World2Shadow1;
-uniform mat4 _World2Shadow2;
-uniform mat4 _World2Shadow3;
 uniform vec4 _LightSplitsNear;
 uniform vec4 _LightSplitsFar;
 uniform vec4 kavra_ShadowSplitSpheres0;
@@ -602,6 +646,10 @@ uniform vec4 _ProjectionParams;
 uniform sampler2DShadow _ShadowMapTexture;
 varying vec4 worldPos;
 varying float viewDepth;
+varying vec4 shadowCoord0;
+varying vec4 shadowCoord1;
+varying vec4 shadowCoord2;
+varying vec4 shadowCoord3;
 void main()
 {
     vec3 p = worldPos.xyz;
@@ -612,8 +660,8 @@ void main()
     vec4 within = vec4(lessThan(distances, kavra_ShadowSplitSqRadii));
     vec4 cascade = within * (vec4(1.0) - vec4(0.0, within.x, max(within.x, within.y),
                                               max(max(within.x, within.y), within.z)));
-    vec4 coord = (_World2Shadow * worldPos) * cascade.x + (_World2Shadow1 * worldPos) * cascade.y +
-                 (_World2Shadow2 * worldPos) * cascade.z + (_World2Shadow3 * worldPos) * cascade.w;
+    vec4 coord = shadowCoord0 * cascade.x + shadowCoord1 * cascade.y +
+                 shadowCoord2 * cascade.z + shadowCoord3 * cascade.w;
     float shadow = shadow2D(_ShadowMapTexture, coord.xyz).r;
     float inside = dot(cascade, vec4(1.0));
     shadow = mix(1.0, shadow, inside);

@@ -1,0 +1,16 @@
+#include "Runtime/Particles/ParticlesModule.h"
+
+#include "Runtime/Objects/CoreClassRoster.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/ParticleRendererBindings.h"
+
+void RegisterModule_Particles()
+{
+    SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterParticleRendererBindings);
+    s_CallsAdded = true;
+}
