@@ -1,10 +1,78 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KavraEngine
 {
+    // Which sides of the controller touched something during the last move.
+    public enum CollisionFlags
+    {
+        None = 0,
+        Sides = 1,
+        Above = 2,
+        Below = 4,
+        CollidedSides = 1,
+        CollidedAbove = 2,
+        CollidedBelow = 4,
+    }
+
     // A collider moved by explicit displacements; hits reach scripts as OnControllerColliderHit.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class CharacterController : Collider
     {
+        // Speed in units per second along the ground; gravity is applied by the controller.
+        public bool SimpleMove(Vector3 speed) { return INTERNAL_CALL_SimpleMove(this, ref speed); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool INTERNAL_CALL_SimpleMove(CharacterController self, ref Vector3 speed);
+        public CollisionFlags Move(Vector3 motion) { return INTERNAL_CALL_Move(this, ref motion); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern CollisionFlags INTERNAL_CALL_Move(CharacterController self, ref Vector3 motion);
+        public extern bool isGrounded
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public Vector3 velocity
+        {
+            get { Vector3 value; INTERNAL_get_velocity(out value); return value; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_velocity(out Vector3 value);
+        public extern CollisionFlags collisionFlags
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+        public extern float radius
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float height
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Vector3 center
+        {
+            get { Vector3 value; INTERNAL_get_center(out value); return value; }
+            set { INTERNAL_set_center(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_center(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_center(ref Vector3 value);
+        public extern float slopeLimit
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float stepOffset
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool detectCollisions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 }

@@ -26,6 +26,16 @@ namespace KavraEngine
         public int triangleIndex { get { return m_FaceID; } }
         public Collider collider { get { return m_Collider; } }
         public Transform transform { get { return m_Collider != null ? m_Collider.transform : null; } }
+        public Rigidbody rigidbody { get { return m_Collider != null ? m_Collider.attachedRigidbody : null; } }
+        // Of the hit mesh or terrain; (0, 0) for other colliders.
+        public Vector2 textureCoord { get { return CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, m_FaceID, 0); } }
+        public Vector2 textureCoord2 { get { return CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, m_FaceID, 1); } }
+        static Vector2 CalculateRaycastTexCoord(Collider col, Vector2 uv, Vector3 point, int face, int index)
+        {
+            return INTERNAL_CALL_CalculateRaycastTexCoord(col, ref uv, ref point, face, index);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Vector2 INTERNAL_CALL_CalculateRaycastTexCoord(Collider col, ref Vector2 uv, ref Vector3 point, int face, int index);
     }
 
     // The 3D physics world: its settings, queries against every collider, and ignored pairs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -216,4 +217,68 @@ void PhysicMaterial::SetBounceCombine(int32_t scriptCode)
         m_KitMaterial->loadFromDesc(desc);
     }
     RefreshDefaultMaterial();
+}
+
+void PhysicMaterial::SetDynamicFriction2(float value)
+{
+    CheckNotNegative(value, "dynamicFriction2");
+    m_DynamicFriction2 = value;
+    if (m_KitMaterial != nullptr)
+    {
+        NxMaterialDesc desc;
+        m_KitMaterial->saveToDesc(desc);
+        desc.dynamicFrictionV = std::isfinite(value) ? value : 0.0f;
+        m_KitMaterial->loadFromDesc(desc);
+    }
+    RefreshDefaultMaterial();
+}
+
+void PhysicMaterial::SetStaticFriction2(float value)
+{
+    CheckNotNegative(value, "staticFriction2");
+    m_StaticFriction2 = value;
+    if (m_KitMaterial != nullptr)
+    {
+        NxMaterialDesc desc;
+        m_KitMaterial->saveToDesc(desc);
+        desc.staticFrictionV = std::isfinite(value) ? value : 0.0f;
+        m_KitMaterial->loadFromDesc(desc);
+    }
+    RefreshDefaultMaterial();
+}
+
+void PhysicMaterial::SetFrictionDirection2(float x, float y, float z)
+{
+    m_FrictionDirection2 = Vector3f(x, y, z);
+    ApplyAnisotropy();
+    RefreshDefaultMaterial();
+}
+
+PhysicMaterial* PhysicMaterial::GetInstantiatedMaterial(PhysicMaterial* material, Object* owner)
+{
+    const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
+    if (material != nullptr && material->m_Owner == ownerID)
+        return material;
+    PhysicMaterial* instance =
+        static_cast<PhysicMaterial*>(Object::Produce(ClassID_PhysicMaterial, 0, kMemBaseObject, kCreateObjectDefault));
+    if (instance == nullptr)
+        return nullptr;
+    instance->Reset();
+    if (material != nullptr)
+    {
+        instance->SetName((std::string(material->GetName()) + " (Instance)").c_str());
+        instance->m_FrictionDirection2 = material->m_FrictionDirection2;
+        instance->m_FrictionCombine = material->m_FrictionCombine;
+        instance->m_BounceCombine = material->m_BounceCombine;
+        instance->m_DynamicFriction = material->m_DynamicFriction;
+        instance->m_StaticFriction = material->m_StaticFriction;
+        instance->m_Bounciness = material->m_Bounciness;
+        instance->m_DynamicFriction2 = material->m_DynamicFriction2;
+        instance->m_StaticFriction2 = material->m_StaticFriction2;
+    }
+    else
+        instance->SetName("Default (Instance)");
+    instance->m_Owner = ownerID;
+    instance->PostLoad(kPostLoadDefault);
+    return instance;
 }

@@ -29,6 +29,12 @@ public:
     void SetStaticFriction(float value);
     float GetBounciness() const { return m_Bounciness; }
     void SetBounciness(float value);
+    float GetDynamicFriction2() const { return m_DynamicFriction2; }
+    void SetDynamicFriction2(float value);
+    float GetStaticFriction2() const { return m_StaticFriction2; }
+    void SetStaticFriction2(float value);
+    const Vector3f& GetFrictionDirection2() const { return m_FrictionDirection2; }
+    void SetFrictionDirection2(float x, float y, float z);
     // Script codes: 0 average, 1 multiply, 2 minimum, 3 maximum.
     int32_t GetFrictionCombine() const;
     void SetFrictionCombine(int32_t scriptCode);
@@ -44,6 +50,12 @@ public:
     void SetKitMaterial(NxMaterial* material);
     // Copies this material into kit material 0 when it is the manager's default.
     void RefreshDefaultMaterial();
+
+    // The material that belongs to owner: material itself when it was made for owner, else a new
+    // copy of it named "<name> (Instance)" (or "Default (Instance)" with the defaults for none).
+    static PhysicMaterial* GetInstantiatedMaterial(PhysicMaterial* material, Object* owner);
+    // The instance ID of the object this material was instantiated for; 0 for a shared material.
+    int32_t GetOwner() const { return m_Owner; }
 
     // Swaps codes 1 and 2; 3 stays; anything else is 0. The same both ways.
     static int32_t ConvertCombineMode(int32_t code);
@@ -62,6 +74,7 @@ private:
     float m_StaticFriction2 = 0.0f;
     int32_t m_MaterialIndex = -1;
     NxMaterial* m_KitMaterial = nullptr;
+    int32_t m_Owner = 0;
 };
 
 template<class TransferFunction>

@@ -1,7 +1,8 @@
 // The script calls of the 3D physics world, rigidbodies, joints and constant force
-// (KavraEngine.Physics, RaycastHit, Rigidbody, Joint and its classes, ConstantForce). A call on a
-// component resolves it first and raises NullReferenceException when it is null, destroyed or of
-// another class; hit records reach scripts with the collider's managed wrapper, never a pointer.
+// (KavraEngine.Physics, Rigidbody, Joint and its classes, ConstantForce); the colliders' and the
+// rest follow in ColliderBindings.cpp. A call on a component resolves it first and raises
+// NullReferenceException when it is null, destroyed or of another class; hit records reach
+// scripts with the collider's managed wrapper, never a pointer.
 #include "Runtime/Physics/PhysicsBindings.h"
 
 #include <cmath>
@@ -26,14 +27,13 @@
 #include "Runtime/Physics/ConfigurableJoint.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/HingeJoint.h"
+#include "Runtime/Physics/PhysicsBindingSupport.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SpringJoint.h"
 
 namespace
 {
-const size_t kHitColliderOffset = offsetof(RaycastHit, collider);
-
 // The managed RaycastHit must match the engine's record: same size, the collider reference where
 // the engine keeps its pointer. Checked once per assembly load.
 MonoClass* GetRaycastHitClass()
@@ -58,19 +58,12 @@ MonoClass* GetRaycastHitClass()
     return s_Valid ? klass : nullptr;
 }
 
-inline void ClearHitCollider(RaycastHit* hit)
-{
-    // Storing null needs no barrier.
-    *reinterpret_cast<MonoObject**>(reinterpret_cast<char*>(hit) + kHitColliderOffset) = nullptr;
-}
-
 // The native hit into the script's record: the wrapper is made first (that may collect), then the
 // values are copied and the reference stored through the collector's barrier.
 void StoreHit(RaycastHit* target, const RaycastHit& hit)
 {
     MonoObject* wrapper = GetOrCreateScriptingWrapper(hit.collider);
-    memcpy(static_cast<void*>(target), &hit, kHitColliderOffset);
-    mono_gc_wbarrier_generic_store(reinterpret_cast<char*>(target) + kHitColliderOffset, wrapper);
+    StoreHitWithCollider(target, hit, wrapper);
 }
 
 // Whether the direction is long enough to query; divides it by its length when it is. A NaN
@@ -1276,4 +1269,5 @@ const InternalCallEntry kPhysicsBindings[] = {
 void RegisterPhysicsBindings()
 {
     RegisterInternalCallTable(kPhysicsBindings, (int)(sizeof(kPhysicsBindings) / sizeof(kPhysicsBindings[0])));
+    RegisterColliderBindings();
 }

@@ -1,4 +1,5 @@
 #pragma once
-// The script calls of the 3D physics world, rigidbodies, joints and constant force. Registered
-// once, by the physics module's internal-call callback.
+// The script calls of 3D physics: the world, rigidbodies, joints, constant force, colliders, the
+// character controller, cloth and physic materials. Registered once, by the physics module's
+// internal-call callback.
 void RegisterPhysicsBindings();

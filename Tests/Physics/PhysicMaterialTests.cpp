@@ -1,5 +1,5 @@
-// Physic materials: defaults, refused values, the script's combine codes, and the old stored name
-// of the bounciness.
+// Physic materials: defaults, refused values, the script's combine codes, the second friction
+// direction and its anisotropy, and the old stored name of the bounciness.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -53,6 +53,80 @@ TEST_F(PhysicMaterialTest, OutOfRangeValuesAreReportedAndReplaced)
     EXPECT_EQ(1, log.Count("Physics material Rubber cannot have dynamicFriction = -2.000000"));
     EXPECT_EQ(3, log.Count(LogType::Error));
     DeleteObjectInternal(material);
+}
+
+TEST_F(PhysicMaterialTest, TheSecondFrictionDirectionSwitchesAnisotropy)
+{
+    PhysicMaterial* material = NewObject<PhysicMaterial>();
+    material->Reset();
+    material->SetName("Grain");
+    material->PostLoad(kPostLoadDefault);
+    ASSERT_NE(nullptr, material->GetKitMaterial());
+    const struct
+    {
+        Vector3f direction;
+        bool anisotropic;
+        Vector3f kitDirection;
+    } cases[] = {{Vector3f(0, 0.05f, 0), false, Vector3f(0, 0, 0)},
+                 {Vector3f(0, 3, 0), true, Vector3f(0, 1, 0)},
+                 {Vector3f(0, 0, 0), false, Vector3f(0, 0, 0)},
+                 {Vector3f(3, 0, 4), true, Vector3f(0.6f, 0, 0.8f)}};
+    for (const auto& c : cases)
+    {
+        material->SetFrictionDirection2(c.direction.x, c.direction.y, c.direction.z);
+        EXPECT_EQ(c.direction, material->GetFrictionDirection2());
+        const NxMaterialDesc& desc = material->GetKitMaterial()->getDesc();
+        EXPECT_EQ(c.anisotropic, (desc.flags & NX_MF_ANISOTROPIC) != 0) << c.direction.y;
+        EXPECT_NEAR(c.kitDirection.x, desc.dirOfAnisotropy.x, 1e-6f);
+        EXPECT_NEAR(c.kitDirection.y, desc.dirOfAnisotropy.y, 1e-6f);
+        EXPECT_NEAR(c.kitDirection.z, desc.dirOfAnisotropy.z, 1e-6f);
+    }
+    // The second-direction frictions reach the kit; negative ones are refused with 0.
+    LogCapture log(LogCapture::kQuietConsole);
+    material->SetDynamicFriction2(0.3f);
+    material->SetStaticFriction2(-1.0f);
+    EXPECT_EQ(0.3f, material->GetDynamicFriction2());
+    EXPECT_EQ(0.0f, material->GetStaticFriction2());
+    EXPECT_EQ(0.3f, material->GetKitMaterial()->getDesc().dynamicFrictionV);
+    EXPECT_EQ(0.0f, material->GetKitMaterial()->getDesc().staticFrictionV);
+    EXPECT_EQ(1, log.Count("Physics material Grain cannot have staticFriction2 = -1.000000"));
+    DeleteObjectInternal(material);
+}
+
+TEST_F(PhysicMaterialTest, AnInstanceForAnOwnerCopiesTheMaterialOnce)
+{
+    PhysicMaterial* shared = NewObject<PhysicMaterial>();
+    shared->Reset();
+    shared->SetName("Ice");
+    shared->PostLoad(kPostLoadDefault);
+    shared->SetDynamicFriction(0.05f);
+    shared->SetBounceCombine(3);
+    shared->SetFrictionDirection2(0, 2, 0);
+    GameObject& owner = MakeObject("Owner");
+    PhysicMaterial* instance = PhysicMaterial::GetInstantiatedMaterial(shared, &owner);
+    ASSERT_NE(nullptr, instance);
+    ASSERT_NE(shared, instance);
+    EXPECT_STREQ("Ice (Instance)", instance->GetName());
+    EXPECT_EQ(owner.GetInstanceID(), instance->GetOwner());
+    EXPECT_EQ(0, shared->GetOwner());
+    EXPECT_EQ(0.05f, instance->GetDynamicFriction());
+    EXPECT_EQ(3, instance->GetBounceCombine());
+    EXPECT_EQ(Vector3f(0, 2, 0), instance->GetFrictionDirection2());
+    // Post-loaded: a kit material of its own with the copied values and the anisotropy.
+    ASSERT_NE(nullptr, instance->GetKitMaterial());
+    EXPECT_NE(shared->GetMaterialIndex(), instance->GetMaterialIndex());
+    EXPECT_EQ(0.05f, instance->GetKitMaterial()->getDesc().dynamicFriction);
+    EXPECT_NE(0u, instance->GetKitMaterial()->getDesc().flags & NX_MF_ANISOTROPIC);
+    EXPECT_EQ(instance, PhysicMaterial::GetInstantiatedMaterial(instance, &owner));
+    // No material: the defaults under the default name.
+    PhysicMaterial* fresh = PhysicMaterial::GetInstantiatedMaterial(nullptr, nullptr);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_STREQ("Default (Instance)", fresh->GetName());
+    EXPECT_EQ(0.4f, fresh->GetDynamicFriction());
+    EXPECT_EQ(0, fresh->GetOwner());
+    DeleteObjectInternal(fresh);
+    DeleteObjectInternal(instance);
+    DeleteObjectInternal(shared);
 }
 
 TEST_F(PhysicMaterialTest, ScriptCombineCodesSwapMultiplyAndMinimum)
