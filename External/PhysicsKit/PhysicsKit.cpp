@@ -612,7 +612,19 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
     btCollisionObject object;
     object.setCollisionShape(m_Internals->geometry.get());
     object.setWorldTransform(ToBt(getGlobalPose()));
-    btCollisionWorld::ClosestRayResultCallback result(from, to);
+    // The closest hit, with the triangle a mesh was hit on.
+    struct ClosestWithTriangle : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& ray, bool normalInWorldSpace) override
+        {
+            if (ray.m_hitFraction <= m_closestHitFraction)
+                triangle = ray.m_localShapeInfo != nullptr ? ray.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(ray, normalInWorldSpace);
+        }
+        int triangle = -1;
+    };
+    ClosestWithTriangle result(from, to);
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                     btTransform(btQuaternion::getIdentity(), to), &object,
                                     m_Internals->geometry.get(), object.getWorldTransform(), result);
@@ -622,6 +634,33 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
     hit.worldImpact = FromBt(result.m_hitPointWorld);
     hit.worldNormal = FromBt(SurfaceNormal(*this, result.m_hitPointWorld, result.m_hitNormalWorld.normalized()));
     hit.distance = result.m_closestHitFraction * length;
+    hit.faceID = 0;
+    hit.u = hit.v = 0.0f;
+    if (m_Desc.type == NX_SHAPE_MESH && result.triangle >= 0)
+    {
+        const std::vector<NxVec3>& points = m_Desc.triangleMesh->getPoints();
+        const std::vector<uint32_t>& triangles = m_Desc.triangleMesh->getTriangles();
+        const size_t first = (size_t)result.triangle * 3;
+        if (first + 2 < triangles.size() && triangles[first] < points.size() && triangles[first + 1] < points.size() &&
+            triangles[first + 2] < points.size())
+        {
+            // Barycentrics of the hit in the mesh's own frame: impact = (1 - u - v) p0 + u p1 + v p2.
+            const btVector3 local = object.getWorldTransform().invXform(result.m_hitPointWorld);
+            const btVector3 p0 = ToBt(points[triangles[first]]);
+            const btVector3 e1 = ToBt(points[triangles[first + 1]]) - p0;
+            const btVector3 e2 = ToBt(points[triangles[first + 2]]) - p0;
+            const btVector3 d = local - p0;
+            const double d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2);
+            const double d1 = d.dot(e1), d2 = d.dot(e2);
+            const double denominator = d11 * d22 - d12 * d12;
+            hit.faceID = (uint32_t)result.triangle;
+            if (denominator > 0.0)
+            {
+                hit.u = (float)std::clamp((d22 * d1 - d12 * d2) / denominator, 0.0, 1.0);
+                hit.v = (float)std::clamp((d11 * d2 - d12 * d1) / denominator, 0.0, 1.0 - hit.u);
+            }
+        }
+    }
     return hit.distance <= maxDistance;
 }
 

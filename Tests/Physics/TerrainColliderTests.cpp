@@ -20,6 +20,7 @@
 #include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/TerrainCollider.h"
@@ -488,6 +489,33 @@ TEST_F(TerrainColliderTest, MeshTexCoordsComeFromTheHitTriangle)
     BoxCollider& boxCollider = Add<BoxCollider>(box);
     EXPECT_FLOAT_EQ(0.0f, CalculateRaycastTexCoord(&boxCollider, Vector2f(0.2f, 0.3f), Vector3f(1, 1, 1), 0, 0).x);
     EXPECT_FLOAT_EQ(0.0f, CalculateRaycastTexCoord(nullptr, Vector2f(0.2f, 0.3f), Vector3f(1, 1, 1), 0, 0).y);
+    collider.SetSharedMesh(PPtr<Mesh>());
+    DestroyObjectHighLevel(mesh);
+}
+
+TEST_F(TerrainColliderTest, AWorldRayOnAMeshGivesTheTexCoordUnderIt)
+{
+    // The world query names the triangle hit and where on it; the texture coordinate follows.
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f vertices[4] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+    const Vector2f uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(mesh->SetVertices(vertices, 4));
+    ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles));
+    ASSERT_TRUE(mesh->SetUv(0, uv, 4));
+    GameObject& plate = MakeObject("Plate");
+    TransformOf(plate).SetPosition(Vector3f(10, 0, 0));
+    MeshCollider& collider = Add<MeshCollider>(plate);
+    collider.SetSharedMesh(mesh);
+    for (const Vector2f& at : {Vector2f(0.5f, 1.5f), Vector2f(1.5f, 0.5f), Vector2f(1.0f, 0.25f)})
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(GetPhysicsManager().Raycast(Ray(Vector3f(10 + at.x, 5, at.y), Vector3f(0, -1, 0)), 100.0f, hit,
+                                                0xFFFFFFFFu));
+        const Vector2f got = CalculateRaycastTexCoord(hit.collider, hit.uv, hit.point, (int32_t)hit.faceID, 0);
+        EXPECT_NEAR(at.x / 2.0f, got.x, 1e-4f) << at.x << ", " << at.y;
+        EXPECT_NEAR(at.y / 2.0f, got.y, 1e-4f) << at.x << ", " << at.y;
+    }
     collider.SetSharedMesh(PPtr<Mesh>());
     DestroyObjectHighLevel(mesh);
 }
