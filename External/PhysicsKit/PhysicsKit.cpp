@@ -3,6 +3,7 @@
 #include "PhysicsKitMeshes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -2112,12 +2113,13 @@ namespace
 NxUserAllocator* s_Allocator = nullptr;
 // Once the library allocated from its own heap, its blocks must go back there.
 bool s_LibraryAllocated = false;
-uint64_t s_UserAllocations = 0;
+// Counted from every thread the library allocates on (extra scenes step on worker jobs).
+std::atomic<uint64_t> s_UserAllocations{0};
 
 void* AllocateForLibrary(size_t size, int alignment)
 {
     (void)alignment;
-    ++s_UserAllocations;
+    s_UserAllocations.fetch_add(1, std::memory_order_relaxed);
     return s_Allocator->malloc(size);
 }
 
@@ -2146,7 +2148,7 @@ bool InstallAllocator(NxUserAllocator* allocator, NxUserOutputStream* output)
 
 uint64_t NxGetUserAllocationCount()
 {
-    return s_UserAllocations;
+    return s_UserAllocations.load(std::memory_order_relaxed);
 }
 
 NxPhysicsSDK* NxPhysicsSDK::CreateFake(NxUserOutputStream* output)
