@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/LogCapture.h"
@@ -211,6 +212,9 @@ protected:
         // The 64 x 32 window makes small maps: the largest resolution keeps the edges sharp.
         Level().shadowResolution = 3;
         ASSERT_TRUE(GetRenderLoopLightingHooks().checkPlatformSupportsShadows());
+        // As in the player after start-up: among the built-in textures is a default cube map, which
+        // must not stand in for a point light's map.
+        DefaultTextures::Create();
         const float black[4] = {0, 0, 0, 1};
         TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
     }
