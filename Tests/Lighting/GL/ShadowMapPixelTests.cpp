@@ -39,6 +39,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/LogCapture.h"
+#include "Support/ConsoleOnStandardOutput.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -192,6 +193,8 @@ class ShadowMapPixels : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A level test makes default player settings: their player log must not take the output.
+        KeepConsoleOnStandardOutput();
         TestGLDevice();
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
