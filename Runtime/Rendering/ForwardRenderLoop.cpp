@@ -715,9 +715,9 @@ void SetShadowReceiverParams(const ActiveLight& light, const Camera& camera, Ren
         device.GetBuiltinParamValues().matrices[matrix] = worldToShadow;
     const int32_t width = shadowMap != nullptr ? shadowMap->GetWidth() : 1;
     const int32_t height = shadowMap != nullptr ? shadowMap->GetHeight() : 1;
+    // Through the texture itself, so the slot takes its dimension: a point light's map is a cube.
     if (shadowMap != nullptr)
-        ShaderLang::GetGlobalPropertySheet().SetTextureByID(shadowMapTexture.index, shadowMap->GetTextureID(), width,
-                                                            height, 1.0f / width, 1.0f / height, 1.0f, 1.0f);
+        ShaderLang::GetGlobalPropertySheet().SetTexture(shadowMapTexture.index, shadowMap);
     const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
     ActiveLightInfo info;
     hooks.getActiveLightInfo(light, info);

@@ -21,6 +21,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Player/Fuzz/StoredSettings.h"
+#include "Support/ConsoleOnStandardOutput.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
@@ -36,11 +37,7 @@ public:
         RegisterModule_Settings();
         InitializeObjectModel();
         // The test output stays on standard output whatever settings the tests load.
-        ProductInfo console;
-        console.usePlayerLog = false;
-        SetProductInfoPtr(&console);
-        OpenConsoleLogFile();
-        SetProductInfoPtr(nullptr);
+        KeepConsoleOnStandardOutput();
     }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Support/BuiltinMeshFiles.h"
+#include "Support/ConsoleOnStandardOutput.h"
 #include "Support/TempFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -54,6 +55,8 @@ class CullingPixels : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A level test makes default player settings: their player log must not take the output.
+        KeepConsoleOnStandardOutput();
         TestGLDevice();
         // Passes read material values through the device's lookups.
         ShaderLang::InstallDeviceValueLookups();

@@ -35,9 +35,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/LogCapture.h"
+#include "Support/ConsoleOnStandardOutput.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -191,6 +193,8 @@ class ShadowMapPixels : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A level test makes default player settings: their player log must not take the output.
+        KeepConsoleOnStandardOutput();
         TestGLDevice();
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
@@ -211,6 +215,9 @@ protected:
         // The 64 x 32 window makes small maps: the largest resolution keeps the edges sharp.
         Level().shadowResolution = 3;
         ASSERT_TRUE(GetRenderLoopLightingHooks().checkPlatformSupportsShadows());
+        // As in the player after start-up: among the built-in textures is a default cube map, which
+        // must not stand in for a point light's map.
+        DefaultTextures::Create();
         const float black[4] = {0, 0, 0, 1};
         TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
     }

@@ -36,6 +36,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/BuiltinMeshFiles.h"
+#include "Support/ConsoleOnStandardOutput.h"
 #include "Support/LogCapture.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
@@ -110,6 +111,8 @@ class DeferredDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The level test makes default player settings: its player log must not take the output.
+        KeepConsoleOnStandardOutput();
         TestGLDevice();
         ComputeDeferredLightingSupport(GetGraphicsCaps(), 0);
         ASSERT_TRUE(GetGraphicsCaps().supportsDeferredLighting);
@@ -617,6 +620,10 @@ TEST_F(DeferredDraw, ACameraOnTheDeferredPathFromALevelFileDraws)
         ASSERT_TRUE(done);
         EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
     }
+    // The level had no player settings, so defaults were made; the console stays on standard output.
+    ASSERT_NE(nullptr, GetProductInfoPtr());
+    ConsolePrintf("%s", "");
+    EXPECT_EQ("", GetConsoleLogPath());
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginFrameVisibility();
     steps.renderManagerEndFrameUpdate();
