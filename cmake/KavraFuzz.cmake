@@ -13,7 +13,8 @@
 #   <macro>="<seed folder>" and, with SEEDS, waits for them to be written.
 # - With clang only: the executable TARGET (default Fuzz<Name>) from Fuzz/<Name>FuzzTarget.cpp and
 #   SOURCES (the code under test, built again so that coverage guides the fuzzer through it), with
-#   the fuzzer and the address and undefined-behaviour sanitizers, on LAYER and LIBRARIES. Run it as
+#   the fuzzer and the address and undefined-behaviour sanitizers, on LAYER and LIBRARIES, each source
+#   compiled alone (fuzz targets declared by hand do the same). Run it as
 #     Fuzz<Name> -max_total_time=60 <scratch corpus> <seed folder>
 # For example:
 #   kavra_add_fuzz_target(Camera LAYER kavra_rendering SEEDS camera-seeds
@@ -64,6 +65,9 @@ function(kavra_add_fuzz_target name)
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${ARG_SOURCES})
+    # The engine's sources compile one by one, as in their libraries: they were not written to share
+    # a batch (file-local helpers of the same name).
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined)
