@@ -17,7 +17,7 @@
 #   <macro>="<seed folder>" and, with SEEDS, waits for them to be written.
 # - With clang only: the executable TARGET (default Fuzz<Name>) from Fuzz/<Name>FuzzTarget.cpp and
 #   SOURCES (the code under test, built again so that coverage guides the fuzzer through it, at
-#   -O1 in a Debug build for speed), with the fuzzer and the address and undefined-behaviour
+#   -O1 in a Debug build for speed, each source alone), with the fuzzer and the address and undefined-behaviour
 #   sanitizers, on LAYER and LIBRARIES. The target kavra_fuzz_targets builds them all. Further
 #   settings (include folders, definitions, dependencies) go on the target after the call,
 #   under if(TARGET <executable>).
@@ -105,6 +105,9 @@ function(kavra_add_fuzz_target name)
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${ARG_SOURCES})
+    # The engine's sources compile one by one, as in their libraries: they were not written to share
+    # a batch (file-local helpers of the same name).
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     # Debug code runs up to twice as slow per input; the libraries it links stay as built.
     target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined $<$<CONFIG:Debug>:-O1>)

@@ -12,7 +12,7 @@
 
 namespace
 {
-class Stream : public NxUserOutputStream
+class WheelStream : public NxUserOutputStream
 {
 public:
     void reportError(int code, const char* message, const char*, int) override { errors.push_back(message); }
@@ -25,9 +25,9 @@ public:
     std::vector<std::string> errors;
 };
 
-struct World
+struct WheelWorld
 {
-    World()
+    WheelWorld()
     {
         sdk.reset(NxPhysicsSDK::Create(kNxSDKVersion, &stream));
         NxSceneDesc desc;
@@ -70,7 +70,7 @@ struct World
             scene->fetchResults(true);
         }
     }
-    Stream stream;
+    WheelStream stream;
     std::unique_ptr<NxPhysicsSDK> sdk;
     NxScene* scene = nullptr;
 };
@@ -78,7 +78,7 @@ struct World
 
 TEST(PhysicsKitWheel, DescriptionsAreChecked)
 {
-    World world;
+    WheelWorld world;
     NxActor* body = world.Box(NxVec3(0, 5, 0), NxVec3(0.5f, 0.5f, 0.5f), 10.0f);
     ASSERT_NE(nullptr, body);
     struct Case
@@ -100,7 +100,7 @@ TEST(PhysicsKitWheel, DescriptionsAreChecked)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        NxShapeDesc desc = World::WheelDesc(0.5f, 0.2f);
+        NxShapeDesc desc = WheelWorld::WheelDesc(0.5f, 0.2f);
         EXPECT_TRUE(desc.isValid());
         c.spoil(desc);
         EXPECT_FALSE(desc.isValid());
@@ -109,7 +109,7 @@ TEST(PhysicsKitWheel, DescriptionsAreChecked)
     EXPECT_EQ(1u, body->getNbShapes());
 
     // Refused values leave the live wheel as it was.
-    NxWheelShape* wheel = body->createShape(World::WheelDesc(0.5f, 0.2f))->isWheel();
+    NxWheelShape* wheel = body->createShape(WheelWorld::WheelDesc(0.5f, 0.2f))->isWheel();
     ASSERT_NE(nullptr, wheel);
     world.stream.errors.clear();
     wheel->setSuspensionTravel(-1.0f);
@@ -127,9 +127,9 @@ TEST(PhysicsKitWheel, DescriptionsAreChecked)
 
 TEST(PhysicsKitWheel, AWheelAddsNoMassAndNoCollisionAndQueriesDoNotSeeIt)
 {
-    World world;
+    WheelWorld world;
     NxActor* body = world.Box(NxVec3(0, 5, 0), NxVec3(0.5f, 0.5f, 0.5f), 10.0f);
-    NxShapeDesc desc = World::WheelDesc(1.0f, 0.2f);
+    NxShapeDesc desc = WheelWorld::WheelDesc(1.0f, 0.2f);
     desc.localPose.t = NxVec3(3, 0, 0);
     NxShape* shape = body->createShape(desc);
     ASSERT_NE(nullptr, shape);
@@ -155,11 +155,11 @@ TEST(PhysicsKitWheel, AWheelAddsNoMassAndNoCollisionAndQueriesDoNotSeeIt)
 
 TEST(PhysicsKitWheel, TheContactIsExactAndForgottenWithTheGround)
 {
-    World world;
+    WheelWorld world;
     NxActor* ground = world.Box(NxVec3(0, -0.5f, 0), NxVec3(200, 0.5f, 200));
     NxActor* body = world.Box(NxVec3(1.37f, 0.55f, 1.5f), NxVec3(0.1f, 0.1f, 0.1f), 10.0f);
     body->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
-    NxWheelShape* wheel = body->createShape(World::WheelDesc(0.4f, 0.2f))->isWheel();
+    NxWheelShape* wheel = body->createShape(WheelWorld::WheelDesc(0.4f, 0.2f))->isWheel();
     world.Step();
     NxWheelContactData contact;
     ASSERT_EQ(ground->getShapes()[0], wheel->getContact(contact));
@@ -176,12 +176,12 @@ TEST(PhysicsKitWheel, TheContactIsExactAndForgottenWithTheGround)
 
 TEST(PhysicsKitWheel, AWheelOnADynamicBodyPushesItDown)
 {
-    World world;
+    WheelWorld world;
     // A 50 kg slab floating without gravity, a 10 kg body on one wheel standing on it.
     NxActor* slab = world.Box(NxVec3(0, 0.1f, 0), NxVec3(2, 0.1f, 2), 50.0f);
     slab->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
     NxActor* body = world.Box(NxVec3(0, 0.69f, 0), NxVec3(0.1f, 0.1f, 0.1f), 10.0f);
-    NxWheelShape* wheel = body->createShape(World::WheelDesc(0.3f, 0.2f))->isWheel();
+    NxWheelShape* wheel = body->createShape(WheelWorld::WheelDesc(0.3f, 0.2f))->isWheel();
     world.Step(50);
     NxWheelContactData contact;
     ASSERT_EQ(slab->getShapes()[0], wheel->getContact(contact));

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr size_t kMB = 1024 * 1024;
+constexpr size_t kHeapMB = 1024 * 1024;
 
 #if KAVRA_SYSTEM_HEAPS
 #define SKIP_WITH_SYSTEM_HEAPS() GTEST_SKIP() << "pools are bypassed when every block goes to the system"
@@ -48,7 +48,7 @@ protected:
     static T* Make();
 };
 template<>
-DynamicHeapAllocator* HeapAllocatorContract<DynamicHeapAllocator>::Make() { return new DynamicHeapAllocator(kMB, 0, true, "TestHeap"); }
+DynamicHeapAllocator* HeapAllocatorContract<DynamicHeapAllocator>::Make() { return new DynamicHeapAllocator(kHeapMB, 0, true, "TestHeap"); }
 template<>
 SystemHeapAllocator* HeapAllocatorContract<SystemHeapAllocator>::Make() { return new SystemHeapAllocator("TestSystemHeap"); }
 using HeapTypes = testing::Types<DynamicHeapAllocator, SystemHeapAllocator>;
@@ -140,10 +140,10 @@ TYPED_TEST(HeapAllocatorContract, RefusesFourGigabytesAndMore)
 TEST(DynamicHeapAllocator, OneSmallBlockMakesOnePoolThatGoesBackWhenEmpty)
 {
     SKIP_WITH_SYSTEM_HEAPS();
-    DynamicHeapAllocator heap(kMB, 0, true, "Pools");
+    DynamicHeapAllocator heap(kHeapMB, 0, true, "Pools");
     void* p = heap.Allocate(100, 16);
     EXPECT_EQ(heap.GetPoolCount(), 1);
-    EXPECT_EQ(heap.GetReservedMemorySize(), kMB);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kHeapMB);
     void* q = heap.Allocate(200, 16);
     EXPECT_EQ(heap.GetPoolCount(), 1);
     heap.Deallocate(p);
@@ -156,7 +156,7 @@ TEST(DynamicHeapAllocator, OneSmallBlockMakesOnePoolThatGoesBackWhenEmpty)
 TEST(DynamicHeapAllocator, LargeRequestsTakeTheLargeAllocationPath)
 {
     SKIP_WITH_SYSTEM_HEAPS();
-    DynamicHeapAllocator heap(kMB, 0, true, "Large");
+    DynamicHeapAllocator heap(kHeapMB, 0, true, "Large");
     void* big = heap.Allocate(300000, 16); // no front pool, and a quarter of the pool or more: never a new pool
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(heap.GetLargeAllocationCount(), 1);
@@ -168,7 +168,7 @@ TEST(DynamicHeapAllocator, LargeRequestsTakeTheLargeAllocationPath)
     EXPECT_EQ(heap.GetPoolCount(), 1);
     heap.Deallocate(big);
     EXPECT_EQ(heap.GetLargeAllocationCount(), 0);
-    EXPECT_EQ(heap.GetReservedMemorySize(), kMB);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kHeapMB);
     heap.Deallocate(small);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
@@ -176,7 +176,7 @@ TEST(DynamicHeapAllocator, LargeRequestsTakeTheLargeAllocationPath)
 TEST(DynamicHeapAllocator, SplitSizeSeparatesSmallAndLargeRequests)
 {
     SKIP_WITH_SYSTEM_HEAPS();
-    DynamicHeapAllocator heap(kMB, 1024, false, "Split");
+    DynamicHeapAllocator heap(kHeapMB, 1024, false, "Split");
     void* a = heap.Allocate(100, 16);
     EXPECT_EQ(heap.GetPoolCount(), 1);
     void* b = heap.Allocate(2000, 16);
@@ -244,7 +244,7 @@ TEST(DynamicHeapAllocator, PoolSizeHalvesWhileTheSystemRefuses)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.threshold);
-        DynamicHeapAllocator heap(kMB, 0, true, "Halving");
+        DynamicHeapAllocator heap(kHeapMB, 0, true, "Halving");
         void* p;
         {
             FailureThreshold refuse(c.threshold);
@@ -260,7 +260,7 @@ TEST(DynamicHeapAllocator, PoolSizeHalvesWhileTheSystemRefuses)
 
 TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
 {
-    DynamicHeapAllocator heap(kMB, 0, true, "Refused");
+    DynamicHeapAllocator heap(kHeapMB, 0, true, "Refused");
     FailureThreshold refuse(100000);
     testing::internal::CaptureStdout();
     EXPECT_EQ(heap.Allocate(500000, 16), nullptr);
@@ -274,8 +274,8 @@ TEST(DynamicHeapAllocator, LargeAllocationFailureIsReportedAsNull)
 TEST(DynamicHeapAllocator, FreeingAForeignBlockLogsAndChangesNothing)
 {
     SKIP_WITH_SYSTEM_HEAPS();
-    DynamicHeapAllocator owner(kMB, 0, true, "Owner");
-    DynamicHeapAllocator other(kMB, 0, true, "Other");
+    DynamicHeapAllocator owner(kHeapMB, 0, true, "Owner");
+    DynamicHeapAllocator other(kHeapMB, 0, true, "Other");
     void* mine = other.Allocate(64, 16);
     void* foreign = owner.Allocate(128, 16);
     testing::internal::CaptureStdout();
@@ -363,7 +363,7 @@ TEST(SystemHeapAllocator, OwnershipFollowsTheBitmap)
 TEST(DynamicHeapAllocator, ReuseOfSmallBlocksOnTheOwningThread)
 {
     SKIP_WITH_SYSTEM_HEAPS();
-    DynamicHeapAllocator heap(kMB, 1024, false, "Owned");
+    DynamicHeapAllocator heap(kHeapMB, 1024, false, "Owned");
     void* a = heap.Allocate(100, 16);
     void* b = heap.Allocate(100, 16);
     heap.Deallocate(a);
@@ -413,7 +413,7 @@ TEST(DynamicHeapAllocator, OtherThreadsSeeEveryPoolAndLargeBlock)
     void* large = heap.Allocate(70000, 16); // more than a pool holds: straight from the system
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(heap.GetLargeAllocationCount(), 1);
-    DynamicHeapAllocator other(kMB, 0, true, "Other");
+    DynamicHeapAllocator other(kHeapMB, 0, true, "Other");
     void* foreign = other.Allocate(64, 16);
     std::thread([&] {
         for (void* p : blocks)

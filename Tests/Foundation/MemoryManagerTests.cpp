@@ -13,14 +13,14 @@ namespace
 {
 MemoryManager& Manager() { return GetMemoryManager(); }
 
-void Fill(void* p, size_t n, unsigned char seed)
+void FillPattern(void* p, size_t n, unsigned char seed)
 {
     unsigned char* b = static_cast<unsigned char*>(p);
     for (size_t i = 0; i < n; ++i)
         b[i] = (unsigned char)(seed + i * 7);
 }
 
-bool Check(const void* p, size_t n, unsigned char seed)
+bool CheckPattern(const void* p, size_t n, unsigned char seed)
 {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i)
@@ -140,8 +140,8 @@ TEST(MemoryManager, AlignmentAndSizeTable)
                 Allocator* owner = Manager().FindOwner(p);
                 ASSERT_NE(owner, nullptr);
                 EXPECT_EQ(owner->GetPtrSize(p), size);
-                Fill(p, size, (unsigned char)size);
-                EXPECT_TRUE(Check(p, size, (unsigned char)size));
+                FillPattern(p, size, (unsigned char)size);
+                EXPECT_TRUE(CheckPattern(p, size, (unsigned char)size));
                 FreeWithLabel(p, label);
             }
 }
@@ -180,9 +180,9 @@ TEST(MemoryManager, HugeRequestsFailCleanlyAndAreNeverTruncated)
         for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemTexture})
             EXPECT_EQ(MallocWithLabel(size, 16, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
         void* p = MallocWithLabel(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
-        Fill(p, 64, 3);
+        FillPattern(p, 64, 3);
         EXPECT_EQ(ReallocWithLabel(p, size, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
-        EXPECT_TRUE(Check(p, 64, 3)); // the old block is untouched
+        EXPECT_TRUE(CheckPattern(p, 64, 3)); // the old block is untouched
         FreeWithLabel(p, kMemDefault);
     }
     EXPECT_EQ(CallocWithLabel(size_t(1) << 33, size_t(1) << 33, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__), nullptr);
@@ -225,11 +225,11 @@ TEST(MemoryManager, ReallocToAnotherLabelMovesTheData)
     for (const auto& s : sizes)
     {
         void* p = MallocWithLabel(s[0], 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
-        Fill(p, s[0], 9);
+        FillPattern(p, s[0], 9);
         void* q = ReallocWithLabel(p, s[1], 16, kMemTexture, kAllocateOptionNone, __FILE__, __LINE__);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(Manager().FindOwner(q), Manager().GetDualHeap(1));
-        EXPECT_TRUE(Check(q, s[0] < s[1] ? s[0] : s[1], 9));
+        EXPECT_TRUE(CheckPattern(q, s[0] < s[1] ? s[0] : s[1], 9));
         FreeWithLabel(q, kMemTexture);
     }
 }
@@ -241,15 +241,15 @@ TEST(MemoryManager, ReallocKeepsDataWhenPaddingChanges)
     {
         size_t size = 40;
         void* p = MallocWithLabel(size, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
-        Fill(p, size, 1);
+        FillPattern(p, size, 1);
         for (size_t align : aligns)
         {
             size_t newSize = size + 24;
             p = ReallocWithLabel(p, newSize, align, label, kAllocateOptionNone, __FILE__, __LINE__);
             ASSERT_NE(p, nullptr);
             EXPECT_EQ((uintptr_t)p % align, 0u);
-            ASSERT_TRUE(Check(p, size, 1)) << "label " << label << " align " << align;
-            Fill(p, newSize, 1);
+            ASSERT_TRUE(CheckPattern(p, size, 1)) << "label " << label << " align " << align;
+            FillPattern(p, newSize, 1);
             size = newSize;
         }
         FreeWithLabel(p, label);

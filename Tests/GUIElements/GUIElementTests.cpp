@@ -44,7 +44,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementEnvironment);
+testing::Environment* const s_GUIElementEnvironment = testing::AddGlobalTestEnvironment(new GUIElementEnvironment);
 
 struct GUIVertex
 {

@@ -22,7 +22,7 @@ public:
         }
     }
 };
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new TextureClassEnvironment);
+::testing::Environment* const s_TextureClassEnvironment = ::testing::AddGlobalTestEnvironment(new TextureClassEnvironment);
 
 Texture2D* NewTexture()
 {

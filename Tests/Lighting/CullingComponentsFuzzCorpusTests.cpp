@@ -13,7 +13,7 @@
 namespace
 {
 template<class T>
-void ReplaySeeds(const char* folder)
+void ReplayCullingSeeds(const char* folder)
 {
     CullingComponentsFuzz::Initialize();
     const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes)
@@ -28,7 +28,7 @@ void ReplaySeeds(const char* folder)
 }
 
 template<class T>
-void ReplayDamagedSeeds(const char* folder)
+void ReplayDamagedCullingSeeds(const char* folder)
 {
     CullingComponentsFuzz::Initialize();
     const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes)
@@ -45,22 +45,22 @@ void ReplayDamagedSeeds(const char* folder)
 
 TEST(CullingComponentsFuzzCorpus, SeedsReadOneObjectEach)
 {
-    ReplaySeeds<LODGroup>(KAVRA_LOD_GROUP_SEED_CORPUS);
-    ReplaySeeds<SceneSettings>(KAVRA_SCENE_SETTINGS_SEED_CORPUS);
-    ReplaySeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
-    ReplaySeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
-    ReplaySeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
-    ReplaySeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
-    ReplaySeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
+    ReplayCullingSeeds<LODGroup>(KAVRA_LOD_GROUP_SEED_CORPUS);
+    ReplayCullingSeeds<SceneSettings>(KAVRA_SCENE_SETTINGS_SEED_CORPUS);
+    ReplayCullingSeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
+    ReplayCullingSeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
+    ReplayCullingSeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
+    ReplayCullingSeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
+    ReplayCullingSeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
 }
 
 TEST(CullingComponentsFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
 {
-    ReplayDamagedSeeds<LODGroup>(KAVRA_LOD_GROUP_SEED_CORPUS);
-    ReplayDamagedSeeds<SceneSettings>(KAVRA_SCENE_SETTINGS_SEED_CORPUS);
-    ReplayDamagedSeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
-    ReplayDamagedSeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
-    ReplayDamagedSeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
-    ReplayDamagedSeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
-    ReplayDamagedSeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<LODGroup>(KAVRA_LOD_GROUP_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<SceneSettings>(KAVRA_SCENE_SETTINGS_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<WindZone>(KAVRA_WIND_ZONE_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<OcclusionArea>(KAVRA_OCCLUSION_AREA_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<OcclusionPortal>(KAVRA_OCCLUSION_PORTAL_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<Projector>(KAVRA_PROJECTOR_SEED_CORPUS);
+    ReplayDamagedCullingSeeds<Halo>(KAVRA_HALO_SEED_CORPUS);
 }

@@ -16,7 +16,7 @@
 namespace
 {
 // The renderer stand-in the lighting script tests register (LightingScriptTests.cpp).
-constexpr int32_t kScriptSceneRendererClassID = 40;
+constexpr int32_t kLODScriptRendererClassID = 40;
 
 std::string Text(MonoObject* result)
 {
@@ -30,7 +30,7 @@ TEST(LODGroupScripts, LevelsSizesAndFlagsFromScriptCode)
     LODGroup* group = static_cast<LODGroup*>(AddComponent(*holder, ClassID_LODGroup));
     ASSERT_NE(nullptr, group);
     GameObject* drawn = NewGameObject("drawn");
-    Renderer* renderer = static_cast<Renderer*>(AddComponent(*drawn, kScriptSceneRendererClassID));
+    Renderer* renderer = static_cast<Renderer*>(AddComponent(*drawn, kLODScriptRendererClassID));
     ASSERT_NE(nullptr, renderer);
     SetStaticObject("LODProbe", "group", GetOrCreateScriptingWrapper(group));
     SetStaticObject("LODProbe", "renderer", GetOrCreateScriptingWrapper(renderer));

@@ -12,7 +12,7 @@
 namespace
 {
 template<class T>
-void ReplaySeeds(const char* folder)
+void ReplayFlareSeeds(const char* folder)
 {
     LensFlareFuzz::Initialize();
     const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes)
@@ -27,7 +27,7 @@ void ReplaySeeds(const char* folder)
 }
 
 template<class T>
-void ReplayDamagedSeeds(const char* folder)
+void ReplayDamagedFlareSeeds(const char* folder)
 {
     LensFlareFuzz::Initialize();
     const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes)
@@ -43,12 +43,12 @@ void ReplayDamagedSeeds(const char* folder)
 
 TEST(LensFlareFuzzCorpus, SeedsReadOneObjectEach)
 {
-    ReplaySeeds<Flare>(KAVRA_FLARE_SEED_CORPUS);
-    ReplaySeeds<LensFlare>(KAVRA_LENS_FLARE_SEED_CORPUS);
+    ReplayFlareSeeds<Flare>(KAVRA_FLARE_SEED_CORPUS);
+    ReplayFlareSeeds<LensFlare>(KAVRA_LENS_FLARE_SEED_CORPUS);
 }
 
 TEST(LensFlareFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
 {
-    ReplayDamagedSeeds<Flare>(KAVRA_FLARE_SEED_CORPUS);
-    ReplayDamagedSeeds<LensFlare>(KAVRA_LENS_FLARE_SEED_CORPUS);
+    ReplayDamagedFlareSeeds<Flare>(KAVRA_FLARE_SEED_CORPUS);
+    ReplayDamagedFlareSeeds<LensFlare>(KAVRA_LENS_FLARE_SEED_CORPUS);
 }

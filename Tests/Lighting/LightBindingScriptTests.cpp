@@ -93,11 +93,6 @@ public:
     LightProbeData& Data() { return m_Data; }
 };
 
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
-}
-
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string all;
@@ -227,9 +222,9 @@ TEST_F(LightBindingScripts, AColourSetFromAScriptChangesWhatTheLightDraws)
     };
     const Row rows[] = {
         {1, 0, 0, 1, {255, 0, 0, 255}},
-        {0, 0.5f, 1, 0.5f, {0, Byte(0.25f), Byte(0.5f), 255}},
+        {0, 0.5f, 1, 0.5f, {0, ChannelByte(0.25f), ChannelByte(0.5f), 255}},
         // Intensity 12 is clamped to 8.
-        {0.1f, 0.05f, 0, 12, {Byte(0.8f), Byte(0.4f), 0, 255}},
+        {0.1f, 0.05f, 0, 12, {ChannelByte(0.8f), ChannelByte(0.4f), 0, 255}},
     };
     for (const Row& row : rows)
     {

@@ -109,12 +109,6 @@ protected:
     std::vector<GameObject*> m_GameObjects;
 };
 
-Vector4f BuiltinVector(const char* name)
-{
-    int number = -1;
-    EXPECT_TRUE(IsBuiltinVectorParam(name, number)) << name;
-    return number >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[number] : Vector4f(0, 0, 0, 0);
-}
 } // namespace
 
 TEST_F(LightSelection, CullingRejectsLightsByTypeModeMaskIntensityAndSize)

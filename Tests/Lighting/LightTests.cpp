@@ -24,11 +24,6 @@
 
 namespace
 {
-int32_t LinearSpace()
-{
-    return kLinearColorSpace;
-}
-
 // A light on an active game object of its own, added to the manager.
 struct LightObject
 {

@@ -12,7 +12,7 @@
 namespace
 {
 template<class T>
-void ReplaySeeds(const char* folder)
+void ReplayLightSeeds(const char* folder)
 {
     LightingFuzz::Initialize();
     const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes)
@@ -27,7 +27,7 @@ void ReplaySeeds(const char* folder)
 }
 
 template<class T>
-void ReplayDamagedSeeds(const char* folder)
+void ReplayDamagedLightSeeds(const char* folder)
 {
     LightingFuzz::Initialize();
     const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes)
@@ -43,22 +43,22 @@ void ReplayDamagedSeeds(const char* folder)
 
 TEST(LightingFuzzCorpus, LightSeedsReadOneLight)
 {
-    ReplaySeeds<Light>(KAVRA_LIGHT_SEED_CORPUS);
+    ReplayLightSeeds<Light>(KAVRA_LIGHT_SEED_CORPUS);
 }
 
 TEST(LightingFuzzCorpus, RenderSettingsSeedsReadOneRenderSettings)
 {
-    ReplaySeeds<RenderSettings>(KAVRA_RENDER_SETTINGS_SEED_CORPUS);
+    ReplayLightSeeds<RenderSettings>(KAVRA_RENDER_SETTINGS_SEED_CORPUS);
 }
 
 TEST(LightingFuzzCorpus, SkyboxSeedsReadOneSkybox)
 {
-    ReplaySeeds<Skybox>(KAVRA_SKYBOX_SEED_CORPUS);
+    ReplayLightSeeds<Skybox>(KAVRA_SKYBOX_SEED_CORPUS);
 }
 
 TEST(LightingFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
 {
-    ReplayDamagedSeeds<Light>(KAVRA_LIGHT_SEED_CORPUS);
-    ReplayDamagedSeeds<RenderSettings>(KAVRA_RENDER_SETTINGS_SEED_CORPUS);
-    ReplayDamagedSeeds<Skybox>(KAVRA_SKYBOX_SEED_CORPUS);
+    ReplayDamagedLightSeeds<Light>(KAVRA_LIGHT_SEED_CORPUS);
+    ReplayDamagedLightSeeds<RenderSettings>(KAVRA_RENDER_SETTINGS_SEED_CORPUS);
+    ReplayDamagedLightSeeds<Skybox>(KAVRA_SKYBOX_SEED_CORPUS);
 }

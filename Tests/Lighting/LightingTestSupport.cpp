@@ -79,7 +79,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new LightingEnvironment);
+testing::Environment* const s_LightingEnvironment = testing::AddGlobalTestEnvironment(new LightingEnvironment);
 } // namespace
 
 SceneObject MakeSceneObject(const char* name, const Vector3f& position, int32_t layer, bool wantsWillRender)

@@ -11,13 +11,32 @@
 #include <vector>
 
 #include "OcclusionKit/OcclusionKit.h"
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Lighting/Scene.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/SceneHooks.h"
 #include "Support/TestGameObjects.h"
+
+inline constexpr float kPi = 3.14159265f;
+
+// The linear colour space as the player settings store it.
+inline int32_t LinearSpace()
+{
+    return kLinearColorSpace;
+}
+
+// The device's current value of a built-in vector parameter (zero when the name is none).
+inline Vector4f BuiltinVector(const char* name)
+{
+    int number = -1;
+    EXPECT_TRUE(IsBuiltinVectorParam(name, number)) << name;
+    return number >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[number] : Vector4f(0, 0, 0, 0);
+}
 
 enum LightingTestClassID : int32_t
 {

@@ -27,18 +27,6 @@
 
 namespace
 {
-int32_t LinearSpace()
-{
-    return kLinearColorSpace;
-}
-
-Vector4f BuiltinVector(const char* name)
-{
-    int number = -1;
-    EXPECT_TRUE(IsBuiltinVectorParam(name, number)) << name;
-    return number >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[number] : Vector4f(0, 0, 0, 0);
-}
-
 class RenderSettingsTest : public ::testing::Test
 {
 protected:

@@ -21,7 +21,6 @@
 namespace
 {
 const float kHalf = 0.70710678f;
-const float kPi = 3.14159265f;
 
 ::testing::AssertionResult PlanesNear(const std::vector<Plane>& expected, const ShadowCasterPlanes& actual)
 {

@@ -24,7 +24,6 @@
 
 namespace
 {
-const float kPi = 3.14159265f;
 
 struct SizeRow
 {

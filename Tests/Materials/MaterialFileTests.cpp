@@ -85,15 +85,6 @@ struct RawMaterial
     }
 };
 
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            DeleteObjectInternal(object);
-}
-
 Object* Load(ScopedDataFiles& data, const std::string& path, int32_t fileID)
 {
     return Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, fileID));

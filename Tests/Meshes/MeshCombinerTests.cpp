@@ -57,7 +57,7 @@ CombineInstance Instance(Mesh* mesh, const Matrix4x4f& transform = Matrix4x4f().
     return instance;
 }
 
-std::vector<uint32_t> Indices(const Mesh& mesh, uint32_t subMesh)
+std::vector<uint32_t> SubMeshIndices(const Mesh& mesh, uint32_t subMesh)
 {
     dynamic_array<uint32_t> out;
     mesh.GetIndices(out, subMesh);
@@ -100,7 +100,7 @@ TEST(MeshCombiner, InputsWithoutNormalsGetUpNormalsAndIndicesFollowTheVertices)
     EXPECT_EQ(Vector3f(6, 1, 0), positions[6]);
     EXPECT_EQ(back, normals[0]);
     EXPECT_EQ(Vector3f(0, 1, 0), normals[4]);
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), Indices(*combined, 0));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), SubMeshIndices(*combined, 0));
     EXPECT_EQ(1u, combined->GetSubMeshCount());
     EXPECT_STREQ("combined", combined->GetName());
     EXPECT_EQ(Vector3f(3, 0.5f, 0), combined->GetBounds().GetCenter());
@@ -143,7 +143,7 @@ TEST(MeshCombiner, NormalsFollowMirroredUniformAndStretchedTransforms)
         ExpectNear(c.normal, normals[0]);
         ExpectNear(Vector3f(c.scale.x, c.scale.y, 0), positions[2]);
         EXPECT_EQ(c.reversed ? (std::vector<uint32_t>{3, 2, 0, 2, 1, 0}) : (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}),
-                  Indices(*combined, 0));
+                  SubMeshIndices(*combined, 0));
     }
 }
 
@@ -162,7 +162,7 @@ TEST(MeshCombiner, WithoutMatricesVerticesAreCopiedButMirroringStillFlipsTriangl
     ASSERT_TRUE(combined->ExtractNormals(normals));
     EXPECT_EQ(kQuad[2], positions[2]);
     EXPECT_EQ(up, normals[1]);
-    EXPECT_EQ((std::vector<uint32_t>{3, 2, 0, 2, 1, 0}), Indices(*combined, 0));
+    EXPECT_EQ((std::vector<uint32_t>{3, 2, 0, 2, 1, 0}), SubMeshIndices(*combined, 0));
 }
 
 TEST(MeshCombiner, LightmapScaleOffsetPlacesTheSecondUvSet)
@@ -219,9 +219,9 @@ TEST(MeshCombiner, SeparateSubMeshesLeaveANullInputsEmptyWithAWarning)
     ASSERT_TRUE(CombineMeshes(inputs, 3, *combined, false, true));
     EXPECT_TRUE(Logged(log, "Combine mesh instance 1 is null."));
     ASSERT_EQ(3u, combined->GetSubMeshCount());
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Indices(*combined, 0));
-    EXPECT_TRUE(Indices(*combined, 1).empty());
-    EXPECT_EQ((std::vector<uint32_t>{4, 5, 6, 4, 6, 7}), Indices(*combined, 2));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), SubMeshIndices(*combined, 0));
+    EXPECT_TRUE(SubMeshIndices(*combined, 1).empty());
+    EXPECT_EQ((std::vector<uint32_t>{4, 5, 6, 4, 6, 7}), SubMeshIndices(*combined, 2));
 }
 
 TEST(MeshCombiner, AnInvalidSubMeshIndexContributesNothing)
@@ -236,7 +236,7 @@ TEST(MeshCombiner, AnInvalidSubMeshIndexContributesNothing)
     ASSERT_TRUE(CombineMeshes(inputs, 2, *combined, true, true));
     EXPECT_TRUE(Logged(log, "Submesh index 5 is invalid for mesh two."));
     EXPECT_EQ(4u, combined->GetVertexCount());
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Indices(*combined, 0));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), SubMeshIndices(*combined, 0));
 }
 
 TEST(MeshCombiner, RefusalsLeaveTheDestinationUnchanged)
@@ -283,7 +283,7 @@ TEST(MeshCombiner, RefusalsLeaveTheDestinationUnchanged)
         EXPECT_FALSE(CombineMeshes(inputs.data(), inputs.size(), *target, true, true));
         EXPECT_TRUE(Logged(log, c.error));
         EXPECT_EQ(4u, target->GetVertexCount());
-        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Indices(*target, 0));
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), SubMeshIndices(*target, 0));
         EXPECT_STREQ("target", target->GetName());
         if (c.kind == 3)
         {
@@ -311,7 +311,7 @@ TEST(MeshCombiner, StripsAndQuadsAreCombinedAsTheirTriangles)
     Mesh* combined = meshes.New("combined");
     const CombineInstance inputs[] = {Instance(strip), Instance(quad)};
     ASSERT_TRUE(CombineMeshes(inputs, 2, *combined, true, true));
-    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 6, 7, 8, 6, 8, 9}), Indices(*combined, 0));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 6, 7, 8, 6, 8, 9}), SubMeshIndices(*combined, 0));
 }
 
 TEST(MeshCombiner, SkinnedInputsRaiseBoneIndicesPastTheEarlierBindPoses)

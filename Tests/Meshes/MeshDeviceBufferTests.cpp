@@ -23,7 +23,7 @@ private:
     CallLog& m_FenceLog;
 };
 
-const Vector3f kQuad[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+const Vector3f kQuadCorners[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
 const Vector3f kNormals[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
 const uint32_t kTriangles[] = {0, 1, 2, 0, 2, 3};
 constexpr uint32_t kPosition = 1u << kVertexChannelVertex;
@@ -37,7 +37,7 @@ protected:
         device.reset(new FenceRecordingDevice(log));
         SetGfxDevice(device.get());
         mesh = NewObject<Mesh>();
-        ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
+        ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
         ASSERT_TRUE(mesh->SetNormals(kNormals, 4));
         ASSERT_TRUE(mesh->SetIndices(kTriangles, 6, 0, kMeshTopologyTriangles));
     }
@@ -80,13 +80,13 @@ TEST_F(MeshDeviceBuffer, UploadsLazilyAndOnlyWhatChanged)
     mesh->GetDeviceBuffer(kPosition);
     EXPECT_TRUE(Calls().empty());
     // New positions: vertices only.
-    ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
+    ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
     mesh->GetDeviceBuffer(kPosition);
     EXPECT_EQ((Lines{"UpdateVertexData"}), Calls());
     // A dynamic mesh asks for dynamic streams and indices.
     mesh->MarkDynamic();
     ASSERT_TRUE(mesh->SetIndices(kTriangles, 3, 0, kMeshTopologyTriangles));
-    ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
+    ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
     mesh->GetDeviceBuffer(kPosition);
     EXPECT_EQ((Lines{"SetStreamUsage", "UpdateVertexData", "UpdateIndexData"}), Calls());
 }
@@ -101,7 +101,7 @@ TEST_F(MeshDeviceBuffer, ClearDropsTheBufferAndNewIndicesMakeANewOne)
     EXPECT_EQ(1u, mesh->GetSubMeshCount());
     EXPECT_EQ(0u, mesh->GetVertexCount());
 
-    ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
+    ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
     ASSERT_TRUE(mesh->SetIndices(kTriangles, 6, 0, kMeshTopologyTriangles));
     ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
     EXPECT_EQ((Lines{"CreateVBO", "UpdateVertexData", "UpdateIndexData"}), Calls());
@@ -168,7 +168,7 @@ TEST_F(MeshDeviceBuffer, DeviceResetReleasesAndTheNextDrawUploadsAgain)
 TEST_F(MeshDeviceBuffer, TheDeviceWidePassesReachEveryMesh)
 {
     Mesh* other = NewObject<Mesh>();
-    ASSERT_TRUE(other->SetVertices(kQuad, 4));
+    ASSERT_TRUE(other->SetVertices(kQuadCorners, 4));
     ASSERT_TRUE(other->SetIndices(kTriangles, 6, 0, kMeshTopologyTriangles));
     ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
     ASSERT_NE(nullptr, other->GetDeviceBuffer(kPosition));
@@ -186,8 +186,8 @@ TEST_F(MeshDeviceBuffer, ChangesWaitForPendingDeviceReadsOnce)
     mesh->GetDeviceBuffer(kPosition);
     Calls();
     mesh->SetCurrentCPUFence(3);
-    ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
-    ASSERT_TRUE(mesh->SetVertices(kQuad, 4));
+    ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
     mesh->Clear(true);
     EXPECT_EQ((Lines{"WaitOnCpuFence"}), Calls());
 }

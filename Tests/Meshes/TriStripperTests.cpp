@@ -10,21 +10,17 @@
 
 #include "Meshes/Fuzz/StripifyFuzzBody.h"
 #include "Runtime/Meshes/TriStripper.h"
+#include "Support/ToVector.h"
 
 namespace
 {
-typedef std::vector<uint32_t> Indices;
-
-Indices ToVector(const dynamic_array<uint32_t>& a)
-{
-    return Indices(a.begin(), a.end());
-}
+typedef std::vector<uint32_t> IndexList;
 
 TEST(TriStripper, CountTrianglesInStripSkipsDegenerateWindows)
 {
     struct Case
     {
-        Indices strip;
+        IndexList strip;
         int count;
     };
     const Case cases[] = {
@@ -46,8 +42,8 @@ TEST(TriStripper, DestripifyKeepsEveryTrianglesWinding)
 {
     struct Case
     {
-        Indices strip;
-        Indices list;
+        IndexList strip;
+        IndexList list;
     };
     const Case cases[] = {
         {{0, 1, 2, 3}, {0, 1, 2, 2, 1, 3}},
@@ -56,7 +52,7 @@ TEST(TriStripper, DestripifyKeepsEveryTrianglesWinding)
         // The odd window of a joined strip swaps too: window 3 here is (2, 3, 4), drawn (3, 2, 4).
         {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 3, 2, 4}},
         {{0, 1}, {}},
-        // Indices only differ in the width of the strip: 0x10000 and 0 are different.
+        // IndexList only differ in the width of the strip: 0x10000 and 0 are different.
         {{0x10000, 0, 1}, {0x10000, 0, 1}},
     };
     for (const Case& c : cases)
@@ -74,9 +70,9 @@ TEST(TriStripper, StripifyDocumentedCases)
     struct Case
     {
         const char* name;
-        Indices list;
+        IndexList list;
         bool stripped;
-        Indices strip;
+        IndexList strip;
     };
     const Case cases[] = {
         {"one triangle", {0, 1, 2}, true, {2, 0, 1}},
@@ -114,7 +110,7 @@ TEST(TriStripper, StripifyRefusesNegativeAndMissingInput)
 }
 
 // Mesh makers for the property table.
-void AddQuad(Indices& list, uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool flipDiagonal)
+void AddQuad(IndexList& list, uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool flipDiagonal)
 {
     // a b / c d counter-clockwise as a, c, d, b.
     if (flipDiagonal)
@@ -123,9 +119,9 @@ void AddQuad(Indices& list, uint32_t a, uint32_t b, uint32_t c, uint32_t d, bool
         list.insert(list.end(), {a, c, d, a, d, b});
 }
 
-Indices Grid(uint32_t columns, uint32_t rows, int diagonalPattern, uint32_t base = 0)
+IndexList Grid(uint32_t columns, uint32_t rows, int diagonalPattern, uint32_t base = 0)
 {
-    Indices list;
+    IndexList list;
     for (uint32_t y = 0; y < rows; ++y)
         for (uint32_t x = 0; x < columns; ++x)
         {
@@ -137,23 +133,23 @@ Indices Grid(uint32_t columns, uint32_t rows, int diagonalPattern, uint32_t base
 }
 
 // Every second triangle of a grid turned the other way round.
-Indices GridMixedWinding(uint32_t columns, uint32_t rows)
+IndexList GridMixedWinding(uint32_t columns, uint32_t rows)
 {
-    Indices list = Grid(columns, rows, 0);
+    IndexList list = Grid(columns, rows, 0);
     for (size_t i = 0; i + 3 <= list.size(); i += 6)
         std::swap(list[i + 1], list[i + 2]);
     return list;
 }
 
-Indices Cube()
+IndexList Cube()
 {
     return {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
 }
 
 // Latitude rings between two shared pole vertices.
-Indices Sphere(uint32_t segments, uint32_t rings)
+IndexList Sphere(uint32_t segments, uint32_t rings)
 {
-    Indices list;
+    IndexList list;
     const uint32_t north = 0, south = 1;
     auto ring = [&](uint32_t r, uint32_t s) { return 2 + r * segments + s % segments; };
     for (uint32_t s = 0; s < segments; ++s)
@@ -167,18 +163,18 @@ Indices Sphere(uint32_t segments, uint32_t rings)
 }
 
 // A closed fan around vertex 0.
-Indices Fan(uint32_t blades)
+IndexList Fan(uint32_t blades)
 {
-    Indices list;
+    IndexList list;
     for (uint32_t i = 0; i < blades; ++i)
         list.insert(list.end(), {0, 1 + i, 1 + (i + 1) % blades});
     return list;
 }
 
 // A band of quads closed with a half twist: it cannot be wound consistently.
-Indices Moebius(uint32_t quads)
+IndexList Moebius(uint32_t quads)
 {
-    Indices list;
+    IndexList list;
     for (uint32_t i = 0; i < quads; ++i)
     {
         const uint32_t a = 2 * i, b = 2 * i + 1;
@@ -190,19 +186,19 @@ Indices Moebius(uint32_t quads)
     return list;
 }
 
-Indices Random(uint32_t triangles, uint32_t vertices, uint32_t seed)
+IndexList Random(uint32_t triangles, uint32_t vertices, uint32_t seed)
 {
     std::mt19937 random(seed);
-    Indices list;
+    IndexList list;
     for (uint32_t i = 0; i < triangles * 3; ++i)
         list.push_back(random() % vertices);
     return list;
 }
 
-Indices Concat(std::initializer_list<Indices> parts)
+IndexList Concat(std::initializer_list<IndexList> parts)
 {
-    Indices list;
-    for (const Indices& part : parts)
+    IndexList list;
+    for (const IndexList& part : parts)
         list.insert(list.end(), part.begin(), part.end());
     return list;
 }
@@ -212,7 +208,7 @@ TEST(TriStripper, StripsOfMeshesDrawEachTriangleOnceInItsWinding)
     struct Case
     {
         std::string name;
-        Indices list;
+        IndexList list;
         bool stripped;
     };
     const Case cases[] = {
@@ -231,14 +227,14 @@ TEST(TriStripper, StripsOfMeshesDrawEachTriangleOnceInItsWinding)
         {"sphere", Sphere(16, 9), true},
         {"sphere of three segments", Sphere(3, 2), true},
         {"closed fan", Fan(7), true},
-        {"open fan", Indices{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}, true},
+        {"open fan", IndexList{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}, true},
         {"moebius band", Moebius(9), true},
-        {"bow tie on one vertex", Indices{0, 1, 2, 0, 3, 4}, true},
-        {"the same triangle twice", Indices{0, 1, 2, 0, 1, 2}, true},
-        {"a triangle and its reverse", Indices{0, 1, 2, 0, 2, 1}, true},
-        {"the same triangle rotated", Indices{0, 1, 2, 1, 2, 0}, true},
-        {"tetrahedron", Indices{0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0}, true},
-        {"tetrahedron, one face flipped", Indices{0, 1, 2, 0, 1, 3, 1, 3, 2, 2, 3, 0}, true},
+        {"bow tie on one vertex", IndexList{0, 1, 2, 0, 3, 4}, true},
+        {"the same triangle twice", IndexList{0, 1, 2, 0, 1, 2}, true},
+        {"a triangle and its reverse", IndexList{0, 1, 2, 0, 2, 1}, true},
+        {"the same triangle rotated", IndexList{0, 1, 2, 1, 2, 0}, true},
+        {"tetrahedron", IndexList{0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0}, true},
+        {"tetrahedron, one face flipped", IndexList{0, 1, 2, 0, 1, 3, 1, 3, 2, 2, 3, 0}, true},
         {"degenerate triangles in a grid", Concat({Grid(4, 4, 0), {0, 0, 100, 101, 102, 102, 7, 7, 200}}), true},
         {"degenerate triangle on a grid corner", Concat({Grid(3, 3, 0), {0, 0, 500}}), true},
         {"degenerate triangle doubling a grid edge", Concat({Grid(3, 3, 0), {0, 0, 1}}), false},
@@ -246,7 +242,7 @@ TEST(TriStripper, StripsOfMeshesDrawEachTriangleOnceInItsWinding)
         {"a boundary edge of a grid used again", Concat({Grid(2, 2, 0), {1, 0, 99}}), true},
         {"three triangles on one edge of a grid", Concat({Grid(2, 2, 0), {0, 4, 99}}), false},
         {"many isolated triangles", Random(500, 1u << 30, 3), true},
-        {"empty", Indices{}, false},
+        {"empty", IndexList{}, false},
     };
     for (const Case& c : cases)
     {
@@ -262,7 +258,7 @@ TEST(TriStripper, StripsOfRandomListsOverFewVertices)
     int stripped = 0;
     for (uint32_t seed = 0; seed < 400; ++seed)
     {
-        const Indices list = Random(1 + seed % 12, 3 + seed % 9, seed);
+        const IndexList list = Random(1 + seed % 12, 3 + seed % 9, seed);
         SCOPED_TRACE(::testing::PrintToString(list));
         ASSERT_EQ(StripifyFuzz::CheckStripify(list.data(), (int)list.size()), "");
         stripped += StripifyFuzz::ShouldStripify(list.data(), (int)list.size());

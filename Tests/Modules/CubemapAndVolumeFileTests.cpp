@@ -119,14 +119,6 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-
 template<class T>
 T* Load(ScopedDataFiles& data, const std::string& path, int32_t pathID = 1)
 {

@@ -96,14 +96,6 @@ void AddTexts(SerializedFileWriter& writer, int32_t first, int32_t last)
 }
 
 // Objects outlive the asset-file manager that read them; a later manager hands out the same IDs.
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-
 std::string TypeTreeText(const TypeTree& tree, int depth = 0)
 {
     std::string text = std::string((size_t)depth * 2, ' ') + tree.m_Type.c_str() + " " + tree.m_Name.c_str() + "\n";

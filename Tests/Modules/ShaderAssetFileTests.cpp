@@ -41,15 +41,6 @@ T* Load(ScopedDataFiles& data, const std::string& path, int32_t pathID)
     return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, pathID)));
 }
 
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            DeleteObjectInternal(object);
-}
-
 struct Layout
 {
     const char* what;

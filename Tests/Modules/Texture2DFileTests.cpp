@@ -80,14 +80,6 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-
 Texture2D* LoadTexture(ScopedDataFiles& data, const std::string& path)
 {
     return dynamic_cast<Texture2D*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));

@@ -92,7 +92,7 @@ public:
     }
 };
 
-const testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptTestEnvironment);
+const testing::Environment* const s_ScriptTestEnvironment = testing::AddGlobalTestEnvironment(new ScriptTestEnvironment);
 } // namespace
 
 MonoDomain* GetScriptTestDomain()

@@ -39,11 +39,6 @@ namespace
 const bool s_RealBundles = SkipComponentStandIn(ClassID_AssetBundle);
 const bool s_SettingsModule = AddBehaviourTestModule(&RegisterModule_Settings);
 
-MonoString* S(const char* text)
-{
-    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
-}
-
 std::string Driver(const char* method, std::vector<void*> arguments = {})
 {
     return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(
@@ -52,7 +47,7 @@ std::string Driver(const char* method, std::vector<void*> arguments = {})
 
 std::string Call(const char* call, const char* name = "", const char* type = "Object")
 {
-    return Driver("Call", {S(call), S(name), S(type)});
+    return Driver("Call", {ManagedString(call), ManagedString(name), ManagedString(type)});
 }
 
 MonoArray* Bytes(const std::vector<uint8_t>& bytes)
@@ -166,7 +161,7 @@ TEST_F(AssetBundleScripts, LookUpsFromScripts)
 {
     const std::string path = WriteBundle("standard.bundle", StandardFiles());
     LogCapture log(LogCapture::kQuietConsole);
-    ASSERT_EQ(Driver("FromFile", {S(path.c_str())}), "standard:AssetBundle");
+    ASSERT_EQ(Driver("FromFile", {ManagedString(path.c_str())}), "standard:AssetBundle");
     const std::string wood = Call("Load", "textures/wood");
     ASSERT_NE(wood, "null");
     // The wrapper class of the fixture's plain assets.
@@ -205,7 +200,7 @@ TEST_F(AssetBundleScripts, LookUpsFromScripts)
     EXPECT_TRUE(log.Texts(LogType::Error).empty());
 
     // Loaded again while loaded: refused.
-    EXPECT_EQ(Driver("FromFile", {S(path.c_str())}), "null");
+    EXPECT_EQ(Driver("FromFile", {ManagedString(path.c_str())}), "null");
     EXPECT_EQ(log.Texts(LogType::Error),
               std::vector<std::string>{"The asset bundle '" + path +
                                        "' can't be loaded because another asset bundle with the same files are "
@@ -215,12 +210,12 @@ TEST_F(AssetBundleScripts, LookUpsFromScripts)
 TEST_F(AssetBundleScripts, LoadAsyncFinishesOnTheLoadingQueue)
 {
     const std::string path = WriteBundle("standard.bundle", StandardFiles());
-    ASSERT_EQ(Driver("FromFile", {S(path.c_str())}), "standard:AssetBundle");
-    EXPECT_EQ(Driver("StartLoadAsync", {S("HERO")}), "False");
+    ASSERT_EQ(Driver("FromFile", {ManagedString(path.c_str())}), "standard:AssetBundle");
+    EXPECT_EQ(Driver("StartLoadAsync", {ManagedString("HERO")}), "False");
     RunFramesWhileLoading();
     EXPECT_EQ(Driver("AsyncResult"), "True:hero:GameObject");
     // A missing asset: done at once, no asset.
-    EXPECT_EQ(Driver("StartLoadAsync", {S("nothing")}), "True");
+    EXPECT_EQ(Driver("StartLoadAsync", {ManagedString("nothing")}), "True");
     EXPECT_EQ(Driver("AsyncResult"), "True:null");
 }
 
@@ -231,8 +226,8 @@ TEST_F(AssetBundleScripts, UnloadKeepsOrDestroysWhatScriptsHold)
     {
         SCOPED_TRACE(all);
         LogCapture log(LogCapture::kQuietConsole);
-        ASSERT_EQ(Driver("FromFile", {S(path.c_str())}), "standard:AssetBundle");
-        const std::string kept = Driver("Keep", {S("far")});
+        ASSERT_EQ(Driver("FromFile", {ManagedString(path.c_str())}), "standard:AssetBundle");
+        const std::string kept = Driver("Keep", {ManagedString("far")});
         ASSERT_NE(kept, "null");
         MonoBoolean flag = all;
         CallStatic("BundleDriver", "Unload", std::vector<void*>{&flag}.data());
@@ -338,7 +333,7 @@ TEST_F(AssetBundleScripts, ScriptHashesAreComparedWithTheLoadedScripts)
                                           {"OtherBundleProbe", "KavraTests", assembly, otherHash ^ 0xff}}));
     {
         LogCapture log(LogCapture::kQuietConsole);
-        EXPECT_EQ(Driver("FromFile", {S(mismatching.c_str())}), "null");
+        EXPECT_EQ(Driver("FromFile", {ManagedString(mismatching.c_str())}), "null");
         char first[256];
         char second[256];
         snprintf(first, sizeof(first),
@@ -362,7 +357,7 @@ TEST_F(AssetBundleScripts, ScriptHashesAreComparedWithTheLoadedScripts)
                                        {"NotLoaded", "KavraTests", assembly, 5},
                                        {"BundleProbe", "OtherSpace", assembly, 7}}));
     LogCapture log(LogCapture::kQuietConsole);
-    EXPECT_EQ(Driver("FromFile", {S(matching.c_str())}), ":AssetBundle");
+    EXPECT_EQ(Driver("FromFile", {ManagedString(matching.c_str())}), ":AssetBundle");
     EXPECT_TRUE(log.Texts(LogType::Warning).empty());
     EXPECT_TRUE(log.Texts(LogType::Error).empty());
 }
@@ -386,10 +381,10 @@ TEST_F(AssetBundleScripts, ABundleLevelLoadsByName)
     level.name = "BuildPlayer-Bonus";
     level.write = [](SerializedFileWriter& writer) { return AddPrefab(writer, 1, 2, "bonusHero"); };
     const std::string path = WriteBundle("bonus.bundle", {shared, level});
-    void* bonus[] = {S("Bonus")};
+    void* bonus[] = {ManagedString("Bonus")};
     EXPECT_FALSE(*static_cast<MonoBoolean*>(mono_object_unbox(CallStatic("BundleDriver", "CanLoadLevel", bonus))));
     LogCapture log(LogCapture::kQuietConsole);
-    ASSERT_EQ(Driver("FromFile", {S(path.c_str())}), "bonus:AssetBundle");
+    ASSERT_EQ(Driver("FromFile", {ManagedString(path.c_str())}), "bonus:AssetBundle");
     EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(CallStatic("BundleDriver", "CanLoadLevel", bonus))));
     CallStatic("BundleDriver", "LoadLevel", bonus);
     RunFramesWhileLoading();

@@ -141,7 +141,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new BehaviourEnvironment);
+testing::Environment* const s_BehaviourEnvironment = testing::AddGlobalTestEnvironment(new BehaviourEnvironment);
 
 MonoClassField* InstanceField(MonoObject* instance, const char* field)
 {
@@ -451,6 +451,23 @@ void SetStaticString(const char* className, const char* field, const char* value
 void SetStaticObject(const char* className, const char* field, MonoObject* value)
 {
     SetStaticValue(className, field, value);
+}
+
+MonoString* ManagedString(const char* text)
+{
+    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
+}
+
+std::string ManagedText(MonoObject* string)
+{
+    return string != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(string)) : "(null)";
+}
+
+std::string WithoutNegativeZeros(std::string text)
+{
+    for (size_t at = text.find("-0.00"); at != std::string::npos; at = text.find("-0.00", at))
+        text.erase(at, 1);
+    return text;
 }
 
 std::string GetInstanceString(MonoObject* instance, const char* field)

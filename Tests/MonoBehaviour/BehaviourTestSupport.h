@@ -81,6 +81,12 @@ void SetStaticString(const char* className, const char* field, const char* value
 void SetStaticObject(const char* className, const char* field, MonoObject* value);
 // The string field of a script instance.
 std::string GetInstanceString(MonoObject* instance, const char* field);
+// A managed string of the text, for script call arguments; null for null.
+MonoString* ManagedString(const char* text);
+// The text of a managed string a script call returned; "(null)" for a null reference.
+std::string ManagedText(MonoObject* string);
+// A script's report with every "-0.00" written as "0.00" (the sign of a zero is not compared).
+std::string WithoutNegativeZeros(std::string text);
 
 // --- Stored scenes ---
 

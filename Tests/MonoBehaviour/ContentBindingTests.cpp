@@ -166,11 +166,6 @@ private:
     std::thread::id m_MainThread;
 };
 
-MonoString* S(const char* text)
-{
-    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
-}
-
 std::string Str(MonoObject* string)
 {
     return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(string));
@@ -263,7 +258,7 @@ TEST_F(ContentBindings, ResourcesLoadChoosesTheFirstTypedMatchOfTheLowerCasePath
         {"hero", nullptr, kNull},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Call("Load", {S(c.path), S(c.type)})) << c.path << " " << (c.type ? c.type : "null");
+        EXPECT_EQ(c.expected, Call("Load", {ManagedString(c.path), ManagedString(c.type)})) << c.path << " " << (c.type ? c.type : "null");
     // Dependencies are loaded for each resolved candidate before it is tested.
     EXPECT_NE(std::find(content.preloaded.begin(), content.preloaded.end(), holder->GetInstanceID()),
               content.preloaded.end());
@@ -295,7 +290,7 @@ TEST_F(ContentBindings, ResourcesLoadAllTakesEveryKeyUnderThePathAsAnObjectArray
         {"a/b", nullptr, kNull},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Call("LoadAll", {S(c.path), S(c.type)})) << c.path;
+        EXPECT_EQ(c.expected, Call("LoadAll", {ManagedString(c.path), ManagedString(c.type)})) << c.path;
 }
 
 TEST_F(ContentBindings, BuiltinResourcesAndTheOtherResourcesCalls)
@@ -315,10 +310,10 @@ TEST_F(ContentBindings, BuiltinResourcesAndTheOtherResourcesCalls)
         {nullptr, "Internal-Halo.shader", kNull},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Call("Builtin", {S(c.type), S(c.path)})) << (c.type ? c.type : "null") << " " << c.path;
+        EXPECT_EQ(c.expected, Call("Builtin", {ManagedString(c.type), ManagedString(c.path)})) << (c.type ? c.type : "null") << " " << c.path;
 
-    EXPECT_EQ("null", Call("AtPath", {S("Assets/Logo.png")}));
-    const std::string all = Call("FindAll", {S("GameObject")});
+    EXPECT_EQ("null", Call("AtPath", {ManagedString("Assets/Logo.png")}));
+    const std::string all = Call("FindAll", {ManagedString("GameObject")});
     EXPECT_NE(all.find(D("GameObject", logo)), std::string::npos) << all;
     EXPECT_EQ(all.rfind("GameObject[]:", 0), 0u) << all;
 }
@@ -378,7 +373,7 @@ TEST_F(ContentBindings, ScriptableObjectCreationAndSetDirty)
     for (const Case& c : cases)
     {
         LogCapture log(LogCapture::kQuietConsole);
-        std::vector<void*> arguments = {S(c.argument)};
+        std::vector<void*> arguments = {ManagedString(c.argument)};
         MonoObject* made = CallStatic("Content", c.method, c.argument != nullptr ? arguments.data() : nullptr);
         if (c.logged != nullptr)
         {
@@ -437,7 +432,7 @@ TEST_F(ContentBindings, AsyncOperationQueriesAndTheirErrors)
     for (const Case& c : cases)
     {
         LogCapture log(LogCapture::kQuietConsole);
-        EXPECT_EQ(c.expected, Call("Query", {c.operation, S(c.query)})) << c.query;
+        EXPECT_EQ(c.expected, Call("Query", {c.operation, ManagedString(c.query)})) << c.query;
         EXPECT_EQ(c.errors, log.Count("Priority can't be set to negative value")) << c.query;
     }
     EXPECT_EQ(native.priority, 0);
@@ -545,7 +540,7 @@ TEST_F(ContentBindings, PlayerOperationsThroughThePlayerServices)
         for (const Case& c : cases)
         {
             LogCapture log(LogCapture::kQuietConsole);
-            EXPECT_EQ(c.expected, Call("Query", {managed, S(c.query)})) << c.query;
+            EXPECT_EQ(c.expected, Call("Query", {managed, ManagedString(c.query)})) << c.query;
         }
         EXPECT_EQ(operation->GetPriority(), 0);
         EXPECT_FALSE(operation->GetAllowSceneActivation());
@@ -573,8 +568,8 @@ TEST_F(ContentBindings, AssetBundleCallsOnTheBundleAndItsRequests)
     content.mainAsset = logo;
     content.bundleEntries = {{"hero", hero->GetInstanceID()}, {"logo", logo->GetInstanceID()}, {"hero", holder->GetInstanceID()}};
 
-    EXPECT_EQ(D("AssetBundle", bundle), Call("FromFile", {S("bundle.file")}));
-    EXPECT_EQ("null", Call("FromFile", {S("other.file")}));
+    EXPECT_EQ(D("AssetBundle", bundle), Call("FromFile", {ManagedString("bundle.file")}));
+    EXPECT_EQ("null", Call("FromFile", {ManagedString("other.file")}));
 
     // From memory: the request reads the array's own bytes; null gives null.
     EXPECT_EQ(CallStatic("Content", "FromMemory", std::vector<void*>{nullptr}.data()), nullptr);
@@ -625,7 +620,7 @@ TEST_F(ContentBindings, AssetBundleCallsOnTheBundleAndItsRequests)
         {nothing, "Unload", "", "", kNullSelf},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Call("Bundle", {c.bundle, S(c.call), S(c.name), S(c.type)})) << c.call << " " << c.name;
+        EXPECT_EQ(c.expected, Call("Bundle", {c.bundle, ManagedString(c.call), ManagedString(c.name), ManagedString(c.type)})) << c.call << " " << c.name;
     EXPECT_EQ(content.operations.back()->assetName, "Hero");
     EXPECT_NE(std::find(content.calls.begin(), content.calls.end(), "unload all"), content.calls.end());
     EXPECT_NE(std::find(content.calls.begin(), content.calls.end(), "preload 0"), content.calls.end());
@@ -693,11 +688,11 @@ TEST_F(ContentBindings, SystemInfoReportsTheInstalledDevice)
         {"maxTextureSize", "8192", "8192"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.on, Call("Info", {S(c.what)})) << c.what;
+        EXPECT_EQ(c.on, Call("Info", {ManagedString(c.what)})) << c.what;
     d.renderTexturesEnabled = false;
     for (const Case& c : cases)
-        EXPECT_EQ(c.off, Call("Info", {S(c.what)})) << c.what << " (render textures off)";
-    EXPECT_EQ(Call("Info", {S("operatingSystem")}), GetOperatingSystem());
+        EXPECT_EQ(c.off, Call("Info", {ManagedString(c.what)})) << c.what << " (render textures off)";
+    EXPECT_EQ(Call("Info", {ManagedString("operatingSystem")}), GetOperatingSystem());
 }
 
 TEST_F(ContentBindings, LayerNamesProfilerCrashReportsCursorAndReproduction)
@@ -726,7 +721,7 @@ TEST_F(ContentBindings, LayerNamesProfilerCrashReportsCursorAndReproduction)
     const NameCase names[] = {{"Default", 0}, {"Top", 31}, {"top", -1}, {"Nothing", -1}};
     for (const NameCase& c : names)
     {
-        MonoObject* result = CallStatic("Content", "LayerNumber", std::vector<void*>{S(c.name)}.data());
+        MonoObject* result = CallStatic("Content", "LayerNumber", std::vector<void*>{ManagedString(c.name)}.data());
         EXPECT_EQ(c.layer, *static_cast<int32_t*>(mono_object_unbox(result))) << c.name;
     }
     RegisterDefaultTagsAndLayers();

@@ -84,12 +84,7 @@ private:
     std::thread::id m_MainThread;
 };
 
-MonoString* S(const char* text)
-{
-    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
-}
-
-std::string Call(const char* method, std::vector<void*> arguments = {})
+std::string AuthorizationCall(const char* method, std::vector<void*> arguments = {})
 {
     return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(
         CallStatic("LevelAuthorization", method, arguments.empty() ? nullptr : arguments.data())));
@@ -97,7 +92,7 @@ std::string Call(const char* method, std::vector<void*> arguments = {})
 
 std::string Request(int32_t mode)
 {
-    return Call("Request", {&mode});
+    return AuthorizationCall("Request", {&mode});
 }
 
 bool Has(int32_t mode)
@@ -108,7 +103,7 @@ bool Has(int32_t mode)
 
 std::string Level(const char* call, const char* name, int32_t index)
 {
-    return Call("Level", {S(call), S(name), &index});
+    return AuthorizationCall("Level", {ManagedString(call), ManagedString(name), &index});
 }
 
 class LevelAuthorizationBindings : public BehaviourTest
@@ -208,13 +203,13 @@ TEST_F(LevelAuthorizationBindings, RequestUserAuthorizationFollowsTheManager)
         // A second request meanwhile is refused with an operation that is already done; the first
         // one stays open.
         int32_t mode = 1;
-        EXPECT_EQ("True:0", Call("RequestAgain", {&mode}));
+        EXPECT_EQ("True:0", AuthorizationCall("RequestAgain", {&mode}));
         EXPECT_EQ(log.Count(kPending), 1);
-        EXPECT_EQ("False:0", Call("Held"));
+        EXPECT_EQ("False:0", AuthorizationCall("Held"));
         EXPECT_EQ(manager.GetUserAuthorizationRequestMode(), 4u);
 
         CallStatic("LevelAuthorization", "Reply", std::vector<void*>{&granted}.data());
-        EXPECT_EQ("True:0", Call("Held")) << granted;
+        EXPECT_EQ("True:0", AuthorizationCall("Held")) << granted;
         EXPECT_EQ(RequestedMode(), 0);
         EXPECT_FALSE(manager.HasPendingRequest());
         EXPECT_EQ(Has(4), granted);

@@ -36,11 +36,6 @@ constexpr const char* kMissingLevelError =
     "couldn't be loaded because it has not been added to the build settings.\n"
     "To add a level to the build settings use the menu File->Build Settings...";
 
-MonoString* S(const char* text)
-{
-    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
-}
-
 std::string Driver(const char* method, std::vector<void*> arguments = {})
 {
     return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(
@@ -49,7 +44,7 @@ std::string Driver(const char* method, std::vector<void*> arguments = {})
 
 std::string Load(const char* mode, const char* name, int32_t index)
 {
-    return Driver("Load", {S(mode), S(name), &index});
+    return Driver("Load", {ManagedString(mode), ManagedString(name), &index});
 }
 
 // Frames of the player loop until no load is pending: the preload step, then the script passes.
@@ -305,7 +300,7 @@ TEST_F(LevelLoading, KeptObjectsSurviveWithWhatTheyReference)
 
 bool CanLoad(const char* name)
 {
-    void* arguments[] = {S(name)};
+    void* arguments[] = {ManagedString(name)};
     return *static_cast<MonoBoolean*>(mono_object_unbox(CallStatic("LevelDriver", "CanLoad", arguments))) != 0;
 }
 

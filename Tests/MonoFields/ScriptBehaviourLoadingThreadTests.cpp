@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr int32_t kGameObjectPath = 1;
+constexpr int32_t kThreadGameObjectPath = 1;
 
 // The script components of the scene, each with a script asset of its own (scripts on paths 10 to
 // 19, components from 20 on).
@@ -47,11 +47,11 @@ const SceneScript kSceneScripts[] = {
 constexpr int32_t kAllTypesPath = 20;
 constexpr int32_t kReferrerPath = 21;
 
-int s_FileCount = 0;
+int s_ThreadSceneCount = 0;
 
 std::string NextScenePath()
 {
-    return FieldTestDataPath("thread-scene" + std::to_string(++s_FileCount));
+    return FieldTestDataPath("thread-scene" + std::to_string(++s_ThreadSceneCount));
 }
 
 MonoArray* NewArrayOf(MonoObject* sample, std::initializer_list<MonoObject*> items)
@@ -69,7 +69,7 @@ std::string WriteLiveScene(const SerializedFileWriterOptions& options)
 {
     SerializedFileWriter writer(options);
     GameObject* gameObject = NewFieldTestGameObject();
-    writer.MapReference(gameObject->GetInstanceID(), 0, kGameObjectPath);
+    writer.MapReference(gameObject->GetInstanceID(), 0, kThreadGameObjectPath);
     std::map<int32_t, MonoObject*> instances;
     std::map<int32_t, MonoBehaviour*> behaviours;
     for (const SceneScript& scene : kSceneScripts)
@@ -98,7 +98,7 @@ std::string WriteLiveScene(const SerializedFileWriterOptions& options)
     SetIntField(instances[24], "pub", 8);
     SetIntField(instances[24], "baseField", -3);
 
-    EXPECT_TRUE(writer.AddObject(kGameObjectPath, ClassID_GameObject, *gameObject));
+    EXPECT_TRUE(writer.AddObject(kThreadGameObjectPath, ClassID_GameObject, *gameObject));
     // Each script component's layout is its own: one stored type per component.
     for (auto& entry : behaviours)
         EXPECT_TRUE(writer.AddObject(entry.first, ClassID_MonoBehaviour, *entry.second, -entry.first));
@@ -120,14 +120,14 @@ std::string WriteDescribedScene(const char* className, const SerializedFileWrite
 {
     SerializedFileWriter writer(options);
     GameObject* gameObject = NewFieldTestGameObject();
-    writer.MapReference(gameObject->GetInstanceID(), 0, kGameObjectPath);
+    writer.MapReference(gameObject->GetInstanceID(), 0, kThreadGameObjectPath);
     MonoScript* script = FieldTestScript(className);
     writer.MapReference(script->GetInstanceID(), 0, kDescribedScriptPath);
     StoredScriptBehaviour stored;
     stored.behaviour.script = script->GetInstanceID();
     describe(stored, *script, *gameObject);
     EXPECT_TRUE(writer.AddObject(kDescribedScriptPath, ClassID_MonoScript, *script));
-    EXPECT_TRUE(writer.AddObject(kGameObjectPath, ClassID_GameObject, *gameObject));
+    EXPECT_TRUE(writer.AddObject(kThreadGameObjectPath, ClassID_GameObject, *gameObject));
     EXPECT_TRUE(writer.AddObject(kDescribedPath, ClassID_MonoBehaviour, stored));
     DeleteObjectInternal(gameObject);
     const std::string path = NextScenePath();
@@ -135,7 +135,7 @@ std::string WriteDescribedScene(const char* className, const SerializedFileWrite
     return path;
 }
 
-const std::vector<int32_t> kDescribedScenePaths = {kDescribedPath, kDescribedScriptPath, kGameObjectPath};
+const std::vector<int32_t> kDescribedScenePaths = {kDescribedPath, kDescribedScriptPath, kThreadGameObjectPath};
 
 // The ways the player reads a file's objects.
 enum class LoadMode
@@ -272,7 +272,7 @@ std::vector<int32_t> LiveScenePaths()
         paths.push_back(scene.behaviourPath);
     for (const SceneScript& scene : kSceneScripts)
         paths.push_back(scene.scriptPath);
-    paths.push_back(kGameObjectPath);
+    paths.push_back(kThreadGameObjectPath);
     return paths;
 }
 
@@ -345,7 +345,7 @@ struct LayoutCase
     bool typeTrees;
     bool bigEndian;
 };
-const LayoutCase kLayouts[] = {
+const LayoutCase kThreadLayouts[] = {
     {"trees", true, false},
     {"no trees", false, false},
     {"big-endian trees", true, true},
@@ -363,7 +363,7 @@ SerializedFileWriterOptions OptionsFor(const LayoutCase& layout)
 
 TEST(ScriptBehavioursOnLoadingThread, EveryStoredFieldArrives)
 {
-    for (const LayoutCase& layout : kLayouts)
+    for (const LayoutCase& layout : kThreadLayouts)
     {
         const std::string path = WriteLiveScene(OptionsFor(layout));
         for (LoadMode mode : kThreadModes)
@@ -398,7 +398,7 @@ TEST(ScriptBehavioursOnLoadingThread, EveryStoredFieldArrives)
 
 TEST(ScriptBehavioursOnLoadingThread, ResultsMatchTheMainThreadRead)
 {
-    for (const LayoutCase& layout : kLayouts)
+    for (const LayoutCase& layout : kThreadLayouts)
     {
         const std::string path = WriteLiveScene(OptionsFor(layout));
         std::map<int32_t, std::vector<std::string>> expected;
@@ -591,7 +591,7 @@ TEST(ScriptBehavioursOnLoadingThread, ComponentsDroppedBeforeIntegrationMakeNoth
 {
     // Read by a loading thread, then thrown away unwoken (an unloaded level): no script instance is
     // made and what they kept goes with them.
-    const std::string path = WriteLiveScene(OptionsFor(kLayouts[0]));
+    const std::string path = WriteLiveScene(OptionsFor(kThreadLayouts[0]));
     std::vector<int32_t> fileIDs = LiveScenePaths();
     std::vector<int32_t> instanceIDs(fileIDs.size(), 0);
     std::thread loading([&] {

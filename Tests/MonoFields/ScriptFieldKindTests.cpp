@@ -10,29 +10,7 @@
 
 namespace
 {
-enum ReaderKind
-{
-    kDirect,
-    kSwapped,
-    kConverting,
-};
 const char* const kReaderNames[] = {"direct", "swapped", "converting"};
-
-void ReadWith(ReaderKind kind, MonoObject* source, MonoObject* target)
-{
-    dynamic_array<uint8_t> bytes = WriteScriptFields(source);
-    TypeTree tree;
-    BuildScriptTree(mono_object_get_class(source), source, tree);
-    if (kind == kDirect)
-        EXPECT_EQ(ReadScriptFields(bytes, target), bytes.size());
-    else if (kind == kSwapped)
-    {
-        dynamic_array<uint8_t> swapped = SwapScriptBytes(tree, bytes);
-        EXPECT_EQ(ReadScriptFieldsSwapped(swapped, target), bytes.size());
-    }
-    else
-        ConvertScriptFields(tree, bytes, target);
-}
 } // namespace
 
 TEST(ScriptFieldKinds, EveryKindReadsBackWithEachReader)
@@ -44,7 +22,7 @@ TEST(ScriptFieldKinds, EveryKindReadsBackWithEachReader)
         MonoObject* source = NewScriptInstance("AllTypes");
         CallScriptMethod(source, "Fill");
         MonoObject* target = NewScriptInstance("AllTypes");
-        ReadWith(kind, source, target);
+        ReadScriptFieldsWith(kind, source, target);
         for (const FieldCase& field : kAllTypesFilled)
             EXPECT_EQ(FieldText(target, field.field), field.expected) << field.field;
         EXPECT_EQ(log.Text(), "");

@@ -9,28 +9,10 @@
 
 namespace
 {
-enum ReaderKind
-{
-    kDirect,
-    kSwapped,
-    kConverting,
-};
-
 MonoObject* ReadBack(MonoObject* source, ReaderKind kind)
 {
-    dynamic_array<uint8_t> bytes = WriteScriptFields(source);
-    TypeTree tree;
-    BuildScriptTree(mono_object_get_class(source), source, tree);
     MonoObject* target = NewScriptInstance(mono_class_get_name(mono_object_get_class(source)));
-    if (kind == kDirect)
-        EXPECT_EQ(ReadScriptFields(bytes, target), bytes.size());
-    else if (kind == kSwapped)
-    {
-        dynamic_array<uint8_t> swapped = SwapScriptBytes(tree, bytes);
-        EXPECT_EQ(ReadScriptFieldsSwapped(swapped, target), bytes.size());
-    }
-    else
-        ConvertScriptFields(tree, bytes, target);
+    ReadScriptFieldsWith(kind, source, target);
     return target;
 }
 

@@ -98,7 +98,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptFieldEnvironment);
+testing::Environment* const s_ScriptFieldEnvironment = testing::AddGlobalTestEnvironment(new ScriptFieldEnvironment);
 
 MonoClassField* FindField(MonoObject* instance, const char* name)
 {
@@ -325,6 +325,22 @@ dynamic_array<uint8_t> SwapScriptBytes(const TypeTree& tree, const dynamic_array
     dynamic_array<uint8_t> swapped(bytes);
     EXPECT_TRUE(SwapObjectBytesByTypeTree(tree, swapped.data(), swapped.size()));
     return swapped;
+}
+
+void ReadScriptFieldsWith(ReaderKind kind, MonoObject* source, MonoObject* target)
+{
+    dynamic_array<uint8_t> bytes = WriteScriptFields(source);
+    TypeTree tree;
+    BuildScriptTree(mono_object_get_class(source), source, tree);
+    if (kind == kDirect)
+        EXPECT_EQ(ReadScriptFields(bytes, target), bytes.size());
+    else if (kind == kSwapped)
+    {
+        dynamic_array<uint8_t> swapped = SwapScriptBytes(tree, bytes);
+        EXPECT_EQ(ReadScriptFieldsSwapped(swapped, target), bytes.size());
+    }
+    else
+        ConvertScriptFields(tree, bytes, target);
 }
 
 const TypeTree* FindNode(const TypeTree& root, const std::string& path)

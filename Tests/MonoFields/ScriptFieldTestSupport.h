@@ -74,6 +74,16 @@ void ConvertScriptFields(const TypeTree& stored, dynamic_array<uint8_t>& bytes, 
 void RemapScriptFields(MonoObject* instance, ReferenceRemapFunctor& functor, bool writeBack);
 // Native-order bytes in the other byte order, along the tree.
 dynamic_array<uint8_t> SwapScriptBytes(const TypeTree& tree, const dynamic_array<uint8_t>& bytes);
+// The readers a written instance goes back through: as written, byte-swapped, or converted along
+// the stored tree.
+enum ReaderKind
+{
+    kDirect,
+    kSwapped,
+    kConverting,
+};
+// Writes source's fields and reads them into target with the reader (the end position expected).
+void ReadScriptFieldsWith(ReaderKind kind, MonoObject* source, MonoObject* target);
 
 // The node at a path of child names separated by '/' below the root; null when missing.
 const TypeTree* FindNode(const TypeTree& root, const std::string& path);

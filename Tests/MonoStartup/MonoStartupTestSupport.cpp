@@ -108,7 +108,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new MonoStartupEnvironment);
+testing::Environment* const s_MonoStartupEnvironment = testing::AddGlobalTestEnvironment(new MonoStartupEnvironment);
 
 std::string ReadBytes(const std::string& path)
 {

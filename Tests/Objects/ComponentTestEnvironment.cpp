@@ -18,5 +18,5 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ComponentEnvironment);
+testing::Environment* const s_ComponentEnvironment = testing::AddGlobalTestEnvironment(new ComponentEnvironment);
 } // namespace

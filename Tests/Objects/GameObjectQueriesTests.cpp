@@ -34,7 +34,7 @@ GameObject* NewLoadedGameObject(int32_t instanceID, const char* name)
     return gameObject;
 }
 
-std::vector<std::string> Names(const dynamic_array<GameObject*>& gameObjects)
+std::vector<std::string> NamesOf(const dynamic_array<GameObject*>& gameObjects)
 {
     std::vector<std::string> names;
     for (GameObject* gameObject : gameObjects)
@@ -59,7 +59,7 @@ TEST(GameObjectQueries, FindWithTagSearchesOnlyActiveTaggedObjectsInListOrder)
     EXPECT_EQ(second, FindGameObjectWithTag(3));
     dynamic_array<GameObject*> found;
     FindGameObjectsWithTag(3, found);
-    EXPECT_EQ((std::vector<std::string>{"Second", "First"}), Names(found));
+    EXPECT_EQ((std::vector<std::string>{"Second", "First"}), NamesOf(found));
     EXPECT_EQ(other, FindGameObjectWithTag(4));
     EXPECT_EQ(nullptr, FindGameObjectWithTag(7));
     // Tag 0 is never found, though active untagged game objects exist.

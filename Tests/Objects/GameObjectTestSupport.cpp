@@ -1,6 +1,7 @@
 #include "GameObjectTestSupport.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -94,7 +95,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GameObjectEnvironment);
+testing::Environment* const s_GameObjectEnvironment = testing::AddGlobalTestEnvironment(new GameObjectEnvironment);
 }
 
 const std::vector<std::string>& GetStartupLog()
@@ -109,4 +110,18 @@ ScopedDataFiles::ScopedDataFiles() : manager(CreateAssetFileManager())
 ScopedDataFiles::~ScopedDataFiles()
 {
     CleanupAssetFileManager();
+}
+
+void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
+{
+    std::set<int32_t> loaded;
+    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
+    for (int32_t id : loaded)
+        if (Object* object = Object::IDToPointerNoLoad(id))
+            DeleteObjectInternal(object);
+}
+
+Object* ReadBackObject(ScopedDataFiles& data, const std::string& path)
+{
+    return Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1));
 }

@@ -66,6 +66,18 @@ public:
     static std::vector<int32_t>* s_PostLoadLog;
 };
 
+// Masks of "OnTransformChanged" received by the component.
+inline std::vector<intptr_t> ChangeMasks(TestComponentA& component)
+{
+    std::vector<intptr_t> masks;
+    for (size_t i = 0; i < component.received.size(); ++i)
+    {
+        if (component.received[i] == "TestComponentA:OnTransformChanged")
+            masks.push_back(component.receivedData[i]);
+    }
+    return masks;
+}
+
 // Derives from A and overrides its "OnLayersChanged" handler.
 class TestComponentB : public TestComponentA
 {
@@ -158,3 +170,12 @@ public:
 private:
     TempFolder m_Folder;
 };
+// Deletes every object loaded from the data file at path (they must go before the files do).
+void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path);
+// The object of file ID 1 in the data file at path, loaded if it is not yet; null when it is no T.
+Object* ReadBackObject(ScopedDataFiles& data, const std::string& path);
+template<class T>
+T* ReadBack(ScopedDataFiles& data, const std::string& path)
+{
+    return dynamic_cast<T*>(ReadBackObject(data, path));
+}

@@ -7,22 +7,22 @@
 
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_ICallLog;
 
 void FirstModuleICalls()
 {
-    s_Calls.push_back("first");
+    s_ICallLog.push_back("first");
 }
 
 void SecondModuleICalls()
 {
-    s_Calls.push_back("second");
+    s_ICallLog.push_back("second");
 }
 
 // The program's module list: each module adds its callback (one of them twice).
 void InstallModules()
 {
-    s_Calls.push_back("modules");
+    s_ICallLog.push_back("modules");
     AddModuleICallRegistration(&FirstModuleICalls);
     AddModuleICallRegistration(&SecondModuleICalls);
     AddModuleICallRegistration(&FirstModuleICalls);
@@ -35,9 +35,9 @@ TEST(ModuleICallRegistration, RegistersTheModulesOnceThenCallsEachCallbackInTheO
 {
     SetStaticEngineModules(&InstallModules);
     RegisterModuleICalls();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"modules", "first", "second"}));
+    EXPECT_EQ(s_ICallLog, (std::vector<std::string>{"modules", "first", "second"}));
 
-    s_Calls.clear();
+    s_ICallLog.clear();
     RegisterModuleICalls();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(s_ICallLog, (std::vector<std::string>{"first", "second"}));
 }

@@ -94,7 +94,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectEnvironment);
+testing::Environment* const s_ObjectEnvironment = testing::AddGlobalTestEnvironment(new ObjectEnvironment);
 }
 
 const FirstRuntimeIDs& GetFirstRuntimeIDs()

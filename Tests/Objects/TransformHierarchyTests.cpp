@@ -30,17 +30,6 @@ std::vector<Transform*> Children(Transform* t)
         children.push_back(t->GetChildPtr(i));
     return children;
 }
-
-std::vector<intptr_t> ChangeMasks(TestComponentA& component)
-{
-    std::vector<intptr_t> masks;
-    for (size_t i = 0; i < component.received.size(); ++i)
-    {
-        if (component.received[i] == "TestComponentA:OnTransformChanged")
-            masks.push_back(component.receivedData[i]);
-    }
-    return masks;
-}
 }
 
 TEST(TransformParenting, CyclesAreRefusedSilently)

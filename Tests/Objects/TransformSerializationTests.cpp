@@ -52,7 +52,7 @@ std::vector<uint32_t> Words(const dynamic_array<uint8_t>& bytes)
     return words;
 }
 
-uint32_t Bits(float f)
+uint32_t FloatBits(float f)
 {
     uint32_t bits;
     memcpy(&bits, &f, 4);
@@ -103,9 +103,9 @@ TEST(TransformSerialization, BinaryLayoutWithAndWithoutCloningOption)
     const dynamic_array<uint8_t> bytes = Write(t, 0);
     const std::vector<uint32_t> expected = {
         (uint32_t)scene.subject->GetInstanceID(), 0,
-        Bits(0), Bits(0.6f), Bits(0), Bits(0.8f),
-        Bits(1), Bits(2), Bits(3),
-        Bits(4), Bits(5), Bits(6),
+        FloatBits(0), FloatBits(0.6f), FloatBits(0), FloatBits(0.8f),
+        FloatBits(1), FloatBits(2), FloatBits(3),
+        FloatBits(4), FloatBits(5), FloatBits(6),
         2,
         (uint32_t)GetTransform(*scene.childA)->GetInstanceID(), 0,
         (uint32_t)GetTransform(*scene.childB)->GetInstanceID(), 0,

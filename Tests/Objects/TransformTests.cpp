@@ -120,18 +120,6 @@ void ExpectAllMatricesMatch(TransformTree& tree, float tolerance)
         EXPECT_NEAR(position.z, expected[14], tolerance * std::max(1.0f, std::fabs(expected[14])));
     }
 }
-
-// Masks of "OnTransformChanged" received by the component.
-std::vector<intptr_t> ChangeMasks(TestComponentA& component)
-{
-    std::vector<intptr_t> masks;
-    for (size_t i = 0; i < component.received.size(); ++i)
-    {
-        if (component.received[i] == "TestComponentA:OnTransformChanged")
-            masks.push_back(component.receivedData[i]);
-    }
-    return masks;
-}
 }
 
 TEST(TransformPose, ScaleClassification)

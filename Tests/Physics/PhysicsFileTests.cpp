@@ -27,7 +27,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A stored physics manager as older or damaged files hold it.
 struct StoredPhysicsManager
@@ -102,19 +101,6 @@ private:
     Object* m_Managers[ManagerContext::kManagerCount];
 };
 
-template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
-
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
 } // namespace
 
 TEST(PhysicsFile, TheStoredManagerReachesTheKitInEveryForm)
@@ -356,7 +342,7 @@ TEST(PhysicsFile, OldRigidbodiesFreezeAllRotationAxes)
         EXPECT_EQ(3.0f, body->GetMass());
         EXPECT_FALSE(body->GetUseGravity());
         EXPECT_FALSE(body->IsActorInDynamicsScene());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -380,6 +366,6 @@ TEST(PhysicsFile, OldBoxesDoubleTheirExtents)
         EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), box->GetCenter());
         EXPECT_TRUE(box->GetIsTrigger());
         EXPECT_EQ(nullptr, box->GetKitShape());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }

@@ -4,6 +4,7 @@
 // add-component path and destroyed at the end.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "PhysicsKit/PhysicsKit.h"
@@ -12,6 +13,9 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/PhysicsManager.h"
+
+// Values the engine must refuse or mend.
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class PhysicsWorldTest : public testing::Test
 {

@@ -18,11 +18,6 @@
 
 using RigidbodyTest = PhysicsWorldTest;
 
-namespace
-{
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-}
-
 TEST_F(RigidbodyTest, ANewBodyHasTheDefaults)
 {
     GameObject& go = MakeObject("Body");

@@ -18,8 +18,6 @@
 namespace
 {
 using Collider2DTest = Physics2DWorldTest;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 const b2PolygonShape& PolygonOf(Collider2D& collider)
 {

@@ -27,8 +27,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 // The Joint2D part of a stored joint, as a damaged file holds it.
 struct StoredJoint2D

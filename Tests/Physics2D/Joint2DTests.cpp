@@ -24,8 +24,6 @@
 namespace
 {
 using Joint2DTest = Physics2DWorldTest;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 const float kDegToRad = 0.017453292f;
 
 b2RevoluteJoint* Revolute(Joint2D& joint)

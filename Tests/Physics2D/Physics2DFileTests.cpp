@@ -28,8 +28,6 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 // The 2D settings as a file holds them, with a matrix of any length.
 struct StoredPhysics2DSettings
@@ -359,11 +357,6 @@ struct StoredRigidbody2D
     }
 };
 
-template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
 } // namespace
 
 TEST(Physics2DFile, StoredNumbersBox2DWouldAbortOnAreMendedOnLoad)

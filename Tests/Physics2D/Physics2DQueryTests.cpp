@@ -19,7 +19,6 @@
 namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const int kAllLayers = -1;
 
 class Physics2DQueries : public Physics2DWorldTest

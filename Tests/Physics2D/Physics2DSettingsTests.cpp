@@ -15,7 +15,6 @@
 namespace
 {
 using Physics2DSettingsTest = Physics2DWorldTest;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
 TEST_F(Physics2DSettingsTest, IgnoringALayerPairClearsBothBits)

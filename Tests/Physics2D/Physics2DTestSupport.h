@@ -5,6 +5,7 @@
 // frame loop's 2D hooks.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -14,6 +15,10 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+
+// Values the engine must refuse or mend.
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline const float kInf = std::numeric_limits<float>::infinity();
 
 class Physics2DWorldTest : public testing::Test
 {

@@ -21,7 +21,7 @@
 
 namespace
 {
-dynamic_array<Vector2f> Points(std::initializer_list<Vector2f> points)
+dynamic_array<Vector2f> PathOf(std::initializer_list<Vector2f> points)
 {
     dynamic_array<Vector2f> out;
     for (const Vector2f& p : points)
@@ -77,17 +77,17 @@ TEST_F(PolygonCollider2DTest, PathTable)
         std::vector<dynamic_array<Vector2f>> paths;
         int minFixtures, maxFixtures;
     };
-    const dynamic_array<Vector2f> outer = Points({{-2, -2}, {-2, 2}, {2, 2}, {2, -2}});
-    const dynamic_array<Vector2f> inner = Points({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
+    const dynamic_array<Vector2f> outer = PathOf({{-2, -2}, {-2, 2}, {2, 2}, {2, -2}});
+    const dynamic_array<Vector2f> inner = PathOf({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}});
     const std::vector<Case> cases = {
         {"12 points", {Regular(12, 1)}, 2, 12},
-        {"L shape", {Points({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})}, 2, 4},
+        {"L shape", {PathOf({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})}, 2, 4},
         {"ring", {outer, inner}, 2, 16},
-        {"figure eight", {Points({{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})}, 2, 4},
-        {"collinear", {Points({{0, 0}, {1, 0}, {2, 0}, {3, 0}})}, 0, 0},
-        {"a first path of 2 points stops the build", {Points({{0, 0}, {1, 0}}), Regular(10, 1)}, 0, 0},
-        {"a far path contributes nothing", {Regular(5, 1), Points({{0, 0}, {2e6f, 0}, {0, 5}})}, 1, 1},
-        {"a NaN point drops its path", {Points({{0, 0}, {NAN, 0}, {0, 5}}), inner}, 1, 2},
+        {"figure eight", {PathOf({{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})}, 2, 4},
+        {"collinear", {PathOf({{0, 0}, {1, 0}, {2, 0}, {3, 0}})}, 0, 0},
+        {"a first path of 2 points stops the build", {PathOf({{0, 0}, {1, 0}}), Regular(10, 1)}, 0, 0},
+        {"a far path contributes nothing", {Regular(5, 1), PathOf({{0, 0}, {2e6f, 0}, {0, 5}})}, 1, 1},
+        {"a NaN point drops its path", {PathOf({{0, 0}, {NAN, 0}, {0, 5}}), inner}, 1, 2},
     };
     GameObject& object = MakeObject("Shape");
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(object);
@@ -115,13 +115,13 @@ TEST_F(PolygonCollider2DTest, PathOperationsAndRefusals)
     GameObject& object = MakeObject("Shape");
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(object);
     polygon.SetPathCount(2);
-    polygon.SetPath(1, Points({{5, 5}, {6, 5}, {6, 6}}));
+    polygon.SetPath(1, PathOf({{5, 5}, {6, 5}, {6, 6}}));
     ASSERT_EQ(2, polygon.GetShapeCount());
     EXPECT_EQ(8, polygon.GetTotalPointCount());
 
     LogCapture log(LogCapture::kQuietConsole);
     // Out of range: refused, the same fixtures rebuilt.
-    polygon.SetPath(3, Points({{0, 0}, {1, 0}, {0, 1}}));
+    polygon.SetPath(3, PathOf({{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_EQ(2, polygon.GetPathCount());
     EXPECT_EQ(2, polygon.GetShapeCount());
     // A negative count (a script's pathCount) is refused instead of growing the store.
@@ -141,7 +141,7 @@ TEST_F(PolygonCollider2DTest, PathOperationsAndRefusals)
     EXPECT_EQ(0, polygon.GetShapeCount());
     EXPECT_TRUE(polygon.GetPoints().empty());
     // Index 0 of an empty store makes the first path.
-    polygon.SetPath(0, Points({{0, 0}, {1, 0}, {0, 1}}));
+    polygon.SetPath(0, PathOf({{0, 0}, {1, 0}, {0, 1}}));
     EXPECT_EQ(1, polygon.GetPathCount());
     EXPECT_EQ(1, polygon.GetShapeCount());
     polygon.SetPoints(nullptr, 0);
@@ -166,7 +166,7 @@ TEST_F(PolygonCollider2DTest, ScaleAndBodyRebuildThePieces)
 {
     GameObject& object = MakeObject("Shape");
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(object);
-    polygon.SetPoints(Points({{0, 0}, {1, 0}, {1, 1}, {0, 1}}).data(), 4);
+    polygon.SetPoints(PathOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}}).data(), 4);
     EXPECT_FALSE(polygon.OverlapPoint(Vector2f(1.5f, 0.5f)));
     object.QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 1, 1));
     EXPECT_TRUE(polygon.OverlapPoint(Vector2f(1.5f, 0.5f)));
@@ -190,7 +190,7 @@ TEST_F(PolygonCollider2DTest, ABoxRestsOnAPolygonFloor)
     GameObject& floor = MakeObject("Floor");
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(floor);
     // An L-shaped floor: two or more pieces, top surface at y = 0 under the box.
-    polygon.SetPoints(Points({{-5, -1}, {-5, 0}, {5, 0}, {5, 3}, {6, 3}, {6, -1}}).data(), 6);
+    polygon.SetPoints(PathOf({{-5, -1}, {-5, 0}, {5, 0}, {5, 3}, {6, 3}, {6, -1}}).data(), 6);
     ASSERT_GE(polygon.GetShapeCount(), 2);
     GameObject& crate = MakeObject("Crate", Vector3f(0, 2, 0));
     Add<BoxCollider2D>(crate);
@@ -217,8 +217,8 @@ TEST_F(PolygonCollider2DTest, PathsThroughTheDataWriterAndAFile)
         GameObject& live = MakeObject("Stored");
         PolygonCollider2D& polygon = Add<PolygonCollider2D>(live);
         polygon.SetPathCount(3);
-        polygon.SetPath(0, Points({{-2, -2}, {-2, 2}, {2, 2}, {2, -2}}));
-        polygon.SetPath(1, Points({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}));
+        polygon.SetPath(0, PathOf({{-2, -2}, {-2, 2}, {2, 2}, {2, -2}}));
+        polygon.SetPath(1, PathOf({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}));
         polygon.SetIsTrigger(true);
         SerializedFileWriter writer;
         writer.MapReference(live.GetInstanceID(), 0, kGameObjectPath);

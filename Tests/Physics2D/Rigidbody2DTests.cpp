@@ -20,8 +20,6 @@
 namespace
 {
 using Rigidbody2DTest = Physics2DWorldTest;
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 
 bool BodyIsFinite(const b2Body& body)
 {

@@ -30,18 +30,13 @@ namespace
 const bool s_ResourceManagerListed =
     SetCoreClassCallbacks(ClassID_ResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
 
-MonoString* S(const char* text)
-{
-    return text != nullptr ? mono_string_new(mono_domain_get(), text) : nullptr;
-}
-
 std::string Call(const char* method, const char* a, const char* b)
 {
-    void* arguments[] = {S(a), S(b)};
+    void* arguments[] = {ManagedString(a), ManagedString(b)};
     return ScriptingStringToUTF8(reinterpret_cast<MonoString*>(CallStatic("ResourceProbe", method, arguments)));
 }
 
-int32_t StandIn(int32_t pathID)
+int32_t StandInInstanceID(int32_t pathID)
 {
     return -4000000 - pathID;
 }
@@ -71,11 +66,11 @@ protected:
         };
         for (const auto& entry : entries)
         {
-            writer.MapReference(StandIn(entry.second), 0, entry.second);
-            manager->AddResource(entry.first, StandIn(entry.second));
+            writer.MapReference(StandInInstanceID(entry.second), 0, entry.second);
+            manager->AddResource(entry.first, StandInInstanceID(entry.second));
         }
-        writer.MapReference(StandIn(20), 0, 20);
-        manager->AddDependencies(StandIn(4), {StandIn(20)});
+        writer.MapReference(StandInInstanceID(20), 0, 20);
+        manager->AddDependencies(StandInInstanceID(4), {StandInInstanceID(20)});
         ASSERT_TRUE(writer.AddObject(100, ClassID_ResourceManager, *manager));
         DeleteObjectInternal(manager);
         ASSERT_TRUE(writer.WriteToFile(s_Path));

@@ -13,7 +13,7 @@ class SettingsFuzzEnvironment : public testing::Environment
 public:
     void SetUp() override { SettingsFuzz::Initialize(true); }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SettingsFuzzEnvironment);
+testing::Environment* const s_SettingsFuzzEnvironment = testing::AddGlobalTestEnvironment(new SettingsFuzzEnvironment);
 } // namespace
 
 TEST(SettingsFuzzCorpus, SeedsLoadEveryManagerAndReplayWithoutFailure)

@@ -40,7 +40,7 @@ public:
         KeepConsoleOnStandardOutput();
     }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);
+testing::Environment* const s_SettingsEnvironment = testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 
 template<class T>
 T* NewManager()

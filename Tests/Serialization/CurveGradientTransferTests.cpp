@@ -39,7 +39,7 @@ size_t ReadRecord(T& record, dynamic_array<uint8_t>& bytes, uint32_t flags)
 }
 
 template<class T>
-void BuildTree(T& record, TypeTree& root)
+void BuildRecordTree(T& record, TypeTree& root)
 {
     TypeTreeBuilder builder(root, 0);
     builder.Transfer(record, "record");
@@ -57,7 +57,7 @@ TEST(CurveGradientTransferTests, GradientTypeTree)
 {
     Gradient gradient;
     TypeTree root;
-    BuildTree(gradient, root);
+    BuildRecordTree(gradient, root);
     EXPECT_EQ(std::string(root.m_Type.c_str()), "GradientNEW");
     EXPECT_EQ(root.m_ByteSize, 66); // 68 in the stream with the closing alignment
     ASSERT_EQ(root.m_Children.size(), 26u);
@@ -122,7 +122,7 @@ TEST(CurveGradientTransferTests, CurveTreeAndStream)
 {
     AnimationCurveQuat quat;
     TypeTree quatTree;
-    BuildTree(quat, quatTree);
+    BuildRecordTree(quat, quatTree);
     EXPECT_EQ(std::string(quatTree.m_Type.c_str()), "AnimationCurve");
     const TypeTree& vec = Child(quatTree, 0);
     EXPECT_EQ(std::string(vec.m_Name.c_str()), "m_Curve");

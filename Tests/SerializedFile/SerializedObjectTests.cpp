@@ -84,7 +84,7 @@ public:
     }
     void TearDown() override { Object::CleanupAllClasses(); }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ThingEnvironment);
+testing::Environment* const s_ThingEnvironment = testing::AddGlobalTestEnvironment(new ThingEnvironment);
 
 template<class T>
 T* Make()

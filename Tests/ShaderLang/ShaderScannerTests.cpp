@@ -57,7 +57,7 @@ std::string RenderToken(int kind)
     return out + "@" + std::to_string(Scanner::CurrentLine());
 }
 
-std::string RenderErrors(const ShaderErrors& errors)
+std::string RenderScanErrors(const ShaderErrors& errors)
 {
     std::string out;
     for (const ShaderLang::ShaderError& e : errors.GetErrors())
@@ -94,7 +94,7 @@ ScanResult Scan(const std::string& text)
     EXPECT_EQ(0, Scanner::NextToken()) << "the end of input stays the end";
     Scanner::EndText();
     EXPECT_TRUE(pool.IsEmpty()) << "every string value went back to the pool";
-    result.errors = RenderErrors(errors);
+    result.errors = RenderScanErrors(errors);
     return result;
 }
 

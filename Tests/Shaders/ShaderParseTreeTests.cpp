@@ -7,15 +7,8 @@
 #include "Runtime/Gfx/ShaderErrors.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
+#include "Shaders/ShaderTestSupport.h"
 #include "Support/ShaderTreeDump.h"
-
-namespace
-{
-int32_t PropertyID(const char* name)
-{
-    return FastPropertyName(name).index;
-}
-} // namespace
 
 // The root state, every field in order; fog reads the four global fog properties.
 TEST(ParsedState, DefaultsAreTheRootState)

@@ -41,7 +41,7 @@ public:
     }
     void TearDown() override { FontEngine::Cleanup(); }
 };
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new FontClassEnvironment);
+::testing::Environment* const s_FontClassEnvironment = ::testing::AddGlobalTestEnvironment(new FontClassEnvironment);
 } // namespace
 
 std::vector<char> ReadFileBytes(const std::string& path)

@@ -13,7 +13,7 @@
 
 namespace
 {
-struct RGBA
+struct BlockRGBA
 {
     int r, g, b, a;
 };
@@ -25,7 +25,7 @@ std::vector<uint8_t> Decode(int format, int width, int height, const std::vector
     return out;
 }
 
-RGBA TexelAt(const std::vector<uint8_t>& image, int width, int x, int y)
+BlockRGBA TexelAt(const std::vector<uint8_t>& image, int width, int x, int y)
 {
     const uint8_t* p = &image[((size_t)y * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -69,14 +69,14 @@ struct BigEndianBlock
 struct TexelCase
 {
     int x, y;
-    RGBA expected;
+    BlockRGBA expected;
 };
 
 void ExpectTexels(const std::vector<uint8_t>& image, int width, const std::vector<TexelCase>& cases)
 {
     for (const TexelCase& c : cases)
     {
-        const RGBA t = TexelAt(image, width, c.x, c.y);
+        const BlockRGBA t = TexelAt(image, width, c.x, c.y);
         EXPECT_EQ(t.r, c.expected.r) << "texel " << c.x << "," << c.y;
         EXPECT_EQ(t.g, c.expected.g) << "texel " << c.x << "," << c.y;
         EXPECT_EQ(t.b, c.expected.b) << "texel " << c.x << "," << c.y;
@@ -314,7 +314,7 @@ TEST(TextureBlockCodec, ShortLevelsDecodeOnlyTheBlocksInside)
     {
         int format;
         size_t bytes;
-        RGBA first;
+        BlockRGBA first;
     };
     const Case cases[] = {{45, 13, {130, 64, 113, 255}}, {46, 13, {130, 64, 113, 255}}, {47, 25, {130, 64, 113, 100}},
                           {10, 12, {255, 0, 0, 255}}};
@@ -342,7 +342,7 @@ TEST(TextureBlockCodec, ShortLevelsDecodeOnlyTheBlocksInside)
 namespace
 {
 // A smooth test picture with an alpha ramp.
-std::vector<uint8_t> Gradient(int width, int height)
+std::vector<uint8_t> BlockGradient(int width, int height)
 {
     std::vector<uint8_t> image((size_t)width * height * 4);
     for (int y = 0; y < height; ++y)
@@ -361,7 +361,7 @@ std::vector<uint8_t> Gradient(int width, int height)
 TEST(TextureBlockCodec, CompressionRoundTripStaysClose)
 {
     const int w = 32, h = 32;
-    const std::vector<uint8_t> source = Gradient(w, h);
+    const std::vector<uint8_t> source = BlockGradient(w, h);
     for (bool alpha : {false, true})
     {
         for (bool dither : {false, true})
@@ -439,7 +439,7 @@ TEST(TextureBlockCodec, CompressionCompletesEdgeTiles)
     EXPECT_EQ(std::memcmp(&decoded[3 * 16], &decoded[0], 16), 0);
 
     // 5 x 6 makes 2 x 2 DXT1 blocks, one after the other.
-    const std::vector<uint8_t> odd = Gradient(5, 6);
+    const std::vector<uint8_t> odd = BlockGradient(5, 6);
     std::vector<uint8_t> blocks(4 * 8 + 8, 0xCC);
     CompressImageDXT(5, 6, odd.data(), blocks.data(), false, false);
     for (size_t i = 32; i < blocks.size(); ++i)

@@ -265,3 +265,7 @@ TEST(PlayerWindowProcess, TheDeviceThreadsOnSeveralProcessorsAndDrawsTheSameEith
             EXPECT_TRUE(firstShot == pixels) << "the threaded and the direct device drew different frames";
     }
 }
+
+// Xlib's None would rename the engine's enumerators of that name in the sources after this one
+// in a batch.
+#undef None

@@ -68,7 +68,7 @@ public:
         s_Xvfb = nullptr;
     }
 };
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+::testing::Environment* const s_WindowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
 // A failed request (a pixel outside the screen) must fail the check, not end the program.
 int IgnoreXError(Display*, XErrorEvent*)
@@ -208,3 +208,6 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
+// Xlib's None would rename the engine's enumerators of that name in the sources after this one
+// in a batch.
+#undef None

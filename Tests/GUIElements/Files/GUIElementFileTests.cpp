@@ -17,15 +17,6 @@
 
 namespace
 {
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            DeleteObjectInternal(object);
-}
-
 void Grey(Texture2D&, uint8_t* texel, int x, int y, int, int)
 {
     texel[0] = texel[1] = texel[2] = (uint8_t)(x * 16 + y);
@@ -121,8 +112,8 @@ TEST(GUIElementFile, EveryReaderRestoresEveryField)
         ExpectStoredTexture(*rereadTexture);
         EXPECT_NE(loadedTexture, rereadTexture->GetTexture());
         EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
-        DeleteLoaded(data, again);
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, again);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -157,7 +148,7 @@ TEST(GUIElementFile, ADisabledElementAndAMissingTextureReadBack)
         EXPECT_EQ(0.0f, r.height);
         texture->RenderGUIElement(Rectf(0, 0, 640, 480));
         EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 

@@ -43,10 +43,9 @@
 namespace
 {
 
-const float kBlack[4] = {0, 0, 0, 1};
 constexpr int kTexels = 32;
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
+testing::Environment* const s_GUIElementGLEnvironment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
 
 // A value through a piecewise-linear grid (lines p[0..3] in either direction, values v[0..3]) at a
 // pixel centre; false outside the grid.

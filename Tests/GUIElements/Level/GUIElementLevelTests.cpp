@@ -50,7 +50,7 @@ constexpr int32_t kViewerPathID = 10, kTextPathID = 20, kHiddenPathID = 60, kIma
                   kFontPathID = 30, kMaterialPathID = 32, kShaderPathID = 33, kGUIImagePathID = 40;
 constexpr int kHiddenLayer = 8;
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
+testing::Environment* const s_GUIElementLevelEnvironment = testing::AddGlobalTestEnvironment(new GUIElementGLEnvironment);
 
 template<class T>
 std::vector<T*> FindLoaded()

@@ -2,8 +2,6 @@
 
 namespace
 {
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
 const float kOrange[4] = {1.0f, 0.5f, 0.25f, 1.0f};
 } // namespace
 

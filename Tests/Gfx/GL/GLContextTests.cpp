@@ -2,13 +2,6 @@
 
 #include <thread>
 
-namespace
-{
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-} // namespace
-
 TEST(GLContexts, HandOverToAWorkerThreadAndBack)
 {
     GfxDeviceGL& device = TestGLDevice();

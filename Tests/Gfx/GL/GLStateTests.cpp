@@ -2,8 +2,6 @@
 
 namespace
 {
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlack[4] = {0, 0, 0, 1};
 const float kNone[4] = {0, 0, 0, 0};
 
 Matrix4x4f Translation(float x, float y, float z)

@@ -24,7 +24,7 @@ public:
         DestroyMasterGraphicsContext();
     }
 };
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new GLDeviceEnvironment);
+::testing::Environment* const s_GLDeviceEnvironment = ::testing::AddGlobalTestEnvironment(new GLDeviceEnvironment);
 } // namespace
 
 GfxDeviceGL& TestGLDevice()

@@ -3,6 +3,7 @@
 // environment) and reached through the engine's accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,12 +18,23 @@
 
 GfxDeviceGL& TestGLDevice();
 
+// Opaque colours as the device's clear calls take them (RGBA).
+inline constexpr float kRed[4] = {1, 0, 0, 1};
+inline constexpr float kGreen[4] = {0, 1, 0, 1};
+inline constexpr float kBlue[4] = {0, 0, 1, 1};
+inline constexpr float kBlack[4] = {0, 0, 0, 1};
+
 // RGBA bytes of one screen pixel.
 struct Pixel
 {
     int r, g, b, a;
 };
 Pixel ReadPixel(int x, int y);
+// A 0..1 colour channel as the 0-255 value a pixel stores (clamped, rounded).
+inline int ChannelByte(float value)
+{
+    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
+}
 // Whether every channel is within tolerance of the expected 0-255 value.
 ::testing::AssertionResult PixelNear(const Pixel& p, int r, int g, int b, int a, int tolerance = 2);
 

@@ -9,7 +9,6 @@
 
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
 const uint32_t kPositionAndColor = (1u << kVertexChannelVertex) | (1u << kVertexChannelColor);
 enum { kGrid = 4, kMeshes = kGrid * kGrid };
 

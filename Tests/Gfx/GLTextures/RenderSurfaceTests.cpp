@@ -7,10 +7,6 @@
 
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
-const float kRed[4] = {1, 0, 0, 1};
-const float kGreen[4] = {0, 1, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
 
 class RenderSurfaces : public ::testing::Test
 {

@@ -9,8 +9,6 @@
 
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
 
 class RenderTextureObjects : public ::testing::Test
 {

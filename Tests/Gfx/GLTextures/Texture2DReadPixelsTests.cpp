@@ -15,9 +15,6 @@
 
 namespace
 {
-const float kRed[4] = {1, 0, 0, 1};
-const float kBlue[4] = {0, 0, 1, 1};
-const float kGreen[4] = {0, 1, 0, 1};
 
 class Texture2DReadPixels : public ::testing::Test
 {

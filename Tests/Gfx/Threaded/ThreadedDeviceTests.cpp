@@ -16,13 +16,6 @@
 
 namespace
 {
-enum Arrangement
-{
-    kDirect,
-    kClientNoThread,
-    kClientThreaded,
-};
-
 struct DeviceUnderTest
 {
     CallLog log;

@@ -9,6 +9,15 @@
 #include "Runtime/Gfx/GL/TextureFormatsGL.h"
 #include "Runtime/Gfx/ThreadedDisplayList.h"
 
+// How a test reaches the device: directly, through the client without a worker thread, or through
+// the threaded client.
+enum Arrangement
+{
+    kDirect,
+    kClientNoThread,
+    kClientThreaded,
+};
+
 struct SceneVertex
 {
     float x, y, z;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Gfx/Threaded/ThreadedScene.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDeviceClient.h"
@@ -110,13 +111,6 @@ int32_t MarkDestination(void* data)
     memset(job.destination, job.vertexCount, (size_t)job.vertexCount * job.destinationStride);
     return 0;
 }
-
-enum Arrangement
-{
-    kDirect,
-    kClientNoThread,
-    kClientThreaded,
-};
 
 struct SkinningSetup
 {

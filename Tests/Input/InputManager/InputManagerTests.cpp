@@ -26,7 +26,7 @@ public:
         InitializeObjectModel();
     }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new InputEnvironment);
+testing::Environment* const s_InputEnvironment = testing::AddGlobalTestEnvironment(new InputEnvironment);
 
 InputManager* NewInputManager()
 {

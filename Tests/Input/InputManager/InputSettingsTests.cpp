@@ -17,7 +17,7 @@
 
 namespace
 {
-InputManager* NewInputManager()
+InputManager* NewSettingsInputManager()
 {
     return static_cast<InputManager*>(
         Object::AllocateAndAssignInstanceID(InputManager::Factory(kMemBaseObject, kCreateObjectDefault)));
@@ -77,7 +77,7 @@ protected:
 // Three axes of a game replace the fifteen defaults.
 InputManager* MakeGameSettings()
 {
-    InputManager* input = NewInputManager();
+    InputManager* input = NewSettingsInputManager();
     std::vector<InputAxis>& axes = input->GetAxes();
     axes.clear();
     axes.emplace_back("Steer");
@@ -193,7 +193,7 @@ TEST_F(InputSettingsFile, StoredLayoutNamesButtonsAndFlagsTheEditableFields)
 // A game stored with more axes than the defaults: every stored axis arrives.
 TEST_F(InputSettingsFile, MoreAxesThanTheDefaultsAllLoad)
 {
-    InputManager* input = NewInputManager();
+    InputManager* input = NewSettingsInputManager();
     for (int i = 0; i < 20; ++i)
     {
         input->GetAxes().emplace_back("Extra " + std::to_string(i));

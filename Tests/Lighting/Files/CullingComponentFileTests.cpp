@@ -23,20 +23,6 @@ namespace
 {
 using CullingComponentSeeds::Seed;
 
-template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
-
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -84,7 +70,7 @@ TEST(CullingComponentFile, LODGroupsReadBackTheirLevelsAndReferences)
         // Without a game object it does not register.
         EXPECT_EQ(-1, group->GetLODGroupIndex());
         EXPECT_TRUE(log.Texts(LogType::Error).empty());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -126,9 +112,9 @@ TEST(CullingComponentFile, WindZonesAreasAndPortalsReadBackTheirFields)
         EXPECT_EQ(Vector3f(2.0f, 3.0f, 0.25f), portal->GetSize());
         EXPECT_EQ(-1, portal->GetPortalIndex());
         EXPECT_TRUE(log.Texts(LogType::Error).empty());
-        DeleteLoaded(data, windPath);
-        DeleteLoaded(data, areaPath);
-        DeleteLoaded(data, portalPath);
+        DeleteLoadedObjects(data, windPath);
+        DeleteLoadedObjects(data, areaPath);
+        DeleteLoadedObjects(data, portalPath);
     }
 }
 
@@ -159,7 +145,7 @@ TEST(CullingComponentFile, SceneSettingsHandTheirDataToTheKitAndFlagTheRegistry)
             // Post-load flagged the registry.
             EXPECT_TRUE(GetScene().IsOcclusionDataDirty());
             EXPECT_TRUE(log.Texts(LogType::Error).empty());
-            DeleteLoaded(data, path);
+            DeleteLoadedObjects(data, path);
             EXPECT_EQ(1, kit.frees);
         }
         GetScene().InitializeOcclusionDataIfDirty();
@@ -179,7 +165,7 @@ TEST(CullingComponentFile, WithTheNullKitNothingLoadsAndPortalsFindNoGates)
     EXPECT_EQ(1u, settings->GetPVSPortalsArray().size());
     GetScene().InitializeOcclusionDataIfDirty();
     EXPECT_EQ(nullptr, GetScene().GetGateStates());
-    DeleteLoaded(data, path);
+    DeleteLoadedObjects(data, path);
 }
 
 // The stored size of the data bytes, raised far beyond the file: refused with an error, nothing
@@ -216,7 +202,7 @@ TEST(CullingComponentFile, ADataSizeBeyondTheFileIsRefused)
             {
                 EXPECT_EQ(nullptr, settings->GetOcclusionData());
             }
-            DeleteLoaded(data, path);
+            DeleteLoadedObjects(data, path);
         }
         GetScene().InitializeOcclusionDataIfDirty();
         SetOcclusionKit(nullptr);
@@ -291,8 +277,8 @@ TEST(CullingComponentFile, ProjectorsAndHalosReadBackTheirFields)
         EXPECT_EQ(2.5f + seed.variant, halo->GetSize());
         EXPECT_EQ(0, halo->GetHaloHandle());
         EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
-        DeleteLoaded(data, projectorPath);
-        DeleteLoaded(data, haloPath);
+        DeleteLoadedObjects(data, projectorPath);
+        DeleteLoadedObjects(data, haloPath);
     }
 }
 
@@ -325,6 +311,6 @@ TEST(CullingComponentFile, ProjectorsReadTheOldOrthographicNames)
         projector->CheckConsistency();
         EXPECT_FLOAT_EQ(5.01f, projector->GetFarClipPlane());
         EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }

@@ -24,15 +24,6 @@
 #include "Support/TestGameObjects.h"
 #include "Support/TimeManagerDriver.h"
 
-namespace
-{
-template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
-} // namespace
-
 TEST(LensFlareFile, WrittenFlaresReadBackWithEveryReader)
 {
     for (const LightingSeeds::Seed& seed : LightingSeeds::AllSeeds())

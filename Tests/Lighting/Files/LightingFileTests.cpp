@@ -16,23 +16,6 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Support/LogCapture.h"
 
-namespace
-{
-template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
-
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-} // namespace
-
 TEST(LightingFile, WrittenLightsReadBackWithEveryReader)
 {
     for (const LightingSeeds::Seed& seed : LightingSeeds::AllSeeds())
@@ -72,7 +55,7 @@ TEST(LightingFile, WrittenLightsReadBackWithEveryReader)
         // The level has no halo manager: no halo handle even when the light draws one.
         EXPECT_EQ(0, light->GetHaloHandle());
         EXPECT_TRUE(log.Texts(LogType::Error).empty());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -91,7 +74,7 @@ TEST(LightingFile, VersionTwoLightsSizeTheirCookieFromTheCone)
         EXPECT_EQ(12.5f, light->GetRange());
         EXPECT_EQ(0x00FF00F0u, light->GetCullingMask());
         EXPECT_EQ(2 - seed.variant % 3, light->GetLightmapping());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -130,7 +113,7 @@ TEST(LightingFile, ALightWithANaNIntensitySortsAsTheLeastImportant)
     EXPECT_EQ(lights[1], order[0]);
     EXPECT_EQ(lights[2], order[1]);
     EXPECT_EQ(broken, order[2]);
-    DeleteLoaded(data, path);
+    DeleteLoadedObjects(data, path);
 }
 
 TEST(LightingFile, WrittenRenderSettingsReadBackWithEveryReader)
@@ -156,7 +139,7 @@ TEST(LightingFile, WrittenRenderSettingsReadBackWithEveryReader)
         EXPECT_EQ(5.0f, settings->GetFlareFadeSpeed());
         EXPECT_EQ(0, settings->GetSkyboxMaterialID());
         EXPECT_TRUE(log.Texts(LogType::Error).empty());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -173,7 +156,7 @@ TEST(LightingFile, TheOldAmbientNameLandsInTheAmbientLight)
         EXPECT_EQ(ColorRGBAf(0.3f, 0.4f, 0.5f, 1.0f), settings->GetAmbientLight());
         EXPECT_EQ(90.0f, settings->GetLinearFogEnd());
         EXPECT_EQ(5.0f, settings->GetFlareFadeSpeed());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -189,6 +172,6 @@ TEST(LightingFile, WrittenSkyboxesReadBackWithEveryReader)
         ASSERT_NE(nullptr, skybox);
         EXPECT_EQ(seed.variant % 2 == 0, skybox->GetEnabled());
         EXPECT_EQ(nullptr, skybox->GetMaterial());
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }

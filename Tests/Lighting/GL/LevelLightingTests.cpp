@@ -53,13 +53,6 @@ const char kSkyboxText[] =
     "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (1,0,1,1) } "
     "Pass { ZWrite Off Cull Off Lighting Off Fog { Mode Off } Color (0,1,1,1) } } }";
 
-Vector4f BuiltinVector(const char* name)
-{
-    int number = -1;
-    EXPECT_TRUE(IsBuiltinVectorParam(name, number)) << name;
-    return number >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[number] : Vector4f(0, 0, 0, 0);
-}
-
 // A game object with a transform and one component, mapped to three consecutive path IDs.
 struct Written
 {

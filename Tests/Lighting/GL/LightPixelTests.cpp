@@ -34,17 +34,7 @@
 
 namespace
 {
-constexpr int kWidth = 64, kHeight = 32;
-
-int32_t LinearSpace()
-{
-    return kLinearColorSpace;
-}
-
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
-}
+constexpr int kLightWidth = 64, kLightHeight = 32;
 
 // A one-pass GLSL shader whose fragment colour is the expression, with the scene's fog off.
 std::string ProbeShader(const std::string& declarations, const std::string& color)
@@ -100,7 +90,7 @@ protected:
         TestGLDevice().InvalidateState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         ASSERT_NE(nullptr, GetLightManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kLightWidth, kLightHeight));
         DefaultTextures::Create();
         m_Settings = NewObject<RenderSettings>();
         m_Settings->Reset();
@@ -222,8 +212,8 @@ protected:
     static Vector3f PixelDirection(int x, int y)
     {
         const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
-        const float aspect = (float)kWidth / (float)kHeight;
-        const float nx = ((x + 0.5f) / kWidth) * 2.0f - 1.0f, ny = ((y + 0.5f) / kHeight) * 2.0f - 1.0f;
+        const float aspect = (float)kLightWidth / (float)kLightHeight;
+        const float nx = ((x + 0.5f) / kLightWidth) * 2.0f - 1.0f, ny = ((y + 0.5f) / kLightHeight) * 2.0f - 1.0f;
         return Vector3f(nx * tanHalf * aspect, ny * tanHalf, 1.0f);
     }
 
@@ -245,12 +235,12 @@ TEST_F(LightPixels, LightColourProbeShowsTheLinearFinalColour)
     light.SetIntensity(2.0f);
     light.SetLightColorAndTexture(1.0f);
     DrawWith(*probe);
-    const int linear = Byte(0.21404114f * 2.0f);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), linear, linear, 255, 255));
+    const int linear = ChannelByte(0.21404114f * 2.0f);
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), linear, linear, 255, 255));
     // The fade scales all four channels.
     light.SetLightColorAndTexture(0.5f);
     DrawWith(*probe);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.21404114f), Byte(0.21404114f), Byte(0.5f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(0.21404114f), ChannelByte(0.21404114f), ChannelByte(0.5f), 255));
 }
 
 TEST_F(LightPixels, FogProbeShowsStartEndAndDensity)
@@ -265,11 +255,11 @@ TEST_F(LightPixels, FogProbeShowsStartEndAndDensity)
     m_Settings->SetFogMode(kFogLinear);
     m_Settings->SetUseFog(true);
     DrawWith(*probe);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.25f), Byte(0.75f), Byte(0.5f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(0.25f), ChannelByte(0.75f), ChannelByte(0.5f), 255));
     // Fog off: the far defaults and no density.
     m_Settings->SetUseFog(false);
     DrawWith(*probe);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 255, 255, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), 255, 255, 0, 255));
 }
 
 TEST_F(LightPixels, SceneFogReachesTheDeviceAndAnUnknownModeDrawsWithoutFog)
@@ -290,7 +280,7 @@ TEST_F(LightPixels, SceneFogReachesTheDeviceAndAnUnknownModeDrawsWithoutFog)
     EXPECT_EQ(2.0f, fog.end);
     EXPECT_EQ(0.75f, fog.density);
     const float share = (2.0f - 0.5f) / 2.0f;
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(1.0f - share), Byte(share), 0, 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(1.0f - share), ChannelByte(share), 0, 255, 3));
 
     for (int32_t mode : {7, -3})
     {
@@ -299,7 +289,7 @@ TEST_F(LightPixels, SceneFogReachesTheDeviceAndAnUnknownModeDrawsWithoutFog)
         EXPECT_EQ(mode, m_Settings->GetFogMode());
         DrawWith(*green, -0.5f);
         EXPECT_EQ(kFogDisabled, TestGLDevice().GetFogParams().mode);
-        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 0, 255, 0, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), 0, 255, 0, 255));
     }
 }
 
@@ -320,11 +310,11 @@ TEST_F(LightPixels, AttenuationTextureFollowsTheFalloff)
     for (const Column& column : columns)
     {
         SCOPED_TRACE(column.x);
-        const int px = std::min(kWidth - 1, (int)(column.x * kWidth));
-        const float u = (px + 0.5f) / kWidth;
-        const int value = Byte(LightFalloff(u));
+        const int px = std::min(kLightWidth - 1, (int)(column.x * kLightWidth));
+        const float u = (px + 0.5f) / kLightWidth;
+        const int value = ChannelByte(LightFalloff(u));
         EXPECT_NEAR(column.expected, LightFalloff(column.x), 1e-6f);
-        EXPECT_TRUE(PixelNear(ReadPixel(px, kHeight / 2), value, value, value, 255, 3));
+        EXPECT_TRUE(PixelNear(ReadPixel(px, kLightHeight / 2), value, value, value, 255, 3));
     }
 }
 
@@ -336,7 +326,7 @@ TEST_F(LightPixels, AmbientReachesTheFixedFunctionDeviceHalved)
     TestGLDevice().DisableLights(0);
     GetRenderLoopLightingHooks().setupAmbient();
     DrawWith(*lit);
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.5f), Byte(0.25f), Byte(0.125f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(0.5f), ChannelByte(0.25f), ChannelByte(0.125f), 255));
 }
 
 TEST_F(LightPixels, VertexLightsLightAPlaneByNDotL)
@@ -363,8 +353,8 @@ TEST_F(LightPixels, VertexLightsLightAPlaneByNDotL)
         const float nDotL = std::cos(row.degrees * 3.14159265f / 180.0f);
         // Half the ambient times the material's ambient, plus the light by N.L.
         const float ambient = 0.1f;
-        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(ambient + nDotL * 1.0f),
-                              Byte(ambient + nDotL * 0.5f), Byte(ambient + nDotL * 0.25f), 255, 3));
+        EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(ambient + nDotL * 1.0f),
+                              ChannelByte(ambient + nDotL * 0.5f), ChannelByte(ambient + nDotL * 0.25f), 255, 3));
     }
 }
 
@@ -375,9 +365,9 @@ TEST_F(LightPixels, ASixSidedSkyboxIsDrawnBehindGeometryOnePassPerFace)
     AddSquare(Vector3f(0, 0, 6));
     RenderCamera();
     // The square in the middle, the +z face around it.
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 255, 255, 255, 255));
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight - 2), 255, 0, 0, 255));
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, 1), 255, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), 255, 255, 255, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight - 2), 255, 0, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, 1), 255, 0, 0, 255));
 
     // Looking along each axis shows that face's pass: +z, -z, +x, -x, +y, -y.
     const float h = 0.70710677f;
@@ -389,7 +379,7 @@ TEST_F(LightPixels, ASixSidedSkyboxIsDrawnBehindGeometryOnePassPerFace)
         GetTransform(m_Camera->GetGameObject())->SetRotation(views[face]);
         RenderCamera();
         const ColorRGBAf& c = kFaceColors[face];
-        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 + 8, kHeight / 2 + 4), Byte(c.r), Byte(c.g), Byte(c.b), 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2 + 8, kLightHeight / 2 + 4), ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), 255));
     }
 }
 
@@ -407,11 +397,11 @@ TEST_F(LightPixels, ACubeMapSkyboxGetsTheViewDirectionAsItsTextureCoordinate)
     {
         int x, y;
     };
-    for (const Point& p : {Point{kWidth / 2, kHeight / 2}, Point{2, 3}, Point{kWidth - 5, kHeight - 2}})
+    for (const Point& p : {Point{kLightWidth / 2, kLightHeight / 2}, Point{2, 3}, Point{kLightWidth - 5, kLightHeight - 2}})
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         const Vector3f d = Normalize(PixelDirection(p.x, p.y));
-        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(std::fabs(d.x)), Byte(std::fabs(d.y)), Byte(std::fabs(d.z)),
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), ChannelByte(std::fabs(d.x)), ChannelByte(std::fabs(d.y)), ChannelByte(std::fabs(d.z)),
                               255, 3));
     }
     // The script call that clears with the skybox draws it whatever the camera's clear flags.
@@ -420,6 +410,6 @@ TEST_F(LightPixels, ACubeMapSkyboxGetsTheViewDirectionAsItsTextureCoordinate)
     TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
     m_Camera->SetupRender(Camera::kRenderFlagSetRenderTarget);
     ClearWithSkybox(true, m_Camera);
-    const Vector3f d = Normalize(PixelDirection(kWidth / 2, kHeight / 2));
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(d.x), Byte(d.y), Byte(d.z), 255, 3));
+    const Vector3f d = Normalize(PixelDirection(kLightWidth / 2, kLightHeight / 2));
+    EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(d.x), ChannelByte(d.y), ChannelByte(d.z), 255, 3));
 }

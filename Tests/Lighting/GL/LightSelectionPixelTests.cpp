@@ -35,18 +35,13 @@ namespace
 {
 // An odd size and an orthographic camera of half height 81 x 0.125 / 2: pixel centres fall on
 // whole world units (pixel 40 is x = 0, pixel 56 is x = 2).
-constexpr int kSize = 81;
+constexpr int kSelectionSize = 81;
 constexpr float kUnitsPerPixel = 0.125f;
-constexpr float kOrthoSize = kSize * kUnitsPerPixel * 0.5f;
+constexpr float kOrthoSize = kSelectionSize * kUnitsPerPixel * 0.5f;
 
 int PixelOf(float world)
 {
     return (int)std::lround((world + kOrthoSize) / kUnitsPerPixel - 0.5f);
-}
-
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
 }
 
 // A forward base pass whose fragment colour is the expression.
@@ -76,7 +71,7 @@ protected:
         TestGLDevice().InvalidateState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         ASSERT_NE(nullptr, GetLightManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kSelectionSize, kSelectionSize));
         DefaultTextures::Create();
         m_Settings = NewObject<RenderSettings>();
         m_Settings->Reset();
@@ -216,7 +211,7 @@ TEST_F(LightSelectionPixels, AmbientReachesAForwardBasePassThroughTheSHConstants
     AddSquare(*probe, Vector3f(0, 0, 5), 2.0f, 1);
     RenderCamera();
     // 0.28209478 x ambient x 3.5449078 is the ambient colour.
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(0.2f), Byte(0.4f), Byte(0.6f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), ChannelByte(0.2f), ChannelByte(0.4f), ChannelByte(0.6f), 255));
 }
 
 TEST_F(LightSelectionPixels, AVertexLightOfAForwardBasePassGetsItsAttenuation)
@@ -228,7 +223,7 @@ TEST_F(LightSelectionPixels, AVertexLightOfAForwardBasePassGetsItsAttenuation)
     // Never a pixel light: the first vertex light; slot 1 stays empty with attenuation 1.
     point.SetRenderMode(kLightRenderModeNotImportant);
     RenderCamera();
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(25.0f / (10.0f * 10.0f)), 255, 0, 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), ChannelByte(25.0f / (10.0f * 10.0f)), 255, 0, 255));
 }
 
 TEST_F(LightSelectionPixels, DiffuseFacingADirectionalLightIsTwiceAsBrightAsAt60Degrees)
@@ -245,8 +240,8 @@ TEST_F(LightSelectionPixels, DiffuseFacingADirectionalLightIsTwiceAsBrightAsAt60
     const float ambient = 0.1f;
     const Pixel facing = ReadPixel(PixelOf(-2.5f), PixelOf(0));
     const Pixel turned = ReadPixel(PixelOf(2.5f), PixelOf(0));
-    EXPECT_TRUE(PixelNear(facing, Byte(ambient + 0.5f), Byte(ambient + 0.5f), Byte(ambient + 0.5f), 255));
-    EXPECT_TRUE(PixelNear(turned, Byte(ambient + 0.25f), Byte(ambient + 0.25f), Byte(ambient + 0.25f), 255));
+    EXPECT_TRUE(PixelNear(facing, ChannelByte(ambient + 0.5f), ChannelByte(ambient + 0.5f), ChannelByte(ambient + 0.5f), 255));
+    EXPECT_TRUE(PixelNear(turned, ChannelByte(ambient + 0.25f), ChannelByte(ambient + 0.25f), ChannelByte(ambient + 0.25f), 255));
     EXPECT_NEAR(2.0f, (facing.r - 255.0f * ambient) / (turned.r - 255.0f * ambient), 0.05f);
 }
 
@@ -262,9 +257,9 @@ TEST_F(LightSelectionPixels, DiffuseUnderAPointLightFollowsItsAttenuationAndAngl
     const float below = 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
     const float aside = 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);
     EXPECT_NEAR(0.2357f, aside, 1e-4f);
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(below), Byte(below), Byte(below), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), ChannelByte(below), ChannelByte(below), ChannelByte(below), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
 }
 
 // Pixel lights through the shipped "Diffuse" on the forward path: the main directional light in the
@@ -288,7 +283,7 @@ TEST_F(LightSelectionPixels, DiffusePixelLightsAddTheirCosinesAndThePointLightsF
     const float directional = 0.2f + 0.4f * 0.5f;
     const float below = directional + 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
     const float aside = directional + 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(below), Byte(below), Byte(below), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), ChannelByte(below), ChannelByte(below), ChannelByte(below), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
 }

@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr int kSize = 64;
+constexpr int kProjectorSize = 64;
 constexpr float kDepth = 5.0f;
 
 // _Color where the projector's texture coordinates fall inside [0, 1]; nothing elsewhere.
@@ -50,8 +50,8 @@ const char kIgnoringText[] =
 void ScreenPixel(float x, float y, int& column, int& row)
 {
     const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
-    column = (int)std::floor(kSize * 0.5f * (1.0f + x / (kDepth * tanHalf)));
-    row = (int)std::floor(kSize * 0.5f * (1.0f + y / (kDepth * tanHalf)));
+    column = (int)std::floor(kProjectorSize * 0.5f * (1.0f + x / (kDepth * tanHalf)));
+    row = (int)std::floor(kProjectorSize * 0.5f * (1.0f + y / (kDepth * tanHalf)));
 }
 
 class ProjectorPixels : public ::testing::Test
@@ -64,7 +64,7 @@ protected:
         ResetTestDeviceState();
         TestGLDevice().InvalidateState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kSize, kSize));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kProjectorSize, kProjectorSize));
         m_Files = std::make_unique<BuiltinMeshFiles>();
         for (const BuiltinMeshFiles::Entry& entry : m_Files->meshes)
             if (entry.name == "Quad.fbx")

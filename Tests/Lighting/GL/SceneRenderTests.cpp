@@ -23,8 +23,8 @@
 
 namespace
 {
-constexpr int kWidth = 64, kHeight = 32;
-const ColorRGBAf kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kBlack(0, 0, 0, 1);
+constexpr int kSceneWidth = 64, kSceneHeight = 32;
+const ColorRGBAf kRedColor(1, 0, 0, 1), kGreenColor(0, 1, 0, 1), kBlueColor(0, 0, 1, 1), kBlackColor(0, 0, 0, 1);
 
 ::testing::AssertionResult PixelIs(int x, int y, const ColorRGBAf& c)
 {
@@ -41,7 +41,7 @@ protected:
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kSceneWidth, kSceneHeight));
         m_Square = NewObject<Mesh>();
         const Vector3f corners[] = {Vector3f(-4, -4, 0), Vector3f(4, -4, 0), Vector3f(4, 4, 0), Vector3f(-4, 4, 0)};
         ASSERT_TRUE(m_Square->SetVertices(corners, 4));
@@ -88,10 +88,10 @@ protected:
         Camera* camera = NewObject<Camera>();
         camera->Reset();
         camera->SetDepth(depth);
-        camera->SetBackgroundColor(kBlack);
+        camera->SetBackgroundColor(kBlackColor);
         camera->SetNormalizedViewportRect(viewport);
         camera->SetOrthographic(true);
-        camera->SetOrthographicSize(kHeight * viewport.height * 0.5f);
+        camera->SetOrthographicSize(kSceneHeight * viewport.height * 0.5f);
         camera->SetCullingMask(cullingMask);
         gameObject->AttachComponent(*camera);
         camera->PostLoad(kPostLoadDefault);
@@ -138,27 +138,27 @@ TEST_F(SceneRenderTest, RenderersAreRegisteredCulledPerCameraAndDrawn)
 {
     AddCamera(0, Rectf(0, 0, 0.5f, 1), 0xffffffffu);
     AddCamera(1, Rectf(0.5f, 0, 0.5f, 1), ~(1u << 1));
-    MeshRenderer* red = AddSquare("red", -8, 0, 0, kRed);
-    MeshRenderer* green = AddSquare("green", 8, 0, 1, kGreen);
-    MeshRenderer* outside = AddSquare("outside", 40, 0, 0, kRed);
+    MeshRenderer* red = AddSquare("red", -8, 0, 0, kRedColor);
+    MeshRenderer* green = AddSquare("green", 8, 0, 1, kGreenColor);
+    MeshRenderer* outside = AddSquare("outside", 40, 0, 0, kRedColor);
     EXPECT_FALSE(red->IsInScene());
     // A frame-wide immediate draw on layer 0, culled like the scene nodes.
     Matrix4x4f above;
     above.SetTranslate(Vector3f(0, 10, 5));
-    DrawMeshIntermediate(above, m_Square, MakeMaterial(kBlue)->GetInstanceID(), 0, false, false, 0, nullptr);
+    DrawMeshIntermediate(above, m_Square, MakeMaterial(kBlueColor)->GetInstanceID(), 0, false, false, 0, nullptr);
 
     RunFrame();
     EXPECT_TRUE(red->IsInScene());
     EXPECT_TRUE(green->IsInScene());
     EXPECT_TRUE(outside->IsInScene());
     // Each half is 32 x 32 pixels centred on its camera: x = -8 at 8 (left) / 40 (right).
-    EXPECT_TRUE(PixelIs(8, 16, kRed));
-    EXPECT_TRUE(PixelIs(24, 16, kGreen));
-    EXPECT_TRUE(PixelIs(16, 26, kBlue));
-    EXPECT_TRUE(PixelIs(40, 16, kRed));
-    EXPECT_TRUE(PixelIs(56, 16, kBlack));
-    EXPECT_TRUE(PixelIs(48, 26, kBlue));
-    EXPECT_TRUE(PixelIs(16, 16, kBlack));
+    EXPECT_TRUE(PixelIs(8, 16, kRedColor));
+    EXPECT_TRUE(PixelIs(24, 16, kGreenColor));
+    EXPECT_TRUE(PixelIs(16, 26, kBlueColor));
+    EXPECT_TRUE(PixelIs(40, 16, kRedColor));
+    EXPECT_TRUE(PixelIs(56, 16, kBlackColor));
+    EXPECT_TRUE(PixelIs(48, 26, kBlueColor));
+    EXPECT_TRUE(PixelIs(16, 16, kBlackColor));
     EXPECT_TRUE(red->IsVisibleInScene());
     EXPECT_TRUE(green->IsVisibleInScene());
     EXPECT_FALSE(outside->IsVisibleInScene());
@@ -167,7 +167,7 @@ TEST_F(SceneRenderTest, RenderersAreRegisteredCulledPerCameraAndDrawn)
     GetPlayerFrameSteps().sceneEndFrame();
     EXPECT_EQ(0u, GetFrameIntermediateRenderers().GetRendererCount());
     RunFrame();
-    EXPECT_TRUE(PixelIs(16, 26, kBlack));
-    EXPECT_TRUE(PixelIs(8, 16, kRed));
-    EXPECT_TRUE(PixelIs(56, 16, kBlack));
+    EXPECT_TRUE(PixelIs(16, 26, kBlackColor));
+    EXPECT_TRUE(PixelIs(8, 16, kRedColor));
+    EXPECT_TRUE(PixelIs(56, 16, kBlackColor));
 }

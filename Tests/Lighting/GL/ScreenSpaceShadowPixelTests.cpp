@@ -33,8 +33,8 @@
 
 namespace
 {
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kScreenShadowWidth = 64;
+constexpr int kScreenShadowHeight = 48;
 // The step of the collected texture: columns below it are shadowed.
 constexpr int kStep = 32;
 
@@ -144,8 +144,8 @@ protected:
             m_SavedViewport[i] = viewport[i];
         m_SavedVendor = GetGraphicsCaps().graphicsDeviceVendorID;
         m_SavedDeviceID = GetGraphicsCaps().graphicsDeviceID;
-        m_Camera.screenViewportRect[2] = m_Camera.currentTargetRect[2] = (float)kWidth;
-        m_Camera.screenViewportRect[3] = m_Camera.currentTargetRect[3] = (float)kHeight;
+        m_Camera.screenViewportRect[2] = m_Camera.currentTargetRect[2] = (float)kScreenShadowWidth;
+        m_Camera.screenViewportRect[3] = m_Camera.currentTargetRect[3] = (float)kScreenShadowHeight;
     }
     void TearDown() override
     {
@@ -219,13 +219,13 @@ protected:
     // the view depths given as fractions of the far plane.
     RenderTexture* MakeCollectedStep(float leftDepth, float rightDepth)
     {
-        RenderTexture* collected = Take(kWidth, kHeight, 0, kRTFormatARGB32);
+        RenderTexture* collected = Take(kScreenShadowWidth, kScreenShadowHeight, 0, kRTFormatARGB32);
         if (collected == nullptr)
             return nullptr;
         RenderTexture::SetActive(collected);
         const EncodedDepth left = EncodeDepth(leftDepth), right = EncodeDepth(rightDepth);
-        FillRect(0, 0, kStep, kHeight, ColorRGBAf(0, left.g / 255.0f, left.b / 255.0f, 0), 0);
-        FillRect(kStep, 0, kWidth - kStep, kHeight, ColorRGBAf(1, right.g / 255.0f, right.b / 255.0f, 0), 0);
+        FillRect(0, 0, kStep, kScreenShadowHeight, ColorRGBAf(0, left.g / 255.0f, left.b / 255.0f, 0), 0);
+        FillRect(kStep, 0, kScreenShadowWidth - kStep, kScreenShadowHeight, ColorRGBAf(1, right.g / 255.0f, right.b / 255.0f, 0), 0);
         return collected;
     }
 
@@ -273,15 +273,15 @@ TEST_F(ShadowPixels, PlainBlurOfAStepIsTheMeanOfTheTaps)
     m_Taken.push_back(blurred);
     ASSERT_NE(blurred, collected);
     EXPECT_EQ(RenderTexture::GetActive(), blurred);
-    EXPECT_EQ(blurred->GetWidth(), kWidth);
-    EXPECT_EQ(blurred->GetHeight(), kHeight);
+    EXPECT_EQ(blurred->GetWidth(), kScreenShadowWidth);
+    EXPECT_EQ(blurred->GetHeight(), kScreenShadowHeight);
     EXPECT_EQ(collected->GetFilterMode(), 0);
     const EncodedDepth encoded = EncodeDepth(depth);
-    for (int x : {2, kStep - 5, kStep - 3, kStep - 2, kStep - 1, kStep, kStep + 1, kStep + 2, kStep + 3, kWidth - 3})
+    for (int x : {2, kStep - 5, kStep - 3, kStep - 2, kStep - 1, kStep, kStep + 1, kStep + 2, kStep + 3, kScreenShadowWidth - 3})
     {
         SCOPED_TRACE(x);
         const int expected = (int)std::lround(PlainBlurOfStep(x, 4.0f) * 255.0f);
-        EXPECT_TRUE(PixelNear(ReadTargetPixel(x, kHeight / 2), expected, encoded.g, encoded.b, 0, 2));
+        EXPECT_TRUE(PixelNear(ReadTargetPixel(x, kScreenShadowHeight / 2), expected, encoded.g, encoded.b, 0, 2));
     }
 }
 
@@ -301,9 +301,9 @@ TEST_F(ShadowPixels, BlurIgnoresTapsAtAnotherDepth)
     ASSERT_NE(blurred, nullptr);
     m_Taken.push_back(blurred);
     for (int x : {kStep - 3, kStep - 2, kStep - 1})
-        EXPECT_EQ(ReadTargetPixel(x, kHeight / 2).r, 0) << x;
+        EXPECT_EQ(ReadTargetPixel(x, kScreenShadowHeight / 2).r, 0) << x;
     for (int x : {kStep, kStep + 1, kStep + 3})
-        EXPECT_EQ(ReadTargetPixel(x, kHeight / 2).r, 255) << x;
+        EXPECT_EQ(ReadTargetPixel(x, kScreenShadowHeight / 2).r, 255) << x;
 }
 
 // llvmpipe is not in the fill-rate table: the rotated blur. Far from the step every tap agrees;
@@ -322,7 +322,7 @@ TEST_F(ShadowPixels, RotatedBlurOnAnUnlistedDevice)
     ASSERT_NE(blurred, nullptr);
     m_Taken.push_back(blurred);
     // Radius 3.2 texels, the longest tap 1.25 of it: four texels.
-    for (int y : {5, kHeight / 2, kHeight - 5})
+    for (int y : {5, kScreenShadowHeight / 2, kScreenShadowHeight - 5})
     {
         EXPECT_EQ(ReadTargetPixel(kStep - 6, y).r, 0);
         EXPECT_EQ(ReadTargetPixel(kStep + 5, y).r, 255);
@@ -379,7 +379,7 @@ TEST_F(ShadowPixels, BlurHandsTheCollectedTextureBackAndRestoresTheDevice)
     }
     device.SetWireframe(false);
     // The collected texture is the next one of its kind the pool lends.
-    RenderTexture* again = Take(kWidth, kHeight, 0, kRTFormatARGB32);
+    RenderTexture* again = Take(kScreenShadowWidth, kScreenShadowHeight, 0, kRTFormatARGB32);
     EXPECT_EQ(again, collected);
 }
 
@@ -622,7 +622,7 @@ TEST_F(ShadowPixels, CollectorPassComparesWithTheCascadesShadowMap)
             map->GetSettings().m_FilterMode = 0;
             map->ApplySamplerSettings();
 
-            RenderTexture* collected = Take(kWidth, kHeight, 1, kRTFormatARGB32);
+            RenderTexture* collected = Take(kScreenShadowWidth, kScreenShadowHeight, 1, kRTFormatARGB32);
             ASSERT_NE(collected, nullptr);
             RenderTexture::SetActive(collected);
             ResetTestDeviceState();
@@ -682,11 +682,11 @@ TEST_F(ShadowPixels, CollectorPassComparesWithTheCascadesShadowMap)
             const float leftRaw = row.cascades == 1 ? 0.0f : 1.0f;
             const float rightRaw = row.cascades == 1 ? 1.0f : 0.0f;
             const EncodedDepth leftDepth = EncodeDepth(0.05f), rightEncoded = EncodeDepth(rightDepth / 100.0f);
-            for (int y : {4, kHeight / 2, kHeight - 4})
-                for (int x : {5, kWidth / 2 - 2, kWidth / 2 + 2, kWidth - 5})
+            for (int y : {4, kScreenShadowHeight / 2, kScreenShadowHeight - 4})
+                for (int x : {5, kScreenShadowWidth / 2 - 2, kScreenShadowWidth / 2 + 2, kScreenShadowWidth - 5})
                 {
-                    const bool isLeft = x < kWidth / 2;
-                    const Vector3f world((x + 0.5f) * 2.0f / kWidth - 1.0f, (y + 0.5f) * 2.0f / kHeight - 1.0f,
+                    const bool isLeft = x < kScreenShadowWidth / 2;
+                    const Vector3f world((x + 0.5f) * 2.0f / kScreenShadowWidth - 1.0f, (y + 0.5f) * 2.0f / kScreenShadowHeight - 1.0f,
                                          isLeft ? -5.0f : -rightDepth);
                     const int expected =
                         (int)std::lround(CollectedShadow(row, isLeft ? leftRaw : rightRaw, world) * 255.0f);

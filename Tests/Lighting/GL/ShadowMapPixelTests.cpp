@@ -46,14 +46,8 @@
 
 namespace
 {
-constexpr int kWidth = 64, kHeight = 32;
-const float kPi = 3.14159265f;
+constexpr int kShadowMapWidth = 64, kShadowMapHeight = 32;
 const float kAmbient = 0.2f;
-
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
-}
 
 // GLSL of one pass: the vertex part hands world position and normal on.
 std::string Program(const std::string& keywords, const std::string& fragment)
@@ -201,7 +195,7 @@ protected:
         TestGLDevice().InvalidateState();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
         ASSERT_NE(nullptr, GetLightManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kShadowMapWidth, kShadowMapHeight));
         if (GetTemporaryRenderTexturePool() == nullptr)
         {
             CreateTemporaryRenderTexturePool();
@@ -338,15 +332,15 @@ protected:
         MultiplyMatrices4x4(m_Camera->GetProjectionMatrix(), m_Camera->GetWorldToCameraMatrix(), clip);
         Vector3f ndc;
         ASSERT_TRUE(clip.PerspectiveMultiplyPoint3(world, ndc));
-        x = (int)((ndc.x * 0.5f + 0.5f) * kWidth);
-        y = (int)((ndc.y * 0.5f + 0.5f) * kHeight);
-        ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
+        x = (int)((ndc.x * 0.5f + 0.5f) * kShadowMapWidth);
+        y = (int)((ndc.y * 0.5f + 0.5f) * kShadowMapHeight);
+        ASSERT_TRUE(x >= 0 && x < kShadowMapWidth && y >= 0 && y < kShadowMapHeight) << x << "," << y;
     }
     ::testing::AssertionResult FloorShows(const Vector3f& world, float value)
     {
         int x = 0, y = 0;
         PixelOf(world, x, y);
-        const int v = Byte(value);
+        const int v = ChannelByte(value);
         return PixelNear(ReadPixel(x, y), v, v, v, 255, 3);
     }
 

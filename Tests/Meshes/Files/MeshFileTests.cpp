@@ -177,14 +177,6 @@ void ExpectSameGeometry(const MeshSnapshot& a, const MeshSnapshot& b, bool shape
     EXPECT_EQ(a.channelName, b.channelName);
 }
 
-void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        DeleteObjectInternal(Object::IDToPointerNoLoad(id));
-}
-
 Mesh* LoadMesh(ScopedDataFiles& data, const std::string& path)
 {
     return dynamic_cast<Mesh*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));

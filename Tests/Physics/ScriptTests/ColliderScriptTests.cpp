@@ -48,16 +48,6 @@ namespace
 // The terrain collider takes its height field from the terrain module.
 const bool s_TerrainModuleAdded = AddBehaviourTestModule(&RegisterModule_Terrain);
 
-std::string Text(MonoObject* result)
-{
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(null)";
-}
-
-MonoObject* WrapperOf(Object* object)
-{
-    return GetOrCreateScriptingWrapper(object);
-}
-
 class ColliderScripts : public PhysicsWorldTest
 {
 protected:
@@ -78,28 +68,28 @@ protected:
 TEST_F(ColliderScripts, DestroyedObjectsRaiseNullReferenceExceptionWithAnEmptyMessage)
 {
     void* args[] = {
-        WrapperOf(&MakeBox("Collider", Vector3f(0, 0, 0))),
-        WrapperOf(&MakeBox("Box", Vector3f(3, 0, 0))),
-        WrapperOf(&Add<SphereCollider>(MakeObject("Sphere", Vector3f(6, 0, 0)))),
-        WrapperOf(&Add<MeshCollider>(MakeObject("Mesh", Vector3f(9, 0, 0)))),
-        WrapperOf(&Add<CapsuleCollider>(MakeObject("Capsule", Vector3f(12, 0, 0)))),
-        WrapperOf(&Add<RaycastCollider>(MakeObject("Ray", Vector3f(15, 0, 0)))),
-        WrapperOf(&Add<CharacterController>(MakeObject("Hero", Vector3f(18, 0, 0)))),
+        GetOrCreateScriptingWrapper(&MakeBox("Collider", Vector3f(0, 0, 0))),
+        GetOrCreateScriptingWrapper(&MakeBox("Box", Vector3f(3, 0, 0))),
+        GetOrCreateScriptingWrapper(&Add<SphereCollider>(MakeObject("Sphere", Vector3f(6, 0, 0)))),
+        GetOrCreateScriptingWrapper(&Add<MeshCollider>(MakeObject("Mesh", Vector3f(9, 0, 0)))),
+        GetOrCreateScriptingWrapper(&Add<CapsuleCollider>(MakeObject("Capsule", Vector3f(12, 0, 0)))),
+        GetOrCreateScriptingWrapper(&Add<RaycastCollider>(MakeObject("Ray", Vector3f(15, 0, 0)))),
+        GetOrCreateScriptingWrapper(&Add<CharacterController>(MakeObject("Hero", Vector3f(18, 0, 0)))),
     };
     EXPECT_EQ("enabled setEnabled attachedRigidbody isTrigger material setMaterial ClosestPointOnBounds sharedMaterial "
               "bounds Raycast boxCenter boxSize sphereRadius sharedMesh convex capsuleHeight capsuleDirection rayLength "
               "Move SimpleMove collisionFlags slopeLimit friction frictionDirection2 bounceCombine",
-              Text(CallStatic("ColliderBindingProbe", "NullTable", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "NullTable", args)));
 }
 
 TEST_F(ColliderScripts, ReadingTheMaterialGivesTheColliderAnInstanceOfItsOwn)
 {
     BoxCollider& plain = MakeBox("Plain", Vector3f(0, 0, 0));
     BoxCollider& iced = MakeBox("Iced", Vector3f(3, 0, 0));
-    void* args[] = {WrapperOf(&plain), WrapperOf(&iced)};
+    void* args[] = {GetOrCreateScriptingWrapper(&plain), GetOrCreateScriptingWrapper(&iced)};
     EXPECT_EQ("Default (Instance) same=True shared=True | Ice (Instance) ice=Ice new=True shared=True again=True "
               "values=0.05,0.40,0.25,Minimum | set=True cleared=null",
-              Text(CallStatic("ColliderBindingProbe", "MaterialInstances", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "MaterialInstances", args)));
     // The instance belongs to the collider, its kit material is on the collider's shape.
     PhysicMaterial* own = iced.GetSharedMaterial().Get();
     ASSERT_NE(nullptr, own);
@@ -126,10 +116,10 @@ TEST_F(ColliderScripts, StoredReferencesOfAnotherClassReadAsNull)
     MeshCollider& mesh = Add<MeshCollider>(MakeObject("Mesh", Vector3f(6, 0, 0)));
     box.SetSharedMaterial(PPtr<PhysicMaterial>(stranger.GetInstanceID()));
     mesh.SetSharedMesh(PPtr<Mesh>(stranger.GetInstanceID()));
-    void* args[] = {WrapperOf(&box), WrapperOf(&mesh)};
+    void* args[] = {GetOrCreateScriptingWrapper(&box), GetOrCreateScriptingWrapper(&mesh)};
     // A reference that names no material counts as none when the collider asks for its own.
     EXPECT_EQ("material=null mesh=null own=Default (Instance)",
-              Text(CallStatic("ColliderBindingProbe", "SharedReferences", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "SharedReferences", args)));
 }
 
 TEST_F(ColliderScripts, MeshColliderCallsReachTheShape)
@@ -141,9 +131,9 @@ TEST_F(ColliderScripts, MeshColliderCallsReachTheShape)
     const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
     ASSERT_TRUE(ramp->SetVertices(corners, 4));
     ASSERT_TRUE(ramp->SetIndices(indices, 6, 0, kMeshTopologyTriangles));
-    void* args[] = {WrapperOf(&collider), WrapperOf(ramp)};
+    void* args[] = {GetOrCreateScriptingWrapper(&collider), GetOrCreateScriptingWrapper(ramp)};
     EXPECT_EQ("mesh=Ramp same=True hit=True@3.00 convex=True smooth=True cleared=null convex=False",
-              Text(CallStatic("ColliderBindingProbe", "MeshCalls", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "MeshCalls", args)));
     EXPECT_EQ(0, collider.GetSharedMesh().GetInstanceID());
     EXPECT_TRUE(collider.GetSmoothSphereCollisions());
     DestroyObjectHighLevel(ramp);
@@ -153,10 +143,10 @@ TEST_F(ColliderScripts, AColliderRaycastNamesTheManagedObjectItWasCalledOn)
 {
     BoxCollider& box = MakeBox("Box", Vector3f(0, 0, 0));
     BoxCollider& other = MakeBox("Other", Vector3f(0, -2, 0));
-    void* args[] = {WrapperOf(&box), WrapperOf(&other)};
+    void* args[] = {GetOrCreateScriptingWrapper(&box), GetOrCreateScriptingWrapper(&other)};
     EXPECT_EQ("True self=True p=(0.00,0.50,0.00) n=(0.00,1.00,0.00) d=4.50 | other=True:Other | miss=False:null kept=42.00 "
               "short=False",
-              Text(CallStatic("ColliderBindingProbe", "ColliderRaycast", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "ColliderRaycast", args)));
 }
 
 TEST_F(ColliderScripts, PrimitiveValuesReachTheEngine)
@@ -168,11 +158,11 @@ TEST_F(ColliderScripts, PrimitiveValuesReachTheEngine)
     SphereCollider& sphere = Add<SphereCollider>(MakeObject("Sphere", Vector3f(5, 0, 0)));
     CapsuleCollider& capsule = Add<CapsuleCollider>(MakeObject("Capsule", Vector3f(10, 0, 0)));
     RaycastCollider& ray = Add<RaycastCollider>(MakeObject("Ray", Vector3f(15, 0, 0)));
-    void* args[] = {WrapperOf(&collider), WrapperOf(&box), WrapperOf(&sphere), WrapperOf(&capsule), WrapperOf(&ray)};
+    void* args[] = {GetOrCreateScriptingWrapper(&collider), GetOrCreateScriptingWrapper(&box), GetOrCreateScriptingWrapper(&sphere), GetOrCreateScriptingWrapper(&capsule), GetOrCreateScriptingWrapper(&ray)};
     EXPECT_EQ("box=(0.00,1.00,0.00)(2.00,4.00,6.00) bounds=(0.00,1.00,0.00)(1.00,2.00,3.00) closest=(1.00,1.00,0.00) "
               "sphere=(0.50,0.00,0.00)1.50 bounds=(1.50,1.50,1.50) capsule=(0.00,0.00,1.00)0.25,3.00,2 "
               "ray=(0.00,-1.00,0.00)2.50 trigger=True enabled=False,True body=Crate boxBody=null",
-              Text(CallStatic("ColliderBindingProbe", "Primitives", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "Primitives", args)));
     EXPECT_EQ(Vector3f(2, 4, 6), box.GetSize());
     EXPECT_EQ(1.5f, sphere.GetRadius());
     EXPECT_EQ(2, capsule.GetDirection());
@@ -188,7 +178,7 @@ TEST_F(ColliderScripts, MaterialsMadeAndChangedByScripts)
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("name='' 0.40,0.40,0.00,Average,Average | Rubber 0.80,0.90,1.00 dir=(0.00,3.00,0.00) 0.20,0.00 "
               "Multiply,Maximum id=True",
-              Text(CallStatic("ColliderBindingProbe", "Materials")));
+              ManagedText(CallStatic("ColliderBindingProbe", "Materials")));
     EXPECT_NE(std::string::npos, log.Text().find("Physics material Rubber cannot have bounciness = 1.500000")) << log.Text();
     EXPECT_NE(std::string::npos, log.Text().find("Physics material Rubber cannot have staticFriction2 = -1.000000"))
         << log.Text();
@@ -200,7 +190,7 @@ TEST_F(ColliderScripts, MaterialsMadeAndChangedByScripts)
     PhysicMaterial* material = dynamic_cast<PhysicMaterial*>(GetCachedPtrFromManagedWrapper(managed));
     ASSERT_NE(nullptr, material);
     EXPECT_STREQ("Slate", material->GetName());
-    EXPECT_EQ(managed, WrapperOf(material));
+    EXPECT_EQ(managed, GetOrCreateScriptingWrapper(material));
     EXPECT_FALSE(material->IsPersistent());
     EXPECT_EQ(0, material->GetOwner());
     // Reset and post-loaded: the kit material exists with the defaults.
@@ -214,11 +204,11 @@ TEST_F(ColliderScripts, AControllerMovedByScript)
     MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20));
     GameObject& hero = MakeObject("Hero", Vector3f(0, 2, 0));
     CharacterController& controller = Add<CharacterController>(hero);
-    void* args[] = {WrapperOf(&controller)};
+    void* args[] = {GetOrCreateScriptingWrapper(&controller)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("0.40,1.80,(0.00,0.90,0.00),50.00,0.25 detect=True | move=Below stored=Below grounded=True y=0.08 | "
               "side=None grounded=False x=1.00 detect=False trigger=False",
-              Text(CallStatic("ColliderBindingProbe", "Controller", args)));
+              ManagedText(CallStatic("ColliderBindingProbe", "Controller", args)));
     EXPECT_NE(std::string::npos, log.Text().find("A Character Controller cannot be a trigger.")) << log.Text();
     EXPECT_EQ(50.0f, controller.GetSlopeLimit());
     EXPECT_EQ(Vector3f(0, 0.9f, 0), controller.GetCenter());
@@ -228,7 +218,7 @@ TEST_F(ColliderScripts, AControllerMovedByScript)
     EXPECT_GT(velocity.x, 1.0f);
     char expected[96];
     snprintf(expected, sizeof(expected), "v=(%.2f,%.2f,%.2f) simple=True grounded=True walked=True", velocity.x, velocity.y, velocity.z);
-    EXPECT_EQ(expected, Text(CallStatic("ColliderBindingProbe", "ControllerVelocity", args)));
+    EXPECT_EQ(expected, ManagedText(CallStatic("ColliderBindingProbe", "ControllerVelocity", args)));
     EXPECT_TRUE(controller.GetIsGrounded());
 }
 
@@ -302,21 +292,21 @@ float NumberAfter(const std::string& text, const std::string& key)
 
 TEST_F(WheelClothScripts, DestroyedObjectsRaiseNullReferenceExceptionWithAnEmptyMessage)
 {
-    void* args[] = {WrapperOf(&MakeWheelOnBody("Wheel", Vector3f(0, 5, 0))), WrapperOf(&MakeCloth(Vector3f(5, 0, 0))),
-                    WrapperOf(&Add<ClothRenderer>(MakeObject("Renderer", Vector3f(10, 0, 0)))),
-                    WrapperOf(&Add<TerrainCollider>(MakeObject("Terrain", Vector3f(15, 0, 0))))};
+    void* args[] = {GetOrCreateScriptingWrapper(&MakeWheelOnBody("Wheel", Vector3f(0, 5, 0))), GetOrCreateScriptingWrapper(&MakeCloth(Vector3f(5, 0, 0))),
+                    GetOrCreateScriptingWrapper(&Add<ClothRenderer>(MakeObject("Renderer", Vector3f(10, 0, 0)))),
+                    GetOrCreateScriptingWrapper(&Add<TerrainCollider>(MakeObject("Terrain", Vector3f(15, 0, 0))))};
     EXPECT_EQ("radius spring friction GetGroundHit rpm damping enabled vertices mesh AttachToCollider AddForceAtPosition "
               "pauseWhenNotVisible terrainData",
-              Text(CallStatic("WheelClothProbe", "NullTable", args)));
+              ManagedText(CallStatic("WheelClothProbe", "NullTable", args)));
 }
 
 TEST_F(WheelClothScripts, WheelValuesReachTheEngine)
 {
     WheelCollider& wheel = MakeWheelOnBody("Wheel", Vector3f(0, 5, 0));
-    void* args[] = {WrapperOf(&wheel)};
+    void* args[] = {GetOrCreateScriptingWrapper(&wheel)};
     EXPECT_EQ("(0.00,0.25,0.00) 0.50 0.30 20000.00,1500.00,0.50 mass=0.00 forward=6000.00,2.00 sideways=7000.00,1.00 "
               "motor=30.00 brake=10.00 steer=90.00",
-              Text(CallStatic("WheelClothProbe", "WheelValues", args)));
+              ManagedText(CallStatic("WheelClothProbe", "WheelValues", args)));
     EXPECT_EQ(0.3f, wheel.GetSuspensionDistance());
     EXPECT_EQ(20000.0f, wheel.GetSuspensionSpring().spring);
     EXPECT_EQ(6000.0f, wheel.GetForwardFriction().extremumValue);
@@ -342,9 +332,9 @@ TEST_F(WheelClothScripts, TheWheelHitIsLaidOutAsMonoLaysOutTheScriptRecord)
     // In the air the script's record stays as it was.
     WheelCollider& wheel = MakeWheelOnBody("Wheel", Vector3f(0, 5, 0));
     BoxCollider& marker = MakeBox("Marker", Vector3f(20, 0, 0));
-    void* air[] = {WrapperOf(&wheel), WrapperOf(&marker)};
+    void* air[] = {GetOrCreateScriptingWrapper(&wheel), GetOrCreateScriptingWrapper(&marker)};
     Step();
-    EXPECT_EQ("False grounded=False force=42.00 collider=Marker rpm=0.00", Text(CallStatic("WheelClothProbe", "WheelInTheAir", air)));
+    EXPECT_EQ("False grounded=False force=42.00 collider=Marker rpm=0.00", ManagedText(CallStatic("WheelClothProbe", "WheelInTheAir", air)));
 
     // On the ground every field arrives, the collider as the ground's own managed object.
     BoxCollider& ground = MakeBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(50, 1, 50));
@@ -352,8 +342,8 @@ TEST_F(WheelClothScripts, TheWheelHitIsLaidOutAsMonoLaysOutTheScriptRecord)
     Step(2);
     WheelHitRecord native;
     ASSERT_TRUE(wheel.GetGroundHit(native));
-    void* onGround[] = {WrapperOf(&wheel), WrapperOf(&ground)};
-    const std::string report = Text(CallStatic("WheelClothProbe", "WheelOnTheGround", onGround));
+    void* onGround[] = {GetOrCreateScriptingWrapper(&wheel), GetOrCreateScriptingWrapper(&ground)};
+    const std::string report = ManagedText(CallStatic("WheelClothProbe", "WheelOnTheGround", onGround));
     EXPECT_EQ(0u, report.find("True grounded=True same=True p=(0.00,0.00,0.00) n=(0.00,1.00,0.00) forward=(0.00,0.00,1.00) "
                               "sideways=(1.00,0.00,0.00) force="))
         << report;
@@ -364,10 +354,10 @@ TEST_F(WheelClothScripts, TheWheelHitIsLaidOutAsMonoLaysOutTheScriptRecord)
 TEST_F(WheelClothScripts, ClothValuesReachTheEngine)
 {
     InteractiveCloth& cloth = MakeCloth();
-    void* args[] = {WrapperOf(&cloth)};
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth)};
     EXPECT_EQ("0.50,0.75,0.25,0.10 (1.00,0.00,0.00)(0.00,0.00,2.00) gravity=False self=True | "
               "0.30,2.00,0.50,0.10,0.00,1.50,0.40 torn=False enabled=False,True",
-              Text(CallStatic("WheelClothProbe", "ClothValues", args)));
+              ManagedText(CallStatic("WheelClothProbe", "ClothValues", args)));
     EXPECT_EQ(0.75f, cloth.GetStretchingStiffness());
     EXPECT_EQ(Vector3f(0, 0, 2), cloth.GetRandomAcceleration());
     EXPECT_TRUE(cloth.GetSelfCollision());
@@ -380,7 +370,7 @@ TEST_F(WheelClothScripts, ClothValuesReachTheEngine)
 TEST_F(WheelClothScripts, ClothVerticesAreASnapshotOfTheSimulationBuffer)
 {
     InteractiveCloth& cloth = MakeCloth(Vector3f(0, 5, 0));
-    void* args[] = {WrapperOf(&cloth)};
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth)};
     MonoArray* vertices = reinterpret_cast<MonoArray*>(CallStatic("WheelClothProbe", "Vertices", args));
     MonoArray* normals = reinterpret_cast<MonoArray*>(CallStatic("WheelClothProbe", "Normals", args));
     ASSERT_NE(nullptr, vertices);
@@ -407,14 +397,14 @@ TEST_F(WheelClothScripts, StoredReferencesOfAnotherClassReadAsNull)
     cloth.SetMesh(PPtr<Mesh>(stranger.GetInstanceID()));
     Mesh* other = Keep(MakeGrid(3));
     other->SetName("Other");
-    void* args[] = {WrapperOf(&cloth), WrapperOf(other)};
-    EXPECT_EQ("mesh=null set=True", Text(CallStatic("WheelClothProbe", "ClothMesh", args)));
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth), GetOrCreateScriptingWrapper(other)};
+    EXPECT_EQ("mesh=null set=True", ManagedText(CallStatic("WheelClothProbe", "ClothMesh", args)));
     EXPECT_EQ(other, cloth.GetMesh().Get());
 
     TerrainCollider& terrain = Add<TerrainCollider>(MakeObject("Terrain", Vector3f(20, 0, 0)));
     terrain.SetTerrainData(TerrainDataReference(stranger.GetInstanceID()));
-    void* terrainArgs[] = {WrapperOf(&terrain)};
-    EXPECT_EQ("data=null", Text(CallStatic("WheelClothProbe", "Terrain", terrainArgs)));
+    void* terrainArgs[] = {GetOrCreateScriptingWrapper(&terrain)};
+    EXPECT_EQ("data=null", ManagedText(CallStatic("WheelClothProbe", "Terrain", terrainArgs)));
     EXPECT_EQ(nullptr, terrain.GetTerrainData());
 }
 
@@ -423,7 +413,7 @@ TEST_F(WheelClothScripts, AttachingToNullOrDestroyedCollidersDoesNothing)
     InteractiveCloth& cloth = MakeCloth();
     BoxCollider& pole = MakeBox("Pole", Vector3f(0, 0, 0), Vector3f(0.2f, 3, 0.2f));
     BoxCollider& gone = MakeBox("Gone", Vector3f(3, 0, 0));
-    void* args[] = {WrapperOf(&cloth), WrapperOf(&pole), WrapperOf(&gone)};
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth), GetOrCreateScriptingWrapper(&pole), GetOrCreateScriptingWrapper(&gone)};
     const dynamic_array<Vector3f> start = cloth.GetVertices();
     ASSERT_GE(cloth.GetSyncedVertexCount(), 16u);
     size_t held = 0, free = 0;
@@ -432,7 +422,7 @@ TEST_F(WheelClothScripts, AttachingToNullOrDestroyedCollidersDoesNothing)
         held = Magnitude(start[i]) < Magnitude(start[held]) ? i : held;
         free = Magnitude(start[i]) > Magnitude(start[free]) ? i : free;
     }
-    EXPECT_EQ("null! gone! detachNull! pole!", Text(CallStatic("WheelClothProbe", "Attach", args)));
+    EXPECT_EQ("null! gone! detachNull! pole!", ManagedText(CallStatic("WheelClothProbe", "Attach", args)));
     // The particle inside the pole hangs on while the far corner falls.
     for (int i = 0; i < 25; ++i)
     {
@@ -441,7 +431,7 @@ TEST_F(WheelClothScripts, AttachingToNullOrDestroyedCollidersDoesNothing)
     }
     EXPECT_GT(cloth.GetVertices()[held].y, -0.05f);
     EXPECT_LT(cloth.GetVertices()[free].y, -0.2f);
-    void* detach[] = {WrapperOf(&cloth), WrapperOf(&pole)};
+    void* detach[] = {GetOrCreateScriptingWrapper(&cloth), GetOrCreateScriptingWrapper(&pole)};
     CallStatic("WheelClothProbe", "Detach", detach);
     for (int i = 0; i < 25; ++i)
     {
@@ -454,8 +444,8 @@ TEST_F(WheelClothScripts, AttachingToNullOrDestroyedCollidersDoesNothing)
 TEST_F(WheelClothScripts, PausingWhenNotVisibleIsOnlyTheStoredFlag)
 {
     ClothRenderer& renderer = Add<ClothRenderer>(MakeObject("Renderer"));
-    void* args[] = {WrapperOf(&renderer)};
-    EXPECT_EQ("pause=True,False", Text(CallStatic("WheelClothProbe", "Renderer", args)));
+    void* args[] = {GetOrCreateScriptingWrapper(&renderer)};
+    EXPECT_EQ("pause=True,False", ManagedText(CallStatic("WheelClothProbe", "Renderer", args)));
     EXPECT_FALSE(renderer.GetPauseWhenNotVisible());
 }
 
@@ -464,12 +454,12 @@ TEST_F(WheelClothScripts, TextureCoordinatesOfMeshHitsAndOfWhatScriptsPass)
     MeshCollider& ground = Add<MeshCollider>(MakeObject("Ground"));
     ground.SetSharedMesh(PPtr<Mesh>(Keep(MakeGrid(5))));
     BoxCollider& box = MakeBox("Box", Vector3f(20, 0, 0));
-    void* args[] = {WrapperOf(&ground), WrapperOf(&box)};
+    void* args[] = {GetOrCreateScriptingWrapper(&ground), GetOrCreateScriptingWrapper(&box)};
     // Triangle 26 is (16, 21, 17), texture coordinates (0.25, 0.75), (0.25, 1), (0.5, 0.75): weights
     // 0.4, 0.2, 0.4 give (0.35, 0.8) in either set (the grid has one). A bad index, a null collider or
     // another class gives (0, 0).
     EXPECT_EQ("0.35,0.80 0.35,0.80 0.00,0.00 0.00,0.00 0.00,0.00 0.00,0.00",
-              Text(CallStatic("WheelClothProbe", "TexCoords", args)));
+              ManagedText(CallStatic("WheelClothProbe", "TexCoords", args)));
 }
 
 namespace
@@ -499,12 +489,12 @@ TEST_F(SkinnedClothScripts, CoefficientsAreCopiedAndReplacedOnlyWhole)
 {
     SkinnedCloth& cloth = MakeSkinnedCloth();
     ASSERT_EQ(6u, cloth.GetCoefficients().size());
-    void* args[] = {WrapperOf(&cloth)};
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("6: 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 0.05/0.00/0.50/0.00 "
               "0.05/0.00/0.50/0.00 | copy=0.05 | 6: 0.00/-0.50/0.25/1.00 0.10/-0.50/0.25/1.00 0.20/-0.50/0.25/1.00 "
               "0.30/-0.50/0.25/1.00 0.40/-0.50/0.25/1.00 0.50/-0.50/0.25/1.00 | kept=0.10",
-              Text(CallStatic("SkinnedClothProbe", "Coefficients", args)));
+              ManagedText(CallStatic("SkinnedClothProbe", "Coefficients", args)));
     const std::vector<ClothConstrainCoefficients> stored = cloth.GetCoefficients();
     ASSERT_EQ(6u, stored.size());
     EXPECT_NEAR(0.5f, stored[5].maxDistance, 1e-6f);
@@ -525,8 +515,8 @@ TEST_F(SkinnedClothScripts, CoefficientsAreCopiedAndReplacedOnlyWhole)
 TEST_F(SkinnedClothScripts, ScalesAndFadingReachTheEngine)
 {
     SkinnedCloth& cloth = MakeSkinnedCloth();
-    void* args[] = {WrapperOf(&cloth)};
-    EXPECT_EQ("0.50,1.00 0.75,0.25 enabled=True", Text(CallStatic("SkinnedClothProbe", "Scales", args)));
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth)};
+    EXPECT_EQ("0.50,1.00 0.75,0.25 enabled=True", ManagedText(CallStatic("SkinnedClothProbe", "Scales", args)));
     EXPECT_EQ(0.75f, cloth.GetWorldVelocityScale());
     EXPECT_EQ(0.25f, cloth.GetWorldAccelerationScale());
     // Fading out: still enabled until the fade has run down.
@@ -534,10 +524,10 @@ TEST_F(SkinnedClothScripts, ScalesAndFadingReachTheEngine)
     EXPECT_TRUE(cloth.GetEnabled());
 
     SkinnedCloth& other = MakeSkinnedCloth();
-    void* otherArgs[] = {WrapperOf(&other)};
+    void* otherArgs[] = {GetOrCreateScriptingWrapper(&other)};
     EXPECT_EQ("coefficients setCoefficients worldVelocityScale setWorldVelocityScale worldAccelerationScale "
               "setWorldAccelerationScale SetEnabledFading",
-              Text(CallStatic("SkinnedClothProbe", "NullTable", otherArgs)));
+              ManagedText(CallStatic("SkinnedClothProbe", "NullTable", otherArgs)));
 }
 
 TEST_F(ColliderScripts, TerrainDataFromScriptsAndTheTextureCoordinatesOfTerrainHits)
@@ -550,9 +540,9 @@ TEST_F(ColliderScripts, TerrainDataFromScriptsAndTheTextureCoordinatesOfTerrainH
     const std::vector<float> heights(33 * 33, 0.5f);
     data->GetHeightmap().SetHeights(0, 0, 33, 33, heights.data(), false);
     TerrainCollider& terrain = Add<TerrainCollider>(MakeObject("Terrain"));
-    void* args[] = {WrapperOf(&terrain), WrapperOf(data)};
+    void* args[] = {GetOrCreateScriptingWrapper(&terrain), GetOrCreateScriptingWrapper(data)};
     EXPECT_EQ("same=True hit=True:Terrain self=True uv=0.25,0.75 y=300.00 cleared=null",
-              Text(CallStatic("TerrainProbe", "Terrain", args)));
+              ManagedText(CallStatic("TerrainProbe", "Terrain", args)));
     EXPECT_EQ(nullptr, terrain.GetTerrainData());
     DestroyObjectHighLevel(data);
 }

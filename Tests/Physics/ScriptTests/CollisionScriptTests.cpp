@@ -73,13 +73,6 @@ void ExpectOpposite(const std::string& a, const std::string& b)
     EXPECT_NEAR(u.z, -w.z, 0.011f) << a << " " << b;
 }
 
-std::string WithoutNegativeZeros(std::string text)
-{
-    for (size_t at = text.find("-0.00"); at != std::string::npos; at = text.find("-0.00", at))
-        text.erase(at, 1);
-    return text;
-}
-
 class CollisionScripts : public PhysicsWorldTest
 {
 protected:

@@ -18,11 +18,6 @@
 
 namespace
 {
-std::string Text(MonoObject* result)
-{
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(null)";
-}
-
 // The number after "key=" in a script's report; NaN when it is missing.
 float Number(const std::string& report, const std::string& key)
 {
@@ -61,10 +56,10 @@ protected:
 
 TEST_F(JointScripts, AHingePendulumOfLengthOneSwingsWithItsPeriod)
 {
-    EXPECT_EQ("anchor=(0.00,1.00,0.00) axis=(0.00,0.00,1.00) world=True", Text(CallStatic("JointProbe", "MakePendulum")));
+    EXPECT_EQ("anchor=(0.00,1.00,0.00) axis=(0.00,0.00,1.00) world=True", ManagedText(CallStatic("JointProbe", "MakePendulum")));
     const float dt = m_Time->GetFixedDeltaTime();
     FixedStep((int)std::lround(10.0f / dt) + 1);
-    const std::string report = Text(CallStatic("JointProbe", "PendulumReport"));
+    const std::string report = ManagedText(CallStatic("JointProbe", "PendulumReport"));
     RecordProperty("report", report);
     // T = 2 pi sqrt(L / g) for small swings.
     const float expected = 2.0f * 3.1415927f * std::sqrt(1.0f / 9.81f);
@@ -83,9 +78,9 @@ TEST_F(JointScripts, AHingePendulumOfLengthOneSwingsWithItsPeriod)
 
 TEST_F(JointScripts, AFixedJointKeepsTheRelativePoseAfterABlow)
 {
-    EXPECT_EQ("connected=A offset=(1.00,0.00,0.50)", Text(CallStatic("JointProbe", "MakeFixedPair")));
+    EXPECT_EQ("connected=A offset=(1.00,0.00,0.50)", ManagedText(CallStatic("JointProbe", "MakeFixedPair")));
     FixedStep(50);
-    const std::string report = Text(CallStatic("JointProbe", "FixedPairReport"));
+    const std::string report = ManagedText(CallStatic("JointProbe", "FixedPairReport"));
     RecordProperty("report", report);
     // The pair flew and turned, together.
     EXPECT_GT(Number(report, "moved"), 0.5f) << report;
@@ -106,7 +101,7 @@ TEST_F(JointScripts, ABreakForceSendsOnJointBreakThenTheJointIsDestroyed)
     ASSERT_NE(nullptr, Object::IDToPointer(id));
     EXPECT_EQ(1u, GetDynamicsScene()->getNbJoints());
 
-    EXPECT_EQ("5.00", Text(CallStatic("JointProbe", "WeakenLamp")));
+    EXPECT_EQ("5.00", ManagedText(CallStatic("JointProbe", "WeakenLamp")));
     FixedStep();
     const std::string events = TakeEvents();
     ASSERT_EQ(0u, events.find("OnJointBreak ")) << events;
@@ -122,7 +117,7 @@ TEST_F(JointScripts, ABreakForceSendsOnJointBreakThenTheJointIsDestroyed)
     // The lamp falls free from then on: four steps of gravity, the joint's last step held it.
     FixedStep(3);
     EXPECT_EQ("", TakeEvents());
-    const std::string fall = Text(CallStatic("JointProbe", "LampFall"));
+    const std::string fall = ManagedText(CallStatic("JointProbe", "LampFall"));
     RecordProperty("break", events);
     RecordProperty("fall", fall);
     const float dt = m_Time->GetFixedDeltaTime();

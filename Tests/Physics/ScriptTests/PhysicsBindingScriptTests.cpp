@@ -30,16 +30,6 @@ namespace
 {
 const bool s_RealConstantForce = SkipComponentStandIn(ClassID_ConstantForce);
 
-std::string Text(MonoObject* result)
-{
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(null)";
-}
-
-MonoObject* WrapperOf(Object* object)
-{
-    return GetOrCreateScriptingWrapper(object);
-}
-
 const void* RegisteredCall(const char* name)
 {
     for (int i = 0; i < GetRegisteredInternalCallCount(); ++i)
@@ -85,27 +75,27 @@ TEST_F(PhysicsBindingScripts, ComponentsThatAreGoneRaiseNullReferenceExceptionWi
     components[6] = &Add<ConstantForce>(*owners[5]);
     void* args[8];
     for (int i = 0; i < 7; ++i)
-        args[i] = WrapperOf(components[i]);
-    args[7] = WrapperOf(&box);
+        args[i] = GetOrCreateScriptingWrapper(components[i]);
+    args[7] = GetOrCreateScriptingWrapper(&box);
     EXPECT_EQ("velocity setVelocity mass AddForce interpolation IsSleeping SweepTest SweepTestAll connectedBody "
               "setConnectedBody anchor breakForce motor angle spring swingAxis xDrive swapBodies force "
               "IgnoreCollision1 IgnoreCollision2 ShortSweepTest! ShortSweepTestAll!",
-              Text(CallStatic("PhysicsBindingProbe", "NullTable", args)));
+              ManagedText(CallStatic("PhysicsBindingProbe", "NullTable", args)));
     // A null body: a too short direction answers first, a valid one raises.
-    EXPECT_EQ("False,0 NullReferenceException", Text(CallStatic("PhysicsBindingProbe", "NullBodySweeps")));
+    EXPECT_EQ("False,0 NullReferenceException", ManagedText(CallStatic("PhysicsBindingProbe", "NullBodySweeps")));
 }
 
 TEST_F(PhysicsBindingScripts, DestroyedComponentsRaiseThroughTheWrapperTheyLeft)
 {
     GameObject& crate = MakeObject("Crate", Vector3f(0, 3, 0));
     Rigidbody& body = Add<Rigidbody>(crate);
-    void* bodyArgs[] = {WrapperOf(&body)};
-    EXPECT_EQ("mass AddForce", Text(CallStatic("PhysicsBindingProbe", "DestroyedRigidbody", bodyArgs)));
+    void* bodyArgs[] = {GetOrCreateScriptingWrapper(&body)};
+    EXPECT_EQ("mass AddForce", ManagedText(CallStatic("PhysicsBindingProbe", "DestroyedRigidbody", bodyArgs)));
 
     BoxCollider& a = MakeBox("A", Vector3f(0, 0, 0));
     BoxCollider& b = MakeBox("B", Vector3f(3, 0, 0));
-    void* colliderArgs[] = {WrapperOf(&a), WrapperOf(&b)};
-    EXPECT_EQ("IgnoreCollision", Text(CallStatic("PhysicsBindingProbe", "DestroyedCollider", colliderArgs)));
+    void* colliderArgs[] = {GetOrCreateScriptingWrapper(&a), GetOrCreateScriptingWrapper(&b)};
+    EXPECT_EQ("IgnoreCollision", ManagedText(CallStatic("PhysicsBindingProbe", "DestroyedCollider", colliderArgs)));
 }
 
 TEST_F(PhysicsBindingScripts, ADirectionOfLengthOneHundredThousandthIsRefused)
@@ -113,7 +103,7 @@ TEST_F(PhysicsBindingScripts, ADirectionOfLengthOneHundredThousandthIsRefused)
     MakeBox("Floor", Vector3f(0, 0, 0), Vector3f(10, 1, 10));
     EXPECT_EQ("zero=False:null limit=False:null nan=False:null longer=True:Floor d=4.50 test=False,True all=0,0 "
               "capsule=False:null miss=False:null kept=42.00",
-              Text(CallStatic("PhysicsBindingProbe", "ShortDirections")));
+              ManagedText(CallStatic("PhysicsBindingProbe", "ShortDirections")));
 }
 
 TEST_F(PhysicsBindingScripts, EveryHitOfRaycastAllIsTheManagedObjectRaycastReturns)
@@ -123,14 +113,14 @@ TEST_F(PhysicsBindingScripts, EveryHitOfRaycastAllIsTheManagedObjectRaycastRetur
     MakeBox("Second", Vector3f(3, 0, 0));
     MakeBox("Third", Vector3f(6, 0, 0));
     EXPECT_EQ("n=3 First@9.50=same Second@12.50=same Third@15.50=same",
-              Text(CallStatic("PhysicsBindingProbe", "AllHitsAfterCollections")));
-    EXPECT_EQ("True:First", Text(CallStatic("PhysicsBindingProbe", "HitInHeapRecord")));
+              ManagedText(CallStatic("PhysicsBindingProbe", "AllHitsAfterCollections")));
+    EXPECT_EQ("True:First", ManagedText(CallStatic("PhysicsBindingProbe", "HitInHeapRecord")));
 }
 
 TEST_F(PhysicsBindingScripts, OverlapFindingNothingIsAnEmptyColliderArray)
 {
-    EXPECT_EQ("Collider[]:0", Text(CallStatic("PhysicsBindingProbe", "OverlapNothing")));
-    EXPECT_EQ("0.00", Text(CallStatic("PhysicsBindingProbe", "PenaltyForce")));
+    EXPECT_EQ("Collider[]:0", ManagedText(CallStatic("PhysicsBindingProbe", "OverlapNothing")));
+    EXPECT_EQ("0.00", ManagedText(CallStatic("PhysicsBindingProbe", "PenaltyForce")));
 }
 
 TEST_F(PhysicsBindingScripts, NaNValuesFromScriptsAreRefusedAndTheOldValuesKept)
@@ -142,7 +132,7 @@ TEST_F(PhysicsBindingScripts, NaNValuesFromScriptsAreRefusedAndTheOldValuesKept)
     body.SetVelocity(Vector3f(1, 2, 3));
     body.SetAngularVelocity(Vector3f(0.5f, 0, 0));
     LogCapture log(LogCapture::kQuietConsole);
-    void* args[] = {WrapperOf(&body)};
+    void* args[] = {GetOrCreateScriptingWrapper(&body)};
     CallStatic("PhysicsBindingProbe", "NaNValues", args);
     EXPECT_EQ(Vector3f(1, 2, 3), body.GetVelocity());
     EXPECT_EQ(Vector3f(0.5f, 0, 0), body.GetAngularVelocity());
@@ -172,9 +162,9 @@ TEST_F(PhysicsBindingScripts, TheJointCallsServeEveryJointClass)
     joints[4] = &Add<FixedJoint>(*owners[4]);
     for (int i = 0; i < 5; ++i)
     {
-        void* args[] = {WrapperOf(joints[i]), WrapperOf(&otherBody)};
+        void* args[] = {GetOrCreateScriptingWrapper(joints[i]), GetOrCreateScriptingWrapper(&otherBody)};
         EXPECT_EQ(std::string(expected[i]) + " Other null (0.50,0.25,0.00) 12.00 34.00",
-                  Text(CallStatic("PhysicsBindingProbe", "JointBase", args)));
+                  ManagedText(CallStatic("PhysicsBindingProbe", "JointBase", args)));
         EXPECT_EQ(12.0f, joints[i]->GetBreakForce());
         EXPECT_EQ(Vector3f(0.5f, 0.25f, 0), joints[i]->GetAnchor());
     }
@@ -187,12 +177,12 @@ TEST_F(PhysicsBindingScripts, AConnectedBodyOfAnotherClassReadsAsNull)
     HingeJoint& hinge = Add<HingeJoint>(door);
     BoxCollider& box = MakeBox("Frame", Vector3f(3, 0, 0));
     hinge.SetConnectedBody(PPtr<Rigidbody>(box.GetInstanceID()));
-    void* args[] = {WrapperOf(&hinge)};
-    EXPECT_EQ("null", Text(CallStatic("PhysicsBindingProbe", "ConnectedBody", args)));
+    void* args[] = {GetOrCreateScriptingWrapper(&hinge)};
+    EXPECT_EQ("null", ManagedText(CallStatic("PhysicsBindingProbe", "ConnectedBody", args)));
     GameObject& frame = MakeObject("Body", Vector3f(6, 0, 0));
     Rigidbody& body = Add<Rigidbody>(frame);
     hinge.SetConnectedBody(PPtr<Rigidbody>(&body));
-    EXPECT_EQ("Rigidbody", Text(CallStatic("PhysicsBindingProbe", "ConnectedBody", args)));
+    EXPECT_EQ("Rigidbody", ManagedText(CallStatic("PhysicsBindingProbe", "ConnectedBody", args)));
 }
 
 TEST_F(PhysicsBindingScripts, OnlyTheLowSixteenBitsOfFreeSpinTravel)
@@ -200,8 +190,8 @@ TEST_F(PhysicsBindingScripts, OnlyTheLowSixteenBitsOfFreeSpinTravel)
     GameObject& door = MakeObject("Door", Vector3f(0, 0, 0));
     Add<Rigidbody>(door);
     HingeJoint& hinge = Add<HingeJoint>(door);
-    void* args[] = {WrapperOf(&hinge)};
-    EXPECT_EQ("90.00 10.00 True", Text(CallStatic("PhysicsBindingProbe", "HingeMotor", args)));
+    void* args[] = {GetOrCreateScriptingWrapper(&hinge)};
+    EXPECT_EQ("90.00 10.00 True", ManagedText(CallStatic("PhysicsBindingProbe", "HingeMotor", args)));
     EXPECT_EQ(1, hinge.GetMotor().freeSpin);
 
     typedef void SetMotor(MonoObject*, const JointMotor*);
@@ -221,12 +211,12 @@ TEST_F(PhysicsBindingScripts, OnlyTheLowSixteenBitsOfFreeSpinTravel)
         motor.targetVelocity = 5;
         motor.force = 6;
         motor.freeSpin = c.written;
-        set(WrapperOf(&hinge), &motor);
+        set(GetOrCreateScriptingWrapper(&hinge), &motor);
         EXPECT_EQ(c.stored, hinge.GetMotor().freeSpin) << c.written;
         // The getter writes the low two bytes of the third word only.
         JointMotor read;
         read.freeSpin = (int32_t)0xAAAAAAAAu;
-        get(WrapperOf(&hinge), &read);
+        get(GetOrCreateScriptingWrapper(&hinge), &read);
         EXPECT_EQ(5.0f, read.targetVelocity);
         EXPECT_EQ(((uint32_t)c.stored & 0xFFFFu) | 0xAAAA0000u, (uint32_t)read.freeSpin) << c.written;
     }
@@ -237,9 +227,9 @@ TEST_F(PhysicsBindingScripts, ConstantForceValuesReadBackExactly)
     GameObject& crate = MakeObject("Crate", Vector3f(0, 3, 0));
     Add<Rigidbody>(crate);
     ConstantForce& force = Add<ConstantForce>(crate);
-    void* args[] = {WrapperOf(&force)};
+    void* args[] = {GetOrCreateScriptingWrapper(&force)};
     EXPECT_EQ("(1.50,-2.00,3.00)(0.13,0.00,0.00)(0.00,7.00,0.00)(0.00,0.00,-9.75)",
-              Text(CallStatic("PhysicsBindingProbe", "ConstantForces", args)));
+              ManagedText(CallStatic("PhysicsBindingProbe", "ConstantForces", args)));
     EXPECT_EQ(Vector3f(1.5f, -2, 3), force.GetForce());
     EXPECT_EQ(Vector3f(0.125f, 0, 0), force.GetRelativeForce());
     EXPECT_EQ(Vector3f(0, 7, 0), force.GetTorque());

@@ -60,13 +60,6 @@ Vector2f ParseVector(const std::string& text)
     return v;
 }
 
-std::string WithoutNegativeZeros(std::string text)
-{
-    for (size_t at = text.find("-0.00"); at != std::string::npos; at = text.find("-0.00", at))
-        text.erase(at, 1);
-    return text;
-}
-
 class Collision2DScripts : public Physics2DWorldTest
 {
 protected:

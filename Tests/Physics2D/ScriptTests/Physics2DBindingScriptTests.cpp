@@ -35,21 +35,11 @@
 namespace
 {
 // The 2D physics module's own classes, not the component tests' stand-ins.
-const bool s_NoPhysics2DStandIns =
+const bool s_NoPhysics2DBindingStandIns =
     SkipComponentStandIn(ClassID_EdgeCollider2D) && SkipComponentStandIn(ClassID_PolygonCollider2D) &&
     SkipComponentStandIn(ClassID_Joint2D) && SkipComponentStandIn(ClassID_SpringJoint2D) &&
     SkipComponentStandIn(ClassID_DistanceJoint2D) && SkipComponentStandIn(ClassID_HingeJoint2D) &&
     SkipComponentStandIn(ClassID_SliderJoint2D);
-
-std::string Text(MonoObject* result)
-{
-    return result != nullptr ? ScriptingStringToUTF8(reinterpret_cast<MonoString*>(result)) : "(null)";
-}
-
-MonoObject* WrapperOf(Object* object)
-{
-    return GetOrCreateScriptingWrapper(object);
-}
 
 // A managed object of the engine class that names another object by its instance ID, as a
 // reflected or damaged reference would.
@@ -58,13 +48,6 @@ MonoObject* ForeignWrapper(int32_t classID, int32_t instanceID)
     MonoObject* wrapper = CreateScriptingObjectOfClass(static_cast<MonoClass*>(GetScriptingClassForClassID(classID)));
     SetInstanceIDOnManagedWrapper(wrapper, instanceID);
     return wrapper;
-}
-
-std::string WithoutNegativeZeros(std::string text)
-{
-    for (size_t at = text.find("-0.00"); at != std::string::npos; at = text.find("-0.00", at))
-        text.erase(at, 1);
-    return text;
 }
 
 class Physics2DBindingScripts : public Physics2DWorldTest
@@ -83,7 +66,7 @@ protected:
     }
     std::string Probe(const char* method, void** args = nullptr)
     {
-        return Text(CallStatic("Physics2DBindingProbe", method, args));
+        return ManagedText(CallStatic("Physics2DBindingProbe", method, args));
     }
 };
 } // namespace
@@ -108,7 +91,7 @@ TEST_F(Physics2DBindingScripts, CallsOnObjectsThatAreGoneRaiseNullReferenceExcep
     BoxCollider2D& box = Add<BoxCollider2D>(MakeObject("Box"));
     EdgeCollider2D& edge = Add<EdgeCollider2D>(MakeObject("Edge"));
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
-    void* args[] = {WrapperOf(&body), WrapperOf(&circle), WrapperOf(&box), WrapperOf(&edge), WrapperOf(&polygon)};
+    void* args[] = {GetOrCreateScriptingWrapper(&body), GetOrCreateScriptingWrapper(&circle), GetOrCreateScriptingWrapper(&box), GetOrCreateScriptingWrapper(&edge), GetOrCreateScriptingWrapper(&polygon)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("velocity mass IsAwake AddForce AddForceAtPosition isTrigger sharedMaterial OverlapPoint radius size "
               "points setPoints GetPath SetPath pathCount CreatePrimitive CreatePrimitive2! friction bounciness "
@@ -145,7 +128,7 @@ TEST_F(Physics2DBindingScripts, OverlapsInEveryFormSortedByDepthAndEmptyArraysFo
 TEST_F(Physics2DBindingScripts, SettingsReachTheWorldAndTheTriggerFlagTheNextQuery)
 {
     BoxCollider2D& trigger = MakeBox("Trigger", Vector3f(20, 20, 0));
-    void* args[] = {WrapperOf(&trigger)};
+    void* args[] = {GetOrCreateScriptingWrapper(&trigger)};
     EXPECT_EQ("(1.00,-3.00) 12,5 off=False:null on=True:Trigger ignore=True,True,False restored=False",
               Probe("Settings", args));
     EXPECT_EQ(Vector2f(1, -3), m_Settings->GetGravity());
@@ -159,7 +142,7 @@ TEST_F(Physics2DBindingScripts, BodyValuesSleepAndForcesFromScript)
     GameObject& crate = MakeObject("Crate", Vector3f(0, 0, 0));
     Add<BoxCollider2D>(crate).SetSize(Vector2f(1, 1));
     Rigidbody2D& body = Add<Rigidbody2D>(crate);
-    void* args[] = {WrapperOf(&body)};
+    void* args[] = {GetOrCreateScriptingWrapper(&body)};
     EXPECT_EQ("(1.00,2.00) 90.00 0.50 0.25 2.00 4.00 True Extrapolate NeverSleep Continuous slept=True,False "
               "woken=False,True kinematic=True",
               Probe("Body", args));
@@ -177,7 +160,7 @@ TEST_F(Physics2DBindingScripts, ColliderValuesMaterialsAndTheirReferences)
     GameObject& crate = MakeObject("Crate", Vector3f(0, 10, 0));
     BoxCollider2D& onBody = Add<BoxCollider2D>(crate);
     Rigidbody2D& body = Add<Rigidbody2D>(crate);
-    void* args[] = {WrapperOf(&box), WrapperOf(&circle), WrapperOf(&onBody), WrapperOf(&body)};
+    void* args[] = {GetOrCreateScriptingWrapper(&box), GetOrCreateScriptingWrapper(&circle), GetOrCreateScriptingWrapper(&onBody), GetOrCreateScriptingWrapper(&body)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("(2.00,3.00)(0.50,0.00) 0.75(0.00,0.25) attached=null,True shapes=1,1 inside=True,False trigger=True "
               "material=Ice:0.05,1.00 shared=True cleared=null unnamed=''",
@@ -191,7 +174,7 @@ TEST_F(Physics2DBindingScripts, ColliderValuesMaterialsAndTheirReferences)
     ASSERT_NE(nullptr, ice);
     EXPECT_EQ(std::string("Ice"), ice->GetName());
     EXPECT_EQ(0.05f, ice->GetFriction());
-    void* circleArgs[] = {WrapperOf(&circle)};
+    void* circleArgs[] = {GetOrCreateScriptingWrapper(&circle)};
     EXPECT_EQ("Ice", Probe("Material", circleArgs));
     circle.SetSharedMaterial(PPtr<PhysicsMaterial2D>(crate.GetInstanceID()));
     EXPECT_EQ("null", Probe("Material", circleArgs));
@@ -200,7 +183,7 @@ TEST_F(Physics2DBindingScripts, ColliderValuesMaterialsAndTheirReferences)
 TEST_F(Physics2DBindingScripts, EdgePointsWithTheirLoggedRefusal)
 {
     EdgeCollider2D& edge = Add<EdgeCollider2D>(MakeObject("Edge"));
-    void* args[] = {WrapperOf(&edge)};
+    void* args[] = {GetOrCreateScriptingWrapper(&edge)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("reset=2,1 three=3,2:3(2.00,1.00) one=3,2 null=3 shapes=1 again=2(-0.50,0.00)(0.50,0.00)",
               WithoutNegativeZeros(Probe("Edge", args)));
@@ -211,7 +194,7 @@ TEST_F(Physics2DBindingScripts, EdgePointsWithTheirLoggedRefusal)
 TEST_F(Physics2DBindingScripts, PolygonPathsPrimitivesAndTheirErrors)
 {
     PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
-    void* args[] = {WrapperOf(&polygon)};
+    void* args[] = {GetOrCreateScriptingWrapper(&polygon)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("default=1,5,1 [Path -1 does not exist.] [Path 1 does not exist.] two=5 flat=5 nan=5 "
               "square=4(1.00,2.00) shapes=1 paths=2,7,3 shapes=2 refused=2 emptied=0 zero=0,0,0 set=1,3,1",
@@ -234,7 +217,7 @@ TEST_F(Physics2DBindingScripts, SharedMaterialOfAnotherClassIsNull)
 {
     BoxCollider2D& box = MakeBox("Box", Vector3f(0, 0, 0));
     GameObject& other = MakeObject("NotAMaterial");
-    void* args[] = {WrapperOf(&box), ForeignWrapper(ClassID_PhysicsMaterial2D, other.GetInstanceID())};
+    void* args[] = {GetOrCreateScriptingWrapper(&box), ForeignWrapper(ClassID_PhysicsMaterial2D, other.GetInstanceID())};
     EXPECT_EQ("null", Probe("ForeignMaterial", args));
 }
 
@@ -254,8 +237,8 @@ TEST_F(Physics2DBindingScripts, JointValuesFromScriptWithTheirClamps)
     joints[3] = &Add<SliderJoint2D>(*owners[3]);
     GameObject& otherObject = MakeObject("Other", Vector3f(0, 5, 0));
     Rigidbody2D& other = Add<Rigidbody2D>(otherObject);
-    void* args[] = {WrapperOf(joints[0]), WrapperOf(joints[1]), WrapperOf(joints[2]), WrapperOf(joints[3]),
-                    WrapperOf(&other)};
+    void* args[] = {GetOrCreateScriptingWrapper(joints[0]), GetOrCreateScriptingWrapper(joints[1]), GetOrCreateScriptingWrapper(joints[2]), GetOrCreateScriptingWrapper(joints[3]),
+                    GetOrCreateScriptingWrapper(&other)};
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("spring=(0.50,0.00)(0.00,-0.50) 2.00,1.00,4.00 distance=0.005(0.00,0.00) connected=True,True ground=null "
               "hinge=True,True 90.00,50.00 45.00,-30.00 off=False,False(0.00,1.00) "
@@ -272,7 +255,7 @@ TEST_F(Physics2DBindingScripts, JointValuesFromScriptWithTheirClamps)
 
     // A reference of another class connects nothing: the ground body, and null back.
     joints[2]->SetConnectedBody(&other);
-    void* foreign[] = {WrapperOf(joints[2]), ForeignWrapper(ClassID_Rigidbody2D, otherObject.GetInstanceID())};
+    void* foreign[] = {GetOrCreateScriptingWrapper(joints[2]), ForeignWrapper(ClassID_Rigidbody2D, otherObject.GetInstanceID())};
     EXPECT_EQ("null", Probe("ForeignBody", foreign));
     EXPECT_EQ(nullptr, joints[2]->GetConnectedBody());
 }
@@ -292,7 +275,7 @@ TEST_F(Physics2DBindingScripts, JointCallsOnJointsThatAreGoneRaiseNullReferenceE
     }
     void* args[5];
     for (int i = 0; i < 5; ++i)
-        args[i] = WrapperOf(joints[i]);
+        args[i] = GetOrCreateScriptingWrapper(joints[i]);
     EXPECT_EQ("connectedBody collideConnected springAnchor frequency distance motor limits angle sliderLimits",
               Probe("DeadJoints", args));
 }

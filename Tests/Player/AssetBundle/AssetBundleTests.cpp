@@ -30,7 +30,7 @@ using namespace AssetBundleTestData;
 
 namespace
 {
-class BundleEnvironment : public testing::Environment
+class AssetBundleEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
@@ -41,7 +41,7 @@ public:
             CreateAssetFileManager();
     }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new BundleEnvironment);
+testing::Environment* const s_AssetBundleEnvironment = testing::AddGlobalTestEnvironment(new AssetBundleEnvironment);
 
 // --- The stored object ---
 

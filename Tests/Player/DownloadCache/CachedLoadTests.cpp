@@ -32,7 +32,7 @@ public:
             CreateAssetFileManager();
     }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new CachedLoadEnvironment);
+testing::Environment* const s_CachedLoadEnvironment = testing::AddGlobalTestEnvironment(new CachedLoadEnvironment);
 
 class CachedLoads : public DownloadCacheTest
 {

@@ -22,7 +22,7 @@ using namespace AssetBundleTestData;
 
 namespace
 {
-class BundleEnvironment : public testing::Environment
+class WWWBundleEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
@@ -33,7 +33,7 @@ public:
             CreateAssetFileManager();
     }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new BundleEnvironment);
+testing::Environment* const s_WWWBundleEnvironment = testing::AddGlobalTestEnvironment(new WWWBundleEnvironment);
 
 // Runs the per-frame web-stream step, as the player loop does, until the download is done.
 bool WaitUntilDone(WWW& www)

@@ -44,7 +44,7 @@ Mesh* MakeTriangle(const char* name)
     return mesh;
 }
 
-bool WriteLevel(const std::string& path)
+bool WriteMeshFilterLevel(const std::string& path)
 {
     Mesh* mesh = MakeTriangle("Used");
     Mesh* stray = MakeTriangle("Stray");
@@ -86,7 +86,7 @@ TEST(MeshFilterLevel, TheLoadedFilterHandsItsMeshOverAndTheSweepKeepsWhatTheLeve
 {
     ScopedDataFiles data;
     const std::string path = data.Path("filter-level");
-    ASSERT_TRUE(WriteLevel(path));
+    ASSERT_TRUE(WriteMeshFilterLevel(path));
     LogCapture log(LogCapture::kQuietConsole);
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
     ASSERT_NE(nullptr, operation);

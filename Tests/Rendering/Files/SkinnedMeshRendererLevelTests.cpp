@@ -21,7 +21,7 @@
 namespace
 {
 // rootIsMaterial: the stored root bone names a material instead of a transform.
-bool WriteLevel(const std::string& path, bool rootIsMaterial = false)
+bool WriteSkinnedLevel(const std::string& path, bool rootIsMaterial = false)
 {
     SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(true));
     arm.root->SetName("Skinned");
@@ -70,7 +70,7 @@ TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
 {
     ScopedDataFiles data;
     const std::string path = data.Path("skinned-level");
-    ASSERT_TRUE(WriteLevel(path));
+    ASSERT_TRUE(WriteSkinnedLevel(path));
     LogCapture log(LogCapture::kQuietConsole);
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
     ASSERT_NE(nullptr, operation);
@@ -138,7 +138,7 @@ TEST(SkinnedMeshRendererLevel, RootBoneNamingAMaterialResolvesToNull)
 {
     ScopedDataFiles data;
     const std::string path = data.Path("skinned-wrong-root");
-    ASSERT_TRUE(WriteLevel(path, true));
+    ASSERT_TRUE(WriteSkinnedLevel(path, true));
     LogCapture log(LogCapture::kQuietConsole);
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
     ASSERT_NE(nullptr, operation);

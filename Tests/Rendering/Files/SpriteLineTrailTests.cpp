@@ -46,7 +46,7 @@
 
 namespace
 {
-class RecordingDevice : public GfxNullDevice
+class TrailRecordingDevice : public GfxNullDevice
 {
 public:
     bool BeginDynamicBatching(const VertexChannelBindings&, uint32_t channelMask, uint32_t maxVertices,
@@ -185,7 +185,7 @@ protected:
         return bindings;
     }
 
-    RecordingDevice m_Device;
+    TrailRecordingDevice m_Device;
     Object* m_SavedTime = nullptr;
     Object* m_SavedCalls = nullptr;
     TimeManager* m_Time = nullptr;

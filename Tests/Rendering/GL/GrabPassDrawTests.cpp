@@ -20,11 +20,8 @@
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Support/TextureSamplePass.h"
 
-using namespace ShaderLang;
-
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
 
 // Quadrant colours: bottom-left, bottom-right, top-left, top-right.
 const ColorRGBAf kQuadrants[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
@@ -45,7 +42,7 @@ protected:
     {
         ASSERT_TRUE(RenderTexture::IsEnabled());
         CreateTemporaryRenderTexturePool();
-        InstallDeviceValueLookups();
+        ShaderLang::InstallDeviceValueLookups();
         InstallGrabPassPoolHooks();
         InstallCameraRenderHooks();
         ResetTestDeviceState();
@@ -54,13 +51,13 @@ protected:
     }
     void TearDown() override
     {
-        for (Pass* pass : m_Passes)
+        for (ShaderLang::Pass* pass : m_Passes)
             pass->Release();
-        ForgetGrabTextures();
+        ShaderLang::ForgetGrabTextures();
         RenderTexture::SetActive(nullptr);
         GetTemporaryRenderTexturePool()->DestroyAll();
         DestroyTemporaryRenderTexturePool();
-        CleanupShaderLang();
+        ShaderLang::CleanupShaderLang();
         TestGLDevice().InvalidateState();
         ResetTestDeviceState();
         EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
@@ -74,9 +71,9 @@ protected:
         return camera;
     }
 
-    Pass* Grab(const char* name)
+    ShaderLang::Pass* Grab(const char* name)
     {
-        Pass* pass = KAVRA_NEW(Pass, kMemShader)(kPassGrab);
+        ShaderLang::Pass* pass = KAVRA_NEW(ShaderLang::Pass, kMemShader)(ShaderLang::kPassGrab);
         pass->SetGrabName(name != nullptr ? FastPropertyName(name).index : -1);
         m_Passes.push_back(pass);
         EXPECT_TRUE(pass->IsSupported(nullptr));
@@ -84,9 +81,9 @@ protected:
     }
 
     // A pass that shows the texture property as it is (the quads here are wound counter-clockwise).
-    Pass* Sample(const char* property)
+    ShaderLang::Pass* Sample(const char* property)
     {
-        Pass* pass = NewTextureSamplePass(property);
+        ShaderLang::Pass* pass = NewTextureSamplePass(property);
         if (pass != nullptr)
             m_Passes.push_back(pass);
         return pass;
@@ -125,7 +122,7 @@ protected:
     }
 
     // Clears to black and draws a full-screen quad through the sampling pass.
-    void DrawSampled(Pass* sample)
+    void DrawSampled(ShaderLang::Pass* sample)
     {
         TestGLDevice().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
         sample->ApplyPass(0, nullptr);
@@ -147,27 +144,27 @@ protected:
 
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<Pass*> m_Passes;
+    std::vector<ShaderLang::Pass*> m_Passes;
 };
 
 TEST_F(GrabPassDraw, PassAfterAGrabSamplesTheCopyTheRightWayUp)
 {
-    Pass* grab = Grab(nullptr);
-    Pass* sample = Sample("_GrabTexture");
+    ShaderLang::Pass* grab = Grab(nullptr);
+    ShaderLang::Pass* sample = Sample("_GrabTexture");
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
     {
         CameraRenderScope camera(Camera());
         DrawQuadrants();
         EXPECT_EQ(grab->ApplyPass(0, nullptr), nullptr);
-        ASSERT_NE(GetDefaultGrabTexture(), 0);
-        const RenderTexture* copy = static_cast<RenderTexture*>(Object::IDToPointer(GetDefaultGrabTexture()));
+        ASSERT_NE(ShaderLang::GetDefaultGrabTexture(), 0);
+        const RenderTexture* copy = static_cast<RenderTexture*>(Object::IDToPointer(ShaderLang::GetDefaultGrabTexture()));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->GetWidth(), m_Width);
         EXPECT_EQ(copy->GetHeight(), m_Height);
         EXPECT_EQ(copy->GetFilterMode(), 1);
         EXPECT_EQ(pool.GetInUseCount(), 1);
         // The global slot samples it in eye-linear coordinates.
-        const TexEnv* slot = GetGlobalPropertySheet().FindTexEnv(FastPropertyName("_GrabTexture").index);
+        const ShaderLang::TexEnv* slot = ShaderLang::GetGlobalPropertySheet().FindTexEnv(FastPropertyName("_GrabTexture").index);
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->GetTexGen(), 3);
         EXPECT_EQ(slot->GetTextureID(), copy->GetTextureID());
@@ -179,7 +176,7 @@ TEST_F(GrabPassDraw, PassAfterAGrabSamplesTheCopyTheRightWayUp)
             EXPECT_TRUE(Shows(kQuadrants[q], xs[q % 2], ys[q / 2])) << "quadrant " << q;
     }
     // The camera is done: the copy is back in the pool.
-    EXPECT_EQ(GetDefaultGrabTexture(), 0);
+    EXPECT_EQ(ShaderLang::GetDefaultGrabTexture(), 0);
     EXPECT_EQ(pool.GetInUseCount(), 0);
     EXPECT_EQ(pool.GetFreeCount(), 1);
 }
@@ -188,8 +185,8 @@ TEST_F(GrabPassDraw, PassAfterAGrabSamplesTheCopyTheRightWayUp)
 // so a plane far behind the near plane shows the screen as it was, pixel for pixel.
 TEST_F(GrabPassDraw, PerspectiveCameraSamplesTheCopyWhereEachPixelLies)
 {
-    Pass* grab = Grab(nullptr);
-    Pass* sample = Sample("_GrabTexture");
+    ShaderLang::Pass* grab = Grab(nullptr);
+    ShaderLang::Pass* sample = Sample("_GrabTexture");
     const float n = 0.5f, f = 10.0f;
     const float aspect = (float)m_Width / (float)m_Height;
     const float perspective[16] = {1.0f / aspect, 0, 0, 0, 0, 1, 0, 0, 0, 0, (f + n) / (n - f), -1,
@@ -220,11 +217,11 @@ TEST_F(GrabPassDraw, PerspectiveCameraSamplesTheCopyWhereEachPixelLies)
 
 TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
 {
-    Pass* named = Grab("_Backdrop");
-    Pass* sameName = Grab("_Backdrop");
-    Pass* unnamed = Grab(nullptr);
-    Pass* showNamed = Sample("_Backdrop");
-    Pass* showUnnamed = Sample("_GrabTexture");
+    ShaderLang::Pass* named = Grab("_Backdrop");
+    ShaderLang::Pass* sameName = Grab("_Backdrop");
+    ShaderLang::Pass* unnamed = Grab(nullptr);
+    ShaderLang::Pass* showNamed = Sample("_Backdrop");
+    ShaderLang::Pass* showUnnamed = Sample("_GrabTexture");
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
     const int32_t backdrop = FastPropertyName("_Backdrop").index;
     {
@@ -232,8 +229,8 @@ TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
         Fill(kQuadrants[0]);
         named->ApplyPass(0, nullptr);
         unnamed->ApplyPass(0, nullptr);
-        const int32_t firstUnnamed = GetDefaultGrabTexture();
-        const int32_t firstNamed = GetNamedGrabTexture(backdrop);
+        const int32_t firstUnnamed = ShaderLang::GetDefaultGrabTexture();
+        const int32_t firstNamed = ShaderLang::GetNamedGrabTexture(backdrop);
         ASSERT_NE(firstNamed, 0);
         EXPECT_EQ(pool.GetInUseCount(), 2);
 
@@ -241,12 +238,12 @@ TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
         Fill(kQuadrants[1]);
         sameName->ApplyPass(0, nullptr);
         named->ApplyPass(0, nullptr);
-        EXPECT_EQ(GetNamedGrabTexture(backdrop), firstNamed);
-        EXPECT_EQ(GetNamedGrabTextureCount(), 1);
+        EXPECT_EQ(ShaderLang::GetNamedGrabTexture(backdrop), firstNamed);
+        EXPECT_EQ(ShaderLang::GetNamedGrabTextureCount(), 1);
         // The unnamed grab copies again, giving its previous texture back first (the pool lends the
         // same one out again).
         unnamed->ApplyPass(0, nullptr);
-        EXPECT_EQ(GetDefaultGrabTexture(), firstUnnamed);
+        EXPECT_EQ(ShaderLang::GetDefaultGrabTexture(), firstUnnamed);
         EXPECT_EQ(pool.GetInUseCount(), 2);
 
         DrawSampled(showNamed);
@@ -254,7 +251,7 @@ TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
         DrawSampled(showUnnamed);
         EXPECT_TRUE(ShowsEverywhere(kQuadrants[1]));
     }
-    EXPECT_EQ(GetNamedGrabTextureCount(), 0);
+    EXPECT_EQ(ShaderLang::GetNamedGrabTextureCount(), 0);
     EXPECT_EQ(pool.GetInUseCount(), 0);
 
     // The next camera grabs afresh.
@@ -271,11 +268,11 @@ TEST_F(GrabPassDraw, NamedGrabsOncePerCameraUnnamedGrabsEveryTime)
 
 TEST_F(GrabPassDraw, GrabSizeCameraLessAndForgetting)
 {
-    Pass* grab = Grab(nullptr);
+    ShaderLang::Pass* grab = Grab(nullptr);
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
     // No camera renders: nothing happens.
     grab->ApplyPass(0, nullptr);
-    EXPECT_EQ(GetDefaultGrabTexture(), 0);
+    EXPECT_EQ(ShaderLang::GetDefaultGrabTexture(), 0);
     EXPECT_EQ(pool.GetInUseCount(), 0);
 
     // With a render texture active the copy has its size, whatever the camera's viewport.
@@ -293,13 +290,13 @@ TEST_F(GrabPassDraw, GrabSizeCameraLessAndForgetting)
         state.hdr = true;
         CameraRenderScope camera(state);
         grab->ApplyPass(0, nullptr);
-        const RenderTexture* copy = static_cast<RenderTexture*>(Object::IDToPointer(GetDefaultGrabTexture()));
+        const RenderTexture* copy = static_cast<RenderTexture*>(Object::IDToPointer(ShaderLang::GetDefaultGrabTexture()));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->GetWidth(), 32);
         EXPECT_EQ(copy->GetHeight(), 16);
         // A level unload forgets the grab without giving it back.
-        ForgetGrabTextures();
-        EXPECT_EQ(GetDefaultGrabTexture(), 0);
+        ShaderLang::ForgetGrabTextures();
+        EXPECT_EQ(ShaderLang::GetDefaultGrabTexture(), 0);
         EXPECT_EQ(pool.GetInUseCount(), 1);
     }
     EXPECT_EQ(pool.GetInUseCount(), 1);
@@ -309,7 +306,7 @@ TEST_F(GrabPassDraw, GrabSizeCameraLessAndForgetting)
 
 TEST_F(GrabPassDraw, GrabPassSupportFollowsTheRenderTextureCaps)
 {
-    Pass* grab = Grab(nullptr);
+    ShaderLang::Pass* grab = Grab(nullptr);
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps saved = caps;
     EXPECT_TRUE(grab->IsSupported(nullptr));

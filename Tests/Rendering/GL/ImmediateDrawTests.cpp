@@ -23,19 +23,16 @@
 #include "Support/TestGameObjects.h"
 #include "Support/TextureSamplePass.h"
 
-using namespace ShaderLang;
-
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
 
 // Four quadrants of 2 x 2 texels: bottom-left red-ish, bottom-right green-ish, top-left blue-ish,
 // top-right grey.
-const uint8_t kQuadrants[4][4] = {{200, 40, 100, 255}, {20, 220, 60, 255}, {90, 10, 250, 255}, {128, 128, 128, 255}};
+const uint8_t kQuadrantBytes[4][4] = {{200, 40, 100, 255}, {20, 220, 60, 255}, {90, 10, 250, 255}, {128, 128, 128, 255}};
 
 void FillQuadrants(Texture2D&, uint8_t* texel, int x, int y, int, int)
 {
-    const uint8_t* c = kQuadrants[(y >= 2 ? 2 : 0) + (x >= 2 ? 1 : 0)];
+    const uint8_t* c = kQuadrantBytes[(y >= 2 ? 2 : 0) + (x >= 2 ? 1 : 0)];
     texel[0] = c[0], texel[1] = c[1], texel[2] = c[2], texel[3] = c[3];
 }
 
@@ -59,7 +56,7 @@ protected:
     {
         TestGLDevice();
         InstallTextureDeviceHooks();
-        InstallDeviceValueLookups();
+        ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
     }
     void TearDown() override
@@ -98,12 +95,12 @@ TEST_F(ImmediateDraw, TintedSpriteShowsTexelTimesTint)
     // 4 pixels at 2 pixels per unit around the centre: the quad spans -1..1, the whole clip space.
     sprite->Initialize(texture, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 2.0f, 0, 0);
 
-    Pass* pass = NewPassFromShaderText("Shader \"T\" { SubShader { Pass { Cull Off Lighting Off "
+    ShaderLang::Pass* pass = NewPassFromShaderText("Shader \"T\" { SubShader { Pass { Cull Off Lighting Off "
                                        "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color "
                                        "Bind \"TexCoord\", texcoord0 } "
                                        "SetTexture [_MainTex] { combine texture * primary } } } }");
     ASSERT_NE(nullptr, pass);
-    PropertySheet* sheet = new PropertySheet();
+    ShaderLang::PropertySheet* sheet = new ShaderLang::PropertySheet();
     sheet->SetTextureWithPlacement(FastPropertyName("_MainTex").index, texture, 1, 1, 0, 0);
     for (const ColorRGBAf tint : {ColorRGBAf(1, 1, 1, 1), ColorRGBAf(0.5f, 1, 0.25f, 1), ColorRGBAf(2, 0.75f, -1, 1)})
     {
@@ -122,7 +119,7 @@ TEST_F(ImmediateDraw, TintedSpriteShowsTexelTimesTint)
             const int y = (q & 2) != 0 ? Height() * 3 / 4 : Height() / 4;
             int expected[4];
             for (int c = 0; c < 4; ++c)
-                expected[c] = (int)std::lround(kQuadrants[q][c] * tintBytes[c] / 255.0);
+                expected[c] = (int)std::lround(kQuadrantBytes[q][c] * tintBytes[c] / 255.0);
             EXPECT_TRUE(PixelNear(ReadPixel(x, y), expected[0], expected[1], expected[2], expected[3], 3)) << "quadrant " << q;
         }
     }

@@ -22,11 +22,8 @@
 #include "Support/TestGameObjects.h"
 #include "Support/TextureSamplePass.h"
 
-using namespace ShaderLang;
-
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
 
 void FillRed(Texture2D&, uint8_t* texel, int, int, int, int)
 {
@@ -61,7 +58,7 @@ protected:
         TestGLDevice();
         InstallTextureDeviceHooks();
         InstallBuiltinTextureHooks();
-        InstallDeviceValueLookups();
+        ShaderLang::InstallDeviceValueLookups();
         DefaultTextures::Create();
         InitializeLightmapKeywords();
         ResetTestDeviceState();
@@ -74,7 +71,7 @@ protected:
     void TearDown() override
     {
         GlobalShaderKeywords = m_SavedKeywords;
-        for (Pass* pass : m_Passes)
+        for (ShaderLang::Pass* pass : m_Passes)
             pass->Release();
         DeleteObjectInternal(m_Settings);
         for (Texture2D* texture : {m_Red, m_Green, m_Blue})
@@ -84,9 +81,9 @@ protected:
         EXPECT_EQ(gGL.glGetError(), (GLenum)GL_NO_ERROR);
     }
 
-    Pass* Sample(const char* property)
+    ShaderLang::Pass* Sample(const char* property)
     {
-        Pass* pass = NewTextureSamplePass(property);
+        ShaderLang::Pass* pass = NewTextureSamplePass(property);
         if (pass != nullptr)
             m_Passes.push_back(pass);
         return pass;
@@ -95,7 +92,7 @@ protected:
     // The centre pixel of a full-screen quad drawn through a pass sampling the built-in texture.
     Pixel Sampled(const char* property)
     {
-        Pass* pass = Sample(property);
+        ShaderLang::Pass* pass = Sample(property);
         TestGLDevice().Clear(kGfxClearColor | kGfxClearDepth, kBlack, 1.0f, 0);
         pass->ApplyPass(0, nullptr);
         DrawClipSpaceTexturedQuad();
@@ -115,7 +112,7 @@ protected:
     Texture2D* m_Green = nullptr;
     Texture2D* m_Blue = nullptr;
     LightmapSettings* m_Settings = nullptr;
-    std::vector<Pass*> m_Passes;
+    std::vector<ShaderLang::Pass*> m_Passes;
     ShaderKeywordSet m_SavedKeywords;
 };
 } // namespace

@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kBatchWidth = 640, kBatchHeight = 480;
 constexpr int kCubes = 100;
 const ColorRGBA32 kFaceColors[6] = {ColorRGBA32(255, 0, 0, 255),   ColorRGBA32(0, 255, 0, 255),
                                     ColorRGBA32(0, 0, 255, 255),   ColorRGBA32(255, 255, 0, 255),
@@ -116,9 +116,9 @@ protected:
     {
         GfxDeviceGL& device = TestGLDevice();
         ResetTestDeviceState();
-        device.SetViewport(0, 0, kWidth, kHeight);
+        device.SetViewport(0, 0, kBatchWidth, kBatchHeight);
         Matrix4x4f projection, view;
-        projection.SetOrtho(0, (float)kWidth, 0, (float)kHeight, -100.0f, 100.0f);
+        projection.SetOrtho(0, (float)kBatchWidth, 0, (float)kBatchHeight, -100.0f, 100.0f);
         view.SetIdentity();
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(view);
@@ -136,8 +136,8 @@ protected:
         GfxDeviceGL& device = TestGLDevice();
         counters = device.GetFrameStats().counters;
         device.EndFrameStats();
-        std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
-        EXPECT_TRUE(device.CaptureScreenshot(0, 0, kWidth, kHeight, rgba.data()));
+        std::vector<uint8_t> rgba((size_t)kBatchWidth * kBatchHeight * 4);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, kBatchWidth, kBatchHeight, rgba.data()));
         return rgba;
     }
 
@@ -189,7 +189,7 @@ int CountColor(const std::vector<uint8_t>& rgba, const ColorRGBA32& color, int l
     for (int y = bottom; y <= top; ++y)
         for (int x = left; x <= right; ++x)
         {
-            const uint8_t* p = &rgba[((size_t)y * kWidth + x) * 4];
+            const uint8_t* p = &rgba[((size_t)y * kBatchWidth + x) * 4];
             if (std::abs(p[0] - color.r) <= 1 && std::abs(p[1] - color.g) <= 1 && std::abs(p[2] - color.b) <= 1)
                 ++count;
         }
@@ -198,7 +198,7 @@ int CountColor(const std::vector<uint8_t>& rgba, const ColorRGBA32& color, int l
 
 ColorRGBA32 ColorAt(const std::vector<uint8_t>& rgba, int x, int y)
 {
-    const uint8_t* p = &rgba[((size_t)y * kWidth + x) * 4];
+    const uint8_t* p = &rgba[((size_t)y * kBatchWidth + x) * 4];
     return ColorRGBA32(p[0], p[1], p[2], p[3]);
 }
 

@@ -10,16 +10,16 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kMeshWidth = 640, kMeshHeight = 480;
 
 // A camera at the origin looking along +z (camera space looks down -z) under a 60-degree projection.
 void SetUpCamera()
 {
     GfxDeviceGL& device = TestGLDevice();
     ResetTestDeviceState();
-    device.SetViewport(0, 0, kWidth, kHeight);
+    device.SetViewport(0, 0, kMeshWidth, kMeshHeight);
     Matrix4x4f projection, view;
-    projection.SetPerspective(60.0f, (float)kWidth / kHeight, 0.3f, 1000.0f);
+    projection.SetPerspective(60.0f, (float)kMeshWidth / kMeshHeight, 0.3f, 1000.0f);
     view.SetScale(Vector3f(1, 1, -1));
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
@@ -31,8 +31,8 @@ void SetUpCamera()
 
 std::vector<uint8_t> Screen()
 {
-    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kWidth, kHeight, rgba.data()));
+    std::vector<uint8_t> rgba((size_t)kMeshWidth * kMeshHeight * 4);
+    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kMeshWidth, kMeshHeight, rgba.data()));
     return rgba;
 }
 
@@ -40,12 +40,12 @@ std::vector<uint8_t> Screen()
 void ExpectRectangle(const std::vector<uint8_t>& rgba, int left, int right, int bottom, int top)
 {
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < kMeshHeight; ++y)
     {
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < kMeshWidth; ++x)
         {
             const bool inside = x >= left && x <= right && y >= bottom && y <= top;
-            const uint8_t value = rgba[((size_t)y * kWidth + x) * 4];
+            const uint8_t value = rgba[((size_t)y * kMeshWidth + x) * 4];
             if (value != (inside ? 255 : 0) && wrong++ < 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << (int)value;
         }
@@ -57,8 +57,8 @@ void ExpectRectangle(const std::vector<uint8_t>& rgba, int left, int right, int 
 TEST(MeshDrawing, AUnitQuadAtDistanceFiveCoversTheComputedPixels)
 {
     GfxDeviceGL& device = TestGLDevice();
-    ASSERT_GE(device.GetCurrentTargetWidth(), kWidth);
-    ASSERT_GE(device.GetCurrentTargetHeight(), kHeight);
+    ASSERT_GE(device.GetCurrentTargetWidth(), kMeshWidth);
+    ASSERT_GE(device.GetCurrentTargetHeight(), kMeshHeight);
     Mesh* mesh = NewObject<Mesh>();
     const Vector3f corners[] = {Vector3f(-0.5f, -0.5f, 5), Vector3f(0.5f, -0.5f, 5), Vector3f(0.5f, 0.5f, 5),
                                 Vector3f(-0.5f, 0.5f, 5)};

@@ -7,7 +7,6 @@
 
 namespace
 {
-const float kBlack[4] = {0, 0, 0, 1};
 
 // A quad covering the view, wound counter-clockwise as seen by the camera before any mirroring.
 void DrawQuadInFrontOfCamera()

@@ -37,7 +37,7 @@
 
 namespace
 {
-constexpr int kWidth = 64, kHeight = 32;
+constexpr int kLoopWidth = 64, kLoopHeight = 32;
 
 [[maybe_unused]] int Byte(float v)
 {
@@ -58,13 +58,13 @@ protected:
         TestGLDevice();
         ShaderLang::InstallDeviceValueLookups();
         ResetTestDeviceState();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kLoopWidth, kLoopHeight));
         m_CameraObject = NewGameObject("camera");
         m_Camera = NewObject<Camera>();
         m_Camera->Reset();
         m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
         m_Camera->SetOrthographic(true);
-        m_Camera->SetOrthographicSize(kHeight * 0.5f);
+        m_Camera->SetOrthographicSize(kLoopHeight * 0.5f);
         m_Camera->SetEnabled(false); // drawn by the test, not by the render manager
         m_CameraObject->AttachComponent(*m_Camera);
         m_Camera->PostLoad(kPostLoadDefault);
@@ -154,8 +154,8 @@ protected:
         DispatchRenderLoop(*m_Loop, path, results);
     }
     // Pixel (x, y) of the 64 x 32 window; world (0, 0) is its centre.
-    static int PixelX(float worldX) { return (int)(kWidth / 2 + worldX); }
-    static int PixelY(float worldY) { return (int)(kHeight / 2 + worldY); }
+    static int PixelX(float worldX) { return (int)(kLoopWidth / 2 + worldX); }
+    static int PixelY(float worldY) { return (int)(kLoopHeight / 2 + worldY); }
     ::testing::AssertionResult PixelAt(float x, float y, int r, int g, int b, int alpha = 255)
     {
         return PixelNear(ReadPixel(PixelX(x), PixelY(y)), r, g, b, alpha, 3);

@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr int kWidth = 64, kHeight = 32;
+constexpr int kManagerWidth = 64, kManagerHeight = 32;
 
 struct Colors
 {
@@ -57,7 +57,7 @@ protected:
     {
         TestGLDevice();
         ResetTestDeviceState();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kManagerWidth, kManagerHeight));
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ protected:
         e.camera->SetBackgroundColor(clear);
         e.camera->SetNormalizedViewportRect(viewport);
         e.camera->SetOrthographic(true);
-        e.camera->SetOrthographicSize(kHeight * viewport.height * 0.5f);
+        e.camera->SetOrthographicSize(kManagerHeight * viewport.height * 0.5f);
         if (!enabled)
             e.camera->SetEnabled(false);
         e.gameObject->AttachComponent(*e.camera);
@@ -148,13 +148,13 @@ TEST_F(RenderManagerDrawTest, TheLastCameraInDepthOrderLeavesItsClearColour)
     AddCamera(0, Colors::green);
     AddCamera(1, Colors::blue);
     GetPlayerFrameSteps().renderCameras();
-    EXPECT_TRUE(PixelIs(kWidth / 2, kHeight / 2, Colors::blue));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2, kManagerHeight / 2, Colors::blue));
     EXPECT_TRUE(PixelIs(0, 0, Colors::blue));
 
     // Raised above the others, the green camera renders last.
     m_Cameras[1].camera->SetDepth(2);
     GetPlayerFrameSteps().renderCameras();
-    EXPECT_TRUE(PixelIs(kWidth / 2, kHeight / 2, Colors::green));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2, kManagerHeight / 2, Colors::green));
 }
 
 // A camera enabled from a pre-cull message of the list being rendered joins the list afterwards:
@@ -168,10 +168,10 @@ TEST_F(RenderManagerDrawTest, ACameraEnabledInAPreCullMessageDrawsFromTheNextFra
             late.camera->SetEnabled(true);
     };
     GetPlayerFrameSteps().renderCameras();
-    EXPECT_TRUE(PixelIs(kWidth / 2, kHeight / 2, Colors::green));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2, kManagerHeight / 2, Colors::green));
     first.listener->onMessage = nullptr;
     GetPlayerFrameSteps().renderCameras();
-    EXPECT_TRUE(PixelIs(kWidth / 2, kHeight / 2, Colors::red));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2, kManagerHeight / 2, Colors::red));
 }
 
 // Two cameras side by side: a draw without a camera shows in both halves, a draw for the left camera
@@ -225,8 +225,8 @@ TEST_F(RenderManagerDrawTest, AMeshDestroyedWhileQueuedDrawsNothing)
     DrawMeshIntermediate(At(10, 0), doomed, red, 0, true, true, 0, camera.camera);
     DeleteObjectInternal(doomed);
     GetPlayerFrameSteps().renderCameras();
-    EXPECT_TRUE(PixelIs(kWidth / 2 - 10, kHeight / 2, Colors::red));
-    EXPECT_TRUE(PixelIs(kWidth / 2 + 10, kHeight / 2, Colors::black));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2 - 10, kManagerHeight / 2, Colors::red));
+    EXPECT_TRUE(PixelIs(kManagerWidth / 2 + 10, kManagerHeight / 2, Colors::black));
     EndFrame();
 }
 
@@ -236,7 +236,7 @@ TEST_F(RenderManagerDrawTest, AMeshDestroyedWhileQueuedDrawsNothing)
 TEST_F(RenderManagerDrawTest, AnEnlargedScreenshotMatchesTheWindowAtEverySecondPixel)
 {
     ScreenManager screen;
-    screen.SwitchResolution(kWidth, kHeight, false, 0);
+    screen.SwitchResolution(kManagerWidth, kManagerHeight, false, 0);
     SetScreenManager(&screen);
     AddCamera(0, Colors::black);
     Mesh* line = NewObject<Mesh>();
@@ -266,17 +266,17 @@ TEST_F(RenderManagerDrawTest, AnEnlargedScreenshotMatchesTheWindowAtEverySecondP
     const DecodedPNG large = capture("2x.png", 2);
     ASSERT_TRUE(small.ok);
     ASSERT_TRUE(large.ok);
-    ASSERT_EQ(kWidth, small.width);
-    ASSERT_EQ(2 * kWidth, large.width);
-    ASSERT_EQ(2 * kHeight, large.height);
+    ASSERT_EQ(kManagerWidth, small.width);
+    ASSERT_EQ(2 * kManagerWidth, large.width);
+    ASSERT_EQ(2 * kManagerHeight, large.height);
     int lit = 0, wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
+    for (int y = 0; y < kManagerHeight; ++y)
     {
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < kManagerWidth; ++x)
         {
             // PNG rows run top-down: window row r is PNG row height - 1 - r.
-            const RGB expected = PixelAt(small, x, kHeight - 1 - y);
-            const RGB got = PixelAt(large, 2 * x + 1, 2 * kHeight - 1 - (2 * y + 1));
+            const RGB expected = PixelAt(small, x, kManagerHeight - 1 - y);
+            const RGB got = PixelAt(large, 2 * x + 1, 2 * kManagerHeight - 1 - (2 * y + 1));
             lit += expected.r == 255 ? 1 : 0;
             if (!(expected == got) && wrong++ < 5)
                 ADD_FAILURE() << "window pixel (" << x << ", " << y << ")";
@@ -284,8 +284,8 @@ TEST_F(RenderManagerDrawTest, AnEnlargedScreenshotMatchesTheWindowAtEverySecondP
     }
     EXPECT_EQ(0, wrong);
     // The row and the column, crossing once.
-    EXPECT_EQ(40 + kHeight - 1, lit);
-    EXPECT_TRUE(PixelAt(small, kWidth / 2 + 7, 0).r == 255);
+    EXPECT_EQ(40 + kManagerHeight - 1, lit);
+    EXPECT_TRUE(PixelAt(small, kManagerWidth / 2 + 7, 0).r == 255);
     // The cameras got their automatic projections back: the window renders as before.
     const DecodedPNG after = capture("after.png", 1);
     ASSERT_TRUE(after.ok);

@@ -14,15 +14,15 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kSkinnedWidth = 640, kSkinnedHeight = 480;
 
 void SetUpCamera()
 {
     GfxDeviceGL& device = TestGLDevice();
     ResetTestDeviceState();
-    device.SetViewport(0, 0, kWidth, kHeight);
+    device.SetViewport(0, 0, kSkinnedWidth, kSkinnedHeight);
     Matrix4x4f projection, view, world;
-    projection.SetPerspective(60.0f, (float)kWidth / kHeight, 0.3f, 1000.0f);
+    projection.SetPerspective(60.0f, (float)kSkinnedWidth / kSkinnedHeight, 0.3f, 1000.0f);
     view.SetScale(Vector3f(1, 1, -1));
     world.SetIdentity();
     device.SetProjectionMatrix(projection);
@@ -36,14 +36,14 @@ void SetUpCamera()
 
 std::vector<uint8_t> Screen()
 {
-    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kWidth, kHeight, rgba.data()));
+    std::vector<uint8_t> rgba((size_t)kSkinnedWidth * kSkinnedHeight * 4);
+    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kSkinnedWidth, kSkinnedHeight, rgba.data()));
     return rgba;
 }
 
 int Red(const std::vector<uint8_t>& rgba, int x, int y)
 {
-    return rgba[((size_t)y * kWidth + x) * 4];
+    return rgba[((size_t)y * kSkinnedWidth + x) * 4];
 }
 
 VertexChannelBindings PositionBindings()
@@ -66,8 +66,8 @@ protected:
     void SetUp() override
     {
         GfxDeviceGL& device = TestGLDevice();
-        ASSERT_GE(device.GetCurrentTargetWidth(), kWidth);
-        ASSERT_GE(device.GetCurrentTargetHeight(), kHeight);
+        ASSERT_GE(device.GetCurrentTargetWidth(), kSkinnedWidth);
+        ASSERT_GE(device.GetCurrentTargetHeight(), kSkinnedHeight);
     }
 };
 } // namespace

@@ -33,9 +33,9 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kDepthWidth = 640, kDepthHeight = 480;
 constexpr double kNear = 0.3, kFar = 1000.0;
-const double kFocal = (kHeight / 2) / std::tan(30.0 * 3.14159265358979 / 180.0);
+const double kFocal = (kDepthHeight / 2) / std::tan(30.0 * 3.14159265358979 / 180.0);
 // The depth textures are 16-bit: a depth reads back to within one step.
 constexpr double kDepthStep = 1.0 / 65535.0;
 
@@ -70,24 +70,24 @@ GLuint NameOf(RenderTexture& texture)
 
 float CentreDepthTexel(RenderTexture& texture)
 {
-    std::vector<float> depths((size_t)kWidth * kHeight, -1.0f);
+    std::vector<float> depths((size_t)kDepthWidth * kDepthHeight, -1.0f);
     GLint bound = 0;
     gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     gGL.glBindTexture(GL_TEXTURE_2D, NameOf(texture));
     gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
     gGL.glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
-    return depths[(size_t)(kHeight / 2) * kWidth + kWidth / 2];
+    return depths[(size_t)(kDepthHeight / 2) * kDepthWidth + kDepthWidth / 2];
 }
 
 Pixel CentreColourTexel(RenderTexture& texture)
 {
-    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4, 0);
+    std::vector<uint8_t> rgba((size_t)kDepthWidth * kDepthHeight * 4, 0);
     GLint bound = 0;
     gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     gGL.glBindTexture(GL_TEXTURE_2D, NameOf(texture));
     gGL.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gGL.glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
-    const uint8_t* p = &rgba[((size_t)(kHeight / 2) * kWidth + kWidth / 2) * 4];
+    const uint8_t* p = &rgba[((size_t)(kDepthHeight / 2) * kDepthWidth + kDepthWidth / 2) * 4];
     return Pixel{p[0], p[1], p[2], p[3]};
 }
 
@@ -146,7 +146,7 @@ protected:
         // The player makes the pool at start-up; the camera's depth textures come from it.
         CreateTemporaryRenderTexturePool();
         ASSERT_NE(nullptr, GetRenderManagerPtr());
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kDepthWidth, kDepthHeight));
 
         m_Files = std::make_unique<BuiltinMeshFiles>();
         m_DepthShader = static_cast<Shader*>(m_Files->LoadDefaultResource(61, ClassID_Shader));
@@ -347,8 +347,8 @@ TEST_F(CameraDepthTextureTest, RenderCameraDepthTexturesAddsEntriesToTheTextures
     AddQuad(m_Opaque);
     m_Camera->SetDepthTextureMode(Camera::kDepthTextureModeDepth | Camera::kDepthTextureModeDepthNormals);
     TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
-    RenderTexture* depth = pool.GetTempBuffer(kWidth, kHeight, 1, kRTFormatDepth, 0, 1, 1);
-    RenderTexture* normals = pool.GetTempBuffer(kWidth, kHeight, 1, kRTFormatARGB32, 0, 1, 1);
+    RenderTexture* depth = pool.GetTempBuffer(kDepthWidth, kDepthHeight, 1, kRTFormatDepth, 0, 1, 1);
+    RenderTexture* normals = pool.GetTempBuffer(kDepthWidth, kDepthHeight, 1, kRTFormatARGB32, 0, 1, 1);
     ASSERT_NE(nullptr, depth);
     ASSERT_NE(nullptr, normals);
     const float white[4] = {1, 1, 1, 1}, clear[4] = {0.5f, 0.5f, 1, 1};

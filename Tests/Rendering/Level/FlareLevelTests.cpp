@@ -62,7 +62,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new FlareLevelEnvironment);
+testing::Environment* const s_FlareLevelEnvironment = testing::AddGlobalTestEnvironment(new FlareLevelEnvironment);
 
 template<class T>
 T* FindLoaded()

@@ -71,7 +71,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RendererLevelEnvironment);
+testing::Environment* const s_RendererLevelEnvironment = testing::AddGlobalTestEnvironment(new RendererLevelEnvironment);
 
 struct Written
 {

@@ -51,11 +51,6 @@ int PixelOf(float world)
     return (int)std::lround((world + kOrthoSize) / kUnitsPerPixel - 0.5f);
 }
 
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
-}
-
 std::string ShaderText(const char* file)
 {
     std::ifstream in(std::string(KAVRA_RENDER_LOOP_SHADERS) + "/" + file);
@@ -205,7 +200,7 @@ TEST_F(VertexLitLights, TenLightsGiveTheDevicesEightLights)
     for (int i = 0; i < 10; ++i)
         AddLight(kLightDirectional, Vector3f::zero, 0.05f);
     RenderCamera();
-    const int eight = Byte(8 * 0.05f);
+    const int eight = ChannelByte(8 * 0.05f);
     EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), eight, eight, eight, 255, 2));
 
     // The device switches off only lights below its limit: all go before the limit drops.
@@ -214,7 +209,7 @@ TEST_F(VertexLitLights, TenLightsGiveTheDevicesEightLights)
     GetGraphicsCaps().lightCountLimit = 3;
     RenderCamera();
     GetGraphicsCaps().lightCountLimit = saved;
-    const int three = Byte(3 * 0.05f);
+    const int three = ChannelByte(3 * 0.05f);
     EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), three, three, three, 255, 2));
 }
 
@@ -231,9 +226,9 @@ TEST_F(VertexLitLights, ALitSquareFollowsTheFixedFunctionFormula)
     const float ambient = 0.1f;
     const float below = ambient + 1.0f / (1.0f + 25.0f * 4.0f / 100.0f);
     const float aside = ambient + 1.0f / (1.0f + 25.0f * 8.0f / 100.0f) * std::cos(45.0f * 3.14159265f / 180.0f);
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), Byte(below), Byte(below), Byte(below), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
-    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), Byte(aside), Byte(aside), Byte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(0)), ChannelByte(below), ChannelByte(below), ChannelByte(below), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(2), PixelOf(0)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
+    EXPECT_TRUE(PixelNear(ReadPixel(PixelOf(0), PixelOf(-2)), ChannelByte(aside), ChannelByte(aside), ChannelByte(aside), 255, 3));
 }
 
 namespace

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kSkinnedWidth = 640, kSkinnedHeight = 480;
 
 std::vector<uint8_t> DrawArm(uint32_t flags, bool blendShape, bool& fenced)
 {
@@ -29,9 +29,9 @@ std::vector<uint8_t> DrawArm(uint32_t flags, bool blendShape, bool& fenced)
         return pixels;
     SetGfxDevice(device);
     device->BeginFrame();
-    device->SetViewport(0, 0, kWidth, kHeight);
+    device->SetViewport(0, 0, kSkinnedWidth, kSkinnedHeight);
     Matrix4x4f projection, view, world;
-    projection.SetPerspective(60.0f, (float)kWidth / kHeight, 0.3f, 1000.0f);
+    projection.SetPerspective(60.0f, (float)kSkinnedWidth / kSkinnedHeight, 0.3f, 1000.0f);
     view.SetScale(Vector3f(1, 1, -1));
     world.SetIdentity();
     device->SetProjectionMatrix(projection);
@@ -49,8 +49,8 @@ std::vector<uint8_t> DrawArm(uint32_t flags, bool blendShape, bool& fenced)
     fenced = arm.mesh->IsWaitingOnCPUFence();
     arm.renderer->Render(0, bindings);
     device->EndFrame();
-    pixels.resize((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data())) << flags;
+    pixels.resize((size_t)kSkinnedWidth * kSkinnedHeight * 4);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSkinnedWidth, kSkinnedHeight, pixels.data())) << flags;
     // Changing the mesh waits for the worker to be done with its vertices.
     const Vector3f moved[8] = {};
     arm.mesh->SetVertices(moved, 8);
@@ -63,9 +63,9 @@ std::vector<uint8_t> DrawArm(uint32_t flags, bool blendShape, bool& fenced)
     return pixels;
 }
 
-int Red(const std::vector<uint8_t>& pixels, int x, int y)
+int RedAt(const std::vector<uint8_t>& pixels, int x, int y)
 {
-    return pixels[((size_t)y * kWidth + x) * 4];
+    return pixels[((size_t)y * kSkinnedWidth + x) * 4];
 }
 } // namespace
 
@@ -82,14 +82,14 @@ TEST(ThreadedSkinning, BentArmDrawsAsOnTheDirectDevice)
         SCOPED_TRACE(blendShape ? "blend shape first" : "bones only");
         bool fenced = false;
         const std::vector<uint8_t> direct = DrawArm(kGfxCreateDirect, blendShape, fenced);
-        ASSERT_EQ(direct.size(), (size_t)kWidth * kHeight * 4);
-        EXPECT_EQ(Red(direct, 403, 300), 255);
-        EXPECT_EQ(Red(direct, 450, 240), 0);
+        ASSERT_EQ(direct.size(), (size_t)kSkinnedWidth * kSkinnedHeight * 4);
+        EXPECT_EQ(RedAt(direct, 403, 300), 255);
+        EXPECT_EQ(RedAt(direct, 450, 240), 0);
         const std::vector<uint8_t> threaded = DrawArm(kGfxCreateThreaded, blendShape, fenced);
         EXPECT_TRUE(fenced);
         ASSERT_EQ(threaded.size(), direct.size());
-        EXPECT_EQ(Red(threaded, 403, 300), 255);
-        EXPECT_EQ(Red(threaded, 450, 240), 0);
+        EXPECT_EQ(RedAt(threaded, 403, 300), 255);
+        EXPECT_EQ(RedAt(threaded, 450, 240), 0);
         EXPECT_TRUE(threaded == direct);
     }
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();

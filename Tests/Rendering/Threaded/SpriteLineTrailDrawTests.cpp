@@ -27,9 +27,9 @@
 
 namespace
 {
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kTrailWidth = 640, kTrailHeight = 480;
 // Pixels per world unit at distance 5 under a 60-degree vertical field of view.
-const float kPixelsPerUnitAtFive = (kHeight * 0.5f) / (5.0f * std::tan(30.0f * 3.14159265f / 180.0f));
+const float kPixelsPerUnitAtFive = (kTrailHeight * 0.5f) / (5.0f * std::tan(30.0f * 3.14159265f / 180.0f));
 
 struct Frames
 {
@@ -47,11 +47,11 @@ void CoveredPixels(float centre, float half, int& first, int& last)
 int CountWrong(const std::vector<uint8_t>& rgba, int left, int right, int bottom, int top)
 {
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kTrailHeight; ++y)
+        for (int x = 0; x < kTrailWidth; ++x)
         {
             const bool inside = x >= left && x <= right && y >= bottom && y <= top;
-            const uint8_t value = rgba[((size_t)y * kWidth + x) * 4];
+            const uint8_t value = rgba[((size_t)y * kTrailWidth + x) * 4];
             if (value != (inside ? 255 : 0) && wrong++ < 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << (int)value;
         }
@@ -78,9 +78,9 @@ Frames DrawScene(uint32_t flags)
     GetRenderManager().SetCurrentCamera(camera);
 
     device->BeginFrame();
-    device->SetViewport(0, 0, kWidth, kHeight);
+    device->SetViewport(0, 0, kTrailWidth, kTrailHeight);
     Matrix4x4f projection;
-    projection.SetPerspective(60.0f, (float)kWidth / (float)kHeight, 0.3f, 1000.0f);
+    projection.SetPerspective(60.0f, (float)kTrailWidth / (float)kTrailHeight, 0.3f, 1000.0f);
     device->SetProjectionMatrix(projection);
     device->SetViewMatrix(camera->GetWorldToCameraMatrix());
     const float clear[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
@@ -96,8 +96,8 @@ Frames DrawScene(uint32_t flags)
     line->SetPosition(0, Vector3f(-1, 0, 5));
     line->SetPosition(1, Vector3f(1, 0, 5));
     line->Render(0, bindings);
-    frames.line.resize((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, frames.line.data())) << flags;
+    frames.line.resize((size_t)kTrailWidth * kTrailHeight * 4);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kTrailWidth, kTrailHeight, frames.line.data())) << flags;
 
     device->Clear(kGfxClearAll, clear, 1.0f, 0);
     // A trail through three points at depth 8, widths 0.5 to 0.
@@ -138,8 +138,8 @@ Frames DrawScene(uint32_t flags)
     frames.spritesFenced = sprite->IsWaitingOnCPUFence() &&
                            (!threaded || sprite->GetCurrentCPUFence() == client->GetFenceCount());
     device->EndFrame();
-    frames.others.resize((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kWidth, kHeight, frames.others.data())) << flags;
+    frames.others.resize((size_t)kTrailWidth * kTrailHeight * 4);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, kTrailWidth, kTrailHeight, frames.others.data())) << flags;
 
     GetRenderManager().SetCurrentCamera(nullptr);
     for (GameObject* object : {cameraObject, lineObject, trailObject, spriteObjects[0], spriteObjects[1]})
@@ -159,11 +159,11 @@ TEST(SpriteLineTrailDraw, RibbonsAndSpritesShowTheSamePixelsDirectlyAndThroughTh
 {
     LogCapture log(LogCapture::kQuietConsole);
     const Frames direct = DrawScene(kGfxCreateDirect);
-    ASSERT_EQ(direct.line.size(), (size_t)kWidth * kHeight * 4);
+    ASSERT_EQ(direct.line.size(), (size_t)kTrailWidth * kTrailHeight * 4);
     // x from -1 to 1 and y from -0.5 to 0.5 at distance 5.
     int left, right, bottom, top;
-    CoveredPixels(kWidth * 0.5f, kPixelsPerUnitAtFive, left, right);
-    CoveredPixels(kHeight * 0.5f, 0.5f * kPixelsPerUnitAtFive, bottom, top);
+    CoveredPixels(kTrailWidth * 0.5f, kPixelsPerUnitAtFive, left, right);
+    CoveredPixels(kTrailHeight * 0.5f, 0.5f * kPixelsPerUnitAtFive, bottom, top);
     EXPECT_EQ(237, left);
     EXPECT_EQ(402, right);
     EXPECT_EQ(198, bottom);
@@ -172,9 +172,9 @@ TEST(SpriteLineTrailDraw, RibbonsAndSpritesShowTheSamePixelsDirectlyAndThroughTh
 
     // Sprite 0 (0.64 units square around (-2, 1, 5)): its centre is drawn, the gap to sprite 1 is not.
     auto red = [&](const std::vector<uint8_t>& rgba, float wx, float wy, float z) {
-        const float ppu = kHeight * 0.5f / (z * std::tan(30.0f * 3.14159265f / 180.0f));
-        const int x = (int)std::floor(kWidth * 0.5f + wx * ppu), y = (int)std::floor(kHeight * 0.5f + wy * ppu);
-        return (int)rgba[((size_t)y * kWidth + x) * 4];
+        const float ppu = kTrailHeight * 0.5f / (z * std::tan(30.0f * 3.14159265f / 180.0f));
+        const int x = (int)std::floor(kTrailWidth * 0.5f + wx * ppu), y = (int)std::floor(kTrailHeight * 0.5f + wy * ppu);
+        return (int)rgba[((size_t)y * kTrailWidth + x) * 4];
     };
     EXPECT_EQ(255, red(direct.others, -2.0f, 1.0f, 5.0f));
     EXPECT_EQ(255, red(direct.others, -1.0f, 1.0f, 5.0f));

@@ -96,6 +96,6 @@ public:
     }
     void TearDown() override { Object::CleanupAllClasses(); }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ClassEnvironment);
+testing::Environment* const s_ClassEnvironment = testing::AddGlobalTestEnvironment(new ClassEnvironment);
 } // namespace
 } // namespace AssetFileTest

@@ -20,7 +20,7 @@ namespace
 {
 // Bottom row first: red, green; top row: blue, yellow.
 const uint8_t kTexels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
-constexpr int kSize = 64;
+constexpr int kSheetSize = 64;
 
 // With passGone, the stage's memory is overwritten and freed right after the combiners are set, as
 // when a level change unloads the pass's shader while the worker has yet to draw with it.
@@ -31,7 +31,7 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags, bool passGone = false)
     if (device == nullptr)
         return {};
     SetGfxDevice(device);
-    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    std::vector<uint8_t> pixels(kSheetSize * kSheetSize * 4);
     {
         TestTexEnvTexture texture(device->CreateTextureID(), 2, 2, 2);
         device->UploadTexture2D(texture.GetTextureID(), 2, kTexels, sizeof(kTexels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0, 0);
@@ -43,7 +43,7 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags, bool passGone = false)
         texture.SetUVScale(0.5f, 1.0f);
 
         device->BeginFrame();
-        device->SetViewport(0, 0, kSize, kSize);
+        device->SetViewport(0, 0, kSheetSize, kSheetSize);
         const float clear[4] = {0, 0, 0, 1};
         device->Clear(kGfxClearAll, clear, 1.0f, 0);
         Matrix4x4f identity;
@@ -78,7 +78,7 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags, bool passGone = false)
         device->DeleteTextureCombiners(combiners);
         delete stage;
         device->EndFrame();
-        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSheetSize, kSheetSize, pixels.data())) << flags;
         device->DeleteTexture(texture.GetTextureID());
     }
     SetGfxDevice(nullptr);
@@ -88,9 +88,9 @@ std::vector<uint8_t> DrawSheetTexture(uint32_t flags, bool passGone = false)
     return pixels;
 }
 
-const uint8_t* At(const std::vector<uint8_t>& pixels, int x, int y)
+const uint8_t* SheetPixelAt(const std::vector<uint8_t>& pixels, int x, int y)
 {
-    return &pixels[(y * kSize + x) * 4];
+    return &pixels[(y * kSheetSize + x) * 4];
 }
 } // namespace
 
@@ -147,14 +147,14 @@ TEST(ThreadedSheets, EveryArrangementDrawsTheSheetsTexture)
     InstallDeviceValueLookups();
     LogCapture log(LogCapture::kQuietConsole);
     const std::vector<uint8_t> direct = DrawSheetTexture(kGfxCreateDirect);
-    ASSERT_EQ(direct.size(), (size_t)kSize * kSize * 4);
+    ASSERT_EQ(direct.size(), (size_t)kSheetSize * kSheetSize * 4);
     // Every quadrant shows the left column: red below, blue above.
     for (int x : {16, 48})
     {
-        EXPECT_EQ(At(direct, x, 16)[0], 255) << x;
-        EXPECT_EQ(At(direct, x, 16)[1], 0) << x;
-        EXPECT_EQ(At(direct, x, 48)[2], 255) << x;
-        EXPECT_EQ(At(direct, x, 48)[1], 0) << x;
+        EXPECT_EQ(SheetPixelAt(direct, x, 16)[0], 255) << x;
+        EXPECT_EQ(SheetPixelAt(direct, x, 16)[1], 0) << x;
+        EXPECT_EQ(SheetPixelAt(direct, x, 48)[2], 255) << x;
+        EXPECT_EQ(SheetPixelAt(direct, x, 48)[1], 0) << x;
     }
     EXPECT_EQ(DrawSheetTexture(0), direct);
     EXPECT_EQ(DrawSheetTexture(kGfxCreateThreaded), direct);

@@ -39,14 +39,6 @@ Font* ReadFont(ScopedDataFiles& data, const std::string& path, int32_t pathID = 
     return dynamic_cast<Font*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, pathID)));
 }
 
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            DeleteObjectInternal(object);
-}
 } // namespace
 
 TEST(FontFile, StaticFontsReadBackWithEveryReader)
@@ -89,7 +81,7 @@ TEST(FontFile, StaticFontsReadBackWithEveryReader)
         ASSERT_EQ(1u, font->GetFontNames().size());
         EXPECT_TRUE(font->GetFaceMap().empty());
         EXPECT_EQ(0, log.Count(LogType::Error));
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -141,8 +133,8 @@ TEST(FontFile, DynamicFontsDropStoredCharactersAndLoadTheirFaces)
         ASSERT_NE(nullptr, reread);
         EXPECT_TRUE(reread->GetCharacterInfos().empty());
         EXPECT_EQ(names, reread->GetFontNames());
-        DeleteLoaded(data, again);
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, again);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -160,7 +152,7 @@ TEST(FontFile, VersionOneFontsGainALineAndOldCharactersTakeTheirQuadWidth)
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(19.0f, font->GetLineSpacing());
     EXPECT_EQ(3.5f, font->GetCharacterWidth(65)); // vert width 7, kerning 0.5
-    DeleteLoaded(data, path);
+    DeleteLoadedObjects(data, path);
 }
 
 TEST(FontFile, LegacyGridFontsBecomeCellsScaledByTheirTexture)
@@ -189,7 +181,7 @@ TEST(FontFile, LegacyGridFontsBecomeCellsScaledByTheirTexture)
         EXPECT_FLOAT_EQ(0.75f * 16.0f, font->GetCharacterWidth(33));
         EXPECT_FLOAT_EQ(0.25f * 16.0f, font->GetCharacterWidth(34));
         EXPECT_FLOAT_EQ(16.0f, font->GetCharacterWidth(32));
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
 }
 
@@ -210,7 +202,7 @@ TEST(FontFile, GridCountsOutsideTheCodeRangeAreRefused)
         EXPECT_EQ(1, log.Count(LogType::Error));
         EXPECT_TRUE(std::isfinite(font->GetPixelScale()));
         EXPECT_TRUE(std::isfinite(font->GetLineSpacing()));
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, path);
     }
     // The largest grid the codes allow is kept.
     ScopedDataFiles data;
@@ -220,7 +212,7 @@ TEST(FontFile, GridCountsOutsideTheCodeRangeAreRefused)
     Font* font = ReadFont(data, path);
     ASSERT_NE(nullptr, font);
     EXPECT_EQ(65536u, font->GetCharacterInfos().size());
-    DeleteLoaded(data, path);
+    DeleteLoadedObjects(data, path);
 }
 
 TEST(FontFile, StoredSizesNoIntegerHoldsAreRefused)
@@ -243,7 +235,7 @@ TEST(FontFile, StoredSizesNoIntegerHoldsAreRefused)
             ASSERT_NE(nullptr, font);
             EXPECT_EQ(s.second, font->GetFontSize());
             EXPECT_EQ(std::isfinite(s.first) && std::fabs(s.first) < 1e9f ? 0 : 1, log.Count(LogType::Error));
-            DeleteLoaded(data, path);
+            DeleteLoadedObjects(data, path);
         }
     }
 }
@@ -279,5 +271,5 @@ TEST(FontFile, TheBuiltinArialFontCarriesLiberationSansWithItsSixteenPixelMetric
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     EXPECT_EQ(1u, font->GetFaceMap().count(FontFaceKey("Liberation Sans", 0)));
-    DeleteLoaded(data, "library/arial-test");
+    DeleteLoadedObjects(data, "library/arial-test");
 }

@@ -26,21 +26,12 @@
 
 namespace
 {
-const char kLiberationSans[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char kTextMeshFontPath[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 std::vector<char> ReadFontBytes()
 {
-    std::ifstream in(kLiberationSans, std::ios::binary);
+    std::ifstream in(kTextMeshFontPath, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void DeleteLoaded(ScopedDataFiles& data, const std::string& path)
-{
-    std::set<int32_t> loaded;
-    data.manager->GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            DeleteObjectInternal(object);
 }
 
 // A dynamic Liberation Sans font at 16 pixels with a texture of its own.
@@ -170,8 +161,8 @@ TEST(TextMeshFile, EveryReaderRestoresEveryField)
         EXPECT_EQ(2, reread->GetAlignment());
         EXPECT_EQ(6.0f, reread->GetTabSize());
         EXPECT_FALSE(reread->GetRichText());
-        DeleteLoaded(data, again);
-        DeleteLoaded(data, path);
+        DeleteLoadedObjects(data, again);
+        DeleteLoadedObjects(data, path);
     }
 }
 

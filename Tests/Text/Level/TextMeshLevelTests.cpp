@@ -74,7 +74,7 @@ public:
     }
 };
 
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new TextMeshLevelEnvironment);
+testing::Environment* const s_TextMeshLevelEnvironment = testing::AddGlobalTestEnvironment(new TextMeshLevelEnvironment);
 
 template<class T>
 T* FindLoaded()

@@ -86,7 +86,7 @@ public:
     }
     void TearDown() override { DestroyGfxDevice(); }
 };
-::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new BuiltinTextureEnvironment);
+::testing::Environment* const s_BuiltinTextureEnvironment = ::testing::AddGlobalTestEnvironment(new BuiltinTextureEnvironment);
 
 GLint GetTexParameter(GLenum target, GLenum name)
 {

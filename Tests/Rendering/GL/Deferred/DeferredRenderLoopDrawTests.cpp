@@ -94,11 +94,6 @@ void main()
 const char kForwardShader[] = "Shader \"Tests/FlatForward\" { SubShader { Pass { Cull Off Lighting Off "
                               "Fog { Mode Off } Color (0.25,0.5,0.75,1) } } }";
 
-int Byte(float value)
-{
-    return (int)std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
-}
-
 // What the light buffer gives back for a light value: 2^-light stored in 8 bits, decoded.
 float ThroughLightBuffer(float light)
 {
@@ -313,7 +308,7 @@ TEST_F(DeferredDraw, ASceneWithoutDeferredSubShadersDrawsAsOnTheForwardPath)
             ++differing;
     EXPECT_EQ(0, differing);
     // The left square's middle (x = -1.5 at depth 5).
-    EXPECT_TRUE(PixelNear(ReadPixel(23, kHeight / 2), Byte(0.25f), Byte(0.5f), Byte(0.75f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(23, kHeight / 2), ChannelByte(0.25f), ChannelByte(0.5f), ChannelByte(0.75f), 255));
 }
 
 TEST_F(DeferredDraw, WithoutLightsTheFinalPassReadsAWhiteLightBuffer)
@@ -323,7 +318,7 @@ TEST_F(DeferredDraw, WithoutLightsTheFinalPassReadsAWhiteLightBuffer)
     AddCamera(kRenderPathDeferredLighting);
     RenderCamera();
     // No light: the ambient alone (2^-0 from the white buffer decodes to no light).
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.2f), Byte(0.4f), Byte(0.3f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), ChannelByte(0.2f), ChannelByte(0.4f), ChannelByte(0.3f), 255));
     // The 16 x 16 white buffer went back to the pool with the camera's other textures.
     EXPECT_EQ(0, GetTemporaryRenderTexturePool()->GetInUseCount());
 }
@@ -349,7 +344,7 @@ TEST_F(DeferredDraw, APointLightLightsAPlaneByItsAttenuationAndNDotL)
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         const Vector3f world = PixelOnPlane(p.x, p.y, 5.0f);
         const float lit = ThroughLightBuffer(PointLightTerm(world, lightPosition, range, 0.75f)) + 0.1f;
-        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(color.r * lit), Byte(color.g * lit), Byte(color.b * lit), 255, 4));
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), ChannelByte(color.r * lit), ChannelByte(color.g * lit), ChannelByte(color.b * lit), 255, 4));
     }
 }
 
@@ -373,9 +368,9 @@ TEST_F(DeferredDraw, APointLightAwayFromTheCameraLightsThroughItsStencilCulledVo
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(p.x, p.y, 20.0f), lightPosition, range, 1.0f)) + 0.1f;
-        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), ChannelByte(lit), ChannelByte(lit), ChannelByte(lit), 255, 4));
     }
-    EXPECT_TRUE(PixelNear(ReadPixel(2, 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(2, 2), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
 }
 
 TEST_F(DeferredDraw, ASpotLightLightsThroughItsPyramidVolumeAndCookie)
@@ -399,10 +394,10 @@ TEST_F(DeferredDraw, ASpotLightLightsThroughItsPyramidVolumeAndCookie)
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(p.x, p.y, 5.0f), lightPosition, 5.0f, 1.0f)) + 0.1f;
-        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+        EXPECT_TRUE(PixelNear(ReadPixel(p.x, p.y), ChannelByte(lit), ChannelByte(lit), ChannelByte(lit), 255, 4));
     }
     // Outside the pyramid (beyond 45 degrees off the axis, 2 away at the plane): ambient only.
-    EXPECT_TRUE(PixelNear(ReadPixel(3, kHeight / 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(3, kHeight / 2), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
 }
 
 TEST_F(DeferredDraw, ALightWhoseCullingMaskExcludesALayerLeavesThatLayerUnlit)
@@ -418,9 +413,9 @@ TEST_F(DeferredDraw, ALightWhoseCullingMaskExcludesALayerLeavesThatLayerUnlit)
     RenderCamera();
     const int left = kWidth / 2 - 7, right = kWidth / 2 + 7, y = kHeight / 2;
     const float leftLit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(left, y, 5.0f), lightPosition, 6.0f, 1.0f)) + 0.1f;
-    EXPECT_TRUE(PixelNear(ReadPixel(left, y), Byte(leftLit), Byte(leftLit), Byte(leftLit), 255, 4));
+    EXPECT_TRUE(PixelNear(ReadPixel(left, y), ChannelByte(leftLit), ChannelByte(leftLit), ChannelByte(leftLit), 255, 4));
     // Layer 8 has stencil bit 3, which the light's draws read: ambient only.
-    EXPECT_TRUE(PixelNear(ReadPixel(right, y), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(right, y), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
 }
 
 TEST_F(DeferredDraw, ALightOfBakedModeOneLightsOnlyWhatTheLightmapsDoNotHold)
@@ -445,8 +440,8 @@ TEST_F(DeferredDraw, ALightOfBakedModeOneLightsOnlyWhatTheLightmapsDoNotHold)
     RenderCamera();
     const int left = kWidth / 2 - 7, right = kWidth / 2 + 7, y = kHeight / 2;
     const float leftLit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(left, y, 5.0f), lightPosition, 6.0f, 1.0f)) + 0.1f;
-    EXPECT_TRUE(PixelNear(ReadPixel(left, y), Byte(leftLit), Byte(leftLit), Byte(leftLit), 255, 4));
-    EXPECT_TRUE(PixelNear(ReadPixel(right, y), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(left, y), ChannelByte(leftLit), ChannelByte(leftLit), ChannelByte(leftLit), 255, 4));
+    EXPECT_TRUE(PixelNear(ReadPixel(right, y), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
     GetManagerContext().m_Managers[ManagerContext::kQualitySettings] = nullptr;
     DeleteObjectInternal(quality);
 }
@@ -492,7 +487,7 @@ TEST_F(DeferredDraw, AMissingLightVolumeMeshSkipsTheLight)
     LogCapture log(LogCapture::kQuietConsole);
     RenderCamera();
     EXPECT_NE(std::string::npos, log.Text().find("pyramid.fbx could not be loaded")) << log.Text();
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
     EXPECT_EQ(0, GetTemporaryRenderTexturePool()->GetInUseCount());
 }
 
@@ -507,7 +502,7 @@ TEST_F(DeferredDraw, AMissingLightingShaderSkipsTheLightPass)
     AddCamera(kRenderPathDeferredLighting);
     m_Camera->SetDepthTextureMode(2);
     RenderCamera();
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), Byte(0.1f), Byte(0.1f), Byte(0.1f), 255));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), ChannelByte(0.1f), ChannelByte(0.1f), ChannelByte(0.1f), 255));
     SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
     DeleteObjectInternal(bare);
 }
@@ -632,7 +627,7 @@ TEST_F(DeferredDraw, ACameraOnTheDeferredPathFromALevelFileDraws)
     // White under the lamp: its term through the light buffer plus the level's ambient.
     const float lit = ThroughLightBuffer(PointLightTerm(PixelOnPlane(kWidth / 2 + 6, kHeight / 2, 5.0f),
                                                         Vector3f(0, 0, 4), 5.0f, 1.0f)) + 0.1f;
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 + 6, kHeight / 2), Byte(lit), Byte(lit), Byte(lit), 255, 4));
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 + 6, kHeight / 2), ChannelByte(lit), ChannelByte(lit), ChannelByte(lit), 255, 4));
     EXPECT_LT(lit, 1.0f);
 
     // The level's objects leave with the test.
