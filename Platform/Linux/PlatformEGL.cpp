@@ -28,7 +28,7 @@ struct EGLLibrary
     PFNEGLRELEASETHREADPROC releaseThread = nullptr;
 };
 
-std::mutex s_Lock;
+std::mutex s_EGLLock;
 EGLLibrary s_EGL;
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 EGLConfig s_Config = nullptr;
@@ -98,7 +98,7 @@ namespace PlatformEGL
 {
 bool OpenSurfacelessDisplay(std::string& error)
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_EGLLock);
     if (s_Display != EGL_NO_DISPLAY)
         return true;
     if (!LoadLibrary(error))
@@ -163,13 +163,13 @@ bool OpenSurfacelessDisplay(std::string& error)
 
 bool IsDisplayOpen()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_EGLLock);
     return s_Display != EGL_NO_DISPLAY;
 }
 
 std::string GetDisplayVersion()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_EGLLock);
     if (s_Display == EGL_NO_DISPLAY)
         return std::string();
     return std::to_string(s_Major) + "." + std::to_string(s_Minor);
@@ -253,7 +253,7 @@ void ReleaseThread()
 
 void CloseDisplay()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_EGLLock);
     if (s_Display == EGL_NO_DISPLAY)
         return;
     s_EGL.makeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -130,3 +130,6 @@ extern "C" void* SDLCALL SDL_memset(SDL_OUT_BYTECAP(len) void* dst, int c, size_
 {
     return memset(dst, c, len);
 }
+
+#undef KAVRA_SDL_FUNCTION_OR
+#undef KAVRA_SDL_FUNCTION

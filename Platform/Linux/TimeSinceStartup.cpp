@@ -8,7 +8,7 @@ namespace
 {
 // Called from the main thread and the graphics worker: the start, the last value and the offset
 // change together, under one lock (constant-initialised, so usable during static start-up).
-std::mutex s_Lock;
+std::mutex s_ClockLock;
 std::atomic<TimeSinceStartupRawClock*> s_RawClock{&GetMonotonicClockSeconds};
 bool s_Started = false;
 double s_Start = 0.0;
@@ -25,7 +25,7 @@ double GetMonotonicClockSeconds()
 
 double GetTimeSinceStartup()
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_ClockLock);
     TimeSinceStartupRawClock* clock = s_RawClock.load(std::memory_order_relaxed);
     if (!s_Started)
     {
@@ -48,7 +48,7 @@ double GetTimeSinceStartup()
 
 void SetTimeSinceStartupRawClockForTests(TimeSinceStartupRawClock* clock)
 {
-    std::lock_guard<std::mutex> lock(s_Lock);
+    std::lock_guard<std::mutex> lock(s_ClockLock);
     s_RawClock.store(clock != nullptr ? clock : &GetMonotonicClockSeconds, std::memory_order_relaxed);
     s_Started = false;
 }

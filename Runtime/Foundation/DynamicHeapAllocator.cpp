@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/DynamicHeapAllocator.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/SystemMalloc.h"
 #include "Runtime/Foundation/Thread.h"
@@ -27,8 +29,6 @@ public:
 private:
     Mutex* m_Mutex;
 };
-
-inline size_t Min(size_t a, size_t b) { return a < b ? a : b; }
 
 int FloorLog2(size_t v)
 {
@@ -521,7 +521,7 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
             {
                 size_t newPad = AllocationHeader::GetPadding(raw, align);
                 if (newPad != oldPad)
-                    memmove(raw + newPad + AllocationHeader::kSizeWordBytes, raw + dataOffset, Min(oldSize, size));
+                    memmove(raw + newPad + AllocationHeader::kSizeWordBytes, raw + dataOffset, std::min(oldSize, size));
                 void* user = AllocationHeader::Set(raw, size, align);
                 RegisterDeallocation(oldSize);
                 RegisterAllocation(size);
@@ -533,7 +533,7 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t align)
     void* block = Allocate(size, align);
     if (block == nullptr)
         return nullptr;
-    memcpy(block, ptr, Min(oldSize, size));
+    memcpy(block, ptr, std::min(oldSize, size));
     Deallocate(ptr);
     return block;
 #endif

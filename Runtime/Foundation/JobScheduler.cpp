@@ -12,14 +12,8 @@
 namespace
 {
 constexpr int kJobArrayStep = 256;
-constexpr int kSpinBeforeSleep = 2000;
+constexpr int kJobSpinBeforeSleep = 2000;
 
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 JobScheduler* gJobScheduler = nullptr;
 }
 
@@ -305,7 +299,7 @@ void* JobScheduler::WorkerLoop(void* userData)
             // A short look before sleeping saves a sleep and a wake-up when the next job is
             // only moments away, as it is while a client submits a batch.
             bool found = false;
-            for (int spin = 0; spin < kSpinBeforeSleep && !found; ++spin)
+            for (int spin = 0; spin < kJobSpinBeforeSleep && !found; ++spin)
             {
                 found = self->AnyUnclaimedJob() || self->m_Quit.load(std::memory_order_relaxed);
                 if (!found)

@@ -1,13 +1,14 @@
 #include "Runtime/Foundation/StackTempAllocator.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/SystemMalloc.h"
 
 namespace
 {
-inline uintptr_t AlignUp(uintptr_t v, size_t align) { return (v + align - 1) & ~(uintptr_t)(align - 1); }
-inline size_t Min(size_t a, size_t b) { return a < b ? a : b; }
+inline uintptr_t StackAlignUp(uintptr_t v, size_t align) { return (v + align - 1) & ~(uintptr_t)(align - 1); }
 
 // A block that could not be had: an empty bottom trailer and no room above it, so every request
 // overflows.
@@ -19,7 +20,7 @@ constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
 
 StackTempAllocator::StackTempAllocator(size_t blockSize, const char* name)
     : Allocator(name)
-    , m_BlockSize(Min(blockSize, kMaxBlockSize))
+    , m_BlockSize(std::min(blockSize, kMaxBlockSize))
 {
 #if KAVRA_SYSTEM_HEAPS
     // Sanitizer builds: the block is only an account; each allocation gets its own system block.
@@ -102,9 +103,9 @@ void* StackTempAllocator::AllocateInBlock(size_t size, size_t align)
     uintptr_t end = BlockEnd();
     if (size >= end - cur || align >= end - cur)
         return nullptr;
-    uintptr_t header = AlignUp(cur + sizeof(InBlockHeader), align) - sizeof(InBlockHeader);
+    uintptr_t header = StackAlignUp(cur + sizeof(InBlockHeader), align) - sizeof(InBlockHeader);
     uintptr_t user = header + sizeof(InBlockHeader);
-    uintptr_t trailer = AlignUp(user + size, 16);
+    uintptr_t trailer = StackAlignUp(user + size, 16);
     uintptr_t next = trailer + sizeof(Trailer);
     if (next >= end)
         return nullptr;
@@ -112,7 +113,7 @@ void* StackTempAllocator::AllocateInBlock(size_t size, size_t align)
     void* memory = SystemMalloc(sizeof(DetachedHeader) + align + size);
     if (memory == nullptr)
         return nullptr;
-    void* p = reinterpret_cast<void*>(AlignUp((uintptr_t)memory + sizeof(DetachedHeader), align));
+    void* p = reinterpret_cast<void*>(StackAlignUp((uintptr_t)memory + sizeof(DetachedHeader), align));
     if (!PushDetached(p, memory, next, size, 0))
     {
         SystemFree(memory);
@@ -142,8 +143,8 @@ void* StackTempAllocator::AllocateDetached(size_t size, size_t align, bool overf
 {
     // At least one byte of user memory: no other block can start where an empty one ends, so
     // the entry's address is its own.
-    size_t hdr = AlignUp(sizeof(DetachedHeader), align);
-    size_t total = AlignUp(hdr + (size ? size : 1), align);
+    size_t hdr = StackAlignUp(sizeof(DetachedHeader), align);
+    size_t total = StackAlignUp(hdr + (size ? size : 1), align);
     void* memory = MallocWithLabel(total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
@@ -242,7 +243,7 @@ bool StackTempAllocator::ResizeInPlace(void* ptr, size_t size, size_t align)
 #else
     if (isTop)
     {
-        uintptr_t trailer = AlignUp((uintptr_t)ptr + size, 16);
+        uintptr_t trailer = StackAlignUp((uintptr_t)ptr + size, 16);
         if (size >= BlockEnd() - (uintptr_t)ptr || trailer + sizeof(Trailer) >= BlockEnd())
             return false;
         uint64_t stats = reinterpret_cast<Trailer*>(m_Cur)[-1].stats - oldSize + size;
@@ -289,7 +290,7 @@ void* StackTempAllocator::Reallocate(void* ptr, size_t size, size_t align)
         void* block = Allocate(size, align);
         if (block == nullptr)
             return nullptr;
-        memcpy(block, ptr, Min(oldSize, size));
+        memcpy(block, ptr, std::min(oldSize, size));
         Deallocate(ptr);
         return block;
     }
@@ -302,15 +303,15 @@ void* StackTempAllocator::ResizeOverflow(void* ptr, size_t size, size_t align)
     DetachedHeader* h = DetachedOf(ptr);
     size_t oldSize = GetPtrSize(ptr);
     size_t oldHdr = static_cast<char*>(ptr) - static_cast<char*>(h->start);
-    size_t hdr = AlignUp(sizeof(DetachedHeader), align);
-    size_t total = AlignUp((oldHdr > hdr ? oldHdr : hdr) + (size ? size : 1), align);
+    size_t hdr = StackAlignUp(sizeof(DetachedHeader), align);
+    size_t total = StackAlignUp((oldHdr > hdr ? oldHdr : hdr) + (size ? size : 1), align);
     DetachedHeader saved = *h;
     bool wasTop = ptr == m_Detached;
     char* memory = static_cast<char*>(ReallocWithLabel(h->start, total, align, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (memory == nullptr)
         return nullptr;
     if (hdr != oldHdr)
-        memmove(memory + hdr, memory + oldHdr, Min(oldSize, size));
+        memmove(memory + hdr, memory + oldHdr, std::min(oldSize, size));
     char* user = memory + hdr;
     DetachedHeader* nh = DetachedOf(user);
     nh->above = saved.above;

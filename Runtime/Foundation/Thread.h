@@ -84,3 +84,11 @@ private:
 // round down, and the fraction is kept in whole microseconds. False for a negative (or
 // not-a-number) duration, which does not sleep at all.
 bool GetThreadSleepInterval(double seconds, timespec& interval);
+
+// The processor's spin-wait hint, for loops that poll a while before they sleep.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}

@@ -8,23 +8,17 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Mutex.h"
 #include "Runtime/Foundation/Semaphore.h"
+#include "Runtime/Foundation/Thread.h"
 
 namespace
 {
 constexpr uint32_t kDefaultGrowthStep = 8192;
-constexpr int kSpinBeforeSleep = 4000;
+constexpr int kCommandSpinBeforeSleep = 4000;
 // How far a side moves before it publishes by itself: far enough that publishing (a store the
 // other side must fetch, and a look at its waiting flag) costs next to nothing per byte, near
 // enough that the other side finds work long before the ring fills.
 constexpr uint32_t kMaxPublishInterval = 16 * 1024;
 constexpr uint32_t kMinPublishInterval = 256;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 inline bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -40,7 +34,7 @@ inline bool ComputeRange(uint32_t position, uint32_t size, uint32_t alignment, u
     return true;
 }
 
-inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
+inline uint32_t AlignUp32(uint32_t value, uint32_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
 }
@@ -361,7 +355,7 @@ void ThreadedCommandBuffer::WaitForOtherSide(bool writer, uint32_t seenPosition,
     const BufferState& other = writer ? *m_ReaderState : *m_WriterState;
 
     // The other side is usually moments away: look for a while before paying for a sleep.
-    for (int spin = 0; spin < kSpinBeforeSleep; ++spin)
+    for (int spin = 0; spin < kCommandSpinBeforeSleep; ++spin)
     {
         if (other.publishedPosition.load(std::memory_order_acquire) != seenPosition ||
             other.publishedLap.load(std::memory_order_acquire) != seenLap)
@@ -531,7 +525,7 @@ void ThreadedCommandBuffer::WriteStreamingData(const void* data, uint32_t size, 
     for (uint32_t offset = 0; offset < size; offset += std::min(chunkSize, size - offset))
     {
         uint32_t n = std::min(size - offset, chunkSize);
-        void* dest = GetWriteDataPointer(AlignUp(n, alignment), alignment);
+        void* dest = GetWriteDataPointer(AlignUp32(n, alignment), alignment);
         if (dest != nullptr && src != nullptr)
             memcpy(dest, src + offset, n);
         WriteValueType<uint32_t>(kStreamSentinel, 4);
@@ -553,7 +547,7 @@ void ThreadedCommandBuffer::ReadStreamingData(void* destination, uint32_t size, 
     for (uint32_t offset = 0; offset < size; offset += std::min(chunkSize, size - offset))
     {
         uint32_t n = std::min(size - offset, chunkSize);
-        const void* src = GetReadDataPointer(AlignUp(n, alignment), alignment);
+        const void* src = GetReadDataPointer(AlignUp32(n, alignment), alignment);
         if (src != nullptr && dest != nullptr)
             memcpy(dest + offset, src, n);
         ReadValueType<uint32_t>(4);
@@ -574,7 +568,7 @@ uint32_t ThreadedCommandBuffer::WriteStreamingDataFromCallback(StreamProducer pr
     bool more = true;
     while (more)
     {
-        uint8_t* area = (uint8_t*)GetWriteDataPointer(AlignUp(chunkSize + 4, alignment), alignment);
+        uint8_t* area = (uint8_t*)GetWriteDataPointer(AlignUp32(chunkSize + 4, alignment), alignment);
         if (area == nullptr)
             return total;
         more = false;
@@ -606,7 +600,7 @@ uint32_t ThreadedCommandBuffer::ReadStreamingDataToCallback(StreamConsumer consu
     uint8_t more = 1;
     while (more == 1)
     {
-        const uint8_t* area = (const uint8_t*)GetReadDataPointer(AlignUp(chunkSize + 4, alignment), alignment);
+        const uint8_t* area = (const uint8_t*)GetReadDataPointer(AlignUp32(chunkSize + 4, alignment), alignment);
         if (area == nullptr)
             return total;
         uint32_t count;

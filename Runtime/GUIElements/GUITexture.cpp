@@ -21,7 +21,7 @@ KAVRA_IMPLEMENT_SERIALIZE(GUITexture)
 
 namespace
 {
-bool IsPowerOfTwo(int v)
+bool IsTextureSidePowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -36,7 +36,7 @@ uint8_t ChannelToByte(float c)
     return (uint8_t)(std::clamp(std::isnan(c) ? 0.0f : c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-Transform* TransformOf(Component& component)
+Transform* GUITextureTransformOf(Component& component)
 {
     GameObject* gameObject = component.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
@@ -143,7 +143,7 @@ void GUITexture::UpdatePropertySheet()
     ShaderLang::TexEnv* slot = m_Sheet->FindTexEnv(s_MainTex.index);
     if (slot == nullptr)
         return;
-    if ((!IsPowerOfTwo(m_CachedWidth) || !IsPowerOfTwo(m_CachedHeight)) &&
+    if ((!IsTextureSidePowerOfTwo(m_CachedWidth) || !IsTextureSidePowerOfTwo(m_CachedHeight)) &&
         texture->GetTextureDimension() == kTexDimension2D && !IsNPOTTextureAllowed(texture->IsMipmapped()))
     {
         float sx, sy;
@@ -158,7 +158,7 @@ void GUITexture::UpdatePropertySheet()
 
 Rectf GUITexture::GetScreenRect(const Rectf& r)
 {
-    Transform* transform = TransformOf(*this);
+    Transform* transform = GUITextureTransformOf(*this);
     const Vector3f pos = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     const Vector3f scale = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1, 1, 1);
     return Rectf((pos.x - scale.x * 0.5f) * r.width + m_PixelInset.x,

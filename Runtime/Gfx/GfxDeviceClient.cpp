@@ -1574,3 +1574,5 @@ void GfxDeviceClient::DrawProceduralIndirect(int32_t primitive, int32_t id, uint
     WriteCommand(kGfxCmd_DrawProceduralIndirect);
     WriteItem(GfxCmdProcedural{primitive, id, argsOffset});
 }
+
+#undef CLIENT_DIRECT

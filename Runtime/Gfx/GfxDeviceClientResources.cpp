@@ -522,3 +522,5 @@ bool GfxDeviceClient::ReadPixelsToImage(const GfxImageTarget& image, int32_t lef
     std::atomic_thread_fence(std::memory_order_acquire);
     return !m_Worker->HasStopped() && result != 0;
 }
+
+#undef CLIENT_DIRECT

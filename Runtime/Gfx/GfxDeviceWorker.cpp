@@ -1369,3 +1369,7 @@ bool GfxDeviceWorker::ExecuteCommand()
     s_LastCommand.store((int32_t)code, std::memory_order_relaxed);
     return true;
 }
+
+#undef READ
+#undef READ_POINTER
+#undef CHECK

@@ -10,7 +10,7 @@
 
 namespace
 {
-bool StartsWith(const char* text, const char* prefix)
+bool PrefixMatches(const char* text, const char* prefix)
 {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
@@ -241,10 +241,10 @@ bool IsGpuProgramSourceSupported(const char* source)
     const int32_t r = GetRealGfxDevice().GetRenderer();
     bool known = r == kGfxRendererNull;
     for (const char* prefix : kArbPrefixes)
-        known = known || StartsWith(source, prefix);
+        known = known || PrefixMatches(source, prefix);
     if (known)
         return r == kGfxRendererOpenGL || r == kGfxRendererNull;
-    if (StartsWith(source, "!!ATIfs1.0"))
+    if (PrefixMatches(source, "!!ATIfs1.0"))
         ConsolePrintf("%s", kATIMessage);
     // GLES, Direct3D, console and unknown languages alike: no program of this device would come
     // of it, so the sub-program must not count as usable.
@@ -256,9 +256,9 @@ GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory*
 {
     const char* text = source.c_str();
     int32_t arbKind = kGpuProgramNone;
-    if (StartsWith(text, "!!ARBvp1.0") || StartsWith(text, "3.0-!!ARBvp1.0"))
+    if (PrefixMatches(text, "!!ARBvp1.0") || PrefixMatches(text, "3.0-!!ARBvp1.0"))
         arbKind = kGpuProgramArbVertex;
-    else if (StartsWith(text, "!!ARBfp1.0") || StartsWith(text, "3.0-!!ARBfp1.0"))
+    else if (PrefixMatches(text, "!!ARBfp1.0") || PrefixMatches(text, "3.0-!!ARBfp1.0"))
         arbKind = kGpuProgramArbFragment;
     if (arbKind != kGpuProgramNone)
     {
@@ -266,21 +266,21 @@ GpuProgram* CreateGpuProgramForDevice(int32_t renderer, const GpuProgramFactory*
             return nullptr;
         return factory->createArb(source, arbKind);
     }
-    if (StartsWith(text, "!!GLSL"))
+    if (PrefixMatches(text, "!!GLSL"))
     {
         if (renderer != kGfxRendererOpenGL || factory == nullptr || factory->createGlsl == nullptr)
             return nullptr;
         return factory->createGlsl(source.substr(6), output);
     }
-    if (StartsWith(text, "!!GLES"))
+    if (PrefixMatches(text, "!!GLES"))
         return nullptr;
-    if (StartsWith(text, "!!ATIfs1.0"))
+    if (PrefixMatches(text, "!!ATIfs1.0"))
     {
         ConsolePrintf("%s", kATIMessage);
         return nullptr;
     }
     for (const char* prefix : kForeignPrefixes)
-        if (StartsWith(text, prefix))
+        if (PrefixMatches(text, prefix))
             return nullptr;
     if (source == "!!error")
         ConsolePrintf("Shader had programs with errors, disabling subshader\n");

@@ -15,6 +15,12 @@ enum VertexChannel : int32_t
     kVertexChannelCount
 };
 
+// The channel's bit in a channel mask.
+constexpr uint32_t VertexChannelBit(int channel)
+{
+    return 1u << channel;
+}
+
 // Byte 3 of ChannelInfo.
 enum VertexChannelFormat : uint8_t
 {

@@ -462,3 +462,6 @@ void RegisterGUIBindings()
     RegisterInternalCallTable(kGUIBindings, int(sizeof(kGUIBindings) / sizeof(kGUIBindings[0])));
     RegisterInternalCallTable(kGUIControlBindings, int(sizeof(kGUIControlBindings) / sizeof(kGUIControlBindings[0])));
 }
+
+#undef KAVRA_GUI_CONTROL_CALL
+#undef KAVRA_GUI_CALL

@@ -43,7 +43,7 @@ ColorRGBAf EnabledAlpha(const GUIState& state, ColorRGBAf c)
     return c;
 }
 
-float Nearest(float v)
+float NearestStylePixel(float v)
 {
     return std::floor(v + 0.5f);
 }
@@ -122,7 +122,7 @@ int32_t s_BlendMaterial = 0, s_TextMaterial = 0, s_BlitMaterial = 0;
 
 namespace
 {
-UTF16String ManagedText(MonoObject* managed, MonoClassField* field)
+UTF16String ManagedTextField(MonoObject* managed, MonoClassField* field)
 {
     MonoString* text = nullptr;
     if (field != nullptr)
@@ -144,8 +144,8 @@ void GUIContent::FromManaged(MonoObject* managed, GUIContent& out)
         return;
     }
     MonoClass* klass = mono_object_get_class(managed);
-    out.text = ManagedText(managed, mono_class_get_field_from_name(klass, "m_Text"));
-    out.tooltip = ManagedText(managed, mono_class_get_field_from_name(klass, "m_Tooltip"));
+    out.text = ManagedTextField(managed, mono_class_get_field_from_name(klass, "m_Text"));
+    out.tooltip = ManagedTextField(managed, mono_class_get_field_from_name(klass, "m_Tooltip"));
     MonoObject* image = nullptr;
     if (MonoClassField* field = mono_class_get_field_from_name(klass, "m_Image"))
         mono_field_get_value(managed, field, &image);
@@ -291,7 +291,7 @@ GeneratedTextMesh* GUIStyle::GetGeneratedText(const Rectf& rect, const GUIConten
         {
             const Vector2f image = TextureSize(ResolveTexture(content.image));
             if (image.x > 0.0f && image.y > 0.0f)
-                wrapWidth -= Nearest(image.x * FitScale(r.width, r.height, image.x, image.y));
+                wrapWidth -= NearestStylePixel(image.x * FitScale(r.width, r.height, image.x, image.y));
         }
     }
     return GeneratedTextMeshCache::Get(content.text, current, alignment, kAlignmentFromAnchor, wrapWidth, 16.0f, 1.0f,
@@ -328,8 +328,8 @@ GUIStyle::ContentLayout GUIStyle::LayoutContent(const Rectf& rect, Vector2f imag
             if (iw > 0.0f)
             {
                 const float t = ih > 0.0f ? std::clamp(std::min(c.height / ih, (c.width - tw) / iw), 0.0f, 1.0f) : 0.0f;
-                iw = Nearest(iw * t);
-                ih = Nearest(ih * t);
+                iw = NearestStylePixel(iw * t);
+                ih = NearestStylePixel(ih * t);
             }
             total = Vector2f(iw + tw, std::max(th, ih));
             break;
@@ -337,8 +337,8 @@ GUIStyle::ContentLayout GUIStyle::LayoutContent(const Rectf& rect, Vector2f imag
             if (iw > 0.0f)
             {
                 const float t = ih > 0.0f ? std::clamp(std::min(c.width / iw, (c.height - th) / ih), 0.0f, 1.0f) : 0.0f;
-                iw = Nearest(iw * t);
-                ih = Nearest(ih * t);
+                iw = NearestStylePixel(iw * t);
+                ih = NearestStylePixel(ih * t);
             }
             total = Vector2f(std::max(tw, iw), ih + th);
             break;
@@ -346,8 +346,8 @@ GUIStyle::ContentLayout GUIStyle::LayoutContent(const Rectf& rect, Vector2f imag
             if (iw > 0.0f && ih > 0.0f)
             {
                 const float t = std::min(std::min(c.height / ih, c.width / iw), 1.0f);
-                iw = Nearest(iw * t);
-                ih = Nearest(ih * t);
+                iw = NearestStylePixel(iw * t);
+                ih = NearestStylePixel(ih * t);
             }
             total = Vector2f(iw, ih);
             break;
@@ -389,8 +389,8 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const GUIContent& conten
 {
     const float width = fixedWidth != 0.0f ? fixedWidth : rect.width;
     const float height = fixedHeight != 0.0f ? fixedHeight : rect.height;
-    const float x0 = Nearest(rect.x), x1 = Nearest(rect.x + width);
-    const float y0 = Nearest(rect.y), y1 = Nearest(rect.y + height);
+    const float x0 = NearestStylePixel(rect.x), x1 = NearestStylePixel(rect.x + width);
+    const float y0 = NearestStylePixel(rect.y), y1 = NearestStylePixel(rect.y + height);
     const Rectf r(x0, y0, x1 - x0, y1 - y0);
     // Only vertical culling: scroll views are tall, rarely wide.
     const Rectf& visible = state.clipStack.GetVisibleRect();
@@ -522,7 +522,7 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const G
 {
     const float width = fixedWidth != 0.0f ? fixedWidth : rect.width;
     const float height = fixedHeight != 0.0f ? fixedHeight : rect.height;
-    const Rectf r(Nearest(rect.x), Nearest(rect.y), Nearest(width), Nearest(height));
+    const Rectf r(NearestStylePixel(rect.x), NearestStylePixel(rect.y), NearestStylePixel(width), NearestStylePixel(height));
     const GUIStyleState& look = GetStyleState(state, isHover && state.GetControlIDs().hoverAllowed, isActive, on, hasKeyboardFocus);
     DrawBackground(state, r, look);
     if (hasKeyboardFocus)

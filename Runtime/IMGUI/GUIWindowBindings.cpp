@@ -42,7 +42,7 @@ void GUI_INTERNAL_CALL_DragWindow(const Rectf* rect)
         ErrorString("Dragwindow can only be called within a window callback");
 }
 
-GUIWindowList* Windows()
+GUIWindowList* CurrentWindowList()
 {
     GUIState* state = GetGUIStatePtr();
     return state != nullptr ? state->windows : nullptr;
@@ -50,19 +50,19 @@ GUIWindowList* Windows()
 
 void GUI_BringWindowToFront(int32_t id)
 {
-    if (GUIWindowList* windows = Windows())
+    if (GUIWindowList* windows = CurrentWindowList())
         windows->BringWindowToFront(id);
 }
 
 void GUI_BringWindowToBack(int32_t id)
 {
-    if (GUIWindowList* windows = Windows())
+    if (GUIWindowList* windows = CurrentWindowList())
         windows->BringWindowToBack(id);
 }
 
 void GUI_FocusWindow(int32_t id)
 {
-    if (GUIWindowList* windows = Windows())
+    if (GUIWindowList* windows = CurrentWindowList())
         windows->FocusWindow(id);
 }
 
@@ -107,3 +107,5 @@ void RegisterGUIWindowBindings()
 {
     RegisterInternalCallTable(kGUIWindowBindings, int(sizeof(kGUIWindowBindings) / sizeof(kGUIWindowBindings[0])));
 }
+
+#undef KAVRA_WINDOW_CALL

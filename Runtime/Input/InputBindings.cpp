@@ -535,3 +535,5 @@ void RegisterInputBindings()
     RegisterInternalCallTable(kGUIUtilityInputBindings,
                               int(sizeof(kGUIUtilityInputBindings) / sizeof(kGUIUtilityInputBindings[0])));
 }
+
+#undef KAVRA_INPUT_CALL

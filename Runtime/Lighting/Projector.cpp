@@ -50,7 +50,7 @@ const ProjectorMatrixNumbers& MatrixNumbers()
     return numbers;
 }
 
-void SetBuiltinMatrix(GfxDevice& device, int number, const Matrix4x4f& value)
+void SetProjectorBuiltinMatrix(GfxDevice& device, int number, const Matrix4x4f& value)
 {
     if (number >= 0)
         device.GetBuiltinParamValues().matrices[number] = value;
@@ -247,9 +247,9 @@ void Projector::RenderProjector(CullResults& cullResults)
         AABB refreshed;
         renderer->GetWorldAABB(refreshed); // brings a dirty transform up to date
         const Matrix4x4f& objectToWorld = renderer->GetWorldMatrix();
-        SetBuiltinMatrix(device, numbers.texture, Multiply(texture, objectToWorld));
-        SetBuiltinMatrix(device, numbers.distance, Multiply(distance, objectToWorld));
-        SetBuiltinMatrix(device, numbers.clip, Multiply(clip, objectToWorld));
+        SetProjectorBuiltinMatrix(device, numbers.texture, Multiply(texture, objectToWorld));
+        SetProjectorBuiltinMatrix(device, numbers.distance, Multiply(distance, objectToWorld));
+        SetProjectorBuiltinMatrix(device, numbers.clip, Multiply(clip, objectToWorld));
         ApplyObjectMatrix(objectToWorld, renderer->GetTransformType());
 
         for (int32_t pass = 0; pass < passCount; ++pass)

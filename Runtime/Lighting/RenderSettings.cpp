@@ -39,7 +39,7 @@ struct FogVectors
     }
 };
 
-void SetVector(BuiltinShaderValues& values, int number, const Vector4f& value)
+void SetAmbientBuiltinVector(BuiltinShaderValues& values, int number, const Vector4f& value)
 {
     if (number >= 0)
         values.vectors[number] = value;
@@ -163,11 +163,11 @@ void RenderSettings::ApplyFog()
     }
     static const FogVectors vectors;
     BuiltinShaderValues& values = GetGfxDevice().GetBuiltinParamValues();
-    SetVector(values, vectors.start, Vector4f(start, start, start, start));
-    SetVector(values, vectors.end, Vector4f(end, end, end, end));
-    SetVector(values, vectors.density, Vector4f(density, density, density, density));
+    SetAmbientBuiltinVector(values, vectors.start, Vector4f(start, start, start, start));
+    SetAmbientBuiltinVector(values, vectors.end, Vector4f(end, end, end, end));
+    SetAmbientBuiltinVector(values, vectors.density, Vector4f(density, density, density, density));
     const ColorRGBAf color = GammaToLinearIfLinearSpace(m_FogColor);
-    SetVector(values, vectors.color, Vector4f(color.r, color.g, color.b, color.a));
+    SetAmbientBuiltinVector(values, vectors.color, Vector4f(color.r, color.g, color.b, color.a));
 }
 
 void RenderSettings::SetupAmbient() const

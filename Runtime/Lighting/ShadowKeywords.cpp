@@ -29,7 +29,7 @@ void Set(int32_t keyword, bool on)
 }
 
 // The level in force; none (or an empty list) counts as no shadows.
-const QualitySetting* CurrentQuality()
+const QualitySetting* CurrentShadowQualityLevel()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr && quality->GetQualityLevelCount() > 0 ? &quality->GetCurrent() : nullptr;
@@ -64,7 +64,7 @@ void SetNoShadowsKeywords()
 void SetShadowsKeywords(int32_t lightType, int32_t shadowType, bool screenSpace, bool softAllowed)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const QualitySetting* quality = CurrentQuality();
+    const QualitySetting* quality = CurrentShadowQualityLevel();
     const bool stableFit = quality != nullptr && quality->shadowProjection == 1;
     Set(s_Keywords.off, false);
     Set(s_Keywords.native, false);
@@ -104,7 +104,7 @@ bool CheckPlatformSupportsShadows()
 
 bool GetSoftShadowsEnabled()
 {
-    const QualitySetting* quality = CurrentQuality();
+    const QualitySetting* quality = CurrentShadowQualityLevel();
     return quality != nullptr && quality->shadows >= 2 && quality->shadowDistance > 0.0f &&
            !GetGraphicsCaps().disableSoftShadows;
 }

@@ -45,11 +45,6 @@ bool DeviceWantsSwappedColors()
 {
     return false;
 }
-
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
 }
 
 void MeshUserNode::Unlink()
@@ -196,7 +191,7 @@ void Mesh::SetChannelsDirty(uint32_t changedChannels, bool indicesChanged)
         m_VerticesDirty = true;
     if (indicesChanged)
         m_IndicesDirty = true;
-    if ((changedChannels & kChannelBit(kVertexChannelVertex)) != 0 || indicesChanged)
+    if ((changedChannels & VertexChannelBit(kVertexChannelVertex)) != 0 || indicesChanged)
     {
         m_PhysicsShapeCache.MarkDirtyIfCooked();
         m_CachedBonesAABB.clear();
@@ -623,7 +618,7 @@ void Mesh::SetBlendShapes(const BlendShapeData& shapes)
 VBO* Mesh::GetDeviceBuffer(uint32_t wantedChannels)
 {
     if (wantedChannels == 0)
-        wantedChannels = kChannelBit(kVertexChannelVertex);
+        wantedChannels = VertexChannelBit(kVertexChannelVertex);
     // A mesh whose CPU vertices are gone draws from its buffer as it is.
     if (m_IsReadable || m_KeepVertices || m_VBO == nullptr)
     {
@@ -685,13 +680,13 @@ void Mesh::UpdateDeviceBuffer(uint32_t wantedChannels)
 
 void Mesh::FillVertexBufferData(VertexUploadData& out, uint32_t wantedChannels)
 {
-    if ((wantedChannels & kChannelBit(kVertexChannelColor)) != 0 && m_VertexData.GetDataPtr() != nullptr &&
+    if ((wantedChannels & VertexChannelBit(kVertexChannelColor)) != 0 && m_VertexData.GetDataPtr() != nullptr &&
         !m_VertexData.HasChannel(kVertexChannelColor))
     {
         // Drawers that read colours get opaque white.
-        ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelColor),
+        ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask() | VertexChannelBit(kVertexChannelColor),
                        GetStreamsLayout(), GetChannelsLayout());
-        InitNewVertexChannels(0, m_VertexData.GetVertexCount(), kChannelBit(kVertexChannelColor));
+        InitNewVertexChannels(0, m_VertexData.GetVertexCount(), VertexChannelBit(kVertexChannelColor));
     }
     out = m_VertexData.GetUploadData();
     ChannelInfo& uv1 = out.channels[kVertexChannelTexCoord1];
@@ -700,7 +695,7 @@ void Mesh::FillVertexBufferData(VertexUploadData& out, uint32_t wantedChannels)
     {
         // The device reads the first uv set as the second.
         uv1 = uv0;
-        out.streams[uv0.stream].channelMask |= kChannelBit(kVertexChannelTexCoord1);
+        out.streams[uv0.stream].channelMask |= VertexChannelBit(kVertexChannelTexCoord1);
     }
 }
 
@@ -736,7 +731,7 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     const bool dropsCPUData = !m_IsReadable && m_Skin.empty();
     // The CPU data is about to go: the buffer gets a colour channel while it still can.
     if (dropsCPUData && !m_KeepVertices)
-        wanted |= kChannelBit(kVertexChannelColor);
+        wanted |= VertexChannelBit(kVertexChannelColor);
     if (m_Skin.empty())
         UpdateDeviceBuffer(wanted);
     if (!dropsCPUData)

@@ -13,13 +13,8 @@
 
 namespace
 {
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
-
-const uint32_t kCombinedChannels = kChannelBit(kVertexChannelNormal) | kChannelBit(kVertexChannelColor) |
-                                   kChannelBit(kVertexChannelTexCoord0) | kChannelBit(kVertexChannelTangent);
+const uint32_t kCombinedChannels = VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelColor) |
+                                   VertexChannelBit(kVertexChannelTexCoord0) | VertexChannelBit(kVertexChannelTangent);
 
 bool IsValidSubMesh(const CombineInstance& input)
 {
@@ -151,7 +146,7 @@ bool CombineMeshVertices(const CombineInstance* inputs, size_t count, const char
     const std::string destinationName = name != nullptr ? name : "";
 
     uint32_t total = 0, totalBindPoses = 0;
-    uint32_t channels = kChannelBit(kVertexChannelVertex);
+    uint32_t channels = VertexChannelBit(kVertexChannelVertex);
     bool skin = false;
     for (size_t i = 0; i < count; ++i)
     {
@@ -162,16 +157,16 @@ bool CombineMeshVertices(const CombineInstance* inputs, size_t count, const char
         const uint32_t available = mesh.GetAvailableChannels();
         total += mesh.GetVertexCount();
         channels |= available & kCombinedChannels;
-        if ((available & kChannelBit(kVertexChannelTexCoord1)) || !IsIdentityScaleOffset(input.lightmapScaleOffset))
-            channels |= kChannelBit(kVertexChannelTexCoord1);
+        if ((available & VertexChannelBit(kVertexChannelTexCoord1)) || !IsIdentityScaleOffset(input.lightmapScaleOffset))
+            channels |= VertexChannelBit(kVertexChannelTexCoord1);
         totalBindPoses += (uint32_t)mesh.GetBindposes().size();
         skin = skin || (!mesh.GetBindposes().empty() && !mesh.GetBoneWeights().empty());
     }
-    const bool hasNormals = (channels & kChannelBit(kVertexChannelNormal)) != 0;
-    const bool hasTangents = (channels & kChannelBit(kVertexChannelTangent)) != 0;
-    const bool hasColors = (channels & kChannelBit(kVertexChannelColor)) != 0;
-    const bool hasUv0 = (channels & kChannelBit(kVertexChannelTexCoord0)) != 0;
-    const bool hasUv1 = (channels & kChannelBit(kVertexChannelTexCoord1)) != 0;
+    const bool hasNormals = (channels & VertexChannelBit(kVertexChannelNormal)) != 0;
+    const bool hasTangents = (channels & VertexChannelBit(kVertexChannelTangent)) != 0;
+    const bool hasColors = (channels & VertexChannelBit(kVertexChannelColor)) != 0;
+    const bool hasUv0 = (channels & VertexChannelBit(kVertexChannelTexCoord0)) != 0;
+    const bool hasUv1 = (channels & VertexChannelBit(kVertexChannelTexCoord1)) != 0;
 
     dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
     dynamic_array<Vector4f> tangents(kMemTempAlloc);

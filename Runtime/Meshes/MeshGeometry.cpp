@@ -16,11 +16,6 @@
 
 namespace
 {
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
-
 uint32_t ReadIndex(const void* indices, uint32_t i, bool input16)
 {
     return input16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
@@ -65,10 +60,10 @@ Vector3f NormalizeOrZero(const Vector3f& v)
 uint8_t* Mesh::FloatChannelForWrite(int channel)
 {
     if (!m_VertexData.HasChannel(channel) || !m_VertexData.ConformsToChannelsLayout(GetChannelsLayout()))
-        FormatVertices(m_VertexData.GetChannelMask() | kChannelBit(channel));
+        FormatVertices(m_VertexData.GetChannelMask() | VertexChannelBit(channel));
     // Writers store 32-bit floats; a channel left in another format would take them as garbage.
     if (!m_VertexData.HasChannel(channel) || m_VertexData.GetChannel(channel).format != kChannelFormatFloat)
-        ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask() | kChannelBit(channel),
+        ResizeVertices(m_VertexData.GetVertexCount(), m_VertexData.GetChannelMask() | VertexChannelBit(channel),
                        GetStreamsLayout(), kVertexChannelsFloat);
     if (m_VertexData.GetChannel(channel).format != kChannelFormatFloat)
         return nullptr;
@@ -96,7 +91,7 @@ void Mesh::InitNewVertexChannels(uint32_t first, uint32_t count, uint32_t channe
                                  kVertexChannelTexCoord0, kVertexChannelTangent, kVertexChannelTexCoord1};
     for (int channel : kOrder)
     {
-        if ((channels & kChannelBit(channel)) == 0)
+        if ((channels & VertexChannelBit(channel)) == 0)
             continue;
         uint8_t* p = m_VertexData.GetChannelPointer(channel);
         if (p == nullptr)
@@ -144,15 +139,15 @@ bool Mesh::SetVertices(const Vector3f* vertices, uint32_t count)
     const uint32_t oldChannels = m_VertexData.GetChannelMask();
     if (count != current)
     {
-        ResizeVertices(count, oldChannels | kChannelBit(kVertexChannelVertex), GetStreamsLayout(), GetChannelsLayout());
-        if (current > 0 && current < count && (oldChannels & ~kChannelBit(kVertexChannelVertex)) != 0)
-            InitNewVertexChannels(current, count - current, oldChannels & ~kChannelBit(kVertexChannelVertex));
+        ResizeVertices(count, oldChannels | VertexChannelBit(kVertexChannelVertex), GetStreamsLayout(), GetChannelsLayout());
+        if (current > 0 && current < count && (oldChannels & ~VertexChannelBit(kVertexChannelVertex)) != 0)
+            InitNewVertexChannels(current, count - current, oldChannels & ~VertexChannelBit(kVertexChannelVertex));
     }
     uint8_t* positions = FloatChannelForWrite(kVertexChannelVertex);
     if (m_VertexData.GetVertexCount() != count || (positions == nullptr && count != 0))
         return false;
     WriteFloatChannel(positions, m_VertexData.GetChannelStride(kVertexChannelVertex), reinterpret_cast<const float*>(vertices), 3, count);
-    SetChannelsDirty(kChannelBit(kVertexChannelVertex), false);
+    SetChannelsDirty(VertexChannelBit(kVertexChannelVertex), false);
     if (count != current)
         RecalculateBounds();
     return true;
@@ -160,7 +155,7 @@ bool Mesh::SetVertices(const Vector3f* vertices, uint32_t count)
 
 bool Mesh::RemoveChannel(int channel)
 {
-    FormatVertices(m_VertexData.GetChannelMask() & ~kChannelBit(channel));
+    FormatVertices(m_VertexData.GetChannelMask() & ~VertexChannelBit(channel));
     m_VerticesDirty = true;
     NotifyObjectUsers(kOnDidModifyMesh);
     return true;
@@ -178,7 +173,7 @@ bool Mesh::PrepareChannelWrite(int channel, uint32_t count, const char* name)
     if (channel == kVertexChannelColor)
     {
         if (!m_VertexData.HasChannel(channel))
-            FormatVertices(m_VertexData.GetChannelMask() | kChannelBit(channel));
+            FormatVertices(m_VertexData.GetChannelMask() | VertexChannelBit(channel));
         return m_VertexData.GetChannelPointer(channel) != nullptr;
     }
     return FloatChannelForWrite(channel) != nullptr;
@@ -228,7 +223,7 @@ bool Mesh::SetUv(int set, const Vector2f* uv, uint32_t count)
         return false;
     WriteFloatChannel(m_VertexData.GetChannelPointer(channel), m_VertexData.GetChannelStride(channel), reinterpret_cast<const float*>(uv), 2,
                       count);
-    SetChannelsDirty(kChannelBit(channel), false);
+    SetChannelsDirty(VertexChannelBit(channel), false);
     return true;
 }
 
@@ -527,7 +522,7 @@ bool Mesh::SetNormalsAndTangentsOldForm(const MeshOldTangent* records, uint32_t 
     if (count == 0)
         return true;
     const uint32_t channels =
-        m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelNormal) | kChannelBit(kVertexChannelTangent);
+        m_VertexData.GetChannelMask() | VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
     if (vertexCount != count || channels != m_VertexData.GetChannelMask())
         ResizeVertices(count, channels, GetStreamsLayout(), GetChannelsLayout());
     uint8_t* normals = FloatChannelForWrite(kVertexChannelNormal);

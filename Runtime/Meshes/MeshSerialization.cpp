@@ -17,11 +17,6 @@ KAVRA_IMPLEMENT_SERIALIZE(Mesh)
 
 namespace
 {
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
-
 // Stored records. The mesh's own structs carry no transfer code; these mirror them field by field.
 struct StoredSubMesh
 {
@@ -291,17 +286,17 @@ void Mesh::TransferVertexArrays(TransferFunction& transfer)
     const uint32_t n = (uint32_t)vertices.size();
     uint32_t mask = 0;
     if (n != 0)
-        mask |= kChannelBit(kVertexChannelVertex);
+        mask |= VertexChannelBit(kVertexChannelVertex);
     if (!normals.empty())
-        mask |= kChannelBit(kVertexChannelNormal);
+        mask |= VertexChannelBit(kVertexChannelNormal);
     if (!colors.empty())
-        mask |= kChannelBit(kVertexChannelColor);
+        mask |= VertexChannelBit(kVertexChannelColor);
     if (!uv0.empty())
-        mask |= kChannelBit(kVertexChannelTexCoord0);
+        mask |= VertexChannelBit(kVertexChannelTexCoord0);
     if (!uv1.empty())
-        mask |= kChannelBit(kVertexChannelTexCoord1);
+        mask |= VertexChannelBit(kVertexChannelTexCoord1);
     if (!tangents.empty())
-        mask |= kChannelBit(kVertexChannelTangent);
+        mask |= VertexChannelBit(kVertexChannelTangent);
     if (n > kMaxMeshVertexCount)
     {
         ErrorStringObjectFormat(GetInstanceID(), "Mesh '%s': %u stored vertices are more than 16-bit indices address; the vertices are dropped",
@@ -652,7 +647,7 @@ void Mesh::FinishRead(MeshOldForms& old)
         else
         {
             const uint32_t mask =
-                m_VertexData.GetChannelMask() | kChannelBit(kVertexChannelNormal) | kChannelBit(kVertexChannelTangent);
+                m_VertexData.GetChannelMask() | VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
             ResizeVertices(vertexCount, mask, GetStreamsLayout(), kVertexChannelsFloat);
             uint8_t* normals = m_VertexData.GetChannelPointer(kVertexChannelNormal);
             uint8_t* tangents = m_VertexData.GetChannelPointer(kVertexChannelTangent);

@@ -46,7 +46,7 @@ inline Columns Add(const Columns& a, const Columns& b)
 }
 
 template<int Bones>
-inline Columns Blend(const Matrix4x4f* palette, const uint8_t* influence)
+inline Columns BlendColumns(const Matrix4x4f* palette, const uint8_t* influence)
 {
     if constexpr (Bones == 1)
     {
@@ -81,7 +81,7 @@ inline __m128 Splat(__m128 v, int lane)
 }
 
 // The 3x3 part of the blend applied to (x, y, z): (x C0) + ((y C1) + (z C2)).
-inline __m128 TransformDirection(const Columns& m, __m128 v)
+inline __m128 TransformDirectionSimd(const Columns& m, __m128 v)
 {
     return _mm_add_ps(_mm_mul_ps(Splat(v, 0), m.c0),
                       _mm_add_ps(_mm_mul_ps(Splat(v, 1), m.c1), _mm_mul_ps(Splat(v, 2), m.c2)));
@@ -131,7 +131,7 @@ void SkinVertices(const uint8_t* source, uint8_t* destination, int32_t count, co
     do
     {
         _mm_prefetch(reinterpret_cast<const char*>(source) + 64, _MM_HINT_NTA);
-        const Columns m = Blend<Bones>(palette, influence);
+        const Columns m = BlendColumns<Bones>(palette, influence);
         const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(source));
         const __m128 position =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(p, 0), m.c0), m.c3),
@@ -140,12 +140,12 @@ void SkinVertices(const uint8_t* source, uint8_t* destination, int32_t count, co
         if constexpr (Normals)
         {
             const __m128 n = _mm_loadu_ps(reinterpret_cast<const float*>(source + 12));
-            StoreXyz(destination + 12, Renormalize(TransformDirection(m, n)), xyz);
+            StoreXyz(destination + 12, Renormalize(TransformDirectionSimd(m, n)), xyz);
         }
         if constexpr (Tangents)
         {
             const __m128 t = _mm_loadu_ps(reinterpret_cast<const float*>(source + 24));
-            const __m128 skinned = Renormalize(TransformDirection(m, t));
+            const __m128 skinned = Renormalize(TransformDirectionSimd(m, t));
             const __m128 merged = _mm_or_ps(_mm_and_ps(skinned, xyzFloat), _mm_and_ps(t, wFloat));
             _mm_storeu_ps(reinterpret_cast<float*>(destination + 24), merged);
         }

@@ -28,7 +28,7 @@ std::atomic<int32_t> s_LiveRecords{0};
 // the end-of-frame pass.
 constexpr int32_t kNextFrame = FramePass | NotThisFrame;
 
-void LogAt(const char* text, int32_t line, int32_t mode, int32_t instanceID)
+void LogCoroutineMessageAt(const char* text, int32_t line, int32_t mode, int32_t instanceID)
 {
     LogMessage(text, 0, "", line, mode, instanceID, 0);
 }
@@ -202,7 +202,7 @@ void Coroutine::ProcessYieldInstruction(Coroutine* coroutine, MonoObject* yielde
         if (awaited == nullptr || awaited->done)
             Run(coroutine);
         else if (awaited->continueWhenFinished != nullptr)
-            LogAt("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for "
+            LogCoroutineMessageAt("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for "
                   "another coroutine!",
                   322, LogMode::Log, BehaviourID(coroutine));
         else
@@ -234,7 +234,7 @@ void Coroutine::ProcessYieldInstruction(Coroutine* coroutine, MonoObject* yielde
                 ScheduleStep(coroutine, 0.0f, kNextFrame);
             else if (async->OperationHasCoroutineCallback(operation))
             {
-                LogAt("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                LogCoroutineMessageAt("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
                       "operation can only be yielded once.",
                       362, LogMode::Error, 0);
                 ScheduleStep(coroutine, 0.0f, kNextFrame);
@@ -259,7 +259,7 @@ void Coroutine::ContinueCallback(Object* object, void* userData)
     if (object != nullptr && object == static_cast<Object*>(coroutine->behaviour))
         Run(coroutine);
     else
-        LogAt("Coroutine continue failure", 65, LogMode::Error, 0);
+        LogCoroutineMessageAt("Coroutine continue failure", 65, LogMode::Error, 0);
 }
 
 void Coroutine::Release(void* userData)
@@ -308,7 +308,7 @@ void Coroutine::CleanupFromManagedWrapper(Coroutine* coroutine)
     }
     if (coroutine->IsInList())
     {
-        LogAt("coroutine->IsInList()", 151, LogMode::Error, 0);
+        LogCoroutineMessageAt("coroutine->IsInList()", 151, LogMode::Error, 0);
         coroutine->RemoveFromList();
     }
     FreeRecord(coroutine);
@@ -340,7 +340,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoBehaviour& behaviour, MonoObject* 
         const std::string text = method != nullptr ? FormatString("Coroutine '%s' couldn't be started!",
                                                                   GetScriptingMethodName(method))
                                                    : std::string("Coroutine couldn't be started!");
-        LogAt(text.c_str(), 757, LogMode::Log, behaviour.GetInstanceID());
+        LogCoroutineMessageAt(text.c_str(), 757, LogMode::Log, behaviour.GetInstanceID());
         return nullptr;
     }
 
@@ -371,14 +371,14 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, MonoObject* arg
         const std::string text =
             FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name,
                          GetName());
-        LogAt(text.c_str(), 993, LogMode::Error, GetInstanceID());
+        LogCoroutineMessageAt(text.c_str(), 993, LogMode::Error, GetInstanceID());
         return nullptr;
     }
     ScriptMethod* method = FindMethod(name);
     if (method == nullptr)
     {
         const std::string text = FormatString("Coroutine '%s' couldn't be started!", name);
-        LogAt(text.c_str(), 1000, LogMode::Error, GetInstanceID());
+        LogCoroutineMessageAt(text.c_str(), 1000, LogMode::Error, GetInstanceID());
         return nullptr;
     }
     return CallMethodOrStartCoroutine(method, argument);
@@ -397,7 +397,7 @@ MonoObject* MonoBehaviour::StartCoroutineManagedFromEnumerator(MonoObject* enume
     {
         const std::string text = FormatString(
             "Coroutine couldn't be started because the the game object '%s' is inactive!", GetName());
-        LogAt(text.c_str(), 820, LogMode::Error, GetInstanceID());
+        LogCoroutineMessageAt(text.c_str(), 820, LogMode::Error, GetInstanceID());
         return nullptr;
     }
     Coroutine* coroutine = CreateCoroutine(*this, enumerator, nullptr);

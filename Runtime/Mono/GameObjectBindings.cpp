@@ -42,11 +42,6 @@ GameObject& ResolveGameObjectSelf(MonoObject* self)
     return *ResolveScriptSelf<GameObject>(self);
 }
 
-MonoObject* WrapperOf(Object* object)
-{
-    return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
-}
-
 int32_t ScriptTag(MonoString* name)
 {
     return ScriptingStringToTag(reinterpret_cast<ScriptingStringPtr>(name));
@@ -69,7 +64,7 @@ MonoObject* ScriptGetComponentByName(GameObject& gameObject, const char* name)
 {
     const int32_t classID = Object::StringToClassID(name);
     if (classID != -1 && Object::IsDerivedFromClassID(classID, ClassID_Component))
-        return WrapperOf(gameObject.QueryComponent(classID));
+        return GetOrCreateScriptingWrapper(gameObject.QueryComponent(classID));
 
     MonoManager* manager = GetMonoManagerPtr();
     MonoScript* script = manager != nullptr ? manager->FindScriptByName(name) : nullptr;
@@ -141,7 +136,7 @@ template<int32_t ClassID, bool Exact>
 MonoObject* Search_get_Property(MonoObject* self)
 {
     GameObject& gameObject = ResolveSearchedGameObject(self);
-    return WrapperOf(Exact ? gameObject.QueryComponentExactType(ClassID) : gameObject.QueryComponent(ClassID));
+    return GetOrCreateScriptingWrapper(Exact ? gameObject.QueryComponentExactType(ClassID) : gameObject.QueryComponent(ClassID));
 }
 
 MonoObject* Search_GetComponent(MonoObject* self, MonoObject* type)
@@ -179,7 +174,7 @@ MonoArray* Search_GetComponentsInternal(MonoObject* self, MonoObject* type, mono
 
 MonoObject* Component_InternalGetGameObject(MonoObject* self)
 {
-    return WrapperOf(ResolveScriptSelf<Component>(self)->GetGameObjectPtr());
+    return GetOrCreateScriptingWrapper(ResolveScriptSelf<Component>(self)->GetGameObjectPtr());
 }
 
 // No exception for a component without a game object.
@@ -262,7 +257,7 @@ MonoObject* GameObject_CreatePrimitive(int32_t type)
         ErrorString("GameObject.CreatePrimitive is not available in this player");
         return nullptr;
     }
-    return WrapperOf(s_CreatePrimitive(type));
+    return GetOrCreateScriptingWrapper(s_CreatePrimitive(type));
 }
 
 MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
@@ -344,7 +339,7 @@ mono_bool GameObject_CompareTag(MonoObject* self, MonoString* tagName)
 
 MonoObject* GameObject_FindGameObjectWithTag(MonoString* tagName)
 {
-    return WrapperOf(FindGameObjectWithTag((uint32_t)ScriptTag(tagName)));
+    return GetOrCreateScriptingWrapper(FindGameObjectWithTag((uint32_t)ScriptTag(tagName)));
 }
 
 // One list for the process, emptied on every call (main thread only).
@@ -366,7 +361,7 @@ MonoArray* GameObject_FindGameObjectsWithTag(MonoString* tagName)
         return nullptr;
     MonoArray* result = CreateScriptingArray(klass, (int32_t)found.size());
     for (int32_t i = 0; i < (int32_t)found.size(); ++i)
-        SetScriptingArrayElement(result, i, WrapperOf(found[i]));
+        SetScriptingArrayElement(result, i, GetOrCreateScriptingWrapper(found[i]));
     return result;
 }
 
@@ -427,7 +422,7 @@ MonoObject* GameObject_Find(MonoString* name)
     char* path = mono_string_to_utf8(name);
     Transform* found = path != nullptr ? FindActiveTransformByPath(path) : nullptr;
     mono_free(path);
-    return found != nullptr ? WrapperOf(found->GetGameObjectPtr()) : nullptr;
+    return found != nullptr ? GetOrCreateScriptingWrapper(found->GetGameObjectPtr()) : nullptr;
 }
 
 #define KAVRA_GAMEOBJECT_PROPERTY_ENTRY(name, classID, exact)                                                      \
@@ -487,3 +482,7 @@ void RegisterGameObjectBindings()
 {
     RegisterInternalCallTable(kGameObjectBindings, int(sizeof(kGameObjectBindings) / sizeof(kGameObjectBindings[0])));
 }
+
+#undef KAVRA_COMPONENT_PROPERTIES
+#undef KAVRA_COMPONENT_PROPERTY_ENTRY
+#undef KAVRA_GAMEOBJECT_PROPERTY_ENTRY

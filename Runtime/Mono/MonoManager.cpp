@@ -30,7 +30,7 @@
 
 namespace
 {
-const char kEngineNamespace[] = "KavraEngine";
+const char kEngineClassNamespace[] = "KavraEngine";
 const char kEngineAssemblyName[] = "KavraEngine.dll";
 // Where the error of a failed assembly load is logged from.
 const char kLogLocation[] = "Runtime/Mono/MonoManager";
@@ -289,7 +289,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         SetEngineAssemblyImage(m_Images[0]);
     if (coreSlotAttempted && GetAssemblyImage(0) != nullptr)
     {
-        ManagedInvocation initialize(kEngineNamespace, "ClassLibraryInitializer", "Init");
+        ManagedInvocation initialize(kEngineClassNamespace, "ClassLibraryInitializer", "Init");
         if (initialize.Check())
             initialize.InvokeNoException();
     }
@@ -379,7 +379,7 @@ MonoClass* MonoManager::ClassForTypeKey(MonoType* key)
 MonoClass* MonoManager::GetEngineScriptClass(const char* name, bool optional)
 {
     MonoImage* engine = GetAssemblyImage(0);
-    MonoClass* klass = engine != nullptr ? mono_class_from_name(engine, kEngineNamespace, name) : nullptr;
+    MonoClass* klass = engine != nullptr ? mono_class_from_name(engine, kEngineClassNamespace, name) : nullptr;
     if (klass == nullptr && !optional)
         ErrorStringFormat("Mono Class %s couldn't be found! This might lead to random crashes later on!", name);
     return klass;

@@ -775,3 +775,5 @@ void LogScriptingException(MonoObject* exception, int32_t contextInstanceID, con
                   info.file.c_str(), info.line, LogMode::Exception | LogMode::ScriptError | LogMode::Log,
                   contextInstanceID, 0);
 }
+
+#undef KAVRA_ASAN_UNWIND

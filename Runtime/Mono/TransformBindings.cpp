@@ -21,11 +21,6 @@ Transform& Self(MonoObject* self)
     return *ResolveScriptSelf<Transform>(self);
 }
 
-MonoObject* WrapperOf(Object* object)
-{
-    return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
-}
-
 void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* value)
 {
     *value = Self(self).GetPosition();
@@ -93,7 +88,7 @@ void Transform_INTERNAL_get_lossyScale(MonoObject* self, Vector3f* value)
 
 MonoObject* Transform_get_parent(MonoObject* self)
 {
-    return WrapperOf(Self(self).GetParent());
+    return GetOrCreateScriptingWrapper(Self(self).GetParent());
 }
 
 // A null or dead parent wrapper means no parent.
@@ -168,7 +163,7 @@ Vector3f Transform_INTERNAL_CALL_InverseTransformPoint(MonoObject* self, const V
 
 MonoObject* Transform_get_root(MonoObject* self)
 {
-    return WrapperOf(&Self(self).GetRoot());
+    return GetOrCreateScriptingWrapper(&Self(self).GetRoot());
 }
 
 int32_t Transform_get_childCount(MonoObject* self)
@@ -181,7 +176,7 @@ MonoObject* Transform_GetChild(MonoObject* self, int32_t index)
     Transform& transform = Self(self);
     if (index < 0 || index >= transform.GetChildrenCount())
         RaiseKavraExceptionMessage("Transform child out of bounds");
-    return WrapperOf(transform.GetChildPtr(index));
+    return GetOrCreateScriptingWrapper(transform.GetChildPtr(index));
 }
 
 // Stops at the first child that SetParent refuses to move; the rest stay.
@@ -205,7 +200,7 @@ MonoObject* Transform_Find(MonoObject* self, MonoString* name)
     mono_free(path);
     if (transform == nullptr)
         RaiseNullException();
-    return WrapperOf(found);
+    return GetOrCreateScriptingWrapper(found);
 }
 
 mono_bool Transform_IsChildOf(MonoObject* self, MonoObject* other)

@@ -28,19 +28,19 @@ struct ComponentRequirementTables
     }
 };
 
-ComponentRequirementTables* s_Tables = nullptr;
+ComponentRequirementTables* s_RequirementTables = nullptr;
 const dynamic_array<int32_t> s_NoClasses(kMemBaseObject);
 
 void CreateTables()
 {
-    if (s_Tables == nullptr)
-        s_Tables = KAVRA_NEW(ComponentRequirementTables, kMemBaseObject)();
+    if (s_RequirementTables == nullptr)
+        s_RequirementTables = KAVRA_NEW(ComponentRequirementTables, kMemBaseObject)();
 }
 
 void DestroyTables()
 {
-    if (s_Tables != nullptr)
-        KAVRA_DELETE(s_Tables, kMemBaseObject);
+    if (s_RequirementTables != nullptr)
+        KAVRA_DELETE(s_RequirementTables, kMemBaseObject);
 }
 
 RegisterRuntimeInitializeAndCleanup s_RegisterTables(CreateTables, DestroyTables);
@@ -137,9 +137,9 @@ ComponentRequirementTables& GetBuiltTables()
 {
     // Queries before the initialise callback ran still get tables.
     CreateTables();
-    if (!s_Tables->built)
-        BuildTables(*s_Tables);
-    return *s_Tables;
+    if (!s_RequirementTables->built)
+        BuildTables(*s_RequirementTables);
+    return *s_RequirementTables;
 }
 
 bool IsValidClassID(int32_t classID)
@@ -168,8 +168,8 @@ bool IsComponentRepeatable(int32_t classID)
 
 void ResetComponentRequirementTables()
 {
-    if (s_Tables != nullptr)
-        s_Tables->Clear();
+    if (s_RequirementTables != nullptr)
+        s_RequirementTables->Clear();
 }
 
 void CollectRequiredComponentsRecursive(int32_t classID, dynamic_array<int32_t>& sortedClassIDs)

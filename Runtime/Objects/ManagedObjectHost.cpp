@@ -4,17 +4,17 @@
 
 namespace
 {
-std::atomic<ManagedObjectHost*> s_Host{nullptr};
+std::atomic<ManagedObjectHost*> s_ManagedObjectHost{nullptr};
 }
 
 ManagedObjectHost* SetManagedObjectHost(ManagedObjectHost* host)
 {
-    return s_Host.exchange(host);
+    return s_ManagedObjectHost.exchange(host);
 }
 
 ManagedObjectHost* GetManagedObjectHost()
 {
-    return s_Host.load(std::memory_order_acquire);
+    return s_ManagedObjectHost.load(std::memory_order_acquire);
 }
 
 ScriptingObjectHandle ScriptingObjectHandleNew(ScriptingObjectPtr object)

@@ -9,19 +9,19 @@
 
 namespace
 {
-ScriptingCallHost* s_Host = nullptr;
+ScriptingCallHost* s_ScriptingCallHost = nullptr;
 }
 
 ScriptingCallHost* SetScriptingCallHost(ScriptingCallHost* host)
 {
-    ScriptingCallHost* previous = s_Host;
-    s_Host = host;
+    ScriptingCallHost* previous = s_ScriptingCallHost;
+    s_ScriptingCallHost = host;
     return previous;
 }
 
 ScriptingCallHost* GetScriptingCallHost()
 {
-    return s_Host;
+    return s_ScriptingCallHost;
 }
 
 namespace
@@ -38,10 +38,10 @@ void HostFreeUTF8(char* text, void* context)
 
 std::string ScriptingStringRefToStdString(ScriptingStringPtr string)
 {
-    if (string == nullptr || s_Host == nullptr)
+    if (string == nullptr || s_ScriptingCallHost == nullptr)
         return std::string();
-    const ScriptingUTF8Converter converter = {&HostToUTF8, &HostFreeUTF8, s_Host};
-    return ScriptingStringUnitsToStdString(string, s_Host->GetStringChars(string), s_Host->GetStringLength(string),
+    const ScriptingUTF8Converter converter = {&HostToUTF8, &HostFreeUTF8, s_ScriptingCallHost};
+    return ScriptingStringUnitsToStdString(string, s_ScriptingCallHost->GetStringChars(string), s_ScriptingCallHost->GetStringLength(string),
                                            true, converter);
 }
 
@@ -54,8 +54,8 @@ void RaiseKavraException(const char* format, ...)
     va_start(args, format);
     FormatScriptingExceptionMessage(message, format, args);
     va_end(args);
-    if (s_Host != nullptr)
-        s_Host->RaiseException(message);
+    if (s_ScriptingCallHost != nullptr)
+        s_ScriptingCallHost->RaiseException(message);
     ErrorString(message);
     abort();
 }

@@ -19,7 +19,7 @@ struct TagTables
     std::map<std::string, int32_t> layerByName;
 };
 
-TagTables* s_Tables = nullptr;
+TagTables* s_TagTables = nullptr;
 // Live for the whole process, so references handed out stay valid.
 std::string s_LayerNames[kLayerCount];
 const std::string s_EmptyString;
@@ -31,9 +31,9 @@ TagManager* GetTagManagerPtr()
 
 TagTables& Tables()
 {
-    if (s_Tables == nullptr)
-        s_Tables = KAVRA_NEW(TagTables, kMemBaseObject)();
-    return *s_Tables;
+    if (s_TagTables == nullptr)
+        s_TagTables = KAVRA_NEW(TagTables, kMemBaseObject)();
+    return *s_TagTables;
 }
 
 // Registration messages name the TagManager as context, when there is one.
@@ -53,8 +53,8 @@ void InitializeTagTables()
 
 void CleanupTagTables()
 {
-    if (s_Tables != nullptr)
-        KAVRA_DELETE(s_Tables, kMemBaseObject);
+    if (s_TagTables != nullptr)
+        KAVRA_DELETE(s_TagTables, kMemBaseObject);
     for (std::string& name : s_LayerNames)
         name.clear();
 }
@@ -141,27 +141,27 @@ void RegisterLayer(int32_t layer, const std::string& name)
 
 int32_t TagFromName(const std::string& name)
 {
-    if (s_Tables == nullptr)
+    if (s_TagTables == nullptr)
         return -1;
-    auto found = s_Tables->tagByName.find(name);
-    return found != s_Tables->tagByName.end() ? found->second : -1;
+    auto found = s_TagTables->tagByName.find(name);
+    return found != s_TagTables->tagByName.end() ? found->second : -1;
 }
 
 const std::string& TagToName(int32_t tag)
 {
     static const std::string empty;
-    if (s_Tables == nullptr)
+    if (s_TagTables == nullptr)
         return empty;
-    auto found = s_Tables->nameByTag.find(tag);
-    return found != s_Tables->nameByTag.end() ? found->second : empty;
+    auto found = s_TagTables->nameByTag.find(tag);
+    return found != s_TagTables->nameByTag.end() ? found->second : empty;
 }
 
 int32_t LayerFromName(const std::string& name)
 {
-    if (s_Tables == nullptr)
+    if (s_TagTables == nullptr)
         return -1;
-    auto found = s_Tables->layerByName.find(name);
-    return found != s_Tables->layerByName.end() ? found->second : -1;
+    auto found = s_TagTables->layerByName.find(name);
+    return found != s_TagTables->layerByName.end() ? found->second : -1;
 }
 
 uint32_t LayerMaskFromName(const std::string& name)
@@ -193,10 +193,10 @@ const std::string& HighestLayerNameInMask(uint32_t mask)
 std::vector<std::string> GetUserTagNamesForWriting()
 {
     std::vector<std::string> names;
-    if (s_Tables != nullptr)
+    if (s_TagTables != nullptr)
     {
-        for (auto it = s_Tables->nameByTag.lower_bound(kFirstUserTag);
-             it != s_Tables->nameByTag.end() && it->first <= kLastUserTag; ++it)
+        for (auto it = s_TagTables->nameByTag.lower_bound(kFirstUserTag);
+             it != s_TagTables->nameByTag.end() && it->first <= kLastUserTag; ++it)
             names.push_back(it->second);
     }
     if (names.empty() || !names.back().empty())

@@ -212,7 +212,7 @@ float GravityY()
     return manager != nullptr ? manager->GetGravity().y : 0.0f;
 }
 
-void HandleAnimatorMove(Object* receiver, int32_t, MessageData& data)
+void HandleControllerAnimatorMove(Object* receiver, int32_t, MessageData& data)
 {
     if (RootMotionData* motion = data.GetPointer<RootMotionData>())
         static_cast<CharacterController*>(receiver)->OnAnimatorMoveBuiltin(*motion);
@@ -250,7 +250,7 @@ CharacterController::~CharacterController()
 
 void CharacterController::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_CharacterController, kOnAnimatorMoveBuiltin, &HandleAnimatorMove,
+    GameObject::RegisterMessageHandler(ClassID_CharacterController, kOnAnimatorMoveBuiltin, &HandleControllerAnimatorMove,
                                        ParamRootMotion);
 }
 

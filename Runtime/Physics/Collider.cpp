@@ -34,15 +34,9 @@ void HandleForceRecreate(Object* receiver, int32_t, MessageData&)
     static_cast<Collider*>(receiver)->CreateIfActiveAndEnabled(nullptr);
 }
 
-void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+void HandleColliderTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<Collider*>(receiver)->TransformChanged((uint32_t)data.GetInt());
-}
-
-// Actor group by the contact messages the game object's scripts handle.
-uint16_t ActorGroupForMask(uint32_t mask)
-{
-    return (mask & 1u) != 0 ? 2 : ((mask & 2u) != 0 ? 1 : 0);
 }
 } // namespace
 
@@ -55,7 +49,7 @@ void Collider::InitializeClass()
 {
     GameObject::RegisterMessageHandler(ClassID_Collider, kOnLayersChanged, &HandleLayersChanged, ParamNone);
     GameObject::RegisterMessageHandler(ClassID_Collider, kForceRecreateCollider, &HandleForceRecreate, ParamNone);
-    GameObject::RegisterMessageHandler(ClassID_Collider, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_Collider, kOnTransformChanged, &HandleColliderTransformChanged, ParamInt);
 }
 
 Transform* Collider::GetTransform()

@@ -968,3 +968,5 @@ void RegisterColliderBindings()
 {
     RegisterInternalCallTable(kColliderBindings, (int)(sizeof(kColliderBindings) / sizeof(kColliderBindings[0])));
 }
+
+#undef KAVRA_PHYSICS_CALL

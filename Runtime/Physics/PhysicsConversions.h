@@ -1,5 +1,7 @@
 #pragma once
-// Engine vectors and rotations to and from the kit's.
+// Engine vectors and rotations to and from the kit's, and the kit's actor group of a game object.
+#include <cstdint>
+
 #include "PhysicsKit/PhysicsKit.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
@@ -26,4 +28,10 @@ inline NxPose MakeNxPose(const Vector3f& position, const Quaternionf& rotation)
     pose.t = ToNx(position);
     pose.q = ToNx(rotation);
     return pose;
+}
+
+// Actor group by the contact messages the game object's scripts handle.
+inline uint16_t ActorGroupForMask(uint32_t mask)
+{
+    return (mask & 1u) != 0 ? 2 : ((mask & 2u) != 0 ? 1 : 0);
 }

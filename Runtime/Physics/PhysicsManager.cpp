@@ -81,7 +81,7 @@ Quaternionf ToQuaternion(const NxQuat& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
-Quaternionf NormalizeSafe(const Quaternionf& q)
+Quaternionf NormalizeRotationSafe(const Quaternionf& q)
 {
     const float length = Magnitude(q);
     return length > 1e-6f && std::isfinite(length) ? q / length : Quaternionf::identity();
@@ -741,7 +741,7 @@ void PhysicsManager::FixedUpdate()
             if (transform == nullptr)
                 return;
             transform->SetPositionAndRotationNormalized(ToVector(actor->getGlobalPosition()),
-                                                        NormalizeSafe(ToQuaternion(actor->getGlobalOrientation())));
+                                                        NormalizeRotationSafe(ToQuaternion(actor->getGlobalOrientation())));
             if (gameObject->WillHandleMessage(kOnDidVelocityChange))
             {
                 Vector3f velocity = ToVector(actor->getLinearVelocity());
@@ -790,7 +790,7 @@ void PhysicsManager::UpdateInterpolation()
         if (body.GetInterpolation() == Rigidbody::kInterpolate)
         {
             transform->SetPositionAndRotationNormalized(record.position * (1.0f - t) + position * t,
-                                                        NormalizeSafe(Slerp(record.rotation, rotation, t)));
+                                                        NormalizeRotationSafe(Slerp(record.rotation, rotation, t)));
         }
         else if (body.GetInterpolation() == Rigidbody::kExtrapolate)
         {
@@ -806,7 +806,7 @@ void PhysicsManager::UpdateInterpolation()
                 q = qLength < 1e-5f ? Quaternionf::identity() : q / qLength;
             }
             transform->SetPositionAndRotationNormalized(position + ToVector(actor->getLinearVelocity()) * d,
-                                                        NormalizeSafe(q * rotation));
+                                                        NormalizeRotationSafe(q * rotation));
         }
     });
     RestoreTransformNotices();

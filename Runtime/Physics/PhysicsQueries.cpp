@@ -23,7 +23,7 @@ float RayLimit(float maxDistance)
 
 // A sweep needs a distance that is a number and not negative: a negative one would turn the motion
 // around.
-bool SweepDistance(float maxDistance, float& distance)
+bool CheckedSweepDistance(float maxDistance, float& distance)
 {
     if (std::isnan(maxDistance))
     {
@@ -156,7 +156,7 @@ bool PhysicsManager::CapsuleCast(const Vector3f& point1, const Vector3f& point2,
 {
     NxScene* scene = GetDynamicsScene();
     float distance = 0.0f;
-    if (scene == nullptr || !SweepDistance(maxDistance, distance))
+    if (scene == nullptr || !CheckedSweepDistance(maxDistance, distance))
         return false;
     std::vector<NxSweepQueryHit> hits;
     if (scene->linearCapsuleSweep(ToNx(point1), ToNx(point2), radius, ToNx(direction * distance),
@@ -174,7 +174,7 @@ const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& po
     results.clear();
     NxScene* scene = GetDynamicsScene();
     float distance = 0.0f;
-    if (scene == nullptr || !SweepDistance(maxDistance, distance))
+    if (scene == nullptr || !CheckedSweepDistance(maxDistance, distance))
         return results;
     std::vector<NxSweepQueryHit> hits;
     scene->linearCapsuleSweep(ToNx(point1), ToNx(point2), radius, ToNx(direction * distance),

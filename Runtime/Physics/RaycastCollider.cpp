@@ -16,7 +16,7 @@ KAVRA_IMPLEMENT_SERIALIZE(RaycastCollider)
 
 namespace
 {
-void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+void HandleRaycastColliderTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<RaycastCollider*>(receiver)->TransformChanged((uint32_t)data.GetInt());
 }
@@ -30,7 +30,7 @@ bool SameVector(const Vector3f& a, const Vector3f& b)
 
 void RaycastCollider::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_RaycastCollider, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_RaycastCollider, kOnTransformChanged, &HandleRaycastColliderTransformChanged, ParamInt);
 }
 
 float RaycastCollider::KitHeight(float length, const Vector3f& scale)

@@ -40,11 +40,6 @@ void HandleAnimatorMove(Object* receiver, int32_t, MessageData& data)
         static_cast<Rigidbody*>(receiver)->OnAnimatorMoveBuiltin(*motion);
 }
 
-uint16_t ActorGroupForMask(uint32_t mask)
-{
-    return (mask & 1u) != 0 ? 2 : ((mask & 2u) != 0 ? 1 : 0);
-}
-
 void SendToHierarchy(Transform& transform, const MessageDescriptor& message)
 {
     if (GameObject* gameObject = transform.GetGameObjectPtr())

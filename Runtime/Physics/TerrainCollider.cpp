@@ -32,11 +32,6 @@ void HandleTerrainChanged(Object* receiver, int32_t, MessageData& data)
         static_cast<TerrainCollider*>(receiver)->Cleanup();
 }
 
-uint16_t ActorGroupForMask(uint32_t mask)
-{
-    return (mask & 1u) != 0 ? 2 : ((mask & 2u) != 0 ? 1 : 0);
-}
-
 float Reciprocal(float v)
 {
     return 1.0f / v;

@@ -21,7 +21,7 @@ const float kPi = 3.1415927f;
 const float kMinimumLength = 0.00001f;
 const float kMinimumMass = 0.00001f;
 
-void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+void HandleWheelTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<WheelCollider*>(receiver)->TransformChanged((uint32_t)data.GetInt());
 }
@@ -56,7 +56,7 @@ const WheelFrictionCurve kResetCurve = {1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f};
 
 void WheelCollider::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_WheelCollider, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_WheelCollider, kOnTransformChanged, &HandleWheelTransformChanged, ParamInt);
 }
 
 float WheelCollider::KitLength(float length, const Vector3f& scale)

@@ -15,7 +15,7 @@ KAVRA_IMPLEMENT_SERIALIZE(Collider2D)
 
 namespace
 {
-void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+void HandleCollider2DTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<Collider2D*>(receiver)->TransformChanged((uint32_t)data.GetInt());
 }
@@ -32,7 +32,7 @@ bool CanCarry(Rigidbody2D* rigidbody, Rigidbody2D* ignore)
 
 void Collider2D::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_Collider2D, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_Collider2D, kOnTransformChanged, &HandleCollider2DTransformChanged, ParamInt);
 }
 
 Collider2D::~Collider2D()

@@ -10,10 +10,10 @@ KAVRA_IMPLEMENT_SERIALIZE(HingeJoint2D)
 
 namespace
 {
-const float kDegToRad = 0.017453292f;
-const float kMaxAngle = 359.9999f;
+const float kHingeDegToRad = 0.017453292f;
+const float kHingeMaxAngle = 359.9999f;
 const float kMaxMotor = 1000000.0f;
-const float kNoAngle = std::numeric_limits<float>::infinity();
+const float kHingeNoAngle = std::numeric_limits<float>::infinity();
 } // namespace
 
 void HingeJoint2D::ClampStoredValues()
@@ -21,8 +21,8 @@ void HingeJoint2D::ClampStoredValues()
     Super::ClampStoredValues();
     m_Motor.m_MotorSpeed = Box2DAdapter::Clamp(m_Motor.m_MotorSpeed, -kMaxMotor, kMaxMotor);
     m_Motor.m_MaximumMotorForce = Box2DAdapter::Clamp(m_Motor.m_MaximumMotorForce, 0.0f, kMaxMotor);
-    m_AngleLimits.m_LowerAngle = Box2DAdapter::Clamp(m_AngleLimits.m_LowerAngle, -kMaxAngle, kMaxAngle);
-    m_AngleLimits.m_UpperAngle = Box2DAdapter::Clamp(m_AngleLimits.m_UpperAngle, -kMaxAngle, kMaxAngle);
+    m_AngleLimits.m_LowerAngle = Box2DAdapter::Clamp(m_AngleLimits.m_LowerAngle, -kHingeMaxAngle, kHingeMaxAngle);
+    m_AngleLimits.m_UpperAngle = Box2DAdapter::Clamp(m_AngleLimits.m_UpperAngle, -kHingeMaxAngle, kHingeMaxAngle);
 }
 
 void HingeJoint2D::Reset()
@@ -36,7 +36,7 @@ void HingeJoint2D::Reset()
 
 void HingeJoint2D::ReCreate()
 {
-    m_ReferenceAngle = kNoAngle;
+    m_ReferenceAngle = kHingeNoAngle;
     if (m_Joint != nullptr && IsGameObjectActive() && GetEnabled())
         m_ReferenceAngle = GetRevoluteJoint()->GetReferenceAngle();
     Super::ReCreate();
@@ -52,14 +52,14 @@ void HingeJoint2D::Create()
         return;
     b2RevoluteJointDef def;
     GetScaledAnchors(def.localAnchorA, def.localAnchorB);
-    def.referenceAngle = m_ReferenceAngle < kNoAngle ? m_ReferenceAngle : bodyB->GetAngle() - bodyA->GetAngle();
+    def.referenceAngle = m_ReferenceAngle < kHingeNoAngle ? m_ReferenceAngle : bodyB->GetAngle() - bodyA->GetAngle();
     def.enableLimit = m_UseLimits;
-    def.lowerAngle = m_AngleLimits.m_LowerAngle * kDegToRad;
-    def.upperAngle = m_AngleLimits.m_UpperAngle * kDegToRad;
+    def.lowerAngle = m_AngleLimits.m_LowerAngle * kHingeDegToRad;
+    def.upperAngle = m_AngleLimits.m_UpperAngle * kHingeDegToRad;
     if (def.lowerAngle > def.upperAngle)
         std::swap(def.lowerAngle, def.upperAngle);
     def.enableMotor = m_UseMotor;
-    def.motorSpeed = m_Motor.m_MotorSpeed * kDegToRad;
+    def.motorSpeed = m_Motor.m_MotorSpeed * kHingeDegToRad;
     def.maxMotorTorque = m_Motor.m_MaximumMotorForce;
     CreateJointFromDef(def);
 }
@@ -79,7 +79,7 @@ void HingeJoint2D::SetMotor(const JointMotor2D& motor)
     if (m_Joint == nullptr)
         return;
     GetRevoluteJoint()->EnableMotor(true);
-    Box2DAdapter::SetRevoluteMotor(*GetRevoluteJoint(), m_Motor.m_MotorSpeed * kDegToRad, m_Motor.m_MaximumMotorForce);
+    Box2DAdapter::SetRevoluteMotor(*GetRevoluteJoint(), m_Motor.m_MotorSpeed * kHingeDegToRad, m_Motor.m_MaximumMotorForce);
 }
 
 void HingeJoint2D::SetUseLimits(bool use)
@@ -91,12 +91,12 @@ void HingeJoint2D::SetUseLimits(bool use)
 
 void HingeJoint2D::SetLimits(const JointAngleLimit2D& limits)
 {
-    m_AngleLimits.m_LowerAngle = Box2DAdapter::Clamp(limits.m_LowerAngle, -kMaxAngle, kMaxAngle);
-    m_AngleLimits.m_UpperAngle = Box2DAdapter::Clamp(limits.m_UpperAngle, -kMaxAngle, kMaxAngle);
+    m_AngleLimits.m_LowerAngle = Box2DAdapter::Clamp(limits.m_LowerAngle, -kHingeMaxAngle, kHingeMaxAngle);
+    m_AngleLimits.m_UpperAngle = Box2DAdapter::Clamp(limits.m_UpperAngle, -kHingeMaxAngle, kHingeMaxAngle);
     m_UseLimits = true;
     if (m_Joint == nullptr)
         return;
     GetRevoluteJoint()->EnableLimit(true);
-    Box2DAdapter::SetRevoluteLimits(*GetRevoluteJoint(), m_AngleLimits.m_LowerAngle * kDegToRad,
-                                    m_AngleLimits.m_UpperAngle * kDegToRad);
+    Box2DAdapter::SetRevoluteLimits(*GetRevoluteJoint(), m_AngleLimits.m_LowerAngle * kHingeDegToRad,
+                                    m_AngleLimits.m_UpperAngle * kHingeDegToRad);
 }

@@ -28,7 +28,7 @@ void JointMassChanged(Joint2D& joint)
     joint.MassChanged();
 }
 
-Transform* TransformOf(Component& component)
+Transform* JointTransformOf(Component& component)
 {
     GameObject* gameObject = component.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
@@ -212,10 +212,10 @@ b2Body* Joint2D::GetBodyB()
 
 void Joint2D::GetScaledAnchors(b2Vec2& localAnchorA, b2Vec2& localAnchorB)
 {
-    Transform* own = TransformOf(*this);
+    Transform* own = JointTransformOf(*this);
     localAnchorA = Scaled(m_Anchor, own != nullptr ? own->GetWorldScaleLossy() : Vector3f::one);
     Rigidbody2D* connected = m_ConnectedRigidBody.Get();
-    Transform* other = connected != nullptr ? TransformOf(*connected) : nullptr;
+    Transform* other = connected != nullptr ? JointTransformOf(*connected) : nullptr;
     localAnchorB = Scaled(m_ConnectedAnchor, other != nullptr ? other->GetWorldScaleLossy() : Vector3f::one);
 }
 

@@ -38,7 +38,7 @@ void HookResetInterpolation()
         manager->ResetInterpolatedPoses();
 }
 
-Transform* TransformOf(Rigidbody2D& rigidbody)
+Transform* BodyTransformOf(Rigidbody2D& rigidbody)
 {
     GameObject* gameObject = rigidbody.GetGameObjectPtr();
     return gameObject != nullptr ? static_cast<Transform*>(gameObject->QueryComponentExactType(ClassID_Transform))
@@ -202,7 +202,7 @@ void Physics2DManager::FixedUpdate()
         Rigidbody2D* rigidbody = Box2DAdapter::GetRigidbody(body);
         if (rigidbody == nullptr || body->GetType() == b2_staticBody || !body->IsAwake())
             continue;
-        Transform* transform = TransformOf(*rigidbody);
+        Transform* transform = BodyTransformOf(*rigidbody);
         if (transform == nullptr)
             continue;
         Vector3f position;
@@ -248,7 +248,7 @@ void Physics2DManager::UpdateInterpolation()
             owner->IsSleeping())
             return;
         b2Body* body = owner->GetBody();
-        Transform* transform = TransformOf(*owner);
+        Transform* transform = BodyTransformOf(*owner);
         if (body == nullptr || transform == nullptr)
             return;
         const Vector3f p = owner->GetPhysicsPosition();
@@ -283,7 +283,7 @@ void Physics2DManager::ResetInterpolatedPoses()
         Rigidbody2D* owner = record.owner;
         if (owner == nullptr || owner->GetBody() == nullptr || owner->IsSleeping())
             return;
-        if (Transform* transform = TransformOf(*owner))
+        if (Transform* transform = BodyTransformOf(*owner))
             transform->SetPositionAndRotationWithoutNotification(owner->GetPhysicsPosition(),
                                                                  owner->GetPhysicsRotation());
     });

@@ -29,7 +29,7 @@ const float kMinimumRayLengthSquared = 1.4210855e-14f;
 // Stands in for an infinite ray's length; its fractions are then scaled back into distances.
 const float kInfiniteRayLength = 100000.0f;
 
-bool IsFinite(const Vector2f& v)
+bool IsFiniteVector(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -167,11 +167,11 @@ int RaycastQuery2D::Run(const Vector2f& start, const Vector2f& end)
     m_Start = start;
     m_End = end;
     b2World* world = GetPhysics2DWorld();
-    if (world == nullptr || !IsFinite(start))
+    if (world == nullptr || !IsFiniteVector(start))
         return (int)m_Hits.size();
     // A non-finite end (NaN or overflowing distances) leaves a zero-length ray: Box2D asserts on it.
     const Vector2f delta = end - start;
-    const float lengthSquared = IsFinite(end) ? SqrMagnitude(delta) : 0.0f;
+    const float lengthSquared = IsFiniteVector(end) ? SqrMagnitude(delta) : 0.0f;
     const bool hasLength = lengthSquared > kMinimumRayLengthSquared && std::isfinite(lengthSquared);
     Collider2DList inside(kMemTempAlloc);
     PointQuery2D(start, m_LayerMask, m_Depth, inside).Run();
@@ -215,7 +215,7 @@ int PointQuery2D::Run()
 {
     m_Colliders.clear();
     b2World* world = GetPhysics2DWorld();
-    if (world == nullptr || !IsFinite(m_Point))
+    if (world == nullptr || !IsFiniteVector(m_Point))
         return 0;
     b2AABB box;
     box.lowerBound = b2Vec2(m_Point.x, m_Point.y);
@@ -253,7 +253,7 @@ int CircleQuery2D::Run()
 {
     m_Colliders.clear();
     b2World* world = GetPhysics2DWorld();
-    if (world == nullptr || !IsFinite(m_Centre) || !std::isfinite(m_Shape.m_radius))
+    if (world == nullptr || !IsFiniteVector(m_Centre) || !std::isfinite(m_Shape.m_radius))
         return 0;
     b2AABB box;
     if (m_PointMode)
@@ -293,7 +293,7 @@ AreaQuery2D::AreaQuery2D(const Vector2f& cornerA, const Vector2f& cornerB, int l
     m_Box.lowerBound = b2Vec2(lower.x, lower.y);
     m_Box.upperBound = b2Vec2(upper.x, upper.y);
     // No shape is made of infinite or NaN corners (std::min and max pass NaN through either way).
-    m_Valid = IsFinite(cornerA) && IsFinite(cornerB) && upper.x - lower.x >= 0.0f && upper.y - lower.y >= 0.0f;
+    m_Valid = IsFiniteVector(cornerA) && IsFiniteVector(cornerB) && upper.x - lower.x >= 0.0f && upper.y - lower.y >= 0.0f;
     if (m_Valid)
         MakeQueryRectangle2D(lower, upper, m_Shape);
 }

@@ -10,22 +10,22 @@ KAVRA_IMPLEMENT_SERIALIZE(SliderJoint2D)
 
 namespace
 {
-const float kDegToRad = 0.017453292f;
-const float kMaxAngle = 359.9999f;
-const float kMaxValue = 1000000.0f;
-const float kNoAngle = std::numeric_limits<float>::infinity();
+const float kSliderDegToRad = 0.017453292f;
+const float kSliderMaxAngle = 359.9999f;
+const float kSliderMaxValue = 1000000.0f;
+const float kSliderNoAngle = std::numeric_limits<float>::infinity();
 } // namespace
 
 void SliderJoint2D::ClampStoredValues()
 {
     Super::ClampStoredValues();
-    m_Angle = Box2DAdapter::Clamp(m_Angle, 0.0f, kMaxAngle);
-    m_Motor.m_MotorSpeed = Box2DAdapter::Clamp(m_Motor.m_MotorSpeed, -kMaxValue, kMaxValue);
-    m_Motor.m_MaximumMotorForce = Box2DAdapter::Clamp(m_Motor.m_MaximumMotorForce, 0.0f, kMaxValue);
+    m_Angle = Box2DAdapter::Clamp(m_Angle, 0.0f, kSliderMaxAngle);
+    m_Motor.m_MotorSpeed = Box2DAdapter::Clamp(m_Motor.m_MotorSpeed, -kSliderMaxValue, kSliderMaxValue);
+    m_Motor.m_MaximumMotorForce = Box2DAdapter::Clamp(m_Motor.m_MaximumMotorForce, 0.0f, kSliderMaxValue);
     m_TranslationLimits.m_LowerTranslation =
-        Box2DAdapter::Clamp(m_TranslationLimits.m_LowerTranslation, -kMaxValue, kMaxValue);
+        Box2DAdapter::Clamp(m_TranslationLimits.m_LowerTranslation, -kSliderMaxValue, kSliderMaxValue);
     m_TranslationLimits.m_UpperTranslation =
-        Box2DAdapter::Clamp(m_TranslationLimits.m_UpperTranslation, -kMaxValue, kMaxValue);
+        Box2DAdapter::Clamp(m_TranslationLimits.m_UpperTranslation, -kSliderMaxValue, kSliderMaxValue);
 }
 
 void SliderJoint2D::Reset()
@@ -40,7 +40,7 @@ void SliderJoint2D::Reset()
 
 void SliderJoint2D::ReCreate()
 {
-    m_ReferenceAngle = kNoAngle;
+    m_ReferenceAngle = kSliderNoAngle;
     if (m_Joint != nullptr && IsGameObjectActive() && GetEnabled())
         m_ReferenceAngle = GetPrismaticJoint()->GetReferenceAngle();
     Super::ReCreate();
@@ -57,12 +57,12 @@ void SliderJoint2D::Create()
     b2PrismaticJointDef def;
     GetScaledAnchors(def.localAnchorA, def.localAnchorB);
     // The world direction (sin a, -cos a) in body A's frame: rotated back by A's angle.
-    const float a = m_Angle * kDegToRad;
+    const float a = m_Angle * kSliderDegToRad;
     const float sinA = std::sin(a);
     const float cosA = std::cos(a);
     const b2Rot& q = bodyA->GetTransform().q;
     def.localAxisA.Set(q.c * sinA - q.s * cosA, -q.s * sinA - q.c * cosA);
-    def.referenceAngle = m_ReferenceAngle < kNoAngle ? m_ReferenceAngle : bodyB->GetAngle() - bodyA->GetAngle();
+    def.referenceAngle = m_ReferenceAngle < kSliderNoAngle ? m_ReferenceAngle : bodyB->GetAngle() - bodyA->GetAngle();
     def.enableLimit = m_UseLimits;
     // Passed ordered by the adapter: Box2D asserts on reversed translation limits.
     def.lowerTranslation = m_TranslationLimits.m_LowerTranslation;
@@ -70,13 +70,13 @@ void SliderJoint2D::Create()
     def.enableMotor = m_UseMotor;
     def.maxMotorForce = m_Motor.m_MaximumMotorForce;
     // The hinge's degree factor, kept for the slider's linear speed as the data expect it.
-    def.motorSpeed = m_Motor.m_MotorSpeed * kDegToRad;
+    def.motorSpeed = m_Motor.m_MotorSpeed * kSliderDegToRad;
     CreateJointFromDef(def);
 }
 
 void SliderJoint2D::SetAngle(float degrees)
 {
-    m_Angle = Box2DAdapter::Clamp(degrees, 0.0f, kMaxAngle);
+    m_Angle = Box2DAdapter::Clamp(degrees, 0.0f, kSliderMaxAngle);
     if (m_Joint != nullptr)
         ReCreate();
 }
@@ -90,13 +90,13 @@ void SliderJoint2D::SetUseMotor(bool use)
 
 void SliderJoint2D::SetMotor(const JointMotor2D& motor)
 {
-    m_Motor.m_MotorSpeed = Box2DAdapter::Clamp(motor.m_MotorSpeed, -kMaxValue, kMaxValue);
-    m_Motor.m_MaximumMotorForce = Box2DAdapter::Clamp(motor.m_MaximumMotorForce, 0.0f, kMaxValue);
+    m_Motor.m_MotorSpeed = Box2DAdapter::Clamp(motor.m_MotorSpeed, -kSliderMaxValue, kSliderMaxValue);
+    m_Motor.m_MaximumMotorForce = Box2DAdapter::Clamp(motor.m_MaximumMotorForce, 0.0f, kSliderMaxValue);
     m_UseMotor = true;
     if (m_Joint == nullptr)
         return;
     GetPrismaticJoint()->EnableMotor(true);
-    Box2DAdapter::SetPrismaticMotor(*GetPrismaticJoint(), m_Motor.m_MotorSpeed * kDegToRad,
+    Box2DAdapter::SetPrismaticMotor(*GetPrismaticJoint(), m_Motor.m_MotorSpeed * kSliderDegToRad,
                                     m_Motor.m_MaximumMotorForce);
 }
 
@@ -109,8 +109,8 @@ void SliderJoint2D::SetUseLimits(bool use)
 
 void SliderJoint2D::SetLimits(const JointTranslationLimits2D& limits)
 {
-    m_TranslationLimits.m_LowerTranslation = Box2DAdapter::Clamp(limits.m_LowerTranslation, -kMaxValue, kMaxValue);
-    m_TranslationLimits.m_UpperTranslation = Box2DAdapter::Clamp(limits.m_UpperTranslation, -kMaxValue, kMaxValue);
+    m_TranslationLimits.m_LowerTranslation = Box2DAdapter::Clamp(limits.m_LowerTranslation, -kSliderMaxValue, kSliderMaxValue);
+    m_TranslationLimits.m_UpperTranslation = Box2DAdapter::Clamp(limits.m_UpperTranslation, -kSliderMaxValue, kSliderMaxValue);
     m_UseLimits = true;
     if (m_Joint == nullptr)
         return;

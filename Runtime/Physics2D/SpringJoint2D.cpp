@@ -8,16 +8,16 @@ KAVRA_IMPLEMENT_SERIALIZE(SpringJoint2D)
 
 namespace
 {
-const float kMinDistance = 0.005f;
-const float kMaxValue = 1000000.0f;
+const float kSpringMinDistance = 0.005f;
+const float kSpringMaxValue = 1000000.0f;
 } // namespace
 
 void SpringJoint2D::ClampStoredValues()
 {
     Super::ClampStoredValues();
-    m_Distance = Box2DAdapter::Clamp(m_Distance, kMinDistance, kMaxValue);
+    m_Distance = Box2DAdapter::Clamp(m_Distance, kSpringMinDistance, kSpringMaxValue);
     m_DampingRatio = Box2DAdapter::Clamp(m_DampingRatio, 0.0f, 1.0f);
-    m_Frequency = Box2DAdapter::Clamp(m_Frequency, 0.0f, kMaxValue);
+    m_Frequency = Box2DAdapter::Clamp(m_Frequency, 0.0f, kSpringMaxValue);
 }
 
 void SpringJoint2D::Reset()
@@ -55,7 +55,7 @@ void SpringJoint2D::MassChanged()
 
 void SpringJoint2D::SetDistance(float distance)
 {
-    m_Distance = Box2DAdapter::Clamp(distance, kMinDistance, kMaxValue);
+    m_Distance = Box2DAdapter::Clamp(distance, kSpringMinDistance, kSpringMaxValue);
     ApplySpring();
 }
 
@@ -67,6 +67,6 @@ void SpringJoint2D::SetDampingRatio(float ratio)
 
 void SpringJoint2D::SetFrequency(float frequency)
 {
-    m_Frequency = Box2DAdapter::Clamp(frequency, 0.0f, kMaxValue);
+    m_Frequency = Box2DAdapter::Clamp(frequency, 0.0f, kSpringMaxValue);
     ApplySpring();
 }

@@ -17,14 +17,14 @@
 
 namespace
 {
-DownloadCache& Current()
+DownloadCache& CurrentCache()
 {
     return GetCachingManager().GetCurrentCache();
 }
 
 mono_bool Caching_CleanCache()
 {
-    return Current().Clean() ? 1 : 0;
+    return CurrentCache().Clean() ? 1 : 0;
 }
 
 mono_bool Caching_CleanNamedCache(MonoString* name)
@@ -90,32 +90,32 @@ MonoArray* Caching_get_index()
 
 int64_t Caching_get_spaceFree()
 {
-    return Current().GetFreeBytes();
+    return CurrentCache().GetFreeBytes();
 }
 
 int64_t Caching_get_spaceOccupied()
 {
-    return (int64_t)Current().GetBytesUsed();
+    return (int64_t)CurrentCache().GetBytesUsed();
 }
 
 int64_t Caching_get_maximumAvailableDiskSpace()
 {
-    return (int64_t)Current().GetMaximumBytes();
+    return (int64_t)CurrentCache().GetMaximumBytes();
 }
 
 void Caching_set_maximumAvailableDiskSpace(int64_t bytes)
 {
-    Current().SetMaximumBytes((uint64_t)bytes);
+    CurrentCache().SetMaximumBytes((uint64_t)bytes);
 }
 
 int32_t Caching_get_expirationDelay()
 {
-    return Current().GetExpirationDelay();
+    return CurrentCache().GetExpirationDelay();
 }
 
 void Caching_set_expirationDelay(int32_t seconds)
 {
-    Current().SetExpirationDelay(seconds);
+    CurrentCache().SetExpirationDelay(seconds);
 }
 
 mono_bool Caching_get_enabled()
@@ -130,7 +130,7 @@ void Caching_set_enabled(mono_bool enabled)
 
 mono_bool Caching_get_ready()
 {
-    return Current().IsReady() ? 1 : 0;
+    return CurrentCache().IsReady() ? 1 : 0;
 }
 
 #define KAVRA_CACHING_ENTRY(name, function) {"KavraEngine.Caching::" name, (const void*)&function}

@@ -84,7 +84,7 @@ private:
     std::vector<Object*>* m_Pending = nullptr;
 };
 
-bool IsDontSave(Object& object)
+bool HasDontSaveFlag(Object& object)
 {
     return (object.GetHideFlags() & kDontSave) != 0;
 }
@@ -386,7 +386,7 @@ void CompleteLevelLoad(int32_t levelIndex, const std::string& levelPath, PostLoa
     std::vector<int32_t> flagged;
     for (Object* object : survivors)
     {
-        if (!IsDontSave(*object))
+        if (!HasDontSaveFlag(*object))
         {
             object->SetHideFlags(object->GetHideFlags() | kDontSave);
             flagged.push_back(object->GetInstanceID());
@@ -472,7 +472,7 @@ void UnloadPreviousLevel()
     std::vector<int32_t> ids;
     ids.reserve(found.size());
     for (Object* object : found)
-        if (!object->IsPersistent() && !IsDontSave(*object))
+        if (!object->IsPersistent() && !HasDontSaveFlag(*object))
             ids.push_back(object->GetInstanceID());
     // Roots first: destroying a root takes its children with it.
     for (int32_t id : ids)
@@ -504,7 +504,7 @@ void TearDownScene(bool keepDontSave)
         Object::FindObjectsOfType(ClassID_GameObject, &found, false);
         std::vector<int32_t> ids;
         for (Object* object : found)
-            if (!object->IsPersistent() && (pass == 1 || !IsDontSave(*object)))
+            if (!object->IsPersistent() && (pass == 1 || !HasDontSaveFlag(*object)))
                 ids.push_back(object->GetInstanceID());
         for (int32_t id : ids)
             if (Object* object = Object::IDToPointerNoLoad(id))
@@ -539,7 +539,7 @@ void TearDownScene(bool keepDontSave)
                 DeleteObjectInternal(object);
     };
     auto isManager = [](Object& object) { return Object::IsDerivedFromClassID(object.GetClassID(), ClassID_GameManager); };
-    deleteWhere([&](Object& object) { return isManager(object) || IsDontSave(object); });
+    deleteWhere([&](Object& object) { return isManager(object) || HasDontSaveFlag(object); });
     deleteWhere([&](Object& object) {
         if (isManager(object))
             return true;
@@ -559,7 +559,7 @@ void TearDownScene(bool keepDontSave)
         context.m_Managers[slot] = nullptr;
         DeleteObjectInternal(manager);
     }
-    deleteWhere([&](Object& object) { return keepDontSave && IsDontSave(object); });
+    deleteWhere([&](Object& object) { return keepDontSave && HasDontSaveFlag(object); });
     if (hooks.resetMaterialPropertyCaches != nullptr)
         hooks.resetMaterialPropertyCaches();
     if (hooks.waitForScreenshotWriter != nullptr)

@@ -9,7 +9,7 @@
 
 namespace
 {
-PlayerSettingsHooks s_Hooks;
+PlayerSettingsHooks s_PlayerSettingsHooks;
 
 bool* AutoRotationFlag(PlayerSettings& settings, int32_t orientation)
 {
@@ -138,7 +138,7 @@ void PlayerSettings::PostLoad(int32_t mode)
 {
     // The loaded settings tell the foundation services whose game this is.
     SetProductInfoPtr(this);
-    if ((mode == 1 || mode == 2) && s_Hooks.isGfxDevice != nullptr && s_Hooks.isGfxDevice())
+    if ((mode == 1 || mode == 2) && s_PlayerSettingsHooks.isGfxDevice != nullptr && s_PlayerSettingsHooks.isGfxDevice())
         ApplyDefaultCursor();
 }
 
@@ -156,7 +156,7 @@ void PlayerSettings::CheckConsistency()
 
 int32_t PlayerSettings::GetValidatedColorSpace() const
 {
-    const bool srgb = s_Hooks.hasSRGBFramebuffer != nullptr && s_Hooks.hasSRGBFramebuffer();
+    const bool srgb = s_PlayerSettingsHooks.hasSRGBFramebuffer != nullptr && s_PlayerSettingsHooks.hasSRGBFramebuffer();
     return srgb ? m_ActiveColorSpace : 0;
 }
 
@@ -209,18 +209,18 @@ void PlayerSettings::SetAutoRotationAllowed(int32_t orientation, bool allowed)
 
 void PlayerSettings::ApplyDefaultCursor()
 {
-    if (s_Hooks.setHardwareCursor != nullptr)
-        s_Hooks.setHardwareCursor(defaultCursor.GetInstanceID(), cursorHotspot.x, cursorHotspot.y);
+    if (s_PlayerSettingsHooks.setHardwareCursor != nullptr)
+        s_PlayerSettingsHooks.setHardwareCursor(defaultCursor.GetInstanceID(), cursorHotspot.x, cursorHotspot.y);
 }
 
 void SetPlayerSettingsHooks(const PlayerSettingsHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_PlayerSettingsHooks = hooks;
 }
 
 const PlayerSettingsHooks& GetPlayerSettingsHooks()
 {
-    return s_Hooks;
+    return s_PlayerSettingsHooks;
 }
 
 PlayerSettings* GetPlayerSettingsPtr()

@@ -10,7 +10,7 @@
 
 namespace
 {
-QualitySettingsHooks s_Hooks;
+QualitySettingsHooks s_QualitySettingsHooks;
 
 const char* const kDefaultLevelNames[QualitySettings::kDefaultLevelCount] = {"Fastest", "Fast", "Simple",
                                                                              "Good", "Beautiful", "Fantastic"};
@@ -250,18 +250,18 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
     if (m_CurrentQuality < 0 || (size_t)m_CurrentQuality >= m_QualitySettings.size())
         return;
     const QualitySetting& level = m_QualitySettings[(size_t)m_CurrentQuality];
-    if (s_Hooks.setAnisoLimit != nullptr)
-        s_Hooks.setAnisoLimit(level.anisotropicTextures);
-    if (s_Hooks.setMasterTextureLimit != nullptr)
-        s_Hooks.setMasterTextureLimit(level.textureQuality, true);
-    if (s_Hooks.setLODBias != nullptr)
-        s_Hooks.setLODBias(level.lodBias);
+    if (s_QualitySettingsHooks.setAnisoLimit != nullptr)
+        s_QualitySettingsHooks.setAnisoLimit(level.anisotropicTextures);
+    if (s_QualitySettingsHooks.setMasterTextureLimit != nullptr)
+        s_QualitySettingsHooks.setMasterTextureLimit(level.textureQuality, true);
+    if (s_QualitySettingsHooks.setLODBias != nullptr)
+        s_QualitySettingsHooks.setLODBias(level.lodBias);
     int32_t maximumLOD = level.maximumLODLevel;
     // Levels stripped from the build must never be selected while playing.
     if (IsWorldPlaying() && maximumLOD < m_StrippedMaximumLODLevel)
         maximumLOD = m_StrippedMaximumLODLevel;
-    if (s_Hooks.setMaximumLODLevel != nullptr)
-        s_Hooks.setMaximumLODLevel(maximumLOD);
+    if (s_QualitySettingsHooks.setMaximumLODLevel != nullptr)
+        s_QualitySettingsHooks.setMaximumLODLevel(maximumLOD);
 
     if (applyExpensiveChanges && previousIndex >= 0 && (size_t)previousIndex < m_QualitySettings.size())
     {
@@ -273,9 +273,9 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
 
 void QualitySettings::ReapplyCurrentResolution()
 {
-    if (s_Hooks.reapplyCurrentResolution != nullptr)
+    if (s_QualitySettingsHooks.reapplyCurrentResolution != nullptr)
     {
-        s_Hooks.reapplyCurrentResolution();
+        s_QualitySettingsHooks.reapplyCurrentResolution();
         return;
     }
     // The recorded request when there is one, else the screen as it is.
@@ -348,18 +348,18 @@ KAVRA_QUALITY_SETTER(SetAnisotropicTextures, int32_t, anisotropicTextures, Apply
 
 void SetQualitySettingsHooks(const QualitySettingsHooks& hooks)
 {
-    s_Hooks = hooks;
+    s_QualitySettingsHooks = hooks;
 }
 
 const QualitySettingsHooks& GetQualitySettingsHooks()
 {
-    return s_Hooks;
+    return s_QualitySettingsHooks;
 }
 
 void SetQualitySettingsTextureHooks(void (*setAnisoLimit)(int32_t), void (*setMasterTextureLimit)(int32_t, bool))
 {
-    s_Hooks.setAnisoLimit = setAnisoLimit;
-    s_Hooks.setMasterTextureLimit = setMasterTextureLimit;
+    s_QualitySettingsHooks.setAnisoLimit = setAnisoLimit;
+    s_QualitySettingsHooks.setMasterTextureLimit = setMasterTextureLimit;
 }
 
 QualitySettings* GetQualitySettingsPtr()

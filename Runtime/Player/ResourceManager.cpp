@@ -7,7 +7,7 @@
 
 namespace
 {
-bool KeyLess(const ResourceManager::Entry& a, const ResourceManager::Entry& b)
+bool ResourceKeyLess(const ResourceManager::Entry& a, const ResourceManager::Entry& b)
 {
     // std::string compares bytes as unsigned values, the shorter key first on a tie.
     return a.first < b.first;
@@ -38,7 +38,7 @@ ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode mode) : G
 void ResourceManager::SortAfterRead()
 {
     // The look-ups search by halves; a stable sort keeps equal keys in file order.
-    std::stable_sort(m_Container.begin(), m_Container.end(), KeyLess);
+    std::stable_sort(m_Container.begin(), m_Container.end(), ResourceKeyLess);
     std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), DependencyLess);
 }
 
@@ -63,13 +63,13 @@ bool IsResourceInFolder(const std::string& key, const std::string& folder)
 ResourceManager::Range ResourceManager::FindEntriesByPath(const std::string& path) const
 {
     const Entry probe(ToLowerResourcePath(path), PPtr<Object>());
-    return std::equal_range(m_Container.begin(), m_Container.end(), probe, KeyLess);
+    return std::equal_range(m_Container.begin(), m_Container.end(), probe, ResourceKeyLess);
 }
 
 void ResourceManager::AddResource(const std::string& key, int32_t instanceID)
 {
     const Entry entry(key, PPtr<Object>(instanceID));
-    m_Container.insert(std::upper_bound(m_Container.begin(), m_Container.end(), entry, KeyLess), entry);
+    m_Container.insert(std::upper_bound(m_Container.begin(), m_Container.end(), entry, ResourceKeyLess), entry);
 }
 
 void ResourceManager::AddDependencies(int32_t instanceID, const std::vector<int32_t>& dependencies)

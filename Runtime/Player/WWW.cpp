@@ -78,8 +78,8 @@ void LoadCurl()
         ErrorString(("Web requests cannot run: " + error).c_str());
 }
 
-std::mutex gSettingsMutex;
-WWWSettings gSettings;
+std::mutex gWWWSettingsMutex;
+WWWSettings gWWWSettings;
 
 std::atomic<uint64_t> gBytesReceived{0};
 std::atomic<uint64_t> gBytesMovedByGrowth{0};
@@ -166,14 +166,14 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 
 WWWSettings GetWWWSettings()
 {
-    std::lock_guard<std::mutex> lock(gSettingsMutex);
-    return gSettings;
+    std::lock_guard<std::mutex> lock(gWWWSettingsMutex);
+    return gWWWSettings;
 }
 
 void SetWWWSettings(const WWWSettings& settings)
 {
-    std::lock_guard<std::mutex> lock(gSettingsMutex);
-    gSettings = settings;
+    std::lock_guard<std::mutex> lock(gWWWSettingsMutex);
+    gWWWSettings = settings;
 }
 
 WWWDataStatistics GetWWWDataStatistics()

@@ -111,7 +111,7 @@ struct CameraBuiltins
     }
 };
 
-void SetBuiltinVector(BuiltinShaderValues& values, int number, const Vector4f& value)
+void SetCameraBuiltinVector(BuiltinShaderValues& values, int number, const Vector4f& value)
 {
     if (number >= 0)
         values.vectors[number] = value;
@@ -1118,7 +1118,7 @@ void Camera::SetCameraShaderParams()
     GfxDevice& device = GetGfxDevice();
     BuiltinShaderValues& values = device.GetBuiltinParamValues();
     const Vector3f position = GetPosition();
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kWorldSpaceCameraPos],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kWorldSpaceCameraPos],
                      Vector4f(position.x, position.y, position.z, 0.0f));
     Matrix4x4f localToWorld;
     localToWorld.SetIdentity();
@@ -1144,27 +1144,27 @@ void Camera::SetCameraShaderParams()
         sdt = std::clamp(time->GetActiveClock().smoothedDelta, 0.005f, 0.2f);
     }
     const float pi = 3.14159265358979f;
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kTime], Vector4f(0.05f * t, t, 2.0f * t, 3.0f * t));
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kSinTime],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kTime], Vector4f(0.05f * t, t, 2.0f * t, 3.0f * t));
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kSinTime],
                      Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t)));
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kCosTime],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kCosTime],
                      Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t)));
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kPiTime],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kPiTime],
                      Vector4f(std::fmod(t, pi), std::fmod(2.0f * t, pi), std::fmod(3.0f * t, pi), std::fmod(4.0f * t, pi)));
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kDeltaTime], Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt));
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kDeltaTime], Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt));
 
     const float n = GetProjectionNear();
     const float f = GetProjectionFar();
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kProjectionParams],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kProjectionParams],
                      Vector4f(device.GetProjectionFlip() ? -1.0f : 1.0f, n, f, 1.0f / f));
     const Rectf rect = GetScreenViewportRect(true);
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kScreenParams],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kScreenParams],
                      Vector4f(rect.width, rect.height, 1.0f + 1.0f / rect.width, 1.0f + 1.0f / rect.height));
     const float ratio = f / n;
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kZBufferParams],
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kZBufferParams],
                      Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / f, ratio / f));
     const float grey = GetActiveColorSpace() == 1 ? std::pow(0.52606636f, 2.4f) : 0.5f;
-    SetBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kColorSpaceGrey], Vector4f(grey, grey, grey, 0.5f));
+    SetCameraBuiltinVector(values, s_Builtins.vectors[CameraBuiltins::kColorSpaceGrey], Vector4f(grey, grey, grey, 0.5f));
 }
 
 void Camera::Render(CullResults& results, int32_t renderFlags)

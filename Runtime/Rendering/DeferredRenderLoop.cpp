@@ -9,6 +9,7 @@
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/ObjectDefines.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoopLighting.h"
+#include "Runtime/Rendering/RenderLoopShared.h"
 #include "Runtime/Rendering/RenderObjectSorting.h"
 #include "Runtime/Rendering/ReplacementRenderLoop.h"
 #include "Runtime/Rendering/Renderer.h"
@@ -139,16 +141,7 @@ VolumeMesh s_Icosahedron{"icosahedron.fbx", {}}, s_Icosphere{"icosphere.fbx", {}
 
 // ---- small helpers
 
-float SRGBToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.4f);
-}
-
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int number = -1;
     if (IsBuiltinVectorParam(name, number) && number >= 0 && number < kBuiltinVectorCount)
@@ -160,20 +153,6 @@ void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& val
     int number = -1;
     if (IsBuiltinMatrixParam(name, number) && number >= 0 && number < kBuiltinMatrixCount)
         device.GetBuiltinParamValues().matrices[number] = value;
-}
-
-float NodeLODFade(const VisibleNode& node)
-{
-    float fade;
-    memcpy(&fade, &node.lodFade, sizeof(fade));
-    return fade;
-}
-
-void GrowBounds(MinMaxAABB& bounds, const AABB& box)
-{
-    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
-    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, lo.x), std::min(bounds.m_Min.y, lo.y), std::min(bounds.m_Min.z, lo.z));
-    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, hi.x), std::max(bounds.m_Max.y, hi.y), std::max(bounds.m_Max.z, hi.z));
 }
 
 bool IsEmpty(const MinMaxAABB& bounds)
@@ -535,7 +514,7 @@ RenderTexture* DeferredRun::RenderLighting(RenderTexture* normals, RenderTexture
         hooks.setNoShadowsKeywords();
         const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
         const bool dual = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
-        SetBuiltinVector(device, "kavra_LightmapFade", Vector4f(fade.x, fade.y, dual ? fade.z : 1.0f, dual ? fade.w : 1.0f));
+        SetDeferredBuiltinVector(device, "kavra_LightmapFade", Vector4f(fade.x, fade.y, dual ? fade.z : 1.0f, dual ? fade.w : 1.0f));
         device.SetStencilState(defaultStencil, 0);
 
         if (lightBuffer == nullptr)
@@ -642,7 +621,7 @@ RenderTexture* DeferredRun::RenderLight(const ActiveLight& light, bool main, Ren
         RenderTexture* shadowMap = hooks.renderShadowMap(loop.shadowCullData, light, receiverBounds, cascades);
         if (shadowMap != nullptr)
         {
-            SetBuiltinVector(device, "_LightShadowData", Vector4f(1.0f - info.shadowStrength, 0, 0, 0));
+            SetDeferredBuiltinVector(device, "_LightShadowData", Vector4f(1.0f - info.shadowStrength, 0, 0, 0));
             SetBuiltinMatrix(device, "_World2Shadow", cascades.worldToShadow[0]);
             if (light.type == kLightDirectional)
             {
@@ -687,10 +666,10 @@ RenderTexture* DeferredRun::RenderLight(const ActiveLight& light, bool main, Ren
         if (shadowTexture != nullptr)
         {
             const float w = 0.5f / (float)shadowTexture->GetWidth(), h = 0.5f / (float)shadowTexture->GetHeight();
-            SetBuiltinVector(device, "_ShadowOffsets0", Vector4f(-w, -h, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets1", Vector4f(w, -h, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets2", Vector4f(-w, h, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets3", Vector4f(w, h, 0, 0));
+            SetDeferredBuiltinVector(device, "_ShadowOffsets0", Vector4f(-w, -h, 0, 0));
+            SetDeferredBuiltinVector(device, "_ShadowOffsets1", Vector4f(w, -h, 0, 0));
+            SetDeferredBuiltinVector(device, "_ShadowOffsets2", Vector4f(-w, h, 0, 0));
+            SetDeferredBuiltinVector(device, "_ShadowOffsets3", Vector4f(w, h, 0, 0));
             lighting->SetTexture(names.shadowMapTexture, shadowTexture);
         }
         else
@@ -736,9 +715,9 @@ RenderTexture* DeferredRun::RenderLight(const ActiveLight& light, bool main, Ren
     for (int32_t i = 0; i < drawCount; ++i)
     {
         const bool first = bakedMode == 0 || i == 0;
-        SetBuiltinVector(device, "kavra_LightmapFade",
+        SetDeferredBuiltinVector(device, "kavra_LightmapFade",
                          Vector4f(fade.x, fade.y, first ? 0.0f : fade.z, first ? 0.0f : fade.w));
-        SetBuiltinVector(device, "_LightShadowData",
+        SetDeferredBuiltinVector(device, "_LightShadowData",
                          Vector4f(1.0f - info.shadowStrength, fade.y, first ? fade.z : 0.0f, first ? fade.w : 0.0f));
         const VertexChannelBindings* channels = lighting->SetPassWithShader(hdrPass ? 1 : 0, lighting->GetShader(), 0);
         if (channels == nullptr)
@@ -845,7 +824,7 @@ void DeferredRun::RenderFinal(RenderTexture* lightBuffer)
 
     ColorRGBAf ambient = hooks.getAmbientLight();
     if (linear)
-        ambient = ColorRGBAf(SRGBToLinear(ambient.r), SRGBToLinear(ambient.g), SRGBToLinear(ambient.b), ambient.a);
+        ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
     const float ambientScale = 3.5449078f;
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool dual = lightmaps != nullptr && lightmaps->GetLightmapsMode() == 1;
@@ -1007,12 +986,12 @@ void RunDeferredLightingRenderLoop(RenderLoop& loop, RenderObjectListArray& obje
     const RenderLoopLightingHooks& hooks = run.hooks;
 
     hooks.computeShadowFadeParams(camera, 1.0f, run.fade, run.fadeCenterAndType);
-    SetBuiltinVector(device, "kavra_LightmapFade", run.fade);
-    SetBuiltinVector(device, "kavra_ShadowFadeCenterAndType", run.fadeCenterAndType);
+    SetDeferredBuiltinVector(device, "kavra_LightmapFade", run.fade);
+    SetDeferredBuiltinVector(device, "kavra_ShadowFadeCenterAndType", run.fadeCenterAndType);
     ColorRGBAf ambient = hooks.getAmbientLight();
     if (linear)
-        ambient = ColorRGBAf(SRGBToLinear(ambient.r), SRGBToLinear(ambient.g), SRGBToLinear(ambient.b), ambient.a);
-    SetBuiltinVector(device, "kavra_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+        ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
+    SetDeferredBuiltinVector(device, "kavra_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
 
     RenderTexture* target = camera.GetCurrentRenderTexture();
     if (target != nullptr && !target->IsCreated())

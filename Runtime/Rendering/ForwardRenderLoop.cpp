@@ -90,22 +90,6 @@ bool operator==(const ForwardStateKey& a, const ForwardStateKey& b)
            SameLights(a.lightData, b.lightData);
 }
 
-float SRGBToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    return std::pow(c, 2.4f);
-}
-
-void GrowBounds(MinMaxAABB& bounds, const AABB& box)
-{
-    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
-    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, lo.x), std::min(bounds.m_Min.y, lo.y), std::min(bounds.m_Min.z, lo.z));
-    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, hi.x), std::max(bounds.m_Max.y, hi.y), std::max(bounds.m_Max.z, hi.z));
-}
-
 void Expand(MinMaxAABB& bounds, float amount)
 {
     bounds.m_Min = bounds.m_Min - Vector3f(amount, amount, amount);
@@ -191,7 +175,7 @@ void ForwardRun::Prepare(bool linear)
 
     ColorRGBAf ambient = hooks.getAmbientLight();
     if (linear)
-        ambient = ColorRGBAf(SRGBToLinear(ambient.r), SRGBToLinear(ambient.g), SRGBToLinear(ambient.b), ambient.a);
+        ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
 
     const CullResults& results = *loop.cullResults;
     const VisibleNode* firstNode = results.visibleNodes.data();

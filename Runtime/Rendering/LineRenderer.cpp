@@ -22,7 +22,7 @@ namespace
 constexpr uint32_t kLineChannels =
     (1u << kVertexChannelVertex) | (1u << kVertexChannelColor) | (1u << kVertexChannelTexCoord0);
 
-uint8_t ColorByte(float value)
+uint8_t LineColorByte(float value)
 {
     if (!(value > 0.0f))
         return 0;
@@ -202,6 +202,6 @@ void LineRenderer::SetWidth(float start, float end)
 
 void LineRenderer::SetColors(const ColorRGBAf& start, const ColorRGBAf& end)
 {
-    m_Parameters.startColor = ColorRGBA32(ColorByte(start.r), ColorByte(start.g), ColorByte(start.b), ColorByte(start.a));
-    m_Parameters.endColor = ColorRGBA32(ColorByte(end.r), ColorByte(end.g), ColorByte(end.b), ColorByte(end.a));
+    m_Parameters.startColor = ColorRGBA32(LineColorByte(start.r), LineColorByte(start.g), LineColorByte(start.b), LineColorByte(start.a));
+    m_Parameters.endColor = ColorRGBA32(LineColorByte(end.r), LineColorByte(end.g), LineColorByte(end.b), LineColorByte(end.a));
 }

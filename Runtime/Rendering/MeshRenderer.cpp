@@ -29,7 +29,7 @@ constexpr uint32_t kDynamicBatchMaxTotalVertices = 65535;
 // A copy is rebuilt only when the scale moved by more than this in some element.
 constexpr float kPrescaleEpsilon = 1e-5f;
 
-void HandleTransformChanged(Object* receiver, int32_t, MessageData& data)
+void HandleMeshRendererTransformChanged(Object* receiver, int32_t, MessageData& data)
 {
     static_cast<MeshRenderer*>(receiver)->OnTransformChanged(data.GetInt());
 }
@@ -330,7 +330,7 @@ MeshRenderer::~MeshRenderer()
 
 void MeshRenderer::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_MeshRenderer, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_MeshRenderer, kOnTransformChanged, &HandleMeshRendererTransformChanged, ParamInt);
     GameObject::RegisterMessageHandler(ClassID_MeshRenderer, kOnDidModifyMeshBounds, &HandleDidModifyMeshBounds,
                                        ParamNone);
     GameObject::RegisterMessageHandler(ClassID_MeshRenderer, kOnDidModifyMeshDelete, &HandleDidModifyMeshDelete,

@@ -1,9 +1,12 @@
 #pragma once
-// Pieces the forward and vertex-lit loops share: the render-queue callbacks of one run, the pass
-// option check and the node's LOD fade.
+// Pieces the forward, deferred and vertex-lit loops share: the render-queue callbacks of one run,
+// the pass option check, the node's LOD fade and the growing of receiver bounds.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -61,4 +64,12 @@ inline float NodeLODFade(const VisibleNode& node)
     static_assert(sizeof(node.lodFade) == sizeof(float), "the fade is a float's bits");
     memcpy(&fade, &node.lodFade, sizeof(fade));
     return fade;
+}
+
+// The bounds grown to hold the box.
+inline void GrowBounds(MinMaxAABB& bounds, const AABB& box)
+{
+    const Vector3f lo = box.m_Center - box.m_Extent, hi = box.m_Center + box.m_Extent;
+    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, lo.x), std::min(bounds.m_Min.y, lo.y), std::min(bounds.m_Min.z, lo.z));
+    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, hi.x), std::max(bounds.m_Max.y, hi.y), std::max(bounds.m_Max.z, hi.z));
 }

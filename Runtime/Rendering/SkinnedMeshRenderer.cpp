@@ -27,10 +27,6 @@ KAVRA_IMPLEMENT_SERIALIZE(SkinnedMeshRenderer)
 
 namespace
 {
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
 constexpr float kActiveBlendShapeWeight = 1e-4f;
 constexpr int32_t kAnimatorClassID = 95;
 constexpr int32_t kAnimatorReleasedBindingEvent = 3;
@@ -115,12 +111,12 @@ void HandleBecameInvisible(Object* receiver, int32_t, MessageData&)
     static_cast<SkinnedMeshRenderer*>(receiver)->BecameInvisible();
 }
 
-void HandleDidModifyMesh(Object* receiver, int32_t, MessageData&)
+void HandleSkinnedDidModifyMesh(Object* receiver, int32_t, MessageData&)
 {
     static_cast<SkinnedMeshRenderer*>(receiver)->OnMeshModified();
 }
 
-void HandleDidModifyMeshDelete(Object* receiver, int32_t, MessageData&)
+void HandleSkinnedDidModifyMeshDelete(Object* receiver, int32_t, MessageData&)
 {
     static_cast<SkinnedMeshRenderer*>(receiver)->OnMeshDeleted();
 }
@@ -227,9 +223,9 @@ void SkinnedMeshRenderer::InitializeClass()
     GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnBecameVisible, &HandleBecameVisible, ParamNone);
     GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnBecameInvisible, &HandleBecameInvisible,
                                        ParamNone);
-    GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnDidModifyMeshDelete, &HandleDidModifyMeshDelete,
+    GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnDidModifyMeshDelete, &HandleSkinnedDidModifyMeshDelete,
                                        ClassID_Mesh);
-    GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnDidModifyMesh, &HandleDidModifyMesh, ParamNone);
+    GameObject::RegisterMessageHandler(ClassID_SkinnedMeshRenderer, kOnDidModifyMesh, &HandleSkinnedDidModifyMesh, ParamNone);
     RegisterFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     if (s_BlendShapeBinding == nullptr)
@@ -755,7 +751,7 @@ void SkinnedMeshRenderer::Render(int32_t subsetIndex, const VertexChannelBinding
     }
     uint32_t wanted = bindings.sourceMask;
     if (m_SkinnedCloth != nullptr)
-        wanted |= kChannelBit(kVertexChannelNormal);
+        wanted |= VertexChannelBit(kVertexChannelNormal);
     if (m_SkinPending || m_BufferDirty || m_VertexBuffer == nullptr || m_VertexBuffer->VertexDataLost())
     {
         if (!SkinImmediately(wanted) || m_VertexBuffer == nullptr)

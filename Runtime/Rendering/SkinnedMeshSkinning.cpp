@@ -18,11 +18,6 @@ namespace
 {
 constexpr uint32_t kSkinnedStreamChannels = 0x23; // position, normal, tangent
 
-constexpr uint32_t kChannelBit(int channel)
-{
-    return 1u << channel;
-}
-
 // Temporary per-pass arrays ("TempAlloc").
 template<class T>
 class TempArray

@@ -71,7 +71,7 @@ private:
     }
 };
 
-SpriteRendererAnimationBinding* s_Binding = nullptr;
+SpriteRendererAnimationBinding* s_SpriteAnimationBinding = nullptr;
 
 SpriteRenderer* AsSpriteRenderer(RendererBase* renderer)
 {
@@ -145,18 +145,18 @@ void SpriteRenderer::InitializeClass()
 {
     GetGlobalCallbacks().afterEngineInit.Unregister(&SpriteRenderer::LoadDefaultSpriteMaterial);
     GetGlobalCallbacks().afterEngineInit.Register(&SpriteRenderer::LoadDefaultSpriteMaterial);
-    if (s_Binding == nullptr)
-        s_Binding = new SpriteRendererAnimationBinding();
-    AnimationBindingTable::RegisterCustomBinding(ClassID_SpriteRenderer, kSpriteBindingType, s_Binding);
+    if (s_SpriteAnimationBinding == nullptr)
+        s_SpriteAnimationBinding = new SpriteRendererAnimationBinding();
+    AnimationBindingTable::RegisterCustomBinding(ClassID_SpriteRenderer, kSpriteBindingType, s_SpriteAnimationBinding);
 }
 
 void SpriteRenderer::CleanupClass()
 {
     GetGlobalCallbacks().afterEngineInit.Unregister(&SpriteRenderer::LoadDefaultSpriteMaterial);
-    if (AnimationBindingTable::GetCustomBinding(kSpriteBindingType) == s_Binding)
+    if (AnimationBindingTable::GetCustomBinding(kSpriteBindingType) == s_SpriteAnimationBinding)
         AnimationBindingTable::RegisterCustomBinding(ClassID_SpriteRenderer, kSpriteBindingType, nullptr);
-    delete s_Binding;
-    s_Binding = nullptr;
+    delete s_SpriteAnimationBinding;
+    s_SpriteAnimationBinding = nullptr;
     s_DefaultMaterial = PPtr<Material>();
 }
 

@@ -18,7 +18,7 @@ KAVRA_IMPLEMENT_SERIALIZE(TrailRenderer)
 
 namespace
 {
-void HandleTransformChanged(Object* receiver, int32_t, MessageData&)
+void HandleTrailTransformChanged(Object* receiver, int32_t, MessageData&)
 {
     static_cast<TrailRenderer*>(receiver)->OnTransformChanged();
 }
@@ -38,7 +38,7 @@ TrailRenderer::TrailRenderer(MemoryLabel label, ObjectCreationMode mode) : Rende
 
 void TrailRenderer::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID_TrailRenderer, kOnTransformChanged, &HandleTransformChanged, ParamInt);
+    GameObject::RegisterMessageHandler(ClassID_TrailRenderer, kOnTransformChanged, &HandleTrailTransformChanged, ParamInt);
 }
 
 void TrailRenderer::OnTransformChanged()

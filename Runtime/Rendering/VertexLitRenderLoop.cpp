@@ -24,7 +24,7 @@
 
 namespace
 {
-constexpr size_t kLightDataBytesPerEntry = 16;
+constexpr size_t kVertexLitDataBytesPerEntry = 16;
 // More than any device offers (fixed-function lights 0-7).
 constexpr int32_t kMaxVertexLights = 8;
 
@@ -44,7 +44,7 @@ struct VertexLights
     }
 };
 
-bool SameLights(const VertexLights& a, const VertexLights& b)
+bool SameVertexLights(const VertexLights& a, const VertexLights& b)
 {
     if (a.pointers == nullptr || b.pointers == nullptr)
         return false;
@@ -74,7 +74,7 @@ bool operator==(const VertexLitStateKey& a, const VertexLitStateKey& b)
 {
     return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
            a.shader == b.shader && a.subShaderIndex == b.subShaderIndex && a.passIndex == b.passIndex &&
-           SameLights(a.lights, b.lights) && std::fabs(a.inverseScale - b.inverseScale) < 1e-6f &&
+           SameVertexLights(a.lights, b.lights) && std::fabs(a.inverseScale - b.inverseScale) < 1e-6f &&
            std::fabs(a.lodFade - b.lodFade) < 0.0625f && a.lightmapIndex == b.lightmapIndex &&
            a.lightmapST == b.lightmapST && a.customPropertiesHash == b.customPropertiesHash;
 }
@@ -114,7 +114,7 @@ void VertexLitRun::Prepare()
 {
     const size_t count = objects.size();
     objectData.reserve(count);
-    lightData.reserve(count * kLightDataBytesPerEntry);
+    lightData.reserve(count * kVertexLitDataBytesPerEntry);
     items.reserve(count * 2);
     const bool softVegetation = IsSoftVegetationEnabled();
     const bool rgbmCombiners = AreRGBMCombinersUsable();

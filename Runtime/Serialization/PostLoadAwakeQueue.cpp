@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/SerializedFile.h"
 
 namespace
 {
@@ -19,7 +20,6 @@ enum : int32_t
     kRigidbody2DClassID = 50,
     kRigidbodyClassID = 54,
     kAnimatorClassID = 95,
-    kMonoBehaviourClassID = 114,
     kTerrainDataClassID = 156,
 };
 

@@ -43,7 +43,7 @@ MonoObject* WrapperOf(Object* object)
     return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
 }
 
-Object* ResolveTexture(MonoObject* wrapper)
+Object* TextureFromWrapper(MonoObject* wrapper)
 {
     return ScriptingWrapperToObject(wrapper, ClassID_Texture);
 }
@@ -145,7 +145,7 @@ void Shader_SetGlobalFloat(int32_t name, float value)
 
 void Shader_SetGlobalTexture(int32_t name, MonoObject* texture)
 {
-    Object* object = ResolveTexture(texture);
+    Object* object = TextureFromWrapper(texture);
     if (object == nullptr)
         RaiseNullException();
     ShaderLang::GetGlobalPropertySheet().SetTexture(name, dynamic_cast<ShaderLang::TexEnvTexture*>(object));
@@ -229,7 +229,7 @@ ColorRGBAf Material_GetColor(MonoObject* self, int32_t name)
 void Material_SetTexture(MonoObject* self, int32_t name, MonoObject* texture)
 {
     Material* material = Self(self);
-    material->SetTexture(IDName(name), ResolveTexture(texture));
+    material->SetTexture(IDName(name), TextureFromWrapper(texture));
 }
 
 MonoObject* Material_GetTexture(MonoObject* self, int32_t name)

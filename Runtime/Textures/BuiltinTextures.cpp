@@ -22,8 +22,6 @@
 
 namespace
 {
-constexpr int kWrapClamp = 1;
-
 // The process-wide record: instance IDs of the kept textures and the default texture by dimension.
 struct BuiltinTextureTable
 {

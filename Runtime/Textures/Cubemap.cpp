@@ -14,9 +14,7 @@ KAVRA_IMPLEMENT_SERIALIZE(Cubemap)
 
 namespace
 {
-constexpr int kWrapClamp = 1;
-
-bool IsPowerOfTwoOrZero(int x)
+bool IsCubeSidePowerOfTwoOrZero(int x)
 {
     return ((unsigned)x & ((unsigned)x - 1u)) == 0;
 }
@@ -197,7 +195,7 @@ bool Cubemap::IsStoredImageConsistent(uint32_t storedBytes) const
 
 bool Cubemap::CreateCubeImage(int width, int height, int format, int flags)
 {
-    if (!IsPowerOfTwoOrZero(width) || !IsPowerOfTwoOrZero(height))
+    if (!IsCubeSidePowerOfTwoOrZero(width) || !IsCubeSidePowerOfTwoOrZero(height))
     {
         ErrorStringObject("Texture has non-power of two size", GetInstanceID());
         return false;

@@ -21,7 +21,7 @@ enum CompressedState
 };
 
 // ((v - 1) with all lower bits set) + 1.
-int NextPowerOfTwo(int64_t v)
+int AtlasNextPowerOfTwo(int64_t v)
 {
     uint64_t x = (uint64_t)(v - 1);
     x |= x >> 1;
@@ -255,8 +255,8 @@ bool PlaceAllGrowing(AtlasNode& root, int maxSize, int padding, const dynamic_ar
                      dynamic_array<PackedTexture>& packed, int& width, int& height)
 {
     // Sizes never pass the maximum, also when it is not a power of two.
-    width = std::min(maxSize, NextPowerOfTwo((int64_t)std::sqrt((float)plan.area)));
-    height = std::min<int64_t>(maxSize, NextPowerOfTwo(plan.area / width));
+    width = std::min(maxSize, AtlasNextPowerOfTwo((int64_t)std::sqrt((float)plan.area)));
+    height = std::min<int64_t>(maxSize, AtlasNextPowerOfTwo(plan.area / width));
     int shrinkRounds = 0;
     while (!PlaceAll(root, width, height, padding, plan.state != kAtlasARGB32, order, packed))
     {

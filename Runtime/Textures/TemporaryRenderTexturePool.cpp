@@ -31,7 +31,7 @@ void DestroyByID(int32_t id)
         DestroyObjectHighLevel(texture, true);
 }
 
-bool IsPowerOfTwo(int v)
+bool IsPositivePowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -76,7 +76,7 @@ RenderTexture* TemporaryRenderTexturePool::GetTempBuffer(int width, int height, 
         width = cameraWidth;
         height = cameraHeight;
     }
-    if (dimension == kTexDimensionCube && (!IsPowerOfTwo(width) || height != width))
+    if (dimension == kTexDimensionCube && (!IsPositivePowerOfTwo(width) || height != width))
         return nullptr;
     if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
         return nullptr;

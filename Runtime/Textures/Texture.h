@@ -39,6 +39,13 @@ struct GLTextureSettings
     }
 };
 
+// The clamping value of GLTextureSettings::m_WrapMode.
+constexpr int kWrapClamp = 1;
+
+// Type-tree meta flags of the texture kinds' stored fields.
+constexpr uint32_t kHideInEditorMetaFlag = 0x1;
+constexpr uint32_t kNotEditableMetaFlag = 0x10;
+
 class Texture : public NamedObject, public ShaderLang::TexEnvTexture
 {
     KAVRA_DECLARE_OBJECT_CLASS(Texture, NamedObject)

@@ -17,11 +17,7 @@ KAVRA_IMPLEMENT_SERIALIZE(Texture2D)
 
 namespace
 {
-// Type-tree meta flags of the stored fields.
-constexpr uint32_t kHideInEditorMetaFlag = 0x1;
-constexpr uint32_t kNotEditableMetaFlag = 0x10;
 constexpr int kNPOTRestricted = 1;
-constexpr int kWrapClamp = 1;
 
 constexpr int kMaxTextureSide = 10000;
 

@@ -19,8 +19,8 @@
 
 namespace
 {
-const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const char kWriteFormatMessage[] = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
+const ColorRGBAf kOpaqueWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const char kPixelsWriteFormatMessage[] = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
 const char kNoImageReferenceMessage[] = "Unable to retrieve image reference";
 
 BackBufferWindowOriginHook s_WindowOriginHook = nullptr;
@@ -58,12 +58,12 @@ bool Texture2D::ValidatePixelAccess() const
 ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
 {
     if (!ValidatePixelAccess())
-        return kWhite;
+        return kOpaqueWhite;
     if (image < 0 || image >= m_ImageCount)
     {
         ErrorStringObjectFormat(GetInstanceID(), "GetPixel called on an undefined image (valid values are 0 - %d",
                                 m_ImageCount - 1);
-        return kWhite;
+        return kOpaqueWhite;
     }
     return ColorRGBAf(ReadTexel(GetRawImageData(image), m_Width, m_Height, m_TextureFormat, GetWrapMode(), x, y));
 }
@@ -71,13 +71,13 @@ ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
 ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
 {
     if (!ValidatePixelAccess())
-        return kWhite;
+        return kOpaqueWhite;
     if (image < 0 || image >= m_ImageCount)
     {
         ErrorStringObjectFormat(GetInstanceID(),
                                 "GetPixelBilinear called on an undefined image (valid values are 0 - %d",
                                 m_ImageCount - 1);
-        return kWhite;
+        return kOpaqueWhite;
     }
     return SampleBilinear(GetRawImageData(image), m_Width, m_Height, m_TextureFormat, GetWrapMode(), u, v);
 }
@@ -96,7 +96,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
     if (GetWriteImageView(view, image, 0))
         WriteTexel(view, x, y, GetWrapMode(), color);
     else if (IsCompressedTextureFormat(m_TextureFormat))
-        ErrorStringObject(kWriteFormatMessage, GetInstanceID());
+        ErrorStringObject(kPixelsWriteFormatMessage, GetInstanceID());
     else
         ErrorStringObject(kNoImageReferenceMessage, GetInstanceID());
 }
@@ -328,7 +328,7 @@ bool Texture2D::EncodeToPNG(dynamic_array<uint8_t>& out)
     out.clear();
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
-        ErrorStringObject(kWriteFormatMessage, GetInstanceID());
+        ErrorStringObject(kPixelsWriteFormatMessage, GetInstanceID());
         return false;
     }
     ImageView view;

@@ -14,12 +14,10 @@ KAVRA_IMPLEMENT_SERIALIZE(Texture3D)
 
 namespace
 {
-constexpr uint32_t kHideInEditorMetaFlag = 0x1;
-constexpr uint32_t kNotEditableMetaFlag = 0x10;
 // Volumes hold only the plain per-texel formats.
 constexpr int kLastVolumeFormat = 9;
 
-bool IsPowerOfTwoOrZero(int x)
+bool IsVolumeSidePowerOfTwoOrZero(int x)
 {
     return ((unsigned)x & ((unsigned)x - 1u)) == 0;
 }
@@ -40,7 +38,7 @@ int LevelCount(int width, int height, int depth, bool mipMap)
     return mipMap ? GetMipLevelCount(width, height, depth) : 1;
 }
 
-int LevelSide(int side, int level)
+int VolumeLevelSide(int side, int level)
 {
     return side >> level > 0 ? side >> level : 1;
 }
@@ -51,7 +49,7 @@ uint64_t VolumeBytes(int width, int height, int depth, int format, int levels)
     const uint64_t bpp = (uint64_t)GetBytesFromTextureFormat(format);
     uint64_t total = 0;
     for (int k = 0; k < levels; ++k)
-        total += bpp * (uint64_t)LevelSide(width, k) * (uint64_t)LevelSide(height, k) * (uint64_t)LevelSide(depth, k);
+        total += bpp * (uint64_t)VolumeLevelSide(width, k) * (uint64_t)VolumeLevelSide(height, k) * (uint64_t)VolumeLevelSide(depth, k);
     return total;
 }
 } // namespace
@@ -139,7 +137,7 @@ void Texture3D::ReleaseDeviceTexture(bool)
 
 bool Texture3D::InitVolume(int width, int height, int depth, int format, bool mipMap)
 {
-    if (!IsPowerOfTwoOrZero(width) || !IsPowerOfTwoOrZero(height) || !IsPowerOfTwoOrZero(depth))
+    if (!IsVolumeSidePowerOfTwoOrZero(width) || !IsVolumeSidePowerOfTwoOrZero(height) || !IsVolumeSidePowerOfTwoOrZero(depth))
     {
         ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
         return false;

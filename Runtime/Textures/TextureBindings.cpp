@@ -77,7 +77,7 @@ T* ReadableSelf(MonoObject* self)
 }
 
 // max(side >> mip, 1), without shifting by a negative or too large count.
-int LevelSide(int side, int mip)
+int ScriptLevelSide(int side, int mip)
 {
     if (mip <= 0)
         return std::max(side, 1);
@@ -306,7 +306,7 @@ MonoArray* Texture2D_GetPixels(MonoObject* self, int32_t x, int32_t y, int32_t b
 MonoArray* Texture2D_GetPixels32(MonoObject* self, int32_t mip)
 {
     Texture2D* texture = ReadableSelf<Texture2D>(self);
-    const int64_t count = (int64_t)LevelSide(texture->GetImageWidth(), mip) * LevelSide(texture->GetImageHeight(), mip);
+    const int64_t count = (int64_t)ScriptLevelSide(texture->GetImageWidth(), mip) * ScriptLevelSide(texture->GetImageHeight(), mip);
     if (count > INT32_MAX)
         return nullptr;
     MonoArray* array = CreateScriptingArray(Color32Class(), (int32_t)count);
@@ -406,7 +406,7 @@ ColorRGBAf Cubemap_GetPixel(MonoObject* self, int32_t face, int32_t x, int32_t y
 
 MonoArray* Cubemap_GetPixels(MonoObject* self, int32_t face, int32_t mip)
 {
-    const int side = LevelSide(ReadableSelf<Cubemap>(self)->GetImageWidth(), mip);
+    const int side = ScriptLevelSide(ReadableSelf<Cubemap>(self)->GetImageWidth(), mip);
     const int64_t count = (int64_t)side * side;
     if (count > INT32_MAX)
         return nullptr;
@@ -420,7 +420,7 @@ MonoArray* Cubemap_GetPixels(MonoObject* self, int32_t face, int32_t mip)
 void Cubemap_SetPixels(MonoObject* self, MonoArray* colors, int32_t face, int32_t mip)
 {
     Cubemap* cubemap = ReadableSelf<Cubemap>(self);
-    const int side = LevelSide(cubemap->GetImageWidth(), mip);
+    const int side = ScriptLevelSide(cubemap->GetImageWidth(), mip);
     cubemap->SetPixels(0, 0, side, side, GetScriptingArrayLengthSafe(colors), ArrayElements<ColorRGBAf>(colors), mip,
                        face);
 }
@@ -471,8 +471,8 @@ int32_t Texture3D_get_depth(MonoObject* self)
 MonoArray* Texture3D_GetPixels(MonoObject* self, int32_t mip)
 {
     const Texture3D* texture = SelfTexture3D(self);
-    const int64_t count = (int64_t)LevelSide(texture->GetImageWidth(), mip) * LevelSide(texture->GetImageHeight(), mip) *
-                          LevelSide(texture->GetDepth(), mip);
+    const int64_t count = (int64_t)ScriptLevelSide(texture->GetImageWidth(), mip) * ScriptLevelSide(texture->GetImageHeight(), mip) *
+                          ScriptLevelSide(texture->GetDepth(), mip);
     if (count > INT32_MAX)
         return nullptr;
     MonoArray* array = CreateScriptingArray(ColorClass(), (int32_t)count);
@@ -578,7 +578,7 @@ void RenderTexture_set_depth(MonoObject* self, int32_t bits)
 }
 
 // Zero counts as a power of two here; negative sizes do not.
-bool IsPowerOfTwoOrZero(int value)
+bool IsScriptSidePowerOfTwoOrZero(int value)
 {
     const uint32_t bits = (uint32_t)value;
     return value >= 0 && (bits & (bits - 1)) == 0;
@@ -586,7 +586,7 @@ bool IsPowerOfTwoOrZero(int value)
 MonoBoolean RenderTexture_get_isPowerOfTwo(MonoObject* self)
 {
     const RenderTexture* texture = SelfRenderTexture(self);
-    return IsPowerOfTwoOrZero(texture->GetWidth()) && IsPowerOfTwoOrZero(texture->GetHeight());
+    return IsScriptSidePowerOfTwoOrZero(texture->GetWidth()) && IsScriptSidePowerOfTwoOrZero(texture->GetHeight());
 }
 MonoBoolean RenderTexture_get_sRGB(MonoObject* self)
 {

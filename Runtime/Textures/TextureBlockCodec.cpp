@@ -412,3 +412,6 @@ void CompressImageDXT(int width, int height, const uint8_t* source, uint8_t* des
         }
     }
 }
+
+#undef STB_DXT_STATIC
+#undef STB_DXT_IMPLEMENTATION

@@ -8,7 +8,7 @@ namespace
 {
 // The default layout: GL type and component count per source channel.
 const GLenum kDefaultChannelTypes[kVertexChannelCount] = {GL_FLOAT, GL_FLOAT, GL_UNSIGNED_BYTE, GL_FLOAT, GL_FLOAT, GL_FLOAT};
-const GLint kDefaultChannelSizes[kVertexChannelCount] = {3, 3, 4, 2, 2, 4};
+const GLint kDefaultChannelComponents[kVertexChannelCount] = {3, 3, 4, 2, 2, 4};
 } // namespace
 
 void DynamicVBOGL::DrawChunk(const VertexChannelBindings& bindings)
@@ -36,7 +36,7 @@ void DynamicVBOGL::DrawChunk(const VertexChannelBindings& bindings)
         if ((m_ChannelMask & (1u << channel)) == 0)
             continue;
         channels[channel].type = kDefaultChannelTypes[channel];
-        channels[channel].size = kDefaultChannelSizes[channel];
+        channels[channel].size = kDefaultChannelComponents[channel];
         channels[channel].stride = (int32_t)m_Stride;
         channels[channel].pointer = base + offsets[channel];
     }

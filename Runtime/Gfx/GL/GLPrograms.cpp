@@ -43,7 +43,7 @@ bool LoadArbProgram(GLenum target, const std::string& text)
     return errorPosition == -1;
 }
 
-void DrainGLErrors()
+void DrainGLProgramErrors()
 {
     for (int i = 0; i < 10 && gGL.glGetError() != GL_NO_ERROR; ++i)
     {
@@ -608,7 +608,7 @@ ArbAssemblyProgram::ArbAssemblyProgram(const std::string& source, int32_t kind)
     const GLubyte* error = gGL.glGetString(GL_PROGRAM_ERROR_STRING_ARB);
     ConsolePrintf("ARB shader compile error: %s for %s\n", error != nullptr ? (const char*)error : "",
                   text.c_str());
-    DrainGLErrors();
+    DrainGLProgramErrors();
     gGL.glDeleteProgramsARB(1, &m_Names[0]);
     m_Names[0] = 0;
     m_NotSupported = true;
@@ -644,7 +644,7 @@ GLuint ArbAssemblyProgram::GetFogVariant(int32_t fogMode)
             m_Names[fogMode] = name;
             return name;
         }
-        DrainGLErrors();
+        DrainGLProgramErrors();
         gGL.glDeleteProgramsARB(1, &name);
     }
     m_VariantFailed[fogMode] = true;

@@ -14,9 +14,9 @@ namespace ShaderLang
 {
 namespace
 {
-const float kZeroFloat = 0.0f;
-const Vector4f kZeroVector(0.0f, 0.0f, 0.0f, 0.0f);
-const int32_t kZeroBuffer = 0;
+const float kSheetZeroFloat = 0.0f;
+const Vector4f kSheetZeroVector(0.0f, 0.0f, 0.0f, 0.0f);
+const int32_t kSheetZeroBuffer = 0;
 
 const char* PropertyNameText(int32_t id)
 {
@@ -82,13 +82,13 @@ void PropertySheet::Release()
 const float* PropertySheet::FindFloat(int32_t id) const
 {
     Floats::const_iterator i = m_Floats.find(id);
-    return i != m_Floats.end() ? &i->second : &kZeroFloat;
+    return i != m_Floats.end() ? &i->second : &kSheetZeroFloat;
 }
 
 const Vector4f* PropertySheet::FindVector(int32_t id) const
 {
     Vectors::const_iterator i = m_Vectors.find(id);
-    return i != m_Vectors.end() ? &i->second : &kZeroVector;
+    return i != m_Vectors.end() ? &i->second : &kSheetZeroVector;
 }
 
 const float* PropertySheet::FindFloatArray(int32_t id, int32_t& count) const
@@ -121,7 +121,7 @@ PropertySheet::TextureEntry* PropertySheet::FindTextureEntry(int32_t id)
 const int32_t* PropertySheet::FindComputeBuffer(int32_t id) const
 {
     ComputeBuffers::const_iterator i = m_ComputeBuffers.find(id);
-    return i != m_ComputeBuffers.end() ? &i->second : &kZeroBuffer;
+    return i != m_ComputeBuffers.end() ? &i->second : &kSheetZeroBuffer;
 }
 
 bool PropertySheet::HasProperty(int32_t id) const
@@ -138,7 +138,7 @@ void PropertySheet::SetVectorComponent(int32_t id, int32_t component, float valu
         return;
     Vectors::iterator i = m_Vectors.find(id);
     if (i == m_Vectors.end())
-        i = m_Vectors.emplace(id, kZeroVector).first;
+        i = m_Vectors.emplace(id, kSheetZeroVector).first;
     i->second[component] = value;
 }
 
@@ -337,7 +337,7 @@ void PropertySheet::Lerp(const PropertySheet& a, const PropertySheet& b, float t
     for (const auto& [id, value] : a.m_Vectors)
     {
         Vectors::const_iterator other = b.m_Vectors.find(id);
-        const Vector4f& to = other != b.m_Vectors.end() ? other->second : kZeroVector;
+        const Vector4f& to = other != b.m_Vectors.end() ? other->second : kSheetZeroVector;
         Vector4f& out = m_Vectors[id];
         for (int c = 0; c < 4; ++c)
             out[c] = to[c] * t + value[c] * (1.0f - t);

@@ -25,7 +25,7 @@ struct SubShaderTagIDs
     int32_t queue = GetShaderTagID("QUEUE");
 };
 
-const SubShaderTagIDs& TagIDs()
+const SubShaderTagIDs& SubShaderTags()
 {
     static const SubShaderTagIDs ids;
     return ids;
@@ -39,8 +39,8 @@ int32_t FindTag(const std::map<int32_t, int32_t>& tags, int32_t tag)
 
 bool IsShadowLightMode(const Pass& pass)
 {
-    const int32_t mode = FindTag(pass.GetTags(), TagIDs().lightMode);
-    return mode != -1 && (mode == TagIDs().shadowCaster || mode == TagIDs().shadowCollector);
+    const int32_t mode = FindTag(pass.GetTags(), SubShaderTags().lightMode);
+    return mode != -1 && (mode == SubShaderTags().shadowCaster || mode == SubShaderTags().shadowCollector);
 }
 } // namespace
 
@@ -109,7 +109,7 @@ int32_t SubShader::FindPassWithLightMode(int32_t code) const
         return -1;
     for (size_t i = 0; i < m_Passes.size(); ++i)
     {
-        const int32_t value = FindTag(m_Passes[i]->GetTags(), TagIDs().lightMode);
+        const int32_t value = FindTag(m_Passes[i]->GetTags(), SubShaderTags().lightMode);
         if (value != -1 && StrICmp(GetShaderTagName(value).c_str(), name) == 0)
             return (int32_t)i;
     }
@@ -147,11 +147,11 @@ void SubShader::PostLoadFinalize()
     m_ShadowCasterPass = FindPassWithLightMode(kLightModeShadowCaster);
     m_ShadowCollectorPass = FindPassWithLightMode(kLightModeShadowCollector);
 
-    if (GetTag(TagIDs().forceNoShadowCasting) == TagIDs().trueValue)
+    if (GetTag(SubShaderTags().forceNoShadowCasting) == SubShaderTags().trueValue)
         m_CastsShadows = 0;
 
     m_Queue = -1;
-    const int32_t queue = GetTag(TagIDs().queue);
+    const int32_t queue = GetTag(SubShaderTags().queue);
     if (queue != -1)
     {
         const std::string name = GetShaderTagName(queue);
@@ -199,7 +199,7 @@ bool SubShader::IsSupported(const PropertySheet* defaults)
             removed = true;
             continue;
         }
-        if (FindTag(pass.GetTags(), TagIDs().lightMode) == TagIDs().vertexLMRGBM)
+        if (FindTag(pass.GetTags(), SubShaderTags().lightMode) == SubShaderTags().vertexLMRGBM)
         {
             RemovePass(i);
             continue;

@@ -17,7 +17,7 @@ namespace ShaderLang
 {
 namespace
 {
-const float kIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const float kTexEnvIdentityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 DefaultTextureForDimensionFunction* s_DefaultTextureHook = nullptr;
 
 bool NearlyEqual(float a, float b)
@@ -107,7 +107,7 @@ void TexEnv::InitFromDefault(const ParsedTextureDefault& textureDefault)
     m_OwnerSheet = nullptr;
     m_ScaleOffsetTarget = nullptr;
     m_DefaultTextureName = FastPropertyName(textureDefault.defaultTextureName.c_str()).index;
-    memcpy(m_Matrix, kIdentityMatrix, sizeof(m_Matrix));
+    memcpy(m_Matrix, kTexEnvIdentityMatrix, sizeof(m_Matrix));
     const bool hasMatrix = !textureDefault.matrixName.empty();
     m_MatrixProperty = hasMatrix ? FastPropertyName(textureDefault.matrixName.c_str()).index : -1;
     m_Scale[0] = m_Scale[1] = 1.0f;
@@ -337,7 +337,7 @@ void TexEnv::GetMatrix(int32_t matrixProperty, const PropertySheet* sheet, float
         int32_t count = 0;
         int32_t source = 0;
         const float* values = from.GetArrayValueProp(property, 16, count, source);
-        memcpy(out, kIdentityMatrix, sizeof(kIdentityMatrix));
+        memcpy(out, kTexEnvIdentityMatrix, sizeof(kTexEnvIdentityMatrix));
         memcpy(out, values, (size_t)(count < 16 ? count : 16) * sizeof(float));
         identity = false;
     }
