@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -17,6 +19,43 @@ struct Subscription
 
 std::vector<Subscription> s_Handlers;
 bool s_VideoInitialized = false;
+
+bool IsSet(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Where libwayland would connect: WAYLAND_SOCKET (a connected descriptor), else WAYLAND_DISPLAY
+// (default "wayland-0"), an absolute path or a name in XDG_RUNTIME_DIR.
+bool WaylandSocketExists()
+{
+    if (IsSet("WAYLAND_SOCKET"))
+        return true;
+    const char* name = IsSet("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "wayland-0";
+    std::string path;
+    if (name[0] == '/')
+        path = name;
+    else if (IsSet("XDG_RUNTIME_DIR"))
+        path = std::string(getenv("XDG_RUNTIME_DIR")) + "/" + name;
+    else
+        return false;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The desktop window systems there is a way to: X11 with DISPLAY, Wayland with a compositor's
+// socket. Without either nothing is probed: SDL's Wayland probe prints libwayland's complaint
+// about XDG_RUNTIME_DIR on standard error, and no window would open anyway.
+std::string ReachableVideoDrivers()
+{
+    std::string drivers;
+    if (IsSet("DISPLAY"))
+        drivers = "x11";
+    if (WaylandSocketExists())
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
 } // namespace
 
 namespace SDLEventPump
@@ -29,10 +68,18 @@ bool InitializeVideo(std::string& error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A compositor must not be switched off by a windowed game.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // A desktop's window system only; a console without one (KMS) gets no window (SDL_VIDEODRIVER
-    // still picks any driver).
+    // A desktop's window system only, of those reachable; a console without one (KMS) gets no
+    // window (SDL_VIDEODRIVER still picks any driver).
     if (getenv("SDL_VIDEODRIVER") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    {
+        const std::string drivers = ReachableVideoDrivers();
+        if (drivers.empty())
+        {
+            error = "DISPLAY is not set and there is no Wayland socket";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = SDL_GetError();

@@ -10,7 +10,8 @@ union SDL_Event;
 namespace SDLEventPump
 {
 // Starts SDL's video and event subsystems; later calls answer at once. False with the reason in
-// error when no display can be opened (no DISPLAY, no X server); SDL is then left stopped.
+// error when no display can be opened (no X server, or neither DISPLAY nor a Wayland socket, when
+// SDL is not even asked); SDL is then left stopped.
 bool InitializeVideo(std::string& error);
 bool IsVideoInitialized();
 // Stops SDL entirely (every subsystem anyone started); the next InitializeVideo starts it again.

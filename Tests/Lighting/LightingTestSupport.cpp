@@ -80,6 +80,18 @@ public:
 };
 
 testing::Environment* const s_LightingEnvironment = testing::AddGlobalTestEnvironment(new LightingEnvironment);
+
+// The visibility log is one test's: emptied after each (tests compare it whole), whether or not the
+// test's fixture empties it.
+class ClearVisibilityLog : public testing::EmptyTestEventListener
+{
+    void OnTestEnd(const testing::TestInfo&) override { VisibilityReceiver::Log().clear(); }
+};
+testing::TestEventListener* const s_ClearVisibilityLog = [] {
+    testing::TestEventListener* listener = new ClearVisibilityLog();
+    testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return listener;
+}();
 } // namespace
 
 SceneObject MakeSceneObject(const char* name, const Vector3f& position, int32_t layer, bool wantsWillRender)

@@ -265,6 +265,13 @@ TEST(ClassRegistry, CallbackPhasesRunInAscendingIDOrder)
 
 TEST(ClassRegistry, WholeEngineTableBuildsTheMatrixFromTheBases)
 {
+    // The registry is made again from the registered callbacks afterwards (also when an assertion
+    // stops the test): later tests see the test classes only.
+    struct RestoreRegistry
+    {
+        ~RestoreRegistry() { RebuildClassRegistry(); }
+    } restore;
+
     // Fill the IDs that no test class took with the engine table (no factories), each after its
     // base as registration functions do, then rebuild.
     int32_t count = 0;

@@ -1,5 +1,9 @@
 #include "ObjectTestSupport.h"
 
+// The object model's own start and shutdown of the registry (Object.cpp declares them the same way).
+void CreateClassRegistry();
+void DestroyClassRegistry();
+
 int TestBase::s_Constructed = 0;
 int TestBase::s_Destroyed = 0;
 MemoryLabel TestBase::s_LastDestroyedLabel = kMemLabelNone;
@@ -100,4 +104,11 @@ testing::Environment* const s_ObjectEnvironment = testing::AddGlobalTestEnvironm
 const FirstRuntimeIDs& GetFirstRuntimeIDs()
 {
     return s_FirstIDs;
+}
+
+void RebuildClassRegistry()
+{
+    DestroyClassRegistry();
+    CreateClassRegistry();
+    Object::InitializeAllClasses();
 }

@@ -130,3 +130,8 @@ struct FirstRuntimeIDs
     int32_t afterAdvance;
 };
 const FirstRuntimeIDs& GetFirstRuntimeIDs();
+
+// Makes the class registry again from the registered class callbacks, as the environment made it:
+// for tests that register classes of their own (there is no unregistering), so later tests see the
+// test classes only.
+void RebuildClassRegistry();

@@ -49,7 +49,12 @@ protected:
         referrer = static_cast<TestReferrer*>(
             Object::AllocateAndAssignInstanceID(TestReferrer::Factory(kMemBaseObject, kCreateObjectDefault)));
     }
-    void TearDown() override { DeleteObjectInternal(referrer); }
+    void TearDown() override
+    {
+        DeleteObjectInternal(referrer);
+        // The referrer class leaves the registry: later tests count the classes there.
+        RebuildClassRegistry();
+    }
 
     // Writes through the object's DirectWriter entry point.
     dynamic_array<uint8_t> Write(Object& object, uint32_t flags)

@@ -7,6 +7,7 @@
 
 #include "Platform/Linux/SDLEventPump.h"
 #include "Support/EnvironmentOverride.h"
+#include "Support/TempFiles.h"
 
 namespace
 {
@@ -112,4 +113,30 @@ TEST(SDLEventPump, NoDisplayIsAReportedFailure)
     EXPECT_FALSE(SDLEventPump::InitializeVideo(error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(SDLEventPump::IsVideoInitialized());
+}
+
+TEST(SDLEventPump, WithNeitherDisplayNorWaylandSocketNothingIsProbed)
+{
+    // SDL's Wayland probe would print libwayland's complaint about XDG_RUNTIME_DIR on standard
+    // error: without DISPLAY and without a compositor's socket SDL is not asked at all.
+    TempFolder runtime;
+    EnvironmentOverride environment("SDL_VIDEODRIVER", nullptr);
+    environment.Unset("DISPLAY");
+    environment.Unset("WAYLAND_DISPLAY");
+    environment.Unset("WAYLAND_SOCKET");
+    for (const char* runtimeFolder : {static_cast<const char*>(nullptr), runtime.Path().c_str()})
+    {
+        SCOPED_TRACE(runtimeFolder != nullptr ? runtimeFolder : "XDG_RUNTIME_DIR unset");
+        // Set: a runtime folder without "wayland-0" in it.
+        environment.Set("XDG_RUNTIME_DIR", runtimeFolder);
+        testing::internal::CaptureStderr();
+        std::string error;
+        const bool opened = SDLEventPump::InitializeVideo(error);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, "DISPLAY is not set and there is no Wayland socket");
+        EXPECT_EQ(printed, "");
+        EXPECT_FALSE(SDLEventPump::IsVideoInitialized());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
 }

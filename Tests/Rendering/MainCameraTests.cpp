@@ -43,6 +43,11 @@ TEST(MainCamera, MainCameraIsTheFirstEnabledCameraTaggedMainCamera)
     enabled->SetEnabled(false);
     EXPECT_EQ(nullptr, FindMainCamera());
 
+    // Deactivated first: this deletion skips the engine's destroy path, and a render manager made
+    // by an earlier test would keep the enabled cameras listed.
     for (GameObject* gameObject : {untaggedCamera, enabledCamera, noCamera, disabledCamera})
+    {
+        gameObject->Deactivate(0);
         DeleteGameObjectTree(gameObject);
+    }
 }

@@ -66,8 +66,16 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterModule_Rendering();
+        s_MadeRenderManager = GetRenderManagerPtr() == nullptr;
         InitializeRenderManager();
     }
+    // The render manager goes again, so later tests start without one, as in a process of their own.
+    static void TearDownTestSuite()
+    {
+        if (s_MadeRenderManager)
+            CleanupRenderManager();
+    }
+    static inline bool s_MadeRenderManager = false;
     void SetUp() override { s_Log.clear(); }
     void TearDown() override
     {

@@ -396,6 +396,28 @@ std::string ReadFile(const std::filesystem::path& path)
 // rewrites the dumps (review the difference before checking them in).
 TEST(ShaderParseDriver, ShaderTextsParseIntoTheirDumps)
 {
+    // Each parse starts from an empty tag table (the dumps hold tag IDs); the table is put back as
+    // it was afterwards, with every name on its old ID: the engine keeps the IDs it looked up.
+    struct RestoreTagNames
+    {
+        std::vector<std::string> names;
+        RestoreTagNames()
+        {
+            for (int32_t id = 0;; ++id)
+            {
+                std::string name = GetShaderTagName(id);
+                if (name == "<unknown tag>")
+                    break;
+                names.push_back(std::move(name));
+            }
+        }
+        ~RestoreTagNames()
+        {
+            ShaderLang::CleanupShaderTagNames();
+            for (const std::string& name : names)
+                GetShaderTagID(name.c_str());
+        }
+    } restore;
     const std::filesystem::path folder = KAVRA_SHADER_TEXTS;
     const bool write = getenv("KAVRA_WRITE_SHADER_DUMPS") != nullptr;
     int count = 0;

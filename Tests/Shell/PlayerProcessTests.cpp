@@ -246,9 +246,11 @@ TEST(PlayerProcess, DataFolderBesideOrInsideTheBundleAndTheRuntimeConfigurationF
 
 TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
 {
-    // No display to open a window on.
+    // No display to open a window on: no X display, no Wayland socket (not even a runtime folder).
     EnvironmentOverride noDisplay("DISPLAY", nullptr);
     noDisplay.Unset("WAYLAND_DISPLAY");
+    noDisplay.Unset("WAYLAND_SOCKET");
+    noDisplay.Unset("XDG_RUNTIME_DIR");
     noDisplay.Unset("SDL_VIDEODRIVER");
     TempFolder work;
     const std::string log = work.Path("Player.log");
@@ -256,7 +258,10 @@ TEST(PlayerProcess, WithoutBatchModeTheFrameTimerRunsTheFrames)
         RunProgram(KAVRA_PLAYER_PATH, {"-dataFolder", KAVRA_EMPTY_GAME_DATA, "-quitAfterFrames", "3", "-logFile", log}, work, log);
     EXPECT_EQ(run.status, 0) << run.log << run.output;
     EXPECT_TRUE(HoldsInOrder(run.log, {"No window: the frames run from the frame timer without a display.\n",
+                                       "(no display: DISPLAY is not set and there is no Wayland socket)\n",
                                        "Initialize engine version", "Player quitting\n", "Player exits with status 0\n"}));
+    // Everything went to the log: nothing (a window system's complaint) on standard output or error.
+    EXPECT_EQ(run.output, "");
 }
 
 TEST(PlayerProcess, AQuitAScriptCancelsKeepsTheGameRunningUntilTheNextRequest)

@@ -328,6 +328,13 @@ public:
 TEST_F(TextLayoutTest, RenderCopiesEverySubMeshIntoOneChunk)
 {
     ChunkDevice device;
+    // The device installed before (the OpenGL one of earlier tests) is put back afterwards, also
+    // when an assertion ends the test.
+    struct RestoreDevice
+    {
+        GfxDevice* previous = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+        ~RestoreDevice() { SetGfxDevice(previous); }
+    } restore;
     SetGfxDevice(&device);
     GeneratedTextMesh* m = Layout("a<material=1>b</material>", 0, kLeft, true);
     VertexChannelBindings bindings;
@@ -344,7 +351,6 @@ TEST_F(TextLayoutTest, RenderCopiesEverySubMeshIntoOneChunk)
     m->Render(bindings);
     EXPECT_EQ(1, device.vbo.draws);
     EXPECT_EQ(1, device.vbo.commits);
-    SetGfxDevice(nullptr);
 }
 
 TEST(TextLayoutDynamicFont, MarkupSizesOutOfRangeNeverReachTheFont)

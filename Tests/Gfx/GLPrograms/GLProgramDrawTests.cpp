@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -18,9 +19,23 @@ protected:
     void TearDown() override
     {
         ProgramBinder::Unbind();
-        TestGLDevice().DisableFog();
-        TestGLDevice().InvalidateState();
+        GfxDeviceGL& device = TestGLDevice();
+        // The textures go, and no fixed-function unit stays switched on with one (making them
+        // binds unit 0): a later fixed-function draw would be tinted by it.
+        TextureCombiners* none = device.CreateTextureCombiners(0, nullptr, nullptr);
+        device.SetTextureCombiners(none, nullptr);
+        device.DeleteTextureCombiners(none);
+        for (TextureID texture : m_Textures)
+            device.DeleteTexture(texture);
+        device.DisableFog();
+        device.InvalidateState();
     }
+    TextureID Solid(int r, int g, int b, int a)
+    {
+        m_Textures.push_back(MakeSolidTexture(r, g, b, a));
+        return m_Textures.back();
+    }
+    std::vector<TextureID> m_Textures;
     Pixel Left() { return ReadPixel(ScreenWidth() / 4, ScreenHeight() / 2); }
     Pixel Right() { return ReadPixel(ScreenWidth() * 3 / 4, ScreenHeight() / 2); }
     Pixel Center() { return ReadPixel(ScreenWidth() / 2, ScreenHeight() / 2); }
@@ -289,8 +304,8 @@ TEST_F(GLProgramDrawTest, GlslUniformArraysAndSamplers)
 
     // Two textures through the sampler units: the average of the two colours.
     ShaderLang::PropertySheet sheet;
-    SetSheetTexture(sheet, RegisterShaderPropertyName("_MainTex"), MakeSolidTexture(200, 0, 100, 255), 2);
-    SetSheetTexture(sheet, RegisterShaderPropertyName("_SecondTex"), MakeSolidTexture(0, 200, 100, 255), 2);
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_MainTex"), Solid(200, 0, 100, 255), 2);
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_SecondTex"), Solid(0, 200, 100, 255), 2);
     sheet.SetFloatProp(RegisterShaderPropertyName("_Count"), 0);
     ProgramBinder binder;
     binder.Bind(program.get(), &table, nullptr, nullptr, &sheet);
@@ -309,7 +324,7 @@ TEST_F(GLProgramDrawTest, ArbFragmentProgramSamplesItsTexture)
     vt.AddVectorParam(0, 0, 4, "_ArbOffset", nullptr);
     ft.AddTextureParam(1, 1, "_ArbTex", 2, nullptr);
     ShaderLang::PropertySheet sheet;
-    SetSheetTexture(sheet, RegisterShaderPropertyName("_ArbTex"), MakeSolidTexture(10, 220, 30, 255), 2);
+    SetSheetTexture(sheet, RegisterShaderPropertyName("_ArbTex"), Solid(10, 220, 30, 255), 2);
     ProgramBinder binder;
     binder.Bind(vp.get(), &vt, fp.get(), &ft, &sheet);
     DrawClipSpaceQuad(0, ColorRGBAf(1, 1, 1, 1));

@@ -13,6 +13,7 @@
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/AssetFileManager.h"
 #include "Support/LogCapture.h"
 #include "Support/SkinnedArmScene.h"
 #include "Support/TempFiles.h"
@@ -20,6 +21,9 @@
 
 namespace
 {
+// The material is the last of the level's objects; nothing of the loaded scene refers to it.
+constexpr int32_t kMaterialPathID = 9;
+
 // rootIsMaterial: the stored root bone names a material instead of a transform.
 bool WriteSkinnedLevel(const std::string& path, bool rootIsMaterial = false)
 {
@@ -70,7 +74,13 @@ TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
 {
     ScopedDataFiles data;
     const std::string path = data.Path("skinned-level");
+<<<<<<< HEAD
     ASSERT_TRUE(WriteSkinnedLevel(path));
+=======
+    ASSERT_TRUE(WriteLevel(path));
+    // The loaded scene's objects leave the file's list when the load is done: the ID is taken now.
+    const int32_t materialID = data.manager->GetInstanceIDFromPathAndFileID(path, kMaterialPathID);
+>>>>>>> wt/order
     LogCapture log(LogCapture::kQuietConsole);
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
     ASSERT_NE(nullptr, operation);
@@ -128,6 +138,10 @@ TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
     DeleteGameObjectTree(&root);
     Renderer::ProcessPendingSceneUpdates();
     DeleteObjectInternal(mesh);
+    // The loaded material goes too: the next file manager hands out the same instance IDs, and a
+    // later test would meet it under one of its own.
+    if (Object* material = Object::IDToPointerNoLoad(materialID))
+        DeleteObjectInternal(material);
     ShutdownPreloadManager();
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }

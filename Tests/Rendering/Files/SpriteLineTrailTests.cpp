@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/IAnimationBinding.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -745,6 +747,21 @@ TEST(SpriteRendererDefaultMaterial, ANewSpriteRendererGetsTheBuiltinSpritesDefau
         EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
         DeleteGameObjectTree(object);
         builtins.ClearResources();
+        // The built-in objects the start-up callbacks loaded go: the next file manager hands out
+        // the same instance IDs, and a later test would meet them under its own.
+        std::set<int32_t> loaded;
+        data.manager->GetLoadedInstanceIDsAtPath(kBuiltinResourceFile, loaded);
+        for (int32_t instanceID : loaded)
+            if (Object* builtin = Object::IDToPointerNoLoad(instanceID))
+                DeleteObjectInternal(builtin);
     }
+    // What the callbacks keep (the default sprite material, the GUI's fonts) is looked up again from
+    // the empty table, as at the engine's start, once the files are gone.
+    ResetGUIStyleGlobals();
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        GetGlobalCallbacks().afterEngineInit.Invoke();
+    }
+    EXPECT_EQ(nullptr, SpriteRenderer::GetDefaultSpriteMaterial());
     Renderer::ProcessPendingSceneUpdates();
 }

@@ -1,9 +1,8 @@
 // Lens flare quads: the flare texture's colour times the vertex colour, added to what is behind.
-// Flares are drawn after the scene, so they neither test nor write depth.
+// Flares are drawn after the scene, so they neither test nor write depth. "_FlareTexture" is the
+// global texture the flare manager sets for each flare: it is no material property, whose default
+// texture the flare material would draw with instead.
 Shader "Hidden/Internal-Flare" {
-Properties {
-    _FlareTexture ("Flare texture", 2D) = "black" {}
-}
 SubShader {
     Tags { "RenderType" = "Overlay" }
     Pass {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/LevelLoadOperation.h"
@@ -605,6 +605,17 @@ TEST_F(DeferredDraw, ACameraOnTheDeferredPathFromALevelFileDraws)
     GetManagerContext().m_Managers[ManagerContext::kRenderSettings] = nullptr;
     DeleteObjectInternal(m_Settings);
     m_Settings = nullptr;
+    // What the load adds goes with the test (below): the managers it makes, and the level's objects,
+    // whose IDs are taken now (a loaded scene leaves the file's list of loaded objects).
+    int32_t managersBefore[ManagerContext::kManagerCount];
+    for (int32_t slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        const Object* manager = GetManagerContext().m_Managers[slot];
+        managersBefore[slot] = manager != nullptr ? manager->GetInstanceID() : 0;
+    }
+    auto levelID = [&](int32_t pathID) { return GetAssetFileManager().GetInstanceIDFromPathAndFileID(path, pathID); };
+    const int32_t levelObjects[] = {levelID(kCameraID), levelID(kLightID), levelID(kSquareID)};
+    const int32_t levelAssets[] = {levelID(kMeshID), levelID(kMaterialID), levelID(kShaderID)};
     {
         LogCapture log(LogCapture::kQuietConsole);
         LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 3, kLoadLevelSingle, true);
@@ -630,14 +641,26 @@ TEST_F(DeferredDraw, ACameraOnTheDeferredPathFromALevelFileDraws)
     EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 + 6, kHeight / 2), ChannelByte(lit), ChannelByte(lit), ChannelByte(lit), 255, 4));
     EXPECT_LT(lit, 1.0f);
 
-    // The level's objects leave with the test.
-    std::set<int32_t> loaded;
-    GetAssetFileManager().GetLoadedInstanceIDsAtPath(path, loaded);
-    for (int32_t id : loaded)
-        if (Object* object = Object::IDToPointerNoLoad(id))
-            if (object->GetClassID() == ClassID_GameObject)
-                DeleteGameObjectTree(static_cast<GameObject*>(object));
+    // The level leaves with the test: a camera left listed would draw over later tests. Its game
+    // objects go the engine's way (deactivated first, which takes the camera and the light off their
+    // lists), then its assets, then the managers the load made (the level's render and lightmap
+    // settings, and the default global managers of a level without them).
+    for (int32_t id : levelObjects)
+        if (GameObject* gameObject = dynamic_cast<GameObject*>(Object::IDToPointerNoLoad(id)))
+            DestroyObjectHighLevel(gameObject, true);
     GetSceneHooks().applyPendingRemovals();
     Renderer::ProcessPendingSceneUpdates();
+    for (int32_t id : levelAssets)
+        if (Object* asset = Object::IDToPointerNoLoad(id))
+            DeleteObjectInternal(asset);
+    ManagerContext& context = GetManagerContext();
+    for (int32_t slot = ManagerContext::kManagerCount - 1; slot >= 0; --slot)
+    {
+        Object* manager = context.m_Managers[slot];
+        if (manager == nullptr || manager->GetInstanceID() == managersBefore[slot])
+            continue;
+        DeleteObjectInternal(manager);
+        context.m_Managers[slot] = managersBefore[slot] != 0 ? Object::IDToPointerNoLoad(managersBefore[slot]) : nullptr;
+    }
     ShutdownPreloadManager();
 }
