@@ -22,7 +22,7 @@
 namespace
 {
 // The material is the last of the level's objects; nothing of the loaded scene refers to it.
-constexpr int32_t kMaterialPathID = 9;
+constexpr int32_t kSkinnedLevelMaterialPathID = 9;
 
 // rootIsMaterial: the stored root bone names a material instead of a transform.
 bool WriteSkinnedLevel(const std::string& path, bool rootIsMaterial = false)
@@ -74,13 +74,9 @@ TEST(SkinnedMeshRendererLevel, StoredFieldsBonesAndMeshComeBack)
 {
     ScopedDataFiles data;
     const std::string path = data.Path("skinned-level");
-<<<<<<< HEAD
     ASSERT_TRUE(WriteSkinnedLevel(path));
-=======
-    ASSERT_TRUE(WriteLevel(path));
     // The loaded scene's objects leave the file's list when the load is done: the ID is taken now.
-    const int32_t materialID = data.manager->GetInstanceIDFromPathAndFileID(path, kMaterialPathID);
->>>>>>> wt/order
+    const int32_t materialID = data.manager->GetInstanceIDFromPathAndFileID(path, kSkinnedLevelMaterialPathID);
     LogCapture log(LogCapture::kQuietConsole);
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelAdditive, true);
     ASSERT_NE(nullptr, operation);
