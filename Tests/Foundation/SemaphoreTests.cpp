@@ -13,12 +13,12 @@ struct PingPong
     int value = 0; // handed back and forth, guarded by the semaphores
     int32_t waited = 0;
 };
-constexpr int kRounds = 1000;
+constexpr int kSemaphoreRounds = 1000;
 
 void* Ponger(void* data)
 {
     PingPong& p = *static_cast<PingPong*>(data);
-    for (int i = 0; i < kRounds; ++i)
+    for (int i = 0; i < kSemaphoreRounds; ++i)
     {
         p.ping.Wait();
         ++p.value;
@@ -33,14 +33,14 @@ TEST(Semaphore, WaitAndSignalAcrossThreads)
     PingPong p;
     Thread thread;
     ASSERT_TRUE(thread.Run(Ponger, &p));
-    for (int i = 0; i < kRounds; ++i)
+    for (int i = 0; i < kSemaphoreRounds; ++i)
     {
         ++p.value;
         p.ping.Signal();
         p.pong.Wait();
     }
     thread.WaitForExit();
-    EXPECT_EQ(p.value, 2 * kRounds);
+    EXPECT_EQ(p.value, 2 * kSemaphoreRounds);
 }
 
 namespace

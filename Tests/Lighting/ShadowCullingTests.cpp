@@ -39,7 +39,7 @@ const float kHalf = 0.70710678f;
 }
 
 // A light on an active game object of its own.
-struct LightObject
+struct ShadowLight
 {
     GameObject* gameObject = nullptr;
     Light* light = nullptr;
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        for (LightObject& light : lights)
+        for (ShadowLight& light : lights)
             DeleteGameObjectTree(light.gameObject);
         DestroySceneObjects(objects);
         for (auto it = assets.rbegin(); it != assets.rend(); ++it)
@@ -87,7 +87,7 @@ protected:
     // Directional lights shine straight down unless told otherwise.
     Light& AddLight(int32_t type, const Vector3f& position, const Quaternionf& rotation = Down())
     {
-        LightObject made;
+        ShadowLight made;
         made.gameObject = NewGameObject("light");
         made.light = NewObject<Light>();
         made.light->Reset();
@@ -146,7 +146,7 @@ protected:
     TestCamera camera;
     std::unique_ptr<CullResults> results;
     std::deque<SceneObject> objects;
-    std::vector<LightObject> lights;
+    std::vector<ShadowLight> lights;
     std::vector<Object*> assets;
     QualitySettings* quality = nullptr;
     Object* savedQuality = nullptr;

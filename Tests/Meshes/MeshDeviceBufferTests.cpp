@@ -26,8 +26,8 @@ private:
 const Vector3f kQuadCorners[] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
 const Vector3f kNormals[] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
 const uint32_t kTriangles[] = {0, 1, 2, 0, 2, 3};
-constexpr uint32_t kPosition = 1u << kVertexChannelVertex;
-constexpr uint32_t kNormal = 1u << kVertexChannelNormal;
+constexpr uint32_t kPositionBit = 1u << kVertexChannelVertex;
+constexpr uint32_t kNormalBit = 1u << kVertexChannelNormal;
 
 class MeshDeviceBuffer : public testing::Test
 {
@@ -68,47 +68,47 @@ protected:
 TEST_F(MeshDeviceBuffer, UploadsLazilyAndOnlyWhatChanged)
 {
     EXPECT_TRUE(Calls().empty()); // setters only mark dirty
-    VBO* vbo = mesh->GetDeviceBuffer(kPosition);
+    VBO* vbo = mesh->GetDeviceBuffer(kPositionBit);
     ASSERT_NE(nullptr, vbo);
     EXPECT_EQ((Lines{"CreateVBO", "UpdateVertexData", "UpdateIndexData"}), Calls());
-    EXPECT_EQ(vbo, mesh->GetDeviceBuffer(kPosition));
+    EXPECT_EQ(vbo, mesh->GetDeviceBuffer(kPositionBit));
     EXPECT_TRUE(Calls().empty());
     // A newly wanted channel uploads the vertices again, not the indices; it then stays.
-    EXPECT_EQ(vbo, mesh->GetDeviceBuffer(kNormal));
+    EXPECT_EQ(vbo, mesh->GetDeviceBuffer(kNormalBit));
     EXPECT_EQ((Lines{"UpdateVertexData"}), Calls());
-    EXPECT_EQ(kPosition | kNormal, mesh->GetChannelsInDeviceBuffer());
-    mesh->GetDeviceBuffer(kPosition);
+    EXPECT_EQ(kPositionBit | kNormalBit, mesh->GetChannelsInDeviceBuffer());
+    mesh->GetDeviceBuffer(kPositionBit);
     EXPECT_TRUE(Calls().empty());
     // New positions: vertices only.
     ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
-    mesh->GetDeviceBuffer(kPosition);
+    mesh->GetDeviceBuffer(kPositionBit);
     EXPECT_EQ((Lines{"UpdateVertexData"}), Calls());
     // A dynamic mesh asks for dynamic streams and indices.
     mesh->MarkDynamic();
     ASSERT_TRUE(mesh->SetIndices(kTriangles, 3, 0, kMeshTopologyTriangles));
     ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
-    mesh->GetDeviceBuffer(kPosition);
+    mesh->GetDeviceBuffer(kPositionBit);
     EXPECT_EQ((Lines{"SetStreamUsage", "UpdateVertexData", "UpdateIndexData"}), Calls());
 }
 
 TEST_F(MeshDeviceBuffer, ClearDropsTheBufferAndNewIndicesMakeANewOne)
 {
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     Calls();
     mesh->Clear(false);
-    EXPECT_EQ(nullptr, mesh->GetDeviceBuffer(kPosition));
+    EXPECT_EQ(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     EXPECT_EQ((Lines{"DeleteVBO", "~VBO"}), Calls());
     EXPECT_EQ(1u, mesh->GetSubMeshCount());
     EXPECT_EQ(0u, mesh->GetVertexCount());
 
     ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
     ASSERT_TRUE(mesh->SetIndices(kTriangles, 6, 0, kMeshTopologyTriangles));
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     EXPECT_EQ((Lines{"CreateVBO", "UpdateVertexData", "UpdateIndexData"}), Calls());
 
     // Removing every index loses the buffer at the next request.
     ASSERT_TRUE(mesh->SetIndices(nullptr, 0, 0, kMeshTopologyTriangles));
-    EXPECT_EQ(nullptr, mesh->GetDeviceBuffer(kPosition));
+    EXPECT_EQ(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     EXPECT_EQ((Lines{"DeleteVBO", "~VBO"}), Calls());
 }
 
@@ -118,7 +118,7 @@ TEST_F(MeshDeviceBuffer, ANonReadableMeshUploadsWhiteColoursAndDropsItsCPUCopies
     mesh->SetReadable(false);
     mesh->PostLoad(kPostLoadReadOnMainThread);
     EXPECT_EQ((Lines{"CreateVBO", "UpdateVertexData", "UpdateIndexData"}), Calls());
-    VBO* vbo = mesh->GetDeviceBuffer(kPosition);
+    VBO* vbo = mesh->GetDeviceBuffer(kPositionBit);
     ASSERT_NE(nullptr, vbo);
     EXPECT_TRUE(Calls().empty()); // used as it is: the CPU data is gone
     ASSERT_TRUE(vbo->GetChannel(kVertexChannelColor).IsValid());
@@ -152,7 +152,7 @@ TEST_F(MeshDeviceBuffer, KeptVerticesStayWithANonReadableMesh)
 
 TEST_F(MeshDeviceBuffer, DeviceResetReleasesAndTheNextDrawUploadsAgain)
 {
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition | kNormal));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit | kNormalBit));
     Calls();
     mesh->SetCurrentCPUFence(7);
     mesh->ReleaseDeviceBuffer();
@@ -160,9 +160,9 @@ TEST_F(MeshDeviceBuffer, DeviceResetReleasesAndTheNextDrawUploadsAgain)
     EXPECT_FALSE(mesh->HasDeviceBuffer());
     mesh->RestoreAfterDeviceReset();
     EXPECT_TRUE(Calls().empty());
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     EXPECT_EQ((Lines{"CreateVBO", "UpdateVertexData", "UpdateIndexData"}), Calls());
-    EXPECT_EQ(kPosition, mesh->GetChannelsInDeviceBuffer());
+    EXPECT_EQ(kPositionBit, mesh->GetChannelsInDeviceBuffer());
 }
 
 TEST_F(MeshDeviceBuffer, TheDeviceWidePassesReachEveryMesh)
@@ -170,8 +170,8 @@ TEST_F(MeshDeviceBuffer, TheDeviceWidePassesReachEveryMesh)
     Mesh* other = NewObject<Mesh>();
     ASSERT_TRUE(other->SetVertices(kQuadCorners, 4));
     ASSERT_TRUE(other->SetIndices(kTriangles, 6, 0, kMeshTopologyTriangles));
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
-    ASSERT_NE(nullptr, other->GetDeviceBuffer(kPosition));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit));
+    ASSERT_NE(nullptr, other->GetDeviceBuffer(kPositionBit));
     Mesh::ReleaseAllDeviceBuffers();
     EXPECT_FALSE(mesh->HasDeviceBuffer());
     EXPECT_FALSE(other->HasDeviceBuffer());
@@ -183,7 +183,7 @@ TEST_F(MeshDeviceBuffer, TheDeviceWidePassesReachEveryMesh)
 
 TEST_F(MeshDeviceBuffer, ChangesWaitForPendingDeviceReadsOnce)
 {
-    mesh->GetDeviceBuffer(kPosition);
+    mesh->GetDeviceBuffer(kPositionBit);
     Calls();
     mesh->SetCurrentCPUFence(3);
     ASSERT_TRUE(mesh->SetVertices(kQuadCorners, 4));
@@ -197,7 +197,7 @@ TEST_F(MeshDeviceBuffer, TheSecondUvSetFallsBackToTheFirst)
     const Vector2f uv[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
     ASSERT_TRUE(mesh->SetUv(0, uv, 4));
     VertexUploadData data;
-    mesh->FillVertexBufferData(data, kPosition);
+    mesh->FillVertexBufferData(data, kPositionBit);
     EXPECT_EQ(data.channels[kVertexChannelTexCoord0].offset, data.channels[kVertexChannelTexCoord1].offset);
     EXPECT_EQ(2, data.channels[kVertexChannelTexCoord1].dimension);
     EXPECT_NE(0u, data.streams[0].channelMask & (1u << kVertexChannelTexCoord1));
@@ -211,12 +211,12 @@ TEST_F(MeshDeviceBuffer, TheSecondUvSetFallsBackToTheFirst)
 TEST_F(MeshDeviceBuffer, ADeviceResetMakesEveryMeshUploadAgain)
 {
     RegisterModule_Meshes();
-    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPosition));
+    ASSERT_NE(nullptr, mesh->GetDeviceBuffer(kPositionBit));
     Calls();
     RestoreAfterGfxDeviceReset(kGfxRestoreTextures); // nothing of the meshes'
-    mesh->GetDeviceBuffer(kPosition);
+    mesh->GetDeviceBuffer(kPositionBit);
     EXPECT_TRUE(Calls().empty());
     RestoreAfterGfxDeviceReset(kGfxRestoreVertexBuffers);
-    mesh->GetDeviceBuffer(kPosition);
+    mesh->GetDeviceBuffer(kPositionBit);
     EXPECT_EQ((Lines{"UpdateVertexData", "UpdateIndexData"}), Calls());
 }

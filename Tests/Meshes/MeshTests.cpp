@@ -9,9 +9,9 @@
 
 namespace
 {
-const Vector3f kCorners[] = {Vector3f(-1, 0, 2), Vector3f(3, 4, 2), Vector3f(1, -2, 6), Vector3f(0, 0, 0)};
+const Vector3f kMeshCorners[] = {Vector3f(-1, 0, 2), Vector3f(3, 4, 2), Vector3f(1, -2, 6), Vector3f(0, 0, 0)};
 
-bool Logged(const LogCapture& log, const char* text)
+bool LogHas(const LogCapture& log, const char* text)
 {
     for (const LogEntry& e : log.Entries())
     {
@@ -28,7 +28,7 @@ std::vector<uint32_t> Indices(const Mesh& mesh, uint32_t subMesh)
     return std::vector<uint32_t>(out.begin(), out.end());
 }
 
-class CountingUser : public IntermediateMeshUser
+class NotifyCounter : public IntermediateMeshUser
 {
 public:
     void OnMeshNotify(int mode) override { ++counts[mode]; }
@@ -51,12 +51,12 @@ TEST(Mesh, NewMeshHasOneEmptySubMeshAndNoBuffer)
 TEST(Mesh, VerticesGiveTheBoundsAndIndicesAreChecked)
 {
     Mesh* mesh = NewObject<Mesh>();
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4));
     EXPECT_EQ(Vector3f(1, 1, 3), mesh->GetBounds().GetCenter());
     EXPECT_EQ(Vector3f(2, 3, 3), mesh->GetBounds().GetExtent());
     dynamic_array<Vector3f> back;
     ASSERT_TRUE(mesh->ExtractVertices(back));
-    EXPECT_EQ(0, memcmp(back.data(), kCorners, sizeof(kCorners)));
+    EXPECT_EQ(0, memcmp(back.data(), kMeshCorners, sizeof(kMeshCorners)));
 
     const uint32_t triangles[] = {0, 1, 2, 1, 2, 3};
     ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
@@ -84,15 +84,15 @@ TEST(Mesh, VerticesGiveTheBoundsAndIndicesAreChecked)
     {
         LogCapture log(LogCapture::kQuietConsole);
         EXPECT_FALSE(mesh->SetIndices(c.indices, c.count, c.subMesh, c.topology)) << c.error;
-        EXPECT_TRUE(Logged(log, c.error)) << c.error;
+        EXPECT_TRUE(LogHas(log, c.error)) << c.error;
     }
     EXPECT_EQ(6u, mesh->GetTotalIndexCount());
 
     // Fewer vertices than the indices name is refused; the mesh stays as it was.
     {
         LogCapture log(LogCapture::kQuietConsole);
-        EXPECT_FALSE(mesh->SetVertices(kCorners, 3));
-        EXPECT_TRUE(Logged(log, "Mesh.vertices is too small"));
+        EXPECT_FALSE(mesh->SetVertices(kMeshCorners, 3));
+        EXPECT_TRUE(LogHas(log, "Mesh.vertices is too small"));
     }
     EXPECT_EQ(4u, mesh->GetVertexCount());
     DeleteObjectInternal(mesh);
@@ -101,7 +101,7 @@ TEST(Mesh, VerticesGiveTheBoundsAndIndicesAreChecked)
 TEST(Mesh, SubMeshesLieBackToBackInOneSixteenBitBuffer)
 {
     Mesh* mesh = NewObject<Mesh>();
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4));
     mesh->SetSubMeshCount(3);
     const uint32_t a[] = {0, 1, 2};
     const uint32_t b[] = {3, 2};
@@ -132,7 +132,7 @@ TEST(Mesh, SubMeshesLieBackToBackInOneSixteenBitBuffer)
 TEST(Mesh, StoredSubMeshesOutsideTheBufferOrVerticesAreEmptied)
 {
     Mesh* mesh = NewObject<Mesh>();
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4));
     const uint16_t indices[] = {0, 1, 2, 3, 2, 1, 7, 0};
     struct Case
     {
@@ -162,7 +162,7 @@ TEST(Mesh, StoredSubMeshesOutsideTheBufferOrVerticesAreEmptied)
         const bool ok = mesh->SetIndexBufferAndSubMeshes(reinterpret_cast<const uint8_t*>(indices), sizeof(indices),
                                                          &c.record, 1);
         EXPECT_EQ(c.kept, ok) << c.record.firstByte;
-        EXPECT_EQ(!c.kept, Logged(log, "sub-mesh 0 is emptied")) << c.record.firstByte;
+        EXPECT_EQ(!c.kept, LogHas(log, "sub-mesh 0 is emptied")) << c.record.firstByte;
         const SubMesh& s = mesh->GetSubMeshFast(0);
         EXPECT_EQ(c.kept ? c.record.indexCount : 0u, s.indexCount);
         EXPECT_LE(s.firstByte + 2ull * s.indexCount, sizeof(indices));
@@ -178,7 +178,7 @@ TEST(Mesh, StoredSubMeshesOutsideTheBufferOrVerticesAreEmptied)
 TEST(Mesh, SkinOfAnotherLengthIsRefusedAndItsFormsAreCached)
 {
     Mesh* mesh = NewObject<Mesh>();
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4));
     BoneInfluence skin[4] = {};
     skin[0] = BoneInfluence{{0.3f, 0.1f, 0, 0}, {2, 5, 9, 0}};
     for (int i = 1; i < 4; ++i)
@@ -186,7 +186,7 @@ TEST(Mesh, SkinOfAnotherLengthIsRefusedAndItsFormsAreCached)
     {
         LogCapture log(LogCapture::kQuietConsole);
         EXPECT_FALSE(mesh->SetBoneWeights(skin, 3));
-        EXPECT_TRUE(Logged(log, "Mesh.boneWeights is out of bounds"));
+        EXPECT_TRUE(LogHas(log, "Mesh.boneWeights is out of bounds"));
     }
     EXPECT_TRUE(mesh->GetBoneWeights().empty());
     ASSERT_TRUE(mesh->SetBoneWeights(skin, 4));
@@ -195,7 +195,7 @@ TEST(Mesh, SkinOfAnotherLengthIsRefusedAndItsFormsAreCached)
     EXPECT_TRUE(mesh->GetVertexData().ConformsToStreamsLayout(kVertexStreamsSkinned));
     dynamic_array<Vector3f> back;
     ASSERT_TRUE(mesh->ExtractVertices(back));
-    EXPECT_EQ(0, memcmp(back.data(), kCorners, sizeof(kCorners)));
+    EXPECT_EQ(0, memcmp(back.data(), kMeshCorners, sizeof(kMeshCorners)));
 
     const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh->GetSkinInfluence(2));
     ASSERT_NE(nullptr, two);
@@ -226,7 +226,7 @@ TEST(Mesh, SkinOfAnotherLengthIsRefusedAndItsFormsAreCached)
 TEST(Mesh, BoundsCoverEachFullyAppliedShapeButSubMeshBoundsDoNot)
 {
     Mesh* mesh = NewObject<Mesh>();
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4));
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4));
     const uint32_t triangle[] = {0, 1, 2};
     ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kMeshTopologyTriangles));
     BlendShapeData shapes;
@@ -252,13 +252,13 @@ TEST(Mesh, BoundsCoverEachFullyAppliedShapeButSubMeshBoundsDoNot)
 TEST(Mesh, UsersHearOfBoundsAndDeletionAndAreUnlinked)
 {
     Mesh* mesh = NewObject<Mesh>();
-    CountingUser first, second;
+    NotifyCounter first, second;
     MeshUserNode objectUser;
     objectUser.owner = mesh; // any object: meshes handle none of the mesh messages
     mesh->AddIntermediateUser(first);
     mesh->AddIntermediateUser(second);
     mesh->AddObjectUser(objectUser);
-    ASSERT_TRUE(mesh->SetVertices(kCorners, 4)); // a new count recomputes the bounds
+    ASSERT_TRUE(mesh->SetVertices(kMeshCorners, 4)); // a new count recomputes the bounds
     mesh->SetBounds(AABB::zero);
     EXPECT_EQ(2, first.counts[IntermediateMeshUser::kMeshBoundsChanged]);
     EXPECT_EQ(2, second.counts[IntermediateMeshUser::kMeshBoundsChanged]);
@@ -295,7 +295,7 @@ TEST(Mesh, InstantiatingForAFilterTwiceGivesTheSameMesh)
     filter->SetName("Filter");
     Mesh* shared = NewObject<Mesh>();
     shared->SetName("Shared");
-    ASSERT_TRUE(shared->SetVertices(kCorners, 4));
+    ASSERT_TRUE(shared->SetVertices(kMeshCorners, 4));
     SetIsWorldPlaying(true);
     Mesh* own = Mesh::InstantiateForFilter(shared, *filter);
     ASSERT_NE(nullptr, own);
@@ -309,7 +309,7 @@ TEST(Mesh, InstantiatingForAFilterTwiceGivesTheSameMesh)
         Mesh* fresh = Mesh::InstantiateForFilter(nullptr, *filter);
         ASSERT_NE(nullptr, fresh);
         EXPECT_STREQ("Filter", fresh->GetName());
-        EXPECT_TRUE(Logged(log, "Instantiating mesh due to calling MeshFilter.mesh during edit mode"));
+        EXPECT_TRUE(LogHas(log, "Instantiating mesh due to calling MeshFilter.mesh during edit mode"));
         DeleteObjectInternal(fresh);
     }
     DeleteObjectInternal(own);

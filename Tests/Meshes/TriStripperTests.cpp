@@ -52,7 +52,7 @@ TEST(TriStripper, DestripifyKeepsEveryTrianglesWinding)
         // The odd window of a joined strip swaps too: window 3 here is (2, 3, 4), drawn (3, 2, 4).
         {{0, 1, 2, 2, 3, 4}, {0, 1, 2, 3, 2, 4}},
         {{0, 1}, {}},
-        // IndexList only differ in the width of the strip: 0x10000 and 0 are different.
+        // Indices only differ in the width of the strip: 0x10000 and 0 are different.
         {{0x10000, 0, 1}, {0x10000, 0, 1}},
     };
     for (const Case& c : cases)

@@ -119,12 +119,6 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
-template<class T>
-T* Load(ScopedDataFiles& data, const std::string& path, int32_t pathID = 1)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, pathID)));
-}
-
 bool Contains(const std::vector<std::string>& texts, const std::string& part)
 {
     for (const std::string& text : texts)
@@ -189,7 +183,7 @@ TEST_F(CubemapAndVolumeFile, AWrittenCubemapReadsBackWithFacesAndSourceReference
             ASSERT_TRUE(writer.WriteToFile(path));
 
             LogCapture log(LogCapture::kQuietConsole);
-            Cubemap* cube = Load<Cubemap>(data, path);
+            Cubemap* cube = ReadBack<Cubemap>(data, path);
             ASSERT_NE(cube, nullptr);
             EXPECT_TRUE(log.Texts(LogType::Error).empty());
             EXPECT_STREQ(cube->GetName(), "sky");
@@ -261,7 +255,7 @@ TEST_F(CubemapAndVolumeFile, CubemapFieldsTheStoredBytesCannotHoldAreRefused)
         ASSERT_TRUE(writer.WriteToFile(path));
 
         LogCapture log(LogCapture::kQuietConsole);
-        Cubemap* cube = Load<Cubemap>(data, path);
+        Cubemap* cube = ReadBack<Cubemap>(data, path);
         ASSERT_NE(cube, nullptr);
         const std::vector<std::string> errors = log.Texts(LogType::Error);
         if (c.accepted)
@@ -314,7 +308,7 @@ TEST_F(CubemapAndVolumeFile, AWrittenVolumeReadsBackUnswappedFromEveryLayout)
                 ASSERT_TRUE(writer.WriteToFile(path));
 
                 LogCapture log(LogCapture::kQuietConsole);
-                Texture3D* volume = Load<Texture3D>(data, path);
+                Texture3D* volume = ReadBack<Texture3D>(data, path);
                 ASSERT_NE(volume, nullptr);
                 EXPECT_TRUE(log.Texts(LogType::Error).empty());
                 EXPECT_STREQ(volume->GetName(), "volume");
@@ -381,7 +375,7 @@ TEST_F(CubemapAndVolumeFile, VolumeFieldsTheStoredBytesCannotHoldAreRefused)
         ASSERT_TRUE(writer.WriteToFile(path));
 
         LogCapture log(LogCapture::kQuietConsole);
-        Texture3D* volume = Load<Texture3D>(data, path);
+        Texture3D* volume = ReadBack<Texture3D>(data, path);
         ASSERT_NE(volume, nullptr);
         const std::vector<std::string> errors = log.Texts(LogType::Error);
         if (c.accepted)
@@ -440,7 +434,7 @@ TEST_F(CubemapAndVolumeFile, ConvertedLayoutsReadByName)
         ASSERT_TRUE(writer.WriteToFile(path));
 
         LogCapture log(LogCapture::kQuietConsole);
-        Cubemap* loadedCube = Load<Cubemap>(data, path, 1);
+        Cubemap* loadedCube = ReadBack<Cubemap>(data, path, 1);
         ASSERT_NE(loadedCube, nullptr);
         ASSERT_EQ(loadedCube->GetRawImageDataSize(), 96u);
         EXPECT_EQ(memcmp(loadedCube->GetRawImageData(), cube.texels.data(), 96), 0);
@@ -448,7 +442,7 @@ TEST_F(CubemapAndVolumeFile, ConvertedLayoutsReadByName)
         for (int f = 0; f < 6; ++f)
             EXPECT_EQ(loadedCube->GetSourceTextures()[f].GetInstanceID(),
                       data.manager->GetInstanceIDFromPathAndFileID(path, 10 + f));
-        Texture3D* loadedVolume = Load<Texture3D>(data, path, 2);
+        Texture3D* loadedVolume = ReadBack<Texture3D>(data, path, 2);
         ASSERT_NE(loadedVolume, nullptr);
         EXPECT_EQ(loadedVolume->GetDepth(), 4);
         ASSERT_EQ(loadedVolume->GetDataSize(), 64u);

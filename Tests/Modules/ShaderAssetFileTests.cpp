@@ -35,12 +35,6 @@ T* NewResetObject()
     return object;
 }
 
-template<class T>
-T* Load(ScopedDataFiles& data, const std::string& path, int32_t pathID)
-{
-    return dynamic_cast<T*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, pathID)));
-}
-
 struct Layout
 {
     const char* what;
@@ -142,7 +136,7 @@ TEST_F(ShaderAssetFile, AWrittenShaderReadsBackParsedAndWritesTheSameBytes)
         ASSERT_TRUE(writer.WriteToFile(path));
 
         LogCapture log(LogCapture::kQuietConsole);
-        Shader* loaded = Load<Shader>(data, path, 1);
+        Shader* loaded = ReadBack<Shader>(data, path, 1);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetScript(), kUserText);
         EXPECT_EQ(loaded->GetPathName(), "Assets/user.shader");
@@ -155,14 +149,14 @@ TEST_F(ShaderAssetFile, AWrittenShaderReadsBackParsedAndWritesTheSameBytes)
         // The fallback lent its sub-shader: found in the list, without a name map.
         EXPECT_EQ(loaded->GetSubShaderCount(), 2);
         EXPECT_TRUE(log.ConsoleLines().empty());
-        CGProgram* loadedProgram = Load<CGProgram>(data, path, 3);
+        CGProgram* loadedProgram = ReadBack<CGProgram>(data, path, 3);
         ASSERT_NE(loadedProgram, nullptr);
         EXPECT_EQ(loadedProgram->GetScript(), "float4 f() { return 1; }");
         EXPECT_STREQ(loadedProgram->GetName(), "program");
         EXPECT_TRUE(loadedProgram->GetDeclaredName().empty());
 
         SerializedFileWriter again(options);
-        Shader* loadedBase = Load<Shader>(data, path, 2);
+        Shader* loadedBase = ReadBack<Shader>(data, path, 2);
         ASSERT_NE(loadedBase, nullptr);
         AddShaderObjects(again, baseID, *loadedBase, *loaded);
         ASSERT_TRUE(again.AddObject(3, ClassID_CGProgram, *loadedProgram));
@@ -190,7 +184,7 @@ TEST_F(ShaderAssetFile, AFieldMissingFromTheTypeTreeKeepsItsValue)
     const std::string path = data.Path("unbaked");
     ASSERT_TRUE(writer.WriteToFile(path));
 
-    Shader* loaded = Load<Shader>(data, path, 1);
+    Shader* loaded = ReadBack<Shader>(data, path, 1);
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(loaded->GetShaderIsBaked());
     EXPECT_EQ(loaded->GetScript(), kUserText);
@@ -235,7 +229,7 @@ TEST_F(ShaderAssetFile, AWrittenScriptMapperFindsItsShadersAfterLoading)
         const std::string path = data.Path("mapper" + std::to_string(file++));
         ASSERT_TRUE(writer.WriteToFile(path));
 
-        ScriptMapper* loaded = Load<ScriptMapper>(data, path, 1);
+        ScriptMapper* loaded = ReadBack<ScriptMapper>(data, path, 1);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetShaders().GetObjectToName().size(), 4u);
         EXPECT_EQ(loaded->GetShaders().GetNameIndex().size(), 4u);
@@ -255,7 +249,7 @@ TEST_F(ShaderAssetFile, AWrittenScriptMapperFindsItsShadersAfterLoading)
         SerializedFileWriter again(options);
         for (int32_t i = 0; i < 4; ++i)
         {
-            Shader* shader = Load<Shader>(data, path, 10 + i);
+            Shader* shader = ReadBack<Shader>(data, path, 10 + i);
             ASSERT_NE(shader, nullptr);
             again.MapReference(shader->GetInstanceID(), 0, 10 + i);
             ASSERT_TRUE(again.AddObject(10 + i, ClassID_Shader, *shader));
@@ -282,7 +276,7 @@ TEST_F(ShaderAssetFile, TheBuiltinShadersLoadFromTheWrittenResourceFiles)
     {
         SCOPED_TRACE(file.fileName);
         LogCapture log(LogCapture::kQuietConsole);
-        Shader* shader = Load<Shader>(data, file.inDefaultResources ? defaults : extra, file.localFileID);
+        Shader* shader = ReadBack<Shader>(data, file.inDefaultResources ? defaults : extra, file.localFileID);
         ASSERT_NE(shader, nullptr);
         std::string text;
         ASSERT_TRUE(ReadBuiltinShaderText(file.fileName, text));
@@ -294,7 +288,7 @@ TEST_F(ShaderAssetFile, TheBuiltinShadersLoadFromTheWrittenResourceFiles)
         EXPECT_TRUE(log.ConsoleLines().empty());
         EXPECT_TRUE(log.Texts().empty());
     }
-    Shader* sprites = Load<Shader>(data, defaults, 10753);
+    Shader* sprites = ReadBack<Shader>(data, defaults, 10753);
     ASSERT_NE(sprites, nullptr);
     EXPECT_EQ(sprites->GetRuntimeShader()->GetRenderQueue(), 3000);
     DeleteLoadedObjects(data, defaults);

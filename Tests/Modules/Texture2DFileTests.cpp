@@ -72,7 +72,7 @@ struct RawTexture2D
     }
 };
 
-std::vector<uint8_t> Pattern(size_t size)
+std::vector<uint8_t> TexelPattern(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -85,7 +85,7 @@ Texture2D* LoadTexture(ScopedDataFiles& data, const std::string& path)
     return dynamic_cast<Texture2D*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
 }
 
-bool Contains(const std::vector<std::string>& texts, const std::string& part)
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part)
 {
     for (const std::string& text : texts)
         if (text.find(part) != std::string::npos)
@@ -118,7 +118,7 @@ TEST(Texture2DFile, TexelsReadBackFromFilesOfEitherByteOrder)
                     raw.mipMap = true;
                     raw.completeImageSize = GetMipChainSize(8, 4, format);
                     raw.omitColorSpace = omitColorSpace;
-                    const std::vector<uint8_t> native = Pattern((size_t)raw.completeImageSize);
+                    const std::vector<uint8_t> native = TexelPattern((size_t)raw.completeImageSize);
                     raw.texels = native;
                     if (bigEndian)
                         SwapTextureDataByteOrder(format, raw.texels.data(), raw.texels.size());
@@ -155,7 +155,7 @@ TEST(Texture2DFile, AWrittenTextureReadsBackWithItsFields)
     original->Reset();
     original->SetName("written");
     ASSERT_TRUE(original->CreateImage(6, 3, kTexFormatRGB565, Texture2D::kMipmapMask, 2));
-    const std::vector<uint8_t> texels = Pattern(original->GetRawImageDataSize());
+    const std::vector<uint8_t> texels = TexelPattern(original->GetRawImageDataSize());
     memcpy(original->GetRawImageData(), texels.data(), texels.size());
     original->GetSettings().m_FilterMode = 2;
     original->GetSettings().m_Aniso = 3;
@@ -230,7 +230,7 @@ TEST(Texture2DFile, StoredFieldsTheBlockCannotHoldAreRefused)
         raw.imageCount = c.imageCount;
         raw.mipMap = c.mipMap;
         raw.completeImageSize = c.completeImageSize;
-        raw.texels = Pattern(c.stored);
+        raw.texels = TexelPattern(c.stored);
         SerializedFileWriter writer;
         ASSERT_TRUE(writer.AddObject(1, ClassID_Texture2D, raw));
         const std::string path = data.Path("refusal" + std::to_string(file++));
@@ -253,7 +253,7 @@ TEST(Texture2DFile, StoredFieldsTheBlockCannotHoldAreRefused)
         }
         else
         {
-            EXPECT_TRUE(Contains(errors, "is refused")) << (errors.empty() ? "(no error)" : errors[0]);
+            EXPECT_TRUE(AnyContains(errors, "is refused")) << (errors.empty() ? "(no error)" : errors[0]);
             EXPECT_EQ(texture->GetRawImageData(0), nullptr);
             EXPECT_EQ(texture->GetDataWidth(), 0);
             EXPECT_EQ(texture->GetImageCount(), 0);
@@ -271,7 +271,7 @@ TEST(Texture2DFile, DroppedPixelsAreReadAgainFromTheFileOnReload)
     RawTexture2D raw;
     raw.isReadable = false;
     raw.settings.m_FilterMode = 1;
-    raw.texels = Pattern(64);
+    raw.texels = TexelPattern(64);
     SerializedFileWriter writer;
     ASSERT_TRUE(writer.AddObject(1, ClassID_Texture2D, raw));
     const std::string path = data.Path("unreadable");

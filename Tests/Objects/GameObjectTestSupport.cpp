@@ -121,7 +121,7 @@ void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path)
             DeleteObjectInternal(object);
 }
 
-Object* ReadBackObject(ScopedDataFiles& data, const std::string& path)
+Object* ReadBackObject(ScopedDataFiles& data, const std::string& path, int32_t fileID)
 {
-    return Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1));
+    return Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, fileID));
 }

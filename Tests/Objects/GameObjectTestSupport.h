@@ -172,10 +172,10 @@ private:
 };
 // Deletes every object loaded from the data file at path (they must go before the files do).
 void DeleteLoadedObjects(ScopedDataFiles& data, const std::string& path);
-// The object of file ID 1 in the data file at path, loaded if it is not yet; null when it is no T.
-Object* ReadBackObject(ScopedDataFiles& data, const std::string& path);
+// The object of the file ID in the data file at path, loaded if it is not yet; null when it is no T.
+Object* ReadBackObject(ScopedDataFiles& data, const std::string& path, int32_t fileID = 1);
 template<class T>
-T* ReadBack(ScopedDataFiles& data, const std::string& path)
+T* ReadBack(ScopedDataFiles& data, const std::string& path, int32_t fileID = 1)
 {
-    return dynamic_cast<T*>(ReadBackObject(data, path));
+    return dynamic_cast<T*>(ReadBackObject(data, path, fileID));
 }

@@ -76,7 +76,7 @@ SubProgram* NewSubProgram(const char* text)
     return new SubProgram(text, nullptr, nullptr);
 }
 
-std::unique_ptr<ParsedProgram> Parsed(const char* text, std::initializer_list<const char*> keywords)
+std::unique_ptr<ParsedProgram> ParsedVariant(const char* text, std::initializer_list<const char*> keywords)
 {
     std::unique_ptr<ParsedProgram> p(new ParsedProgram());
     p->programText = text;
@@ -205,11 +205,11 @@ TEST_F(ProgramVariantsTest, StageConversionGroupsByKeywordsAndPrefersCompiledVar
     UseCompilingDevice();
     GetGraphicsCaps().supportsShadowCompare = false;
     ParsedProgramStage stage;
-    stage.programs.push_back(Parsed("!!ARBvp1.0 bad", {"VAR_P"}));       // group 0, failed
-    stage.programs.push_back(Parsed("!!ARBvp1.0 good 1", {"VAR_P"}));    // group 0, compiled
-    stage.programs.push_back(Parsed("!!ARBvp1.0 good 2", {}));           // group 1
-    stage.programs.push_back(Parsed("!!ARBvp1.0 good 3", {"SHADOWS_NATIVE"})); // skipped
-    stage.programs.push_back(Parsed("!!GLES\n", {"VAR_Q"}));            // not this device's kind
+    stage.programs.push_back(ParsedVariant("!!ARBvp1.0 bad", {"VAR_P"}));       // group 0, failed
+    stage.programs.push_back(ParsedVariant("!!ARBvp1.0 good 1", {"VAR_P"}));    // group 0, compiled
+    stage.programs.push_back(ParsedVariant("!!ARBvp1.0 good 2", {}));           // group 1
+    stage.programs.push_back(ParsedVariant("!!ARBvp1.0 good 3", {"SHADOWS_NATIVE"})); // skipped
+    stage.programs.push_back(ParsedVariant("!!GLES\n", {"VAR_Q"}));            // not this device's kind
     ShaderErrors errors;
     ProgramVariants* variants = ConvertProgramStage(stage, errors, nullptr);
     ASSERT_EQ(variants->GetCount(), 2);
@@ -227,8 +227,8 @@ TEST_F(ProgramVariantsTest, StageConversionGroupsByKeywordsAndPrefersCompiledVar
 
     // A combination that never compiled makes the stage incomplete.
     ParsedProgramStage broken;
-    broken.programs.push_back(Parsed("!!ARBvp1.0 good", {}));
-    broken.programs.push_back(Parsed("!!ARBvp1.0 bad", {"VAR_Q"}));
+    broken.programs.push_back(ParsedVariant("!!ARBvp1.0 good", {}));
+    broken.programs.push_back(ParsedVariant("!!ARBvp1.0 bad", {"VAR_Q"}));
     variants = ConvertProgramStage(broken, errors, nullptr);
     EXPECT_EQ(variants->GetCount(), 1);
     EXPECT_FALSE(variants->IsComplete());
@@ -236,7 +236,7 @@ TEST_F(ProgramVariantsTest, StageConversionGroupsByKeywordsAndPrefersCompiledVar
 
     // All filtered out: an empty list, which is not complete.
     ParsedProgramStage foreign;
-    foreign.programs.push_back(Parsed("ps_3_0", {}));
+    foreign.programs.push_back(ParsedVariant("ps_3_0", {}));
     variants = ConvertProgramStage(foreign, errors, nullptr);
     EXPECT_EQ(variants->GetCount(), 0);
     EXPECT_FALSE(variants->IsComplete());
@@ -245,7 +245,7 @@ TEST_F(ProgramVariantsTest, StageConversionGroupsByKeywordsAndPrefersCompiledVar
 
 TEST_F(ProgramVariantsTest, ParsedParametersReachTheTableAndBindingsDefaultToThePosition)
 {
-    std::unique_ptr<ParsedProgram> parsed = Parsed("!!ARBvp1.0", {});
+    std::unique_ptr<ParsedProgram> parsed = ParsedVariant("!!ARBvp1.0", {});
     parsed->AddVectorParam("_Color", kParsedParamFloat, 2, 4);
     parsed->AddMatrixParam("_Matrix", 4, 4);
     parsed->AddTextureParam("_MainTex", 1, 1, 2);
@@ -316,9 +316,9 @@ TEST_F(ProgramVariantsTest, OutOfRangeParametersFailTheVariantAtItsLine)
 
 TEST_F(ProgramVariantsTest, ParamsHashIsStableAndFollowsValuesKeywordsAndPass)
 {
-    std::unique_ptr<ParsedProgram> plain = Parsed("!!ARBvp1.0", {});
+    std::unique_ptr<ParsedProgram> plain = ParsedVariant("!!ARBvp1.0", {});
     plain->AddVectorParam("_HashColor", kParsedParamFloat, 0, 4);
-    std::unique_ptr<ParsedProgram> keyed = Parsed("!!ARBvp1.0", {"VAR_P"});
+    std::unique_ptr<ParsedProgram> keyed = ParsedVariant("!!ARBvp1.0", {"VAR_P"});
     keyed->AddVectorParam("_HashOther", kParsedParamFloat, 0, 4);
     ParsedProgramStage stage;
     stage.programs.push_back(std::move(plain));

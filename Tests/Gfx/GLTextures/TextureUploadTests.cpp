@@ -13,8 +13,8 @@ namespace
 {
 // Quadrant colours of the test pattern: red, green, blue, white; alpha-only formats hold these
 // alpha levels instead.
-const uint8_t kColors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-const uint8_t kAlphas[4] = {51, 102, 153, 255};
+const uint8_t kUploadColors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+const uint8_t kUploadAlphas[4] = {51, 102, 153, 255};
 
 void Put16(std::vector<uint8_t>& out, uint16_t v)
 {
@@ -32,7 +32,7 @@ void PutFloat(std::vector<uint8_t>& out, float v)
 // One texel of quadrant q in an uncompressed format.
 void EncodeTexel(int format, int q, std::vector<uint8_t>& out)
 {
-    const uint8_t r = kColors[q][0], g = kColors[q][1], b = kColors[q][2], a = kAlphas[q];
+    const uint8_t r = kUploadColors[q][0], g = kUploadColors[q][1], b = kUploadColors[q][2], a = kUploadAlphas[q];
     const int r4 = r >> 4, g4 = g >> 4, b4 = b >> 4;
     switch (format)
     {
@@ -63,7 +63,7 @@ std::vector<uint8_t> MakePattern(int format)
         // One solid 4 x 4 block per quadrant, in row order.
         for (int q = 0; q < 4; ++q)
         {
-            const uint16_t c = (uint16_t)((kColors[q][0] >> 3) << 11 | (kColors[q][1] >> 2) << 5 | (kColors[q][2] >> 3));
+            const uint16_t c = (uint16_t)((kUploadColors[q][0] >> 3) << 11 | (kUploadColors[q][1] >> 2) << 5 | (kUploadColors[q][2] >> 3));
             if (format == kTexFormatDXT3)
                 out.insert(out.end(), 8, 0xFF);
             else if (format == kTexFormatDXT5)
@@ -90,9 +90,9 @@ bool IsAlphaFormat(int format)
     for (int q = 0; q < 4; ++q)
     {
         const Pixel p = ReadPixel(kQuadrantCentres[q][0], kQuadrantCentres[q][1]);
-        const int r = IsAlphaFormat(format) ? kAlphas[q] : kColors[q][0];
-        const int g = IsAlphaFormat(format) ? kAlphas[q] : kColors[q][1];
-        const int b = IsAlphaFormat(format) ? kAlphas[q] : kColors[q][2];
+        const int r = IsAlphaFormat(format) ? kUploadAlphas[q] : kUploadColors[q][0];
+        const int g = IsAlphaFormat(format) ? kUploadAlphas[q] : kUploadColors[q][1];
+        const int b = IsAlphaFormat(format) ? kUploadAlphas[q] : kUploadColors[q][2];
         ::testing::AssertionResult near = PixelNear(Pixel{p.r, p.g, p.b, 255}, r, g, b, 255, 3);
         if (!near)
             return near << " in quadrant " << q;

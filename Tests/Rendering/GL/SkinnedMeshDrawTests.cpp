@@ -16,7 +16,7 @@ namespace
 {
 constexpr int kSkinnedWidth = 640, kSkinnedHeight = 480;
 
-void SetUpCamera()
+void SetUpSkinnedCamera()
 {
     GfxDeviceGL& device = TestGLDevice();
     ResetTestDeviceState();
@@ -34,7 +34,7 @@ void SetUpCamera()
     device.SetColor(white);
 }
 
-std::vector<uint8_t> Screen()
+std::vector<uint8_t> SkinnedScreen()
 {
     std::vector<uint8_t> rgba((size_t)kSkinnedWidth * kSkinnedHeight * 4);
     EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kSkinnedWidth, kSkinnedHeight, rgba.data()));
@@ -80,18 +80,18 @@ TEST_F(SkinnedMeshDrawTest, BentArmCoversTheComputedPixels)
         SkinnedArm arm = MakeSkinnedArm(MakeSkinnedArmMesh(blendShape));
         const VertexChannelBindings bindings = PositionBindings();
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
-        SetUpCamera();
+        SetUpSkinnedCamera();
         arm.renderer->Render(0, bindings);
-        std::vector<uint8_t> straight = Screen();
+        std::vector<uint8_t> straight = SkinnedScreen();
         EXPECT_EQ(Red(straight, 450, 240), 255);
         EXPECT_EQ(Red(straight, 403, 300), 0);
         EXPECT_EQ(Red(straight, 360, 240), 255);
 
         arm.Bend(90.0f);
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
-        SetUpCamera();
+        SetUpSkinnedCamera();
         arm.renderer->Render(0, bindings);
-        std::vector<uint8_t> bent = Screen();
+        std::vector<uint8_t> bent = SkinnedScreen();
         EXPECT_EQ(Red(bent, 403, 300), 255);
         EXPECT_EQ(Red(bent, 450, 240), 0);
         EXPECT_EQ(Red(bent, 360, 240), 255); // the upper quad stays
@@ -116,11 +116,11 @@ TEST_F(SkinnedMeshDrawTest, HundredRenderersOnTheWorkersDrawAsOneThread)
             arms.back().Bend((float)i * 1.8f);
         }
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
-        SetUpCamera();
+        SetUpSkinnedCamera();
         const VertexChannelBindings bindings = PositionBindings();
         for (SkinnedArm& arm : arms)
             arm.renderer->Render(0, bindings);
-        screens[pass] = Screen();
+        screens[pass] = SkinnedScreen();
         for (SkinnedArm& arm : arms)
             arm.Destroy();
         if (pass == 1)
