@@ -43,6 +43,22 @@ void CollectEverything()
 {
     mono_gc_collect(mono_gc_max_generation());
 }
+
+// The collector scans stacks conservatively: a weak handle's target read in the test's own frame
+// would stay there (unoptimised code keeps every value it fetched) and keep the object alive.
+// Read here, in a frame that has returned before the collection...
+__attribute__((noinline)) bool WeakHandleHasTarget(uint32_t handle)
+{
+    return ScriptingGCHandleGetTarget(handle) != nullptr;
+}
+
+// ...and cleared, so no stale copy of the pointer is left below the caller's frame.
+__attribute__((noinline)) void ClearStackBelowCaller()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -470,9 +486,12 @@ TEST(ScriptingUtility, StrongHandlesKeepObjectsAliveAndWeakOnesLetThemGo)
     ASSERT_NE(0u, strong);
     ASSERT_NE(0u, weak);
 
-    for (int i = 0; i < 3 && ScriptingGCHandleGetTarget(weak) != nullptr; ++i)
+    for (int i = 0; i < 3 && WeakHandleHasTarget(weak); ++i)
+    {
+        ClearStackBelowCaller();
         CollectEverything();
-    EXPECT_EQ(nullptr, ScriptingGCHandleGetTarget(weak));
+    }
+    EXPECT_FALSE(WeakHandleHasTarget(weak));
     MonoObject* kept = ScriptingGCHandleGetTarget(strong);
     ASSERT_NE(nullptr, kept);
     int32_t value = 0;
