@@ -28,7 +28,7 @@ namespace
 {
 constexpr int kMeshCount = 1000;
 constexpr int kColumns = 25, kRows = 20; // 500 vertices
-constexpr uint32_t kChannels =
+constexpr uint32_t kMeshLoadChannels =
     (1u << kVertexChannelVertex) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTexCoord0);
 
 struct MeshFile
@@ -143,7 +143,7 @@ double LoadAndUploadMeshes(const MeshFile& file)
     for (int m = 0; m < kMeshCount; ++m)
     {
         Mesh* mesh = static_cast<Mesh*>(Object::IDToPointer(ids[m]));
-        if (mesh == nullptr || mesh->GetDeviceBuffer(kChannels) == nullptr)
+        if (mesh == nullptr || mesh->GetDeviceBuffer(kMeshLoadChannels) == nullptr)
             abort();
         meshes[m] = mesh;
     }

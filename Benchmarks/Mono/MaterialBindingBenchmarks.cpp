@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int32_t kCalls = 1000000;
+constexpr int32_t kMaterialCalls = 1000000;
 
 const char kFloatShader[] = R"(Shader "Bench/Float" {
 Properties { _Value ("Value", Float) = 0 _Color ("Color", Color) = (1,1,1,1) _Glossiness ("Gloss", Range(0,1)) = 0.5 }
@@ -55,10 +55,10 @@ MaterialScene& GetMaterialScene()
     return *scene;
 }
 
-bool RunLoop(MonoMethod* loop, MaterialScene& scene)
+bool RunMaterialLoop(MonoMethod* loop, MaterialScene& scene)
 {
     int32_t id = scene.nameID;
-    int32_t count = kCalls;
+    int32_t count = kMaterialCalls;
     void* arguments[] = {scene.wrapper, &id, &count};
     MonoObject* exception = nullptr;
     mono_runtime_invoke(loop, nullptr, arguments, &exception);
@@ -71,7 +71,7 @@ void BM_MaterialSetFloat_CSharp_OverEmptyInternalCall(benchmark::State& state)
     if (!scene.Ready())
         return state.SkipWithError("the material or the loops are missing");
     // Both loops compiled and the sheet built before anything is timed.
-    if (!RunLoop(scene.setFloat, scene) || !RunLoop(scene.empty, scene))
+    if (!RunMaterialLoop(scene.setFloat, scene) || !RunMaterialLoop(scene.empty, scene))
         return state.SkipWithError("a loop raised");
     double setSeconds = 0.0;
     double emptySeconds = 0.0;
@@ -79,9 +79,9 @@ void BM_MaterialSetFloat_CSharp_OverEmptyInternalCall(benchmark::State& state)
     for (auto _ : state)
     {
         const Clock::time_point a = Clock::now();
-        RunLoop(scene.setFloat, scene);
+        RunMaterialLoop(scene.setFloat, scene);
         const Clock::time_point b = Clock::now();
-        RunLoop(scene.empty, scene);
+        RunMaterialLoop(scene.empty, scene);
         const Clock::time_point c = Clock::now();
         setSeconds += std::chrono::duration<double>(b - a).count();
         emptySeconds += std::chrono::duration<double>(c - b).count();
@@ -90,7 +90,7 @@ void BM_MaterialSetFloat_CSharp_OverEmptyInternalCall(benchmark::State& state)
     state.counters["setfloat_ms"] = setSeconds * 1000.0 / n;
     state.counters["empty_ms"] = emptySeconds * 1000.0 / n;
     state.counters["time_ratio"] = emptySeconds > 0.0 ? setSeconds / emptySeconds : 0.0;
-    state.SetItemsProcessed(state.iterations() * kCalls);
+    state.SetItemsProcessed(state.iterations() * kMaterialCalls);
 }
 BENCHMARK(BM_MaterialSetFloat_CSharp_OverEmptyInternalCall)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -58,12 +58,6 @@ void InitializeBenchClasses()
     GameObject::RegisterMessageHandler(36, kOnLayersChanged, HandleLayersChanged, 0);
 }
 
-template<class T>
-T* New()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
-
 GameObject* NewActiveGameObject()
 {
     GameObject* go = New<GameObject>();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "GameObjectBenchmarkStartup.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDefines.h"
@@ -22,12 +23,6 @@ public:
 void Count(Object* object, void*)
 {
     ++static_cast<DelayedCallTarget*>(object)->counter;
-}
-
-template<class T>
-T* New()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
 }
 
 struct Fixture

@@ -214,3 +214,5 @@ int main(int argc, char** argv)
     ExecuteCleanup();
     return 0;
 }
+
+#undef KAVRA_LOOKUP_SIZES

@@ -14,17 +14,11 @@
 
 namespace
 {
-constexpr int kRoots = 1000;
-constexpr int kChildren = 3;
-constexpr int kGrandchildren = 2;
-constexpr int kPerRoot = 1 + kChildren + kChildren * kGrandchildren;
-constexpr int kCount = kRoots * kPerRoot;
-
-template<class T>
-T* New()
-{
-    return static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-}
+constexpr int kTransformRoots = 1000;
+constexpr int kTransformChildren = 3;
+constexpr int kTransformGrandchildren = 2;
+constexpr int kTransformPerRoot = 1 + kTransformChildren + kTransformChildren * kTransformGrandchildren;
+constexpr int kTransformCount = kTransformRoots * kTransformPerRoot;
 
 // Local pose of node i of a root's subtree: varied rotations and a few scaled nodes.
 void LocalPose(int index, Vector3f& position, Quaternionf& rotation, Vector3f& scale)
@@ -34,7 +28,7 @@ void LocalPose(int index, Vector3f& position, Quaternionf& rotation, Vector3f& s
     scale = index % 10 == 3 ? Vector3f(2.0f, 2.0f, 2.0f) : Vector3f::one;
 }
 
-Transform* NewNode(int index, Transform* parent)
+Transform* NewTransformNode(int index, Transform* parent)
 {
     GameObject* go = New<GameObject>();
     go->Reset();
@@ -61,17 +55,17 @@ struct Hierarchy
     void Build()
     {
         int index = 0;
-        for (int r = 0; r < kRoots; ++r)
+        for (int r = 0; r < kTransformRoots; ++r)
         {
-            Transform* root = NewNode(index++, nullptr);
+            Transform* root = NewTransformNode(index++, nullptr);
             roots.push_back(root);
             all.push_back(root);
-            for (int c = 0; c < kChildren; ++c)
+            for (int c = 0; c < kTransformChildren; ++c)
             {
-                Transform* child = NewNode(index++, root);
+                Transform* child = NewTransformNode(index++, root);
                 all.push_back(child);
-                for (int g = 0; g < kGrandchildren; ++g)
-                    all.push_back(NewNode(index++, child));
+                for (int g = 0; g < kTransformGrandchildren; ++g)
+                    all.push_back(NewTransformNode(index++, child));
             }
         }
     }
@@ -128,14 +122,14 @@ struct FlatScene
             parents.push_back(parent);
             return (int)parents.size() - 1;
         };
-        for (int r = 0; r < kRoots; ++r)
+        for (int r = 0; r < kTransformRoots; ++r)
         {
             const int root = add(-1);
             rootIndices.push_back(root);
-            for (int c = 0; c < kChildren; ++c)
+            for (int c = 0; c < kTransformChildren; ++c)
             {
                 const int child = add(root);
-                for (int g = 0; g < kGrandchildren; ++g)
+                for (int g = 0; g < kTransformGrandchildren; ++g)
                     add(child);
             }
         }
@@ -157,7 +151,7 @@ void BM_TransformMoveRootsAndReadWorldPositions(benchmark::State& state)
             sum += t->GetPosition();
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kTransformCount);
 }
 BENCHMARK(BM_TransformMoveRootsAndReadWorldPositions)->Unit(benchmark::kMicrosecond);
 
@@ -180,7 +174,7 @@ void BM_TransformMoveRootsAndReadWorldMatrices(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kTransformCount);
 }
 BENCHMARK(BM_TransformMoveRootsAndReadWorldMatrices)->Unit(benchmark::kMicrosecond);
 
@@ -210,7 +204,7 @@ void BM_FlatWorldMatrixRecompute(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kTransformCount);
 }
 BENCHMARK(BM_FlatWorldMatrixRecompute)->Unit(benchmark::kMicrosecond);
 
@@ -223,7 +217,7 @@ void BM_TransformCreateAndDestroyHierarchy(benchmark::State& state)
         h.Build();
         h.Destroy();
     }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    state.SetItemsProcessed(state.iterations() * kTransformCount);
 }
 BENCHMARK(BM_TransformCreateAndDestroyHierarchy)->Unit(benchmark::kMillisecond);
 }

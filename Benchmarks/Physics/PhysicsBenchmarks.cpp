@@ -51,10 +51,10 @@
 
 namespace
 {
-constexpr int kSide = 10;
-constexpr int kBoxes = kSide * kSide * kSide;
+constexpr int kBoxSide = 10;
+constexpr int kBoxes = kBoxSide * kBoxSide * kBoxSide;
 constexpr int kScripted = 10000;
-constexpr int kFrames = 300;
+constexpr int kPlayerFrames = 300;
 constexpr int kSteps = 300;
 constexpr int kFrameRate = 50;
 
@@ -86,8 +86,8 @@ void StartManagers()
 
 Vector3f GridPosition(int i)
 {
-    return Vector3f((float)(i % kSide) * 1.5f, 1.0f + (float)(i / (kSide * kSide)) * 1.5f,
-                    (float)((i / kSide) % kSide) * 1.5f);
+    return Vector3f((float)(i % kBoxSide) * 1.5f, 1.0f + (float)(i / (kBoxSide * kBoxSide)) * 1.5f,
+                    (float)((i / kBoxSide) % kBoxSide) * 1.5f);
 }
 
 const Vector3f kFloorPosition(7, -0.5f, 7);
@@ -132,7 +132,7 @@ GodotPeerResult RunGodotPeer()
 {
     GodotPeerResult result;
     const std::string command = std::string("'") + KAVRA_GODOT_PHYSICS_PEER_SCRIPT + "' " + std::to_string(kBoxes) +
-                                " " + std::to_string(kScripted) + " " + std::to_string(kFrames);
+                                " " + std::to_string(kScripted) + " " + std::to_string(kPlayerFrames);
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
     {
@@ -147,7 +147,7 @@ GodotPeerResult RunGodotPeer()
         if (sscanf(line, "godot_frame_ms=%lf boxes=%d scripted=%d frames=%d ticks=%d physics_steps=%lf", &ms,
                    &boxes, &scripted, &frames, &ticks, &steps) == 6)
         {
-            result.ran = boxes == kBoxes && scripted == kScripted && frames == kFrames && ms > 0.0;
+            result.ran = boxes == kBoxes && scripted == kScripted && frames == kPlayerFrames && ms > 0.0;
             result.msPerFrame = ms;
             result.physicsSteps = steps;
         }
@@ -233,13 +233,13 @@ void BM_PlayerFrame_1000Boxes_10000ScriptUpdates(benchmark::State& state)
     if (godot.ran)
     {
         state.counters["godot_ms_per_frame"] = godot.msPerFrame;
-        state.counters["godot_physics_steps_per_frame"] = godot.physicsSteps / kFrames;
+        state.counters["godot_physics_steps_per_frame"] = godot.physicsSteps / kPlayerFrames;
         state.counters["godot_over_engine"] = godot.msPerFrame / engineMs;
     }
     time.SetCaptureFrameRate(0);
     DestroyAll(objects);
 }
-BENCHMARK(BM_PlayerFrame_1000Boxes_10000ScriptUpdates)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFrame_1000Boxes_10000ScriptUpdates)->Iterations(kPlayerFrames)->Unit(benchmark::kMillisecond);
 
 // One timed run of the scene's steps: seconds, and the bodies asleep at the end.
 struct StepRun

@@ -27,7 +27,7 @@ namespace
 // As in PhysicsBenchScripts.cs (RayCaster).
 constexpr int kRays = 1000;
 constexpr int kColumns = 32;
-constexpr float kSpacing = 0.45f;
+constexpr float kRaySpacing = 0.45f;
 constexpr float kHeight = 10.0f;
 constexpr float kMaxDistance = 100.0f;
 constexpr int kGrid = 10;
@@ -42,7 +42,7 @@ Vector3f BoxPosition(int i)
 
 Vector3f RayOrigin(int i)
 {
-    return Vector3f((float)(i % kColumns) * kSpacing, kHeight, (float)(i / kColumns) * kSpacing);
+    return Vector3f((float)(i % kColumns) * kRaySpacing, kHeight, (float)(i / kColumns) * kRaySpacing);
 }
 
 GameObject* MakeStaticBox(const Vector3f& position, const Vector3f& size)

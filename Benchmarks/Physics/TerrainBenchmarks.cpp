@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int kRays = 10000;
+constexpr int kTerrainRays = 10000;
 constexpr int kSamples = 513;
 constexpr float kSize = 1000.0f;
 constexpr float kTop = 600.0f;
@@ -61,19 +61,19 @@ void EnsureEngineTerrain()
     AddComponent<TerrainCollider>(*ground)->SetTerrainData(TerrainDataReference(s_Terrain->GetInstanceID()));
 }
 
-struct RayRun
+struct TerrainRayRun
 {
     double seconds = 0.0;
     double heightSum = 0.0;
     int hits = 0;
 };
 
-RayRun RunEngineRays()
+TerrainRayRun RunEngineTerrainRays()
 {
     PhysicsManager& physics = GetPhysicsManager();
-    RayRun run;
+    TerrainRayRun run;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRays; ++i)
+    for (int i = 0; i < kTerrainRays; ++i)
     {
         Vector3f from, to;
         RayAt(i, from, to);
@@ -128,12 +128,12 @@ struct BareTerrainWorld
     }
 };
 
-RayRun RunBareRays()
+TerrainRayRun RunBareTerrainRays()
 {
     static BareTerrainWorld* bare = new BareTerrainWorld();
-    RayRun run;
+    TerrainRayRun run;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRays; ++i)
+    for (int i = 0; i < kTerrainRays; ++i)
     {
         Vector3f f, t;
         RayAt(i, f, t);
@@ -150,20 +150,20 @@ RayRun RunBareRays()
     return run;
 }
 
-void Report(benchmark::State& state, const RayRun& run)
+void Report(benchmark::State& state, const TerrainRayRun& run)
 {
     state.counters["hits"] = run.hits;
     state.counters["mean_height"] = run.hits > 0 ? run.heightSum / run.hits : 0.0;
-    state.SetItemsProcessed(state.iterations() * kRays);
+    state.SetItemsProcessed(state.iterations() * kTerrainRays);
 }
 
 void BM_TerrainColliderRaycast_10000Rays(benchmark::State& state)
 {
     EnsureEngineTerrain();
-    RayRun run = RunEngineRays();
+    TerrainRayRun run = RunEngineTerrainRays();
     for (auto _ : state)
     {
-        run = RunEngineRays();
+        run = RunEngineTerrainRays();
         state.SetIterationTime(run.seconds);
     }
     Report(state, run);
@@ -173,10 +173,10 @@ BENCHMARK(BM_TerrainColliderRaycast_10000Rays)->UseManualTime()->Unit(benchmark:
 void BM_BareBulletHeightfieldRayTest_10000Rays(benchmark::State& state)
 {
     EnsureEngineTerrain();
-    RayRun run = RunBareRays();
+    TerrainRayRun run = RunBareTerrainRays();
     for (auto _ : state)
     {
-        run = RunBareRays();
+        run = RunBareTerrainRays();
         state.SetIterationTime(run.seconds);
     }
     Report(state, run);
@@ -187,13 +187,13 @@ BENCHMARK(BM_BareBulletHeightfieldRayTest_10000Rays)->UseManualTime()->Unit(benc
 void BM_TerrainRaycastOverBareBullet_10000Rays(benchmark::State& state)
 {
     EnsureEngineTerrain();
-    RunEngineRays();
-    RunBareRays();
+    RunEngineTerrainRays();
+    RunBareTerrainRays();
     std::vector<double> ratios;
     for (auto _ : state)
     {
-        const RayRun engine = RunEngineRays();
-        const RayRun bare = RunBareRays();
+        const TerrainRayRun engine = RunEngineTerrainRays();
+        const TerrainRayRun bare = RunBareTerrainRays();
         ratios.push_back(engine.seconds / bare.seconds);
     }
     std::sort(ratios.begin(), ratios.end());

@@ -274,7 +274,7 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
 
-double Milliseconds(Clock::duration d)
+double StartToQuitMilliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -321,8 +321,8 @@ void BM_PlayerLevelLoad_50000(benchmark::State& state)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(firstUpdate - loadCalled).count());
-        quitTotal += Milliseconds(reaped - quitCalled);
-        wholeTotal += Milliseconds(reaped - started);
+        quitTotal += StartToQuitMilliseconds(reaped - quitCalled);
+        wholeTotal += StartToQuitMilliseconds(reaped - started);
         scriptTotal += strtod(updateLine.c_str() + strlen("First Update after the load: "), nullptr);
     }
     const double iterations = (double)std::max<int64_t>(state.iterations(), 1);

@@ -77,7 +77,7 @@ const Streams& GetStreams()
     return *streams;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -109,10 +109,10 @@ void BM_LzmaWebStreamVsSdk(benchmark::State& state)
         ELzmaStatus status;
         const SRes res = LzmaDecode(flat.data(), &destLen, payload + 13, &srcLen, payload, LZMA_PROPS_SIZE,
                                     LZMA_FINISH_END, &status, &s_SdkAllocator);
-        const double sdk = Seconds(start);
+        const double sdk = SecondsSince(start);
         start = std::chrono::steady_clock::now();
         const bool ok = DecodeStream(streams.lzma);
-        const double decoded = Seconds(start);
+        const double decoded = SecondsSince(start);
         if (res != SZ_OK || !ok)
         {
             state.SkipWithError("decoding failed");
@@ -141,10 +141,10 @@ void BM_RawWebStreamVsMemcpy(benchmark::State& state)
         std::memcpy(copy.data(), streams.raw.data(), streams.raw.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
-        const double copied = Seconds(start);
+        const double copied = SecondsSince(start);
         start = std::chrono::steady_clock::now();
         const bool ok = DecodeStream(streams.raw);
-        const double decoded = Seconds(start);
+        const double decoded = SecondsSince(start);
         if (!ok)
         {
             state.SkipWithError("decoding failed");

@@ -42,10 +42,10 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kHaloWidth = 1280, kHaloHeight = 720;
 constexpr int kHaloCount = 3000;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
+double HaloSeconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
 }
@@ -119,8 +119,8 @@ struct HaloScene
         if (target == nullptr)
             return;
         target->Reset();
-        target->SetWidth(kWidth);
-        target->SetHeight(kHeight);
+        target->SetWidth(kHaloWidth);
+        target->SetHeight(kHaloHeight);
         target->SetDepthFormat(2);
         target->PostLoad(kPostLoadCreated);
         if (!target->Create())
@@ -205,7 +205,7 @@ struct HaloScene
         gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         uint8_t pixel[4];
-        gGL.glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        gGL.glReadPixels(kHaloWidth / 2, kHaloHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
     }
 
@@ -249,7 +249,7 @@ struct HaloScene
         GLint deviceFramebuffer = 0;
         gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &deviceFramebuffer);
         gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        gGL.glViewport(0, 0, kWidth, kHeight);
+        gGL.glViewport(0, 0, kHaloWidth, kHaloHeight);
         gGL.glClearColor(0, 0, 0, 1);
         gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         gGL.glMatrixMode(GL_PROJECTION);
@@ -292,11 +292,11 @@ struct HaloScene
 
 double HaloScene::LitPixels()
 {
-    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
+    std::vector<uint8_t> rgba((size_t)kHaloWidth * kHaloHeight * 4);
     GLint bound = 0;
     gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gGL.glReadPixels(0, 0, kHaloWidth, kHaloHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // Cleared for the next side: what it reads is its own.
     gGL.glClearColor(0, 0, 0, 1);
     gGL.glClear(GL_COLOR_BUFFER_BIT);
@@ -343,8 +343,8 @@ void BM_Halos_RenderHalosOverRawGL(benchmark::State& state)
         Clock::time_point b = Clock::now();
         scene.RawFrame();
         Clock::time_point c = Clock::now();
-        engine += Seconds(a, b);
-        raw += Seconds(b, c);
+        engine += HaloSeconds(a, b);
+        raw += HaloSeconds(b, c);
     }
     const double n = (double)state.iterations();
     state.counters["engine_ms"] = engine / n * 1000.0;

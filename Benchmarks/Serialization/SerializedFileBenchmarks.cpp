@@ -96,7 +96,7 @@ void BM_RawRead(benchmark::State& state)
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 template<bool kConverting>
-void ReadAll(SerializedFile& file)
+void ReadAllObjects(SerializedFile& file)
 {
     for (const ObjectInfo& info : file.GetObjects())
     {
@@ -141,7 +141,7 @@ void BM_OpenAndReadAllDirect(benchmark::State& state)
             state.SkipWithError("could not open the file");
             return;
         }
-        ReadAll<false>(file);
+        ReadAllObjects<false>(file);
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * FileSize(path)));
     state.counters["objects"] = (double)Files().objectCount;
@@ -163,7 +163,7 @@ void BM_OpenAndReadAllConverting(benchmark::State& state)
             state.SkipWithError("could not open the file");
             return;
         }
-        ReadAll<true>(file);
+        ReadAllObjects<true>(file);
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * FileSize(path)));
 }

@@ -131,13 +131,13 @@ struct BenchScene
     }
 };
 
-BenchScene& GetScene()
+BenchScene& GetPassScene()
 {
     static BenchScene* scene = new BenchScene();
     return *scene;
 }
 
-void PrepareFrame(GfxDeviceGL& device)
+void PreparePassFrame(GfxDeviceGL& device)
 {
     device.InvalidateState();
     device.SetViewport(0, 0, 640, 480);
@@ -234,7 +234,7 @@ void ApplyOneDirectly(BenchScene& s)
     gGL.glFinish();
 }
 
-const float kQuad[4][3] = {{0, 0, 0}, {0.02f, 0, 0}, {0, 0.02f, 0}, {0.02f, 0.02f, 0}};
+const float kPassQuad[4][3] = {{0, 0, 0}, {0.02f, 0, 0}, {0, 0.02f, 0}, {0.02f, 0.02f, 0}};
 
 void DrawProgramsThroughPasses(BenchScene& s)
 {
@@ -244,7 +244,7 @@ void DrawProgramsThroughPasses(BenchScene& s)
         const int p = i % kProgramCount;
         s.programPasses[p]->ApplyPass(0, s.tints[p]);
         device.ImmediateBegin(kPrimitiveTriangleStrip);
-        for (const float* v : kQuad)
+        for (const float* v : kPassQuad)
             device.ImmediateVertex(v[0], v[1], v[2]);
         device.ImmediateEnd();
     }
@@ -261,7 +261,7 @@ void DrawProgramsDirectly(BenchScene& s)
         gGL.glUseProgramObjectARB(s.programObjects[p]);
         gGL.glUniform4fvARB(s.tintLocations[p], 1, s.tintValues[p]);
         device.ImmediateBegin(kPrimitiveTriangleStrip);
-        for (const float* v : kQuad)
+        for (const float* v : kPassQuad)
             device.ImmediateVertex(v[0], v[1], v[2]);
         device.ImmediateEnd();
     }
@@ -273,7 +273,7 @@ void DrawProgramsDirectly(BenchScene& s)
 template<class PassSide, class DirectSide>
 void RunInTurns(benchmark::State& state, PassSide passSide, DirectSide directSide, int count)
 {
-    BenchScene& s = GetScene();
+    BenchScene& s = GetPassScene();
     if (!s.ok)
     {
         state.SkipWithError("no OpenGL device or the passes did not convert");
@@ -281,13 +281,13 @@ void RunInTurns(benchmark::State& state, PassSide passSide, DirectSide directSid
     }
     // llvmpipe compiles a shader variant for each new state combination on its first draw: once
     // for both sides before anything is timed.
-    PrepareFrame(*s.device);
+    PreparePassFrame(*s.device);
     passSide(s);
     directSide(s);
     double passSeconds = 0.0, directSeconds = 0.0;
     for (auto _ : state)
     {
-        PrepareFrame(*s.device);
+        PreparePassFrame(*s.device);
         const Clock::time_point a = Clock::now();
         passSide(s);
         const Clock::time_point b = Clock::now();

@@ -93,7 +93,7 @@ size_t PlainLoop(const LayoutSetup& s, std::vector<TextVertex>& vertices, std::v
     return indices.size();
 }
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+double LayoutSeconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
 }
@@ -117,8 +117,8 @@ void BM_Layout_WrappedMissOverPlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(PlainLoop(s, vertices, indices));
         benchmark::DoNotOptimize(vertices.data());
         const auto c = std::chrono::steady_clock::now();
-        layoutSeconds += Seconds(a, b);
-        loopSeconds += Seconds(b, c);
+        layoutSeconds += LayoutSeconds(a, b);
+        loopSeconds += LayoutSeconds(b, c);
         lines = (size_t)(mesh->textRect.height / 20.0f);
     }
     GeneratedTextMeshCache::Flush();

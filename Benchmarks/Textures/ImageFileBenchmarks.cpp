@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int kSize = 2048;
+constexpr int kImageFileSize = 2048;
 
 // A picture with smooth gradients and some noise (what photos and painted textures hold), written
 // by libpng at its default compression.
@@ -25,14 +25,14 @@ const std::vector<uint8_t>& PNGFile()
     static std::vector<uint8_t> file;
     if (!file.empty())
         return file;
-    std::vector<uint8_t> texels((size_t)kSize * kSize * 4);
+    std::vector<uint8_t> texels((size_t)kImageFileSize * kImageFileSize * 4);
     uint32_t noise = 12345;
-    for (int y = 0; y < kSize; ++y)
+    for (int y = 0; y < kImageFileSize; ++y)
     {
-        for (int x = 0; x < kSize; ++x)
+        for (int x = 0; x < kImageFileSize; ++x)
         {
             noise = noise * 1664525u + 1013904223u;
-            uint8_t* t = &texels[((size_t)y * kSize + x) * 4];
+            uint8_t* t = &texels[((size_t)y * kImageFileSize + x) * 4];
             t[0] = (uint8_t)(x / 8 + (noise >> 29));
             t[1] = (uint8_t)(y / 8 + (noise >> 27 & 3));
             t[2] = (uint8_t)((x + y) / 16);
@@ -42,8 +42,8 @@ const std::vector<uint8_t>& PNGFile()
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    image.width = kSize;
-    image.height = kSize;
+    image.width = kImageFileSize;
+    image.height = kImageFileSize;
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
     if (!png_image_write_get_memory_size(image, size, 0, texels.data(), 0, nullptr))
@@ -61,13 +61,13 @@ static void BM_PNGDecodeLoadMemoryBufferIntoTexture(benchmark::State& state)
     const std::vector<uint8_t>& file = PNGFile();
     Texture2D texture;
     // The steady state of a reused texture: already the file's size and layout, decoded in place.
-    texture.CreateImage(kSize, kSize, kTexFormatARGB32);
+    texture.CreateImage(kImageFileSize, kImageFileSize, kTexFormatARGB32);
     for (auto _ : state)
     {
         LoadMemoryBufferIntoTexture(texture, file.data(), file.size(), kTextureLoadUncompressed, false);
         benchmark::ClobberMemory();
     }
-    if (texture.GetImageWidth() != kSize || texture.GetTextureFormat() != kTexFormatARGB32)
+    if (texture.GetImageWidth() != kImageFileSize || texture.GetTextureFormat() != kTexFormatARGB32)
         state.SkipWithError("the file did not decode");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());
     state.counters["file_bytes"] = (double)file.size();
@@ -77,7 +77,7 @@ BENCHMARK(BM_PNGDecodeLoadMemoryBufferIntoTexture)->Unit(benchmark::kMillisecond
 static void BM_PNGDecodeLibpngFinishRead(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = PNGFile();
-    std::vector<uint8_t> texels((size_t)kSize * kSize * 4, 0xCD);
+    std::vector<uint8_t> texels((size_t)kImageFileSize * kImageFileSize * 4, 0xCD);
     for (auto _ : state)
     {
         png_image image;

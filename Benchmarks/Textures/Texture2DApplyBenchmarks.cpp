@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr int kSize = 2048;
+constexpr int kApplySize = 2048;
 
 GfxDeviceGL* OpenGLDevice()
 {
@@ -53,7 +53,7 @@ private:
 const std::vector<uint8_t>& Pixels()
 {
     static const std::vector<uint8_t> pixels = [] {
-        std::vector<uint8_t> p((size_t)kSize * kSize * 4);
+        std::vector<uint8_t> p((size_t)kApplySize * kApplySize * 4);
         for (size_t i = 0; i < p.size(); ++i)
             p[i] = (uint8_t)(i * 7 + (i >> 13));
         return p;
@@ -64,7 +64,7 @@ const std::vector<uint8_t>& Pixels()
 // A texture holding the pixels, uploaded once (the first upload creates the device storage).
 void MakeTexture(Texture2D& texture)
 {
-    texture.CreateImage(kSize, kSize, kTexFormatRGBA32);
+    texture.CreateImage(kApplySize, kApplySize, kTexFormatRGBA32);
     std::memcpy(texture.GetRawImageData(), Pixels().data(), Pixels().size());
     texture.Apply(false, false);
     gGL.glFinish();
@@ -76,7 +76,7 @@ void UploadDirectly(GLuint name)
     gGL.glBindTexture(GL_TEXTURE_2D, name);
     gGL.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels().data());
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kApplySize, kApplySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, Pixels().data());
     gGL.glFinish();
 }
 
