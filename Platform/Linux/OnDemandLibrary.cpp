@@ -1,8 +1,18 @@
 #include "Platform/Linux/OnDemandLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRA_KEEP_LIBRARIES_MAPPED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRA_KEEP_LIBRARIES_MAPPED 1
+#endif
+#endif
 
 void* OpenSharedLibrary(const char* soname, std::string& error)
 {
@@ -36,4 +46,22 @@ bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size
         memcpy(symbols[i].slot, &address, sizeof(address));
     }
     return true;
+}
+
+void KeepLoadedLibrariesMapped()
+{
+#if defined(KAVRA_KEEP_LIBRARIES_MAPPED)
+    // Names first: the loader's list is not to be reopened while it is being walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+#endif
 }

@@ -24,3 +24,9 @@ void* OpenSharedLibrary(const char* soname, std::string& error);
 // Opens soname and fills every slot; false with the reason in error when the library cannot be
 // opened or lacks one of the names (every slot is then null).
 bool OpenLibraryOnDemand(const char* soname, const OnDemandSymbol* symbols, size_t count, std::string& error);
+
+// Under AddressSanitizer, marks every library the process has loaded so that it stays mapped to the
+// end (nothing otherwise). LeakSanitizer checks at exit: what a library keeps for the whole process
+// (the GL driver's start-up state) is found through the library's globals, and attributed to it,
+// only while the library is still mapped. Called before the calls that close libraries.
+void KeepLoadedLibrariesMapped();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "Platform/Linux/OnDemandLibrary.h"
+
 namespace
 {
 struct EGLLibrary
@@ -257,6 +259,8 @@ void CloseDisplay()
     if (s_Display == EGL_NO_DISPLAY)
         return;
     s_EGL.makeCurrent(s_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // Terminating unloads the driver.
+    KeepLoadedLibrariesMapped();
     s_EGL.terminate(s_Display);
     s_Display = EGL_NO_DISPLAY;
     s_Config = nullptr;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dlfcn.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -201,6 +202,17 @@ void ApplyThreadName(const char* name)
     pthread_setname_np(pthread_self(), systemName);
 }
 
+void ReleaseSDLThreadStorage()
+{
+    // Only asked when already loaded: opening SDL maps some forty libraries.
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl == nullptr)
+        return;
+    if (auto cleanup = reinterpret_cast<void (*)()>(dlsym(sdl, "SDL_TLSCleanup")))
+        cleanup();
+    dlclose(sdl);
+}
+
 void* ThreadEntry(void* data)
 {
     Thread* thread = static_cast<Thread*>(data);
@@ -209,6 +221,7 @@ void* ThreadEntry(void* data)
     ApplyThreadName(thread->m_Name);
 
     void* result = thread->m_EntryPoint(thread->m_UserData);
+    ReleaseSDLThreadStorage();
 
     // The owner may reuse or destroy the Thread once it sees running cleared: touch it no more.
     AtomicStore(&thread->m_Running, false);

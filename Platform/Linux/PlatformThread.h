@@ -40,6 +40,11 @@ private:
 // The function every engine pthread starts in.
 void* ThreadEntry(void* thread);
 
+// SDL frees a thread's own storage (the current GL context and window, the error text) only for the
+// threads it made itself: a thread of ours that called SDL gives it back before it ends (ThreadEntry
+// does for engine threads). Nothing when SDL is not loaded.
+void ReleaseSDLThreadStorage();
+
 // The processor request of an engine thread is kept as an affinity tag (processor + 1, 0 for none)
 // that the thread can read back; this system has no soft affinity, and hard pinning is never used.
 // Nothing happens for processor -1 or when a thread other than the caller is given.

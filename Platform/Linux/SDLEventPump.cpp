@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Platform/Linux/OnDemandLibrary.h"
+
 namespace
 {
 struct Subscription
@@ -83,6 +85,7 @@ bool InitializeVideo(std::string& error)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = SDL_GetError();
+        KeepLoadedLibrariesMapped();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -97,6 +100,8 @@ bool IsVideoInitialized()
 
 void Shutdown()
 {
+    // SDL unloads the GL library and what it brought in.
+    KeepLoadedLibrariesMapped();
     SDL_Quit();
     s_VideoInitialized = false;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Platform/Linux/PlatformThread.h"
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/PlayerPrefs.h"
@@ -82,6 +83,7 @@ void AskWithMessageBox(SDLScreenManager& screen)
         event.type = type;
         event.user.code = answer;
         SDL_PushEvent(&event);
+        ReleaseSDLThreadStorage();
     }).detach();
 }
 } // namespace

@@ -24,6 +24,7 @@
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_GUIElementEnvironment = testing::AddGlobalTestEnvironment(new GUIElementEnvironment);

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectModelShutdown.h"
 
 std::vector<std::string>& VisibilityReceiver::Log()
 {
@@ -77,6 +78,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_LightingEnvironment = testing::AddGlobalTestEnvironment(new LightingEnvironment);

@@ -5,6 +5,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
 
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/PathNameUtility.h"
@@ -27,6 +28,7 @@
 #include "Objects/ComponentTestSupport.h"
 #include "Support/TempFiles.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -46,6 +48,19 @@ std::string ReadBytes(const std::string& path)
     std::string bytes;
     ReadStringFromFile(bytes, path);
     return bytes;
+}
+
+void CollectScriptGarbageAndReleases()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+    mono_gc_collect(mono_gc_max_generation());
+    if (wait != nullptr)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(wait, nullptr, nullptr, &exception);
+    }
+    DrainMainThreadReleases();
 }
 
 void CopyAssembly(const std::string& built)
@@ -122,6 +137,9 @@ public:
 
     void TearDown() override
     {
+        // Wrappers that nothing keeps give their native objects back from their finalizers; the
+        // process would end before a collection runs them.
+        CollectScriptGarbageAndReleases();
         DestroyAllGameObjects();
         for (auto& entry : *s_Scripts)
             DeleteObjectInternal(entry.second);
@@ -131,6 +149,8 @@ public:
         DeleteObjectInternal(s_Calls);
         SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
         DeleteObjectInternal(s_Time);
+        // What the tests and the engine's classes left, while the script runtime still exists.
+        ShutDownObjectModel();
         {
             LogCapture quiet(LogCapture::kQuietConsole);
             CleanupScriptRuntime();

@@ -525,7 +525,8 @@ TEST_F(ContentBindings, PlayerOperationsThroughThePlayerServices)
     s_Destroyed = 0;
     int& destroyed = s_Destroyed;
     {
-        TestOperation* operation = new TestOperation(&destroyed);
+        int firstDestroyed = 0;
+        TestOperation* operation = new TestOperation(&firstDestroyed);
         operation->Retain(); // the test's own, given back below
         MonoObject* managed = WrapForTest(operation);
         struct Case
@@ -545,7 +546,12 @@ TEST_F(ContentBindings, PlayerOperationsThroughThePlayerServices)
         EXPECT_EQ(operation->GetPriority(), 0);
         EXPECT_FALSE(operation->GetAllowSceneActivation());
         operation->Release();
-        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(firstDestroyed, 0);
+        // The wrapper's reference: a stale stack word can keep the wrapper past the test (the
+        // collector scans stacks conservatively), so it lets go of the operation here.
+        memset(reinterpret_cast<char*>(managed) + sizeof(MonoObject), 0, sizeof(operation));
+        operation->Release();
+        EXPECT_EQ(firstDestroyed, 1);
     }
     // Wrappers that nothing keeps: their finalizers queue the releases, the main thread runs them.
     RunOnThreadWithoutStackReferences([] {

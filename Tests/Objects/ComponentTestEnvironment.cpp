@@ -4,6 +4,7 @@
 
 #include "ComponentTestSupport.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_ComponentEnvironment = testing::AddGlobalTestEnvironment(new ComponentEnvironment);

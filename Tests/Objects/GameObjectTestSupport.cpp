@@ -11,6 +11,7 @@
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Support/ObjectModelShutdown.h"
 
 std::vector<int32_t>* TestComponentA::s_PostLoadLog = nullptr;
 std::vector<std::string>* TestBehaviour::s_CallLog = nullptr;
@@ -93,6 +94,7 @@ public:
         FinishObjectModelInitialization();
         s_StartupLog = startup.Texts();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_GameObjectEnvironment = testing::AddGlobalTestEnvironment(new GameObjectEnvironment);

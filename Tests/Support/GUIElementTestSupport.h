@@ -23,6 +23,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectModelShutdown.h"
 
 inline constexpr char kLiberationSansPath[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
@@ -43,6 +44,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 // Column and row in red and green (8 levels a texel, centred: 8 x + 4), blue 100, opaque.

@@ -19,6 +19,7 @@
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/TempFiles.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -57,6 +58,8 @@ public:
     {
         if (SDLEventPump::IsVideoInitialized())
         {
+            // Objects still holding the device's buffers and textures go before the device does.
+            DestroyEveryObject();
             DestroyGfxDevice();
             GetSDLGLContextBackend().Shutdown();
             SetGLContextBackend(nullptr);

@@ -1,6 +1,7 @@
 #include "Gfx/GL/GLTestSupport.h"
 
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -19,6 +20,9 @@ public:
     {
         if (s_Device == nullptr)
             return;
+        // As the player's shutdown: objects still holding the device's buffers and textures go
+        // before the device does.
+        DestroyEveryObject();
         SetGfxDevice(nullptr);
         KAVRA_DELETE(s_Device, kMemGfxDevice);
         DestroyMasterGraphicsContext();

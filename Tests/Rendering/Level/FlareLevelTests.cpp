@@ -35,6 +35,7 @@
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -60,6 +61,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_FlareLevelEnvironment = testing::AddGlobalTestEnvironment(new FlareLevelEnvironment);
@@ -102,6 +104,7 @@ protected:
         ShutdownPreloadManager();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_SavedMapper);
         DeleteObjectInternal(m_Mapper);
+        DeleteObjectInternal(m_Shader);
     }
 
     void WriteLevel()

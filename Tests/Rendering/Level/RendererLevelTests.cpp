@@ -35,6 +35,7 @@
 #include "Support/TestGameObjects.h"
 #include "Support/UnlitColorShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -69,6 +70,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_RendererLevelEnvironment = testing::AddGlobalTestEnvironment(new RendererLevelEnvironment);

@@ -38,6 +38,7 @@
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Text/Fuzz/TextMeshSeeds.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -72,6 +73,7 @@ public:
         InitializeObjectModel();
         FinishObjectModelInitialization();
     }
+    void TearDown() override { ShutDownObjectModel(); }
 };
 
 testing::Environment* const s_TextMeshLevelEnvironment = testing::AddGlobalTestEnvironment(new TextMeshLevelEnvironment);

@@ -38,6 +38,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectModelShutdown.h"
 
 namespace
 {
@@ -84,7 +85,12 @@ public:
                                DefaultTextures::BlackTextureID() != 0;
         GetGlobalCallbacks().afterEngineInit.Invoke();
     }
-    void TearDown() override { DestroyGfxDevice(); }
+    // As the player's shutdown: the textures go while the device still exists.
+    void TearDown() override
+    {
+        DestroyEveryObject();
+        DestroyGfxDevice();
+    }
 };
 ::testing::Environment* const s_BuiltinTextureEnvironment = ::testing::AddGlobalTestEnvironment(new BuiltinTextureEnvironment);
 
