@@ -49,6 +49,9 @@ protected:
     }
     GfxDevice* CreateDevice(uint32_t flags)
     {
+        // The shared default shader outlives this device: made before it, none of its combiners
+        // are the device's (they would be lost with it).
+        Shader::GetDefaultRuntimeShader();
         m_Device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
         if (m_Device != nullptr)
             SetGfxDevice(m_Device);
