@@ -105,11 +105,8 @@ function(kavra_add_fuzz_target name)
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${_target} ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${name}FuzzTarget.cpp ${ARG_SOURCES})
-    set_target_properties(${_target} PROPERTIES UNITY_BUILD OFF)
-    # The libraries compile these sources alone too: a batch holding one of them would be linked
-    # for its other sources' symbols and define this one's a second time.
-    set_source_files_properties(${ARG_SOURCES} DIRECTORY ${PROJECT_SOURCE_DIR}/Runtime
-      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_target_properties(${_target} PROPERTIES KAVRA_COMPILE_ALONE ON)
+    kavra_keep_sources_alone(${ARG_SOURCES})
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
     # Debug code runs up to twice as slow per input; the libraries it links stay as built.
     target_compile_options(${_target} PRIVATE -fsanitize=fuzzer,address,undefined $<$<CONFIG:Debug>:-O1>)
