@@ -2,11 +2,18 @@
 // kind, value and the line counter after it, and the messages the scan added.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Runtime/Foundation/StackTempAllocator.h"
 #include "Runtime/Gfx/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParser.h"
 #include "Runtime/Shaders/ShaderLang/ShaderScanner.h"
 
@@ -318,4 +325,65 @@ TEST(ShaderScanner, ReadsNothingPastTheText)
         delete[] exact;
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KAVRA_SCANNER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KAVRA_SCANNER_SANITIZED 1
+#endif
+#endif
+
+// The process's mapped bytes, from /proc/self/statm (pages).
+size_t ScannerTestMappedBytes()
+{
+    unsigned long pages = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f != nullptr)
+    {
+        if (fscanf(f, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(f);
+    }
+    return pages * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+TEST(ShaderScanner, OutOfMemoryForTheScanBufferFailsTheParseNotTheProcess)
+{
+#ifdef KAVRA_SCANNER_SANITIZED
+    GTEST_SKIP() << "sanitizers reserve the address space an allocation limit would count";
+#else
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // A 64 MB text that fits, under a limit that leaves no room for its 64 MB copy.
+        const size_t length = 64u << 20;
+        std::string text = "Shader \"Big\" { SubShader { Pass { } } }";
+        text.resize(length, ' ');
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = ScannerTestMappedBytes() + (16u << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(4);
+        ShaderErrors errors;
+        ShaderLang::ParsedShader* tree = ShaderLang::ParseShaderText(text.data(), text.size(), 0, errors);
+        bool reported = false;
+        for (const ShaderLang::ShaderError& e : errors.GetErrors())
+            reported = reported || e.message.find("out of memory") != std::string::npos;
+        // A later parse of a small text works again.
+        ShaderErrors again;
+        const char* smallText = "Shader \"S\" { SubShader { Pass { } } }";
+        ShaderLang::ParsedShader* small = ShaderLang::ParseShaderText(smallText, strlen(smallText), 0, again);
+        const bool recovered = small != nullptr && !again.HasErrors();
+        ShaderLang::DestroyParsedShader(small);
+        _exit(tree == nullptr && reported && recovered ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: the scanner ended the process; 3: the parse did not fail cleanly";
+#endif
+}
+#undef KAVRA_SCANNER_SANITIZED
 } // namespace

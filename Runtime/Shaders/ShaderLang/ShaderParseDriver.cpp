@@ -64,12 +64,13 @@ ParsedShader* ParseShaderText(const char* text, size_t length, int32_t interface
     int result = 2;
     {
         StackTempAllocator stringPool(32768, "ALLOC_TEMP_STRINGS");
+        const size_t reported = errors.GetCount();
         if (Scanner::BeginText(text, length, stringPool, errors))
         {
             result = Parser::Parse();
             Scanner::EndText();
         }
-        else
+        else if (errors.GetCount() == reported) // the scanner reports its own failures
             errors.AddError(kShaderParseAlreadyRunning, -1, false);
     }
 

@@ -39,7 +39,8 @@ struct TokenValue
 
 // Starts a scan over a private copy of the text (two NUL bytes after it): line 1, main state.
 // String values come from stringPool; scanner errors and directives go to errors. False, with
-// nothing started, while another scan is running or for a text of 2 GB or more.
+// nothing started, while another scan is running or for a text of 2 GB or more; false with an
+// error in the list when the scan buffer cannot be allocated.
 bool BeginText(const char* text, size_t length, Allocator& stringPool, ShaderErrors& errors);
 // The next token kind; 0 at the end of input and, for good, after an error that ends the scan.
 int NextToken();
