@@ -133,11 +133,9 @@ ShaderLang::SubProgram::SubProgram(GfxDevice& device, const std::string& source,
         *m_Params[0] = output.GetParams();
     if (output.HasChannels())
         m_Channels = output.GetChannels();
+    // Added, not replacing: every failing variant of a pass keeps its own compile message.
     if (errors != nullptr && output.HasErrors() && !output.GetErrors().IsEmpty() && &output.GetErrors() != errors)
-    {
-        errors->Clear();
         errors->AddErrors(output.GetErrors());
-    }
 }
 
 void ShaderLang::SubProgram::ResetParamTables(bool separate)

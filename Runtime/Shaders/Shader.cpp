@@ -184,6 +184,8 @@ bool Shader::Parse(const char* text, size_t length)
         ShaderLang::ParseShader(text, length, &finder, tree, errors, CurrentRendererKind());
     ShaderLang::DestroyParsedShader(tree);
     m_ShaderName = ShaderLang::CurrentShaderName;
+    // Why a shader is pink: every scanner, parser, conversion and compile message, once per parse.
+    errors.LogErrors(m_ShaderName.c_str(), "", GetInstanceID());
 
     ShaderLang::RuntimeShader* fallback = GetDefaultRuntimeShader();
     if (!GetGraphicsCaps().hasFixedFunction && shader != nullptr && fallback != nullptr &&

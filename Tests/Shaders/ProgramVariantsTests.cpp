@@ -3,6 +3,8 @@
 // and the parameter hash.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cstring>
 
 #include "Runtime/Gfx/GfxDeviceNull.h"
@@ -180,7 +182,7 @@ TEST_F(ProgramVariantsTest, UnusableProgramsAreDroppedUnlessTheDeviceIsTheNullKi
     kept->Release();
 }
 
-TEST_F(ProgramVariantsTest, CreationMessagesReplaceTheErrorList)
+TEST_F(ProgramVariantsTest, CreationMessagesAddToTheErrorList)
 {
     UseCompilingDevice();
     ShaderErrors errors;
@@ -188,8 +190,10 @@ TEST_F(ProgramVariantsTest, CreationMessagesReplaceTheErrorList)
     delete new SubProgram("!!ARBvp1.0 good", &errors, nullptr);
     EXPECT_EQ(errors.GetErrors().size(), 1u); // no messages: the list stays
     SubProgram* sub = new SubProgram("!!ARBvp1.0 none", &errors, nullptr);
-    ASSERT_EQ(errors.GetErrors().size(), 1u);
-    EXPECT_EQ(errors.GetErrors().begin()->message, "no program");
+    // An earlier variant's message stays beside the new one (ordered by line: "earlier" is at 1).
+    ASSERT_EQ(errors.GetErrors().size(), 2u);
+    EXPECT_EQ(errors.GetErrors().begin()->message, "earlier");
+    EXPECT_EQ(std::next(errors.GetErrors().begin())->message, "no program");
     EXPECT_EQ(sub->GetProgram(), nullptr);
     // Shared tables: one table in all four slots; separate ones after a reset.
     EXPECT_FALSE(sub->HasSeparateTables());

@@ -4,7 +4,10 @@
 // centre pixel with the computed colour.
 #include "Shaders/GL/ShaderDrawTestSupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
@@ -135,4 +138,62 @@ TEST_F(ShaderAssetDraw, ReleasedCombinersAreNotDeletedAgain)
     EXPECT_EQ(pass->GetCombiners(), nullptr);
     shader->GetRuntimeShader()->ReleaseDeviceResources();
     EXPECT_EQ(pass->GetCombiners(), nullptr);
+}
+
+// A pink shader says why: each message of its list reaches the log once, named and with its line,
+// the driver's compile message of every failing variant included.
+TEST_F(ShaderAssetDraw, EveryMessageOfABrokenShaderIsLoggedOnceWithNameAndLine)
+{
+    const char* const kBadGlsl = "#ifdef VERTEX\nvoid main() { gl_Position = gl_Vertex; }\n#endif\n"
+                                 "#ifdef FRAGMENT\nvoid main() { gl_FragColor = undeclared%d; }\n#endif\n";
+    char red[512], green[512];
+    snprintf(red, sizeof(red), kBadGlsl, 1);
+    snprintf(green, sizeof(green), kBadGlsl, 2);
+    const std::string twoBrokenVariants =
+        std::string("Shader \"BrokenGlsl\" { SubShader { Pass {\nProgram \"vp\" {\nSubProgram \"opengl \" { \"!!GLSL\n") +
+        red + "\" }\nSubProgram \"opengl \" { Keywords { \"VARIANT_GREEN\" } \"!!GLSL\n" + green + "\" }\n} } } }";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* kind;     // "error" or "warning"
+        const char* contains; // in one of the messages
+        int count;            // messages of that kind for this shader
+        int line;             // of the first such message; -1: any
+    } cases[] = {
+        {"SyntaxError", "Shader \"SyntaxError\" {\nSubShader {\nPass { Colour (1,1,1,1) } } }", "error", "Parse error", 1, 3},
+        {"Warned", "Shader \"Warned\" {\n#warning look here\nSubShader { Pass { Color (1,1,1,1) } } }", "warning",
+         "look here", 1, 2},
+        {"BrokenGlsl", twoBrokenVariants, "error", "undeclared", 2, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log(LogCapture::kQuietConsole);
+        NewShader(c.text);
+        const std::string prefix = std::string("Shader ") + c.kind + " in '" + c.name + "': ";
+        int count = 0, firstLine = -2;
+        bool contains = false;
+        std::vector<std::string> seen;
+        for (const LogEntry& e : log.Entries())
+        {
+            if (e.text.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), e.text), seen.end()) << "logged twice: " << e.text;
+            seen.push_back(e.text);
+            if (count++ == 0)
+                firstLine = e.line;
+            contains = contains || e.text.find(c.contains) != std::string::npos;
+        }
+        EXPECT_EQ(c.count, count);
+        EXPECT_TRUE(contains);
+        if (c.line >= 0)
+        {
+            EXPECT_EQ(c.line, firstLine);
+            if (count > 0)
+            {
+                EXPECT_NE(seen[0].find(" at line " + std::to_string(c.line)), std::string::npos) << seen[0];
+            }
+        }
+    }
 }
