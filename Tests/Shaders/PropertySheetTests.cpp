@@ -17,6 +17,31 @@ protected:
     PropertySheet m_Sheet;
 };
 
+// Lengths that alternate, or grow step by step, keep the buffer near what the arrays hold.
+TEST_F(PropertySheetTest, FloatArraysOfChangingLengthsKeepTheBufferBounded)
+{
+    const int32_t id = PropertyID("_SheetAlternating");
+    const int32_t other = PropertyID("_SheetAlternatingOther");
+    float values[256];
+    for (int i = 0; i < 256; ++i)
+        values[i] = (float)i;
+    m_Sheet.SetFloatArray(other, 3, values + 100);
+    for (int i = 0; i < 10000; ++i)
+        m_Sheet.SetFloatArray(id, i % 2 == 0 ? 4 : 16, values);
+    EXPECT_LE(m_Sheet.GetFloatBuffer().size(), 19u + 16u);
+    for (int length = 1; length <= 256; ++length)
+        m_Sheet.SetFloatArray(id, length, values);
+    EXPECT_LE(m_Sheet.GetFloatBuffer().size(), 3u * (256u + 3u) + 64u); // 32,896 floats before
+    int32_t count = 0;
+    const float* read = m_Sheet.FindFloatArray(id, count);
+    ASSERT_EQ(count, 256);
+    EXPECT_EQ(read[255], 255.0f);
+    const float* kept = m_Sheet.FindFloatArray(other, count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(kept[0], 100.0f);
+    EXPECT_EQ(kept[2], 102.0f);
+}
+
 TEST_F(PropertySheetTest, FloatArraysReuseTheirPlaceWhenNotLonger)
 {
     const int32_t id = PropertyID("_SheetArray");
@@ -37,11 +62,12 @@ TEST_F(PropertySheetTest, FloatArraysReuseTheirPlaceWhenNotLonger)
     EXPECT_EQ(second[3], 43.0f);
     EXPECT_EQ(m_Sheet.GetFloatBuffer()[4], 4.0f); // the old tail stays in the buffer
 
+    // Back to 16: the place is still the property's, nothing is appended.
     m_Sheet.SetFloatArray(id, 16, values);
     const float* third = m_Sheet.FindFloatArray(id, count);
     EXPECT_EQ(count, 16);
-    EXPECT_EQ(m_Sheet.GetFloatBuffer().size(), 32u);
-    EXPECT_EQ(third, m_Sheet.GetFloatBuffer().data() + 16);
+    EXPECT_EQ(m_Sheet.GetFloatBuffer().size(), 16u);
+    EXPECT_EQ(third, first);
     EXPECT_EQ(third[15], 15.0f);
 
     int32_t untouched = 77;

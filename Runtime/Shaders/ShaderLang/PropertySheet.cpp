@@ -151,13 +151,20 @@ void PropertySheet::SetFloatArray(int32_t id, int32_t count, const float* values
         return;
     }
     FloatArrays::iterator i = m_FloatArrays.find(id);
-    if (i != m_FloatArrays.end() && i->second.count >= count)
+    if (i != m_FloatArrays.end() && i->second.capacity >= count)
     {
         if (count > 0)
             memcpy(m_FloatBuffer.data() + i->second.offset, values, (size_t)count * sizeof(float));
         i->second.count = count;
         return;
     }
+    // Places left behind by arrays that grew are dropped once they outweigh the live ones, so a
+    // property written with ever-changing lengths keeps the buffer bounded.
+    size_t live = 0;
+    for (const auto& entry : m_FloatArrays)
+        live += (size_t)entry.second.capacity;
+    if (m_FloatBuffer.size() > 2 * live + 64)
+        CompactFloatBuffer();
     const size_t offset = m_FloatBuffer.size();
     if (offset + (size_t)count > (size_t)INT32_MAX)
     {
@@ -167,7 +174,22 @@ void PropertySheet::SetFloatArray(int32_t id, int32_t count, const float* values
     m_FloatBuffer.resize_uninitialized(offset + (size_t)count);
     if (count > 0)
         memcpy(m_FloatBuffer.data() + offset, values, (size_t)count * sizeof(float));
-    m_FloatArrays[id] = ArrayRange{(int32_t)offset, count};
+    m_FloatArrays[id] = ArrayRange{(int32_t)offset, count, count};
+}
+
+void PropertySheet::CompactFloatBuffer()
+{
+    dynamic_array<float> packed(kMemDynamicArray);
+    for (auto& entry : m_FloatArrays)
+    {
+        ArrayRange& range = entry.second;
+        const size_t at = packed.size();
+        packed.resize_uninitialized(at + (size_t)range.capacity);
+        if (range.capacity > 0)
+            memcpy(packed.data() + at, m_FloatBuffer.data() + range.offset, (size_t)range.capacity * sizeof(float));
+        range.offset = (int32_t)at;
+    }
+    m_FloatBuffer.swap(packed);
 }
 
 // ---- texture slots

@@ -30,6 +30,7 @@ public:
     {
         int32_t offset;
         int32_t count;
+        int32_t capacity; // the room at offset: a shorter write keeps it, so a longer one can use it again
     };
     struct TextureEntry
     {
@@ -82,6 +83,8 @@ public:
     void SetVectorComponent(int32_t id, int32_t component, float value);
     // Overwrites in place when the stored array is not shorter, else appends new storage.
     void SetFloatArray(int32_t id, int32_t count, const float* values);
+    // Drops the places no array uses any more; offsets change, pointers into the buffer go stale.
+    void CompactFloatBuffer();
     void SetComputeBuffer(int32_t id, int32_t handle) { m_ComputeBuffers[id] = handle; }
     void AddColorProperty(int32_t id) { m_ColorProperties.insert(id); }
 
