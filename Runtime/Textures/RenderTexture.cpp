@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/TextureFormat.h"
@@ -221,11 +222,16 @@ bool RenderTexture::IsNativeDepth() const
            (m_ColorFormat == kRTFormatShadowMap && caps.supportsShadowCompare);
 }
 
-int32_t RenderTexture::GetRuntimeMemorySize() const
+int64_t RenderTexture::GetMemorySizeBytes() const
 {
     const int64_t bytes = ColorBytes(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_Dimension, m_MipMap, IsNativeDepth()) +
                           DepthBytes(m_Width, m_Height, m_DepthFormat);
-    return ClampToInt(MulSat(bytes, m_AntiAliasing > 0 ? m_AntiAliasing : 1));
+    return MulSat(bytes, m_AntiAliasing > 0 ? m_AntiAliasing : 1);
+}
+
+int32_t RenderTexture::GetRuntimeMemorySize() const
+{
+    return ClampToInt(GetMemorySizeBytes());
 }
 
 // ---- Settings
@@ -465,6 +471,16 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: format unsupported.", id);
         return false;
     }
+    // One texture's bytes are accounted in 32 bits by the device layer, and no device this player
+    // drives holds a single surface set of 2 GB: such a request fails here instead of in the driver.
+    if (GetMemorySizeBytes() > kMaxRenderTextureBytes)
+    {
+        ErrorStringObject(FormatString("RenderTexture.Create failed: requested size is too large (%lld bytes).",
+                                       (long long)GetMemorySizeBytes())
+                              .c_str(),
+                          id);
+        return false;
+    }
     if ((!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height)) && caps.npotRenderTextureSupport == 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
@@ -547,7 +563,7 @@ bool RenderTexture::Create()
     if (m_DepthIsSampled)
         TextureIDRegistry::Insert(m_SecondaryTextureID, this);
 
-    m_AccountedBytes = GetRuntimeMemorySize();
+    m_AccountedBytes = GetMemorySizeBytes();
     device.AddRenderTextureBytes(m_AccountedBytes);
     if (m_UserCreated)
     {
@@ -574,7 +590,7 @@ void RenderTexture::DestroySurfaces()
     if (!IsCreated())
         return;
     GfxDevice& device = GetGfxDevice();
-    device.AddRenderTextureBytes(-(int64_t)m_AccountedBytes);
+    device.AddRenderTextureBytes(-m_AccountedBytes);
     m_AccountedBytes = 0;
     if (m_ColorSurface.IsValid())
         device.DestroyRenderSurface(m_ColorSurface);

@@ -41,7 +41,10 @@ public:
     // Clamps the settings, links the texture into the list of all render textures; makes no surface.
     void PostLoad(int32_t mode) override;
     bool UnloadRuntimeData() override;
+    // The true size (64-bit); the object-level query saturates at 2 GB.
+    int64_t GetMemorySizeBytes() const;
     int32_t GetRuntimeMemorySize() const override;
+    static constexpr int64_t kMaxRenderTextureBytes = 2147483647;
 
     int GetTextureDimension() const override { return m_Dimension; }
     bool ExtractImageInto(ImageView&, int) const override { return false; }
@@ -95,7 +98,7 @@ public:
     SurfaceHandle GetResolveSurface() const { return m_ResolveSurface; }
     SurfaceHandle GetDepthSurface() const { return m_DepthSurface; }
     bool IsCreated() const { return m_ColorSurface.IsValid() || m_DepthSurface.IsValid(); }
-    int GetAccountedBytes() const { return m_AccountedBytes; }
+    int64_t GetAccountedBytes() const { return m_AccountedBytes; }
 
     // Makes the surfaces; each failure is logged and leaves the texture not created.
     bool Create();
@@ -156,7 +159,7 @@ private:
     SurfaceHandle m_ColorSurface;
     SurfaceHandle m_ResolveSurface;
     SurfaceHandle m_DepthSurface;
-    int32_t m_AccountedBytes = 0;
+    int64_t m_AccountedBytes = 0;
     RenderTexture* m_PrevInList = nullptr;
     RenderTexture* m_NextInList = nullptr;
     bool m_InList = false;

@@ -399,6 +399,24 @@ TEST_F(RenderTextureTest, MemorySizes)
     RenderTexture* huge = New(1 << 30, 1 << 30);
     huge->SetAntiAliasing(8);
     EXPECT_EQ(huge->GetRuntimeMemorySize(), INT32_MAX);
+
+    // A 16384 cube map with depth and 8x anti-aliasing: its true size, and no surfaces for it.
+    RenderTexture* giant = New(16384, 16384);
+    giant->SetDimension(kTexDimensionCube);
+    giant->SetAntiAliasing(8);
+    const int64_t side = 16384LL * 16384LL * 4;
+    EXPECT_EQ(giant->GetMemorySizeBytes(), (side * 6 + side) * 8);
+    GetGraphicsCaps().renderTextureSizeLimit = 16384;
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_FALSE(giant->Create());
+        EXPECT_FALSE(giant->IsCreated());
+        EXPECT_NE(log.Text().find("RenderTexture.Create failed: requested size is too large"), std::string::npos)
+            << log.Text();
+    }
+    EXPECT_EQ(m_Device.GetRenderTextureBytes(), 0);
+    EXPECT_EQ(giant->GetWidth(), 16384);
+    ResetCaps();
     EXPECT_EQ(DepthBitsToFormat(0), 0);
     EXPECT_EQ(DepthBitsToFormat(16), 1);
     EXPECT_EQ(DepthBitsToFormat(17), 2);
