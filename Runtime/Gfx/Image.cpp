@@ -394,6 +394,74 @@ int GetMipChainSize(int width, int height, int format)
     return GetMipLevelOffset(width, height, format, GetMipLevelCount(width, height, 1));
 }
 
+namespace
+{
+uint16_t LoadTexel16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void StoreTexel16(uint8_t* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+
+// Each field of a packed 16-bit texel averaged on its own (rounded down), so carries never cross.
+uint16_t AveragePackedFields(uint16_t a, uint16_t b, const int* widths, int fields)
+{
+    uint16_t out = 0;
+    int shift = 0;
+    for (int f = 0; f < fields; ++f)
+    {
+        const uint16_t mask = (uint16_t)((1u << widths[f]) - 1u);
+        const unsigned fa = (a >> shift) & mask, fb = (b >> shift) & mask;
+        out = (uint16_t)(out | (((fa + fb) / 2) << shift));
+        shift += widths[f];
+    }
+    return out;
+}
+
+// Two slices of one volume level averaged into the first, channel by channel in the format's own
+// channel type: 8-bit channels byte by byte, 16-bit and packed texels by field, floats as floats.
+void AverageVolumeSlices(uint8_t* slice, const uint8_t* other, size_t bytes, int format)
+{
+    static const int k565[3] = {5, 6, 5};
+    static const int k4444[4] = {4, 4, 4, 4};
+    switch (format)
+    {
+        case kTexFormatARGBFloat:
+            for (size_t i = 0; i + 4 <= bytes; i += 4)
+            {
+                float a, b;
+                std::memcpy(&a, slice + i, 4);
+                std::memcpy(&b, other + i, 4);
+                const float m = (a + b) * 0.5f;
+                std::memcpy(slice + i, &m, 4);
+            }
+            return;
+        case kTexFormatAlpha16:
+            for (size_t i = 0; i + 2 <= bytes; i += 2)
+                StoreTexel16(slice + i, (uint16_t)(((unsigned)LoadTexel16(slice + i) + LoadTexel16(other + i)) / 2));
+            return;
+        case kTexFormatRGB565:
+            for (size_t i = 0; i + 2 <= bytes; i += 2)
+                StoreTexel16(slice + i, AveragePackedFields(LoadTexel16(slice + i), LoadTexel16(other + i), k565, 3));
+            return;
+        case kTexFormatARGB4444:
+        case kTexFormatRGBA4444:
+            for (size_t i = 0; i + 2 <= bytes; i += 2)
+                StoreTexel16(slice + i, AveragePackedFields(LoadTexel16(slice + i), LoadTexel16(other + i), k4444, 4));
+            return;
+        default:
+            for (size_t i = 0; i < bytes; ++i)
+                slice[i] = (uint8_t)((slice[i] + other[i]) / 2);
+            return;
+    }
+}
+} // namespace
+
 void BuildMipChain(uint8_t* pixels, int width, int height, int depth, int format)
 {
     const int levels = GetMipLevelCount(width, height, depth) - 1;
@@ -429,9 +497,7 @@ void BuildMipChain(uint8_t* pixels, int width, int height, int depth, int format
                 ImageView(nw, nh, nw * bpp, format, scratch)
                     .BlitImage(ImageView(w, h, w * bpp, format, current + sliceBytes * (size_t)(2 * k + 1)),
                                kImageBlitBilinearScale);
-                // Bytes are averaged whatever the format.
-                for (size_t i = 0; i < nextSliceBytes; ++i)
-                    slice[i] = (uint8_t)((slice[i] + scratch[i]) / 2);
+                AverageVolumeSlices(slice, scratch, nextSliceBytes, format);
             }
         }
         current = next;

@@ -269,6 +269,28 @@ TEST(ImageRecords, BuildMipChainAveragesVolumeSlices)
     EXPECT_EQ(std::vector<uint8_t>(column + 4, column + 7), (std::vector<uint8_t>{14, 50, 32}));
 }
 
+// Wider texels average in their own channel type: a byte-wise mean mixes packed fields and
+// float bits.
+TEST(ImageRecords, BuildMipChainAveragesVolumeSlicesInTheirChannelType)
+{
+    {
+        float volume[8 + 4] = {1, 2, 3, 4, 3, 6, -1, 0.5f, 0, 0, 0, 0};
+        BuildMipChain(reinterpret_cast<uint8_t*>(volume), 1, 1, 2, kTexFormatARGBFloat);
+        EXPECT_EQ(std::vector<float>(volume + 8, volume + 12), (std::vector<float>{2, 4, 1, 2.25f}));
+    }
+    {
+        // 565: red 31 and 1 -> 16, green 63 and 0 -> 31, blue 0 and 31 -> 15.
+        uint16_t volume[2 + 1] = {(uint16_t)((31 << 11) | (63 << 5) | 0), (uint16_t)((1 << 11) | (0 << 5) | 31), 0};
+        BuildMipChain(reinterpret_cast<uint8_t*>(volume), 1, 1, 2, kTexFormatRGB565);
+        EXPECT_EQ(volume[2], (uint16_t)((16 << 11) | (31 << 5) | 15));
+    }
+    {
+        uint16_t volume[2 + 1] = {0xF0F1, 0x1F0F, 0};
+        BuildMipChain(reinterpret_cast<uint8_t*>(volume), 1, 1, 2, kTexFormatRGBA4444);
+        EXPECT_EQ(volume[2], 0x8778); // (F+1)/2 (0+F)/2 (F+0)/2 (1+F)/2 per nibble, high to low
+    }
+}
+
 TEST(ImageRecords, CopyBlockRowsBetweenWidths)
 {
     // DXT5 8 x 8 into 16 x 16 with zero pad: two block rows of 32 bytes into rows 64 bytes apart.
