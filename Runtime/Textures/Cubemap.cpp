@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "Runtime/Foundation/LogAssert.h"
@@ -225,10 +227,34 @@ void Cubemap::UploadImage(bool fullUpload)
     // Released earlier (the release step): a fresh ID.
     if (m_TextureID == 0)
         m_TextureID = device.CreateTextureID();
-    const size_t faceBytes = (size_t)GetCompleteImageSize();
+    size_t faceBytes = (size_t)GetCompleteImageSize();
+    int format = GetTextureFormat();
+    int size = GetGLWidth();
+    int levels = GetGLMipCount();
+    // Block-compressed faces below a block's size have no block chain the device takes (it would
+    // want 4 x 4 and its levels): they go decoded at their own size, as 2D textures do.
+    uint8_t* converted = nullptr;
+    if (GetGLWidth() != GetDataWidth())
+    {
+        int width = 0, height = 0, imageSize = 0;
+        converted = CreateDeviceSizedImages(width, height, format, imageSize);
+        if (converted == nullptr || width != height || width < 1)
+        {
+            if (converted != nullptr)
+                FreeDeviceSizedImages(converted);
+            ErrorStringObject("Could not allocate memory to upload the texture", GetInstanceID());
+            return;
+        }
+        data = converted;
+        faceBytes = (size_t)imageSize;
+        size = width;
+        levels = std::min(levels, GetMipLevelCount(width, width, 1));
+    }
     const uint32_t flags = fullUpload || !IsTextureUploaded() ? 1u : 0u;
-    device.UploadTextureCube(m_TextureID, data, faceBytes * kFaceCount, faceBytes, GetGLWidth(), GetTextureFormat(),
-                             GetGLMipCount(), flags, GetActiveSRGBFlag());
+    device.UploadTextureCube(m_TextureID, data, faceBytes * kFaceCount, faceBytes, size, format, levels, flags,
+                             GetActiveSRGBFlag());
+    if (converted != nullptr)
+        FreeDeviceSizedImages(converted);
     TextureIDRegistry::Insert(m_TextureID, this);
     // Cube faces are always sampled clamped, whatever was stored.
     m_TextureSettings.m_WrapMode = kWrapClamp;

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -522,7 +524,6 @@ void Texture2D::PrepareUploadImages(TextureUploadImage& scaled, TextureUploadIma
     const int formats[2] = {IsCompressedTextureFormat(m_TextureFormat) ? (int)kTexFormatRGBA32 : m_TextureFormat,
                             m_TextureFormat};
     TextureUploadImage* sets[2] = {&scaled, &padded};
-    const int levels = GetGLMipCount();
     for (int s = 0; s < 2; ++s)
     {
         TextureUploadImage& set = *sets[s];
@@ -530,6 +531,8 @@ void Texture2D::PrepareUploadImages(TextureUploadImage& scaled, TextureUploadIma
         set.width = DeviceSide(m_Width, set.format, m_MipMap);
         set.height = DeviceSide(m_Height, set.format, m_MipMap);
         set.imageSize = ImageBytes(set.width, set.height, set.format, m_MipMap);
+        // A decoded set can be smaller than the block-sized device chain: only its own levels.
+        const int levels = UploadLevels(set.width, set.height);
         const size_t bytes = (size_t)set.imageSize * (size_t)m_ImageCount;
         set.data = AllocateBlock(bytes + (size_t)GetBytesFromTextureFormat(set.format));
         set.owned = set.data != nullptr;
@@ -558,6 +561,26 @@ void Texture2D::PrepareUploadImages(TextureUploadImage& scaled, TextureUploadIma
             }
         }
     }
+}
+
+int Texture2D::UploadLevels(int width, int height) const
+{
+    return m_MipMap ? std::min(GetGLMipCount(), GetMipLevelCount(width, height, 1)) : 1;
+}
+
+uint8_t* Texture2D::CreateDeviceSizedImages(int& width, int& height, int& format, int& imageSize)
+{
+    TextureUploadImage scaled, padded;
+    PrepareUploadImages(scaled, padded);
+    if (padded.owned)
+        FreeBlock(padded.data);
+    if (!scaled.owned)
+        return nullptr;
+    width = scaled.width;
+    height = scaled.height;
+    format = scaled.format;
+    imageSize = scaled.imageSize;
+    return scaled.data;
 }
 
 void Texture2D::UploadImage(bool fullUpload)
@@ -593,8 +616,10 @@ void Texture2D::UploadImage(bool fullUpload)
         const int32_t srgb = GetActiveSRGBFlag();
 
         uint32_t flags = (fullUpload || !m_TextureUploaded ? 1u : 0u) | deviceFlag;
+        const int scaledLevels = UploadLevels(scaled.width, scaled.height);
         device.UploadTexture2D(m_TextureID, GetTextureDimension(), scaled.data, (size_t)scaled.imageSize, scaled.width,
-                               scaled.height, scaled.format, levels, flags, baseLevel, m_LightmapFormat, srgb);
+                               scaled.height, scaled.format, scaledLevels, flags,
+                               baseLevel < scaledLevels ? baseLevel : scaledLevels - 1, m_LightmapFormat, srgb);
         TextureIDRegistry::Insert(m_TextureID, this);
         m_TextureSettings.Apply(m_TextureID, GetTextureDimension(), m_MipMap, srgb);
         m_TextureUploaded = true;

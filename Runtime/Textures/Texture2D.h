@@ -151,6 +151,11 @@ protected:
     }
     // After an upload of an unreadable texture: the block goes, the fields stay.
     void DropPixelsAfterUpload();
+    // Every image converted to the device's size and an uncompressed format where the stored
+    // one cannot go as it is (block formats below a block's size): an owned block for
+    // FreeDeviceSizedImages, or null with the stored layout to be used as it is.
+    uint8_t* CreateDeviceSizedImages(int& width, int& height, int& format, int& imageSize);
+    void FreeDeviceSizedImages(uint8_t* block) const { FreeBlock(block); }
 
 private:
     // A set of images handed to the device.
@@ -169,6 +174,7 @@ private:
     // After a read: refuses fields the block cannot hold (logs, drops the pixels).
     void CheckLoadedImage(uint32_t storedBytes);
     void PrepareUploadImages(TextureUploadImage& scaled, TextureUploadImage& padded);
+    int UploadLevels(int width, int height) const;
     void FillPaddedLevel(uint8_t* destination, int image, int level, int width, int height, int format) const;
     void DeleteDeviceTextures();
     uint8_t* AllocateBlock(size_t bytes) const;

@@ -4,6 +4,7 @@
 // volume shows its slices at their depths.
 #include "Gfx/GLTextures/TextureTestSupport.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Shaders/ShaderTestSupport.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
@@ -224,3 +226,77 @@ TEST_F(CubemapVolumeDraw, AVolumeMipLevelIsBuiltFromSlicePairs)
     }
 }
 } // namespace
+
+// DXT cube maps whose faces are smaller than a block (1 x 1, 2 x 2), with and without their chain:
+// each level is one block, and every face shows its own solid colour.
+TEST_F(CubemapVolumeDraw, SmallDXTCubeMapsUploadAndShowTheirFaces)
+{
+    if (!GetGraphicsCaps().supportsDXT)
+        GTEST_SKIP() << "the driver has no DXT textures";
+    // 565 colours that survive the round trip exactly: pure channels.
+    const uint16_t faceColors[6] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F};
+    const ColorRGBA32 expected[6] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                                     {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    for (const int size : {1, 2})
+        for (const bool mips : {false, true})
+        {
+            SCOPED_TRACE("size " + std::to_string(size) + (mips ? " with mips" : " without mips"));
+            Cubemap cube;
+            ASSERT_TRUE(cube.CreateCubeImage(size, size, kTexFormatDXT1, mips ? Texture2D::kMipmapMask : 0));
+            const int levels = mips ? cube.CountDataMipmaps() : 1;
+            for (int f = 0; f < 6; ++f)
+            {
+                uint8_t* blocks = cube.GetRawImageData(f);
+                ASSERT_NE(blocks, nullptr);
+                for (int level = 0; level < levels; ++level)
+                {
+                    uint8_t* b = blocks + 8 * level;
+                    memcpy(b, &faceColors[f], 2);
+                    memcpy(b + 2, &faceColors[f], 2);
+                    memset(b + 4, 0, 4);
+                }
+            }
+            cube.SetFilterMode(0);
+            cube.Apply(false, false);
+            ASSERT_TRUE(cube.IsTextureUploaded());
+            const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            for (int f = 0; f < 6; ++f)
+            {
+                const float corners[4][3] = {{axes[f][0], axes[f][1], axes[f][2]},
+                                             {axes[f][0], axes[f][1], axes[f][2]},
+                                             {axes[f][0], axes[f][1], axes[f][2]},
+                                             {axes[f][0], axes[f][1], axes[f][2]}};
+                DrawWithCoordinates(cube, 4, corners);
+                EXPECT_EQ(WrongPixels(4, expected[f], 2), 0) << "axis of face " << f;
+            }
+        }
+}
+
+// The same for a 2D texture: a 1 x 1 or 2 x 2 DXT1 texture with its chain goes decoded with its own
+// levels (not the 4 x 4 block chain's three) and shows its colour.
+TEST_F(CubemapVolumeDraw, SmallDXTTexturesWithMipmapsUpload)
+{
+    if (!GetGraphicsCaps().supportsDXT)
+        GTEST_SKIP() << "the driver has no DXT textures";
+    const uint16_t green = 0x07E0;
+    for (const int size : {1, 2})
+    {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Texture2D texture;
+        ASSERT_TRUE(texture.CreateImage(size, size, kTexFormatDXT1, Texture2D::kMipmapMask));
+        for (int level = 0; level < texture.CountDataMipmaps(); ++level)
+        {
+            uint8_t* b = texture.GetRawImageData(0) + 8 * level;
+            memcpy(b, &green, 2);
+            memcpy(b + 2, &green, 2);
+            memset(b + 4, 0, 4);
+        }
+        texture.SetFilterMode(0);
+        LogCapture log(LogCapture::kQuietConsole);
+        texture.Apply(false, false);
+        EXPECT_TRUE(log.Texts().empty()) << log.Text();
+        const float corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        DrawWithCoordinates(texture, 4, corners);
+        EXPECT_EQ(WrongPixels(4, ColorRGBA32(0, 255, 0, 255), 2), 0);
+    }
+}
