@@ -245,15 +245,16 @@ void LensFlare::RefreshFlare()
 
 void FlareLayer::AddToManager()
 {
-    m_Camera = FlareLayerCamera(*this);
-    GetFlareManager().AddCamera(m_Camera);
+    Camera* camera = FlareLayerCamera(*this);
+    m_CameraID = camera != nullptr ? camera->GetInstanceID() : 0;
+    GetFlareManager().AddCamera(camera);
 }
 
 void FlareLayer::RemoveFromManager()
 {
     Camera* camera = FlareLayerCamera(*this);
-    GetFlareManager().RemoveCamera(camera != nullptr ? camera : m_Camera);
-    m_Camera = nullptr;
+    GetFlareManager().RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : m_CameraID);
+    m_CameraID = 0;
 }
 
 // ---- FlareManager
@@ -320,24 +321,40 @@ void FlareManager::RemoveFlare(int32_t slot)
 
 void FlareManager::AddCamera(Camera* camera)
 {
-    std::vector<float>& fades = m_Fades[camera];
+    std::vector<float>& fades = m_Fades[camera != nullptr ? camera->GetInstanceID() : 0];
     fades.assign(m_Slots.size(), 0.0f);
 }
 
 void FlareManager::RemoveCamera(Camera* camera)
 {
-    m_Fades.erase(camera);
+    RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : 0);
+}
+
+void FlareManager::RemoveCameraID(int32_t cameraID)
+{
+    m_Fades.erase(cameraID);
+}
+
+void FlareManager::RemoveDeadCameras()
+{
+    for (auto it = m_Fades.begin(); it != m_Fades.end();)
+    {
+        if (Object::IDToPointerNoLoad(it->first) == nullptr)
+            it = m_Fades.erase(it);
+        else
+            ++it;
+    }
 }
 
 const std::vector<float>* FlareManager::GetFades(const Camera* camera) const
 {
-    auto it = m_Fades.find(camera);
+    auto it = m_Fades.find(camera != nullptr ? camera->GetInstanceID() : 0);
     return it != m_Fades.end() ? &it->second : nullptr;
 }
 
 void FlareManager::UpdateVisibility(Camera& camera)
 {
-    auto it = m_Fades.find(&camera);
+    auto it = m_Fades.find(camera.GetInstanceID());
     if (it == m_Fades.end() || m_Slots.empty())
         return;
     std::vector<float>& fades = it->second;
@@ -517,6 +534,7 @@ void FlareManager::DrawFlare(Flare& flare, const Vector3f& position, float brigh
 void InstallLensFlareHooks()
 {
     GetLensFlareHooks().renderFlares = [] { GetFlareManager().RenderFlares(); };
+    GetLensFlareHooks().cameraDestroyed = [] { GetFlareManager().RemoveDeadCameras(); };
     LightEffectManagers& effects = GetLightEffectManagers();
     effects.getFlareManager = []() -> void* { return &GetFlareManager(); };
     effects.addFlare = [](void* manager) { return static_cast<FlareManager*>(manager)->AddFlare(); };

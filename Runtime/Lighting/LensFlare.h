@@ -163,8 +163,9 @@ public:
     void RemoveFromManager() override;
 
 private:
-    // The camera given a fade list, so the list goes even when the camera left the object first.
-    Camera* m_Camera = nullptr;
+    // The camera given a fade list (instance ID), so the list goes even when the camera left the
+    // object first.
+    int32_t m_CameraID = 0;
 };
 
 template<class TransferFunction>
@@ -196,12 +197,16 @@ public:
     void RemoveFlare(int32_t slot);
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
+    void RemoveCameraID(int32_t cameraID);
+    // Drops the lists of cameras no longer alive (a destroyed camera's ID is unregistered first).
+    void RemoveDeadCameras();
     // Fades and draws for the render manager's current camera.
     void RenderFlares();
 
     const std::vector<FlareEntry>& GetSlots() const { return m_Slots; }
     // The camera's fade list; null when it has none.
     const std::vector<float>* GetFades(const Camera* camera) const;
+    size_t GetFadeListCount() const { return m_Fades.size(); }
     Material* GetMaterial() const { return m_Material; }
     void EnsureMaterial();
 
@@ -214,7 +219,8 @@ public:
 private:
 
     std::vector<FlareEntry> m_Slots;
-    std::map<const Camera*, std::vector<float>> m_Fades;
+    // Keyed by the camera's instance ID: a camera made later at a freed address starts afresh.
+    std::map<int32_t, std::vector<float>> m_Fades;
     Material* m_Material = nullptr;
     FastPropertyName m_FlareTextureName;
 };

@@ -139,7 +139,7 @@ void SceneEndFrame()
     if (Scene* scene = GetScenePtr())
         scene->ClearIntermediateRenderers();
     else
-        GetFrameIntermediateRenderers().Clear(0);
+        ClearIntermediateRenderersAtFrameEnd();
 }
 } // namespace
 

@@ -411,6 +411,6 @@ void Scene::SetPortalState(int32_t portalIndex, bool open)
 
 void Scene::ClearIntermediateRenderers()
 {
-    // The list belongs to the rendering library; the frame ends here.
-    GetFrameIntermediateRenderers().Clear(0);
+    // The lists belong to the rendering library; the frame ends here.
+    ClearIntermediateRenderersAtFrameEnd();
 }

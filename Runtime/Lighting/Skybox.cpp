@@ -76,10 +76,17 @@ Matrix4x4f CalculateSkyboxProjection(const Camera& camera)
         projection.SetIdentity();
     else
         projection.SetPerspective(camera.GetFov(), camera.GetAspect(), nearPlane, camera.GetFar());
-    // Far plane at infinity, with a hair of depth left so that the cube never clips.
-    projection.Get(2, 2) = std::bit_cast<float>(0xbf7fffefu);
+    // Depth lands on the far plane (z = w), so geometry anywhere before it, even a hair before,
+    // covers the sky. A clip near plane at a ten-millionth of the far distance keeps w above 0;
+    // against the cube's distance (ten far distances) its offset is below a float's step, so the
+    // cube's depth is exactly 1.
+    const float skyNear = camera.GetFar() * 1e-7f;
+    projection.Get(2, 0) = projection.Get(3, 0) = 0.0f;
+    projection.Get(2, 1) = projection.Get(3, 1) = 0.0f;
+    projection.Get(2, 2) = -1.0f;
     projection.Get(3, 2) = -1.0f;
-    projection.Get(2, 3) = nearPlane * std::bit_cast<float>(0xbffffff8u);
+    projection.Get(2, 3) = -2.0f * skyNear;
+    projection.Get(3, 3) = 0.0f;
     return projection;
 }
 

@@ -156,6 +156,8 @@ Camera::~Camera()
     ReleaseDepthTextures();
     m_IntermediateRenderers.Clear(0);
     DeleteRenderLoop(m_RenderLoop);
+    if (GetLensFlareHooks().cameraDestroyed != nullptr)
+        GetLensFlareHooks().cameraDestroyed();
 }
 
 void Camera::InitializeClass()
@@ -230,6 +232,8 @@ void Camera::RemoveFromManager()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
+    // A disabled camera draws nothing of what was queued for it.
+    m_IntermediateRenderers.Clear(0);
 }
 
 void Camera::ReAddToManager()
@@ -771,7 +775,9 @@ Vector3f Camera::ViewportToScreenPoint(const Vector3f& v) const
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& s) const
 {
     const Rectf r = GetScreenViewportRect(true);
-    return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
+    // An empty viewport side answers 0 rather than an infinity or NaN.
+    return Vector3f(r.width > 0.0f ? (s.x - r.x) / r.width : 0.0f, r.height > 0.0f ? (s.y - r.y) / r.height : 0.0f,
+                    s.z);
 }
 
 namespace

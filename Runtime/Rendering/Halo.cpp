@@ -70,8 +70,12 @@ HaloManager::~HaloManager()
 void HaloManager::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    // A manager loaded again must not draw its halos twice.
     if (RenderManager* renderManager = GetRenderManagerPtr())
+    {
+        renderManager->RemoveCustomRenderCallbacks(this);
         renderManager->AddCustomRenderCallback(this, kRenderQueue);
+    }
 }
 
 int32_t HaloManager::AddHalo()

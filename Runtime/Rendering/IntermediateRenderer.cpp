@@ -147,6 +147,34 @@ IntermediateRenderers& GetFrameIntermediateRenderers()
     return *s_Frame;
 }
 
+namespace
+{
+dynamic_array<int32_t>& CamerasWithOwnDraws()
+{
+    static dynamic_array<int32_t>* s_Cameras = new dynamic_array<int32_t>(kMemRenderer);
+    return *s_Cameras;
+}
+} // namespace
+
+void NoteCameraIntermediateRenderers(int32_t cameraID)
+{
+    dynamic_array<int32_t>& cameras = CamerasWithOwnDraws();
+    for (int32_t id : cameras)
+        if (id == cameraID)
+            return;
+    cameras.push_back(cameraID);
+}
+
+void ClearIntermediateRenderersAtFrameEnd()
+{
+    GetFrameIntermediateRenderers().Clear(0);
+    dynamic_array<int32_t>& cameras = CamerasWithOwnDraws();
+    for (int32_t id : cameras)
+        if (Camera* camera = PPtr<Camera>::Deref(id))
+            camera->GetIntermediateRenderers().Clear(0);
+    cameras.clear();
+}
+
 MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds,
                                                       int32_t materialID, int32_t layer, bool castShadows,
                                                       bool receiveShadows, int32_t subMeshIndex, Camera* camera)
@@ -157,6 +185,8 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
     renderer->Initialize(matrix, mesh, localBounds, materialID, layer, castShadows, receiveShadows, subMeshIndex);
     IntermediateRenderers& list = camera != nullptr ? camera->GetIntermediateRenderers() : GetFrameIntermediateRenderers();
     list.AddRenderer(renderer, renderer->GetLayer());
+    if (camera != nullptr)
+        NoteCameraIntermediateRenderers(camera->GetInstanceID());
     return renderer;
 }
 

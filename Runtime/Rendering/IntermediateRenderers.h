@@ -38,3 +38,8 @@ private:
 // The frame's list, drawn by every camera rendered in the frame; the scene registry's frame end
 // clears it.
 IntermediateRenderers& GetFrameIntermediateRenderers();
+// The frame end: clears the frame's list and the own list of every camera given draws this frame,
+// whether or not it rendered (a disabled camera's draws would pile up otherwise).
+void ClearIntermediateRenderersAtFrameEnd();
+// Notes that the camera (instance ID) was given draws of its own.
+void NoteCameraIntermediateRenderers(int32_t cameraID);

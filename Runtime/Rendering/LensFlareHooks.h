@@ -5,6 +5,8 @@ struct LensFlareHooks
 {
     // Fades and draws the flares for the render manager's current camera.
     void (*renderFlares)() = nullptr;
+    // A camera going away (its instance ID already unregistered) drops its fade list.
+    void (*cameraDestroyed)() = nullptr;
 };
 
 LensFlareHooks& GetLensFlareHooks();

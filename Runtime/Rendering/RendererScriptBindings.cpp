@@ -299,7 +299,8 @@ void Renderer_Render(MonoObject* self, int32_t materialIndex)
     if (Transform* transform = renderer->GetRenderTransform())
         transformType = transform->CalculateTransformMatrix(world);
     ApplyObjectMatrix(world, transformType);
-    if (pass.channels != nullptr)
+    // A negative index names no slot (a clamp would draw the last sub-mesh).
+    if (pass.channels != nullptr && materialIndex >= 0)
         renderer->Render(materialIndex, *pass.channels);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);

@@ -32,7 +32,7 @@ void RenderCamerasStep()
 
 void ClearFrameIntermediateRenderersStep()
 {
-    GetFrameIntermediateRenderers().Clear(0);
+    ClearIntermediateRenderersAtFrameEnd();
 }
 
 // The cameras of the enlarged capture are the on-screen cameras when it begins.

@@ -344,6 +344,50 @@ TEST_F(LightBindingScripts, RenderDrawsTheSlotAtTheRenderersTransform)
     DestroyObjectHighLevel(square);
 }
 
+// A negative index names no slot: nothing is drawn, where index 0 draws the square.
+TEST_F(LightBindingScripts, RenderWithANegativeIndexDrawsNothing)
+{
+    ResetTestDeviceState();
+    Mesh* square = NewObject<Mesh>();
+    const Vector3f corners[] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+    ASSERT_TRUE(square->SetVertices(corners, 4));
+    const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(square->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+    square->RecalculateBounds();
+    GameObject* holder = NewGameObject("square");
+    MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(*holder, ClassID_MeshFilter));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponent(*holder, ClassID_MeshRenderer));
+    ASSERT_NE(nullptr, filter);
+    ASSERT_NE(nullptr, renderer);
+    filter->SetSharedMesh(square);
+    Material* green = NewProbeMaterial("", "vec4(0.0, 1.0, 0.0, 1.0)");
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(green), 0);
+    Matrix4x4f view;
+    view.SetIdentity();
+    const int width = TestGLDevice().GetCurrentTargetWidth(), height = TestGLDevice().GetCurrentTargetHeight();
+    const float black[4] = {0, 0, 0, 0};
+    for (const int index : {-1, -7, 0})
+    {
+        SCOPED_TRACE(index);
+        TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+        TestGLDevice().SetViewMatrix(view);
+        int value = index;
+        void* arguments[3] = {GetOrCreateScriptingWrapper(green), GetOrCreateScriptingWrapper(renderer), &value};
+        CallStatic("LightPixelCases", "DrawSlotAt", arguments);
+        if (index < 0)
+            EXPECT_TRUE(PixelNear(ReadPixel(width / 2, height / 2), 0, 0, 0, 0));
+        else
+            EXPECT_TRUE(PixelNear(ReadPixel(width / 2, height / 2), 0, 255, 0, 255));
+    }
+    TestGLDevice().InvalidateState();
+    DestroyAllGameObjects();
+    Shader* shader = green->GetShader();
+    DestroyObjectHighLevel(green);
+    DestroyObjectHighLevel(shader);
+    DestroyObjectHighLevel(square);
+}
+
 // The partition of the probe-set tests: four probes at kOrigin and its edges, probe p's element e
 // (p + 1) * (e + 1), one tetrahedron and four outer cells.
 TEST_F(LightBindingScripts, LightProbesCasesFromABehaviour)

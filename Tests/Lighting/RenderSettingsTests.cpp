@@ -213,7 +213,7 @@ TEST_F(RenderSettingsTest, ACamerasEnabledSkyboxOverridesTheLevelsSkybox)
     EXPECT_EQ(nullptr, camera->GetSkyboxMaterial());
 }
 
-TEST_F(RenderSettingsTest, TheSkyboxProjectionPushesTheFarPlaneToInfinity)
+TEST_F(RenderSettingsTest, TheSkyboxProjectionPutsTheCubeOnTheFarPlane)
 {
     TestCamera camera;
     camera->SetNear(0.3f);
@@ -221,21 +221,30 @@ TEST_F(RenderSettingsTest, TheSkyboxProjectionPushesTheFarPlaneToInfinity)
     camera->SetFov(60.0f);
     camera->SetAspect(1.5f);
     const Matrix4x4f p = CalculateSkyboxProjection(*camera);
-    EXPECT_FLOAT_EQ(-0.999999f, p.Get(2, 2));
+    EXPECT_EQ(-1.0f, p.Get(2, 2));
     EXPECT_EQ(-1.0f, p.Get(3, 2));
-    EXPECT_FLOAT_EQ(0.003f * -1.999999f, p.Get(2, 3));
-    // Every corner of the cube of scale 10000 stays in front of the far plane.
+    EXPECT_FLOAT_EQ(-2.0f * 1000.0f * 1e-7f, p.Get(2, 3));
+    // Every corner and face centre of the cube of scale 10000 in front of the camera lies on the far
+    // plane, never beyond it; the clip near plane stays in front of the camera.
     const float s = 1000.0f * 10.0f;
+    auto depth = [&](const Vector3f& v, float& w) {
+        const float z = p.Get(2, 0) * v.x + p.Get(2, 1) * v.y + p.Get(2, 2) * v.z + p.Get(2, 3);
+        w = p.Get(3, 0) * v.x + p.Get(3, 1) * v.y + p.Get(3, 2) * v.z + p.Get(3, 3);
+        return z / w;
+    };
     for (int corner = 0; corner < 8; ++corner)
     {
         const Vector3f v((corner & 1) ? s : -s, (corner & 2) ? s : -s, (corner & 4) ? s : -s);
-        const float z = p.Get(2, 0) * v.x + p.Get(2, 1) * v.y + p.Get(2, 2) * v.z + p.Get(2, 3);
-        const float w = p.Get(3, 0) * v.x + p.Get(3, 1) * v.y + p.Get(3, 2) * v.z + p.Get(3, 3);
+        float w = 0.0f;
+        const float d = depth(v, w);
         if (w > 0.0f)
         {
-            EXPECT_LT(z / w, 1.0f) << corner;
+            EXPECT_EQ(1.0f, d) << corner;
         }
     }
+    float w = 0.0f;
+    EXPECT_EQ(1.0f, depth(Vector3f(0, 0, -s), w));
+    EXPECT_EQ(-1.0f, depth(Vector3f(0, 0, -1000.0f * 1e-7f), w));
     // Orthographic: the identity's x and y, whatever the size.
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(25.0f);

@@ -188,7 +188,8 @@ void GfxDeviceGL::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCou
     {
         const bool bound = (t == kShaderVertex || t == kShaderFragment) && m_ProgramBindings[t].program == programs[t] &&
                            programs[t] != nullptr;
-        if (bound && params[t] != nullptr && buffers[t] != nullptr)
+        // A program without value parameters still gets its fog uniforms.
+        if (bound && params[t] != nullptr && (buffers[t] != nullptr || params[t]->GetValuesSize() == 0))
             programs[t]->ApplyGpuProgram(*params[t], buffers[t]);
         m_ActiveParams[t] = bound && params[t] != nullptr ? params[t] : &EmptyParams();
     }

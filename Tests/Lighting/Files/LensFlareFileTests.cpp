@@ -2,7 +2,7 @@
 // the whole engine, in every byte order, with and without type trees; a lens flare on a game object
 // fades in and out for a camera with a flare layer at its fade speed, and out behind a collider while
 // physics runs; a flare whose stored element count would not fit one dynamic-buffer chunk is refused
-// with an error.
+// with an error; a destroyed camera takes its fade list with it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,6 +14,7 @@
 #include "Runtime/Gfx/VertexChannels.h"
 #include "Runtime/Lighting/LensFlare.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -206,4 +207,29 @@ TEST(LensFlareFile, AColliderInTheRayStopsItWhenPhysicsIsPresent)
     frames.reset();
     SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
     DeleteObjectInternal(time);
+}
+
+TEST(LensFlareFile, ADestroyedCamerasFadeListGoesWithIt)
+{
+    GameObject* viewer = NewGameObject("viewer");
+    Camera* camera = static_cast<Camera*>(AddComponent(*viewer, ClassID_Camera));
+    ASSERT_NE(nullptr, camera);
+    ASSERT_NE(nullptr, AddComponent(*viewer, ClassID_FlareLayer));
+    FlareManager& manager = GetFlareManager();
+    const size_t before = manager.GetFadeListCount();
+    ASSERT_NE(nullptr, manager.GetFades(camera));
+    // The camera goes (forced past the layer's dependency) while the enabled flare layer stays on the
+    // object: its list goes too.
+    DestroyObjectHighLevel(camera, true);
+    EXPECT_EQ(before - 1, manager.GetFadeListCount());
+    // A camera made afterwards (perhaps at the same address) has no list until a flare layer adds it.
+    GameObject* other = NewGameObject("other");
+    Camera* fresh = static_cast<Camera*>(AddComponent(*other, ClassID_Camera));
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(nullptr, manager.GetFades(fresh));
+    DeleteGameObjectTree(other);
+    // Switching the layer off afterwards finds nothing left to drop.
+    static_cast<Behaviour*>(viewer->QueryComponentExactType(ClassID_FlareLayer))->SetEnabled(false);
+    EXPECT_EQ(before - 1, manager.GetFadeListCount());
+    DeleteGameObjectTree(viewer);
 }

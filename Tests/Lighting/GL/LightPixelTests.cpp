@@ -293,6 +293,68 @@ TEST_F(LightPixels, SceneFogReachesTheDeviceAndAnUnknownModeDrawsWithoutFog)
     }
 }
 
+// The scene's fog from the render settings' setters (those the script calls use) on a fixed-function
+// pass and on a GLSL pass without parameters of its own, at a known depth (the fixed-function fog reads
+// the eye distance, the GLSL fog variant the clip-space z: the projection makes them equal). Green under
+// red fog.
+TEST_F(LightPixels, SceneFogReachesFixedFunctionAndGlslPassesInEveryMode)
+{
+    Material* fixedFunction = MakeMaterial("Shader \"Tests/FFGreen\" { SubShader { Pass { Cull Off Lighting Off "
+                                           "Color (0,1,0,1) } } }");
+    Material* glsl = MakeMaterial("Shader \"Tests/GlslGreen\" { SubShader { Pass { Cull Off\n"
+                                  "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n"
+                                  "#ifdef VERTEX\n"
+                                  "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n"
+                                  "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+                                  "#endif\n"
+                                  "\" } } } } }");
+    // A projection whose clip-space z is the eye distance (w = 1), the quad 0.5 in front of the eye:
+    // both depths are 0.5.
+    const float d = 0.5f;
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    projection.Get(2, 2) = -1.0f;
+    const float clipZ = d;
+    m_Settings->SetFogColor(ColorRGBAf(1, 0, 0, 1));
+    m_Settings->SetLinearFogStart(0.0f);
+    m_Settings->SetLinearFogEnd(2.0f);
+    m_Settings->SetFogDensity(1.0f);
+    m_Settings->SetUseFog(true);
+    struct Case
+    {
+        int32_t mode;
+        const char* name;
+    } cases[] = {{kFogLinear, "linear"}, {kFogExp, "exp"}, {kFogExp2, "exp2"}};
+    for (const Case& c : cases)
+    {
+        m_Settings->SetFogMode(c.mode);
+        for (const bool useGlsl : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (useGlsl ? " glsl" : " fixed function"));
+            const float z = useGlsl ? clipZ : d;
+            // The share of the surface colour at that depth.
+            float share = 0.0f;
+            if (c.mode == kFogLinear)
+                share = (2.0f - z) / 2.0f;
+            else if (c.mode == kFogExp)
+                share = std::exp(-1.0f * z);
+            else
+                share = 1.0f - m_Settings->GetFogAmount(z);
+            const float black[4] = {0, 0, 0, 1};
+            TestGLDevice().Clear(kGfxClearAll, black, 1.0f, 0);
+            TestGLDevice().SetProjectionMatrix(projection);
+            DrawWith(useGlsl ? *glsl : *fixedFunction, -d);
+            EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), ChannelByte(1.0f - share),
+                                  ChannelByte(share), 0, 255, 3));
+        }
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    TestGLDevice().SetProjectionMatrix(identity);
+}
+
 TEST_F(LightPixels, AttenuationTextureFollowsTheFalloff)
 {
     ASSERT_NE(nullptr, DefaultTextures::Attenuation());
@@ -380,6 +442,33 @@ TEST_F(LightPixels, ASixSidedSkyboxIsDrawnBehindGeometryOnePassPerFace)
         RenderCamera();
         const ColorRGBAf& c = kFaceColors[face];
         EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2 + 8, kLightHeight / 2 + 4), ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), 255));
+    }
+}
+
+// The sky lies on the far plane: a square a hair before it (999 of 1000) stays in front of it, for
+// both kinds of skybox.
+TEST_F(LightPixels, GeometryJustBeforeTheFarPlaneStaysInFrontOfTheSky)
+{
+    for (const bool sixSided : {true, false})
+    {
+        SCOPED_TRACE(sixSided);
+        m_Settings->SetSkyboxMaterial(MakeMaterial(sixSided ? SixSidedSkyboxShader() : CubeSkyboxShader()));
+        if (m_Camera == nullptr)
+        {
+            AddCamera();
+            AddSquare(Vector3f(0, 0, 999));
+            GetTransform(*m_GameObjects.back())->SetLocalScale(Vector3f(200, 200, 1));
+            GetPlayerFrameSteps().renderManagerEndFrameUpdate();
+        }
+        RenderCamera();
+        // Half-size 200 at 999: the middle third of the height is the square, the edges the sky.
+        EXPECT_TRUE(PixelNear(ReadPixel(kLightWidth / 2, kLightHeight / 2), 255, 255, 255, 255));
+        const Pixel edge = ReadPixel(kLightWidth / 2, kLightHeight - 2);
+        EXPECT_FALSE(PixelNear(edge, 255, 255, 255, 255));
+        if (sixSided)
+        {
+            EXPECT_TRUE(PixelNear(edge, 255, 0, 0, 255));
+        }
     }
 }
 

@@ -235,5 +235,11 @@ namespace KavraTests
             material.SetPass(0);
             renderer.Render(0);
         }
+
+        public static void DrawSlotAt(Material material, Renderer renderer, int index)
+        {
+            material.SetPass(0);
+            renderer.Render(index);
+        }
     }
 }

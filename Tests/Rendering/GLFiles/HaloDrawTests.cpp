@@ -148,6 +148,16 @@ TEST_F(HaloDrawTest, ManagerRegistersAtTheTransparentQueue)
     EXPECT_EQ(1, found);
 }
 
+TEST_F(HaloDrawTest, AManagerPostLoadedAgainStaysRegisteredOnce)
+{
+    m_Manager->PostLoad(kPostLoadDefault);
+    m_Manager->PostLoad(kPostLoadReadFromFileBit);
+    int found = 0;
+    for (const auto& entry : GetRenderManager().GetCustomRenderCallbacks())
+        found += entry.second == m_Manager ? 1 : 0;
+    EXPECT_EQ(1, found);
+}
+
 TEST_F(HaloDrawTest, ColourFadesInBetweenOneAndTwoRadii)
 {
     ASSERT_NO_FATAL_FAILURE(UseVertexColorShader());

@@ -200,6 +200,15 @@ TEST_F(CameraTable, ZeroWidthTargetGivesAnEmptyRectangle)
     EXPECT_EQ("0,0,0,0", Call("PixelRectHalf"));
 }
 
+TEST_F(CameraTable, ZeroWidthViewportAnswersFiniteViewportPoints)
+{
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 0, 100));
+    // The empty side answers 0; the other keeps its fraction.
+    EXPECT_EQ(V(0, 0.25, 3), Call("ScreenToViewport"));
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 0, 0));
+    EXPECT_EQ(V(0, 0, 3), Call("ScreenToViewport"));
+}
+
 TEST_F(CameraTable, ErrorsAndNullsOfArguments)
 {
     LogCapture log(LogCapture::kQuietConsole);

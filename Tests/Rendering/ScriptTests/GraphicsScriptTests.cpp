@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
@@ -231,6 +232,35 @@ TEST_F(GraphicsScripts, TheFrustumPlanesOfACameraBoundWhatItSees)
     LogCapture log(LogCapture::kQuietConsole);
     CallStatic("GraphicsCases", "FrustumOfACamera", arguments);
     EXPECT_EQ("planes=6 left=1:2 right=-1:2 near=1:-0.5 far=-1:10 in-view=yes beside=no null=raises", TakeEvents());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    DestroyObjectHighLevel(holder);
+}
+
+// A camera's own DrawMesh list ends with the frame even when the camera never renders, and goes
+// when the camera is disabled.
+TEST_F(GraphicsScripts, ACamerasDrawMeshListEndsWithTheFrameAndWhenItIsDisabled)
+{
+    GameObject* holder = CreateGameObject("Queued Camera", "Camera", nullptr);
+    Camera* camera = holder != nullptr ? static_cast<Camera*>(holder->QueryComponent(ClassID_Camera)) : nullptr;
+    ASSERT_NE(nullptr, camera);
+    void* arguments[1] = {GetOrCreateScriptingWrapper(camera)};
+    LogCapture log(LogCapture::kQuietConsole);
+    camera->SetEnabled(false);
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    ASSERT_NE(nullptr, steps.sceneEndFrame);
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        CallStatic("GraphicsCases", "DrawMeshForCamera", arguments);
+        EXPECT_EQ(1u, camera->GetIntermediateRenderers().GetRendererCount());
+        steps.sceneEndFrame();
+        EXPECT_EQ(0u, camera->GetIntermediateRenderers().GetRendererCount()) << frame;
+    }
+    camera->SetEnabled(true);
+    CallStatic("GraphicsCases", "DrawMeshForCamera", arguments);
+    CallStatic("GraphicsCases", "DrawMeshForCamera", arguments);
+    EXPECT_EQ(2u, camera->GetIntermediateRenderers().GetRendererCount());
+    camera->SetEnabled(false);
+    EXPECT_EQ(0u, camera->GetIntermediateRenderers().GetRendererCount());
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
     DestroyObjectHighLevel(holder);
 }

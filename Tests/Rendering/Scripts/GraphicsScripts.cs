@@ -139,6 +139,11 @@ namespace KavraTests
 
         // An orthographic camera at the origin looking down +z, 2 wide per unit of height: x = -2..2,
         // z = 0.5..10; a null camera raises.
+        public static void DrawMeshForCamera(Camera camera)
+        {
+            Graphics.DrawMesh(GraphicsInputs.mesh, Matrix4x4.identity, GraphicsInputs.material, 0, camera);
+        }
+
         public static void FrustumOfACamera(Camera camera)
         {
             camera.orthographic = true;
