@@ -493,8 +493,9 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
                 const BoneInfluence& b = m_Skin[i];
                 const float sum = b.weight[0] + b.weight[1];
                 BoneInfluence2& out = m_CachedSkin2[i];
-                out.weight[0] = b.weight[0] / sum;
-                out.weight[1] = b.weight[1] / sum;
+                // Without weight in the first two slots the vertex follows its first bone alone.
+                out.weight[0] = sum != 0.0f ? b.weight[0] / sum : 1.0f;
+                out.weight[1] = sum != 0.0f ? b.weight[1] / sum : 0.0f;
                 out.boneIndex[0] = b.boneIndex[0];
                 out.boneIndex[1] = b.boneIndex[1];
             }

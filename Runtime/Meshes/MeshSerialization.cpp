@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Meshes/AlignedArrayTransfer.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/TriStripper.h"
@@ -391,8 +392,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         dynamic_array<uint8_t> indexBuffer(kMemTempAlloc);
         VertexData vertexData;
-        transfer.Transfer(indexBuffer, "m_IndexBuffer", 1);
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, indexBuffer, "m_IndexBuffer", 1);
         transfer.Transfer(skin, "m_Skin", 1);
         transfer.Transfer(vertexData, "m_VertexData", 1);
         skin.clear();
@@ -401,8 +401,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     {
         if (reading)
             WaitForDeviceReads();
-        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", 1);
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, m_IndexBuffer, "m_IndexBuffer", 1);
         if (reading && ReadsSwappedFile(transfer))
             SwapIndexBytes(m_IndexBuffer);
         if (!reading)
@@ -508,8 +507,7 @@ void Mesh::TransferLegacy(TransferFunction& transfer)
         dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
         dynamic_array<Vector4f> tangents(kMemTempAlloc);
         dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
-        transfer.Transfer(indexBuffer, "m_IndexBuffer", 1);
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, indexBuffer, "m_IndexBuffer", 1);
         transfer.Transfer(vertices, "m_Vertices", 1);
         transfer.Transfer(skin, "m_Skin", 1);
         transfer.Transfer(m_BindPose, "m_BindPose", 1);
@@ -524,8 +522,7 @@ void Mesh::TransferLegacy(TransferFunction& transfer)
     {
         if (reading)
             WaitForDeviceReads();
-        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", 1);
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, m_IndexBuffer, "m_IndexBuffer", 1);
         if (reading && ReadsSwappedFile(transfer))
             SwapIndexBytes(m_IndexBuffer);
         if (!reading)

@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Quaternionf.h"
+#include "Runtime/Meshes/AlignedArrayTransfer.h"
 
 class PackedFloatVector
 {
@@ -36,8 +37,7 @@ public:
         transfer.Transfer(m_NumItems, "m_NumItems");
         transfer.Transfer(m_Range, "m_Range");
         transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, m_Data, "m_Data");
         transfer.Transfer(m_BitSize, "m_BitSize");
         transfer.Align();
     }
@@ -64,8 +64,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, m_Data, "m_Data");
         transfer.Transfer(m_BitSize, "m_BitSize");
         transfer.Align();
     }
@@ -87,7 +86,6 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
+        TransferArrayAlignedInside(transfer, m_Data, "m_Data");
     }
 };

@@ -452,8 +452,10 @@ void MeshRenderer::OnMeshBoundsModified()
 
 void MeshRenderer::OnMeshDeleted()
 {
-    // The dying mesh empties its own user list.
+    // The dying mesh empties its own user list. Without a mesh the bounds are zero: the next bounds
+    // update must see that.
     m_CachedMesh = nullptr;
+    BoundsChanged();
 }
 
 AABB MeshRenderer::ComputeLocalBounds()

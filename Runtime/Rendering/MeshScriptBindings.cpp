@@ -102,6 +102,15 @@ const T* RequiredElements(MonoArray* array, uint32_t& count)
     return GetScriptingArrayElements<T>(array);
 }
 
+// The elements of an array that may be null: a null one counts as empty (count 0, no elements),
+// which the mesh's attribute and skin setters take as removing the channel or skin.
+template<class T>
+const T* OptionalElements(MonoArray* array, uint32_t& count)
+{
+    count = (uint32_t)GetScriptingArrayLengthSafe(array);
+    return count != 0 ? GetScriptingArrayElements<T>(array) : nullptr;
+}
+
 Mesh* SelfMesh(MonoObject* self)
 {
     return ResolveScriptSelf<Mesh>(self);
@@ -205,7 +214,7 @@ MonoArray* Mesh_get_normals(MonoObject* self)
 void Mesh_set_normals(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const Vector3f* elements = RequiredElements<Vector3f>(values, count);
+    const Vector3f* elements = OptionalElements<Vector3f>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kNormalsMessage))
         mesh->SetNormals(elements, count);
 }
@@ -218,7 +227,7 @@ MonoArray* Mesh_get_tangents(MonoObject* self)
 void Mesh_set_tangents(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const Vector4f* elements = RequiredElements<Vector4f>(values, count);
+    const Vector4f* elements = OptionalElements<Vector4f>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kTangentsMessage))
         mesh->SetTangents(elements, count);
 }
@@ -231,7 +240,7 @@ MonoArray* Mesh_get_uv(MonoObject* self)
 void Mesh_set_uv(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const Vector2f* elements = RequiredElements<Vector2f>(values, count);
+    const Vector2f* elements = OptionalElements<Vector2f>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kUvMessage))
         mesh->SetUv(0, elements, count);
 }
@@ -244,7 +253,7 @@ MonoArray* Mesh_get_uv2(MonoObject* self)
 void Mesh_set_uv2(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const Vector2f* elements = RequiredElements<Vector2f>(values, count);
+    const Vector2f* elements = OptionalElements<Vector2f>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kUv2Message))
         mesh->SetUv(1, elements, count);
 }
@@ -257,7 +266,7 @@ MonoArray* Mesh_get_colors(MonoObject* self)
 void Mesh_set_colors(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const ColorRGBAf* elements = RequiredElements<ColorRGBAf>(values, count);
+    const ColorRGBAf* elements = OptionalElements<ColorRGBAf>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kColorsMessage))
         mesh->SetColors(elements, count);
 }
@@ -270,7 +279,7 @@ MonoArray* Mesh_get_colors32(MonoObject* self)
 void Mesh_set_colors32(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const ColorRGBA32* elements = RequiredElements<ColorRGBA32>(values, count);
+    const ColorRGBA32* elements = OptionalElements<ColorRGBA32>(values, count);
     if (Mesh* mesh = ReadableMesh(self, kColorsMessage))
         mesh->SetColors32(elements, count);
 }
@@ -443,7 +452,7 @@ MonoArray* Mesh_get_boneWeights(MonoObject* self)
 void Mesh_set_boneWeights(MonoObject* self, MonoArray* values)
 {
     uint32_t count = 0;
-    const BoneInfluence* elements = RequiredElements<BoneInfluence>(values, count);
+    const BoneInfluence* elements = OptionalElements<BoneInfluence>(values, count);
     SelfMesh(self)->SetBoneWeights(elements, count);
 }
 

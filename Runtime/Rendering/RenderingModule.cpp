@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RenderingHelpers.h"
 #include "Runtime/Rendering/SpriteRenderer.h"
+#include "Runtime/Rendering/SpriteScriptBindings.h"
 #include "Runtime/Rendering/TrailRenderer.h"
 #include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
@@ -105,6 +106,7 @@ void RegisterModule_Rendering()
         AddModuleICallRegistration(&RegisterGraphicsBindings);
         AddModuleICallRegistration(&RegisterRendererScriptBindings);
         AddModuleICallRegistration(&RegisterMeshScriptBindings);
+        AddModuleICallRegistration(&RegisterSpriteScriptBindings);
     }
     s_CallsAdded = true;
 }

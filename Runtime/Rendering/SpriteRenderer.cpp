@@ -295,7 +295,7 @@ void SpriteRenderer::RenderBatch(const BatchedDraw* draws, int32_t count, const 
             continue;
         }
         const uint32_t spriteIndices = sprite->GetIndexCount(), spriteVertices = sprite->GetVertexCount();
-        if (indices + spriteIndices <= kMaxBatchIndices)
+        if (indices + spriteIndices <= kMaxBatchIndices && vertices + spriteVertices <= kMaxBatchVertices)
         {
             indices += spriteIndices;
             vertices += spriteVertices;

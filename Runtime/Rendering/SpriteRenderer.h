@@ -19,6 +19,8 @@ class SpriteRenderer : public Renderer
 public:
     // Index total of one batch run.
     static constexpr uint32_t kMaxBatchIndices = 2048;
+    // Vertex total of one batch run: what its 16-bit indices can name.
+    static constexpr uint32_t kMaxBatchVertices = 65536;
 
     SpriteRenderer(MemoryLabel label, ObjectCreationMode mode);
 
@@ -45,7 +47,8 @@ public:
     // "_MainTex" and "_MainTex_TexelSize" of the property block from the sprite's texture.
     void UpdateTextureProperties();
 
-    // Runs of queued sprite draws of at most kMaxBatchIndices indices (a larger sprite alone).
+    // Runs of queued sprite draws of at most kMaxBatchIndices indices and kMaxBatchVertices vertices
+    // (a larger sprite alone).
     static void RenderBatch(const BatchedDraw* draws, int32_t count, const VertexChannelBindings& bindings);
 
 protected:

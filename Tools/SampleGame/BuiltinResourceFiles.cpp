@@ -57,6 +57,9 @@ struct Geometry
 {
     std::vector<Vector3f> vertices;
     std::vector<uint32_t> indices;
+    // Given texture coordinates and tangents; empty: derived from the direction from the centre.
+    std::vector<Vector2f> uv;
+    std::vector<Vector4f> tangents;
 
     void Triangle(uint32_t a, uint32_t b, uint32_t c)
     {
@@ -125,25 +128,41 @@ Geometry Cylinder()
     return Revolve({{0.0f, 1.0f}, {0.5f, 1.0f}, {0.5f, -1.0f}, {0.0f, -1.0f}}, 20);
 }
 
+// The cube of the built-in face table: per face (+z, -z, +x, -x, +y, -y) its four corners in drawing
+// order, each with the whole texture's corner, so every face shows the whole texture once. Corners at
+// +-0.5, triangles facing out, tangents along u with the handedness of v.
 Geometry Cube()
 {
-    Geometry g;
-    // Four corners per face, so each face can have its own normals later.
-    const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
-    for (int face = 0; face < 6; ++face)
+    struct Corner
     {
-        const float side = face % 2 == 0 ? 0.5f : -0.5f;
+        float x, y, z, u, v;
+    };
+    static const Corner kFaces[6][4] = {
+        {{-1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, -1, 1, 1, 0}, {-1, -1, 1, 0, 0}},
+        {{1, 1, -1, 0, 1}, {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}},
+        {{1, 1, 1, 0, 1}, {1, 1, -1, 1, 1}, {1, -1, -1, 1, 0}, {1, -1, 1, 0, 0}},
+        {{-1, 1, -1, 0, 1}, {-1, 1, 1, 1, 1}, {-1, -1, 1, 1, 0}, {-1, -1, -1, 0, 0}},
+        {{-1, 1, -1, 0, 1}, {1, 1, -1, 1, 1}, {1, 1, 1, 1, 0}, {-1, 1, 1, 0, 0}},
+        {{-1, -1, 1, 0, 1}, {1, -1, 1, 1, 1}, {1, -1, -1, 1, 0}, {-1, -1, -1, 0, 0}},
+    };
+    Geometry g;
+    for (const auto& face : kFaces)
+    {
         const uint32_t first = (uint32_t)g.vertices.size();
-        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-        for (const float* corner : corners)
+        Vector3f p[4];
+        for (int k = 0; k < 4; ++k)
         {
-            float v[3];
-            v[axes[face][0]] = corner[0];
-            v[axes[face][1]] = corner[1];
-            v[axes[face][2]] = side;
-            g.vertices.push_back(Vector3f(v[0], v[1], v[2]));
+            p[k] = Vector3f(face[k].x, face[k].y, face[k].z) * 0.5f;
+            g.vertices.push_back(p[k]);
+            g.uv.push_back(Vector2f(face[k].u, face[k].v));
         }
-        if (side > 0)
+        const Vector3f outward = p[0] + p[2]; // twice the face's centre: its unit normal
+        // Corner 0 to 1 runs along u at v = 1, corner 2 to 1 along v at u = 1.
+        const Vector3f tangent = Normalize(p[1] - p[0]);
+        const float handedness = Dot(Cross(outward, tangent), p[1] - p[2]) >= 0.0f ? 1.0f : -1.0f;
+        for (int k = 0; k < 4; ++k)
+            g.tangents.push_back(Vector4f(tangent.x, tangent.y, tangent.z, handedness));
+        if (Dot(Cross(p[1] - p[0], p[2] - p[0]), outward) > 0.0f)
             g.Quad(first, first + 1, first + 2, first + 3);
         else
             g.Quad(first, first + 3, first + 2, first + 1);
@@ -294,8 +313,8 @@ Geometry MeshGeometry(const std::string& name)
 }
 
 // Stores the geometry with what drawing and lighting need: smooth normals (the area-weighted face
-// normals of each vertex), uv0 by the direction from the centre (longitude, height), tangents along
-// u, one triangle sub-mesh and the bounds.
+// normals of each vertex), uv0 and tangents as the geometry gives them or else by the direction from
+// the centre (longitude, height) with tangents along u, one triangle sub-mesh and the bounds.
 void FillMesh(Mesh& mesh, const Geometry& g)
 {
     const size_t n = g.vertices.size();
@@ -315,6 +334,12 @@ void FillMesh(Mesh& mesh, const Geometry& g)
     {
         const float length = Magnitude(normals[i]);
         normals[i] = length > 0.0f ? normals[i] / length : Vector3f(0.0f, 1.0f, 0.0f);
+        if (!g.uv.empty())
+        {
+            uv[i] = g.uv[i];
+            tangents[i] = g.tangents[i];
+            continue;
+        }
         const Vector3f& v = g.vertices[i];
         uv[i] = Vector2f(0.5f + std::atan2(v.z, v.x) / (2.0f * kPi), 0.5f + v.y);
         // Along u: around the Y axis, or along X where the normal is vertical.

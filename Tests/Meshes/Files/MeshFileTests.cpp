@@ -14,6 +14,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/SerializedCopy.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -190,6 +192,28 @@ void StoreInOtherByteOrder(Mesh& mesh)
     for (size_t i = 0; i + 1 < indices.size(); i += 2)
         std::swap(indices[i], indices[i + 1]);
     const_cast<VertexData&>(mesh.GetVertexData()).SwapByteOrder();
+}
+
+// The child of node named name; null without one.
+const TypeTree* ChildNamed(const TypeTree& node, const char* name)
+{
+    for (const TypeTree& child : node.m_Children)
+        if (child.m_Name == name)
+            return &child;
+    return nullptr;
+}
+
+bool AlignsAfter(const TypeTree* node)
+{
+    return node != nullptr && (node->m_MetaFlag & MetaFlag::AlignAfter) != 0;
+}
+
+// A vector field whose bytes are followed by an alignment: the flag is on its "Array" node, not on the field.
+void ExpectAlignedOnArray(const TypeTree* field, const char* name)
+{
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_FALSE(AlignsAfter(field)) << name;
+    EXPECT_TRUE(AlignsAfter(ChildNamed(*field, "Array"))) << name;
 }
 
 std::string WriteMesh(ScopedDataFiles& data, Mesh& mesh, const SerializedFileWriterOptions& options, const std::string& name)
@@ -389,6 +413,76 @@ TEST(MeshFile, OlderStoredVersionsAreConverted)
             EXPECT_EQ(got.indices[i], quad) << i;
             EXPECT_EQ(got.subMeshes[i].firstVertex, 0u) << i;
             EXPECT_EQ(got.subMeshes[i].vertexCount, 4u) << i;
+        }
+        EXPECT_TRUE(log.Texts(LogType::Error).empty());
+        DeleteLoadedObjects(data, path);
+    }
+}
+
+// The stored tree of a written mesh carries the alignment flags where the bytes are padded: on the
+// "Array" nodes of the index buffer, of every packed bit vector's data and of the name; on the
+// fields "m_KeepIndices", "m_VertexData", every "m_BitSize" and "hasTangents". Both layouts; files of
+// either read back through the reader the tree selects.
+TEST(MeshFile, StoredTreesFlagTheAlignmentsWhereThePaddingIs)
+{
+    for (const bool legacy : {false, true})
+    {
+        SCOPED_TRACE(legacy ? "legacy layout" : "current layout");
+        ScopedDataFiles data;
+        Mesh* mesh = MakeFullMesh(!legacy);
+        const MeshSnapshot expected(*mesh);
+        SerializedFileWriterOptions options;
+        if (legacy)
+            options.versionText = "3.5.0f5";
+        const std::string path = WriteMesh(data, *mesh, options, "aligned");
+        DeleteObjectInternal(mesh);
+        data.manager->Lock();
+        {
+            SerializedFile* file = data.manager->GetSerializedFile(path);
+            ASSERT_NE(file, nullptr);
+            const ObjectInfo* info = file->FindObjectInfo(1);
+            ASSERT_NE(info, nullptr);
+            const TypeTree* tree = file->GetStoredTypeTree(info->typeID);
+            ASSERT_NE(tree, nullptr);
+            ExpectAlignedOnArray(ChildNamed(*tree, "m_IndexBuffer"), "m_IndexBuffer");
+            ExpectAlignedOnArray(ChildNamed(*tree, "m_Name"), "m_Name");
+            if (!legacy)
+            {
+                EXPECT_TRUE(AlignsAfter(ChildNamed(*tree, "m_KeepIndices")));
+                EXPECT_TRUE(AlignsAfter(ChildNamed(*tree, "m_VertexData")));
+                const TypeTree* shapes = ChildNamed(*tree, "m_Shapes");
+                ASSERT_NE(shapes, nullptr);
+                const TypeTree* records = ChildNamed(*shapes, "shapes");
+                ASSERT_NE(records, nullptr);
+                const TypeTree* element = ChildNamed(*ChildNamed(*records, "Array"), "data");
+                ASSERT_NE(element, nullptr);
+                EXPECT_TRUE(AlignsAfter(ChildNamed(*element, "hasTangents")));
+            }
+            const TypeTree* compressed = ChildNamed(*tree, "m_CompressedMesh");
+            ASSERT_NE(compressed, nullptr);
+            int vectors = 0;
+            for (const TypeTree& vector : compressed->m_Children)
+            {
+                if (vector.m_Type != "PackedBitVector")
+                    continue;
+                ++vectors;
+                ExpectAlignedOnArray(ChildNamed(vector, "m_Data"), vector.m_Name.c_str());
+                EXPECT_TRUE(AlignsAfter(ChildNamed(vector, "m_BitSize"))) << vector.m_Name.c_str();
+            }
+            EXPECT_EQ(vectors, 11);
+        }
+        data.manager->Unlock();
+        LogCapture log;
+        Mesh* loaded = LoadMesh(data, path);
+        ASSERT_NE(loaded, nullptr);
+        MeshSnapshot got(*loaded);
+        if (legacy)
+        {
+            ExpectSameGeometry(expected, got, false);
+        }
+        else
+        {
+            ExpectSameGeometry(expected, got);
         }
         EXPECT_TRUE(log.Texts(LogType::Error).empty());
         DeleteLoadedObjects(data, path);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -349,4 +350,111 @@ TEST(BuiltinMeshDrawing, PartsUploadedAgainAfterTheFirstDrawAreDrawn)
     const int smallWhite = ExpectCoverage(Screen(), Coverage(*cube, placement));
     EXPECT_GT(smallWhite, 200);
     EXPECT_LT(smallWhite, halfWhite);
+}
+
+// The cube's texture coordinates are the built-in face table's: each face, (+z, -z, +x, -x, +y, -y),
+// holds the whole texture, its corners (at +-0.5) given u, v by the table. Drawn turned so that its +z
+// face looks at the camera, with an 8 x 8 checker (one texel per cell, nearest filtering, raw GL) on
+// unit 0, the face shows 8 x 8 cells where the table's u = x + 0.5, v = y + 0.5 put them.
+TEST(BuiltinMeshDrawing, TheCubeShowsTheWholeTextureOnEachFace)
+{
+    struct Corner
+    {
+        float x, y, z, u, v;
+    };
+    static const Corner kTable[6][4] = {
+        {{-1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, -1, 1, 1, 0}, {-1, -1, 1, 0, 0}},
+        {{1, 1, -1, 0, 1}, {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}},
+        {{1, 1, 1, 0, 1}, {1, 1, -1, 1, 1}, {1, -1, -1, 1, 0}, {1, -1, 1, 0, 0}},
+        {{-1, 1, -1, 0, 1}, {-1, 1, 1, 1, 1}, {-1, -1, 1, 1, 0}, {-1, -1, -1, 0, 0}},
+        {{-1, 1, -1, 0, 1}, {1, 1, -1, 1, 1}, {1, 1, 1, 1, 0}, {-1, 1, 1, 0, 0}},
+        {{-1, -1, 1, 0, 1}, {1, -1, 1, 1, 1}, {1, -1, -1, 1, 0}, {-1, -1, -1, 0, 0}},
+    };
+    BuiltinMeshFiles files;
+    Mesh* cube = nullptr;
+    for (const BuiltinMeshFiles::Entry& entry : files.meshes)
+        if (entry.name == "Cube.fbx")
+            cube = entry.mesh;
+    ASSERT_NE(cube, nullptr);
+    dynamic_array<Vector3f> vertices(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv(kMemTempAlloc);
+    ASSERT_TRUE(cube->ExtractVertices(vertices));
+    ASSERT_TRUE(cube->ExtractNormals(normals));
+    ASSERT_TRUE(cube->ExtractUv(0, uv));
+    ASSERT_EQ(vertices.size(), 24u);
+    // Every vertex is a table corner of the face its normal names, with that corner's u, v.
+    int matched = 0;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        for (const auto& face : kTable)
+        {
+            const Vector3f centre = (Vector3f(face[0].x, face[0].y, face[0].z) + Vector3f(face[2].x, face[2].y, face[2].z)) * 0.5f;
+            if (Dot(centre, normals[i]) < 0.99f)
+                continue;
+            for (const Corner& c : face)
+                if (vertices[i] == Vector3f(c.x, c.y, c.z) * 0.5f)
+                {
+                    EXPECT_EQ(uv[i].x, c.u) << i;
+                    EXPECT_EQ(uv[i].y, c.v) << i;
+                    ++matched;
+                }
+        }
+    EXPECT_EQ(matched, 24);
+
+    uint8_t texels[8 * 8 * 4];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t value = (x + y) % 2 == 0 ? 255 : 0;
+            uint8_t* t = &texels[(y * 8 + x) * 4];
+            t[0] = value;
+            t[1] = value;
+            t[2] = value;
+            t[3] = 255;
+        }
+    GLuint texture = 0;
+    gGL.glGenTextures(1, &texture);
+    gGL.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    SetUpCamera(kTurned);
+    EnableDepthTest();
+    gGL.glEnable(GL_TEXTURE_2D);
+    gGL.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    VertexChannelBindings bindings = PositionsOnly();
+    bindings.Bind(kVertexChannelTexCoord0, kVertexTargetTexCoord0);
+    DrawMeshRaw(bindings, *cube, 0);
+    const std::vector<uint8_t> rgba = Screen();
+    gGL.glDisable(GL_TEXTURE_2D);
+    gGL.glBindTexture(GL_TEXTURE_2D, 0);
+    gGL.glDeleteTextures(1, &texture);
+    TestGLDevice().InvalidateState();
+
+    // The face lies at depth 4.5; turned half about y, local x is minus world x.
+    int checked = 0, wrong = 0;
+    std::set<int> cells;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px)
+        {
+            const float x = -((float)px + 0.5f - kWidth / 2) * 4.5f / kFocal;
+            const float y = ((float)py + 0.5f - kHeight / 2) * 4.5f / kFocal;
+            const float u = (x + 0.5f) * 8.0f, v = (y + 0.5f) * 8.0f;
+            // Pixels within a tenth of a cell of a cell edge may go either way.
+            if (u < 0.1f || v < 0.1f || u > 7.9f || v > 7.9f || std::fabs(u - std::round(u)) < 0.1f ||
+                std::fabs(v - std::round(v)) < 0.1f)
+                continue;
+            const int cu = (int)std::floor(u), cv = (int)std::floor(v);
+            const int expected = (cu + cv) % 2 == 0 ? 255 : 0;
+            ++checked;
+            cells.insert(cv * 8 + cu);
+            const uint8_t* p = &rgba[((size_t)py * kWidth + px) * 4];
+            if (p[0] != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << (int)p[0] << ", cell " << cu << ", " << cv;
+        }
+    EXPECT_EQ(cells.size(), 64u);
+    EXPECT_GT(checked, 4000);
+    EXPECT_EQ(wrong, 0);
 }

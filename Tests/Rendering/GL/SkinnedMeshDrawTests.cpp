@@ -99,6 +99,42 @@ TEST_F(SkinnedMeshDrawTest, BentArmCoversTheComputedPixels)
     }
 }
 
+// Two bones per vertex: the lower quad's vertices carry their whole weight in the third slot (the
+// first two weigh 0), which the two-bone form takes as all of the first bone (bone 1 here), so the
+// bent quad is drawn where one bone per vertex draws it.
+TEST_F(SkinnedMeshDrawTest, TwoBoneFormOfAVertexWithoutFirstTwoWeightsTakesItsFirstBone)
+{
+    Mesh* mesh = MakeSkinnedArmMesh(false);
+    BoneInfluence influences[8] = {};
+    for (int v = 0; v < 8; ++v)
+    {
+        if (v < 4)
+        {
+            influences[v].weight[0] = 1.0f;
+            continue;
+        }
+        influences[v].boneIndex[0] = 1;
+        influences[v].weight[2] = 1.0f;
+        influences[v].boneIndex[2] = 0;
+    }
+    ASSERT_TRUE(mesh->SetBoneWeights(influences, 8));
+    SkinnedArm arm = MakeSkinnedArm(mesh);
+    arm.renderer->SetQuality(2);
+    arm.Bend(90.0f);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(true, nullptr);
+    SetUpSkinnedCamera();
+    arm.renderer->Render(0, PositionBindings());
+    const std::vector<uint8_t> bent = SkinnedScreen();
+    EXPECT_EQ(Red(bent, 403, 300), 255);
+    EXPECT_EQ(Red(bent, 450, 240), 0);
+    EXPECT_EQ(Red(bent, 360, 240), 255);
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh->GetSkinInfluence(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two[4].weight[0], 1.0f);
+    EXPECT_EQ(two[4].weight[1], 0.0f);
+    arm.Destroy();
+}
+
 // A hundred arms skinned on the job scheduler's workers draw the same pixels as when skinned on
 // the calling thread.
 TEST_F(SkinnedMeshDrawTest, HundredRenderersOnTheWorkersDrawAsOneThread)

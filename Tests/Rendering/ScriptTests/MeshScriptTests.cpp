@@ -75,6 +75,13 @@ TEST_F(MeshScripts, VerticesAndTrianglesRoundTripAndRecalculate)
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
 }
 
+TEST_F(MeshScripts, NullChannelArraysRemoveTheirChannels)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(Call("NullChannels"), "4,4,4,4,4 0,0,0,0,0 0 0 4 6");
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+}
+
 TEST_F(MeshScripts, SubMeshesKeepTheirTopologyAndTrianglesLeaveOne)
 {
     EXPECT_EQ(Call("SubMeshes"), "3:0,1,2:0,1,2,3:3 1:3,2,1");
@@ -146,6 +153,18 @@ TEST_F(MeshScripts, AFilterCopiesItsMeshOnFirstAccess)
     std::string error;
     ASSERT_NE(AddComponent(*holder, ClassID_MeshFilter, nullptr, &error), nullptr) << error;
     EXPECT_EQ(Call("Filter", GetOrCreateScriptingWrapper(holder)), "True True True True 4");
+    DestroyGameObject(holder);
+}
+
+TEST_F(MeshScripts, ARendererWhoseMeshIsDestroyedHasZeroBounds)
+{
+    GameObject* holder = NewGameObject("bounded");
+    GetTransform(*holder)->SetPosition(Vector3f(2, 3, 4));
+    std::string error;
+    ASSERT_NE(AddComponent(*holder, ClassID_MeshFilter, nullptr, &error), nullptr) << error;
+    ASSERT_NE(AddComponent(*holder, ClassID_MeshRenderer, nullptr, &error), nullptr) << error;
+    // The quad spans (-1, -1, 0) to (1, 1, 0) around the object; without it nothing is left at its place.
+    EXPECT_EQ(Call("BoundsWithoutMesh", GetOrCreateScriptingWrapper(holder)), "2,3,4 1,1,0 2,3,4 0,0,0");
     DestroyGameObject(holder);
 }
 

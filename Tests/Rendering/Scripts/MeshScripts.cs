@@ -66,6 +66,35 @@ namespace KavraTests
                 ((int)mesh.GetTopology(0)).ToString(), mesh.isReadable.ToString() });
         }
 
+        // A null array counts as an empty one: the channel goes, the vertices stay.
+        public static string NullChannels()
+        {
+            Mesh mesh = Quad("channels");
+            mesh.RecalculateNormals();
+            mesh.tangents = new Vector4[] { new Vector4(1, 0, 0, 1), new Vector4(1, 0, 0, 1), new Vector4(1, 0, 0, 1), new Vector4(1, 0, 0, 1) };
+            mesh.uv2 = mesh.uv;
+            mesh.colors32 = new Color32[] { new Color32(1, 2, 3, 4), new Color32(1, 2, 3, 4), new Color32(1, 2, 3, 4),
+                                            new Color32(1, 2, 3, 4) };
+            string before = mesh.normals.Length + "," + mesh.tangents.Length + "," + mesh.uv.Length + "," +
+                            mesh.uv2.Length + "," + mesh.colors.Length;
+            mesh.normals = null;
+            mesh.tangents = null;
+            mesh.uv = null;
+            mesh.uv2 = null;
+            mesh.colors = null;
+            string after = mesh.normals.Length + "," + mesh.tangents.Length + "," + mesh.uv.Length + "," +
+                           mesh.uv2.Length + "," + mesh.colors.Length;
+            mesh.colors32 = new Color32[] { new Color32(1, 2, 3, 4), new Color32(1, 2, 3, 4), new Color32(1, 2, 3, 4),
+                                            new Color32(1, 2, 3, 4) };
+            mesh.colors32 = null;
+            BoneWeight w = new BoneWeight();
+            w.weight0 = 1.0f;
+            mesh.boneWeights = new BoneWeight[] { w, w, w, w };
+            mesh.boneWeights = null;
+            return before + " " + after + " " + mesh.colors32.Length + " " + mesh.boneWeights.Length + " " +
+                   mesh.vertexCount + " " + mesh.triangles.Length;
+        }
+
         public static string SubMeshes()
         {
             Mesh mesh = Quad("parts");
@@ -174,6 +203,19 @@ namespace KavraTests
             Mesh again = filter.mesh;
             return same + " " + (own != shared) + " " + (own == again) + " " + (filter.sharedMesh == own) + " " +
                    own.vertexCount;
+        }
+
+        // The renderer's bounds before and after its mesh is destroyed.
+        public static string BoundsWithoutMesh(GameObject holder)
+        {
+            MeshFilter filter = (MeshFilter)holder.GetComponent(typeof(MeshFilter));
+            Renderer renderer = (Renderer)holder.GetComponent(typeof(Renderer));
+            Mesh mesh = Quad("doomed");
+            filter.sharedMesh = mesh;
+            Bounds before = renderer.bounds;
+            Object.DestroyImmediate(mesh);
+            Bounds after = renderer.bounds;
+            return V(before.center) + " " + V(before.extents) + " " + V(after.center) + " " + V(after.extents);
         }
 
         public static string BakeNull(GameObject holder)
