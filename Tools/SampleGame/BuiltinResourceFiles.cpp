@@ -129,7 +129,8 @@ Geometry Cylinder()
 }
 
 // The cube of the built-in face table: per face (+z, -z, +x, -x, +y, -y) its four corners in drawing
-// order, each with the whole texture's corner, so every face shows the whole texture once. Corners at
+// order, each with the whole texture's corner (u mirrored for the outside view), so every face shows
+// the whole texture once, read the right way round from outside. Corners at
 // +-0.5, triangles facing out, tangents along u with the handedness of v.
 Geometry Cube()
 {
@@ -154,11 +155,13 @@ Geometry Cube()
         {
             p[k] = Vector3f(face[k].x, face[k].y, face[k].z) * 0.5f;
             g.vertices.push_back(p[k]);
-            g.uv.push_back(Vector2f(face[k].u, face[k].v));
+            // The table is laid out for a sky seen from inside; a cube is seen from outside, so u
+            // runs the other way and no face reads mirrored.
+            g.uv.push_back(Vector2f(1.0f - face[k].u, face[k].v));
         }
         const Vector3f outward = p[0] + p[2]; // twice the face's centre: its unit normal
-        // Corner 0 to 1 runs along u at v = 1, corner 2 to 1 along v at u = 1.
-        const Vector3f tangent = Normalize(p[1] - p[0]);
+        // Corner 1 to 0 runs along u at v = 1, corner 2 to 1 along v.
+        const Vector3f tangent = Normalize(p[0] - p[1]);
         const float handedness = Dot(Cross(outward, tangent), p[1] - p[2]) >= 0.0f ? 1.0f : -1.0f;
         for (int k = 0; k < 4; ++k)
             g.tangents.push_back(Vector4f(tangent.x, tangent.y, tangent.z, handedness));

@@ -355,7 +355,8 @@ TEST(BuiltinMeshDrawing, PartsUploadedAgainAfterTheFirstDrawAreDrawn)
 // The cube's texture coordinates are the built-in face table's: each face, (+z, -z, +x, -x, +y, -y),
 // holds the whole texture, its corners (at +-0.5) given u, v by the table. Drawn turned so that its +z
 // face looks at the camera, with an 8 x 8 checker (one texel per cell, nearest filtering, raw GL) on
-// unit 0, the face shows 8 x 8 cells where the table's u = x + 0.5, v = y + 0.5 put them.
+// unit 0, the face shows 8 x 8 cells where u = 0.5 - x, v = y + 0.5 put them: the table's u mirrored,
+// so the texture reads the right way round from outside.
 TEST(BuiltinMeshDrawing, TheCubeShowsTheWholeTextureOnEachFace)
 {
     struct Corner
@@ -393,7 +394,7 @@ TEST(BuiltinMeshDrawing, TheCubeShowsTheWholeTextureOnEachFace)
             for (const Corner& c : face)
                 if (vertices[i] == Vector3f(c.x, c.y, c.z) * 0.5f)
                 {
-                    EXPECT_EQ(uv[i].x, c.u) << i;
+                    EXPECT_EQ(uv[i].x, 1.0f - c.u) << i; // seen from outside: u mirrored
                     EXPECT_EQ(uv[i].y, c.v) << i;
                     ++matched;
                 }
@@ -441,7 +442,8 @@ TEST(BuiltinMeshDrawing, TheCubeShowsTheWholeTextureOnEachFace)
         {
             const float x = -((float)px + 0.5f - kWidth / 2) * 4.5f / kFocal;
             const float y = ((float)py + 0.5f - kHeight / 2) * 4.5f / kFocal;
-            const float u = (x + 0.5f) * 8.0f, v = (y + 0.5f) * 8.0f;
+            // Read from outside, u runs to the viewer's right: local -x.
+            const float u = (0.5f - x) * 8.0f, v = (y + 0.5f) * 8.0f;
             // Pixels within a tenth of a cell of a cell edge may go either way.
             if (u < 0.1f || v < 0.1f || u > 7.9f || v > 7.9f || std::fabs(u - std::round(u)) < 0.1f ||
                 std::fabs(v - std::round(v)) < 0.1f)
