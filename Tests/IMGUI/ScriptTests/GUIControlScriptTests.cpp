@@ -378,3 +378,78 @@ TEST_F(GUIControlScripts, ExitGUIEndsThePassQuietlyAndOtherExceptionsAreLogged)
     EXPECT_EQ(log.Count(LogType::Exception), 1) << log.Text();
     EXPECT_NE(log.Text().find("thrown from OnGUI"), std::string::npos) << log.Text();
 }
+
+namespace
+{
+InputEvent EditKey(uint16_t keyCode, int modifiers = 0, uint16_t character = 0)
+{
+    InputEvent event;
+    event.type = kKeyDown;
+    event.keyCode = keyCode;
+    event.modifiers = modifiers;
+    event.character = character;
+    return event;
+}
+constexpr uint16_t kLeft = 276, kRight = 275, kUp = 273, kDown = 274, kHome = 278, kEnd = 279, kBackspace = 8,
+                   kDelete = 127;
+constexpr int kShift = 1, kControl = 2, kCommand = 8;
+} // namespace
+
+TEST_F(GUIControlScripts, TheTextFieldMovesItsCaretSelectsCopiesCutsAndPastesThroughTheCopyBuffer)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    SetClipboardText("");
+    SetStaticString("GUIControls", "text", "hello");
+    Controls("editing");
+    Repaint();
+    Dispatch(Key(9));
+    // Focus by Tab puts the caret at the end.
+    EXPECT_EQ(Dispatch(Key('!')), "text:hello!");
+    // Home, then right twice: typing goes in after "he".
+    EXPECT_EQ(Dispatch(EditKey(kHome)), "");
+    Dispatch(EditKey(kRight));
+    Dispatch(EditKey(kRight));
+    EXPECT_EQ(Dispatch(Key('-')), "text:he-llo!");
+    // Left moves back over it; Delete takes the character after the caret, Backspace the one before.
+    Dispatch(EditKey(kLeft));
+    EXPECT_EQ(Dispatch(EditKey(kDelete)), "text:hello!");
+    EXPECT_EQ(Dispatch(EditKey(kBackspace)), "text:hllo!");
+    // Shift with the arrows selects; a typed character replaces the selection.
+    Dispatch(EditKey(kRight, kShift));
+    Dispatch(EditKey(kRight, kShift));
+    EXPECT_EQ(Dispatch(Key('E')), "text:hEo!");
+    // Shift+Home selects back to the start; copy puts it on the copy buffer and changes nothing.
+    Dispatch(EditKey(kHome, kShift));
+    EXPECT_EQ(Dispatch(EditKey('c', kControl)), "");
+    EXPECT_EQ(GetClipboardText(), "hE");
+    // Left without Shift goes to the selection's start; End then Shift+Left twice and cut.
+    Dispatch(EditKey(kLeft));
+    EXPECT_EQ(Dispatch(Key('>')), "text:>hEo!");
+    Dispatch(EditKey(kEnd));
+    Dispatch(EditKey(kLeft, kShift));
+    Dispatch(EditKey(kLeft, kShift));
+    EXPECT_EQ(Dispatch(EditKey('x', kCommand)), "text:>hE");
+    EXPECT_EQ(GetClipboardText(), "o!");
+    // Paste at the start (Up goes there); line breaks and tabs from the buffer are left out.
+    Dispatch(EditKey(kUp));
+    SetClipboardText("a\tb\nc");
+    EXPECT_EQ(Dispatch(EditKey('v', kControl)), "text:abc>hE");
+    // Select all, then Backspace over the selection empties the field; Down and Delete at the end do nothing.
+    EXPECT_EQ(Dispatch(EditKey('a', kControl)), "");
+    Dispatch(EditKey(kDown));
+    EXPECT_EQ(Dispatch(EditKey(kDelete)), "");
+    Dispatch(EditKey('a', kControl));
+    EXPECT_EQ(Dispatch(EditKey(kBackspace)), "text:");
+    // Pasting over an empty field, then select all and paste replaces everything.
+    SetClipboardText("kavra");
+    EXPECT_EQ(Dispatch(EditKey('v', kCommand)), "text:kavra");
+    Dispatch(EditKey('a', kCommand));
+    SetClipboardText("player");
+    EXPECT_EQ(Dispatch(EditKey('v', kControl)), "text:player");
+    // Shortcut characters are not typed; the drawn selection needs no error.
+    EXPECT_EQ(Dispatch(EditKey('q', kControl, 'q')), "");
+    Dispatch(EditKey(kLeft, kShift));
+    Repaint();
+    SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}

@@ -79,6 +79,14 @@ namespace KavraTests
                         EventLog.Add("focused:" + (GUIUtility.keyboardControl != 0));
                     break;
                 }
+                case "editing":
+                {
+                    string before = text;
+                    text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                    if (before != text)
+                        EventLog.Add("text:" + text);
+                    break;
+                }
                 case "state":
                     if (type != EventType.Repaint)
                         break;
