@@ -511,3 +511,24 @@ TEST_F(GUIControlScripts, GUILayoutInsideWindowsFillsTheClientAreaWithItsStretch
     EXPECT_NE(Click(400 + 8 + 1, 10 + 20 + 1).find("Fit clicked"), std::string::npos);
     EXPECT_EQ(Problems(log), 0) << log.Text();
 }
+
+TEST_F(GUIControlScripts, TheTextFieldTakesTheEventsAScriptSendsItInPlaceOfTheCurrentOne)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    SetClipboardText("");
+    SetStaticString("GUIControls", "text", "kavra");
+    Controls("scriptedits");
+    std::string seen;
+    for (int i = 0; i < 17; ++i)
+        seen += Repaint() + ";";
+    // A click focuses the field; End, a character, two shift-lefts select "a!", which is copied and
+    // then cut; after Home and one right, the cut text is pasted; select all and Delete empty the
+    // field, a paste fills it, Backspace takes the pasted text's last character; other shortcuts are
+    // not the field's.
+    EXPECT_EQ(seen, "down 0=kavra|;up 0=kavra|;key End=kavra|;char !=kavra!|;key LeftArrow=kavra!|;"
+                    "key LeftArrow=kavra!|;key C=kavra!|a!;key X=kavr|a!;key Home=kavr|a!;key RightArrow=kavr|a!;"
+                    "key V=ka!avr|a!;key A=ka!avr|a!;key Delete=|a!;key V=a!|a!;key Backspace=a|a!;"
+                    "key Z=a|a! unused;;");
+    SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}

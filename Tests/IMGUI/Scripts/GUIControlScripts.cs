@@ -13,6 +13,13 @@ namespace KavraTests
         public static bool toggleValue;
         public static string text;
 
+        static int s_EditStep;
+        static readonly string[] s_Edits = {
+            "down 0", "up 0", "key End", "char !", "key LeftArrow Shift", "key LeftArrow Shift", "key C Control",
+            "key X Command", "key Home", "key RightArrow", "key V Control", "key A Control", "key Delete",
+            "key V Command", "key Backspace", "key Z Control",
+        };
+
         static string R(Rect r)
         {
             return EventLog.Number(r.x) + "," + EventLog.Number(r.y) + "," + EventLog.Number(r.width) + "," +
@@ -119,6 +126,33 @@ namespace KavraTests
                     }, "Fit");
                     if (type == EventType.Repaint)
                         EventLog.Add("fitted:" + R(WindowRect(6)) + ":" + R(fitted));
+                    break;
+                }
+                case "scriptedits":
+                {
+                    // The script sends the field its own events, one per repaint pass, in place of the
+                    // engine's current event; it logs the text and the copy buffer after each.
+                    if (type != EventType.Repaint || s_EditStep >= s_Edits.Length)
+                    {
+                        text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                        break;
+                    }
+                    string[] step = s_Edits[s_EditStep++].Split(' ');
+                    Event sent = new Event();
+                    sent.type = step[0] == "down" ? EventType.MouseDown : step[0] == "up" ? EventType.MouseUp : EventType.KeyDown;
+                    sent.mousePosition = new Vector2(20, 45);
+                    if (step[0] == "char")
+                        sent.character = step[1][0];
+                    else if (step[0] == "key")
+                        sent.keyCode = (KeyCode)Enum.Parse(typeof(KeyCode), step[1]);
+                    if (step.Length > 2)
+                        sent.modifiers = (EventModifiers)Enum.Parse(typeof(EventModifiers), step[2]);
+                    Event.current = sent;
+                    text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                    bool used = sent.type == EventType.Used;
+                    Event.current = null;
+                    EventLog.Add(step[0] + (step.Length > 1 ? " " + step[1] : "") + "=" + text + "|" + GUIUtility.systemCopyBuffer +
+                                 (used ? "" : " unused"));
                     break;
                 }
                 case "editing":
