@@ -232,7 +232,9 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     // default font's glyphs: the layout's texture coordinates are into this font's texture, so the
     // borrowed material draws with it for this element and gets its own back afterwards.
     static const FastPropertyName kMainTex("_MainTex");
-    const bool borrowed = m_Material.Get() == nullptr && MaterialOf(*font) == nullptr && font->GetTexture().Get() != nullptr;
+    Font* const fallback = GetDefaultTextFont();
+    const bool borrowed = fallback != nullptr && font != fallback && MaterialOf(*font) == nullptr &&
+                          material == MaterialOf(*fallback) && font->GetTexture().Get() != nullptr;
     Object* const ownTexture = borrowed ? ShownMainTexture(*material, kMainTex) : nullptr;
     if (borrowed)
         material->SetTexture(kMainTex, font->GetTexture().Get());
