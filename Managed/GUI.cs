@@ -164,22 +164,63 @@ namespace KavraEngine
         public static string TextField(Rect position, string text, int maxLength) { return TextField(position, text, maxLength, skin.textField); }
         public static string TextField(Rect position, string text, GUIStyle style) { return TextField(position, text, -1, style); }
 
-        // One line of editable text. A click or Tab gives it keyboard focus; while it has focus typed
-        // characters are appended (up to maxLength when that is not negative), Backspace removes the
-        // last one, and the key events are used.
+        // The caret and selection of the text field with keyboard focus (one at a time): the cursor is
+        // where the caret is, the selection runs from selectIndex to it.
+        sealed class TextEditState
+        {
+            internal int controlID;
+            internal int cursor;
+            internal int selectIndex;
+        }
+        static readonly TextEditState s_TextEdit = new TextEditState();
+
+        // One line of editable text. A click or Tab gives it keyboard focus. With focus: typed
+        // characters replace the selection (up to maxLength when that is not negative); the arrows,
+        // Home and End move the caret (Up and Down go to the start and end), with Shift extending the
+        // selection; a click places the caret, a drag or shift-click selects; Control (or Command) with
+        // A selects all, with C copies, X cuts and V pastes through the system copy buffer;
+        // Backspace and Delete remove the selection or the character before or after the caret.
         public static string TextField(Rect position, string text, int maxLength, GUIStyle style)
         {
             if (text == null)
                 text = "";
             int id = GUIUtility.GetControlID(s_TextFieldHash, FocusType.Keyboard, position);
             Event e = Event.current;
+            TextEditState edit = s_TextEdit;
+            bool focused = GUIUtility.keyboardControl == id;
+            if (!focused && edit.controlID == id)
+                edit.controlID = 0;
+            if (focused && edit.controlID != id)
+            {
+                // Focus just arrived (by Tab or from the script): the caret goes to the end.
+                edit.controlID = id;
+                edit.cursor = edit.selectIndex = text.Length;
+            }
+            if (edit.controlID == id)
+            {
+                edit.cursor = Clamp(edit.cursor, 0, text.Length);
+                edit.selectIndex = Clamp(edit.selectIndex, 0, text.Length);
+            }
             switch (e.GetTypeForControl(id))
             {
                 case EventType.MouseDown:
                     if (position.Contains(e.mousePosition))
                     {
+                        int index = Clamp(style.GetCursorStringIndex(position, GUIContent.Temp(text), e.mousePosition), 0, text.Length);
+                        bool extend = e.shift && focused && edit.controlID == id;
                         GUIUtility.keyboardControl = id;
                         GUIUtility.hotControl = id;
+                        edit.controlID = id;
+                        edit.cursor = index;
+                        if (!extend)
+                            edit.selectIndex = index;
+                        e.Use();
+                    }
+                    break;
+                case EventType.MouseDrag:
+                    if (GUIUtility.hotControl == id)
+                    {
+                        edit.cursor = Clamp(style.GetCursorStringIndex(position, GUIContent.Temp(text), e.mousePosition), 0, text.Length);
                         e.Use();
                     }
                     break;
@@ -191,36 +232,138 @@ namespace KavraEngine
                     }
                     break;
                 case EventType.KeyDown:
-                    if (GUIUtility.keyboardControl != id)
+                    if (!focused)
                         break;
-                    if (e.keyCode == KeyCode.Backspace)
+                    string edited = text;
+                    if (HandleTextFieldKey(e, edit, ref edited, maxLength))
                     {
-                        if (text.Length > 0)
+                        if (edited != text)
                         {
-                            text = text.Substring(0, text.Length - 1);
+                            text = edited;
                             changed = true;
                         }
                         e.Use();
-                        break;
                     }
-                    char c = e.character;
-                    // Tab and Return belong to focus and the game; control characters edit nothing.
-                    if (c == '\t' || c == '\n' || c < ' ' || c == (char)127)
-                        break;
-                    if (maxLength < 0 || text.Length < maxLength)
-                    {
-                        text += c;
-                        changed = true;
-                    }
-                    e.Use();
                     break;
                 case EventType.Repaint:
-                    // The control ID gives the hover, active and focused looks.
-                    style.Draw(position, GUIContent.Temp(text), id);
+                    // The control ID gives the hover, active and focused looks; with focus the caret or
+                    // the selection is drawn too.
+                    if (focused)
+                        style.DrawWithTextSelection(position, GUIContent.Temp(text), id, edit.cursor, edit.selectIndex);
+                    else
+                        style.Draw(position, GUIContent.Temp(text), id);
                     break;
             }
             GUIUtility.textFieldInput = GUIUtility.keyboardControl == id;
             return text;
+        }
+
+        static int Clamp(int value, int min, int max)
+        {
+            return value < min ? min : (value > max ? max : value);
+        }
+
+        // Replaces the selection by the insert, keeping within maxLength; the caret ends after it.
+        static void ReplaceSelection(TextEditState edit, ref string text, string insert, int maxLength)
+        {
+            int from = Math.Min(edit.cursor, edit.selectIndex), to = Math.Max(edit.cursor, edit.selectIndex);
+            string rest = text.Substring(0, from) + text.Substring(to);
+            if (maxLength >= 0 && rest.Length + insert.Length > maxLength)
+                insert = insert.Substring(0, Math.Max(0, maxLength - rest.Length));
+            text = rest.Substring(0, from) + insert + rest.Substring(from);
+            edit.cursor = edit.selectIndex = from + insert.Length;
+        }
+
+        // One line: line breaks, tabs and other control characters are left out.
+        static string SingleLine(string value)
+        {
+            if (value == null)
+                return "";
+            System.Text.StringBuilder kept = new System.Text.StringBuilder(value.Length);
+            foreach (char c in value)
+                if (c >= ' ' && c != (char)127)
+                    kept.Append(c);
+            return kept.ToString();
+        }
+
+        static void MoveCaret(TextEditState edit, int to, bool extend)
+        {
+            edit.cursor = to;
+            if (!extend)
+                edit.selectIndex = to;
+        }
+
+        // True when the key belongs to the field (the event is then used).
+        static bool HandleTextFieldKey(Event e, TextEditState edit, ref string text, int maxLength)
+        {
+            bool hasSelection = edit.cursor != edit.selectIndex;
+            int from = Math.Min(edit.cursor, edit.selectIndex), to = Math.Max(edit.cursor, edit.selectIndex);
+            bool shortcut = e.control || e.command;
+            switch (e.keyCode)
+            {
+                case KeyCode.LeftArrow:
+                    if (!e.shift && hasSelection)
+                        MoveCaret(edit, from, false);
+                    else
+                        MoveCaret(edit, Math.Max(0, edit.cursor - 1), e.shift);
+                    return true;
+                case KeyCode.RightArrow:
+                    if (!e.shift && hasSelection)
+                        MoveCaret(edit, to, false);
+                    else
+                        MoveCaret(edit, Math.Min(text.Length, edit.cursor + 1), e.shift);
+                    return true;
+                case KeyCode.Home:
+                case KeyCode.UpArrow:
+                    MoveCaret(edit, 0, e.shift);
+                    return true;
+                case KeyCode.End:
+                case KeyCode.DownArrow:
+                    MoveCaret(edit, text.Length, e.shift);
+                    return true;
+                case KeyCode.Backspace:
+                    if (!hasSelection && edit.cursor > 0)
+                        edit.selectIndex = edit.cursor - 1;
+                    ReplaceSelection(edit, ref text, "", -1);
+                    return true;
+                case KeyCode.Delete:
+                    if (!hasSelection && edit.cursor < text.Length)
+                        edit.selectIndex = edit.cursor + 1;
+                    ReplaceSelection(edit, ref text, "", -1);
+                    return true;
+            }
+            if (shortcut)
+            {
+                switch (e.keyCode)
+                {
+                    case KeyCode.A:
+                        edit.selectIndex = 0;
+                        edit.cursor = text.Length;
+                        return true;
+                    case KeyCode.C:
+                        if (hasSelection)
+                            GUIUtility.systemCopyBuffer = text.Substring(from, to - from);
+                        return true;
+                    case KeyCode.X:
+                        if (hasSelection)
+                        {
+                            GUIUtility.systemCopyBuffer = text.Substring(from, to - from);
+                            ReplaceSelection(edit, ref text, "", -1);
+                        }
+                        return true;
+                    case KeyCode.V:
+                        ReplaceSelection(edit, ref text, SingleLine(GUIUtility.systemCopyBuffer), maxLength);
+                        return true;
+                }
+                // Other shortcuts are the game's; their characters are not typed.
+                return false;
+            }
+            char c = e.character;
+            // Tab and Return belong to focus and the game; control characters edit nothing.
+            if (c == '\t' || c == '\n' || c < ' ' || c == (char)127)
+                return false;
+            ReplaceSelection(edit, ref text, c.ToString(), maxLength);
+            return true;
         }
 
         // --- Groups: a clip whose top left is the origin of the controls inside ---

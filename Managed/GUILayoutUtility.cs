@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
@@ -18,6 +19,23 @@ namespace KavraEngine
         static Dictionary<int, LayoutCache> s_Caches = new Dictionary<int, LayoutCache>();
         static LayoutCache s_Current;
 
+        static Dictionary<int, LayoutCache> s_WindowCaches = new Dictionary<int, LayoutCache>();
+        static Dictionary<int, GUILayoutOption[]> s_WindowOptions = new Dictionary<int, GUILayoutOption[]>();
+
+        static bool IsLayoutEvent { get { return Event.current != null && Event.current.type == EventType.Layout; } }
+
+        // The layout event records afresh; the others walk what it recorded.
+        static void StartCache(LayoutCache cache, GUIStyle style, GUILayoutOption[] options)
+        {
+            cache.groups.Clear();
+            // Outside an event dispatch there is no current event: nothing is recorded then.
+            if (IsLayoutEvent)
+                cache.topLevel = new GUILayoutGroup(true, style, options);
+            else
+                cache.topLevel.ResetCursor();
+            cache.groups.Push(cache.topLevel);
+        }
+
         internal static void Begin(int instanceID, bool useLayout)
         {
             s_Current = null;
@@ -30,16 +48,7 @@ namespace KavraEngine
                 s_Caches[instanceID] = cache;
             }
             s_Current = cache;
-            cache.groups.Clear();
-            // Outside an event dispatch there is no current event: nothing is recorded then.
-            if (Event.current != null && Event.current.type == EventType.Layout)
-            {
-                cache.topLevel = new GUILayoutGroup();
-                cache.topLevel.isVertical = true;
-            }
-            else
-                cache.topLevel.ResetCursor();
-            cache.groups.Push(cache.topLevel);
+            StartCache(cache, null, null);
         }
 
         internal static void End()
@@ -47,18 +56,94 @@ namespace KavraEngine
             s_Current = null;
         }
 
-        // Sizes the script's top-level group and places it at the top left, its entries' margins
-        // kept from the screen's edges: every entry gets the size it asked for, so the space around
-        // does not matter.
+        // The screen's size, or none where the engine has no screen: entries then get their own sizes.
+        static void ScreenSize(out float width, out float height)
+        {
+            try
+            {
+                width = Screen.width;
+                height = Screen.height;
+            }
+            catch (Exception)
+            {
+                width = height = 0;
+            }
+        }
+
+        // Sizes a top-level group and places it in an area of the given size: without a style the
+        // entries' margins are kept from the area's edges, with one its padding insets them.
+        static void LayoutArea(GUILayoutGroup top, float width, float height)
+        {
+            top.CalcWidth();
+            if (top.style != null)
+                top.SetHorizontal(0, width);
+            else
+                top.SetHorizontal(top.marginLeft, width - top.marginLeft - top.marginRight);
+            top.CalcHeight();
+            if (top.style != null)
+                top.SetVertical(0, height);
+            else
+                top.SetVertical(top.marginTop, height - top.marginTop - top.marginBottom);
+        }
+
+        // Lays out what the script declared over the screen.
         internal static void Layout()
         {
             if (s_Current == null)
                 return;
+            float width, height;
+            ScreenSize(out width, out height);
+            LayoutArea(s_Current.topLevel, width, height);
+        }
+
+        // The options a GUILayout window was declared with, for its next layout.
+        internal static void SetWindowOptions(int windowID, GUILayoutOption[] options)
+        {
+            s_WindowOptions[windowID] = options;
+        }
+
+        // Around one call of a window's function: the window has a layout of its own, over its client
+        // area, with the window style's padding. Returns the layout to restore afterwards.
+        internal static object BeginWindow(int windowID, GUIStyle style)
+        {
+            LayoutCache outer = s_Current;
+            LayoutCache cache;
+            if (!s_WindowCaches.TryGetValue(windowID, out cache))
+            {
+                cache = new LayoutCache();
+                s_WindowCaches[windowID] = cache;
+            }
+            GUILayoutOption[] options;
+            s_WindowOptions.TryGetValue(windowID, out options);
+            s_Current = cache;
+            StartCache(cache, style, options);
+            return outer;
+        }
+
+        // After the window's function: on the layout event its contents are laid out over the window's
+        // size. A window whose rectangle is not forced takes the size its contents need instead
+        // (between their smallest and largest), and is moved to it.
+        internal static void LayoutWindow(int windowID, bool forceRect, float width, float height)
+        {
+            if (s_Current == null || !IsLayoutEvent)
+                return;
             GUILayoutGroup top = s_Current.topLevel;
-            top.CalcWidth();
-            top.SetHorizontal(top.marginLeft);
-            top.CalcHeight();
-            top.SetVertical(top.marginTop);
+            if (!forceRect)
+            {
+                top.CalcWidth();
+                width = Math.Min(Math.Max(width, top.minWidth), Math.Max(top.minWidth, top.maxWidth));
+                top.CalcHeight();
+                height = Math.Min(Math.Max(height, top.minHeight), Math.Max(top.minHeight, top.maxHeight));
+                Rect r = Internal_GetWindowRect(windowID);
+                if (r.width != width || r.height != height)
+                    Internal_MoveWindow(windowID, new Rect(r.x, r.y, width, height));
+            }
+            LayoutArea(top, width, height);
+        }
+
+        internal static void EndWindow(object outer)
+        {
+            s_Current = outer as LayoutCache;
         }
 
         // The rectangle of a declared window (all zero for none), moving one, and the rectangle
@@ -87,15 +172,15 @@ namespace KavraEngine
             return s_Current.groups.Peek();
         }
 
-        internal static void BeginGroup(bool vertical, GUIStyle style)
+        internal static void BeginGroup(bool vertical, GUIStyle style, GUILayoutOption[] options)
         {
             GUILayoutGroup parent = CurrentGroup();
             if (parent == null)
                 return;
             GUILayoutGroup group;
-            if (Event.current.type == EventType.Layout)
+            if (IsLayoutEvent)
             {
-                group = new GUILayoutGroup(vertical, style);
+                group = new GUILayoutGroup(vertical, style, options);
                 parent.Add(group);
             }
             else
@@ -123,20 +208,54 @@ namespace KavraEngine
             s_Current.groups.Pop();
         }
 
-        // The rectangle of the next control: recorded with its size on the layout event, handed out
-        // on the others.
-        internal static Rect GetRect(GUIContent content, GUIStyle style)
+        // The rectangle for a control showing the content in the style: recorded with its size and
+        // the options on the layout event, handed out on the others.
+        public static Rect GetRect(GUIContent content, GUIStyle style, params GUILayoutOption[] options)
         {
             GUILayoutGroup group = CurrentGroup();
             if (group == null)
                 return new Rect(0, 0, 0, 0);
-            if (Event.current.type == EventType.Layout)
+            if (IsLayoutEvent)
             {
-                Vector2 size = style.CalcSize(content);
-                group.Add(new GUILayoutEntry(size.x, size.y, style));
+                Vector2 size = style != null ? style.CalcSize(content) : new Vector2(0, 0);
+                group.Add(new GUILayoutEntry(size.x, size.y, style, options));
                 return new Rect(0, 0, 1, 1);
             }
             GUILayoutEntry entry = group.Next();
+            return entry != null ? entry.rect : new Rect(0, 0, 1, 1);
+        }
+
+        // Room of a fixed or flexible size along the current group's direction.
+        internal static void AddSpace(float pixels, bool flexible)
+        {
+            GUILayoutGroup group = CurrentGroup();
+            if (group == null)
+                return;
+            if (!IsLayoutEvent)
+            {
+                group.Next();
+                return;
+            }
+            bool vertical = group.isVertical;
+            GUILayoutEntry space = new GUILayoutEntry(vertical ? 0 : pixels, vertical ? pixels : 0, null, null);
+            if (flexible)
+            {
+                if (vertical)
+                    space.stretchHeight = 1;
+                else
+                    space.stretchWidth = 1;
+            }
+            group.Add(space);
+        }
+
+        // The rectangle of the last control laid out in the current group (all zero on the layout
+        // event, which only records).
+        public static Rect GetLastRect()
+        {
+            GUILayoutGroup group = CurrentGroup();
+            if (group == null || IsLayoutEvent)
+                return new Rect(0, 0, 1, 1);
+            GUILayoutEntry entry = group.Previous();
             return entry != null ? entry.rect : new Rect(0, 0, 1, 1);
         }
     }

@@ -94,10 +94,25 @@ namespace KavraEngine
 
         // Called by the engine for one window: runs its function. A thrown exception goes back to
         // the engine, which hands it to GUIUtility.EndGUIFromException.
+        // The function gets a GUILayout of its own over the window's client area (the window style's
+        // padding inset) and the window's skin, both put back afterwards, also when it throws.
         static void CallWindowDelegate(WindowFunction func, int id, GUISkin skin, int forceRect, float width, float height, GUIStyle style)
         {
-            if (func != null)
-                func(id);
+            object outerLayout = GUILayoutUtility.BeginWindow(id, style);
+            GUISkin outerSkin = s_Skin;
+            if (skin != null)
+                s_Skin = skin;
+            try
+            {
+                if (func != null)
+                    func(id);
+                GUILayoutUtility.LayoutWindow(id, forceRect != 0, width, height);
+            }
+            finally
+            {
+                s_Skin = outerSkin;
+                GUILayoutUtility.EndWindow(outerLayout);
+            }
         }
     }
 }

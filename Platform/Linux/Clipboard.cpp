@@ -1,5 +1,7 @@
 #include "Platform/Linux/Clipboard.h"
 
+#include <SDL.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -23,9 +25,37 @@ std::mutex& ClipboardMutex()
     return mutex;
 }
 
+// The X server's (or Wayland compositor's) clipboard: other programs see what is set and give
+// what they hold. SDL answers owned text at once and asks another owner through the display.
+class SDLClipboard : public ClipboardBackend
+{
+public:
+    std::string GetText() override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+            return std::string();
+        char* text = SDL_GetClipboardText();
+        std::string result = text != nullptr ? text : "";
+        if (text != nullptr)
+            SDL_free(text);
+        return result;
+    }
+    void SetText(const std::string& text) override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+            SDL_SetClipboardText(text.c_str());
+    }
+};
+
 InProcessClipboard s_InProcess;
+SDLClipboard s_SDLClipboard;
 ClipboardBackend* s_Backend = &s_InProcess; // under ClipboardMutex()
 } // namespace
+
+ClipboardBackend& GetSDLClipboardBackend()
+{
+    return s_SDLClipboard;
+}
 
 ClipboardBackend* SetClipboardBackend(ClipboardBackend* backend)
 {

@@ -13,6 +13,10 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
+// The display's clipboard through SDL2 (valid for the whole run). It needs SDL's video subsystem
+// and a window, so the window shell installs it while its window exists.
+ClipboardBackend& GetSDLClipboardBackend();
+
 // Installs a backend (not owned) and returns the one it replaces; null puts the in-process
 // backend back. Thread-safe.
 ClipboardBackend* SetClipboardBackend(ClipboardBackend* backend);

@@ -11,6 +11,11 @@
 #include "Runtime/Rendering/CameraUtility.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/SavedDeviceMatrices.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/UTF16String.h"
 
@@ -36,6 +41,17 @@ Material* MaterialOf(const Font& font)
 {
     const int32_t id = font.GetMaterial().GetInstanceID();
     return id != 0 ? dynamic_cast<Material*>(Object::IDToPointer(id)) : nullptr;
+}
+
+// The texture a material draws with: its stored one, else (made in code) its runtime sheet's.
+Object* ShownMainTexture(Material& material, FastPropertyName name)
+{
+    if (Object* stored = material.GetTexture(name))
+        return stored;
+    const ShaderLang::PropertySheet* sheet = material.GetRuntimeSheet();
+    const ShaderLang::TexEnv* slot = sheet != nullptr ? sheet->FindTexEnv(name.index) : nullptr;
+    // Every texture a sheet shows is a Texture.
+    return slot != nullptr && slot->GetOwnerTexture() != nullptr ? static_cast<Texture*>(slot->GetOwnerTexture()) : nullptr;
 }
 
 Matrix4x4f Translation(float x, float y)
@@ -212,10 +228,22 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
         world = Mul(Translation(offset.x * sx + pos.x, pos.y - offset.y * sy), Scale(sx, sy));
     }
     device.SetWorldMatrix(world);
+    // A font without a material of its own borrows the default font's, whose texture holds the
+    // default font's glyphs: the layout's texture coordinates are into this font's texture, so the
+    // borrowed material draws with it for this element and gets its own back afterwards.
+    static const FastPropertyName kMainTex("_MainTex");
+    Font* const fallback = GetDefaultTextFont();
+    const bool borrowed = fallback != nullptr && font != fallback && MaterialOf(*font) == nullptr &&
+                          material == MaterialOf(*fallback) && font->GetTexture().Get() != nullptr;
+    Object* const ownTexture = borrowed ? ShownMainTexture(*material, kMainTex) : nullptr;
+    if (borrowed)
+        material->SetTexture(kMainTex, font->GetTexture().Get());
     Shader* shader = material->GetShader();
     const uint32_t subShader = shader != nullptr ? (uint32_t)shader->GetActiveSubShaderIndex() : 0u;
     const int32_t passes = material->GetPassCount();
     for (int32_t pass = 0; pass < passes; ++pass)
         if (const VertexChannelBindings* channels = material->SetPass((uint32_t)pass, subShader))
             entry->Render(*channels);
+    if (borrowed)
+        material->SetTexture(kMainTex, ownTexture);
 }

@@ -274,15 +274,17 @@ Rectf GUIClipStack::GetTopmostRect() const
 
 Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect)
 {
-    const float infinity = std::numeric_limits<float>::infinity();
     Matrix4x4f m;
     m.SetIdentity();
-    const float sx = rect.width > 0.0f ? 0.875f / rect.width : infinity;
-    const float sy = rect.height > 0.0f ? 0.875f / rect.height : infinity;
+    // A rectangle without area clips everything: an infinite scale would make inf - inf (NaN) of the
+    // offset, so every point is sent to coordinate 0 instead, on the clip texture's transparent border.
+    const bool empty = !(rect.width > 0.0f) || !(rect.height > 0.0f);
+    const float sx = empty ? 0.0f : 0.875f / rect.width;
+    const float sy = empty ? 0.0f : 0.875f / rect.height;
     m.Get(0, 0) = sx;
     m.Get(1, 1) = sy;
-    m.Get(0, 3) = 0.0625f - sx * rect.x;
-    m.Get(1, 3) = 0.0625f - sy * rect.y;
+    m.Get(0, 3) = empty ? 0.0f : 0.0625f - sx * rect.x;
+    m.Get(1, 3) = empty ? 0.0f : 0.0625f - sy * rect.y;
     m.Get(2, 2) = 0.0f;
     m.Get(2, 3) = 1.0f;
     m.Get(3, 3) = 1.0f;

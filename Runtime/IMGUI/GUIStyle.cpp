@@ -727,7 +727,8 @@ int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(const UTF16String& text, fl
     Font* current = GetCurrentFont();
     if (current == nullptr)
         return 0;
-    current->RequestCharactersInTexture(text.data, text.length, 0, 0);
+    // The characters are measured at the style's size and style, so they are put in the texture so.
+    current->RequestCharactersInTexture(text.data, text.length, fontSize, fontStyle);
     const float available = width - (float)GetPadding().GetHorizontal();
     float sum = 0.0f;
     for (int32_t i = 0; i < text.length; ++i)

@@ -58,15 +58,23 @@ struct RectOffset
 
     RectOffset() = default;
     RectOffset(int32_t l, int32_t r, int32_t t, int32_t b) : left(l), right(r), top(t), bottom(b) {}
-    int32_t GetHorizontal() const { return left + right; }
-    int32_t GetVertical() const { return top + bottom; }
+    // Sides come from scripts and data: sums are taken in 64 bits and saturate to the 32-bit range.
+    static int32_t SaturatedSum(int32_t a, int32_t b)
+    {
+        const int64_t sum = (int64_t)a + (int64_t)b;
+        return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
+    }
+    int32_t GetHorizontal() const { return SaturatedSum(left, right); }
+    int32_t GetVertical() const { return SaturatedSum(top, bottom); }
     Rectf Add(const Rectf& r) const
     {
-        return Rectf(r.x - left, r.y - top, r.width + left + right, r.height + top + bottom);
+        return Rectf(r.x - (float)left, r.y - (float)top, r.width + (float)GetHorizontal(),
+                     r.height + (float)GetVertical());
     }
     Rectf Remove(const Rectf& r) const
     {
-        return Rectf(r.x + left, r.y + top, r.width - left - right, r.height - top - bottom);
+        return Rectf(r.x + (float)left, r.y + (float)top, r.width - (float)GetHorizontal(),
+                     r.height - (float)GetVertical());
     }
 
     static const char* GetTypeString() { return "RectOffset"; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Platform/Linux/Clipboard.h"
 #include "Platform/Linux/PlatformThread.h"
 #include "Platform/Linux/SDLEventPump.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -151,6 +152,8 @@ SDLScreenManager::~SDLScreenManager()
         GraphicsContextHandle current = GetCurrentGraphicsContext();
         if (current != nullptr && SDLIsTheBackend() && SDLGLContextBackend::GetContextWindow(current) == m_Window)
             ResetToMasterGraphicsContext();
+        // Without a window SDL has no clipboard to serve: the in-process one takes over.
+        SetClipboardBackend(nullptr);
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
     }
@@ -313,6 +316,8 @@ bool SDLScreenManager::CreateOrUpdateWindow(int32_t width, int32_t height, bool 
             ErrorStringFormat("Could not create the player window: %s", SDL_GetError());
             return false;
         }
+        // With a window, the GUI's copy buffer is the display's clipboard, shared with other programs.
+        SetClipboardBackend(&GetSDLClipboardBackend());
     }
     SDL_SetWindowTitle(m_Window, GetWindowTitle().c_str());
     const bool wasFullScreen = (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -126,8 +126,17 @@ void TextMeshBuilder::PrepareTags()
     m_MaxSize = (m_Entry.fontSize != 0 && SizeRenders(m_Font, m_Entry.fontSize)) ? m_Entry.fontSize : fontSize;
     m_SubMeshCount = 1;
     bool warned = false;
+    bool overrideWarned = false;
     for (RichTextTag& tag : m_Tags)
     {
+        // Markup that changes the size or style of a font that is not dynamic is ignored, and said so
+        // as for the entry's own overrides (a quad's size only scales its image).
+        if (!m_Font.IsDynamic() && !overrideWarned && !(tag.flags & (kRichTextClosing | kRichTextQuad)) &&
+            (tag.flags & (kRichTextSize | kRichTextBold | kRichTextItalic)))
+        {
+            WarningString("Font size and style overrides are only supported for dynamic fonts.");
+            overrideWarned = true;
+        }
         if (tag.flags & kRichTextSize)
         {
             const int s = tag.format.size != 0 ? tag.format.size : fontSize;

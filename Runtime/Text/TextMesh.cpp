@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -167,8 +168,14 @@ void TextMesh::ApplyToMesh()
             mesh->SetIndicesComplex16(entry->indices[k].data(), (uint32_t)entry->indices[k].size(), (uint32_t)k,
                                       kMeshTopologyTriangles);
     }
-    // The bounds of the layout's vertices placed like the vertices.
-    mesh->RecalculateBounds();
+    // The bounds are the text rectangle placed like the vertices, not the glyph quads: the box a
+    // text takes does not depend on the ink of its glyphs (spaces, descenders, empty text).
+    const Rectf& r = entry->textRect;
+    const AABB layoutBounds(Vector3f(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.0f),
+                            Vector3f(std::fabs(r.width) * 0.5f, std::fabs(r.height) * 0.5f, 0.0f));
+    AABB placed;
+    TransformAABB(layoutBounds, m, placed);
+    mesh->SetBounds(placed);
 
     if (GameObject* gameObject = GetGameObjectPtr())
         if (MeshRenderer* renderer = FindMeshRenderer(*gameObject))

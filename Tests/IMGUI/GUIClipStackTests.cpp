@@ -254,8 +254,28 @@ TEST(GUIClipStack, TheClipTextureMatrixMapsTheRectangleOntoTheOpaqueInterior)
         EXPECT_FLOAT_EQ(c.v, uv.y);
         EXPECT_FLOAT_EQ(1.0f, uv.z);
     }
-    // An empty rectangle maps everything off the interior.
+    // An empty rectangle maps everything onto the transparent border, without NaN.
     const Matrix4x4f empty = CalculateGUIClipTextureMatrix(Rectf(5, 5, 0, -1));
-    EXPECT_TRUE(std::isinf(empty.Get(0, 0)));
-    EXPECT_TRUE(std::isinf(empty.Get(1, 1)));
+    const Vector3f inside = empty.MultiplyPoint3(Vector3f(5, 5, 0));
+    EXPECT_EQ(0.0f, inside.x);
+    EXPECT_EQ(0.0f, inside.y);
+}
+
+TEST(GUIClipStack, AClipWithoutAreaClipsEverythingWithoutNaN)
+{
+    const Rectf noArea[] = {Rectf(10, 20, 0, 50), Rectf(10, 20, 100, 0), Rectf(-3, 7, -5, 4), Rectf(0, 0, 0, 0)};
+    const Vector3f points[] = {Vector3f(10, 20, 0), Vector3f(60, 45, 0), Vector3f(-1000, 3000, 5), Vector3f(0, 0, 0)};
+    for (const Rectf& rect : noArea)
+    {
+        const Matrix4x4f m = CalculateGUIClipTextureMatrix(rect);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(m.m_Data[i])) << rect.x << "," << rect.width << "," << rect.height << " entry " << i;
+        for (const Vector3f& p : points)
+        {
+            const Vector3f uv = m.MultiplyPoint3(p);
+            // Texture coordinates below 1/16 sample the transparent outermost texels.
+            EXPECT_TRUE(uv.x < 1.0f / 16 || uv.y < 1.0f / 16) << rect.width << "x" << rect.height;
+            EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y));
+        }
+    }
 }

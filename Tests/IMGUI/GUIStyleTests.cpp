@@ -44,6 +44,20 @@ TEST(RectOffset, AddGrowsAndRemoveShrinks)
     EXPECT_EQ(0, fresh.left + fresh.right + fresh.top + fresh.bottom);
 }
 
+TEST(RectOffset, SumsSaturateInsteadOfOverflowing)
+{
+    const RectOffset big(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+    EXPECT_EQ(INT32_MAX, big.GetHorizontal());
+    EXPECT_EQ(INT32_MIN, big.GetVertical());
+    const Rectf grown = big.Add(Rectf(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ((float)INT32_MAX, grown.width);
+    EXPECT_FLOAT_EQ((float)INT32_MIN, grown.height);
+    const Rectf shrunk = big.Remove(Rectf(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(-(float)INT32_MAX, shrunk.width);
+    EXPECT_FLOAT_EQ(-(float)INT32_MIN, shrunk.height);
+    EXPECT_EQ(-1, RectOffset(INT32_MAX, INT32_MIN, 0, 0).GetHorizontal());
+}
+
 TEST(GUIStyle, DefaultsAndCopies)
 {
     GUIStyle source;

@@ -28,7 +28,10 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
+#include "Runtime/Shaders/ShaderLang/TexEnvTexture.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayout.h"
@@ -446,6 +449,92 @@ TEST_F(GUIElementDraw, GUITextGlyphsShowFreeTypeCoverageWhereTheAnchorPutsThem)
         DestroyObjectHighLevel(go);
         m_Objects.pop_back();
     }
+}
+
+TEST_F(GUIElementDraw, ADynamicFontWithoutAMaterialDrawsItsOwnGlyphsWithTheDefaultFontsMaterial)
+{
+    const std::string bytes = ReadWholeFile(kLiberationSansPath);
+    ASSERT_FALSE(bytes.empty());
+    Shader* fontShader = NewObject<Shader>();
+    fontShader->Reset();
+    m_Owned.push_back(fontShader);
+    ASSERT_TRUE(fontShader->SetScript(ReadWholeFile(KAVRA_FONT_SHADER).c_str()));
+    auto makeFont = [&](const char* family) {
+        Texture2D* texture = NewObject<Texture2D>();
+        texture->Reset();
+        m_Owned.push_back(texture);
+        Font* font = NewObject<Font>();
+        font->Reset();
+        m_Owned.push_back(font);
+        font->SetTexture(PPtr<Texture>(texture));
+        font->SetConvertCase(Font::kDynamicFont);
+        font->SetFontSize(16);
+        font->SetAscent(13.0f);
+        font->SetLineSpacing(18.0f);
+        font->SetFontNames({family});
+        font->SetFontData(bytes.data(), bytes.size());
+        font->PostLoad(1);
+        return font;
+    };
+    // The default font has a material over its own texture; the element's font has none.
+    Font* builtin = makeFont("Liberation Sans");
+    Material* builtinMaterial = NewObject<Material>();
+    builtinMaterial->Reset();
+    m_Owned.push_back(builtinMaterial);
+    builtinMaterial->SetShaderReference(PPtr<Shader>(fontShader));
+    Object* builtinTexture = builtin->GetTexture().Get();
+    builtinMaterial->SetTexture(FastPropertyName("_MainTex"), builtinTexture);
+    builtinMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+    builtin->SetMaterial(PPtr<Material>(builtinMaterial));
+    GetBuiltinResourceManager().RegisterResource("Arial.ttf", ClassID_Font, 2, builtin->GetInstanceID());
+    ASSERT_EQ(builtin, GetDefaultTextFont());
+    // Something else in the default font's texture, where the element's glyph lies in its own.
+    const UTF16String other("._-");
+    ASSERT_TRUE(builtin->RequestCharactersInTexture(other.data, other.length, 0, 0));
+    Font* own = makeFont("Liberation Sans");
+
+    GameObject* go = NewObjectAt("Text", Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1));
+    GUIText* text = AddComponent<GUIText>(*go);
+    ASSERT_NE(nullptr, text);
+    text->m_Text = "A";
+    text->m_Anchor = kUpperLeft;
+    text->SetFont(PPtr<Font>(own));
+    EXPECT_EQ(builtinMaterial, text->GetMaterial());
+    const Rectf cameraRect(0, 0, (float)m_Width, (float)m_Height);
+    text->RenderGUIElement(cameraRect);
+
+    const FreeTypeGlyph a = RenderGlyphWithFreeType(bytes, 'A');
+    GeneratedTextMesh* entry = GeneratedTextMeshCache::Get(UTF16String("A"), own, kUpperLeft, 0, 0.0f, 4.0f, 1.0f,
+                                                           true, true, ColorRGBA32(255, 255, 255, 255), 0, 0);
+    ASSERT_GE(entry->vertices.size(), 4u);
+    float qx = 1e9f, qy = 1e9f;
+    for (int i = 0; i < 4; ++i)
+    {
+        qx = std::min(qx, entry->vertices[(size_t)i].x);
+        qy = std::min(qy, entry->vertices[(size_t)i].y);
+    }
+    const float px = std::floor(0.5f * m_Width + 0.5f), py = std::floor(0.5f * m_Height + 0.5f);
+    const int left = (int)(px + qx), top = (int)(py - qy);
+    int wrong = 0, inked = 0;
+    for (int r = 0; r < a.rows; ++r)
+    {
+        for (int col = 0; col < a.width; ++col)
+        {
+            const int coverage = a.coverage[(size_t)(r * a.width + col)];
+            inked += coverage > 128 ? 1 : 0;
+            const Pixel p = ReadPixel(left + col, top - 1 - r);
+            if (!PixelNear(p, coverage, coverage, coverage, p.a, 4) && ++wrong < 6)
+                ADD_FAILURE() << "texel " << col << "," << r << " coverage " << coverage << " pixel " << p.r;
+        }
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(inked, 10);
+    // The shared material keeps its own texture for every other user.
+    const ShaderLang::PropertySheet* sheet = builtinMaterial->GetRuntimeSheet();
+    ASSERT_NE(nullptr, sheet);
+    const ShaderLang::TexEnv* slot = sheet->FindTexEnv(FastPropertyName("_MainTex").index);
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(static_cast<ShaderLang::TexEnvTexture*>(static_cast<Texture*>(builtinTexture)), slot->GetOwnerTexture());
 }
 
 TEST_F(GUIElementDraw, AChangedMasterTextureLimitRebuildsAMipmappedTexturesSheetAtTheNextDraw)

@@ -348,6 +348,27 @@ TEST_F(GUIStyleDrawing, MeasuringUsesTheStylesFontAndPadding)
     EXPECT_EQ(3, plain.GetNumCharactersThatFitWithinWidth(abc, 1000.0f));
 }
 
+TEST_F(GUIStyleDrawing, CharactersThatFitAreRequestedAtTheSizeTheyAreMeasuredAt)
+{
+    // A size nothing has drawn at yet: the glyphs must be put in the texture at that size first.
+    GUIStyle sized;
+    sized.fontSize = 37;
+    sized.fontStyle = 1;
+    Font* font = sized.GetCurrentFont();
+    ASSERT_NE(nullptr, font);
+    ASSERT_TRUE(font->IsDynamic());
+    const UTF16String ab("ab");
+    EXPECT_EQ(2, sized.GetNumCharactersThatFitWithinWidth(ab, 1000.0f));
+    const float a = font->GetCharacterWidth('a', 37, 1), b = font->GetCharacterWidth('b', 37, 1);
+    ASSERT_GT(a, 0.0f);
+    ASSERT_GT(b, 0.0f);
+    // Measured at size 37: wider than at the font's own size.
+    ASSERT_TRUE(font->RequestCharactersInTexture(ab.data, ab.length, 0, 0));
+    EXPECT_GT(a, font->GetCharacterWidth('a', 0, 0));
+    EXPECT_EQ(1, sized.GetNumCharactersThatFitWithinWidth(ab, a + b * 0.5f));
+    EXPECT_EQ(2, sized.GetNumCharactersThatFitWithinWidth(ab, a + b));
+}
+
 namespace
 {
 // Solid 4 x 4 textures, one colour a state.

@@ -378,3 +378,157 @@ TEST_F(GUIControlScripts, ExitGUIEndsThePassQuietlyAndOtherExceptionsAreLogged)
     EXPECT_EQ(log.Count(LogType::Exception), 1) << log.Text();
     EXPECT_NE(log.Text().find("thrown from OnGUI"), std::string::npos) << log.Text();
 }
+
+namespace
+{
+InputEvent EditKey(uint16_t keyCode, int modifiers = 0, uint16_t character = 0)
+{
+    InputEvent event;
+    event.type = kKeyDown;
+    event.keyCode = keyCode;
+    event.modifiers = modifiers;
+    event.character = character;
+    return event;
+}
+constexpr uint16_t kLeft = 276, kRight = 275, kUp = 273, kDown = 274, kHome = 278, kEnd = 279, kBackspace = 8,
+                   kDelete = 127;
+constexpr int kShift = 1, kControl = 2, kCommand = 8;
+} // namespace
+
+TEST_F(GUIControlScripts, TheTextFieldMovesItsCaretSelectsCopiesCutsAndPastesThroughTheCopyBuffer)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    SetClipboardText("");
+    SetStaticString("GUIControls", "text", "hello");
+    Controls("editing");
+    Repaint();
+    Dispatch(Key(9));
+    // Focus by Tab puts the caret at the end.
+    EXPECT_EQ(Dispatch(Key('!')), "text:hello!");
+    // Home, then right twice: typing goes in after "he".
+    EXPECT_EQ(Dispatch(EditKey(kHome)), "");
+    Dispatch(EditKey(kRight));
+    Dispatch(EditKey(kRight));
+    EXPECT_EQ(Dispatch(Key('-')), "text:he-llo!");
+    // Left moves back over it; Delete takes the character after the caret, Backspace the one before.
+    Dispatch(EditKey(kLeft));
+    EXPECT_EQ(Dispatch(EditKey(kDelete)), "text:hello!");
+    EXPECT_EQ(Dispatch(EditKey(kBackspace)), "text:hllo!");
+    // Shift with the arrows selects; a typed character replaces the selection.
+    Dispatch(EditKey(kRight, kShift));
+    Dispatch(EditKey(kRight, kShift));
+    EXPECT_EQ(Dispatch(Key('E')), "text:hEo!");
+    // Shift+Home selects back to the start; copy puts it on the copy buffer and changes nothing.
+    Dispatch(EditKey(kHome, kShift));
+    EXPECT_EQ(Dispatch(EditKey('c', kControl)), "");
+    EXPECT_EQ(GetClipboardText(), "hE");
+    // Left without Shift goes to the selection's start; End then Shift+Left twice and cut.
+    Dispatch(EditKey(kLeft));
+    EXPECT_EQ(Dispatch(Key('>')), "text:>hEo!");
+    Dispatch(EditKey(kEnd));
+    Dispatch(EditKey(kLeft, kShift));
+    Dispatch(EditKey(kLeft, kShift));
+    EXPECT_EQ(Dispatch(EditKey('x', kCommand)), "text:>hE");
+    EXPECT_EQ(GetClipboardText(), "o!");
+    // Paste at the start (Up goes there); line breaks and tabs from the buffer are left out.
+    Dispatch(EditKey(kUp));
+    SetClipboardText("a\tb\nc");
+    EXPECT_EQ(Dispatch(EditKey('v', kControl)), "text:abc>hE");
+    // Select all, then Backspace over the selection empties the field; Down and Delete at the end do nothing.
+    EXPECT_EQ(Dispatch(EditKey('a', kControl)), "");
+    Dispatch(EditKey(kDown));
+    EXPECT_EQ(Dispatch(EditKey(kDelete)), "");
+    Dispatch(EditKey('a', kControl));
+    EXPECT_EQ(Dispatch(EditKey(kBackspace)), "text:");
+    // Pasting over an empty field, then select all and paste replaces everything.
+    SetClipboardText("kavra");
+    EXPECT_EQ(Dispatch(EditKey('v', kCommand)), "text:kavra");
+    Dispatch(EditKey('a', kCommand));
+    SetClipboardText("player");
+    EXPECT_EQ(Dispatch(EditKey('v', kControl)), "text:player");
+    // Shortcut characters are not typed; the drawn selection needs no error.
+    EXPECT_EQ(Dispatch(EditKey('q', kControl, 'q')), "");
+    Dispatch(EditKey(kLeft, kShift));
+    Repaint();
+    SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, GUILayoutInsideWindowsFillsTheClientAreaWithItsStretchingAndOptions)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    Controls("windowlayout");
+    const std::string seen = Repaint();
+    struct Size
+    {
+        float w, h;
+    } inside, wide, left, fit;
+    ASSERT_EQ(std::sscanf(seen.c_str(), "sizes:%f,%f:%f,%f:%f,%f:%f,%f", &inside.w, &inside.h, &wide.w, &wide.h,
+                          &left.w, &left.h, &fit.w, &fit.h),
+              8)
+        << seen;
+    const size_t at = seen.find("rects:");
+    ASSERT_NE(at, std::string::npos) << seen;
+    float r[5][4];
+    ASSERT_EQ(std::sscanf(seen.c_str() + at, "rects:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f:%f,%f,%f,%f",
+                          &r[0][0], &r[0][1], &r[0][2], &r[0][3], &r[1][0], &r[1][1], &r[1][2], &r[1][3], &r[2][0],
+                          &r[2][1], &r[2][2], &r[2][3], &r[3][0], &r[3][1], &r[3][2], &r[3][3], &r[4][0], &r[4][1],
+                          &r[4][2], &r[4][3]),
+              20)
+        << seen;
+    // The game skin: window padding 8 at the sides, 20 at the top (under the title), 8 at the bottom;
+    // button and text field margins 4, label margin 0. The window is 200 wide: the label and the
+    // button stretch over the 184 between the paddings.
+    const float wideTop = 20 + inside.h + 4;
+    // The row keeps its buttons' margins: 4 below the button above, 4 between its entries. Its 184
+    // less those margins hold L, the flexible space and R (40 wide); L and the space share the rest.
+    const float rowTop = wideTop + wide.h + 4 + 4;
+    const float share = (184 - 4 - 4 - left.w - 40) / 2;
+    // Below the row (its buttons' bottom margin), 10 of space, then the field's margin.
+    const float fieldTop = rowTop + 30 + 4 + 10 + 4;
+    const float expected[5][4] = {
+        {8, 20, 184, inside.h},
+        {8, wideTop, 184, wide.h},
+        {8, rowTop, left.w + share, left.h},
+        {8 + left.w + share + 4 + share + 4, rowTop, 40, 30},
+        // At least 500 wide: past the window's edge.
+        {8, fieldTop, 500, r[4][3]},
+    };
+    for (int i = 0; i < 5; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(expected[i][k], r[i][k]) << "rect " << i << " value " << k << " of " << seen;
+    EXPECT_FLOAT_EQ(192.0f, r[3][0] + r[3][2]);
+    // The GUILayout window takes the size its one button needs: paddings and the button.
+    const std::string fitted = "fitted:400,10," + std::to_string((int)(8 + fit.w + 8)) + "," +
+                               std::to_string((int)(20 + fit.h + 8));
+    EXPECT_NE(seen.find(fitted + ":400,10,"), std::string::npos) << seen << " wanted " << fitted;
+
+    // Clicks in screen coordinates reach the stretched and placed controls through the window.
+    EXPECT_NE(Click(100 + 8 + 184 - 2, 100 + wideTop + 1).find("Wide clicked"), std::string::npos);
+    EXPECT_NE(Click(100 + 8 + left.w + share - 2, 100 + rowTop + 1).find("L clicked"), std::string::npos);
+    EXPECT_NE(Click(100 + 192 - 1, 100 + rowTop + 29).find("R clicked"), std::string::npos);
+    EXPECT_EQ(Click(100 + 192 - 41, 100 + rowTop + 1).find("clicked"), std::string::npos);
+    EXPECT_NE(Click(400 + 8 + 1, 10 + 20 + 1).find("Fit clicked"), std::string::npos);
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}
+
+TEST_F(GUIControlScripts, TheTextFieldTakesTheEventsAScriptSendsItInPlaceOfTheCurrentOne)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    SetClipboardText("");
+    SetStaticString("GUIControls", "text", "kavra");
+    Controls("scriptedits");
+    std::string seen;
+    for (int i = 0; i < 17; ++i)
+        seen += Repaint() + ";";
+    // A click focuses the field; End, a character, two shift-lefts select "a!", which is copied and
+    // then cut; after Home and one right, the cut text is pasted; select all and Delete empty the
+    // field, a paste fills it, Backspace takes the pasted text's last character; other shortcuts are
+    // not the field's.
+    EXPECT_EQ(seen, "down 0=kavra|;up 0=kavra|;key End=kavra|;char !=kavra!|;key LeftArrow=kavra!|;"
+                    "key LeftArrow=kavra!|;key C=kavra!|a!;key X=kavr|a!;key Home=kavr|a!;key RightArrow=kavr|a!;"
+                    "key V=ka!avr|a!;key A=ka!avr|a!;key Delete=|a!;key V=a!|a!;key Backspace=a|a!;"
+                    "key Z=a|a! unused;;");
+    SetClipboardText("");
+    EXPECT_EQ(Problems(log), 0) << log.Text();
+}

@@ -163,6 +163,12 @@ TEST_F(GUIStyleBindings, FreeStatesAndOffsetsStartEmptyAndOffsetsAddAndRemove)
               "sides=1,2,3,4;h=3;v=7;add=9,7,103,57;remove=11,13,97,43;empty=10,10,100,50");
 }
 
+TEST_F(GUIStyleBindings, OffsetSumsSaturateAtTheIntRange)
+{
+    EXPECT_EQ(Text(CallStatic(kScripts, "RectOffsetSaturates")),
+              "h=2147483647;v=-2147483648;addPositive=True;addNegative=True;removeNegative=True;removePositive=True");
+}
+
 TEST_F(GUIStyleBindings, FontsPassByInstanceID)
 {
     Font* font = static_cast<Font*>(Object::AllocateAndAssignInstanceID(Font::Factory(kMemBaseObject, kCreateObjectDefault)));

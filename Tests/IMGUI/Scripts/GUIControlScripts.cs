@@ -13,6 +13,13 @@ namespace KavraTests
         public static bool toggleValue;
         public static string text;
 
+        static int s_EditStep;
+        static readonly string[] s_Edits = {
+            "down 0", "up 0", "key End", "char !", "key LeftArrow Shift", "key LeftArrow Shift", "key C Control",
+            "key X Command", "key Home", "key RightArrow", "key V Control", "key A Control", "key Delete",
+            "key V Command", "key Backspace", "key Z Control",
+        };
+
         static string R(Rect r)
         {
             return EventLog.Number(r.x) + "," + EventLog.Number(r.y) + "," + EventLog.Number(r.width) + "," +
@@ -42,9 +49,10 @@ namespace KavraTests
 
         static Rect WindowRect(int id) { return Call<Func<int, Rect>>(typeof(GUILayoutUtility), "Internal_GetWindowRect")(id); }
         static Rect WindowsBounds() { return Call<Func<Rect>>(typeof(GUILayoutUtility), "GetWindowsBounds")(); }
+        // At the size the style gives the content: these entries do not stretch.
         static Rect LayoutRect(string text, GUIStyle style)
         {
-            return Call<Func<GUIContent, GUIStyle, Rect>>(typeof(GUILayoutUtility), "GetRect")(new GUIContent(text), style);
+            return GUILayoutUtility.GetRect(new GUIContent(text), style, GUILayout.ExpandWidth(false));
         }
 
         void OnGUI()
@@ -77,6 +85,82 @@ namespace KavraTests
                         EventLog.Add("text:" + text);
                     if (type == EventType.Repaint)
                         EventLog.Add("focused:" + (GUIUtility.keyboardControl != 0));
+                    break;
+                }
+                case "windowlayout":
+                {
+                    // A window laid out by GUILayout: a label, a stretching button and a row with a
+                    // flexible space before a fixed-width button; and a GUILayout window sized to its
+                    // one button.
+                    if (type == EventType.Layout)
+                    {
+                        EventLog.Add("sizes:" + V(GUI.skin.label.CalcSize(new GUIContent("Inside"))) + ":" +
+                                     V(GUI.skin.button.CalcSize(new GUIContent("Wide"))) + ":" +
+                                     V(GUI.skin.button.CalcSize(new GUIContent("L"))) + ":" +
+                                     V(GUI.skin.button.CalcSize(new GUIContent("Fit me"))));
+                    }
+                    GUI.Window(5, new Rect(100, 100, 200, 150), id => {
+                        GUILayout.Label("Inside");
+                        Rect label = GUILayoutUtility.GetLastRect();
+                        if (GUILayout.Button("Wide"))
+                            EventLog.Add("Wide clicked");
+                        Rect wide = GUILayoutUtility.GetLastRect();
+                        GUILayout.BeginHorizontal();
+                        if (GUILayout.Button("L"))
+                            EventLog.Add("L clicked");
+                        Rect left = GUILayoutUtility.GetLastRect();
+                        GUILayout.FlexibleSpace();
+                        if (GUILayout.Button("R", GUILayout.Width(40), GUILayout.Height(30)))
+                            EventLog.Add("R clicked");
+                        Rect right = GUILayoutUtility.GetLastRect();
+                        GUILayout.EndHorizontal();
+                        GUILayout.Space(10);
+                        GUILayout.TextField("typed", GUILayout.MinWidth(500));
+                        Rect field = GUILayoutUtility.GetLastRect();
+                        if (Event.current.type == EventType.Repaint)
+                            EventLog.Add("rects:" + R(label) + ":" + R(wide) + ":" + R(left) + ":" + R(right) + ":" + R(field));
+                    }, "Layout", GUI.skin.window);
+                    Rect fitted = GUILayout.Window(6, new Rect(400, 10, 10, 10), id => {
+                        if (GUILayout.Button("Fit me"))
+                            EventLog.Add("Fit clicked");
+                    }, "Fit");
+                    if (type == EventType.Repaint)
+                        EventLog.Add("fitted:" + R(WindowRect(6)) + ":" + R(fitted));
+                    break;
+                }
+                case "scriptedits":
+                {
+                    // The script sends the field its own events, one per repaint pass, in place of the
+                    // engine's current event; it logs the text and the copy buffer after each.
+                    if (type != EventType.Repaint || s_EditStep >= s_Edits.Length)
+                    {
+                        text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                        break;
+                    }
+                    string[] step = s_Edits[s_EditStep++].Split(' ');
+                    Event sent = new Event();
+                    sent.type = step[0] == "down" ? EventType.MouseDown : step[0] == "up" ? EventType.MouseUp : EventType.KeyDown;
+                    sent.mousePosition = new Vector2(20, 45);
+                    if (step[0] == "char")
+                        sent.character = step[1][0];
+                    else if (step[0] == "key")
+                        sent.keyCode = (KeyCode)Enum.Parse(typeof(KeyCode), step[1]);
+                    if (step.Length > 2)
+                        sent.modifiers = (EventModifiers)Enum.Parse(typeof(EventModifiers), step[2]);
+                    Event.current = sent;
+                    text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                    bool used = sent.type == EventType.Used;
+                    Event.current = null;
+                    EventLog.Add(step[0] + (step.Length > 1 ? " " + step[1] : "") + "=" + text + "|" + GUIUtility.systemCopyBuffer +
+                                 (used ? "" : " unused"));
+                    break;
+                }
+                case "editing":
+                {
+                    string before = text;
+                    text = GUI.TextField(new Rect(10, 40, 200, 20), text);
+                    if (before != text)
+                        EventLog.Add("text:" + text);
                     break;
                 }
                 case "state":
@@ -190,9 +274,9 @@ namespace KavraTests
                     if (GUILayout.Button("Wide button"))
                         EventLog.Add("B clicked");
                     GUILayout.BeginHorizontal();
-                    if (GUILayout.Button("C"))
+                    if (GUILayout.Button("C", GUILayout.ExpandWidth(false)))
                         EventLog.Add("C clicked");
-                    if (GUILayout.Button("C"))
+                    if (GUILayout.Button("C", GUILayout.ExpandWidth(false)))
                         EventLog.Add("D clicked");
                     GUILayout.EndHorizontal();
                     GUILayout.EndVertical();

@@ -90,6 +90,17 @@ namespace KavraTests
                    R(new RectOffset().Add(r));
         }
 
+        // Sides at the ends of the int range: the sums stay at the range's ends instead of wrapping.
+        public static string RectOffsetSaturates()
+        {
+            RectOffset o = new RectOffset(int.MaxValue, 1, int.MinValue, -1);
+            Rect grown = o.Add(new Rect(0, 0, 0, 0));
+            Rect shrunk = o.Remove(new Rect(0, 0, 0, 0));
+            return "h=" + o.horizontal + ";v=" + o.vertical + ";addPositive=" + (grown.width > 2.0e9f) +
+                   ";addNegative=" + (grown.height < -2.0e9f) + ";removeNegative=" + (shrunk.width < -2.0e9f) +
+                   ";removePositive=" + (shrunk.height > 2.0e9f);
+        }
+
         public static string FreeStateDefaults()
         {
             GUIStyleState s = new GUIStyleState();

@@ -218,13 +218,12 @@ TEST_F(TextMeshGeometry, VerticesAreTheLayoutPlacedByAnchorSizeAndFlip)
     ASSERT_TRUE(mesh->ExtractColors32(colors));
     EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), colors[0]);
 
-    // The bounds enclose the placed vertices.
-    float minX, maxX, minY, maxY;
-    QuadExtent(*mesh, minX, maxX, minY, maxY);
+    // The bounds are the text rectangle placed like the vertices (glyphs may reach past it).
     const AABB bounds = mesh->GetBounds();
-    EXPECT_LE(bounds.GetMin().x, minX + 1e-4f);
-    EXPECT_GE(bounds.GetMax().x, maxX - 1e-4f);
-    EXPECT_LE(bounds.GetMin().y, minY + 1e-4f);
+    EXPECT_NEAR(0.0f, bounds.GetMin().x, 1e-4f);
+    EXPECT_NEAR(s * entry->textRect.width, bounds.GetMax().x, 1e-4f);
+    EXPECT_NEAR(-s * entry->textRect.height, bounds.GetMin().y, 1e-4f);
+    EXPECT_NEAR(0.0f, bounds.GetMax().y, 1e-4f);
 
     // Character size 6 doubles every position and the bounds.
     const std::vector<Vector3f> before = p;
@@ -350,4 +349,75 @@ TEST_F(TextMeshGeometry, ATextureRebuildRefreshesEveryTextMesh)
     ASSERT_EQ(entry->vertices.size(), uv.size());
     for (size_t i = 0; i < uv.size(); ++i)
         EXPECT_EQ(entry->vertices[i].u, uv[i].x) << i;
+}
+
+TEST_F(TextMeshGeometry, TheBoundsAreTheTextRectanglePlacedLikeTheVertices)
+{
+    // Spaces widen the text rectangle without ink; the line height is not the glyphs' height.
+    for (const char* text : {"ab  ", " ", "x\n\n", "Wide line\nab"})
+    {
+        SCOPED_TRACE(text);
+        TextMesh* textMesh = MakeTextMesh(text);
+        textMesh->SetAnchor(kMiddleCenter);
+        textMesh->SetCharacterSize(2.0f);
+        GeneratedTextMesh* entry = Layout(*textMesh);
+        const Matrix4x4f m = textMesh->ComputeLayoutMatrix(*entry);
+        const Rectf& r = entry->textRect;
+        const Vector3f a = m.MultiplyPoint3(Vector3f(r.x, r.y, 0));
+        const Vector3f b = m.MultiplyPoint3(Vector3f(r.x + r.width, r.y + r.height, 0));
+        const AABB bounds = textMesh->GetMesh()->GetBounds();
+        EXPECT_NEAR(std::min(a.x, b.x), bounds.GetMin().x, 1e-4f);
+        EXPECT_NEAR(std::max(a.x, b.x), bounds.GetMax().x, 1e-4f);
+        EXPECT_NEAR(std::min(a.y, b.y), bounds.GetMin().y, 1e-4f);
+        EXPECT_NEAR(std::max(a.y, b.y), bounds.GetMax().y, 1e-4f);
+        EXPECT_NEAR(0.0f, bounds.GetExtent().z, 1e-6f);
+        EXPECT_GT(bounds.GetExtent().y, 0.0f);
+    }
+}
+
+TEST(TextMeshStaticFont, SizeAndStyleMarkupOnAStaticFontIsReportedAndIgnored)
+{
+    Font* font = NewObject<Font>();
+    font->Reset();
+    font->SetConvertCase(0);
+    font->SetFontSize(16);
+    dynamic_array<CharacterInfo> infos(kMemFont);
+    CharacterInfo x;
+    x.index = 'x';
+    x.width = 8;
+    x.vert = Rectf(0, 0, 8, -10);
+    x.uv = Rectf(0, 0, 0.5f, 0.5f);
+    infos.push_back(x);
+    font->SetCharacterInfos(infos);
+    ASSERT_FALSE(font->IsDynamic());
+    const char* kMessage = "Font size and style overrides are only supported for dynamic fonts.";
+    struct Case
+    {
+        const char* text;
+        bool warns;
+    };
+    const Case cases[] = {{"<size=30>x</size>", true}, {"<b>x</b>", true},     {"<i>x</i>", true},
+                          {"<color=red>x</color>", false}, {"<size=30>x", false}, {"x", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LogCapture log(LogCapture::kQuietConsole);
+        GeneratedTextMesh* entry = GeneratedTextMeshCache::Get(UTF16String(c.text), font, kUpperLeft, 0, 0.0f, 4.0f,
+                                                               1.0f, true, false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(c.warns, log.Contains(kMessage)) << log.Text();
+        // Reported once, when the entry is made.
+        LogCapture again(LogCapture::kQuietConsole);
+        GeneratedTextMeshCache::Get(UTF16String(c.text), font, kUpperLeft, 0, 0.0f, 4.0f, 1.0f, true, false,
+                                    ColorRGBA32(255, 255, 255, 255), 0, 0);
+        EXPECT_FALSE(again.Contains(kMessage));
+    }
+    // The size is ignored: the marked character advances as the plain one.
+    GeneratedTextMesh* sized = GeneratedTextMeshCache::Get(UTF16String("<size=30>x</size>"), font, kUpperLeft, 0, 0.0f,
+                                                           4.0f, 1.0f, true, false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+    GeneratedTextMesh* plain = GeneratedTextMeshCache::Get(UTF16String("x"), font, kUpperLeft, 0, 0.0f, 4.0f, 1.0f,
+                                                           true, false, ColorRGBA32(255, 255, 255, 255), 0, 0);
+    EXPECT_EQ(plain->textRect.width, sized->textRect.width);
+    GeneratedTextMeshCache::Flush();
+    DeleteObjectInternal(font);
 }
