@@ -183,6 +183,70 @@ TEST_F(ClothWorld, TearingDoublesTheReceiveBuffers)
     }
 }
 
+namespace
+{
+// The receive buffers the kit writes into, reached as the kit reaches them (its results stand in
+// for a step that tore).
+struct ClothReceiveBuffers : InteractiveCloth
+{
+    static uint32_t Cloth::*KitIndexCounter() { return &ClothReceiveBuffers::m_KitIndexCounter; }
+    static uint32_t Cloth::*KitVertexCounter() { return &ClothReceiveBuffers::m_KitVertexCounter; }
+    static dynamic_array<uint16_t> Cloth::*Indices() { return &ClothReceiveBuffers::m_Indices; }
+    static dynamic_array<uint16_t> Cloth::*ParentIndices() { return &ClothReceiveBuffers::m_ParentIndices; }
+};
+} // namespace
+
+TEST_F(ClothWorld, EveryIndexTearingAddsReachesTheRenderBuffer)
+{
+    // Separate render buffers (a duplicate with another uv): 6 welded, 8 rendered, 12 indices.
+    InteractiveCloth& cloth = MakeCloth(MakeTwoQuads(true, false), Vector3f::zero, 0.5f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    ASSERT_TRUE(cloth.HasSeparateRenderBuffers());
+    cloth.UpdateRenderBuffers();
+    ASSERT_EQ(12u, cloth.GetRenderIndexCount());
+    ASSERT_EQ(6u, cloth.GetSyncedVertexCount());
+    // One step tears two vertices (6 and 7, split from 1 and 2) and adds two triangles.
+    Cloth& base = cloth;
+    dynamic_array<uint16_t>& indices = base.*ClothReceiveBuffers::Indices();
+    dynamic_array<uint16_t>& parents = base.*ClothReceiveBuffers::ParentIndices();
+    ASSERT_GE(indices.size(), 18u);
+    ASSERT_GE(parents.size(), 8u);
+    const uint16_t added[6] = {6, 7, 5, 0, 3, 7};
+    for (int i = 0; i < 6; ++i)
+        indices[12 + i] = added[i];
+    parents[6] = 1;
+    parents[7] = 2;
+    base.*ClothReceiveBuffers::KitVertexCounter() = 8;
+    base.*ClothReceiveBuffers::KitIndexCounter() = 18;
+    cloth.UpdateRenderBuffers();
+    EXPECT_EQ(18u, cloth.GetRenderIndexCount());
+    EXPECT_EQ(10u, cloth.GetRenderVertexCount());
+    ASSERT_GE(cloth.GetRenderIndices().size(), 18u);
+    // Torn vertices are drawn through their render vertices (8 and 9), the others as they are.
+    const uint16_t expected[6] = {8, 9, 5, 0, 3, 9};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], cloth.GetRenderIndices()[12 + i]) << i;
+    // The torn vertices take their parents' texture coordinates.
+    EXPECT_EQ(cloth.GetUv0()[1].x, cloth.GetUv0()[8].x);
+    EXPECT_EQ(cloth.GetUv0()[2].y, cloth.GetUv0()[9].y);
+}
+
+TEST_F(ClothWorld, TearHeadroomStopsAtSixteenBitIndices)
+{
+    // 40000 welded vertices: doubling would give 80000, beyond what 16-bit indices name.
+    InteractiveCloth& cloth = MakeCloth(MakeGrid(200, 0.01f), Vector3f::zero, 0.5f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(40000u, cloth.GetSyncedVertexCount());
+    EXPECT_EQ(kMaxClothVertices, cloth.GetVertices().size());
+    EXPECT_EQ(kMaxClothVertices, cloth.GetNormals().size());
+    Cloth& base = cloth;
+    EXPECT_EQ(kMaxClothVertices, (base.*ClothReceiveBuffers::ParentIndices()).size());
+    // The headroom holds zeros until the kit writes there.
+    const dynamic_array<Vector3f> vertices = cloth.GetVertices();
+    for (size_t i = 40000; i < vertices.size(); ++i)
+        ASSERT_EQ(Vector3f::zero, vertices[i]) << i;
+}
+
 TEST_F(ClothWorld, TearFactorChangesRecreateOnlyAcrossZero)
 {
     InteractiveCloth& cloth = MakeCloth(MakeGrid(3, 0.5f), Vector3f::zero, 0.5f);
