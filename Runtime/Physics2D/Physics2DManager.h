@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 
 class Collider2D;
@@ -142,13 +143,7 @@ private:
     dynamic_array<int32_t> m_ColliderClassIDs;
     bool m_TransformMessagesEnabled = true;
     InterpolationLink2D m_Interpolation;
-    struct SavedNotice
-    {
-        int32_t classID;
-        void* function;
-        bool supported;
-    };
-    dynamic_array<SavedNotice> m_SavedNotices;
+    dynamic_array<MessageHandler::SuppressedMessage> m_SavedNotices;
 };
 
 // Null before start-up and after shut-down.
