@@ -5,6 +5,7 @@
 // errors and exceptions, and materials made from script.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include <mono/metadata/class.h>
@@ -151,6 +152,25 @@ TEST_F(Physics2DBindingScripts, BodyValuesSleepAndForcesFromScript)
     Step();
     EXPECT_NEAR(2.0f * 0.02f, body.GetVelocity().x, 1e-4f);
     EXPECT_NEAR(1.0f * 0.02f, body.GetVelocity().y, 1e-4f);
+}
+
+TEST_F(Physics2DBindingScripts, ANaNGravityScaleIsRefusedAndTheBodyKeepsFalling)
+{
+    m_Settings->SetGravity(Vector2f(0, -10));
+    GameObject& crate = MakeObject("Crate", Vector3f(0, 0, 0));
+    Rigidbody2D& body = Add<Rigidbody2D>(crate);
+    void* args[] = {GetOrCreateScriptingWrapper(&body)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("2.00,-0.50", Probe("GravityScaleNaN", args));
+    ASSERT_EQ(1u, log.Texts(LogType::Error).size()) << log.Text();
+    EXPECT_TRUE(log.Contains("gravityScale cannot be NaN")) << log.Text();
+    body.SetGravityScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(-0.5f, body.GetGravityScale());
+    ASSERT_NE(nullptr, body.GetBody());
+    EXPECT_EQ(-0.5f, body.GetBody()->GetGravityScale());
+    // Half of gravity, upwards, for one step: never the million times that a clamped NaN gave.
+    Step();
+    EXPECT_NEAR(5.0f * 0.02f, body.GetVelocity().y, 1e-4f);
 }
 
 TEST_F(Physics2DBindingScripts, ColliderValuesMaterialsAndTheirReferences)

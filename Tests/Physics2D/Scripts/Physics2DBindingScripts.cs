@@ -248,6 +248,16 @@ namespace KavraTests
             return text.ToString();
         }
 
+        // A NaN gravity scale is refused: the body keeps the scale it had.
+        public static string GravityScaleNaN(Rigidbody2D body)
+        {
+            body.gravityScale = 2;
+            body.gravityScale = float.NaN;
+            string text = N(body.gravityScale);
+            body.gravityScale = -0.5f;
+            return text + "," + N(body.gravityScale);
+        }
+
         public static string Colliders(BoxCollider2D box, CircleCollider2D circle, Collider2D onBody, Rigidbody2D body)
         {
             StringBuilder text = new StringBuilder();
