@@ -233,6 +233,22 @@ TEST_F(Physics2DBindingScripts, PolygonPathsPrimitivesAndTheirErrors)
     EXPECT_TRUE(log.Contains("Failed setting path count. -1 is negative.")) << log.Text();
 }
 
+TEST_F(Physics2DBindingScripts, HugePathAndSideCountsAreRefusedWithTheOldPathsKept)
+{
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
+    void* args[] = {GetOrCreateScriptingWrapper(&polygon)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("paths=1,5 over=1 sides=1,5 shapes=1 three=3,5", Probe("HugeCounts", args));
+    EXPECT_TRUE(log.Contains("Failed setting path count. 2147483647 is more than the 1048576 paths a polygon may "
+                             "have."))
+        << log.Text();
+    EXPECT_TRUE(log.Contains("Failed setting path count. 1048577 is more than")) << log.Text();
+    EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with more than 1048576 sides."))
+        << log.Text();
+    EXPECT_EQ(3u, log.Texts(LogType::Error).size()) << log.Text();
+    EXPECT_EQ(3, polygon.GetPathCount());
+}
+
 TEST_F(Physics2DBindingScripts, SharedMaterialOfAnotherClassIsNull)
 {
     BoxCollider2D& box = MakeBox("Box", Vector3f(0, 0, 0));

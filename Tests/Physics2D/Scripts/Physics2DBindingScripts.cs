@@ -321,6 +321,22 @@ namespace KavraTests
             }
         }
 
+        // Counts no memory or index could serve are refused; the paths stay as they were.
+        public static string HugeCounts(PolygonCollider2D polygon)
+        {
+            StringBuilder text = new StringBuilder();
+            polygon.CreatePrimitive(5);
+            polygon.pathCount = int.MaxValue;
+            text.Append("paths=" + polygon.pathCount + "," + polygon.GetTotalPointCount());
+            polygon.pathCount = (1 << 20) + 1;
+            text.Append(" over=" + polygon.pathCount);
+            polygon.CreatePrimitive(int.MaxValue);
+            text.Append(" sides=" + polygon.pathCount + "," + polygon.GetTotalPointCount() + " shapes=" + polygon.shapeCount);
+            polygon.pathCount = 3;
+            text.Append(" three=" + polygon.pathCount + "," + polygon.GetTotalPointCount());
+            return text.ToString();
+        }
+
         public static string Polygon(PolygonCollider2D polygon)
         {
             StringBuilder text = new StringBuilder();
