@@ -92,6 +92,33 @@ Physics2DManager::Physics2DManager()
     Object::FindAllDerivedClasses(ClassID_Collider2D, m_ColliderClassIDs, true);
 }
 
+namespace
+{
+template<class List>
+typename List::value_type* GrowScratch(List& list, int capacity)
+{
+    if (capacity <= 0)
+        return list.data();
+    if ((size_t)capacity > list.size())
+    {
+        list.resize_uninitialized((size_t)capacity);
+        if (list.size() < (size_t)capacity)
+            return nullptr;
+    }
+    return list.data();
+}
+} // namespace
+
+RaycastHit2D* Physics2DManager::GetHitScratch(int capacity)
+{
+    return GrowScratch(m_HitScratch, capacity);
+}
+
+Collider2D** Physics2DManager::GetColliderScratch(int capacity)
+{
+    return GrowScratch(m_ColliderScratch, capacity);
+}
+
 void Physics2DManager::AddInterpolationRecord(InterpolationRecord2D& record)
 {
     if (record.next != nullptr)

@@ -136,6 +136,14 @@ public:
     int OverlapAreaAll(const Vector2f& cornerA, const Vector2f& cornerB, int layerMask, float minimumDepth,
                        float maximumDepth, Collider2DList& results);
 
+    // Native result storage of the script queries that fill a caller's array: kept between calls
+    // and only ever grown, so a large array does not cost an allocation every call. Null when
+    // the room cannot be had.
+    RaycastHit2D* GetHitScratch(int capacity);
+    Collider2D** GetColliderScratch(int capacity);
+    const RaycastHit2DList& GetHitScratch() const { return m_HitScratch; }
+    const Collider2DList& GetColliderScratch() const { return m_ColliderScratch; }
+
 private:
     void DisableTransformMessages(bool includeRigidbody);
     void EnableTransformMessages();
@@ -144,6 +152,8 @@ private:
     bool m_TransformMessagesEnabled = true;
     InterpolationLink2D m_Interpolation;
     dynamic_array<MessageHandler::SuppressedMessage> m_SavedNotices;
+    RaycastHit2DList m_HitScratch{kMemPhysics};
+    Collider2DList m_ColliderScratch{kMemPhysics};
 };
 
 // Null before start-up and after shut-down.

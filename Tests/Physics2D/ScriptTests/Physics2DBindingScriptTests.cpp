@@ -24,6 +24,7 @@
 #include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -114,6 +115,38 @@ TEST_F(Physics2DBindingScripts, CastsInEveryFormSortedByFractionWithinTheCallers
               WithoutNegativeZeros(Probe("Casts")));
     EXPECT_EQ("7.00(1.00,2.00)null 7.00(1.00,2.00)null", Probe("MissKeepsRecord"));
     EXPECT_EQ("True:A", Probe("SameObjects"));
+}
+
+TEST_F(Physics2DBindingScripts, NonAllocFormsReuseOneNativeBufferThatOnlyGrows)
+{
+    MakeBox("A", Vector3f(0, 0, 0));
+    // Behind A: overlaps list A first.
+    MakeBox("B", Vector3f(3, 0, 1));
+    Physics2DManager& manager = *GetPhysics2DManager();
+    auto into = [&](int32_t length) {
+        void* args[] = {&length};
+        return Probe("NonAllocInto", args);
+    };
+    EXPECT_EQ("2:A 2:A", into(1000));
+    const RaycastHit2D* hits = manager.GetHitScratch().data();
+    Collider2D* const* colliders = manager.GetColliderScratch().data();
+    ASSERT_NE(nullptr, hits);
+    ASSERT_NE(nullptr, colliders);
+    EXPECT_GE(manager.GetHitScratch().size(), 1000u);
+    EXPECT_GE(manager.GetColliderScratch().size(), 1000u);
+    // The same or a smaller array: the same storage, not a new one.
+    for (int32_t length : {1000, 1000, 20, 1})
+    {
+        EXPECT_EQ(length == 1 ? "1:A 1:A" : "2:A 2:A", into(length)) << length;
+        EXPECT_EQ(hits, manager.GetHitScratch().data()) << length;
+        EXPECT_EQ(colliders, manager.GetColliderScratch().data()) << length;
+    }
+    // A larger one grows it once.
+    EXPECT_EQ("2:A 2:A", into(5000));
+    EXPECT_GE(manager.GetHitScratch().size(), 5000u);
+    const RaycastHit2D* grown = manager.GetHitScratch().data();
+    EXPECT_EQ("2:A 2:A", into(5000));
+    EXPECT_EQ(grown, manager.GetHitScratch().data());
 }
 
 TEST_F(Physics2DBindingScripts, OverlapsInEveryFormSortedByDepthAndEmptyArraysForNothing)

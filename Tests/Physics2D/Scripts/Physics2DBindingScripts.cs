@@ -148,6 +148,16 @@ namespace KavraTests
             return text.ToString().TrimEnd();
         }
 
+        // One cast and one overlap into arrays of the given length: the counts and the first names.
+        public static string NonAllocInto(int length)
+        {
+            RaycastHit2D[] hits = new RaycastHit2D[length];
+            Collider2D[] colliders = new Collider2D[length];
+            int hit = Physics2D.RaycastNonAlloc(new Vector2(-5, 0), new Vector2(1, 0), hits, 20);
+            int overlapped = Physics2D.OverlapCircleNonAlloc(new Vector2(0, 0), 10, colliders);
+            return hit + ":" + Name(hits[0].collider) + " " + overlapped + ":" + Name(colliders[0]);
+        }
+
         // Every hit of every form is the same managed object as the overlap's, across collections.
         public static string SameObjects()
         {
