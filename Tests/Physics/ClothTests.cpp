@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/InteractiveCloth.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -509,6 +510,88 @@ TEST_F(ClothWorld, StretchedClothTearsAndLosesItsPressure)
     EXPECT_EQ(counter, cloth.GetRenderVertexCount());
     ASSERT_GE(cloth.GetUv0().size(), counter);
     EXPECT_GT(counter, synced);
+}
+
+TEST_F(ClothWorld, AClothLandsOnAMeshColliderInsteadOfPassingThrough)
+{
+    // A triangle-mesh floor (two triangles over x, z in -1..3) at height 2.
+    GameObject& floor = MakeObject("Floor", Vector3f(-1.0f, 2.0f, -1.0f));
+    MeshCollider& collider = Add<MeshCollider>(floor);
+    collider.SetSharedMesh(PPtr<Mesh>(Keep(MakeGrid(2, 4.0f))));
+    InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+    cloth.SetThickness(0.05f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    Step(100);
+    const dynamic_array<Vector3f> vertices = cloth.GetVertices();
+    for (uint32_t i = 0; i < cloth.GetSyncedVertexCount(); ++i)
+    {
+        EXPECT_GE(vertices[i].y, 2.04f) << i;
+        EXPECT_LE(vertices[i].y, 2.2f) << i;
+    }
+}
+
+TEST_F(ClothWorld, CollisionResponseHandsTheClothsPushToTheRigidbody)
+{
+    for (float response : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(response);
+        // A box without gravity under the cloth, its top at 4.5.
+        GameObject& crate = MakeObject("Crate", Vector3f(0.5f, 4.0f, 0.5f));
+        Add<BoxCollider>(crate).SetSize(Vector3f(2.0f, 1.0f, 2.0f));
+        Rigidbody& body = Add<Rigidbody>(crate);
+        body.SetUseGravity(false);
+        InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+        cloth.SetThickness(0.05f);
+        cloth.SetCollisionResponse(response);
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        EXPECT_EQ(response > 0.0f, (cloth.GetKitCloth()->getFlags() & NX_CLF_COLLISION_TWOWAY) != 0);
+        Step(40);
+        EXPECT_GT(Centroid(cloth).y, TransformOf(crate).GetPosition().y + 0.45f);
+        if (response > 0.0f)
+        {
+            EXPECT_LT(body.GetVelocity().y, -1e-3f);
+            EXPECT_LT(TransformOf(crate).GetPosition().y, 4.0f - 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, body.GetVelocity().y);
+            EXPECT_EQ(4.0f, TransformOf(crate).GetPosition().y);
+        }
+        DestroyObjectHighLevel(&crate);
+        DestroyObjectHighLevel(&cloth.GetGameObject());
+    }
+}
+
+TEST_F(ClothWorld, ATwoWayAttachmentPullsItsRigidbody)
+{
+    for (bool twoWay : {false, true})
+    {
+        SCOPED_TRACE(twoWay);
+        // A bar without gravity along the cloth's x = 0 edge.
+        GameObject& bar = MakeObject("Bar", Vector3f(0.0f, 5.0f, 0.5f));
+        BoxCollider& box = Add<BoxCollider>(bar);
+        box.SetSize(Vector3f(0.1f, 0.1f, 1.2f));
+        Rigidbody& body = Add<Rigidbody>(bar);
+        body.SetUseGravity(false);
+        InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+        cloth.SetThickness(0.05f);
+        cloth.SetAttachmentResponse(1.0f);
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        cloth.AttachToCollider(&box, false, twoWay);
+        Step(40);
+        if (twoWay)
+        {
+            EXPECT_LT(body.GetVelocity().y, -1e-3f);
+            EXPECT_LT(TransformOf(bar).GetPosition().y, 5.0f - 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, body.GetVelocity().y);
+            EXPECT_EQ(5.0f, TransformOf(bar).GetPosition().y);
+        }
+        DestroyObjectHighLevel(&bar);
+        DestroyObjectHighLevel(&cloth.GetGameObject());
+    }
 }
 
 TEST_F(ClothWorld, MissingMeshOrNormals)
