@@ -1188,8 +1188,9 @@ void NxReleaseControllerManager(NxControllerManager* manager);
 
 // ---- Cloth (PhysicsKitCloth.cpp) ----
 // A triangle mesh simulated as particles joined by stretching and bending links (Bullet's
-// btSoftBody in a soft-rigid world of the scene's own), colliding one way with the scene's solid
-// shapes. Tearing, attachments, sleeping and the receive buffers are the kit's own code.
+// btSoftBody in a soft-rigid world of the scene's own), colliding with the scene's solid shapes
+// (triangle meshes included) and, with NX_CLF_COLLISION_TWOWAY or a two-way attachment, pushing the
+// bodies back. Tearing, attachments, sleeping and the receive buffers are the kit's own code.
 
 enum NxClothFlag
 {

@@ -1,8 +1,9 @@
 // Cloth: cooked cloth meshes, cloth descriptions and cloths over Bullet's btSoftBody. Each scene
 // keeps a soft-rigid world of its own for its cloths; before a step the scene's solid shapes near a
-// cloth are mirrored into it as static objects (sharing their Bullet geometry), so cloth meets the
-// scene's shapes one way without Bullet's rigid world seeing soft bodies. Attachments, tearing,
-// sleeping and the receive buffers are our own code.
+// cloth are mirrored into it as static objects (sharing their Bullet geometry), so Bullet's rigid
+// world never sees soft bodies. Triangle meshes are met by our own pass (Bullet's soft bodies only
+// meet convex shapes well); two-way cloths and two-way attachments hand their push and pull back to
+// the bodies afterwards. Attachments, tearing, sleeping and the receive buffers are our own code.
 #include "PhysicsKit.h"
 #include "PhysicsKitMeshes.h"
 
@@ -892,6 +893,182 @@ void ApplySettings(const NxClothDesc& desc, NxClothInternals& in)
 }
 } // namespace
 
+namespace
+{
+// Bullet's soft bodies meet concave shapes through distance fields that only convex shapes have:
+// triangle meshes are met here instead. Each triangle (in the mesh's frame) keeps the particle on
+// the side its step started from, at least the thickness away: a particle that would cross or come
+// closer is put back along the triangle's normal.
+struct ClothTriangleContact : btTriangleCallback
+{
+    btVector3 start, end;
+    btScalar thickness = 0;
+    bool touched = false;
+    btVector3 normal{0, 0, 0};
+
+    void processTriangle(btVector3* t, int, int) override
+    {
+        btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+        const btScalar area = n.length();
+        if (!(area > 1e-12f))
+            return;
+        n /= area;
+        const btScalar fromStart = (start - t[0]).dot(n);
+        const btVector3 side = fromStart >= 0 ? n : -n;
+        const btScalar startHeight = std::fabs(fromStart);
+        const btScalar endHeight = (end - t[0]).dot(side);
+        if (endHeight >= thickness)
+            return;
+        // Where the step meets the plane, or the end point itself when it stays on its side.
+        btVector3 at = end;
+        if (endHeight < 0 && startHeight > endHeight)
+            at = start + (end - start) * (startHeight / (startHeight - endHeight));
+        at -= side * (at - t[0]).dot(side);
+        // Inside the triangle, give or take the thickness at its edges.
+        for (int k = 0; k < 3; ++k)
+        {
+            const btVector3 edge = t[(k + 1) % 3] - t[k];
+            const btVector3 inward = side.cross(edge);
+            const btScalar length = inward.length();
+            if (length > 0 && (at - t[k]).dot(inward) / length < -thickness)
+                return;
+        }
+        end = at + side * thickness;
+        touched = true;
+        normal = side;
+    }
+};
+
+void CollideWithTriangleMeshes(btSoftBody& body, const std::vector<NxShape*>& meshes, float thickness, float friction)
+{
+    if (meshes.empty())
+        return;
+    bool moved = false;
+    for (NxShape* shape : meshes)
+    {
+        btCollisionShape* geometry = shape->BulletShape();
+        if (geometry == nullptr || !geometry->isConcave())
+            continue;
+        const btTransform pose = BtPose(shape->getGlobalPose());
+        const btTransform inverse = pose.inverse();
+        btConcaveShape& concave = *static_cast<btConcaveShape*>(geometry);
+        for (int i = 0; i < body.m_nodes.size(); ++i)
+        {
+            btSoftBody::Node& node = body.m_nodes[i];
+            if (node.m_im <= 0)
+                continue;
+            ClothTriangleContact contact;
+            contact.start = inverse * node.m_q;
+            contact.end = inverse * node.m_x;
+            contact.thickness = thickness;
+            btVector3 lo = contact.start, hi = contact.start;
+            lo.setMin(contact.end);
+            hi.setMax(contact.end);
+            const btVector3 pad(thickness, thickness, thickness);
+            concave.processAllTriangles(&contact, lo - pad, hi + pad);
+            if (!contact.touched)
+                continue;
+            moved = true;
+            node.m_x = pose * contact.end;
+            // The velocity into the surface goes; friction takes from the sliding part.
+            const btVector3 n = pose.getBasis() * contact.normal;
+            const btScalar into = node.m_v.dot(n);
+            if (into < 0)
+            {
+                node.m_v -= n * into;
+                btVector3 slide = node.m_v - n * node.m_v.dot(n);
+                const btScalar speed = slide.length();
+                if (speed > 0)
+                {
+                    const btScalar kept = std::max<btScalar>(0, speed - friction * -into) / speed;
+                    node.m_v = n * node.m_v.dot(n) + slide * kept;
+                }
+            }
+        }
+    }
+    if (moved)
+    {
+        body.updateNormals();
+        body.updateBounds();
+    }
+}
+
+// The body a cloth may push: a dynamic actor that is not kinematic.
+NxActor* PushableActor(const NxShape* shape)
+{
+    if (shape == nullptr)
+        return nullptr;
+    NxActor& actor = shape->getActor();
+    if (!actor.isDynamic() || actor.readBodyFlag(NX_BF_KINEMATIC))
+        return nullptr;
+    return &actor;
+}
+
+// Two-way collision: every particle that met a body's shape this step hands the body the momentum
+// it brought into the contact, scaled by the cloth's collision response coefficient.
+void HandBackContacts(btSoftBody& body, const std::vector<btVector3>& velocities, float coefficient)
+{
+    if (!(coefficient > 0.0f))
+        return;
+    for (int c = 0; c < body.m_rcontacts.size(); ++c)
+    {
+        const btSoftBody::RContact& contact = body.m_rcontacts[c];
+        const btCollisionObject* object = contact.m_cti.m_colObj;
+        const btSoftBody::Node* node = contact.m_node;
+        if (object == nullptr || node == nullptr || node->m_im <= 0)
+            continue;
+        NxActor* actor = PushableActor(static_cast<const NxShape*>(object->getUserPointer()));
+        const int index = (int)(node - &body.m_nodes[0]);
+        if (actor == nullptr || index < 0 || (size_t)index >= velocities.size())
+            continue;
+        const btVector3& n = contact.m_cti.m_normal;
+        const NxVec3 point = Nx(node->m_x);
+        const btScalar approach = (velocities[(size_t)index] - Bt(actor->getPointVelocity(point))).dot(n);
+        if (!(approach < 0))
+            continue;
+        const btVector3 impulse = n * (approach * coefficient / node->m_im);
+        actor->addForceAtPos(Nx(impulse), point, NX_IMPULSE);
+    }
+}
+
+// Two-way attachments: the cloth pulls the attached body. What each stretched link at an attached
+// particle still lacks after the step is the impulse that would have closed it, shared by the two
+// particles' inverse masses as the links are; it goes to the body scaled by the attachment
+// response coefficient.
+void HandBackAttachments(btSoftBody& body, const NxClothInternals& in, float coefficient, float dt)
+{
+    if (!(coefficient > 0.0f) || !(dt > 0.0f))
+        return;
+    for (const NxClothInternals::Attachment& attachment : in.attachments)
+    {
+        if ((attachment.flags & NX_CLOTH_ATTACHMENT_TWOWAY) == 0)
+            continue;
+        NxActor* actor = PushableActor(attachment.shape);
+        if (actor == nullptr)
+            continue;
+        const btSoftBody::Node& anchor = body.m_nodes[attachment.node];
+        btVector3 pull(0, 0, 0);
+        for (int l = 0; l < body.m_links.size(); ++l)
+        {
+            const btSoftBody::Link& link = body.m_links[l];
+            if (link.m_material == in.bending)
+                continue;
+            const btSoftBody::Node* other = link.m_n[0] == &anchor ? link.m_n[1] : link.m_n[1] == &anchor ? link.m_n[0] : nullptr;
+            if (other == nullptr)
+                continue;
+            const btVector3 towards = other->m_x - anchor.m_x;
+            const btScalar length = towards.length();
+            const btScalar weights = attachment.inverseMass + other->m_im;
+            if (!(length > link.m_rl) || !(weights > 0) || !(length > 0))
+                continue;
+            pull += towards * ((length - link.m_rl) / length * link.m_material->m_kLST / (weights * dt));
+        }
+        if (pull.length2() > 0 && std::isfinite(pull.length2()))
+            actor->addForceAtPos(Nx(pull * coefficient), Nx(anchor.m_x), NX_IMPULSE);
+    }
+}
+} // namespace
+
 void NxScene::StepCloths(float dt)
 {
     if (m_Cloths.empty() || m_Fake || m_ClothWorld == nullptr)
@@ -900,9 +1077,14 @@ void NxScene::StepCloths(float dt)
     const float sleep2 = m_SDK->getParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED);
     std::vector<NxShape*> found(kMaxMirrorShapes);
     std::vector<NxShape*> mirrored;
+    // Per cloth: the triangle meshes it may meet (our own pass), and for two-way cloths the particle
+    // velocities the step starts with.
+    std::vector<std::vector<NxShape*>> meshesNear(m_Cloths.size());
+    std::vector<std::vector<btVector3>> startVelocities(m_Cloths.size());
     // The shapes the cloths may meet this step.
-    for (NxCloth* cloth : m_Cloths)
+    for (size_t c = 0; c < m_Cloths.size(); ++c)
     {
+        NxCloth* cloth = m_Cloths[c];
         NxClothInternals& in = cloth->Internals();
         const NxClothDesc& desc = cloth->m_Desc;
         btSoftBody& body = *in.body;
@@ -946,8 +1128,16 @@ void NxScene::StepCloths(float dt)
                 (shape->getType() == NX_SHAPE_CAPSULE && (shape->getCapsuleFlags() & NX_SWEPT_SHAPE) != 0) ||
                 shape->BulletShape() == nullptr)
                 continue;
-            if (std::find(mirrored.begin(), mirrored.end(), shape) == mirrored.end())
+            if (shape->getType() == NX_SHAPE_MESH)
+                meshesNear[c].push_back(shape);
+            else if (std::find(mirrored.begin(), mirrored.end(), shape) == mirrored.end())
                 mirrored.push_back(shape);
+        }
+        if ((desc.flags & NX_CLF_COLLISION_TWOWAY) != 0)
+        {
+            startVelocities[c].resize((size_t)body.m_nodes.size());
+            for (int i = 0; i < body.m_nodes.size(); ++i)
+                startVelocities[c][(size_t)i] = body.m_nodes[i].m_v;
         }
     }
     // Mirrors are made afresh every step: a shape may be gone, or its geometry replaced, since.
@@ -961,6 +1151,8 @@ void NxScene::StepCloths(float dt)
         mirror->setCollisionShape(shape->BulletShape());
         mirror->setWorldTransform(BtPose(shape->getGlobalPose()));
         mirror->setFriction(0.5f);
+        // The shape it stands for: two-way cloths push the shape's body.
+        mirror->setUserPointer(shape);
         cw.world.addCollisionObject(mirror.get(), btBroadphaseProxy::StaticFilter,
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         cw.mirrors.push_back(std::move(mirror));
@@ -973,8 +1165,9 @@ void NxScene::StepCloths(float dt)
         cw.mirroredGeometry = geometry;
     }
     cw.world.stepSimulation(dt, 0, dt);
-    for (NxCloth* cloth : m_Cloths)
+    for (size_t c = 0; c < m_Cloths.size(); ++c)
     {
+        NxCloth* cloth = m_Cloths[c];
         NxClothInternals& in = cloth->Internals();
         const NxClothDesc& desc = cloth->m_Desc;
         btSoftBody& body = *in.body;
@@ -987,6 +1180,12 @@ void NxScene::StepCloths(float dt)
             continue;
         }
         in.stepped = true;
+        if ((desc.flags & NX_CLF_DISABLE_COLLISION) == 0)
+        {
+            CollideWithTriangleMeshes(body, meshesNear[c], std::max(desc.thickness, 1e-3f), desc.friction);
+            if ((desc.flags & NX_CLF_COLLISION_TWOWAY) != 0)
+                HandBackContacts(body, startVelocities[c], desc.collisionResponseCoefficient);
+        }
         KeepWithinConstraints(in);
         // A cloth whose state became non-finite (hostile sizes, huge forces) goes back to rest.
         bool finite = true;
@@ -1031,6 +1230,7 @@ void NxScene::StepCloths(float dt)
         }
         if (released)
             body.updateLinkConstants();
+        HandBackAttachments(body, in, desc.attachmentResponseCoefficient, dt);
         for (const NxClothInternals::Attachment& attachment : in.attachments)
             body.m_nodes[attachment.node].m_v.setZero();
         if ((desc.flags & NX_CLF_TEARABLE) != 0)

@@ -30,6 +30,12 @@ bool Polygon2D::SetPathCount(int count)
         ErrorStringFormat("Failed setting path count. %d is negative.", count);
         return false;
     }
+    if (count > kMaxPathCount)
+    {
+        ErrorStringFormat("Failed setting path count. %d is more than the %d paths a polygon may have.", count,
+                          kMaxPathCount);
+        return false;
+    }
     m_Paths.resize((size_t)count);
     return true;
 }

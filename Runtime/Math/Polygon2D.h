@@ -19,8 +19,13 @@ public:
     void Clear() { m_Paths.clear(); }
 
     int GetPathCount() const { return (int)m_Paths.size(); }
-    // Removes the paths from count on, or appends empty ones. A negative count (from a script) is
-    // refused with an error and changes nothing.
+    // Limits on what scripts may ask for: every path and point is named by an int index, and the
+    // table of paths (or one path's points) stays within a few tens of megabytes.
+    static constexpr int kMaxPathCount = 1 << 20;
+    static constexpr int kMaxPathPoints = 1 << 20;
+
+    // Removes the paths from count on, or appends empty ones. A negative count or one above
+    // kMaxPathCount (from a script) is refused with an error and changes nothing.
     bool SetPathCount(int count);
     const TPath& GetPath(int index) const { return m_Paths[(size_t)index]; }
     // False, with an error, for an index outside the paths; index 0 on an empty store adds the path.

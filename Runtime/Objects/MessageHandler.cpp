@@ -29,6 +29,37 @@ std::vector<MessageForwarder>& GrowRegistrationTable(int32_t classID)
 }
 }
 
+bool MessageHandler::SuppressMessage(int32_t classID, int32_t messageID, SuppressedMessage& saved)
+{
+    if (classID < 0 || classID >= classCount || messageID < 0 || messageID >= messageCount)
+        return false;
+    const size_t index = (size_t)messageID * (size_t)classCount + (size_t)classID;
+    if (index >= dispatchTable.size() || (index >> 5) >= supportTable.size())
+        return false;
+    saved.classID = classID;
+    saved.messageID = messageID;
+    saved.function = dispatchTable[index];
+    saved.supported = IsSupported(classID, messageID);
+    dispatchTable[index] = nullptr;
+    supportTable[index >> 5] &= ~(1u << (index & 31));
+    return true;
+}
+
+void MessageHandler::RestoreMessage(const SuppressedMessage& saved)
+{
+    const int32_t classID = saved.classID, messageID = saved.messageID;
+    if (classID < 0 || classID >= classCount || messageID < 0 || messageID >= messageCount)
+        return;
+    const size_t index = (size_t)messageID * (size_t)classCount + (size_t)classID;
+    if (index >= dispatchTable.size() || (index >> 5) >= supportTable.size())
+        return;
+    dispatchTable[index] = saved.function;
+    if (saved.supported)
+        supportTable[index >> 5] |= 1u << (index & 31);
+    else
+        supportTable[index >> 5] &= ~(1u << (index & 31));
+}
+
 void MessageHandler::AssignMessageIDs()
 {
     std::map<std::string, MessageDescriptor> kept;

@@ -51,6 +51,20 @@ public:
     int32_t FindMessageID(const char* name) const;
     const MessageForwarder& GetForwarder(int32_t classID) const { return forwarders[classID]; }
 
+    // A message switched off for one class while a sender writes what that class's handler would
+    // only push back, then switched on again: the saved state restores the support bit and the
+    // resolved function exactly as they were.
+    struct SuppressedMessage
+    {
+        int32_t classID = -1;
+        int32_t messageID = -1;
+        MessageHandlerFunction* function = nullptr;
+        bool supported = false;
+    };
+    // False (nothing changes) for a class or message outside the table.
+    bool SuppressMessage(int32_t classID, int32_t messageID, SuppressedMessage& saved);
+    void RestoreMessage(const SuppressedMessage& saved);
+
     dynamic_array<uint32_t> supportTable;
     // classCount x messageCount resolved handlers, laid out like the support bits.
     dynamic_array<MessageHandlerFunction*> dispatchTable;

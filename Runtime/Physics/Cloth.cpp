@@ -436,10 +436,29 @@ bool Cloth::BuildClothMesh(bool toWorld, bool renderFromSimulation, int32_t tear
             m_VertexMap.clear();
     }
 
-    const uint32_t capacity = std::max({m_SyncedVertexCount, m_KitVertexCounter, headroom * m_SyncedVertexCount});
-    m_Vertices.resize_uninitialized(capacity);
-    m_Normals.resize_uninitialized(capacity);
+    // Indices are 16-bit: no vertex, simulated or rendered, may lie beyond 65536, tears included.
+    const uint32_t renderedCount = separate ? std::max(sourceCount, m_SyncedVertexCount) : m_SyncedVertexCount;
+    if (renderedCount > kMaxClothVertices)
+    {
+        LogMessage("Cloth mesh has too many vertices (at most 65536)", 0, "", 0, LogMode::Error, GetInstanceID(), 0);
+        m_Vertices.clear();
+        m_Indices.clear();
+        m_VertexMap.clear();
+        m_SyncedVertexCount = m_IndexCount = 0;
+        return false;
+    }
+    const uint64_t wantedRoom = (uint64_t)(headroom - 1) * m_SyncedVertexCount;
+    const uint32_t tearRoom = (uint32_t)std::min<uint64_t>(wantedRoom, kMaxClothVertices - renderedCount);
+    const uint32_t capacity =
+        std::min<uint32_t>(std::max(m_KitVertexCounter, m_SyncedVertexCount + tearRoom), kMaxClothVertices);
+    m_WeldedVertexCount = m_SyncedVertexCount;
+    m_SourceVertexCount = separate ? sourceCount : m_SyncedVertexCount;
+    // The headroom is zeroed: scripts read the whole buffers before the kit writes there.
+    m_Vertices.resize_initialized(capacity, Vector3f::zero);
+    m_Normals.clear();
+    m_Normals.resize_initialized(capacity, Vector3f::zero);
     m_Indices.resize_initialized(std::max(m_IndexCount, headroom * m_IndexCount), 0);
+    m_ParentIndices.clear();
     if (headroom >= 2)
         m_ParentIndices.resize_initialized(capacity, 0);
     else
@@ -456,13 +475,16 @@ bool Cloth::BuildClothMesh(bool toWorld, bool renderFromSimulation, int32_t tear
     {
         dynamic_array<uint32_t> triangles(kMemTempAlloc);
         mesh->GetTriangles(triangles);
-        m_RenderIndices.resize_uninitialized(triangles.size() + (headroom - 1) * m_IndexCount);
+        m_RenderIndices.clear();
+        m_RenderIndices.resize_initialized(triangles.size() + (size_t)(headroom - 1) * m_IndexCount, 0);
         for (size_t i = 0; i < triangles.size(); ++i)
             m_RenderIndices[i] = (uint16_t)triangles[i];
         m_RenderIndexCount = (uint32_t)triangles.size();
-        renderCapacity = (headroom - 1) * m_SyncedVertexCount + sourceCount;
-        m_RenderVertices.resize_uninitialized(renderCapacity);
-        m_RenderNormals.resize_uninitialized(renderCapacity);
+        renderCapacity = tearRoom + sourceCount;
+        m_RenderVertices.clear();
+        m_RenderNormals.clear();
+        m_RenderVertices.resize_initialized(renderCapacity, Vector3f::zero);
+        m_RenderNormals.resize_initialized(renderCapacity, Vector3f::zero);
         m_RenderVertexCount = sourceCount;
         m_RenderVerticesInUse = &m_RenderVertices;
         m_RenderNormalsInUse = &m_RenderNormals;
@@ -501,6 +523,7 @@ bool Cloth::BuildClothMesh(bool toWorld, bool renderFromSimulation, int32_t tear
                 buffer.clear();
                 return;
             }
+            buffer.clear();
             buffer.resize_initialized(renderCapacity, typename std::decay_t<decltype(buffer)>::value_type());
             dynamic_array<typename std::decay_t<decltype(buffer)>::value_type> source(kMemTempAlloc);
             source.resize_uninitialized(sourceCount);
@@ -646,21 +669,23 @@ void Cloth::UpdateRenderBuffers()
             m_RenderNormals[i] = m_Normals[j];
         }
     }
-    if (m_KitIndexCounter > m_IndexCount && m_IndexCount < m_Indices.size() &&
-        m_RenderIndexCount < m_RenderIndices.size())
+    if (m_KitIndexCounter > m_IndexCount)
     {
-        uint16_t index = m_Indices[m_IndexCount];
-        if (index >= synced)
+        // Every index the kit added since the last update (a step may tear several triangles).
+        const uint32_t end = std::min<uint32_t>(m_KitIndexCounter, (uint32_t)m_Indices.size());
+        for (uint32_t at = m_IndexCount; at < end && m_RenderIndexCount < m_RenderIndices.size(); ++at)
         {
-            // A torn vertex: its render vertex is the map entry that names it.
-            for (size_t i = 0; i < m_VertexMap.size(); ++i)
-                if (m_VertexMap[i] == index)
-                {
-                    index = (uint16_t)i;
-                    break;
-                }
+            uint32_t index = m_Indices[at];
+            // A torn vertex: its render vertex is the map entry that names it (torn vertices are
+            // appended to the map in order, after the source vertices).
+            if (index >= m_WeldedVertexCount)
+            {
+                const uint32_t entry = m_SourceVertexCount + (index - m_WeldedVertexCount);
+                if (entry < m_VertexMap.size() && m_VertexMap[entry] == index)
+                    index = entry;
+            }
+            m_RenderIndices[m_RenderIndexCount++] = (uint16_t)index;
         }
-        m_RenderIndices[m_RenderIndexCount++] = index;
         m_IndexCount = m_KitIndexCounter;
     }
 }

@@ -32,6 +32,8 @@ float Uniform();
 
 // Every wake-up of the cloth family uses this counter (one step below 0.4 in single precision).
 constexpr float kClothWakeCounter = 0.39999998f;
+// Indices are 16-bit everywhere: a cloth holds at most this many vertices, tears included.
+constexpr uint32_t kMaxClothVertices = 65536;
 
 class Cloth : public Behaviour
 {
@@ -156,6 +158,10 @@ protected:
     dynamic_array<Vector2f> m_Uv1;
     dynamic_array<ColorRGBA32> m_Colors;
     uint32_t m_KitParentIndexCounter = 0;
+    // At the last creation: the welded vertex count, and the render vertices before any tear (the
+    // first map entry of a torn vertex).
+    uint32_t m_WeldedVertexCount = 0;
+    uint32_t m_SourceVertexCount = 0;
     dynamic_array<uint16_t> m_ParentIndices = dynamic_array<uint16_t>(kMemDynamicArray);
     dynamic_array<uint16_t> m_VertexMap = dynamic_array<uint16_t>(kMemDynamicArray);
     BehaviourListNode m_FixedUpdateNode;

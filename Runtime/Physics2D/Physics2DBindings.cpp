@@ -134,29 +134,6 @@ MonoArray* CreateScriptingCollider2DArray(const Collider2DList& colliders)
     return array;
 }
 
-// A native result buffer of the managed array's length: on the stack for small arrays.
-template<class T>
-class ResultBuffer
-{
-public:
-    explicit ResultBuffer(int32_t capacity) : m_Capacity(capacity > 0 ? capacity : 0), m_Heap(kMemTempAlloc)
-    {
-        if (m_Capacity > kInline)
-            m_Heap.resize_uninitialized((size_t)m_Capacity);
-    }
-    T* data() { return m_Capacity > kInline ? m_Heap.data() : m_Inline; }
-    int32_t capacity() const { return m_Capacity; }
-
-private:
-    enum
-    {
-        kInline = 16
-    };
-    int32_t m_Capacity;
-    T m_Inline[kInline];
-    dynamic_array<T> m_Heap;
-};
-
 // The non-alloc cast forms: the first count hits into the script's array, elements from count on
 // untouched.
 int32_t StoreHits(MonoArray* results, RaycastHit2D* hits, int count)
@@ -184,9 +161,12 @@ int32_t RaycastNonAlloc(MonoArray* results, Query query)
     const int32_t capacity = GetScriptingArrayLengthSafe(results);
     if (manager == nullptr || capacity <= 0 || GetRaycastHit2DLayout() == nullptr)
         return 0;
-    ResultBuffer<RaycastHit2D> buffer(capacity);
-    const int count = query(*manager, buffer.data(), buffer.capacity());
-    return StoreHits(results, buffer.data(), count < capacity ? count : capacity);
+    // The manager's storage, grown to the array's length and kept for the next call.
+    RaycastHit2D* buffer = manager->GetHitScratch(capacity);
+    if (buffer == nullptr)
+        return 0;
+    const int count = query(*manager, buffer, capacity);
+    return StoreHits(results, buffer, count < capacity ? count : capacity);
 }
 
 template<class Query>
@@ -196,9 +176,11 @@ int32_t OverlapNonAlloc(MonoArray* results, Query query)
     const int32_t capacity = GetScriptingArrayLengthSafe(results);
     if (manager == nullptr || capacity <= 0)
         return 0;
-    ResultBuffer<Collider2D*> buffer(capacity);
-    const int count = query(*manager, buffer.data(), buffer.capacity());
-    return StoreColliders(results, buffer.data(), count < capacity ? count : capacity);
+    Collider2D** buffer = manager->GetColliderScratch(capacity);
+    if (buffer == nullptr)
+        return 0;
+    const int count = query(*manager, buffer, capacity);
+    return StoreColliders(results, buffer, count < capacity ? count : capacity);
 }
 
 // The single cast forms: a hit goes into the script's record; none leaves it as it was.

@@ -92,6 +92,33 @@ Physics2DManager::Physics2DManager()
     Object::FindAllDerivedClasses(ClassID_Collider2D, m_ColliderClassIDs, true);
 }
 
+namespace
+{
+template<class List>
+typename List::value_type* GrowScratch(List& list, int capacity)
+{
+    if (capacity <= 0)
+        return list.data();
+    if ((size_t)capacity > list.size())
+    {
+        list.resize_uninitialized((size_t)capacity);
+        if (list.size() < (size_t)capacity)
+            return nullptr;
+    }
+    return list.data();
+}
+} // namespace
+
+RaycastHit2D* Physics2DManager::GetHitScratch(int capacity)
+{
+    return GrowScratch(m_HitScratch, capacity);
+}
+
+Collider2D** Physics2DManager::GetColliderScratch(int capacity)
+{
+    return GrowScratch(m_ColliderScratch, capacity);
+}
+
 void Physics2DManager::AddInterpolationRecord(InterpolationRecord2D& record)
 {
     if (record.next != nullptr)
@@ -136,19 +163,14 @@ void Physics2DManager::RemoveCollider(Collider2D& collider)
 void Physics2DManager::DisableTransformMessages(bool includeRigidbody)
 {
     m_TransformMessagesEnabled = false;
-    MessageHandler* handler = GetMessageHandlerPtr();
-    const int32_t messageID = kOnTransformChanged.messageID;
-    if (handler == nullptr || messageID < 0 || messageID >= handler->messageCount)
-        return;
     m_SavedNotices.clear();
+    MessageHandler* handler = GetMessageHandlerPtr();
+    if (handler == nullptr)
+        return;
     auto suppress = [&](int32_t classID) {
-        if (classID < 0 || classID >= handler->classCount)
-            return;
-        const size_t index = (size_t)messageID * (size_t)handler->classCount + (size_t)classID;
-        SavedNotice saved{classID, (void*)handler->dispatchTable[index], handler->IsSupported(classID, messageID)};
-        m_SavedNotices.push_back(saved);
-        handler->dispatchTable[index] = nullptr;
-        handler->supportTable[index >> 5] &= ~(1u << (index & 31));
+        MessageHandler::SuppressedMessage saved;
+        if (handler->SuppressMessage(classID, kOnTransformChanged.messageID, saved))
+            m_SavedNotices.push_back(saved);
     };
     for (int32_t classID : m_ColliderClassIDs)
         suppress(classID);
@@ -158,18 +180,9 @@ void Physics2DManager::DisableTransformMessages(bool includeRigidbody)
 
 void Physics2DManager::EnableTransformMessages()
 {
-    MessageHandler* handler = GetMessageHandlerPtr();
-    const int32_t messageID = kOnTransformChanged.messageID;
-    if (handler != nullptr && messageID >= 0 && messageID < handler->messageCount)
-    {
-        for (const SavedNotice& saved : m_SavedNotices)
-        {
-            const size_t index = (size_t)messageID * (size_t)handler->classCount + (size_t)saved.classID;
-            handler->dispatchTable[index] = (MessageHandlerFunction*)saved.function;
-            if (saved.supported)
-                handler->supportTable[index >> 5] |= 1u << (index & 31);
-        }
-    }
+    if (MessageHandler* handler = GetMessageHandlerPtr())
+        for (const MessageHandler::SuppressedMessage& saved : m_SavedNotices)
+            handler->RestoreMessage(saved);
     m_SavedNotices.clear();
     m_TransformMessagesEnabled = true;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 
 class Collider2D;
@@ -135,6 +136,14 @@ public:
     int OverlapAreaAll(const Vector2f& cornerA, const Vector2f& cornerB, int layerMask, float minimumDepth,
                        float maximumDepth, Collider2DList& results);
 
+    // Native result storage of the script queries that fill a caller's array: kept between calls
+    // and only ever grown, so a large array does not cost an allocation every call. Null when
+    // the room cannot be had.
+    RaycastHit2D* GetHitScratch(int capacity);
+    Collider2D** GetColliderScratch(int capacity);
+    const RaycastHit2DList& GetHitScratch() const { return m_HitScratch; }
+    const Collider2DList& GetColliderScratch() const { return m_ColliderScratch; }
+
 private:
     void DisableTransformMessages(bool includeRigidbody);
     void EnableTransformMessages();
@@ -142,13 +151,9 @@ private:
     dynamic_array<int32_t> m_ColliderClassIDs;
     bool m_TransformMessagesEnabled = true;
     InterpolationLink2D m_Interpolation;
-    struct SavedNotice
-    {
-        int32_t classID;
-        void* function;
-        bool supported;
-    };
-    dynamic_array<SavedNotice> m_SavedNotices;
+    dynamic_array<MessageHandler::SuppressedMessage> m_SavedNotices;
+    RaycastHit2DList m_HitScratch{kMemPhysics};
+    Collider2DList m_ColliderScratch{kMemPhysics};
 };
 
 // Null before start-up and after shut-down.

@@ -89,6 +89,13 @@ void PolygonCollider2D::SetPathCount(int count)
 
 void PolygonCollider2D::CreatePrimitive(int sides, const Vector2f& scale, const Vector2f& offset)
 {
+    // One point per side: bounded like any path, the old paths kept.
+    if (sides > Polygon2D::kMaxPathPoints)
+    {
+        ErrorStringFormat("Cannot create a 2D polygon primitive collider with more than %d sides.",
+                          Polygon2D::kMaxPathPoints);
+        return;
+    }
     Polygon2D::TPath path;
     CreateRegularPolygonPath(sides, scale, offset, path);
     m_Poly.SetPathCount(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -439,6 +440,15 @@ void Rigidbody2D::SetAngularDrag(float drag)
 
 void Rigidbody2D::SetGravityScale(float scale)
 {
+    // NaN would clamp to the lower limit and fling the body upwards: refused, the old value kept.
+    if (std::isnan(scale))
+    {
+        LogMessage("Rigidbody2D.gravityScale cannot be NaN: the value was not changed.", 0, __FILE__, __LINE__,
+                   LogMode::Error, GetInstanceID(), 0);
+        if (!std::isnan(m_GravityScale))
+            return;
+        scale = 1.0f;
+    }
     m_GravityScale = Box2DAdapter::Clamp(scale, -kMaxGravityScale, kMaxGravityScale);
     if (m_Body == nullptr)
         return;

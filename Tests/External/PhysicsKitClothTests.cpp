@@ -1,7 +1,7 @@
 // The kit's cloth: cooking refuses what it cannot simulate, a fake scene's cloth records its calls
 // and never moves, a real one falls by semi-implicit Euler, hangs from a shape it is attached to,
-// falls asleep when still, tears into the receive buffers with parent indices, and lets go of a
-// shape that goes away.
+// falls asleep when still, tears into the receive buffers with parent indices, lets go of a shape
+// that goes away, lands on triangle meshes, and pushes and pulls bodies two-way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -409,5 +409,141 @@ TEST(PhysicsKitCloth, ATwoSidedMeshKeepsItsNormals)
         const float* n = &grid.normals[(size_t)i * 3];
         EXPECT_NEAR(1.0f, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-4f) << i;
         EXPECT_GT(n[1], 0.5f) << i;
+    }
+}
+
+namespace
+{
+// A static triangle-mesh floor of two triangles over x, z in [-2, 3] at height `height`.
+NxActor* MakeMeshFloor(ClothKit& kit, float height)
+{
+    const float points[12] = {-2, height, -2, 3, height, -2, 3, height, 3, -2, height, 3};
+    const uint32_t triangles[6] = {0, 2, 1, 0, 3, 2};
+    NxTriangleMeshDesc meshDesc;
+    meshDesc.numVertices = 4;
+    meshDesc.numTriangles = 2;
+    meshDesc.points = points;
+    meshDesc.triangles = triangles;
+    BytesStream cooked;
+    EXPECT_TRUE(NxCookTriangleMesh(meshDesc, cooked));
+    NxTriangleMesh* mesh = kit.sdk->createTriangleMesh(cooked);
+    EXPECT_NE(nullptr, mesh);
+    static NxShapeDesc shape;
+    shape = NxShapeDesc();
+    shape.type = NX_SHAPE_MESH;
+    shape.triangleMesh = mesh;
+    NxActorDesc actor;
+    actor.shapes.push_back(&shape);
+    return kit.scene->createActor(actor);
+}
+
+// A dynamic box without gravity, at rest, centred at `centre` with the given half extents.
+NxActor* MakeFloatingBox(ClothKit& kit, const NxVec3& centre, const NxVec3& halfExtents)
+{
+    NxShapeDesc shape;
+    shape.type = NX_SHAPE_BOX;
+    shape.dimensions = halfExtents;
+    NxBodyDesc body;
+    body.mass = 1.0f;
+    body.flags |= NX_BF_DISABLE_GRAVITY;
+    NxActorDesc actor;
+    actor.globalPose.t = centre;
+    actor.body = &body;
+    actor.shapes.push_back(&shape);
+    NxActor* made = kit.scene->createActor(actor);
+    EXPECT_NE(nullptr, made);
+    if (made != nullptr)
+        made->updateMassFromShapes(0.0f, 1.0f);
+    return made;
+}
+} // namespace
+
+TEST(PhysicsKitCloth, AClothLandsOnATriangleMeshInsteadOfPassingThrough)
+{
+    for (float height : {4.0f, 2.0f})
+    {
+        SCOPED_TRACE(height);
+        ClothKit kit;
+        ASSERT_NE(nullptr, MakeMeshFloor(kit, height));
+        Grid grid(4);
+        NxCloth* cloth = kit.Make(grid);
+        ASSERT_NE(nullptr, cloth);
+        cloth->setThickness(0.05f);
+        // Falling from 5 for two seconds would take it 19 units down.
+        kit.Step(100);
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_GE(grid.Y(i), height + 0.04f) << i;
+            EXPECT_LE(grid.Y(i), height + 0.2f) << i;
+        }
+        // A cloth that collides with nothing still falls through.
+        cloth->setFlags(NX_CLF_GRAVITY | NX_CLF_DISABLE_COLLISION);
+        cloth->wakeUp();
+        kit.Step(50);
+        EXPECT_LT(grid.Y(0), height - 1.0f);
+    }
+}
+
+TEST(PhysicsKitCloth, TwoWayCollisionPushesTheBodyTheClothFallsOn)
+{
+    for (bool twoWay : {false, true})
+    {
+        SCOPED_TRACE(twoWay);
+        ClothKit kit;
+        // A light box under the grid (x, z in 0..0.75), its top at 4.5.
+        NxActor* box = MakeFloatingBox(kit, NxVec3(0.375f, 4.0f, 0.375f), NxVec3(1.0f, 0.5f, 1.0f));
+        ASSERT_NE(nullptr, box);
+        Grid grid(4);
+        NxCloth* cloth = kit.Make(grid, NX_CLF_GRAVITY | (twoWay ? (uint32_t)NX_CLF_COLLISION_TWOWAY : 0u));
+        ASSERT_NE(nullptr, cloth);
+        cloth->setThickness(0.05f);
+        cloth->setCollisionResponseCoefficient(1.0f);
+        kit.Step(40);
+        // The cloth stays above the box's top either way (a pushed box may run ahead of it).
+        EXPECT_GT(grid.Y(5), box->getGlobalPosition().y + 0.45f);
+        if (twoWay)
+        {
+            // Pushed down by what the cloth brought into the contact.
+            EXPECT_LT(box->getLinearVelocity().y, -1e-3f);
+            EXPECT_LT(box->getGlobalPosition().y, 4.0f - 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, box->getLinearVelocity().y);
+            EXPECT_EQ(4.0f, box->getGlobalPosition().y);
+        }
+    }
+}
+
+TEST(PhysicsKitCloth, ATwoWayAttachmentPullsTheBodyTheClothHangsFrom)
+{
+    for (uint32_t flags : {0u, (uint32_t)NX_CLOTH_ATTACHMENT_TWOWAY})
+    {
+        SCOPED_TRACE(flags);
+        ClothKit kit;
+        // A bar along the grid's x = 0 edge, floating without gravity.
+        NxActor* bar = MakeFloatingBox(kit, NxVec3(0.0f, 5.0f, 0.5f), NxVec3(0.05f, 0.05f, 0.6f));
+        ASSERT_NE(nullptr, bar);
+        Grid grid(5);
+        NxCloth* cloth = kit.Make(grid);
+        ASSERT_NE(nullptr, cloth);
+        cloth->setThickness(0.05f);
+        cloth->setAttachmentResponseCoefficient(1.0f);
+        cloth->attachToShape(bar->getShapes()[0], flags);
+        kit.Step(40);
+        // The cloth hangs from the bar either way.
+        EXPECT_LT(grid.Y(4), grid.Y(0) - 0.3f);
+        if (flags != 0)
+        {
+            // Pulled down by the hanging cloth, and the held edge with it.
+            EXPECT_LT(bar->getLinearVelocity().y, -1e-3f);
+            EXPECT_LT(bar->getGlobalPosition().y, 5.0f - 1e-3f);
+            EXPECT_NEAR(bar->getGlobalPosition().y, grid.Y(0), 0.06f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, bar->getLinearVelocity().y);
+            EXPECT_EQ(5.0f, bar->getGlobalPosition().y);
+        }
     }
 }

@@ -157,3 +157,43 @@ TEST(MessageHandler, SendMessageToObjectOnlyReachesHandlingClasses)
     DeleteObjectInternal(a);
     DeleteObjectInternal(script);
 }
+
+TEST(MessageHandler, ASuppressedMessageReachesNobodyUntilRestored)
+{
+    MessageHandler& handler = GetMessageHandler();
+    const int32_t layers = kOnLayersChanged.messageID;
+    MessageHandlerFunction* const function = handler.GetDispatchFunction(kTestComponentAClassID, layers);
+    ASSERT_NE(function, nullptr);
+    TestComponentA* a = NewObject<TestComponentA>();
+    MessageData data;
+
+    MessageHandler::SuppressedMessage saved;
+    ASSERT_TRUE(handler.SuppressMessage(kTestComponentAClassID, layers, saved));
+    EXPECT_FALSE(handler.IsSupported(kTestComponentAClassID, layers));
+    EXPECT_EQ(handler.GetDispatchFunction(kTestComponentAClassID, layers), nullptr);
+    // Only that class and message: the derived class keeps its own handler.
+    EXPECT_TRUE(handler.IsSupported(kTestComponentBClassID, layers));
+    SendMessageToObject(*a, kOnLayersChanged, data);
+    EXPECT_TRUE(a->received.empty());
+
+    handler.RestoreMessage(saved);
+    EXPECT_TRUE(handler.IsSupported(kTestComponentAClassID, layers));
+    EXPECT_EQ(handler.GetDispatchFunction(kTestComponentAClassID, layers), function);
+    SendMessageToObject(*a, kOnLayersChanged, data);
+    EXPECT_EQ(a->received, std::vector<std::string>{"TestComponentA:OnLayersChanged"});
+
+    // A class that did not handle the message stays without it after the round trip.
+    MessageHandler::SuppressedMessage none;
+    ASSERT_TRUE(handler.SuppressMessage(ClassID_Component, layers, none));
+    handler.RestoreMessage(none);
+    EXPECT_FALSE(handler.IsSupported(ClassID_Component, layers));
+
+    // Outside the table nothing is touched, and restoring what was never saved does nothing.
+    MessageHandler::SuppressedMessage outside;
+    EXPECT_FALSE(handler.SuppressMessage(handler.classCount, layers, outside));
+    EXPECT_FALSE(handler.SuppressMessage(-1, layers, outside));
+    EXPECT_FALSE(handler.SuppressMessage(kTestComponentAClassID, handler.messageCount, outside));
+    handler.RestoreMessage(outside);
+    EXPECT_TRUE(handler.IsSupported(kTestComponentAClassID, layers));
+    DeleteObjectInternal(a);
+}

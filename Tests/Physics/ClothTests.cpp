@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/InteractiveCloth.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -181,6 +182,70 @@ TEST_F(ClothWorld, TearingDoublesTheReceiveBuffers)
             EXPECT_FLOAT_EQ(tear + 1.0f, cloth.GetKitCloth()->getTearFactor());
         }
     }
+}
+
+namespace
+{
+// The receive buffers the kit writes into, reached as the kit reaches them (its results stand in
+// for a step that tore).
+struct ClothReceiveBuffers : InteractiveCloth
+{
+    static uint32_t Cloth::*KitIndexCounter() { return &ClothReceiveBuffers::m_KitIndexCounter; }
+    static uint32_t Cloth::*KitVertexCounter() { return &ClothReceiveBuffers::m_KitVertexCounter; }
+    static dynamic_array<uint16_t> Cloth::*Indices() { return &ClothReceiveBuffers::m_Indices; }
+    static dynamic_array<uint16_t> Cloth::*ParentIndices() { return &ClothReceiveBuffers::m_ParentIndices; }
+};
+} // namespace
+
+TEST_F(ClothWorld, EveryIndexTearingAddsReachesTheRenderBuffer)
+{
+    // Separate render buffers (a duplicate with another uv): 6 welded, 8 rendered, 12 indices.
+    InteractiveCloth& cloth = MakeCloth(MakeTwoQuads(true, false), Vector3f::zero, 0.5f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    ASSERT_TRUE(cloth.HasSeparateRenderBuffers());
+    cloth.UpdateRenderBuffers();
+    ASSERT_EQ(12u, cloth.GetRenderIndexCount());
+    ASSERT_EQ(6u, cloth.GetSyncedVertexCount());
+    // One step tears two vertices (6 and 7, split from 1 and 2) and adds two triangles.
+    Cloth& base = cloth;
+    dynamic_array<uint16_t>& indices = base.*ClothReceiveBuffers::Indices();
+    dynamic_array<uint16_t>& parents = base.*ClothReceiveBuffers::ParentIndices();
+    ASSERT_GE(indices.size(), 18u);
+    ASSERT_GE(parents.size(), 8u);
+    const uint16_t added[6] = {6, 7, 5, 0, 3, 7};
+    for (int i = 0; i < 6; ++i)
+        indices[12 + i] = added[i];
+    parents[6] = 1;
+    parents[7] = 2;
+    base.*ClothReceiveBuffers::KitVertexCounter() = 8;
+    base.*ClothReceiveBuffers::KitIndexCounter() = 18;
+    cloth.UpdateRenderBuffers();
+    EXPECT_EQ(18u, cloth.GetRenderIndexCount());
+    EXPECT_EQ(10u, cloth.GetRenderVertexCount());
+    ASSERT_GE(cloth.GetRenderIndices().size(), 18u);
+    // Torn vertices are drawn through their render vertices (8 and 9), the others as they are.
+    const uint16_t expected[6] = {8, 9, 5, 0, 3, 9};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], cloth.GetRenderIndices()[12 + i]) << i;
+    // The torn vertices take their parents' texture coordinates.
+    EXPECT_EQ(cloth.GetUv0()[1].x, cloth.GetUv0()[8].x);
+    EXPECT_EQ(cloth.GetUv0()[2].y, cloth.GetUv0()[9].y);
+}
+
+TEST_F(ClothWorld, TearHeadroomStopsAtSixteenBitIndices)
+{
+    // 40000 welded vertices: doubling would give 80000, beyond what 16-bit indices name.
+    InteractiveCloth& cloth = MakeCloth(MakeGrid(200, 0.01f), Vector3f::zero, 0.5f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    EXPECT_EQ(40000u, cloth.GetSyncedVertexCount());
+    EXPECT_EQ(kMaxClothVertices, cloth.GetVertices().size());
+    EXPECT_EQ(kMaxClothVertices, cloth.GetNormals().size());
+    Cloth& base = cloth;
+    EXPECT_EQ(kMaxClothVertices, (base.*ClothReceiveBuffers::ParentIndices()).size());
+    // The headroom holds zeros until the kit writes there.
+    const dynamic_array<Vector3f> vertices = cloth.GetVertices();
+    for (size_t i = 40000; i < vertices.size(); ++i)
+        ASSERT_EQ(Vector3f::zero, vertices[i]) << i;
 }
 
 TEST_F(ClothWorld, TearFactorChangesRecreateOnlyAcrossZero)
@@ -445,6 +510,88 @@ TEST_F(ClothWorld, StretchedClothTearsAndLosesItsPressure)
     EXPECT_EQ(counter, cloth.GetRenderVertexCount());
     ASSERT_GE(cloth.GetUv0().size(), counter);
     EXPECT_GT(counter, synced);
+}
+
+TEST_F(ClothWorld, AClothLandsOnAMeshColliderInsteadOfPassingThrough)
+{
+    // A triangle-mesh floor (two triangles over x, z in -1..3) at height 2.
+    GameObject& floor = MakeObject("Floor", Vector3f(-1.0f, 2.0f, -1.0f));
+    MeshCollider& collider = Add<MeshCollider>(floor);
+    collider.SetSharedMesh(PPtr<Mesh>(Keep(MakeGrid(2, 4.0f))));
+    InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+    cloth.SetThickness(0.05f);
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+    Step(100);
+    const dynamic_array<Vector3f> vertices = cloth.GetVertices();
+    for (uint32_t i = 0; i < cloth.GetSyncedVertexCount(); ++i)
+    {
+        EXPECT_GE(vertices[i].y, 2.04f) << i;
+        EXPECT_LE(vertices[i].y, 2.2f) << i;
+    }
+}
+
+TEST_F(ClothWorld, CollisionResponseHandsTheClothsPushToTheRigidbody)
+{
+    for (float response : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(response);
+        // A box without gravity under the cloth, its top at 4.5.
+        GameObject& crate = MakeObject("Crate", Vector3f(0.5f, 4.0f, 0.5f));
+        Add<BoxCollider>(crate).SetSize(Vector3f(2.0f, 1.0f, 2.0f));
+        Rigidbody& body = Add<Rigidbody>(crate);
+        body.SetUseGravity(false);
+        InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+        cloth.SetThickness(0.05f);
+        cloth.SetCollisionResponse(response);
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        EXPECT_EQ(response > 0.0f, (cloth.GetKitCloth()->getFlags() & NX_CLF_COLLISION_TWOWAY) != 0);
+        Step(40);
+        EXPECT_GT(Centroid(cloth).y, TransformOf(crate).GetPosition().y + 0.45f);
+        if (response > 0.0f)
+        {
+            EXPECT_LT(body.GetVelocity().y, -1e-3f);
+            EXPECT_LT(TransformOf(crate).GetPosition().y, 4.0f - 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, body.GetVelocity().y);
+            EXPECT_EQ(4.0f, TransformOf(crate).GetPosition().y);
+        }
+        DestroyObjectHighLevel(&crate);
+        DestroyObjectHighLevel(&cloth.GetGameObject());
+    }
+}
+
+TEST_F(ClothWorld, ATwoWayAttachmentPullsItsRigidbody)
+{
+    for (bool twoWay : {false, true})
+    {
+        SCOPED_TRACE(twoWay);
+        // A bar without gravity along the cloth's x = 0 edge.
+        GameObject& bar = MakeObject("Bar", Vector3f(0.0f, 5.0f, 0.5f));
+        BoxCollider& box = Add<BoxCollider>(bar);
+        box.SetSize(Vector3f(0.1f, 0.1f, 1.2f));
+        Rigidbody& body = Add<Rigidbody>(bar);
+        body.SetUseGravity(false);
+        InteractiveCloth& cloth = MakeCloth(MakeGrid(5, 0.25f), Vector3f(0.0f, 5.0f, 0.0f));
+        cloth.SetThickness(0.05f);
+        cloth.SetAttachmentResponse(1.0f);
+        ASSERT_NE(nullptr, cloth.GetKitCloth());
+        cloth.AttachToCollider(&box, false, twoWay);
+        Step(40);
+        if (twoWay)
+        {
+            EXPECT_LT(body.GetVelocity().y, -1e-3f);
+            EXPECT_LT(TransformOf(bar).GetPosition().y, 5.0f - 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(0.0f, body.GetVelocity().y);
+            EXPECT_EQ(5.0f, TransformOf(bar).GetPosition().y);
+        }
+        DestroyObjectHighLevel(&bar);
+        DestroyObjectHighLevel(&cloth.GetGameObject());
+    }
 }
 
 TEST_F(ClothWorld, MissingMeshOrNormals)

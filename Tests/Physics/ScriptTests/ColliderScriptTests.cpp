@@ -390,6 +390,21 @@ TEST_F(WheelClothScripts, ClothVerticesAreASnapshotOfTheSimulationBuffer)
     EXPECT_NEAR(5.0f, copied[0].y, 1e-4f);
 }
 
+TEST_F(WheelClothScripts, ATearableClothsHeadroomReadsAsZeros)
+{
+    // A larger cloth first, so the buffers the smaller one reuses held values before.
+    InteractiveCloth& cloth = Add<InteractiveCloth>(MakeObject("Cloth", Vector3f(1, 2, 3)));
+    cloth.SetMesh(PPtr<Mesh>(Keep(MakeGrid(6))));
+    ASSERT_EQ(36u, cloth.GetSyncedVertexCount());
+    Mesh* smaller = Keep(MakeGrid(4));
+    void* args[] = {GetOrCreateScriptingWrapper(&cloth), GetOrCreateScriptingWrapper(smaller), nullptr};
+    int32_t welded = 16;
+    args[2] = &welded;
+    EXPECT_EQ("length=32,32 nonzero=0,0", ManagedText(CallStatic("WheelClothProbe", "Headroom", args)));
+    EXPECT_EQ(16u, cloth.GetSyncedVertexCount());
+    ASSERT_NE(nullptr, cloth.GetKitCloth());
+}
+
 TEST_F(WheelClothScripts, StoredReferencesOfAnotherClassReadAsNull)
 {
     InteractiveCloth& cloth = MakeCloth();

@@ -347,6 +347,23 @@ namespace KavraTests
         public static Vector3[] Vertices(Cloth cloth) { return cloth.vertices; }
         public static Vector3[] Normals(Cloth cloth) { return cloth.normals; }
 
+        // A tearable cloth's buffers beyond its welded vertices: how long, and how many entries are not zero.
+        public static string Headroom(InteractiveCloth cloth, Mesh smaller, int welded)
+        {
+            cloth.tearFactor = 0.5f;
+            cloth.mesh = smaller;
+            Vector3[] vertices = cloth.vertices;
+            Vector3[] normals = cloth.normals;
+            int nonZeroVertices = 0, nonZeroNormals = 0;
+            for (int i = welded; i < vertices.Length; ++i)
+                if (vertices[i].x != 0 || vertices[i].y != 0 || vertices[i].z != 0)
+                    ++nonZeroVertices;
+            for (int i = welded; i < normals.Length; ++i)
+                if (normals[i].x != 0 || normals[i].y != 0 || normals[i].z != 0)
+                    ++nonZeroNormals;
+            return "length=" + vertices.Length + "," + normals.Length + " nonzero=" + nonZeroVertices + "," + nonZeroNormals;
+        }
+
         public static string ClothMesh(InteractiveCloth cloth, Mesh other)
         {
             string text = "mesh=" + Name(cloth.mesh);

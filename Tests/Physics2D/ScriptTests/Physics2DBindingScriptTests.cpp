@@ -5,6 +5,7 @@
 // errors and exceptions, and materials made from script.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include <mono/metadata/class.h>
@@ -23,6 +24,7 @@
 #include "Runtime/Physics2D/DistanceJoint2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -115,6 +117,38 @@ TEST_F(Physics2DBindingScripts, CastsInEveryFormSortedByFractionWithinTheCallers
     EXPECT_EQ("True:A", Probe("SameObjects"));
 }
 
+TEST_F(Physics2DBindingScripts, NonAllocFormsReuseOneNativeBufferThatOnlyGrows)
+{
+    MakeBox("A", Vector3f(0, 0, 0));
+    // Behind A: overlaps list A first.
+    MakeBox("B", Vector3f(3, 0, 1));
+    Physics2DManager& manager = *GetPhysics2DManager();
+    auto into = [&](int32_t length) {
+        void* args[] = {&length};
+        return Probe("NonAllocInto", args);
+    };
+    EXPECT_EQ("2:A 2:A", into(1000));
+    const RaycastHit2D* hits = manager.GetHitScratch().data();
+    Collider2D* const* colliders = manager.GetColliderScratch().data();
+    ASSERT_NE(nullptr, hits);
+    ASSERT_NE(nullptr, colliders);
+    EXPECT_GE(manager.GetHitScratch().size(), 1000u);
+    EXPECT_GE(manager.GetColliderScratch().size(), 1000u);
+    // The same or a smaller array: the same storage, not a new one.
+    for (int32_t length : {1000, 1000, 20, 1})
+    {
+        EXPECT_EQ(length == 1 ? "1:A 1:A" : "2:A 2:A", into(length)) << length;
+        EXPECT_EQ(hits, manager.GetHitScratch().data()) << length;
+        EXPECT_EQ(colliders, manager.GetColliderScratch().data()) << length;
+    }
+    // A larger one grows it once.
+    EXPECT_EQ("2:A 2:A", into(5000));
+    EXPECT_GE(manager.GetHitScratch().size(), 5000u);
+    const RaycastHit2D* grown = manager.GetHitScratch().data();
+    EXPECT_EQ("2:A 2:A", into(5000));
+    EXPECT_EQ(grown, manager.GetHitScratch().data());
+}
+
 TEST_F(Physics2DBindingScripts, OverlapsInEveryFormSortedByDepthAndEmptyArraysForNothing)
 {
     Add<CircleCollider2D>(MakeObject("Far", Vector3f(0, 10, 5)));
@@ -151,6 +185,25 @@ TEST_F(Physics2DBindingScripts, BodyValuesSleepAndForcesFromScript)
     Step();
     EXPECT_NEAR(2.0f * 0.02f, body.GetVelocity().x, 1e-4f);
     EXPECT_NEAR(1.0f * 0.02f, body.GetVelocity().y, 1e-4f);
+}
+
+TEST_F(Physics2DBindingScripts, ANaNGravityScaleIsRefusedAndTheBodyKeepsFalling)
+{
+    m_Settings->SetGravity(Vector2f(0, -10));
+    GameObject& crate = MakeObject("Crate", Vector3f(0, 0, 0));
+    Rigidbody2D& body = Add<Rigidbody2D>(crate);
+    void* args[] = {GetOrCreateScriptingWrapper(&body)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("2.00,-0.50", Probe("GravityScaleNaN", args));
+    ASSERT_EQ(1u, log.Texts(LogType::Error).size()) << log.Text();
+    EXPECT_TRUE(log.Contains("gravityScale cannot be NaN")) << log.Text();
+    body.SetGravityScale(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(-0.5f, body.GetGravityScale());
+    ASSERT_NE(nullptr, body.GetBody());
+    EXPECT_EQ(-0.5f, body.GetBody()->GetGravityScale());
+    // Half of gravity, upwards, for one step: never the million times that a clamped NaN gave.
+    Step();
+    EXPECT_NEAR(5.0f * 0.02f, body.GetVelocity().y, 1e-4f);
 }
 
 TEST_F(Physics2DBindingScripts, ColliderValuesMaterialsAndTheirReferences)
@@ -211,6 +264,22 @@ TEST_F(Physics2DBindingScripts, PolygonPathsPrimitivesAndTheirErrors)
     EXPECT_EQ(2u, axisErrors) << log.Text();
     // A negative count from a script is refused, not taken as a huge size.
     EXPECT_TRUE(log.Contains("Failed setting path count. -1 is negative.")) << log.Text();
+}
+
+TEST_F(Physics2DBindingScripts, HugePathAndSideCountsAreRefusedWithTheOldPathsKept)
+{
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
+    void* args[] = {GetOrCreateScriptingWrapper(&polygon)};
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("paths=1,5 over=1 sides=1,5 shapes=1 three=3,5", Probe("HugeCounts", args));
+    EXPECT_TRUE(log.Contains("Failed setting path count. 2147483647 is more than the 1048576 paths a polygon may "
+                             "have."))
+        << log.Text();
+    EXPECT_TRUE(log.Contains("Failed setting path count. 1048577 is more than")) << log.Text();
+    EXPECT_TRUE(log.Contains("Cannot create a 2D polygon primitive collider with more than 1048576 sides."))
+        << log.Text();
+    EXPECT_EQ(3u, log.Texts(LogType::Error).size()) << log.Text();
+    EXPECT_EQ(3, polygon.GetPathCount());
 }
 
 TEST_F(Physics2DBindingScripts, SharedMaterialOfAnotherClassIsNull)

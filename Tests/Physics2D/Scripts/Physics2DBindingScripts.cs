@@ -148,6 +148,16 @@ namespace KavraTests
             return text.ToString().TrimEnd();
         }
 
+        // One cast and one overlap into arrays of the given length: the counts and the first names.
+        public static string NonAllocInto(int length)
+        {
+            RaycastHit2D[] hits = new RaycastHit2D[length];
+            Collider2D[] colliders = new Collider2D[length];
+            int hit = Physics2D.RaycastNonAlloc(new Vector2(-5, 0), new Vector2(1, 0), hits, 20);
+            int overlapped = Physics2D.OverlapCircleNonAlloc(new Vector2(0, 0), 10, colliders);
+            return hit + ":" + Name(hits[0].collider) + " " + overlapped + ":" + Name(colliders[0]);
+        }
+
         // Every hit of every form is the same managed object as the overlap's, across collections.
         public static string SameObjects()
         {
@@ -248,6 +258,16 @@ namespace KavraTests
             return text.ToString();
         }
 
+        // A NaN gravity scale is refused: the body keeps the scale it had.
+        public static string GravityScaleNaN(Rigidbody2D body)
+        {
+            body.gravityScale = 2;
+            body.gravityScale = float.NaN;
+            string text = N(body.gravityScale);
+            body.gravityScale = -0.5f;
+            return text + "," + N(body.gravityScale);
+        }
+
         public static string Colliders(BoxCollider2D box, CircleCollider2D circle, Collider2D onBody, Rigidbody2D body)
         {
             StringBuilder text = new StringBuilder();
@@ -309,6 +329,22 @@ namespace KavraTests
             {
                 return e.Message;
             }
+        }
+
+        // Counts no memory or index could serve are refused; the paths stay as they were.
+        public static string HugeCounts(PolygonCollider2D polygon)
+        {
+            StringBuilder text = new StringBuilder();
+            polygon.CreatePrimitive(5);
+            polygon.pathCount = int.MaxValue;
+            text.Append("paths=" + polygon.pathCount + "," + polygon.GetTotalPointCount());
+            polygon.pathCount = (1 << 20) + 1;
+            text.Append(" over=" + polygon.pathCount);
+            polygon.CreatePrimitive(int.MaxValue);
+            text.Append(" sides=" + polygon.pathCount + "," + polygon.GetTotalPointCount() + " shapes=" + polygon.shapeCount);
+            polygon.pathCount = 3;
+            text.Append(" three=" + polygon.pathCount + "," + polygon.GetTotalPointCount());
+            return text.ToString();
         }
 
         public static string Polygon(PolygonCollider2D polygon)
