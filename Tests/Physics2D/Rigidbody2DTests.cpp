@@ -58,7 +58,7 @@ TEST_F(Rigidbody2DTest, MassDataFollowsTheTable)
     EXPECT_FLOAT_EQ(30.0f, boxBody.GetBody()->GetInertia());
 }
 
-TEST_F(Rigidbody2DTest, SettersClampAndNaNTakesTheLowerEnd)
+TEST_F(Rigidbody2DTest, SettersClampAndNaNTakesTheLowerEndOrKeepsTheGravityScale)
 {
     GameObject& go = MakeObject("Body");
     Rigidbody2D& body = Add<Rigidbody2D>(go);
@@ -67,7 +67,8 @@ TEST_F(Rigidbody2DTest, SettersClampAndNaNTakesTheLowerEnd)
         float given, mass, drag, gravityScale;
     };
     for (const Case& c : {Case{0.0f, 0.0001f, 0.0f, 0.0f}, Case{2000000.0f, 1000000.0f, 1000000.0f, 1000000.0f},
-                          Case{-3.0f, 0.0001f, 0.0f, -3.0f}, Case{kNaN, 0.0001f, 0.0f, -1000000.0f},
+                          // A NaN gravity scale is refused: the -3 before it stays.
+                          Case{-3.0f, 0.0001f, 0.0f, -3.0f}, Case{kNaN, 0.0001f, 0.0f, -3.0f},
                           Case{kInf, 1000000.0f, 1000000.0f, 1000000.0f}})
     {
         SCOPED_TRACE(c.given);
