@@ -44,11 +44,12 @@ namespace KavraEngine
         public T GetComponent<T>() where T : Component { return (T)GetComponent(typeof(T)); }
 
         // Every component of the type on the game object, inactive ones included.
-        public Component[] GetComponents(Type type) { return GetComponentsInternal(type, false, false, true); }
-        public T[] GetComponents<T>() where T : Component { return (T[])GetComponentsInternal(typeof(T), true, false, true); }
-        // The game object's search (the same internal call as GameObject's).
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Component[] GetComponentsInternal(Type type, bool useSearchTypeAsArrayReturnType, bool recursive, bool includeInactive);
+        public extern Component[] GetComponents(Type type);
+        // The array's element type is T, so the cast never fails.
+        public T[] GetComponents<T>() where T : Component { return (T[])GetComponentsWithCorrectReturnType(typeof(T)); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Component[] GetComponentsWithCorrectReturnType(Type type);
 
         // The components of the game object found by class (null for none). Classes whose managed
         // types are not part of the assembly yet are handed out as Component.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Linux/BundlePaths.h"
+#include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Player/DownloadCache.h"
 #include "Runtime/Main/NativePlugins.h"
+#include "Runtime/Main/OffscreenScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Main/SDLScreenManager.h"
@@ -49,6 +51,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 namespace
@@ -185,9 +188,12 @@ bool InitializeEngine()
     InitializeObjectModel();
     if (s_ScreenManager == nullptr)
     {
-        // The window's screen when the interactive player has a display, else the screen without one.
+        // The window's screen when the interactive player has a display, else an offscreen screen
+        // that takes the asked sizes; batch mode keeps its fixed screen.
         if (SDLScreenManager::IsAvailable())
             s_ScreenManager = KAVRA_NEW(SDLScreenManager, kMemManager)();
+        else if (!IsBatchmode())
+            s_ScreenManager = KAVRA_NEW(OffscreenScreenManager, kMemManager)();
         else
             s_ScreenManager = KAVRA_NEW(ScreenManager, kMemManager)();
         SetScreenManager(s_ScreenManager);
@@ -427,6 +433,12 @@ bool QuitPlayer(bool fullCleanup, bool force)
         return false;
     }
     ConsolePrintf("Player quitting\n");
+    // A screenshot asked for on the way out (OnApplicationQuit) is taken from the last frame, and
+    // every file the writer has is complete before anything goes.
+    const ScreenshotRequest screenshot = TakeScreenshotRequest();
+    if (screenshot.pending && IsGfxDeviceCreated() && GetPlayerFrameSteps().writeScreenshot != nullptr)
+        GetPlayerFrameSteps().writeScreenshot(screenshot.path, screenshot.superSize);
+    WaitForScreenShotWriter();
     ShutdownPreloadManager();
     // The cache's scan threads end before the engine goes.
     CleanupCachingManager();

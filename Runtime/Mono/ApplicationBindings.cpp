@@ -153,7 +153,12 @@ mono_bool Application_CanStreamedLevelBeLoadedByName(MonoString* name)
 MonoString* Application_get_dataPath()
 {
     const std::string bundle = GetBundlePathService();
-    return CreateScriptingStringFromStdString(bundle.empty() ? bundle : AppendPathName(bundle, "Contents"));
+    const std::string contents = bundle.empty() ? bundle : AppendPathName(bundle, "Contents");
+    // A data folder from elsewhere (-dataFolder) is the one the game's files come from.
+    const std::string data = GetDataFolderService();
+    if (!data.empty() && data != AppendPathName(contents, "Data"))
+        return CreateScriptingStringFromStdString(data);
+    return CreateScriptingStringFromStdString(contents);
 }
 
 MonoString* Application_get_streamingAssetsPath()

@@ -151,6 +151,17 @@ MonoArray* Search_GetComponentsInternal(MonoObject* self, MonoObject* type, mono
                                includeInactive != 0);
 }
 
+// Component's two searches of its game object: plain Component[] or an array of the searched type.
+MonoArray* Search_GetComponents(MonoObject* self, MonoObject* type)
+{
+    return ScriptGetComponents(ResolveSearchedGameObject(self), type, false, false, true);
+}
+
+MonoArray* Search_GetComponentsWithCorrectReturnType(MonoObject* self, MonoObject* type)
+{
+    return ScriptGetComponents(ResolveSearchedGameObject(self), type, true, false, true);
+}
+
 #define KAVRA_COMPONENT_PROPERTIES(X)                                                                              \
     X("get_rigidbody", 54, false)                                                                                   \
     X("get_rigidbody2D", 50, false)                                                                                 \
@@ -237,7 +248,8 @@ const InternalCallEntry kComponentBindings[] = {
     KAVRA_COMPONENT_PROPERTIES(KAVRA_COMPONENT_PROPERTY_ENTRY)
     {"KavraEngine.Component::InternalGetGameObject", (const void*)&Component_InternalGetGameObject},
     {"KavraEngine.Component::GetComponent", (const void*)&Search_GetComponent},
-    {"KavraEngine.Component::GetComponentsInternal", (const void*)&Search_GetComponentsInternal},
+    {"KavraEngine.Component::GetComponents", (const void*)&Search_GetComponents},
+    {"KavraEngine.Component::GetComponentsWithCorrectReturnType", (const void*)&Search_GetComponentsWithCorrectReturnType},
     {"KavraEngine.Component::get_active", (const void*)&Component_get_active},
     {"KavraEngine.Component::set_active", (const void*)&Component_set_active},
     {"KavraEngine.Component::get_tag", (const void*)&Component_get_tag},

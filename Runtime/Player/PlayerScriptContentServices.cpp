@@ -291,3 +291,18 @@ void PlayerScriptContentServices::SetCursor(Object* texture, float hotspotX, flo
     if (s_CursorHook != nullptr)
         s_CursorHook(texture, hotspotX, hotspotY, mode);
 }
+
+namespace
+{
+ScriptDeviceInfoHook s_DeviceInfoHook = nullptr;
+}
+
+void SetScriptDeviceInfoHook(ScriptDeviceInfoHook hook)
+{
+    s_DeviceInfoHook = hook;
+}
+
+const ScriptDeviceInfo* PlayerScriptContentServices::GetDeviceInfo()
+{
+    return s_DeviceInfoHook != nullptr ? s_DeviceInfoHook() : nullptr;
+}

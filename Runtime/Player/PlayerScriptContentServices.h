@@ -42,11 +42,18 @@ public:
     void UnloadAssetBundle(Object* bundle, bool unloadAllLoadedObjects) override;
     // Goes to the cursor hook (the input layer installs it).
     void SetCursor(Object* texture, float hotspotX, float hotspotY, int32_t mode) override;
+    // From the device-info hook (the graphics layers install it); null without one.
+    const ScriptDeviceInfo* GetDeviceInfo() override;
 };
 
 // The cursor manager lives above the player layer: it installs what Cursor.SetCursor calls.
 typedef void (*ScriptCursorHook)(Object* texture, float hotspotX, float hotspotY, int32_t mode);
 void SetScriptCursorHook(ScriptCursorHook hook);
+
+// The graphics device's facts for SystemInfo live above the player layer: their layer installs
+// what answers them (null: none).
+typedef const ScriptDeviceInfo* (*ScriptDeviceInfoHook)();
+void SetScriptDeviceInfoHook(ScriptDeviceInfoHook hook);
 
 // Coroutines that yield an operation: the operation's completion callback resumes them.
 class PlayerScriptAsyncServices : public ScriptAsyncServices

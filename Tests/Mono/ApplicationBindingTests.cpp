@@ -702,6 +702,13 @@ TEST(ApplicationBindings, ShellAnswersComeThroughTheHooksOrTheirLeastForm)
               "dataPath=[/games/Game.app/Contents] streamingAssetsPath=[/games/Game.app/Contents/Data/StreamingAssets] "
               "priority=2 hasWebCam=True hasBoth=False has4=False requestMode=4");
 
+    // A data folder outside the bundle (given on the command line) is the data path.
+    ApplicationServiceHooks elsewhere = hooks;
+    elsewhere.getDataFolder = [] { return std::string("/srv/builds/Game Data"); };
+    SetApplicationServiceHooks(elsewhere);
+    EXPECT_NE(TextOf(Call("ApplicationProbe", "ShellAnswers")).find("dataPath=[/srv/builds/Game Data] "), std::string::npos);
+    SetApplicationServiceHooks(hooks);
+
     // The priority is only set when it changes.
     for (int32_t priority : {2, 0, 0, 4})
     {

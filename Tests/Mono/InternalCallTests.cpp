@@ -125,6 +125,52 @@ TEST(InternalCalls, TheTextureClassesDeclareTheirCallsAndEachIsRegistered)
     EXPECT_EQ(count, 96);
 }
 
+// Component's searches are bound under their own names, both declared by the engine assembly.
+TEST(InternalCalls, ComponentSearchesAreBoundUnderTheirOwnNames)
+{
+    std::set<std::string> declared;
+    for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
+        declared.insert(call.name);
+    const std::map<std::string, const void*> registered = RegisteredCalls();
+    for (const char* name : {"KavraEngine.Component::GetComponents",
+                             "KavraEngine.Component::GetComponentsWithCorrectReturnType",
+                             "KavraEngine.GameObject::GetComponentsInternal"})
+    {
+        EXPECT_EQ(registered.count(name), 1u) << name;
+        EXPECT_EQ(declared.count(name), 1u) << name;
+    }
+    EXPECT_EQ(registered.count("KavraEngine.Component::GetComponentsInternal"), 0u);
+}
+
+// Calls returning a Rect, Matrix4x4, Quaternion, Vector3 or Color answer through MethodInfo.Invoke
+// what they answer to a direct call.
+// Disabled while open: this runtime marks an internal call's signature as a native call, and its
+// reflection invoker calls a static method's managed-to-native wrapper with the native convention
+// (a 12- or 16-byte structure comes back in registers, no result buffer is passed), while the
+// wrapper uses the managed one (it stores the result through a buffer pointer it was not given):
+// the static Rect, Quaternion and Vector3 calls fault or answer garbage. Instance calls and 64-byte
+// results agree. Clearing the mark is refused by the runtime's own checks.
+TEST(InternalCalls, DISABLED_StructReturningCallsAnswerTheSameThroughReflection)
+{
+    MonoObject* result = InvokeStatic(GetScriptTestImage(), "KavraTests", "StructReturnProbe", "Run", nullptr);
+    ASSERT_NE(result, nullptr);
+    const std::string text = ToUTF8(reinterpret_cast<MonoString*>(result));
+    int lines = 0;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const size_t call = line.find(' ');
+        const size_t bar = line.find(" | ");
+        ASSERT_NE(bar, std::string::npos) << line;
+        EXPECT_EQ(line.substr(call + 1, bar - call - 1), line.substr(bar + 3)) << line.substr(0, call);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 12) << text;
+}
+
 TEST(InternalCalls, RegisteringASecondTimeAddsNothing)
 {
     const int count = GetRegisteredInternalCallCount();

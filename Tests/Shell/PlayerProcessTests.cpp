@@ -341,6 +341,59 @@ TEST(PlayerProcess, ScriptScreenshotsAreWrittenAsPNGFiles)
     EXPECT_EQ(PNGSize(folder + "/big.png"), std::make_pair(1280, 960));
     EXPECT_FALSE(fs::exists(folder + "/replaced.png"));
 }
+
+// A copy of the sample game whose script is the screen probe.
+std::string ScreenProbeGame(const TempFolder& work)
+{
+    const std::string data = CopyData(KAVRA_SAMPLE_GAME_DATA, work.Path("Game/Data"));
+    fs::copy_file(KAVRA_SCREEN_PROBE_GAME_ASSEMBLY, data + "/Managed/SampleGame.dll", fs::copy_options::overwrite_existing);
+    fs::remove(data + "/Managed/SampleGame.dll.mdb");
+    fs::create_directories(work.Path("config"));
+    return data;
+}
+
+// Without a display the interactive player draws on an offscreen screen of the size asked for (the
+// settings' 640 x 480, then the script's 1280 x 720), so screenshots come out at the size Screen
+// answers; those asked for in the frame that quits and in OnApplicationQuit are complete on disk
+// when the process has ended.
+TEST(PlayerProcess, WithoutADisplayTheScreenTakesTheAskedSizeAndTheLastScreenshotIsWritten)
+{
+    EnvironmentOverride noDisplay("DISPLAY", nullptr);
+    noDisplay.Unset("WAYLAND_DISPLAY");
+    noDisplay.Unset("WAYLAND_SOCKET");
+    noDisplay.Unset("XDG_RUNTIME_DIR");
+    noDisplay.Unset("SDL_VIDEODRIVER");
+    TempFolder work;
+    const std::string data = ScreenProbeGame(work);
+    const std::string log = work.Path("Player.log");
+    const PlayerRun run = RunProgram(KAVRA_PLAYER_PATH, {"-dataFolder", data, "-logFile", log}, work, log);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_TRUE(HoldsInOrder(run.log, {"No window: ", "Probe screen 640x480", "Probe screen 1280x720",
+                                       "Player exits with status 0\n"}))
+        << run.log;
+    EXPECT_EQ(CountOf(run.log, "Failed to capture screen shot"), 0u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "out of bounds"), 0u) << run.log;
+    const std::string folder = work.Path("config");
+    EXPECT_EQ(PNGSize(folder + "/wide.png"), std::make_pair(1280, 720));
+    EXPECT_EQ(PNGSize(folder + "/last.png"), std::make_pair(3840, 2160));
+    EXPECT_EQ(PNGSize(folder + "/onquit.png"), std::make_pair(1280, 720));
+}
+
+// Scripts see the data folder given on the command line as the data path, and the device's own
+// name and render-texture, cube-map and shadow support (llvmpipe has all three).
+TEST(PlayerProcess, ScriptsSeeTheLoadedDataFolderAndTheDevicesFacts)
+{
+    TempFolder work;
+    const std::string data = ScreenProbeGame(work);
+    const PlayerRun run = RunPlayer(data, {"-quitAfterFrames", "2"}, work);
+    EXPECT_EQ(run.status, 0) << run.log << run.output;
+    EXPECT_NE(run.log.find("Probe dataPath=[" + data + "]"), std::string::npos) << run.log;
+    const size_t device = run.log.find("Probe device=[");
+    ASSERT_NE(device, std::string::npos) << run.log;
+    const std::string line = run.log.substr(device, run.log.find('\n', device) - device);
+    EXPECT_NE(line.find("llvmpipe"), std::string::npos) << line;
+    EXPECT_NE(line.find("] shadows=True renderTextures=True renderToCubemap=True"), std::string::npos) << line;
+}
 } // namespace
 
 // The sample game's player settings never ask for the configuration dialog: start-up reads them
