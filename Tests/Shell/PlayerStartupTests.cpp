@@ -20,6 +20,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Foundation/FileSystem.h"
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/Transform.h"
 #include "Support/EnvironmentOverride.h"
 #include "Support/LogCapture.h"
@@ -29,8 +30,13 @@ namespace
 {
 // The engine writes its player log under the configuration folder once the game's settings ask for
 // it: a folder of this program's own, never the user's.
+// The console itself stays on standard output: a game started in this process would otherwise
+// move descriptors 1 and 2 into its player log, and the rest of the program's report with them.
 class PrivateConfigurationFolder : public testing::Environment
 {
+    void SetUp() override { ConsoleRedirectToFile(std::string()); }
+    void TearDown() override { RestoreConsole(); }
+
     TempFolder m_Folder;
     EnvironmentOverride m_Home{"XDG_CONFIG_HOME", m_Folder.Path().c_str()};
 };
