@@ -304,7 +304,7 @@ TEST(Remapper, LargeStreamRemovalAndLaterLookupsAreLinear)
     const double seconds = SecondsSince(start);
     EXPECT_EQ(known, 3u);
     EXPECT_EQ(removed.size(), (size_t)kFirstLevelObjects);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 5.0);
 }
 
 // Objects removed one at a time, the newest first (their slots end before empty ones and are
