@@ -72,7 +72,8 @@ void RenderSettings_INTERNAL_set_ambientLight(const ColorRGBAf* value)
 MonoObject* RenderSettings_get_skybox()
 {
     const RenderSettings* settings = GetRenderSettingsPtr();
-    return settings != nullptr ? GetScriptingWrapperForInstanceID(settings->GetSkyboxMaterialID()) : nullptr;
+    return settings != nullptr ? GetScriptingWrapperForInstanceID(settings->GetSkyboxMaterialID(), ClassID_Material)
+                               : nullptr;
 }
 
 void RenderSettings_set_skybox(MonoObject* value)

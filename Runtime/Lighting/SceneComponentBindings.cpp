@@ -48,7 +48,7 @@ void Projector_set_ignoreLayers(MonoObject* self, int32_t layers)
 
 MonoObject* Projector_get_material(MonoObject* self)
 {
-    return GetScriptingWrapperForInstanceID(ResolveScriptSelf<Projector>(self)->GetMaterialID());
+    return GetScriptingWrapperForInstanceID(ResolveScriptSelf<Projector>(self)->GetMaterialID(), ClassID_Material);
 }
 
 // Stored by instance ID, unchecked.

@@ -166,11 +166,11 @@ MonoObject* ConnectManagedWrapperToObject(MonoObject* wrapper, Object* object)
     return wrapper;
 }
 
-MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID)
+MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID, int32_t classID)
 {
     if (instanceID == 0)
         return nullptr;
-    return GetOrCreateScriptingWrapper(Object::IDToPointer(instanceID));
+    return GetOrCreateScriptingWrapper(CastInstanceIDToObject(instanceID, classID));
 }
 
 Object* ScriptingWrapperToObject(MonoObject* wrapper, int32_t classID)
@@ -178,7 +178,7 @@ Object* ScriptingWrapperToObject(MonoObject* wrapper, int32_t classID)
     if (wrapper == nullptr)
         return nullptr;
     if (Object* cached = GetCachedPtrFromManagedWrapper(wrapper))
-        return cached;
+        return Object::IsDerivedFromClassID(cached->GetClassID(), classID) ? cached : nullptr;
     return CastInstanceIDToObject(GetInstanceIDFromManagedWrapper(wrapper), classID);
 }
 

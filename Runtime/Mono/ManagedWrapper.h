@@ -15,6 +15,8 @@
 
 #include <mono/metadata/object.h>
 
+#include "Runtime/Objects/PPtr.h"
+
 class Behaviour;
 class GameObject;
 class MonoScript;
@@ -28,9 +30,20 @@ MonoObject* GetOrCreateScriptingWrapper(Object* object);
 // Links a wrapper that a managed constructor made for the object; returns the object's wrapper
 // afterwards (the given one, or the one that was linked already).
 MonoObject* ConnectManagedWrapperToObject(MonoObject* wrapper, Object* object);
-// The wrapper of the object with that ID (loaded from the asset files when needed); null for 0
-// and for an ID nothing holds.
-MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID);
+// The wrapper of the object with that ID (loaded from the asset files when needed); null for 0,
+// for an ID nothing holds and for an object not of classID (or derived): a reference field's class
+// is the managed type the script receives, and a file may name an object of any class.
+MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID, int32_t classID);
+inline MonoObject* GetScriptingWrapperForInstanceID(int32_t instanceID)
+{
+    return GetScriptingWrapperForInstanceID(instanceID, ClassID_Object);
+}
+// The wrapper of a reference field's target, typed by the field's class.
+template<class T>
+MonoObject* GetScriptingWrapperForPPtr(const PPtr<T>& reference)
+{
+    return GetScriptingWrapperForInstanceID(reference.GetInstanceID(), T::GetClassIDStatic());
+}
 
 // The engine object of a wrapper, as internal calls resolve `this` and object arguments: the cached
 // pointer, else the object of its instance ID (loaded when needed) when it derives from classID;

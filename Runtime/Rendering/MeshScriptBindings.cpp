@@ -528,7 +528,7 @@ void MeshFilter_set_mesh(MonoObject* self, MonoObject* value)
 
 MonoObject* MeshFilter_get_sharedMesh(MonoObject* self)
 {
-    return GetScriptingWrapperForInstanceID(ResolveScriptSelf<MeshFilter>(self)->GetSharedMesh().GetInstanceID());
+    return GetScriptingWrapperForPPtr(ResolveScriptSelf<MeshFilter>(self)->GetSharedMesh());
 }
 
 void MeshFilter_set_sharedMesh(MonoObject* self, MonoObject* value)
@@ -541,7 +541,7 @@ void MeshFilter_set_sharedMesh(MonoObject* self, MonoObject* value)
 
 MonoObject* CombineInstance_InternalGetMesh(int32_t instanceID)
 {
-    return instanceID != 0 ? GetScriptingWrapperForInstanceID(instanceID) : nullptr;
+    return GetScriptingWrapperForInstanceID(instanceID, ClassID_Mesh);
 }
 
 // ---- SkinnedMeshRenderer

@@ -41,7 +41,7 @@ namespace
 
 MonoObject* Renderer_get_staticBatchRootTransform(MonoObject* self)
 {
-    return GetScriptingWrapperForInstanceID(ResolveScriptSelf<Renderer>(self)->GetStaticBatchRoot().GetInstanceID());
+    return GetScriptingWrapperForPPtr(ResolveScriptSelf<Renderer>(self)->GetStaticBatchRoot());
 }
 
 void Renderer_set_staticBatchRootTransform(MonoObject* self, MonoObject* root)
@@ -138,7 +138,7 @@ MonoObject* Renderer_get_sharedMaterial(MonoObject* self)
     Renderer* renderer = ResolveScriptSelf<Renderer>(self);
     if (renderer->GetMaterialCount() == 0)
         return ScriptingNullObject();
-    return GetScriptingWrapperForInstanceID(renderer->GetMaterial(0).GetInstanceID());
+    return GetScriptingWrapperForPPtr(renderer->GetMaterial(0));
 }
 
 MonoArray* Renderer_get_sharedMaterials(MonoObject* self)
@@ -218,7 +218,7 @@ void Renderer_set_useLightProbes(MonoObject* self, mono_bool value)
 
 MonoObject* Renderer_get_lightProbeAnchor(MonoObject* self)
 {
-    return GetScriptingWrapperForInstanceID(ResolveScriptSelf<Renderer>(self)->GetLightProbeAnchor().GetInstanceID());
+    return GetScriptingWrapperForPPtr(ResolveScriptSelf<Renderer>(self)->GetLightProbeAnchor());
 }
 
 void Renderer_set_lightProbeAnchor(MonoObject* self, MonoObject* anchor)

@@ -173,10 +173,26 @@ bool Remapper::IntTable<Value>::Erase(int32_t key)
         {
             m_Slots[i].state = kDeleted;
             --m_Size;
+            // Before an empty slot no probe needs the deleted ones: they become empty again.
+            if (m_Slots[(i + 1) & mask].state == kEmpty)
+            {
+                for (size_t j = i; m_Slots[j].state == kDeleted; j = (j - 1) & mask)
+                {
+                    m_Slots[j].state = kEmpty;
+                    --m_Used;
+                }
+            }
             return true;
         }
     }
     return false;
+}
+
+template<class Value>
+void Remapper::IntTable<Value>::DropDeleted()
+{
+    if (m_Used != m_Size)
+        Rehash(m_Slots.size());
 }
 
 template class Remapper::IntTable<int32_t>;
@@ -286,6 +302,16 @@ void Remapper::RemoveCompleteSerializedFileIndex(int32_t stream, std::vector<int
         removed.push_back(pair.second);
     }
     m_StreamTables.erase(stream);
+    DropDeletedAfterBulkErase(pairs.size());
+}
+
+void Remapper::DropDeletedAfterBulkErase(size_t erased)
+{
+    // A file's IDs are consecutive and home side by side: erasing them leaves one run of deleted
+    // slots that every later look-up homing inside it walks to its end, so many look-ups of old IDs
+    // would take quadratic time. One rebuild, linear in the table, ends the run.
+    if (erased >= kBulkEraseRebuildCount)
+        m_InstanceMap.DropDeleted();
 }
 
 void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int32_t instanceID),
@@ -296,30 +322,30 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     if (pairs.empty())
         return;
     FileIDTable& table = *FindStream(stream);
-    size_t kept = 0;
+    // The survivors are noted in the same pass: looking them up again afterwards would walk the run
+    // of deleted slots the erased IDs leave behind, once per pair.
+    std::vector<std::pair<int32_t, int32_t>> kept;
     for (const std::pair<int32_t, int32_t>& pair : pairs)
     {
         if (keep(pair.second))
         {
-            ++kept;
+            kept.push_back(pair);
             continue;
         }
         m_InstanceMap.Erase(pair.second);
         removed.push_back(pair.second);
     }
-    if (kept == 0)
+    DropDeletedAfterBulkErase(pairs.size() - kept.size());
+    if (kept.empty())
     {
         m_StreamTables.erase(stream);
         return;
     }
     // Few survive (the level's managers): a fresh table of them beats thousands of tombstones.
     FileIDTable rebuilt;
-    rebuilt.Reserve(kept);
-    for (const std::pair<int32_t, int32_t>& pair : pairs)
-    {
-        if (m_InstanceMap.Find(pair.second) != nullptr)
-            rebuilt.Insert(pair.first, pair.second);
-    }
+    rebuilt.Reserve(kept.size());
+    for (const std::pair<int32_t, int32_t>& pair : kept)
+        rebuilt.Insert(pair.first, pair.second);
     table = std::move(rebuilt);
 }
 

@@ -99,6 +99,8 @@ public:
         bool Erase(int32_t key);
         size_t Size() const { return m_Size; }
         void Reserve(size_t count);
+        // Rebuilds the slots without deleted ones (same size), when there are any.
+        void DropDeleted();
         template<class F>
         void ForEach(F&& f) const
         {
@@ -133,6 +135,8 @@ private:
     FileIDTable* FindStream(int32_t stream);
     const FileIDTable* FindStream(int32_t stream) const;
     FileIDTable& GetStream(int32_t stream);
+    static constexpr size_t kBulkEraseRebuildCount = 64;
+    void DropDeletedAfterBulkErase(size_t erased);
     // The stream's (file ID, instance ID) pairs in ascending file-ID order.
     void SortedStream(int32_t stream, std::vector<std::pair<int32_t, int32_t>>& out) const;
 

@@ -63,10 +63,9 @@ MonoArray* LightmapSettings_get_lightmaps()
                                        [&type](const LightmapData& data, MonoObject* element) {
                                            mono_field_set_value(
                                                element, type.lightmap,
-                                               GetScriptingWrapperForInstanceID(data.m_Lightmap.GetInstanceID()));
+                                               GetScriptingWrapperForPPtr(data.m_Lightmap));
                                            mono_field_set_value(element, type.indirect,
-                                                                GetScriptingWrapperForInstanceID(
-                                                                    data.m_IndirectLightmap.GetInstanceID()));
+                                                                GetScriptingWrapperForPPtr(data.m_IndirectLightmap));
                                        });
 }
 

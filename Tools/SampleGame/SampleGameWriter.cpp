@@ -1,5 +1,5 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty|levelload
+//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
@@ -9,6 +9,8 @@
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
 // one level in 2D physics: a "Floor" box collider and a "Box" with a 2D rigidbody falling onto it,
 // whose script logs the fall and the resting place and quits; sharedassets0.assets holds the script.
+// "wrongrefs": mainData with the managers and one level whose mesh filter stores a texture as its
+// mesh, with a script that tries it from C# and quits.
 // Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
@@ -1076,6 +1078,33 @@ bool WritePhysics2DGame(const std::string& folder)
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 
+// The wrong-class reference game: one level in mainData, a game object with a mesh renderer and a
+// mesh filter whose stored mesh is the level's checker texture, and the script that tries the
+// filter and the mesh calls with it and quits.
+bool WriteWrongReferenceGame(const std::string& folder)
+{
+    GameDescription game;
+    game.productName = "Kavra Wrong References";
+    game.levels = {"Assets/WrongReferences.scene"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+    if (!WriteScriptsFile(folder, "sharedassets0.assets", {{"WrongClassReferences", 0}}))
+        return false;
+    SerializedFileWriter mainData;
+    mainData.AddExternal(External("sharedassets0.assets"));
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game))
+        return false;
+    const int32_t texturePathID = nextPathID++;
+    if (!AddCheckerTexture(mainData, texturePathID))
+        return false;
+    SceneWriter scene(mainData, nextPathID);
+    GameObject* filtered = scene.AddGameObject("Filtered");
+    scene.AddComponent<MeshRenderer>(*filtered);
+    scene.AddComponent<MeshFilter>(*filtered)->SetSharedMesh(PPtr<Mesh>(scene.ExternalReference(0, texturePathID)));
+    scene.AddBehaviour(*filtered, 1, 1, StoredScriptBehaviour());
+    return scene.Write() && WriteFile(mainData, folder, "mainData");
+}
+
 // One level without objects and no game scripts: what the engine alone costs.
 bool WriteEmptyGame(const std::string& folder)
 {
@@ -1095,9 +1124,10 @@ bool WriteEmptyGame(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
-                      strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0))
+                      strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0 &&
+                      strcmp(argv[2], "wrongrefs") != 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d\n");
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs\n");
         return 2;
     }
     InitializeMainThreadID();
@@ -1113,6 +1143,7 @@ int main(int argc, char** argv)
         written = strcmp(argv[2], "sample") == 0      ? WriteSampleGame(folder)
                   : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
                   : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
+                  : strcmp(argv[2], "wrongrefs") == 0 ? WriteWrongReferenceGame(folder)
                                                       : WriteEmptyGame(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -214,4 +216,125 @@ TEST(Remapper, StridedFileIDsResolveAndRemoveInOrder)
     remapper.RemoveCompleteSerializedFileIndex(7, removed);
     EXPECT_EQ(removed, ids);
     EXPECT_EQ(remapper.GetMappedCount(), 0u);
+}
+
+namespace
+{
+constexpr int32_t kFirstLevelObjects = 100000;
+int32_t s_FirstLevelManagers[3];
+
+bool KeepFirstLevelManager(int32_t id)
+{
+    for (int32_t manager : s_FirstLevelManagers)
+        if (id == manager)
+            return true;
+    return false;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+// The first level unloaded as a level stream: a large file loaded object by object whose few
+// managers survive. The survivors stay mapped both ways, the rest is forgotten, another stream is
+// untouched, and a file ID that lost its pair gets a new ID.
+TEST(Remapper, FirstLevelRemovalKeepsItsManagersAndForgetsTheScene)
+{
+    Remapper remapper;
+    const int32_t other = remapper.GetOrCreateInstanceID(1, 4);
+    std::vector<int32_t> ids;
+    for (int32_t fileID = 1; fileID <= kFirstLevelObjects; ++fileID)
+        ids.push_back(remapper.GetOrCreateInstanceID(2, fileID));
+    s_FirstLevelManagers[0] = ids[0];
+    s_FirstLevelManagers[1] = ids[kFirstLevelObjects / 2];
+    s_FirstLevelManagers[2] = ids.back();
+    std::vector<int32_t> removed;
+    remapper.RemoveSerializedFileIndexUnless(2, &KeepFirstLevelManager, removed);
+    ASSERT_EQ(removed.size(), ids.size() - 3);
+    EXPECT_EQ(removed.front(), ids[1]);
+    EXPECT_EQ(removed.back(), ids[ids.size() - 2]);
+    EXPECT_EQ(remapper.GetMappedCount(), 4u);
+    std::set<int32_t> left;
+    remapper.GetAllInstanceIDs(2, left);
+    EXPECT_EQ(left, (std::set<int32_t>(std::begin(s_FirstLevelManagers), std::end(s_FirstLevelManagers))));
+    bool known = false;
+    EXPECT_EQ(Lookup(remapper, s_FirstLevelManagers[1], known), SerializedObjectIdentifier(2, kFirstLevelObjects / 2 + 1));
+    EXPECT_TRUE(known);
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(2, kFirstLevelObjects), ids.back());
+    EXPECT_EQ(Lookup(remapper, other, known), SerializedObjectIdentifier(1, 4));
+    EXPECT_TRUE(known);
+    for (size_t i = 1; i + 1 < ids.size(); i += 997)
+    {
+        Lookup(remapper, ids[i], known);
+        ASSERT_FALSE(known) << ids[i];
+    }
+    const int32_t highest = remapper.GetHighestInstanceID();
+    EXPECT_EQ(remapper.GetOrCreateInstanceID(2, 2), highest + 2);
+    EXPECT_EQ(Lookup(remapper, highest + 2, known), SerializedObjectIdentifier(2, 2));
+}
+
+// Removing a large stream, and looking its old IDs up afterwards, costs time in proportion to its
+// size: erased neighbours left one long run of deleted slots, and each look-up walked it (seconds
+// for this size). The bound leaves room for sanitizer builds on a loaded machine.
+TEST(Remapper, LargeStreamRemovalAndLaterLookupsAreLinear)
+{
+    Remapper remapper;
+    std::vector<int32_t> ids;
+    for (int32_t fileID = 1; fileID <= kFirstLevelObjects; ++fileID)
+        ids.push_back(remapper.GetOrCreateInstanceID(2, fileID));
+    for (int32_t fileID = 1; fileID <= kFirstLevelObjects; ++fileID)
+        remapper.GetOrCreateInstanceID(3, fileID);
+    s_FirstLevelManagers[0] = ids[5];
+    s_FirstLevelManagers[1] = ids[6];
+    s_FirstLevelManagers[2] = ids[7];
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int32_t> removed;
+    remapper.RemoveSerializedFileIndexUnless(2, &KeepFirstLevelManager, removed);
+    size_t known = 0;
+    SerializedObjectIdentifier identifier;
+    for (int32_t id : ids)
+        known += remapper.InstanceIDToIdentifier(id, identifier) ? 1 : 0;
+    removed.clear();
+    remapper.RemoveCompleteSerializedFileIndex(3, removed);
+    for (int32_t id : removed)
+        known += remapper.InstanceIDToIdentifier(id, identifier) ? 1 : 0;
+    const double seconds = SecondsSince(start);
+    EXPECT_EQ(known, 3u);
+    EXPECT_EQ(removed.size(), (size_t)kFirstLevelObjects);
+    EXPECT_LT(seconds, 5.0);
+}
+
+// Objects removed one at a time, the newest first (their slots end before empty ones and are
+// freed again), after another stream's: the rest keep resolving both ways.
+TEST(Remapper, SingleRemovalsNewestFirstKeepTheOthers)
+{
+    Remapper remapper;
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
+    for (int32_t fileID = 1; fileID <= 3000; ++fileID)
+        first.push_back(remapper.GetOrCreateInstanceID(1, fileID));
+    for (int32_t fileID = 1; fileID <= 3000; ++fileID)
+        second.push_back(remapper.GetOrCreateInstanceID(2, fileID));
+    for (size_t i = second.size(); i-- > 0;)
+        if (i % 3 != 0 || i > 2000)
+            remapper.Remove(second[i]);
+    EXPECT_EQ(remapper.GetMappedCount(), 3000u + 667u);
+    bool known = false;
+    for (size_t i = 0; i < second.size(); ++i)
+    {
+        const bool kept = i % 3 == 0 && i <= 2000;
+        ASSERT_EQ(Lookup(remapper, second[i], known), kept ? SerializedObjectIdentifier(2, (int32_t)i + 1)
+                                                          : SerializedObjectIdentifier());
+        ASSERT_EQ(known, kept) << i;
+        ASSERT_EQ(Lookup(remapper, first[i], known), SerializedObjectIdentifier(1, (int32_t)i + 1));
+        ASSERT_TRUE(known);
+        ASSERT_EQ(remapper.GetOrCreateInstanceID(1, (int32_t)i + 1), first[i]);
+    }
+    for (size_t i = 0; i <= 2000; i += 3)
+        ASSERT_EQ(remapper.GetOrCreateInstanceID(2, (int32_t)i + 1), second[i]);
+    const int32_t recreated = remapper.GetOrCreateInstanceID(2, 3000);
+    EXPECT_EQ(recreated, remapper.GetHighestInstanceID());
 }
