@@ -82,6 +82,8 @@ public:
     void RaiseHighestInstanceID();
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
     size_t GetMappedCount() const { return m_InstanceMap.Size(); }
+    // Slots of erased pairs still in the instance table: look-ups walk them, so bulk removals clear them.
+    size_t GetDeletedSlotCount() const { return m_InstanceMap.Deleted(); }
 
     // Open addressing over int32 keys (any value) with linear probing: a level maps tens of thousands
     // of objects at once, and node maps spend most of that time allocating and rebalancing.
@@ -98,6 +100,7 @@ public:
         bool Insert(int32_t key, const Value& value);
         bool Erase(int32_t key);
         size_t Size() const { return m_Size; }
+        size_t Deleted() const { return m_Used - m_Size; }
         void Reserve(size_t count);
         // Rebuilds the slots without deleted ones (same size), when there are any.
         void DropDeleted();

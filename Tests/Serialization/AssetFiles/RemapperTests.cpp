@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -231,10 +230,6 @@ bool KeepFirstLevelManager(int32_t id)
     return false;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 } // namespace
 
 // The first level unloaded as a level stream: a large file loaded object by object whose few
@@ -275,10 +270,10 @@ TEST(Remapper, FirstLevelRemovalKeepsItsManagersAndForgetsTheScene)
     EXPECT_EQ(Lookup(remapper, highest + 2, known), SerializedObjectIdentifier(2, 2));
 }
 
-// Removing a large stream, and looking its old IDs up afterwards, costs time in proportion to its
-// size: erased neighbours left one long run of deleted slots, and each look-up walked it (seconds
-// for this size). The bound leaves room for sanitizer builds on a loaded machine.
-TEST(Remapper, LargeStreamRemovalAndLaterLookupsAreLinear)
+// Removing a large stream leaves no run of deleted slots behind: erased neighbours used to leave
+// one, and each later look-up of an old ID walked it (quadratic in the stream's size; the time is
+// measured by the first-level benchmark).
+TEST(Remapper, LargeStreamRemovalLeavesNoDeletedSlotsForLaterLookups)
 {
     Remapper remapper;
     std::vector<int32_t> ids;
@@ -290,9 +285,9 @@ TEST(Remapper, LargeStreamRemovalAndLaterLookupsAreLinear)
     s_FirstLevelManagers[1] = ids[6];
     s_FirstLevelManagers[2] = ids[7];
 
-    const auto start = std::chrono::steady_clock::now();
     std::vector<int32_t> removed;
     remapper.RemoveSerializedFileIndexUnless(2, &KeepFirstLevelManager, removed);
+    EXPECT_EQ(remapper.GetDeletedSlotCount(), 0u);
     size_t known = 0;
     SerializedObjectIdentifier identifier;
     for (int32_t id : ids)
@@ -301,10 +296,9 @@ TEST(Remapper, LargeStreamRemovalAndLaterLookupsAreLinear)
     remapper.RemoveCompleteSerializedFileIndex(3, removed);
     for (int32_t id : removed)
         known += remapper.InstanceIDToIdentifier(id, identifier) ? 1 : 0;
-    const double seconds = SecondsSince(start);
     EXPECT_EQ(known, 3u);
     EXPECT_EQ(removed.size(), (size_t)kFirstLevelObjects);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(remapper.GetDeletedSlotCount(), 0u);
 }
 
 // Objects removed one at a time, the newest first (their slots end before empty ones and are
