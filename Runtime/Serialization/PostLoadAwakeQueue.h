@@ -19,8 +19,8 @@ public:
         Object* object;
         int32_t instanceID;
         int32_t classID;
-        // The loader's consistency step has run (objects read from files get it once, before any of
-        // the batch wakes).
+        // The loader's consistency step has run: objects read from files get it once before they
+        // wake (AwakeList checks its list; AwakeAll the whole batch before any wakes).
         bool consistencyChecked = false;
     };
 

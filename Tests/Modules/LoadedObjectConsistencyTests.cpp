@@ -23,6 +23,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialization/AssetFileManager.h"
+#include "Runtime/Serialization/LoadedObjectConsistency.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Support/LogCapture.h"
@@ -467,6 +468,16 @@ TEST(LoadedObjectConsistency, EveryClassButThePlayerAndQualitySettingsIsRepaired
             DestroyObjectHighLevel(characterObject);
         DeleteLoadedObjects(data, path);
     }
+}
+
+TEST(LoadedObjectConsistency, OnlyThePlayerAndQualitySettingsKeepTheirCheckOffTheLoadPath)
+{
+    EXPECT_FALSE(IsConsistencyCheckedOnLoad(ClassID_PlayerSettings));
+    EXPECT_FALSE(IsConsistencyCheckedOnLoad(ClassID_QualitySettings));
+    for (int32_t classID : {ClassID_GameObject, ClassID_Transform, ClassID_TimeManager, ClassID_Camera,
+                            ClassID_Texture2D, ClassID_Light, ClassID_RenderSettings, ClassID_Rigidbody,
+                            ClassID_HingeJoint, ClassID_CharacterJoint, ClassID_Physics2DSettings})
+        EXPECT_TRUE(IsConsistencyCheckedOnLoad(classID)) << classID;
 }
 
 #undef KAVRA_STORED_RECORD
