@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 
 namespace
 {
@@ -184,6 +185,28 @@ void BM_UnorderedMapLookupMissing(benchmark::State& state)
     }
     state.SetItemsProcessed((int64_t)(state.iterations() * f.missingIDs.size()));
 }
+
+// A scene's objects registered one by one into a fresh map created with the starting size (no
+// rehash up to 65536 entries) or with the smallest size (doubling as they arrive); then one look-up
+// of each, as the scene's first frame makes.
+void BM_InstanceIDMapFillFresh(benchmark::State& state)
+{
+    const int32_t count = (int32_t)state.range(0);
+    const size_t buckets = (size_t)state.range(1);
+    Object* const dummy = reinterpret_cast<Object*>(uintptr_t(16));
+    for (auto _ : state)
+    {
+        InstanceIDMap map(buckets);
+        for (int32_t i = 0; i < count; ++i)
+            map.Insert(2 + 2 * i, dummy);
+        for (int32_t i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(map.Find(2 + 2 * i));
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * count);
+}
+BENCHMARK(BM_InstanceIDMapFillFresh)
+    ->ArgsProduct({{1000, 20000, 60000}, {(int64_t)kInstanceIDMapMinBuckets, (int64_t)kInstanceIDMapInitialBuckets}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Same sizes in the same order for each pair, so both sides see the same fixture.
 #define KAVRA_LOOKUP_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)

@@ -137,10 +137,11 @@ bool InstanceIDMap::MakeRoomForOneMore()
 bool InstanceIDMap::Reserve(size_t count)
 {
     const size_t entries = Size() + count;
+    // The batch follows at once: no shrinking before it (a large array would otherwise shrink at
+    // its first insert and grow again through it).
+    m_ConsiderShrink = false;
     if (m_BucketCount != 0 && m_Used + count < (size_t)((float)m_BucketCount * kMaxLoad))
         return true;
-    // The batch follows at once: no shrinking before it.
-    m_ConsiderShrink = false;
     return Rebuild(BucketsFor(entries, 0));
 }
 

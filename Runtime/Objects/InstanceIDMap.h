@@ -31,9 +31,9 @@ struct InstanceIDHash
 constexpr int32_t kInstanceIDMapEmptyKey = -1;
 constexpr int32_t kInstanceIDMapDeletedKey = -2;
 constexpr size_t kInstanceIDMapMinBuckets = 32;
-// Starts small and doubles as objects arrive: the hash spreads IDs over every bucket, so a large,
-// mostly empty array makes nearly every lookup a cache miss.
-constexpr size_t kInstanceIDMapInitialBuckets = kInstanceIDMapMinBuckets;
+// Created large, so that loading ordinary scenes does not rehash (65536 entries before the first
+// growth); the first insert after an erasure shrinks it when live entries are under 20 %.
+constexpr size_t kInstanceIDMapInitialBuckets = 131072;
 
 class InstanceIDMap
 {

@@ -73,16 +73,6 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
 void TimeManager::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
-    // The loader does not run CheckConsistency, and the frame loop trusts these values: a fixed
-    // timestep of 0 or a huge time scale from a damaged "mainData" would make the fixed-step loop of
-    // a frame never end.
-    const float stored[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
-    CheckConsistency();
-    const float checked[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
-    if (memcmp(stored, checked, sizeof(stored)) != 0)
-        ErrorStringFormat("TimeManager: stored values out of range (fixed timestep %g, maximum allowed timestep %g, "
-                          "time scale %g); using %g, %g and %g",
-                          stored[0], stored[1], stored[2], checked[0], checked[1], checked[2]);
     m_FixedClock.inverseDelta = 1.0f / m_FixedClock.delta;
     m_FixedClock.smoothedDelta = m_FixedClock.delta;
 }
@@ -90,6 +80,9 @@ void TimeManager::PostLoad(int32_t mode)
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
+    // The frame loop trusts these values: a fixed timestep of 0 or a huge time scale from a damaged
+    // "mainData" would make the fixed-step loop of a frame never end.
+    const float stored[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
     // Values from a file: a NaN timestep would grant fixed steps forever, a NaN maximum would lift
     // the cap on the frame delta and a NaN scale would turn every time into NaN.
     if (std::isnan(m_FixedClock.delta))
@@ -108,6 +101,11 @@ void TimeManager::CheckConsistency()
         m_FixedClock.delta = kMaximumFixedStep;
     if (m_MaximumDelta < m_FixedClock.delta)
         m_MaximumDelta = m_FixedClock.delta;
+    const float checked[3] = {m_FixedClock.delta, m_MaximumDelta, m_TimeScale};
+    if (memcmp(stored, checked, sizeof(stored)) != 0)
+        ErrorStringFormat("TimeManager: stored values out of range (fixed timestep %g, maximum allowed timestep %g, "
+                          "time scale %g); using %g, %g and %g",
+                          stored[0], stored[1], stored[2], checked[0], checked[1], checked[2]);
 }
 
 double TimeManager::GetRealtimeSinceStartup() const

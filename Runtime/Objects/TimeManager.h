@@ -25,10 +25,10 @@ public:
 
     TimeManager(MemoryLabel label, ObjectCreationMode mode);
 
-    // Checks the stored values (reporting any out of range) and fills the fixed clock's reciprocal.
+    // Fills the fixed clock's reciprocal.
     void PostLoad(int32_t mode) override;
     // Clamps the fixed timestep to [0.0001, 10], keeps the maximum timestep at least as long and the
-    // time scale in [0, 100].
+    // time scale in [0, 100]; reports values it had to change.
     void CheckConsistency() override;
 
     // Advances the frame clock by one frame (the frame loop calls it once per frame).

@@ -25,12 +25,6 @@ void BoxCollider2D::CheckConsistency()
     ClampStoredValues();
 }
 
-void BoxCollider2D::PostLoad(int32_t mode)
-{
-    ClampStoredValues();
-    Super::PostLoad(mode);
-}
-
 void BoxCollider2D::ClampStoredValues()
 {
     if (!Box2DAdapter::IsFinite(m_Size))

@@ -12,8 +12,6 @@ public:
     BoxCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
 
     void CheckConsistency() override;
-    // Stored values are checked before the fixture is built (the loader runs no CheckConsistency).
-    void PostLoad(int32_t mode) override;
     void Reset() override;
     // Fits the game object's local bounds (renderer, else mesh); a unit box without them.
     void SmartReset() override;

@@ -25,12 +25,6 @@ void CircleCollider2D::CheckConsistency()
     ClampStoredValues();
 }
 
-void CircleCollider2D::PostLoad(int32_t mode)
-{
-    ClampStoredValues();
-    Super::PostLoad(mode);
-}
-
 void CircleCollider2D::ClampStoredValues()
 {
     m_Radius = Box2DAdapter::Clamp(m_Radius, kMinRadius, kMaxRadius);

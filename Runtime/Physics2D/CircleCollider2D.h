@@ -13,8 +13,6 @@ public:
     CircleCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode) {}
 
     void CheckConsistency() override;
-    // Stored values are checked before the fixture is built (the loader runs no CheckConsistency).
-    void PostLoad(int32_t mode) override;
     void Reset() override;
     void SmartReset() override;
     void Create(Rigidbody2D* ignore) override;

@@ -93,7 +93,6 @@ void Joint2D::CheckConsistency()
 
 void Joint2D::PostLoad(int32_t mode)
 {
-    ClampStoredValues();
     Super::PostLoad(mode);
     // Adding a component attaches it (which adds it to its manager) before its Reset, which
     // removes the joint: a behaviour in its manager builds it again here.

@@ -115,7 +115,7 @@ protected:
     // and of the connected rigidbody's (1 for the ground body).
     void GetScaledAnchors(b2Vec2& localAnchorA, b2Vec2& localAnchorB);
     bool IsGameObjectActive();
-    // The ranges of CheckConsistency, also applied on load (the loader runs no CheckConsistency).
+    // The ranges of CheckConsistency.
     virtual void ClampStoredValues();
 
     PPtr<Rigidbody2D> m_ConnectedRigidBody;

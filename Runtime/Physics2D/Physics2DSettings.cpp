@@ -38,9 +38,7 @@ void Physics2DSettings::CompleteLayerMatrix()
 void Physics2DSettings::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
-    // The loader runs no CheckConsistency: the step must never see fewer than one iteration.
-    m_VelocityIterations = std::max(1, m_VelocityIterations);
-    m_PositionIterations = std::max(1, m_PositionIterations);
+    // The layer queries index the rows unchecked.
     CompleteLayerMatrix();
     SetGravity(m_Gravity);
 }

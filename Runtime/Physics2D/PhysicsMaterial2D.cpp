@@ -24,13 +24,6 @@ void PhysicsMaterial2D::CheckConsistency()
     m_Bounciness = Box2DAdapter::Clamp(m_Bounciness, 0.0f, 1.0f);
 }
 
-void PhysicsMaterial2D::PostLoad(int32_t mode)
-{
-    Super::PostLoad(mode);
-    m_Friction = Box2DAdapter::Clamp(m_Friction, 0.0f, kMaxFriction);
-    m_Bounciness = Box2DAdapter::Clamp(m_Bounciness, 0.0f, 1.0f);
-}
-
 void PhysicsMaterial2D::SetFriction(float friction)
 {
     m_Friction = Box2DAdapter::Clamp(friction, 0.0f, kMaxFriction);

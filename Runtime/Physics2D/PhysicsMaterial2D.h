@@ -13,8 +13,6 @@ public:
 
     void Reset() override;
     void CheckConsistency() override;
-    // Stored values are clamped as CheckConsistency does (the loader runs no CheckConsistency).
-    void PostLoad(int32_t mode) override;
 
     float GetFriction() const { return m_Friction; }
     // Clamped to [0, 100000] (NaN: 0).

@@ -148,7 +148,6 @@ void Rigidbody2D::Deactivate(int32_t mode)
 void Rigidbody2D::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
-    ClampStoredValues();
     if (GetActiveGameObject() != nullptr && m_Body == nullptr)
         Create();
     if ((mode & (kPostLoadReadFromFileBit | kPostLoadCreated)) == 0)

@@ -113,7 +113,7 @@ private:
     GameObject* GetActiveGameObject();
     // m_Mass into a dynamic body's mass data.
     void ApplyMass();
-    // The limits of CheckConsistency; also run on load, which does not check stored values.
+    // The limits of CheckConsistency.
     void ClampStoredValues();
 
     b2Body* m_Body = nullptr;

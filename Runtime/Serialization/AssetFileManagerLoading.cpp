@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include "Runtime/Serialization/LoadProgress.h"
+#include "Runtime/Serialization/LoadedObjectConsistency.h"
 #include "Runtime/Serialization/PostLoadAwakeQueue.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
@@ -303,7 +304,10 @@ bool AssetFileManager::ReloadFromDisk(Object* object)
     file->ReadObject(identifier.fileID, instanceID, kCreateObjectDefault, true, nullptr, nullptr, target);
     m_ActiveFiles.pop_back();
     if (Object::IDToPointerNoLoad(instanceID) == object)
+    {
+        CheckLoadedObjectConsistency(*object);
         object->PostLoad(kPostLoadReadOnMainThread);
+    }
     return true;
 }
 
@@ -339,7 +343,10 @@ Object* AssetFileManager::ReadObjectOnMainThread(int32_t instanceID)
     file->ReadObject(identifier.fileID, instanceID, kCreateObjectDefault, true, nullptr, nullptr, object);
     m_ActiveFiles.pop_back();
     if (object != nullptr)
+    {
+        CheckLoadedObjectConsistency(*object);
         object->PostLoad(kPostLoadReadOnMainThread);
+    }
     if (marked)
     {
         MutexAutoLock integration(m_IntegrationMutex);
@@ -393,7 +400,10 @@ Object* AssetFileManager::IntegrateThreadedObject(int32_t instanceID)
         Object::RegisterInstanceID(object);
     m_IntegrationMutex.Unlock();
     if (object != nullptr)
+    {
+        CheckLoadedObjectConsistency(*object);
         object->PostLoad(kPostLoadThreadedIntegration);
+    }
     return object;
 }
 
@@ -423,6 +433,7 @@ void AssetFileManager::IntegrateThreadedObjects(float timeBudget)
         {
             Object::RegisterInstanceID(object);
             m_IntegrationMutex.Unlock();
+            CheckLoadedObjectConsistency(*object);
             object->PostLoad(kPostLoadThreadedIntegration);
         }
         else

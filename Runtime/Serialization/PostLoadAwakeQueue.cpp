@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/LoadedObjectConsistency.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
 namespace
@@ -100,6 +101,22 @@ void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
     }
 }
 
+void PostLoadAwakeQueue::CheckItems(int list, int32_t mode)
+{
+    if ((mode & kPostLoadReadFromFileBit) == 0)
+        return;
+    for (size_t i = 0; i < m_Lists[list].size(); ++i)
+    {
+        Item& item = m_Lists[list][i];
+        if (item.consistencyChecked)
+            continue;
+        item.consistencyChecked = true;
+        // By ID, without loading: an earlier check may have destroyed the object.
+        if (Object* object = Object::IDToPointerNoLoad(item.instanceID))
+            CheckLoadedObjectConsistency(*object);
+    }
+}
+
 void PostLoadAwakeQueue::FinishThreadedReads(int32_t mode)
 {
     ThreadedReadFinisher finish = s_ThreadedReadFinisher.load(std::memory_order_acquire);
@@ -138,6 +155,10 @@ void PostLoadAwakeQueue::AwakeAll(int32_t mode)
         for (size_t i = 0; i < keyed.size(); ++i)
             scripts[i] = keyed[i].item;
     }
+    // Every object is repaired before any wakes (a component re-added to its game object's list
+    // before the game object activates them).
+    for (int list = 0; list < kListCount; ++list)
+        CheckItems(list, mode);
     for (int list = 0; list < kListCount; ++list)
         AwakeItems(list, mode);
 }
@@ -148,12 +169,15 @@ void PostLoadAwakeQueue::AwakeAllSortedByInstanceID(int32_t mode)
         SortByInstanceID(list);
     FinishThreadedReads(mode);
     for (int list = 0; list < kListCount; ++list)
+        CheckItems(list, mode);
+    for (int list = 0; list < kListCount; ++list)
         AwakeItems(list, mode);
 }
 
 void PostLoadAwakeQueue::AwakeList(int list, int32_t mode)
 {
     SortByInstanceID(list);
+    CheckItems(list, mode);
     AwakeItems(list, mode);
 }
 

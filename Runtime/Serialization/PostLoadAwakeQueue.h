@@ -19,6 +19,9 @@ public:
         Object* object;
         int32_t instanceID;
         int32_t classID;
+        // The loader's consistency step has run: objects read from files get it once before they
+        // wake (AwakeList checks its list; AwakeAll the whole batch before any wakes).
+        bool consistencyChecked = false;
     };
 
     // The execution order of a script component's script (0 without one); the script host installs it.
@@ -54,6 +57,9 @@ public:
 
 private:
     void AwakeItems(int list, int32_t mode);
+    // The loader's consistency step on the list's unchecked objects, for modes of objects read
+    // from files.
+    void CheckItems(int list, int32_t mode);
     // The finisher over the script list, for modes of objects read on a loading thread.
     void FinishThreadedReads(int32_t mode);
     void SortByInstanceID(int list);

@@ -252,6 +252,37 @@ struct BehaviourRecord
         transfer.EndTransfer();
     }
 };
+
+// A root transform at the origin: every stored game object has one (the loader's consistency check
+// adds one, with an error, to a game object without).
+struct TransformRecord
+{
+    PPtr<GameObject> gameObject;
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f position = Vector3f::zero;
+    Vector3f scale = Vector3f::one;
+    std::vector<PPtr<Transform>> children;
+    PPtr<Transform> father;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+        transfer.Transfer(rotation, "m_LocalRotation", 0x800);
+        transfer.Transfer(position, "m_LocalPosition", 0x800);
+        transfer.Transfer(scale, "m_LocalScale", 0x800);
+        transfer.Transfer(children, "m_Children", 0x10041);
+        transfer.Transfer(father, "m_Father", 0x10001);
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "Transform", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
 } // namespace
 
 bool AddBehaviourTestModule(void (*registerModule)())
@@ -549,6 +580,18 @@ int32_t WriteScene(const char* fileName, const std::vector<StoredScript>& script
         const int32_t gameObjectPathID = nextPathID++;
         writer.MapReference(gameObjectFakeID, 0, gameObjectPathID);
         gameObjectPathIDs.push_back(gameObjectPathID);
+        {
+            TransformRecord transform;
+            transform.gameObject.SetInstanceID(gameObjectFakeID);
+            const int32_t fakeID = nextFakeID++;
+            const int32_t pathID = nextPathID++;
+            writer.MapReference(fakeID, 0, pathID);
+            EXPECT_TRUE(writer.AddObject(pathID, ClassID_Transform, transform));
+            StoredComponentPair pair;
+            pair.classID = ClassID_Transform;
+            pair.component.SetInstanceID(fakeID);
+            record.components.push_back(pair);
+        }
         for (const StoredBehaviour& behaviour : stored.behaviours)
         {
             BehaviourRecord component;

@@ -21,6 +21,7 @@ constexpr int32_t kScriptPath = 1;
 constexpr int32_t kBehaviourPath = 2;
 constexpr int32_t kGameObjectPath = 3;
 constexpr int32_t kDestroyedPath = 4;
+constexpr int32_t kTransformPath = 5;
 
 int s_FileCount = 0;
 
@@ -41,10 +42,12 @@ std::string WriteScene(const char* className, const SerializedFileWriterOptions&
     writer.MapReference(script->GetInstanceID(), 0, kScriptPath);
     writer.MapReference(gameObject->GetInstanceID(), 0, kGameObjectPath);
     EXPECT_TRUE(writer.AddObject(kScriptPath, ClassID_MonoScript, *script));
+    Transform* transform = AddStoredFieldTestTransform(writer, *gameObject, kTransformPath);
     EXPECT_TRUE(writer.AddObject(kGameObjectPath, ClassID_GameObject, *gameObject));
     addBehaviour(writer, *script, *gameObject);
     const uint8_t nothing[4] = {};
     writer.AddObjectData(kDestroyedPath, ClassID_GameObject, ClassID_GameObject, nothing, 0, true);
+    DeleteObjectInternal(transform);
     DeleteObjectInternal(gameObject);
     const std::string path = FieldTestDataPath("scene" + std::to_string(++s_FileCount));
     EXPECT_TRUE(writer.WriteToFile(path));
@@ -57,7 +60,7 @@ LoadedFile LoadScene(const std::string& path, bool loadingPath)
 {
     LoadedFile loaded{path, {}};
     AssetFileManager& files = GetAssetFileManager();
-    std::vector<int32_t> fileIDs = {kScriptPath, kBehaviourPath, kGameObjectPath};
+    std::vector<int32_t> fileIDs = {kScriptPath, kBehaviourPath, kGameObjectPath, kTransformPath};
     loaded.instanceIDs.assign(fileIDs.size(), 0);
     if (loadingPath)
     {

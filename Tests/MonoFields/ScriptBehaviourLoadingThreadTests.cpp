@@ -31,6 +31,7 @@
 namespace
 {
 constexpr int32_t kThreadGameObjectPath = 1;
+constexpr int32_t kThreadTransformPath = 2;
 
 // The script components of the scene, each with a script asset of its own (scripts on paths 10 to
 // 19, components from 20 on).
@@ -98,12 +99,14 @@ std::string WriteLiveScene(const SerializedFileWriterOptions& options)
     SetIntField(instances[24], "pub", 8);
     SetIntField(instances[24], "baseField", -3);
 
+    Transform* transform = AddStoredFieldTestTransform(writer, *gameObject, kThreadTransformPath);
     EXPECT_TRUE(writer.AddObject(kThreadGameObjectPath, ClassID_GameObject, *gameObject));
     // Each script component's layout is its own: one stored type per component.
     for (auto& entry : behaviours)
         EXPECT_TRUE(writer.AddObject(entry.first, ClassID_MonoBehaviour, *entry.second, -entry.first));
     for (auto& entry : behaviours)
         DeleteObjectInternal(entry.second);
+    DeleteObjectInternal(transform);
     DeleteObjectInternal(gameObject);
     const std::string path = NextScenePath();
     EXPECT_TRUE(writer.WriteToFile(path));
@@ -127,15 +130,18 @@ std::string WriteDescribedScene(const char* className, const SerializedFileWrite
     stored.behaviour.script = script->GetInstanceID();
     describe(stored, *script, *gameObject);
     EXPECT_TRUE(writer.AddObject(kDescribedScriptPath, ClassID_MonoScript, *script));
+    Transform* transform = AddStoredFieldTestTransform(writer, *gameObject, kThreadTransformPath);
     EXPECT_TRUE(writer.AddObject(kThreadGameObjectPath, ClassID_GameObject, *gameObject));
     EXPECT_TRUE(writer.AddObject(kDescribedPath, ClassID_MonoBehaviour, stored));
+    DeleteObjectInternal(transform);
     DeleteObjectInternal(gameObject);
     const std::string path = NextScenePath();
     EXPECT_TRUE(writer.WriteToFile(path));
     return path;
 }
 
-const std::vector<int32_t> kDescribedScenePaths = {kDescribedPath, kDescribedScriptPath, kThreadGameObjectPath};
+const std::vector<int32_t> kDescribedScenePaths = {kDescribedPath, kDescribedScriptPath, kThreadGameObjectPath,
+                                                   kThreadTransformPath};
 
 // The ways the player reads a file's objects.
 enum class LoadMode
@@ -273,6 +279,7 @@ std::vector<int32_t> LiveScenePaths()
     for (const SceneScript& scene : kSceneScripts)
         paths.push_back(scene.scriptPath);
     paths.push_back(kThreadGameObjectPath);
+    paths.push_back(kThreadTransformPath);
     return paths;
 }
 

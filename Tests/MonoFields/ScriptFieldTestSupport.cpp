@@ -166,6 +166,16 @@ GameObject* NewFieldTestGameObject()
     return gameObject;
 }
 
+Transform* AddStoredFieldTestTransform(SerializedFileWriter& writer, GameObject& gameObject, int32_t pathID)
+{
+    Transform* transform = NewObject<Transform>();
+    transform->Reset();
+    gameObject.AttachComponent(*transform);
+    writer.MapReference(transform->GetInstanceID(), 0, pathID);
+    EXPECT_TRUE(writer.AddObject(pathID, ClassID_Transform, *transform));
+    return transform;
+}
+
 MonoScript* FieldTestScript(const char* className)
 {
     MonoScript*& script = (*s_Scripts)[className];

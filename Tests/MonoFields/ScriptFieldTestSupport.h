@@ -18,10 +18,12 @@
 #include "Runtime/Mono/ScriptFieldSerialization.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "MonoFields/ScriptFieldTestRecords.h"
 #include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // --- Expected values ---
 
@@ -37,6 +39,10 @@ extern const FieldCase kAllTypesFilled[42];
 // --- Engine objects ---
 
 GameObject* NewFieldTestGameObject();
+// Gives the game object a transform and stores it at pathID of the writer's file (a stored game
+// object without one gets one, with an error, from the loader's consistency check). The caller
+// deletes the transform before the game object.
+Transform* AddStoredFieldTestTransform(SerializedFileWriter& writer, GameObject& gameObject, int32_t pathID);
 // The run-time script asset of a test class (made once, kept).
 MonoScript* FieldTestScript(const char* className);
 // A script component (without game object) bound to the script of the instance's class, with the

@@ -394,8 +394,8 @@ TEST(InstanceIDMap, ConfigurationKeysHashAndGrowth)
         size_t asked;
         size_t buckets;
     };
-    // Starts small; any asked size rounds up to a power of two of at least 32.
-    const SizeCase sizes[] = {{kInstanceIDMapInitialBuckets, 32}, {1, 32}, {100, 128}, {131072, 131072}};
+    // Created with 131072 buckets; any asked size rounds up to a power of two of at least 32.
+    const SizeCase sizes[] = {{kInstanceIDMapInitialBuckets, 131072}, {1, 32}, {100, 128}, {131072, 131072}};
     for (const SizeCase& c : sizes)
     {
         InstanceIDMap map(c.asked);
@@ -403,7 +403,7 @@ TEST(InstanceIDMap, ConfigurationKeysHashAndGrowth)
         EXPECT_EQ(0u, map.Size());
         EXPECT_EQ(nullptr, map.Find(-12));
     }
-    EXPECT_EQ(32u, InstanceIDMap().BucketCount());
+    EXPECT_EQ(131072u, InstanceIDMap().BucketCount());
 
     InstanceIDMap small(1);
     Object* dummy = reinterpret_cast<Object*>(uintptr_t(16));
@@ -526,7 +526,7 @@ TEST(InstanceIDMap, MatchesADenseHashMapStepByStep)
 // and a map that has room keeps its array.
 TEST(InstanceIDMap, ReserveGrowsOnceAheadOfABatch)
 {
-    InstanceIDMap map;
+    InstanceIDMap map(kInstanceIDMapMinBuckets);
     Object* dummy = reinterpret_cast<Object*>(uintptr_t(0x1000));
     for (int32_t id = 2; id <= 200; id += 2)
         ASSERT_TRUE(map.Insert(id, dummy));
@@ -544,4 +544,24 @@ TEST(InstanceIDMap, ReserveGrowsOnceAheadOfABatch)
     EXPECT_EQ(map.Find(1000 + 2 * 4999), dummy);
     EXPECT_TRUE(map.Reserve(10));
     EXPECT_EQ(map.BucketCount(), buckets);
+}
+
+// The map starts with 131072 buckets, so a scene's batch of objects loads without a rehash, even
+// after erasures (a reserve that has room keeps the array instead of shrinking it first).
+TEST(InstanceIDMap, LoadingABatchIntoTheStartingArrayDoesNotRehash)
+{
+    InstanceIDMap map(kInstanceIDMapInitialBuckets);
+    ASSERT_EQ(map.BucketCount(), 131072u);
+    Object* dummy = reinterpret_cast<Object*>(uintptr_t(0x1000));
+    for (int32_t id = 2; id <= 200; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy));
+    for (int32_t id = 2; id <= 100; id += 2)
+        ASSERT_TRUE(map.Erase(id));
+    ASSERT_TRUE(map.Reserve(20000));
+    for (int32_t id = 1000; id < 1000 + 2 * 20000; id += 2)
+        ASSERT_TRUE(map.Insert(id, dummy));
+    EXPECT_EQ(map.BucketCount(), 131072u);
+    EXPECT_EQ(map.Size(), 20050u);
+    EXPECT_EQ(map.Find(1000 + 2 * 19999), dummy);
+    EXPECT_EQ(map.Find(100), nullptr);
 }

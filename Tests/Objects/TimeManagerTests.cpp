@@ -245,8 +245,8 @@ struct StoredTimeValues
 };
 }
 
-// Found by the settings fuzz target: the loader does not run CheckConsistency, so a fixed timestep
-// of 0 or NaN, or a huge time scale, reached the frame loop, whose fixed steps then never ended.
+// Found by the settings fuzz target: a fixed timestep of 0 or NaN, or a huge time scale, reached the
+// frame loop, whose fixed steps then never ended; the loader's consistency step reports and clamps them.
 TEST_F(TimeManagerTest, OutOfRangeStoredValuesAreReportedAndClampedOnLoad)
 {
     DeleteObjectInternal(m_Time);

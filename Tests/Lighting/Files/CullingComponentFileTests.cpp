@@ -306,9 +306,7 @@ TEST(CullingComponentFile, ProjectorsReadTheOldOrthographicNames)
         ASSERT_NE(nullptr, projector);
         EXPECT_TRUE(projector->GetOrthographic());
         EXPECT_EQ(7.5f, projector->GetOrthographicSize());
-        // Loading keeps the stored range; the consistency check widens it.
-        EXPECT_EQ(5.005f, projector->GetFarClipPlane());
-        projector->CheckConsistency();
+        // The loader's consistency check widens the stored range.
         EXPECT_FLOAT_EQ(5.01f, projector->GetFarClipPlane());
         EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
         DeleteLoadedObjects(data, path);

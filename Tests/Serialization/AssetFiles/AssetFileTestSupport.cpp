@@ -25,6 +25,12 @@ AwakeLog& GetAwakeLog()
     return log;
 }
 
+AwakeLog& GetLifecycleLog()
+{
+    static AwakeLog log;
+    return log;
+}
+
 bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& things,
                     const std::vector<std::string>& externals, const SerializedFileWriterOptions& options)
 {
@@ -58,6 +64,7 @@ bool WriteThingFile(const std::string& path, const std::vector<ThingSpec>& thing
 ManagerFixture::ManagerFixture()
 {
     GetAwakeLog().Take();
+    GetLifecycleLog().Take();
     g_ReadDelayMicroseconds = 0;
     manager = static_cast<PlayerAssetFileManager*>(CreateAssetFileManager());
 }

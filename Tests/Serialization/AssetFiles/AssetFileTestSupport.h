@@ -48,6 +48,10 @@ struct AwakeLog
     }
 };
 AwakeLog& GetAwakeLog();
+// The consistency checks (mode kLifecycleCheck) and post-load steps (their mode) of StoredThings in
+// the order they ran, apart from the awake log that many tests compare whole.
+constexpr int32_t kLifecycleCheck = -1;
+AwakeLog& GetLifecycleLog();
 
 // Microseconds every read of a StoredThing sleeps, so that tests can catch reads in progress.
 extern std::atomic<int> g_ReadDelayMicroseconds;
@@ -95,8 +99,14 @@ public:
         readCompleted = true;
     }
     void PostLoadThreaded() override { threadedPostLoads.fetch_add(1); }
+    void CheckConsistency() override
+    {
+        threadedPostLoadsAtCheck = threadedPostLoads.load();
+        GetLifecycleLog().Add(GetInstanceID(), kLifecycleCheck);
+    }
     void PostLoad(int32_t mode) override
     {
+        GetLifecycleLog().Add(GetInstanceID(), mode);
         // Woken only once its read and threaded step are done.
         if (!readCompleted || (mode == 3 && threadedPostLoads.load() != 1))
             wokenEarly = true;
@@ -109,6 +119,7 @@ public:
     bool readCompleted = false;
     bool wokenEarly = false;
     std::atomic<int> threadedPostLoads{0};
+    int threadedPostLoadsAtCheck = -1;
 };
 
 constexpr int32_t kLabelledThingClassID = 36;

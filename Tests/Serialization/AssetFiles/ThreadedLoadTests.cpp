@@ -259,3 +259,60 @@ TEST_F(ThreadedLoadTest, ExtractionTakesOnlyCompletedEntries)
     manager->AwakeThreadedQueue(queue);
     EXPECT_EQ(GetAwakeLog().Take(), (std::vector<std::pair<int32_t, int32_t>>{{one, 3}}));
 }
+
+// Loaded objects get the loader's consistency check on the main thread: after the threaded step
+// (when they were read on a loading thread) and before their post-load step; a batch has every
+// object checked before any wakes. Objects woken as created are not checked.
+TEST_F(ThreadedLoadTest, TheLoaderChecksConsistencyBeforeThePostLoadStep)
+{
+    using Log = std::vector<std::pair<int32_t, int32_t>>;
+    WriteLevel({1, 2, 3});
+    const int32_t one = manager->GetInstanceIDFromPathAndFileID(path, 1);
+    const int32_t two = manager->GetInstanceIDFromPathAndFileID(path, 2);
+    const int32_t three = manager->GetInstanceIDFromPathAndFileID(path, 3);
+
+    // On the main thread.
+    ASSERT_NE(Object::IDToPointer(one), nullptr);
+    EXPECT_EQ(GetLifecycleLog().Take(), (Log{{one, kLifecycleCheck}, {one, 1}}));
+
+    // On a loading thread, integrated on demand.
+    manager->LoadObjectsThreaded(&two, 1, nullptr);
+    EXPECT_TRUE(GetLifecycleLog().Take().empty()); // nothing runs on the loading thread
+    StoredThing* second = static_cast<StoredThing*>(Object::IDToPointer(two));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLifecycleLog().Take(), (Log{{two, kLifecycleCheck}, {two, 3}}));
+    EXPECT_EQ(second->threadedPostLoadsAtCheck, 1);
+
+    // A batch from a whole file: every check, then every post-load step.
+    const std::string other = folder.Path("level1");
+    ASSERT_TRUE(WriteThingFile(other, {{1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}}, {}));
+    ASSERT_EQ(manager->LoadFileCompletelyThreaded(other, nullptr, nullptr, -1, false, nullptr), 0);
+    PostLoadAwakeQueue queue(kMemTempAlloc);
+    manager->ExtractThreadLoadedObjects(queue);
+    ASSERT_EQ(queue.Size(), 3u);
+    queue.RegisterObjects();
+    queue.AwakeAll(kPostLoadThreadedIntegration);
+    const Log batch = GetLifecycleLog().Take();
+    ASSERT_EQ(batch.size(), 6u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(batch[i].second, kLifecycleCheck) << i;
+        EXPECT_EQ(batch[i + 3].second, 3) << i;
+        StoredThing* thing = static_cast<StoredThing*>(Object::IDToPointerNoLoad(batch[i].first));
+        ASSERT_NE(thing, nullptr);
+        EXPECT_EQ(thing->threadedPostLoadsAtCheck, 1);
+    }
+    // Waking the batch again (a list woken twice) checks nothing twice.
+    queue.AwakeAll(kPostLoadThreadedIntegration);
+    for (const auto& entry : GetLifecycleLog().Take())
+        EXPECT_NE(entry.second, kLifecycleCheck);
+
+    // Created objects are woken without the check.
+    Object* made = Object::Produce(kStoredThingClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    PostLoadAwakeQueue created(kMemTempAlloc);
+    created.Add(*made);
+    created.AwakeAll(kPostLoadCreated);
+    EXPECT_EQ(GetLifecycleLog().Take(), (Log{{made->GetInstanceID(), kPostLoadCreated}}));
+    EXPECT_NE(Object::IDToPointer(three), nullptr);
+    GetLifecycleLog().Take();
+}
