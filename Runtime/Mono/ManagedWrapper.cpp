@@ -178,7 +178,7 @@ Object* ScriptingWrapperToObject(MonoObject* wrapper, int32_t classID)
     if (wrapper == nullptr)
         return nullptr;
     if (Object* cached = GetCachedPtrFromManagedWrapper(wrapper))
-        return Object::IsDerivedFromClassID(cached->GetClassID(), classID) ? cached : nullptr;
+        return classID == ClassID_Object || Object::IsDerivedFromClassID(cached->GetClassID(), classID) ? cached : nullptr;
     return CastInstanceIDToObject(GetInstanceIDFromManagedWrapper(wrapper), classID);
 }
 

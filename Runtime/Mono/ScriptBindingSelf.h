@@ -16,8 +16,10 @@ T* ResolveScriptObject(MonoObject* wrapper)
     if (wrapper == nullptr)
         return nullptr;
     if (Object* cached = GetCachedPtrFromManagedWrapper(wrapper))
-        return Object::IsDerivedFromClassID(cached->GetClassID(), T::GetClassIDStatic()) ? static_cast<T*>(cached)
-                                                                                          : nullptr;
+        return T::GetClassIDStatic() == ClassID_Object ||
+                       Object::IsDerivedFromClassID(cached->GetClassID(), T::GetClassIDStatic())
+                   ? static_cast<T*>(cached)
+                   : nullptr;
     return CastInstanceIDToObject<T>(GetInstanceIDFromManagedWrapper(wrapper));
 }
 

@@ -5,6 +5,8 @@
 // null, and loading and waking the object survives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -350,7 +352,22 @@ TEST(WrongClassReferences, EveryStoredReferenceToAnObjectOfAnotherClassResolvesT
         ASSERT_NE(loaded, nullptr);
         ASSERT_EQ(loaded->GetClassID(), c.classID);
         const std::vector<int32_t> references = ReadReferences(*loaded);
-        ASSERT_EQ(references.size(), decoys.size());
+        if (references.size() != decoys.size())
+        {
+            // The class's consistency check dropped list entries of the wrong class while loading
+            // (a transform's children that are no transforms): none of the decoys may be left.
+            ASSERT_LT(references.size(), decoys.size());
+            for (size_t i = 0; i < decoys.size(); ++i)
+            {
+                if (decoys[i] == 0 || decoys[i] == kOwnerGameObjectID)
+                    continue;
+                const int32_t decoyID = data.manager->GetInstanceIDFromPathAndFileID(path, DecoyFileID(decoys[i]));
+                EXPECT_EQ(std::count(references.begin(), references.end(), decoyID), 0) << "decoy " << i;
+            }
+            covered.insert(c.classID);
+            DeleteLoadedObjects(data, path);
+            continue;
+        }
         for (size_t i = 0; i < references.size(); ++i)
         {
             if (decoys[i] == 0 || decoys[i] == kOwnerGameObjectID)
