@@ -150,3 +150,32 @@ TEST_F(PhysicsReports, StayNeedsAScriptThatHandlesIt)
     Step(5);
     EXPECT_GE(Count("Box:OnCollisionStay"), 4);
 }
+
+// Delivering the reports forbids immediate destruction and then gives the caller back its own value:
+// a step taken while an outer pass forbids it leaves it forbidden, and an allowing caller stays allowed.
+TEST_F(PhysicsReports, ProcessingGivesBackTheCallersImmediateDestructionFlag)
+{
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& box = MakeObject("Box", Vector3f(0, 0.6f, 0));
+    Add<BoxCollider>(box);
+    Add<Rigidbody>(box);
+    TestScriptLike& listener = Listen(box);
+    HandleCollisions(box, 2);
+    bool forbiddenDuringDelivery = false;
+    const auto logMessage = listener.onMessage;
+    listener.onMessage = [&, logMessage](int32_t messageID) {
+        logMessage(messageID);
+        forbiddenDuringDelivery |= GetDisableImmediateDestruction();
+    };
+    SetDisableImmediateDestruction(true);
+    for (int i = 0; i < 20 && Count("Box:OnCollisionEnter") == 0; ++i)
+        Step();
+    const bool afterForbiddingCaller = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(false);
+    EXPECT_EQ(1, Count("Box:OnCollisionEnter"));
+    EXPECT_TRUE(forbiddenDuringDelivery);
+    EXPECT_TRUE(afterForbiddingCaller);
+    m_Physics->SimulateZeroTime();
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+}
