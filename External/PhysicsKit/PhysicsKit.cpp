@@ -1879,6 +1879,11 @@ void NxScene::simulate(float dt)
                 actor->ReadBodyPose();
         }
     AfterStepJoints(dt);
+    // Contacts are reported for the poses the step ends with, the ones the engine writes back:
+    // the step's own detection saw where the bodies began, so a first touch would wait a step and
+    // arrive after the solver had already stopped the approach.
+    if (dt > 0.0f)
+        world.performDiscreteCollisionDetection();
     CollectPairs();
     if (dt > 0.0f)
         StepCloths(dt);
@@ -1896,9 +1901,14 @@ NxShape* ShapeOfContact(const btCollisionObject& object, int index)
     return SolidShapeOf(object, index);
 }
 
-// Points this close count as touching (Bullet keeps points a little apart in its manifolds).
-const float kTouchDistance = 0.005f;
 } // namespace
+
+float NxShape::getSkinWidth() const
+{
+    if (m_Desc.skinWidth >= 0.0f)
+        return m_Desc.skinWidth;
+    return m_Actor->getScene().getPhysicsSDK().getParameter(NX_SKIN_WIDTH);
+}
 
 void NxScene::CollectPairs()
 {
@@ -1929,11 +1939,12 @@ void NxScene::CollectPairs()
         for (int j = 0; j < manifold.getNumContacts(); ++j)
         {
             const btManifoldPoint& point = manifold.getContactPoint(j);
-            if (point.getDistance() > kTouchDistance)
-                continue;
             NxShape* shapeA = ShapeOfContact(a, point.m_index0);
             NxShape* shapeB = ShapeOfContact(b, point.m_index1);
             if (shapeA == nullptr || shapeB == nullptr)
+                continue;
+            // Shapes touch from within the skin of either (Bullet keeps points a little apart).
+            if (point.getDistance() > std::max(shapeA->getSkinWidth(), shapeB->getSkinWidth()))
                 continue;
             if (triggerA || triggerB)
             {

@@ -179,3 +179,30 @@ TEST_F(PhysicsReports, ProcessingGivesBackTheCallersImmediateDestructionFlag)
     m_Physics->SimulateZeroTime();
     EXPECT_FALSE(GetDisableImmediateDestruction());
 }
+
+// A ball drifting down onto the floor starts touching once it is within the skin width (0.01, the
+// manager's setting), not only when it is nearly in contact.
+TEST_F(PhysicsReports, ContactsBeginWithinTheSkinWidth)
+{
+    ASSERT_FLOAT_EQ(0.01f, m_Physics->GetMinPenetrationForPenalty());
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& ball = MakeObject("Ball", Vector3f(0, 1.05f, 0));
+    Add<SphereCollider>(ball).SetRadius(1.0f);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    body.SetUseGravity(false);
+    Listen(ball);
+    HandleCollisions(ball, 2);
+    // Faster than the sleep velocity, so that it does not fall asleep on the way.
+    body.SetVelocity(Vector3f(0, -0.2f, 0));
+    float gap = NAN;
+    for (int i = 0; i < 100 && Count("Ball:OnCollisionEnter") == 0; ++i)
+    {
+        Step();
+        gap = TransformOf(ball).GetPosition().y - 1.0f;
+    }
+    ASSERT_EQ(1, Count("Ball:OnCollisionEnter"));
+    // Each step closes 0.004: the first step within the skin reports.
+    EXPECT_LE(gap, 0.01f + 1e-4f);
+    EXPECT_GT(gap, 0.01f - 0.0045f);
+}
