@@ -211,9 +211,10 @@ bool KitFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseP
 namespace
 {
 // Friction and restitution of each new contact point from the two shapes' materials.
-bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                      const btCollisionObjectWrapper* wrap1, int, int)
+bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int partId0, int index0,
+                      const btCollisionObjectWrapper* wrap1, int partId1, int index1)
 {
+    NxSmoothSphereContact(point, wrap0, partId0, index0, wrap1, partId1, index1);
     const NxShape* shape0 = static_cast<const NxShape*>(wrap0->getCollisionShape()->getUserPointer());
     const NxShape* shape1 = static_cast<const NxShape*>(wrap1->getCollisionShape()->getUserPointer());
     if (shape0 == nullptr || shape1 == nullptr)
