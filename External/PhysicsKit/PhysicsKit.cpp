@@ -1884,12 +1884,54 @@ void NxScene::simulate(float dt)
     // the step's own detection saw where the bodies began, so a first touch would wait a step and
     // arrive after the solver had already stopped the approach.
     if (dt > 0.0f)
-        world.performDiscreteCollisionDetection();
+        DetectReportedPairs();
     CollectPairs();
     if (dt > 0.0f)
         StepCloths(dt);
     m_Simulated = true;
     ++m_SimulationCount;
+}
+
+void NxScene::DetectReportedPairs()
+{
+    // Only the pairs whose touches are reported: a trigger on either side, or two actors whose
+    // groups ask for reports. The others wait for the next step's own detection.
+    NxSceneInternals& internals = *m_Internals;
+    std::vector<uint16_t> groups;
+    bool triggers = false;
+    for (const NxActor* actor : m_Actors)
+    {
+        triggers |= actor->m_Internals->triggersInWorld > 0;
+        if (std::find(groups.begin(), groups.end(), actor->getGroup()) == groups.end())
+            groups.push_back(actor->getGroup());
+    }
+    const uint32_t reported = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH;
+    bool any = triggers;
+    for (size_t i = 0; i < groups.size() && !any; ++i)
+        for (size_t j = i; j < groups.size() && !any; ++j)
+            any = (getActorGroupPairFlags(groups[i], groups[j]) & reported) != 0;
+    if (!any)
+        return;
+    btDiscreteDynamicsWorld& world = internals.world;
+    world.updateAabbs();
+    world.computeOverlappingPairs();
+    btCollisionDispatcher& dispatcher = internals.dispatcher;
+    btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        btBroadphasePair& pair = pairs[i];
+        const btCollisionObject* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getUserIndex() != kTriggerObject && b->getUserIndex() != kTriggerObject)
+        {
+            const NxActor* actorA = static_cast<const NxActor*>(a->getUserPointer());
+            const NxActor* actorB = static_cast<const NxActor*>(b->getUserPointer());
+            if (actorA == nullptr || actorB == nullptr ||
+                (getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup()) & reported) == 0)
+                continue;
+        }
+        dispatcher.getNearCallback()(pair, dispatcher, world.getDispatchInfo());
+    }
 }
 
 namespace

@@ -788,6 +788,8 @@ private:
     NxUserContactReport* m_ContactReport = nullptr;
     NxUserNotify* m_Notify = nullptr;
     std::vector<std::string> m_CallLog;
+    // The narrow phase again after the step for the pairs whose touches are reported.
+    void DetectReportedPairs();
     void CollectPairs();
     void Record(const std::string& call);
     friend class NxJoint;
