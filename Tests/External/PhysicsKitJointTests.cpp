@@ -466,3 +466,29 @@ TEST(PhysicsKitJoints, TheGearTurnsActorZeroByTheGearRatio)
     // at w1 = 3 / (1 + 2 x 2), w0 = 2 w1.
     EXPECT_NEAR(0.6f, driver->getAngularVelocity().x, 0.02f);
 }
+
+// A revolute joint's projection too: the body goes back within the projection distance and its
+// hinge axis within the projection angle of the world's.
+TEST(PhysicsKitJoints, ARevoluteJointIsProjectedToo)
+{
+    World world(false);
+    NxActor* body = world.Body(NxVec3(0, 0, 0));
+    NxRevoluteJointDesc desc;
+    desc.actor[0] = body;
+    desc.localAxis[0] = desc.localAxis[1] = NxVec3(0, 0, 1);
+    desc.localNormal[0] = desc.localNormal[1] = NxVec3(1, 0, 0);
+    desc.projectionMode = NX_JPM_POINT_MINDIST;
+    desc.projectionDistance = 0.05f;
+    desc.projectionAngle = 0.0872f;
+    ASSERT_NE(nullptr, world.scene->createJoint(desc));
+    world.Step();
+    body->setGlobalPosition(NxVec3(0.8f, 0.3f, 0));
+    // Turned about x: the hinge axis (z) leaves the world's.
+    body->setGlobalOrientation(NxQuat(std::sin(0.4f), 0, 0, std::cos(0.4f)));
+    world.Step();
+    EXPECT_LE(Length(body->getGlobalPosition()), 0.05f + 1e-3f);
+    const NxQuat q = body->getGlobalOrientation();
+    // The body's z axis against the world's.
+    const float zz = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    EXPECT_LE(std::acos(std::min(1.0f, zz)), 0.0872f + 1e-3f);
+}
