@@ -1,8 +1,8 @@
 // Wheel shapes. Bullet's vehicle is a whole-vehicle object; a wheel here is a shape of its own on
 // any body: before each step its suspension ray finds the ground, the spring and damper push the
 // body up along the shape's Y axis, and the two tire curves turn the slip velocities into forward
-// and sideways impulses at the contact point, coupled with the wheel's own axle speed, motor torque
-// and brake torque.
+// and sideways impulses at the contact point, in proportion to the load the spring carries,
+// coupled with the wheel's own axle speed, motor torque and brake torque.
 #include "PhysicsKit.h"
 
 #include <algorithm>
