@@ -211,9 +211,10 @@ bool KitFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseP
 namespace
 {
 // Friction and restitution of each new contact point from the two shapes' materials.
-bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                      const btCollisionObjectWrapper* wrap1, int, int)
+bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int partId0, int index0,
+                      const btCollisionObjectWrapper* wrap1, int partId1, int index1)
 {
+    NxSmoothSphereContact(point, wrap0, partId0, index0, wrap1, partId1, index1);
     const NxShape* shape0 = static_cast<const NxShape*>(wrap0->getCollisionShape()->getUserPointer());
     const NxShape* shape1 = static_cast<const NxShape*>(wrap1->getCollisionShape()->getUserPointer());
     if (shape0 == nullptr || shape1 == nullptr)
@@ -1879,11 +1880,58 @@ void NxScene::simulate(float dt)
                 actor->ReadBodyPose();
         }
     AfterStepJoints(dt);
+    // Contacts are reported for the poses the step ends with, the ones the engine writes back:
+    // the step's own detection saw where the bodies began, so a first touch would wait a step and
+    // arrive after the solver had already stopped the approach.
+    if (dt > 0.0f)
+        DetectReportedPairs();
     CollectPairs();
     if (dt > 0.0f)
         StepCloths(dt);
     m_Simulated = true;
     ++m_SimulationCount;
+}
+
+void NxScene::DetectReportedPairs()
+{
+    // Only the pairs whose touches are reported: a trigger on either side, or two actors whose
+    // groups ask for reports. The others wait for the next step's own detection.
+    NxSceneInternals& internals = *m_Internals;
+    std::vector<uint16_t> groups;
+    bool triggers = false;
+    for (const NxActor* actor : m_Actors)
+    {
+        triggers |= actor->m_Internals->triggersInWorld > 0;
+        if (std::find(groups.begin(), groups.end(), actor->getGroup()) == groups.end())
+            groups.push_back(actor->getGroup());
+    }
+    const uint32_t reported = NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH;
+    bool any = triggers;
+    for (size_t i = 0; i < groups.size() && !any; ++i)
+        for (size_t j = i; j < groups.size() && !any; ++j)
+            any = (getActorGroupPairFlags(groups[i], groups[j]) & reported) != 0;
+    if (!any)
+        return;
+    btDiscreteDynamicsWorld& world = internals.world;
+    world.updateAabbs();
+    world.computeOverlappingPairs();
+    btCollisionDispatcher& dispatcher = internals.dispatcher;
+    btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        btBroadphasePair& pair = pairs[i];
+        const btCollisionObject* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (a->getUserIndex() != kTriggerObject && b->getUserIndex() != kTriggerObject)
+        {
+            const NxActor* actorA = static_cast<const NxActor*>(a->getUserPointer());
+            const NxActor* actorB = static_cast<const NxActor*>(b->getUserPointer());
+            if (actorA == nullptr || actorB == nullptr ||
+                (getActorGroupPairFlags(actorA->getGroup(), actorB->getGroup()) & reported) == 0)
+                continue;
+        }
+        dispatcher.getNearCallback()(pair, dispatcher, world.getDispatchInfo());
+    }
 }
 
 namespace
@@ -1896,9 +1944,14 @@ NxShape* ShapeOfContact(const btCollisionObject& object, int index)
     return SolidShapeOf(object, index);
 }
 
-// Points this close count as touching (Bullet keeps points a little apart in its manifolds).
-const float kTouchDistance = 0.005f;
 } // namespace
+
+float NxShape::getSkinWidth() const
+{
+    if (m_Desc.skinWidth >= 0.0f)
+        return m_Desc.skinWidth;
+    return m_Actor->getScene().getPhysicsSDK().getParameter(NX_SKIN_WIDTH);
+}
 
 void NxScene::CollectPairs()
 {
@@ -1929,11 +1982,12 @@ void NxScene::CollectPairs()
         for (int j = 0; j < manifold.getNumContacts(); ++j)
         {
             const btManifoldPoint& point = manifold.getContactPoint(j);
-            if (point.getDistance() > kTouchDistance)
-                continue;
             NxShape* shapeA = ShapeOfContact(a, point.m_index0);
             NxShape* shapeB = ShapeOfContact(b, point.m_index1);
             if (shapeA == nullptr || shapeB == nullptr)
+                continue;
+            // Shapes touch from within the skin of either (Bullet keeps points a little apart).
+            if (point.getDistance() > std::max(shapeA->getSkinWidth(), shapeB->getSkinWidth()))
                 continue;
             if (triggerA || triggerB)
             {

@@ -516,6 +516,8 @@ public:
     NxConvexMesh* getConvexMesh() const { return m_Desc.convexMesh; }
     NxTriangleMesh* getTriangleMesh() const { return m_Desc.triangleMesh; }
     uint32_t getMeshFlags() const { return m_Desc.meshFlags; }
+    // The description's skin width, or the SDK's NX_SKIN_WIDTH when it has none (negative).
+    float getSkinWidth() const;
     uint32_t getCapsuleFlags() const { return m_Desc.capsuleFlags; }
     NxHeightField* getHeightField() const { return m_Desc.heightField; }
     float getHeightScale() const { return m_Desc.heightScale; }
@@ -786,6 +788,8 @@ private:
     NxUserContactReport* m_ContactReport = nullptr;
     NxUserNotify* m_Notify = nullptr;
     std::vector<std::string> m_CallLog;
+    // The narrow phase again after the step for the pairs whose touches are reported.
+    void DetectReportedPairs();
     void CollectPairs();
     void Record(const std::string& call);
     friend class NxJoint;

@@ -152,6 +152,105 @@ public:
     void setParam(int, btScalar, int) override {}
     btScalar getParam(int, int) const override { return 0.0f; }
 };
+
+// The six-degree-of-freedom joint with the kit's own rows beside Bullet's: the linear limit is one
+// distance over the limited linear motions together (a sphere for three, a cylinder for two, a slab
+// for one), and the gear ties the two actors' turns about their twist axes.
+class KitD6Constraint : public btGeneric6DofSpring2Constraint
+{
+public:
+    KitD6Constraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA, const btTransform& frameB)
+        : btGeneric6DofSpring2Constraint(a, b, frameA, frameB, RO_XYZ)
+    {
+    }
+
+    bool m_Limited[3] = {false, false, false};
+    bool m_HardLinearLimit = false;
+    float m_LinearLimit = 0.0f;
+    float m_LinearBounce = 0.0f;
+    bool m_Gear = false;
+    float m_GearRatio = 1.0f;
+
+    // The anchors' offset over the limited motions (world space) and its length.
+    float LimitedOffset(btVector3& offset) const
+    {
+        const btTransform& a = getCalculatedTransformA();
+        const btVector3 local = a.getBasis().transpose() * (getCalculatedTransformB().getOrigin() - a.getOrigin());
+        btVector3 limited(0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            if (m_Limited[i])
+                limited[i] = local[i];
+        offset = a.getBasis() * limited;
+        return limited.length();
+    }
+
+    void getInfo1(btConstraintInfo1* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo1(info);
+        m_BaseRows = info->m_numConstraintRows;
+        // Kept on inside the limit too: it may only pull back, so it acts only on a body that would
+        // cross the limit within the step, and stops it there rather than after.
+        btVector3 offset;
+        m_RadialRow = m_HardLinearLimit && LimitedOffset(offset) > 1e-6f;
+        const int extra = (m_RadialRow ? 1 : 0) + (m_Gear ? 1 : 0);
+        info->m_numConstraintRows += extra;
+        info->nub = std::max(0, info->nub - extra);
+    }
+
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        btGeneric6DofSpring2Constraint::getInfo2(info);
+        int row = m_BaseRows;
+        const btTransform& a = getCalculatedTransformA();
+        const btTransform& b = getCalculatedTransformB();
+        if (m_RadialRow)
+        {
+            btVector3 offset;
+            const float distance = LimitedOffset(offset);
+            const btVector3 n = distance > 1e-6f ? offset / distance : btVector3(0, 0, 0);
+            const btVector3 rA = a.getOrigin() - m_rbA.getCenterOfMassPosition();
+            const btVector3 rB = b.getOrigin() - m_rbB.getCenterOfMassPosition();
+            Row(info, row, -n, -rA.cross(n), n, rB.cross(n));
+            const float gap = m_LinearLimit - distance;
+            float target = info->fps * (gap >= 0.0f ? gap : info->erp * gap);
+            // Bouncing off the limit sends back part of the speed that would cross it.
+            const float outward = n.dot(m_rbB.getVelocityInLocalPoint(rB) - m_rbA.getVelocityInLocalPoint(rA));
+            if (m_LinearBounce > 0.0f && outward > 0.0f && outward > gap * info->fps)
+                target = std::min(target, -m_LinearBounce * outward);
+            info->m_constraintError[row * info->rowskip] = target;
+            info->m_lowerLimit[row * info->rowskip] = -SIMD_INFINITY;
+            info->m_upperLimit[row * info->rowskip] = 0.0f;
+            ++row;
+        }
+        if (m_Gear)
+        {
+            const btVector3 twistA = a.getBasis().getColumn(0);
+            const btVector3 twistB = b.getBasis().getColumn(0);
+            const btVector3 zero(0, 0, 0);
+            Row(info, row, zero, twistA, zero, -m_GearRatio * twistB);
+            info->m_constraintError[row * info->rowskip] = 0.0f;
+            info->m_lowerLimit[row * info->rowskip] = -SIMD_INFINITY;
+            info->m_upperLimit[row * info->rowskip] = SIMD_INFINITY;
+        }
+    }
+
+private:
+    static void Row(btConstraintInfo2* info, int row, const btVector3& linearA, const btVector3& angularA,
+                    const btVector3& linearB, const btVector3& angularB)
+    {
+        const int at = row * info->rowskip;
+        for (int i = 0; i < 3; ++i)
+        {
+            info->m_J1linearAxis[at + i] = linearA[i];
+            info->m_J1angularAxis[at + i] = angularA[i];
+            info->m_J2linearAxis[at + i] = linearB[i];
+            info->m_J2angularAxis[at + i] = angularB[i];
+        }
+    }
+
+    int m_BaseRows = 0;
+    bool m_RadialRow = false;
+};
 } // namespace
 
 struct NxJointInternals
@@ -518,37 +617,52 @@ NxD6Joint::NxD6Joint(NxScene& scene, const NxD6JointDesc& desc) : NxJoint(scene,
 
 namespace
 {
-void ApplyD6(btGeneric6DofSpring2Constraint& c, const NxD6JointDesc& d)
+bool Soft(const NxJointLimitSoftDesc& limit)
 {
+    return limit.spring > 0.0f || limit.damping > 0.0f;
+}
+
+void ApplyD6(KitD6Constraint& c, const NxD6JointDesc& d)
+{
+    // Limited linear motions share one distance limit (the kit's rows); a soft one is a spring.
     const int linear[3] = {d.xMotion, d.yMotion, d.zMotion};
     for (int i = 0; i < 3; ++i)
     {
         if (linear[i] == NX_D6JOINT_MOTION_LOCKED)
             c.setLimit(i, 0.0f, 0.0f);
-        else if (linear[i] == NX_D6JOINT_MOTION_LIMITED)
-            c.setLimit(i, -d.linearLimit.value, d.linearLimit.value);
         else
             c.setLimit(i, 1.0f, -1.0f);
+        c.m_Limited[i] = linear[i] == NX_D6JOINT_MOTION_LIMITED;
         c.setBounce(i, d.linearLimit.restitution);
     }
+    c.m_HardLinearLimit = (c.m_Limited[0] || c.m_Limited[1] || c.m_Limited[2]) && !Soft(d.linearLimit);
+    c.m_LinearLimit = d.linearLimit.value;
+    c.m_LinearBounce = d.linearLimit.restitution;
+    c.m_Gear = (d.flags & NX_D6JOINT_GEAR_ENABLED) != 0;
+    c.m_GearRatio = d.gearRatio;
     const int angular[3] = {d.twistMotion, d.swing1Motion, d.swing2Motion};
     const float low[3] = {d.twistLimit.low.value, -d.swing1Limit.value, -d.swing2Limit.value};
     const float high[3] = {d.twistLimit.high.value, d.swing1Limit.value, d.swing2Limit.value};
     const float bounce[3] = {0.5f * (d.twistLimit.low.restitution + d.twistLimit.high.restitution),
                              d.swing1Limit.restitution, d.swing2Limit.restitution};
+    const bool soft[3] = {Soft(d.twistLimit.low) || Soft(d.twistLimit.high), Soft(d.swing1Limit), Soft(d.swing2Limit)};
     for (int i = 0; i < 3; ++i)
     {
         if (angular[i] == NX_D6JOINT_MOTION_LOCKED)
             c.setLimit(3 + i, 0.0f, 0.0f);
-        else if (angular[i] == NX_D6JOINT_MOTION_LIMITED)
+        // A soft limit is a spring the kit applies beyond the limit (NxScene::BeforeStepJoints).
+        else if (angular[i] == NX_D6JOINT_MOTION_LIMITED && !soft[i])
             c.setLimit(3 + i, low[i], high[i]);
         else
             c.setLimit(3 + i, 1.0f, -1.0f);
         c.setBounce(3 + i, bounce[i]);
     }
+    // The slerp drive turns along the shortest arc to the target as one drive (applied by the
+    // kit); it replaces the swing and twist drives, which act per axis.
     const bool slerp = (d.flags & NX_D6JOINT_SLERP_DRIVE) != 0;
-    const NxJointDriveDesc* drives[6] = {&d.xDrive, &d.yDrive, &d.zDrive, slerp ? &d.slerpDrive : &d.twistDrive,
-                                         slerp ? &d.slerpDrive : &d.swingDrive, slerp ? &d.slerpDrive : &d.swingDrive};
+    const NxJointDriveDesc none;
+    const NxJointDriveDesc* drives[6] = {&d.xDrive, &d.yDrive, &d.zDrive, slerp ? &none : &d.twistDrive,
+                                         slerp ? &none : &d.swingDrive, slerp ? &none : &d.swingDrive};
     btMatrix3x3 orientation(ToBt(d.driveOrientation).length2() > 1e-12f ? ToBt(d.driveOrientation).normalized()
                                                                          : btQuaternion::getIdentity());
     const btVector3 angles = EulerXYZ(orientation);
@@ -581,8 +695,8 @@ void NxD6Joint::Rebuild()
 {
     if (m_State == NX_JS_BROKEN || m_Scene->IsFake())
         return;
-    btGeneric6DofSpring2Constraint* c = new btGeneric6DofSpring2Constraint(
-        BodyOf(m_Desc.actor[0]), BodyOf(m_Desc.actor[1]), LocalFrameD6(m_Desc, 0), LocalFrameD6(m_Desc, 1), RO_XYZ);
+    KitD6Constraint* c = new KitD6Constraint(BodyOf(m_Desc.actor[0]), BodyOf(m_Desc.actor[1]), LocalFrameD6(m_Desc, 0),
+                                             LocalFrameD6(m_Desc, 1));
     ApplyD6(*c, m_Desc);
     InstallConstraint(*m_Scene, *m_Internals, c, m_Desc);
 }
@@ -606,7 +720,7 @@ namespace
 {
 void ReapplyD6(NxJointInternals& internals, const NxD6JointDesc& desc)
 {
-    if (btGeneric6DofSpring2Constraint* c = static_cast<btGeneric6DofSpring2Constraint*>(internals.constraint.get()))
+    if (KitD6Constraint* c = static_cast<KitD6Constraint*>(internals.constraint.get()))
     {
         ApplyD6(*c, desc);
         for (int i = 0; i < 2; ++i)
@@ -779,6 +893,195 @@ btVector3 PointVelocity(const btRigidBody& body, const btVector3& point)
 {
     return body.getVelocityInLocalPoint(point - body.getCenterOfMassPosition());
 }
+
+// What a six-degree-of-freedom joint applies itself before the step: the springs of its soft limits
+// (only beyond a limit, only pulling back) and the slerp drive. The force and torque on actor 1 come
+// back for the break test.
+void StepD6Forces(KitD6Constraint& c, const NxD6JointDesc& d, float dt, btVector3& force, btVector3& torque)
+{
+    force = btVector3(0, 0, 0);
+    torque = btVector3(0, 0, 0);
+    c.calculateTransforms();
+    const btTransform& a = c.getCalculatedTransformA();
+    const btTransform& b = c.getCalculatedTransformB();
+    const btRigidBody& bodyA = c.getRigidBodyA();
+    const btRigidBody& bodyB = c.getRigidBodyB();
+    btVector3 offset;
+    const float distance = c.LimitedOffset(offset);
+    if (Soft(d.linearLimit) && (c.m_Limited[0] || c.m_Limited[1] || c.m_Limited[2]) && distance > d.linearLimit.value &&
+        distance > 1e-6f)
+    {
+        const btVector3 n = offset / distance;
+        const float rate = n.dot(PointVelocity(bodyB, b.getOrigin()) - PointVelocity(bodyA, a.getOrigin()));
+        const float f =
+            std::min(0.0f, -d.linearLimit.spring * (distance - d.linearLimit.value) - d.linearLimit.damping * rate);
+        Impulse(d.actor[1], n * (f * dt), b.getOrigin());
+        Impulse(d.actor[0], n * (-f * dt), a.getOrigin());
+        force += n * f;
+    }
+    const int motions[3] = {d.twistMotion, d.swing1Motion, d.swing2Motion};
+    const NxJointLimitSoftDesc* lows[3] = {&d.twistLimit.low, &d.swing1Limit, &d.swing2Limit};
+    const NxJointLimitSoftDesc* highs[3] = {&d.twistLimit.high, &d.swing1Limit, &d.swing2Limit};
+    const float low[3] = {d.twistLimit.low.value, -d.swing1Limit.value, -d.swing2Limit.value};
+    const float high[3] = {d.twistLimit.high.value, d.swing1Limit.value, d.swing2Limit.value};
+    const btVector3 relativeSpin = bodyB.getAngularVelocity() - bodyA.getAngularVelocity();
+    for (int i = 0; i < 3; ++i)
+    {
+        if (motions[i] != NX_D6JOINT_MOTION_LIMITED || !(Soft(*lows[i]) || Soft(*highs[i])))
+            continue;
+        const float angle = c.getAngle(i);
+        const float excess = angle > high[i] ? angle - high[i] : angle < low[i] ? angle - low[i] : 0.0f;
+        if (excess == 0.0f)
+            continue;
+        const NxJointLimitSoftDesc& limit = excess > 0.0f ? *highs[i] : *lows[i];
+        // Bullet's angle grows as actor 0 turns about the axis against actor 1.
+        const btVector3 axis = c.getAxis(i);
+        float t = -limit.spring * excess + limit.damping * relativeSpin.dot(axis);
+        t = excess > 0.0f ? std::min(t, 0.0f) : std::max(t, 0.0f);
+        TorqueImpulse(d.actor[0], axis * (t * dt));
+        TorqueImpulse(d.actor[1], axis * (-t * dt));
+        torque -= axis * t;
+    }
+    const NxJointDriveDesc& slerp = d.slerpDrive;
+    if ((d.flags & NX_D6JOINT_SLERP_DRIVE) != 0 && slerp.driveType != 0)
+    {
+        // Actor 1's frame relative to actor 0's, turned the short way to the target orientation.
+        btQuaternion current;
+        (a.getBasis().transpose() * b.getBasis()).getRotation(current);
+        btQuaternion target = ToBt(d.driveOrientation);
+        target = target.length2() > 1e-12f ? target.normalized() : btQuaternion::getIdentity();
+        btQuaternion error = target * current.inverse();
+        if (error.w() < 0.0f)
+            error = -error;
+        const float w = std::clamp((float)error.w(), -1.0f, 1.0f);
+        const float angle = 2.0f * std::acos(w);
+        const float sine = std::sqrt(std::max(0.0f, 1.0f - w * w));
+        const btVector3 axis =
+            sine > 1e-6f ? a.getBasis() * (btVector3(error.x(), error.y(), error.z()) / sine) : btVector3(0, 0, 0);
+        const bool position = (slerp.driveType & NX_D6JOINT_DRIVE_POSITION) != 0;
+        const bool velocity = (slerp.driveType & NX_D6JOINT_DRIVE_VELOCITY) != 0;
+        const btVector3 targetSpin = velocity ? a.getBasis() * ToBt(d.driveAngularVelocity) : btVector3(0, 0, 0);
+        btVector3 t = (targetSpin - relativeSpin) * slerp.damping;
+        if (position)
+            t += axis * (slerp.spring * angle);
+        const float magnitude = t.length();
+        if (magnitude > slerp.forceLimit)
+            t *= slerp.forceLimit / magnitude;
+        TorqueImpulse(d.actor[1], t * dt);
+        TorqueImpulse(d.actor[0], -t * dt);
+        torque += t;
+    }
+}
+
+bool Movable(const NxActor* actor)
+{
+    return actor != nullptr && actor->isDynamic() && !actor->readBodyFlag(NX_BF_KINEMATIC) && actor->BulletBody() != nullptr;
+}
+
+// Joint projection after the step: when the joint's error is over the projection distance (and,
+// point projection, its turn over the projection angle), one body is put back to that distance
+// (and angle), actor 0 when it can move, else actor 1; velocities are left alone. The six-degree-of-
+// freedom joint's angle is projected when all its angular motions are locked.
+bool ProjectionOf(NxJoint& joint, NxActor*& mover, btTransform& moved)
+{
+    btTypedConstraint* constraint = joint.Internals().constraint.get();
+    if (constraint == nullptr)
+        return false;
+    const NxJointDesc& common = joint.GetCommonDesc();
+    int mode = NX_JPM_NONE;
+    float distance = 0.0f, maxAngle = 0.0f;
+    btTransform a, b;
+    btVector3 error;
+    btQuaternion turn = btQuaternion::getIdentity();
+    float over = 0.0f;
+    if (joint.getType() == NX_JOINT_REVOLUTE)
+    {
+        const NxRevoluteJointDesc& d = static_cast<const NxRevoluteJointDesc&>(common);
+        mode = d.projectionMode;
+        distance = d.projectionDistance;
+        maxAngle = d.projectionAngle;
+        const btHingeConstraint& hinge = static_cast<const btHingeConstraint&>(*constraint);
+        a = hinge.getRigidBodyA().getCenterOfMassTransform() * hinge.getAFrame();
+        b = hinge.getRigidBodyB().getCenterOfMassTransform() * hinge.getBFrame();
+        error = b.getOrigin() - a.getOrigin();
+        const btVector3 axisA = a.getBasis().getColumn(2);
+        const btVector3 axisB = b.getBasis().getColumn(2);
+        const float angle = std::acos(std::clamp((float)axisA.dot(axisB), -1.0f, 1.0f));
+        const btVector3 across = axisA.cross(axisB);
+        if (angle > maxAngle && across.length2() > 1e-12f)
+        {
+            over = angle - maxAngle;
+            turn = btQuaternion(across.normalized(), 1.0f);
+        }
+    }
+    else if (joint.getType() == NX_JOINT_D6)
+    {
+        const NxD6JointDesc& d = static_cast<const NxD6JointDesc&>(common);
+        mode = d.projectionMode;
+        distance = d.projectionDistance;
+        maxAngle = d.projectionAngle;
+        KitD6Constraint& c = static_cast<KitD6Constraint&>(*constraint);
+        c.calculateTransforms();
+        a = c.getCalculatedTransformA();
+        b = c.getCalculatedTransformB();
+        const btVector3 local = a.getBasis().transpose() * (b.getOrigin() - a.getOrigin());
+        const int motions[3] = {d.xMotion, d.yMotion, d.zMotion};
+        btVector3 locked(0, 0, 0), limited(0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            if (motions[i] == NX_D6JOINT_MOTION_LOCKED)
+                locked[i] = local[i];
+            else if (motions[i] == NX_D6JOINT_MOTION_LIMITED)
+                limited[i] = local[i];
+        }
+        const float reach = limited.length();
+        if (reach > d.linearLimit.value && reach > 0.0f)
+            locked += limited * (1.0f - d.linearLimit.value / reach);
+        error = a.getBasis() * locked;
+        if (d.twistMotion == NX_D6JOINT_MOTION_LOCKED && d.swing1Motion == NX_D6JOINT_MOTION_LOCKED &&
+            d.swing2Motion == NX_D6JOINT_MOTION_LOCKED)
+        {
+            btQuaternion qa, qb;
+            a.getBasis().getRotation(qa);
+            b.getBasis().getRotation(qb);
+            btQuaternion relative = qb * qa.inverse();
+            if (relative.w() < 0.0f)
+                relative = -relative;
+            const float angle = relative.getAngle();
+            if (angle > maxAngle && angle > 1e-6f)
+            {
+                over = angle - maxAngle;
+                turn = btQuaternion(relative.getAxis(), 1.0f);
+            }
+        }
+    }
+    if (mode == NX_JPM_NONE)
+        return false;
+    const bool moveA = Movable(common.actor[0]);
+    if (!moveA && !Movable(common.actor[1]))
+        return false;
+    mover = common.actor[moveA ? 0 : 1];
+    btTransform pose = mover->BulletBody()->getCenterOfMassTransform();
+    bool changed = false;
+    if (mode == NX_JPM_POINT_MINDIST && over > 0.0f)
+    {
+        // About the mover's own anchor, which stays where it is.
+        const btQuaternion rotation(turn.getAxis(), moveA ? over : -over);
+        const btVector3 pivot = moveA ? a.getOrigin() : b.getOrigin();
+        pose.setOrigin(pivot + quatRotate(rotation, pose.getOrigin() - pivot));
+        pose.setRotation((rotation * pose.getRotation()).normalized());
+        changed = true;
+    }
+    const float length = error.length();
+    if (length > distance && length > 0.0f)
+    {
+        const btVector3 correction = error * (1.0f - distance / length);
+        pose.setOrigin(pose.getOrigin() + (moveA ? correction : -correction));
+        changed = true;
+    }
+    moved = pose;
+    return changed;
+}
 } // namespace
 
 void NxScene::BeforeStepJoints(float dt)
@@ -827,6 +1130,11 @@ void NxScene::BeforeStepJoints(float dt)
                 TorqueImpulse(common.actor[1], axis * (-torque * dt));
                 internals.extraTorque = axis * torque;
             }
+        }
+        else if (joint->isD6Joint() != nullptr)
+        {
+            StepD6Forces(*static_cast<KitD6Constraint*>(constraint), static_cast<const NxD6JointDesc&>(common), dt,
+                         internals.extraForce, internals.extraTorque);
         }
         else if (joint->isDistanceJoint() != nullptr)
         {
@@ -884,6 +1192,17 @@ void NxScene::AfterStepJoints(float dt)
         const float torqueMagnitude = torque.length();
         if (forceMagnitude > common.maxForce || torqueMagnitude > common.maxTorque)
             InjectJointBreak(*joint, forceMagnitude > common.maxForce ? forceMagnitude : torqueMagnitude);
+    }
+    for (NxJoint* joint : m_Joints)
+    {
+        NxActor* mover = nullptr;
+        btTransform moved;
+        if (joint->m_State != NX_JS_SIMULATING || !ProjectionOf(*joint, mover, moved))
+            continue;
+        btRigidBody& body = *mover->BulletBody();
+        body.setCenterOfMassTransform(moved);
+        body.setInterpolationWorldTransform(moved);
+        mover->ReadBodyPose();
     }
 }
 

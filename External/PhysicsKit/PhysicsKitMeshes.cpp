@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/NarrowPhaseCollision/btManifoldPoint.h>
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
@@ -107,6 +113,8 @@ struct NxCookedMeshInternals
     // Triangle meshes: Bullet's view of the mesh's arrays and the BVH built over it once.
     std::unique_ptr<btTriangleIndexVertexArray> arrays;
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
+    // The angles at the mesh's inner edges, made when a shape first asks for smooth sphere collisions.
+    std::unique_ptr<btTriangleInfoMap> edges;
 };
 
 NxConvexMesh::NxConvexMesh() : m_Internals(new NxCookedMeshInternals) {}
@@ -114,8 +122,9 @@ NxConvexMesh::~NxConvexMesh() = default;
 NxTriangleMesh::NxTriangleMesh() : m_Internals(new NxCookedMeshInternals) {}
 NxTriangleMesh::~NxTriangleMesh()
 {
-    // The BVH refers to the arrays.
+    // The BVH refers to the arrays and to the edge angles.
     m_Internals->bvh.reset();
+    m_Internals->edges.reset();
     m_Internals->arrays.reset();
 }
 
@@ -301,7 +310,83 @@ btCollisionShape* CreateCookedMeshGeometry(const NxShapeDesc& desc)
         hull->setMargin(0.005f);
         return hull;
     }
-    return new btScaledBvhTriangleMeshShape(desc.triangleMesh->Internals().bvh.get(), btVector3(1, 1, 1));
+    NxCookedMeshInternals& internals = desc.triangleMesh->Internals();
+    if ((desc.meshFlags & NX_MESH_SMOOTH_SPHERE_COLLISIONS) != 0 && !internals.edges)
+    {
+        internals.edges.reset(new btTriangleInfoMap);
+        btGenerateInternalEdgeInfo(internals.bvh.get(), internals.edges.get());
+        internals.bvh->setTriangleInfoMap(internals.edges.get());
+    }
+    return new btScaledBvhTriangleMeshShape(internals.bvh.get(), btVector3(1, 1, 1));
+}
+
+namespace
+{
+// The mesh shape a triangle of a contact belongs to, when it asks for smooth sphere collisions.
+const NxShape* SmoothMeshOf(const btCollisionObjectWrapper* triangle)
+{
+    if (triangle == nullptr || triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE ||
+        triangle->m_parent == nullptr)
+        return nullptr;
+    const NxShape* shape = static_cast<const NxShape*>(triangle->m_parent->getCollisionShape()->getUserPointer());
+    if (shape == nullptr || shape->getType() != NX_SHAPE_MESH ||
+        (shape->getMeshFlags() & NX_MESH_SMOOTH_SPHERE_COLLISIONS) == 0)
+        return nullptr;
+    return shape;
+}
+
+void SwapSides(btManifoldPoint& point)
+{
+    std::swap(point.m_localPointA, point.m_localPointB);
+    std::swap(point.m_positionWorldOnA, point.m_positionWorldOnB);
+    point.m_normalWorldOnB = -point.m_normalWorldOnB;
+}
+} // namespace
+
+void NxSmoothSphereContact(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int partId0, int index0,
+                           const btCollisionObjectWrapper* wrap1, int partId1, int index1)
+{
+    // Bullet's edge utility takes the mesh as the point's B side.
+    const bool meshIsA = SmoothMeshOf(wrap0) != nullptr;
+    const btCollisionObjectWrapper* triangle = meshIsA ? wrap0 : wrap1;
+    const btCollisionObjectWrapper* other = meshIsA ? wrap1 : wrap0;
+    const NxShape* mesh = SmoothMeshOf(triangle);
+    if (mesh == nullptr || other->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+        return;
+    NxCookedMeshInternals& internals = mesh->getTriangleMesh()->Internals();
+    if (!internals.edges)
+        return;
+    // The utility finds the mesh through the collision object's shape; the actor's object holds a
+    // compound of all its shapes, so a stand-in object holds the mesh alone.
+    btCollisionObject standIn;
+    standIn.setCollisionShape(internals.bvh.get());
+    standIn.setWorldTransform(triangle->getWorldTransform());
+    const int partId = meshIsA ? partId0 : partId1;
+    const int index = meshIsA ? index0 : index1;
+    btCollisionObjectWrapper meshWrap(triangle->m_parent, triangle->getCollisionShape(), &standIn,
+                                      triangle->getWorldTransform(), partId, index);
+    if (meshIsA)
+        SwapSides(point);
+    const btVector3 before = point.m_normalWorldOnB;
+    btAdjustInternalEdgeContacts(point, &meshWrap, other, partId, index);
+    // A normal turned to the surface's: the sphere touches that surface beneath its centre, not the
+    // edge or corner it was found at (a point off to the side of a rolling ball would push it up).
+    if (point.m_normalWorldOnB.dot(before) < 0.99999f)
+    {
+        const btTriangleShape& face = *static_cast<const btTriangleShape*>(triangle->getCollisionShape());
+        const btSphereShape& sphere = *static_cast<const btSphereShape*>(other->getCollisionShape());
+        const btVector3 centre = other->getWorldTransform().getOrigin();
+        const btVector3 corner = triangle->getWorldTransform() * face.m_vertices1[0];
+        const btVector3 n = point.m_normalWorldOnB;
+        const float distance = n.dot(centre - corner) - sphere.getRadius();
+        point.m_positionWorldOnA = centre - n * sphere.getRadius();
+        point.m_positionWorldOnB = point.m_positionWorldOnA - n * distance;
+        point.m_distance1 = distance;
+        point.m_localPointA = other->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+        point.m_localPointB = triangle->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+    }
+    if (meshIsA)
+        SwapSides(point);
 }
 
 float CookedMeshVolume(const NxShapeDesc& desc)

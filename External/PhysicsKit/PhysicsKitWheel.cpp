@@ -1,8 +1,8 @@
 // Wheel shapes. Bullet's vehicle is a whole-vehicle object; a wheel here is a shape of its own on
 // any body: before each step its suspension ray finds the ground, the spring and damper push the
 // body up along the shape's Y axis, and the two tire curves turn the slip velocities into forward
-// and sideways impulses at the contact point, coupled with the wheel's own axle speed, motor torque
-// and brake torque.
+// and sideways impulses at the contact point, in proportion to the load the spring carries,
+// coupled with the wheel's own axle speed, motor torque and brake torque.
 #include "PhysicsKit.h"
 
 #include <algorithm>
@@ -107,16 +107,20 @@ bool ExactPrimitiveHit(const NxShape& shape, const btVector3& origin, const btVe
     return true;
 }
 
+// The tire load the curves' values are the forces for: a tire pressed down by another load gives
+// forces in proportion (the reset curves then grip about twice the load at best, once sliding).
+const float kNominalTireLoad = 10000.0f;
+
 // A tire impulse solved implicitly: the impulse J (of the slip's sign, at most what removes the slip)
-// with J = curve(slip left over) x stiffness x dt, where each unit of J takes `inverseMass` off the
-// slip. The axle of a light wheel turns much faster than a step resolves: a force taken at the slip
-// the step starts from would let it spin up without end.
-float TireImpulse(const NxTireFunctionDesc& curve, float slip, float inverseMass, float dt)
+// with J = curve(slip left over) x stiffness x load / nominal load x dt, where each unit of J takes
+// `inverseMass` off the slip. The axle of a light wheel turns much faster than a step resolves: a
+// force taken at the slip the step starts from would let it spin up without end.
+float TireImpulse(const NxTireFunctionDesc& curve, float slip, float inverseMass, float load, float dt)
 {
-    if (!(inverseMass > 0.0f) || slip == 0.0f || !Finite(slip))
+    if (!(inverseMass > 0.0f) || slip == 0.0f || !Finite(slip) || !(load > 0.0f))
         return 0.0f;
     const float magnitude = std::fabs(slip);
-    const float scale = curve.stiffnessFactor * dt;
+    const float scale = curve.stiffnessFactor * (load / kNominalTireLoad) * dt;
     // g(J) = curve(magnitude - inverseMass J) scale - J falls from g(0) >= 0 to g(all) = -all.
     float lo = 0.0f, hi = magnitude / inverseMass;
     for (int i = 0; i < 32; ++i)
@@ -391,6 +395,7 @@ void NxScene::StepWheels(float dt)
         const float rest = desc.suspension.targetValue * travel;
         const float force = std::max(0.0f, desc.suspension.spring * (item.compression - rest) + damping);
         contact.contactForce = force;
+        // The tires grip with what the suspension presses them down with.
 
         // Forward: the axle and the body meet at the contact, and the brake acts on the axle in the
         // same solve: it holds the axle when it can, else it gives all it has.
@@ -403,7 +408,7 @@ void NxScene::StepWheels(float dt)
         bool held = false;
         if (brake > 0.0f && inverseForward > 0.0f)
         {
-            forwardImpulse = TireImpulse(forwardCurve, -forwardSpeed, inverseForward, dt);
+            forwardImpulse = TireImpulse(forwardCurve, -forwardSpeed, inverseForward, force, dt);
             brakeImpulse = forwardImpulse * radius - inertia * wheel.m_AxleSpeed;
             held = std::fabs(brakeImpulse) <= brake;
             if (held)
@@ -414,14 +419,14 @@ void NxScene::StepWheels(float dt)
         if (!held)
         {
             const float slip = (wheel.m_AxleSpeed + brakeImpulse / inertia) * radius - forwardSpeed;
-            forwardImpulse = TireImpulse(forwardCurve, slip, radius * radius / inertia + inverseForward, dt);
+            forwardImpulse = TireImpulse(forwardCurve, slip, radius * radius / inertia + inverseForward, force, dt);
             wheel.m_AxleSpeed += (brakeImpulse - forwardImpulse * radius) / inertia;
         }
 
         // Sideways: the curve's force, never more than stops the sliding.
         const float inverseLateral = share * InverseMassAlong(body, arm, item.lateral);
         const float sideSpeed = item.relativeVelocity.dot(item.lateral);
-        const float lateralImpulse = TireImpulse(desc.lateralTireForceFunction, -sideSpeed, inverseLateral, dt);
+        const float lateralImpulse = TireImpulse(desc.lateralTireForceFunction, -sideSpeed, inverseLateral, force, dt);
         contact.longitudalImpulse = forwardImpulse;
         contact.lateralImpulse = lateralImpulse;
 

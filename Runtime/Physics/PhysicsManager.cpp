@@ -344,6 +344,8 @@ void SendTriggerMessage(Component* receiver, const MessageDescriptor& message, C
 
 void PhysicsManager::ProcessRecordedReports()
 {
+    // The caller's value comes back at the end: processing may run inside another forbidding pass.
+    const bool previouslyDisabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     for (const TriggerReportRecord& record : m_TriggerRecords)
     {
@@ -412,7 +414,7 @@ void PhysicsManager::ProcessRecordedReports()
         }
     }
     m_JointBreakRecords.clear();
-    SetDisableImmediateDestruction(false);
+    SetDisableImmediateDestruction(previouslyDisabled);
 }
 
 void PhysicsManager::ConfigureSDK()

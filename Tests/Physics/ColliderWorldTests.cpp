@@ -527,3 +527,75 @@ TEST_F(ColliderReparenting, EveryColliderFollowsItsRigidbody)
             DestroyObjectHighLevel(&a, true);
         }
 }
+
+namespace
+{
+// A flat floor mesh of n x n cells of one unit (two triangles each) in the XZ plane at y = 0.
+Mesh* MakeFloorGrid(int n)
+{
+    std::vector<Vector3f> vertices;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            vertices.emplace_back((float)x, 0.0f, (float)z);
+    std::vector<uint32_t> indices;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            for (uint32_t i : {a, c, b, b, c, d})
+                indices.push_back(i);
+        }
+    Mesh* mesh = NewObject<Mesh>();
+    EXPECT_TRUE(mesh->SetVertices(vertices.data(), (uint32_t)vertices.size()));
+    EXPECT_TRUE(mesh->SetIndices(indices.data(), (uint32_t)indices.size(), 0, kMeshTopologyTriangles));
+    return mesh;
+}
+
+} // namespace
+
+// With smooth sphere collisions a ball crossing the inner edges of a flat mesh floor meets a flat
+// floor: no edge knocks it up or back. Without them the edges' own normals do.
+TEST_F(ColliderWorld, SmoothSphereCollisionsLetABallRollAcrossInnerEdges)
+{
+    Mesh* mesh = MakeFloorGrid(20);
+    struct
+    {
+        float worstRise = 0.0f;
+        float speedLost = 0.0f;
+        int knocks = 0;
+    } results[2];
+    for (int smooth = 0; smooth < 2; ++smooth)
+    {
+        GameObject& floor = MakeObject("Floor");
+        MeshCollider& collider = Add<MeshCollider>(floor);
+        collider.SetSmoothSphereCollisions(smooth != 0);
+        collider.SetSharedMesh(PPtr<Mesh>(mesh));
+        ASSERT_NE(nullptr, collider.GetShape());
+        EXPECT_EQ(smooth != 0, (collider.GetShape()->getMeshFlags() & NX_MESH_SMOOTH_SPHERE_COLLISIONS) != 0);
+        GameObject& ball = MakeObject("Ball", Vector3f(1.3f, 0.5f, 1.3f));
+        Add<SphereCollider>(ball);
+        Rigidbody& body = Add<Rigidbody>(ball);
+        body.SetAngularDrag(0.0f);
+        // Rolling from the start (v = w x r), below the kit's largest angular velocity.
+        body.SetVelocity(Vector3f(2.5f, 0, 0.5f));
+        body.SetAngularVelocity(Vector3f(1.0f, 0, -5.0f));
+        Step(5);
+        const float start = Magnitude(body.GetVelocity());
+        for (int i = 0; i < 150; ++i)
+        {
+            Step();
+            results[smooth].worstRise = std::max(results[smooth].worstRise, std::fabs(body.GetVelocity().y));
+            results[smooth].knocks += std::fabs(body.GetVelocity().y) > 0.05f ? 1 : 0;
+        }
+        results[smooth].speedLost = start - Magnitude(body.GetVelocity());
+        DestroyObjectHighLevel(&ball, true);
+        DestroyObjectHighLevel(&floor, true);
+    }
+    // Knocked up and slowed by the edges, and not when they are smoothed.
+    EXPECT_GT(results[0].worstRise, 0.1f);
+    EXPECT_GE(results[0].knocks, 10);
+    EXPECT_LE(results[1].knocks, 2);
+    EXPECT_LT(results[1].speedLost, 0.02f);
+    EXPECT_GT(results[0].speedLost, 0.2f);
+    DestroyObjectHighLevel(mesh, true);
+}

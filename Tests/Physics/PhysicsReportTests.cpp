@@ -150,3 +150,59 @@ TEST_F(PhysicsReports, StayNeedsAScriptThatHandlesIt)
     Step(5);
     EXPECT_GE(Count("Box:OnCollisionStay"), 4);
 }
+
+// Delivering the reports forbids immediate destruction and then gives the caller back its own value:
+// a step taken while an outer pass forbids it leaves it forbidden, and an allowing caller stays allowed.
+TEST_F(PhysicsReports, ProcessingGivesBackTheCallersImmediateDestructionFlag)
+{
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& box = MakeObject("Box", Vector3f(0, 0.6f, 0));
+    Add<BoxCollider>(box);
+    Add<Rigidbody>(box);
+    TestScriptLike& listener = Listen(box);
+    HandleCollisions(box, 2);
+    bool forbiddenDuringDelivery = false;
+    const auto logMessage = listener.onMessage;
+    listener.onMessage = [&, logMessage](int32_t messageID) {
+        logMessage(messageID);
+        forbiddenDuringDelivery |= GetDisableImmediateDestruction();
+    };
+    SetDisableImmediateDestruction(true);
+    for (int i = 0; i < 20 && Count("Box:OnCollisionEnter") == 0; ++i)
+        Step();
+    const bool afterForbiddingCaller = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(false);
+    EXPECT_EQ(1, Count("Box:OnCollisionEnter"));
+    EXPECT_TRUE(forbiddenDuringDelivery);
+    EXPECT_TRUE(afterForbiddingCaller);
+    m_Physics->SimulateZeroTime();
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+}
+
+// A ball drifting down onto the floor starts touching once it is within the skin width (0.01, the
+// manager's setting), not only when it is nearly in contact.
+TEST_F(PhysicsReports, ContactsBeginWithinTheSkinWidth)
+{
+    ASSERT_FLOAT_EQ(0.01f, m_Physics->GetMinPenetrationForPenalty());
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& ball = MakeObject("Ball", Vector3f(0, 1.05f, 0));
+    Add<SphereCollider>(ball).SetRadius(1.0f);
+    Rigidbody& body = Add<Rigidbody>(ball);
+    body.SetUseGravity(false);
+    Listen(ball);
+    HandleCollisions(ball, 2);
+    // Faster than the sleep velocity, so that it does not fall asleep on the way.
+    body.SetVelocity(Vector3f(0, -0.2f, 0));
+    float gap = NAN;
+    for (int i = 0; i < 100 && Count("Ball:OnCollisionEnter") == 0; ++i)
+    {
+        Step();
+        gap = TransformOf(ball).GetPosition().y - 1.0f;
+    }
+    ASSERT_EQ(1, Count("Ball:OnCollisionEnter"));
+    // Each step closes 0.004: the first step within the skin reports.
+    EXPECT_LE(gap, 0.01f + 1e-4f);
+    EXPECT_GT(gap, 0.01f - 0.0045f);
+}

@@ -9,6 +9,7 @@
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/WheelCollider.h"
@@ -311,22 +312,23 @@ TEST_F(WheelColliderTest, MotorTorqueDrivesAndBrakeTorqueStops)
 {
     MakeGround();
     Car car = MakeCar();
-    // Tires with the grip of a road (about 1.2 times the load at best, 0.8 sliding): the reset curves'
-    // 20000 N would grip a 100 kg car forty times its weight.
-    const WheelFrictionCurve road = {0.5f, 300.0f, 2.0f, 200.0f, 1.0f};
+    // Tires with the grip of a road: about 1.2 times the load at best, 0.8 sliding (the curves give
+    // the forces under a 10 kN load, in proportion under the car's 245 N per wheel).
+    const WheelFrictionCurve road = {0.5f, 12000.0f, 2.0f, 8000.0f, 1.0f};
     for (WheelCollider* wheel : car.wheels)
     {
         wheel->SetForwardFriction(road);
         wheel->SetSidewaysFriction(road);
     }
     Step(100);
+    // 100 N at each tire: within even the sliding grip of the front wheels, which the drive unloads.
     for (WheelCollider* wheel : car.wheels)
-        wheel->SetMotorTorque(100.0f);
+        wheel->SetMotorTorque(40.0f);
     Step(50);
-    // 1000 N forward on 100 kg for a second, a little less for spinning up the wheels.
+    // 400 N forward on 100 kg for a second, a little less for spinning up the wheels.
     const Vector3f velocity = car.rigidbody->GetVelocity();
-    EXPECT_GT(velocity.z, 8.5f);
-    EXPECT_LT(velocity.z, 10.0f);
+    EXPECT_GT(velocity.z, 3.3f);
+    EXPECT_LT(velocity.z, 4.0f);
     EXPECT_NEAR(0.0f, velocity.x, 0.05f);
     // The axle turns with the ground speed, a little faster for the slip that drives the car.
     const float rolling = velocity.z / 0.4f / 6.2831855f * 60.0f;
@@ -343,7 +345,7 @@ TEST_F(WheelColliderTest, MotorTorqueDrivesAndBrakeTorqueStops)
     WheelHitRecord front, rear;
     ASSERT_TRUE(car.wheels[0]->GetGroundHit(front));
     ASSERT_TRUE(car.wheels[2]->GetGroundHit(rear));
-    EXPECT_GT(rear.force, 2.0f * front.force);
+    EXPECT_GT(rear.force, 1.5f * front.force);
 
     for (WheelCollider* wheel : car.wheels)
     {
@@ -357,6 +359,34 @@ TEST_F(WheelColliderTest, MotorTorqueDrivesAndBrakeTorqueStops)
     const float stopped = TransformOf(*car.body).GetPosition().z;
     Step(50);
     EXPECT_NEAR(stopped, TransformOf(*car.body).GetPosition().z, 0.01f);
+}
+
+// Locked wheels sliding on the reset curves (stiffness 1) take the car's speed off at about 1 g,
+// however heavy the car: the tire forces follow the load the suspension carries.
+TEST_F(WheelColliderTest, LockedWheelsBrakeAtAboutOneGWhateverTheCarWeighs)
+{
+    MakeGround();
+    for (float mass : {100.0f, 400.0f})
+    {
+        SCOPED_TRACE(mass);
+        Car car = MakeCar();
+        car.rigidbody->SetMass(mass);
+        Step(100);
+        for (WheelCollider* wheel : car.wheels)
+            wheel->SetBrakeTorque(1.0e5f);
+        car.rigidbody->SetVelocity(Vector3f(0, 0, 12.0f));
+        Step(5);
+        const float before = car.rigidbody->GetVelocity().z;
+        Step(25);
+        const float after = car.rigidbody->GetVelocity().z;
+        // Still sliding above the curves' asymptote slip (2 m/s): the asymptote's grip, once the load.
+        ASSERT_GT(after, 2.5f);
+        const float deceleration = (before - after) / (25 * m_Time->GetFixedDeltaTime());
+        EXPECT_NEAR(9.81f, deceleration, 1.0f);
+        for (WheelCollider* wheel : car.wheels)
+            EXPECT_NEAR(0.0f, wheel->GetRpm(), 0.5f);
+        DestroyObjectHighLevel(car.body, true);
+    }
 }
 
 TEST_F(WheelColliderTest, WithoutARigidbodyNothingIsCreated)

@@ -561,3 +561,27 @@ TEST_F(ColliderScripts, TerrainDataFromScriptsAndTheTextureCoordinatesOfTerrainH
     EXPECT_EQ(nullptr, terrain.GetTerrainData());
     DestroyObjectHighLevel(data);
 }
+
+// A car a script built and braked with locked wheels slides to a stop at about 1 g on the reset
+// curves, a light car as a heavy one: the tires grip with the load the suspension carries.
+TEST_F(WheelClothScripts, LockedWheelsBrakeAScriptsCarAtAboutOneG)
+{
+    MakeBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(400, 1, 400));
+    const float dt = m_Time->GetFixedDeltaTime();
+    for (float mass : {100.0f, 400.0f})
+    {
+        SCOPED_TRACE(mass);
+        void* arguments[] = {&mass};
+        EXPECT_EQ("stiffness=1.00 asymptote=10000.00", ManagedText(CallStatic("CarProbe", "Make", arguments)));
+        Step(100);
+        CallStatic("CarProbe", "Brake");
+        Step(5);
+        const float before = NumberAfter(ManagedText(CallStatic("CarProbe", "Speed")), "vz=");
+        Step(25);
+        const std::string after = ManagedText(CallStatic("CarProbe", "Speed"));
+        EXPECT_GT(NumberAfter(after, "vz="), 2.5f) << after;
+        EXPECT_NEAR(9.81f, (before - NumberAfter(after, "vz=")) / (25 * dt), 1.0f) << after;
+        EXPECT_NEAR(0.0f, NumberAfter(after, "rpm="), 0.5f) << after;
+        CallStatic("CarProbe", "Clear");
+    }
+}

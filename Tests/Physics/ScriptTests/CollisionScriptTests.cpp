@@ -151,6 +151,41 @@ TEST_F(CollisionScripts, ACrateOnTheFloorEntersOnceAndLeavesWhenLifted)
     EXPECT_EQ(1u, CountOf(events, "floor.Exit other=Crate")) << events;
 }
 
+// The sample's crate level: a unit crate falls from 1.5 above the floor. Its first touch comes in
+// the step that brings it to the floor, not a step later once the solver has stopped it: the crate
+// then stands no deeper than that step's fall, and the relative velocity is the approach speed of
+// a free fall that long (the floor's velocity, zero, minus the crate's).
+TEST_F(CollisionScripts, ACrateFallingOnTheFloorReportsItsFirstTouchWithItsApproachSpeed)
+{
+    MakeFloor();
+    GameObject& crate = MakeCrate(Vector3f(0, 2.5f, 0));
+    ASSERT_NE(nullptr, AddBehaviour(crate, "LandingLogger", "crate"));
+    const float dt = m_Time->GetFixedDeltaTime();
+    const float g = 9.81f;
+    std::string events;
+    int steps = 0;
+    int firstWithinSkin = 0;
+    for (; steps < 100 && events.find("Landed") == std::string::npos; ++steps)
+    {
+        Step();
+        events += TakeEvents();
+        const float bottom = TransformOf(crate).GetPosition().y - 0.5f;
+        if (firstWithinSkin == 0 && bottom <= 0.5f + 0.01f)
+            firstWithinSkin = steps + 1;
+    }
+    ASSERT_NE(std::string::npos, events.find("Landed")) << events;
+    // Free fall, step by step: the bottom reaches the floor's top in step 28 (0.093 below it).
+    EXPECT_EQ(28, firstWithinSkin);
+    EXPECT_EQ(firstWithinSkin, steps) << events;
+    float y = NAN, vy = NAN, ny = NAN;
+    ASSERT_EQ(3, sscanf(events.c_str() + events.find("Landed"), "Landed y=%f vy=%f ny=%f", &y, &vy, &ny)) << events;
+    const float fall = g * dt * dt * steps * (steps + 1) * 0.5f;
+    EXPECT_NEAR(2.5f - fall, y, 1e-3f) << events;
+    EXPECT_GT(y - 0.5f, 0.5f - g * dt * dt * steps) << "deeper than one step's fall: " << events;
+    EXPECT_NEAR(g * dt * steps, vy, 0.01f) << events;
+    EXPECT_NEAR(1.0f, ny, 1e-3f) << events;
+}
+
 TEST_F(CollisionScripts, TouchingIsReportedEveryStepWhenAScriptHasOnCollisionStay)
 {
     MakeFloor();

@@ -2,9 +2,11 @@
 // joints and set anchors, axes, connected bodies and break forces through the script calls; their
 // FixedUpdate measures each step (run before the physics step, as the player loop orders them). A
 // hinge pendulum's period, a fixed pair's relative pose after a blow, and a break that sends
-// "OnJointBreak" and leaves the script a destroyed joint.
+// "OnJointBreak" and leaves the script a destroyed joint; configurable joints' soft and distance
+// limits, slerp drive and projection set from script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -123,4 +125,81 @@ TEST_F(JointScripts, ABreakForceSendsOnJointBreakThenTheJointIsDestroyed)
     const float dt = m_Time->GetFixedDeltaTime();
     EXPECT_NEAR(-9.81f * 4 * dt, Number(fall, "vy"), 0.02f) << fall;
     EXPECT_NEAR(-1.0f - 9.81f * (1 + 2 + 3 + 4) * dt * dt, Number(fall, "y"), 0.01f) << fall;
+}
+
+namespace
+{
+class ConfigurableScripts : public JointScripts
+{
+protected:
+    std::string Pose() { return ManagedText(CallStatic("ConfigurableProbe", "Pose")); }
+};
+} // namespace
+
+// A soft linear limit set from script lets the body through and springs it back with its stiffness:
+// limit 0 and spring 100 on 1 kg, pushed at 1, go out v / 10 = 0.1 and come back after pi / 10 s.
+TEST_F(ConfigurableScripts, ASoftLinearLimitSpringsBackWithTheSpringsStiffness)
+{
+    EXPECT_EQ("spring=100", ManagedText(CallStatic("ConfigurableProbe", "MakeSoftLimit")));
+    float farthest = 0.0f;
+    int back = 0;
+    for (int i = 1; i <= 40 && back == 0; ++i)
+    {
+        FixedStep();
+        const float x = Number(Pose(), "x");
+        farthest = std::max(farthest, x);
+        if (x <= 0.0f)
+            back = i;
+    }
+    EXPECT_NEAR(0.1f, farthest, 0.01f);
+    EXPECT_GE(back, 15);
+    EXPECT_LE(back, 18);
+}
+
+// Three limited linear motions keep the body within the limit's distance of the anchor.
+TEST_F(ConfigurableScripts, TheLinearLimitIsADistanceFromTheAnchor)
+{
+    EXPECT_EQ("limit=0.5", ManagedText(CallStatic("ConfigurableProbe", "MakeSphereLimit")));
+    float farthest = 0.0f;
+    for (int i = 0; i < 50; ++i)
+    {
+        FixedStep();
+        const std::string pose = Pose();
+        const float x = Number(pose, "x"), y = Number(pose, "y"), z = Number(pose, "z");
+        farthest = std::max(farthest, std::sqrt(x * x + y * y + z * z));
+    }
+    EXPECT_GT(farthest, 0.45f);
+    EXPECT_LT(farthest, 0.52f);
+}
+
+// The slerp drive turns the body about the target's own axis all the way and ends on it (the joint
+// holds the world's frame relative to the body's, so the body ends at the inverse turn).
+TEST_F(ConfigurableScripts, TheSlerpDriveTurnsAboutTheTargetsAxis)
+{
+    EXPECT_EQ("mode=Slerp", ManagedText(CallStatic("ConfigurableProbe", "MakeSlerp")));
+    float worst = 1.0f;
+    std::string pose;
+    for (int i = 0; i < 200; ++i)
+    {
+        FixedStep();
+        pose = Pose();
+        if (Number(pose, "angle") > 5.0f)
+            worst = std::min(worst, std::fabs(Number(pose, "ax") + Number(pose, "ay") + Number(pose, "az")) / std::sqrt(3.0f));
+    }
+    EXPECT_GT(worst, 0.999f) << pose;
+    EXPECT_NEAR(2.0f * 180.0f / 3.1415927f, Number(pose, "angle"), 1.0f) << pose;
+}
+
+// Projection set from script brings a body pushed far off its joint back within the projection
+// distance and angle in one step.
+TEST_F(ConfigurableScripts, ProjectionKeepsTheBodyWithinTheProjectionDistanceAndAngle)
+{
+    EXPECT_EQ("mode=PositionAndRotation distance=0.05", ManagedText(CallStatic("ConfigurableProbe", "MakeProjected")));
+    FixedStep();
+    CallStatic("ConfigurableProbe", "Displace");
+    Step();
+    const std::string pose = Pose();
+    const float x = Number(pose, "x"), y = Number(pose, "y"), z = Number(pose, "z");
+    EXPECT_LE(std::sqrt(x * x + y * y + z * z), 0.05f + 1e-3f) << pose;
+    EXPECT_LE(Number(pose, "angle"), 5.0f + 0.05f) << pose;
 }

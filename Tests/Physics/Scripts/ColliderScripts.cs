@@ -518,3 +518,62 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    // A car built and braked from C#: a 2 x 0.5 x 4 chassis of the given mass on four wheels of
+    // radius 0.4 and travel 0.2 (spring 10000, damper 1000) with the reset friction curves.
+    public static class CarProbe
+    {
+        static GameObject s_Car;
+        static Rigidbody s_Body;
+        static WheelCollider[] s_Wheels = new WheelCollider[4];
+
+        public static string Make(float mass)
+        {
+            s_Car = new GameObject("Car");
+            s_Car.transform.position = new Vector3(0, 0.88f, 0);
+            BoxCollider box = s_Car.AddComponent<BoxCollider>();
+            box.size = new Vector3(2, 0.5f, 4);
+            s_Body = s_Car.AddComponent<Rigidbody>();
+            s_Body.mass = mass;
+            float[] xs = { -1, 1, -1, 1 };
+            float[] zs = { 1.5f, 1.5f, -1.5f, -1.5f };
+            for (int i = 0; i < 4; ++i)
+            {
+                GameObject go = new GameObject("Wheel");
+                go.transform.position = new Vector3(xs[i], 0.58f, zs[i]);
+                go.transform.parent = s_Car.transform;
+                WheelCollider wheel = go.AddComponent<WheelCollider>();
+                wheel.radius = 0.4f;
+                wheel.suspensionDistance = 0.2f;
+                JointSpring spring = new JointSpring();
+                spring.spring = 10000;
+                spring.damper = 1000;
+                wheel.suspensionSpring = spring;
+                s_Wheels[i] = wheel;
+            }
+            return "stiffness=" + CollisionText.Number(s_Wheels[0].forwardFriction.stiffness) + " asymptote=" +
+                   CollisionText.Number(s_Wheels[0].forwardFriction.asymptoteValue);
+        }
+
+        // Every wheel locked, the car sent forward at 12.
+        public static void Brake()
+        {
+            foreach (WheelCollider wheel in s_Wheels)
+                wheel.brakeTorque = 100000;
+            s_Body.velocity = new Vector3(0, 0, 12);
+        }
+
+        public static string Speed()
+        {
+            return "vz=" + s_Body.velocity.z.ToString("0.0000", System.Globalization.CultureInfo.InvariantCulture) +
+                   " rpm=" + s_Wheels[0].rpm.ToString("0.00", System.Globalization.CultureInfo.InvariantCulture);
+        }
+
+        public static void Clear()
+        {
+            KavraEngine.Object.DestroyImmediate(s_Car);
+        }
+    }
+}

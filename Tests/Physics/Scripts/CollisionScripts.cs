@@ -52,6 +52,17 @@ namespace KavraTests
         protected void OnCollisionExit(Collision collision) { EventLog.Add(label + ".Exit other=" + CollisionText.Name(collision.collider)); }
     }
 
+    // The first touch as the body meets it: where the body stands and the approach it reports.
+    public class LandingLogger : MonoBehaviour
+    {
+        static string Fine(float value) { return value.ToString("0.0000", CultureInfo.InvariantCulture); }
+        void OnCollisionEnter(Collision collision)
+        {
+            EventLog.Add("Landed y=" + Fine(transform.position.y) + " vy=" + Fine(collision.relativeVelocity.y) +
+                         " ny=" + Fine(collision.contacts[0].normal.y));
+        }
+    }
+
     public class CollisionStayLogger : CollisionLogger
     {
         void OnCollisionStay(Collision collision) { EventLog.Add(label + ".Stay"); }

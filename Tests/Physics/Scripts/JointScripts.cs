@@ -238,4 +238,110 @@ namespace KavraTests
             return "vy=" + PoseMath.Number(body.velocity.y, "0.000") + " y=" + PoseMath.Number(body.position.y, "0.000");
         }
     }
+
+    // Configurable joints built from script, each holding one body (mass 1, inertia 0.01, no gravity)
+    // to the world at its centre with the frame along the world axes.
+    public static class ConfigurableProbe
+    {
+        static Rigidbody s_Body;
+        static ConfigurableJoint s_Joint;
+
+        static ConfigurableJoint Make(string name)
+        {
+            GameObject go = JointScene.Make(name, new Vector3(0, 0, 0));
+            s_Body = go.AddComponent<Rigidbody>();
+            s_Body.useGravity = false;
+            s_Body.inertiaTensor = new Vector3(0.01f, 0.01f, 0.01f);
+            s_Body.drag = 0;
+            s_Body.angularDrag = 0;
+            s_Joint = go.AddComponent<ConfigurableJoint>();
+            return s_Joint;
+        }
+
+        static void LockAll(ConfigurableJoint joint)
+        {
+            joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion.Locked;
+            joint.angularXMotion = joint.angularYMotion = joint.angularZMotion = ConfigurableJointMotion.Locked;
+        }
+
+        // x limited softly at 0 by a spring of 100; pushed along x at 1.
+        public static string MakeSoftLimit()
+        {
+            ConfigurableJoint joint = Make("Soft");
+            LockAll(joint);
+            joint.xMotion = ConfigurableJointMotion.Limited;
+            SoftJointLimit limit = new SoftJointLimit();
+            limit.limit = 0;
+            limit.spring = 100;
+            joint.linearLimit = limit;
+            s_Body.velocity = new Vector3(1, 0, 0);
+            return "spring=" + PoseMath.Number(joint.linearLimit.spring, "0");
+        }
+
+        // All three linear motions limited to 0.5, pushed along the diagonal.
+        public static string MakeSphereLimit()
+        {
+            ConfigurableJoint joint = Make("Sphere");
+            joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion.Limited;
+            SoftJointLimit limit = new SoftJointLimit();
+            limit.limit = 0.5f;
+            joint.linearLimit = limit;
+            s_Body.velocity = new Vector3(2, 2, 2);
+            return "limit=" + PoseMath.Number(joint.linearLimit.limit, "0.0");
+        }
+
+        // Linear motions locked, the slerp drive (spring 1, damper 0.1) towards 2 radians about (1, 1, 1).
+        public static string MakeSlerp()
+        {
+            ConfigurableJoint joint = Make("Slerp");
+            joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion.Locked;
+            joint.rotationDriveMode = RotationDriveMode.Slerp;
+            JointDrive drive = new JointDrive();
+            drive.mode = JointDriveMode.Position;
+            drive.positionSpring = 1;
+            drive.positionDamper = 0.1f;
+            drive.maximumForce = float.MaxValue;
+            joint.slerpDrive = drive;
+            // The swing and twist drives stay out of it while the slerp drive acts.
+            JointDrive twist = drive;
+            twist.positionSpring = 50;
+            joint.angularXDrive = twist;
+            float s = (float)(Math.Sin(1.0) / Math.Sqrt(3.0));
+            joint.targetRotation = new Quaternion(s, s, s, (float)Math.Cos(1.0));
+            return "mode=" + joint.rotationDriveMode;
+        }
+
+        // Everything locked, projection of position and rotation within 0.05 and 5 degrees.
+        public static string MakeProjected()
+        {
+            ConfigurableJoint joint = Make("Projected");
+            LockAll(joint);
+            joint.projectionMode = JointProjectionMode.PositionAndRotation;
+            joint.projectionDistance = 0.05f;
+            joint.projectionAngle = 5;
+            return "mode=" + joint.projectionMode + " distance=" + PoseMath.Number(joint.projectionDistance, "0.00");
+        }
+
+        // Thrown one along x and turned one radian about z, far off the joint.
+        public static void Displace()
+        {
+            s_Body.position = new Vector3(1, 0, 0);
+            s_Body.rotation = new Quaternion(0, 0, (float)Math.Sin(0.5), (float)Math.Cos(0.5));
+        }
+
+        // The body's position, its turn (degrees) and its turn's axis.
+        public static string Pose()
+        {
+            Vector3 p = s_Body.position;
+            Quaternion q = s_Body.rotation;
+            float sine = (float)Math.Sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+            float angle = (float)(2.0 * Math.Atan2(sine, Math.Abs(q.w)) * 180.0 / Math.PI);
+            float sign = q.w < 0 ? -1 : 1;
+            return "x=" + PoseMath.Number(p.x, "0.00000") + " y=" + PoseMath.Number(p.y, "0.00000") + " z=" +
+                   PoseMath.Number(p.z, "0.00000") + " angle=" + PoseMath.Number(angle, "0.000") + " ax=" +
+                   PoseMath.Number(sine > 0 ? sign * q.x / sine : 0, "0.0000") + " ay=" +
+                   PoseMath.Number(sine > 0 ? sign * q.y / sine : 0, "0.0000") + " az=" +
+                   PoseMath.Number(sine > 0 ? sign * q.z / sine : 0, "0.0000");
+        }
+    }
 }
