@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -25,12 +26,13 @@ namespace
 bool s_PassStencilStates = true;
 SceneFogModeGetter* s_SceneFogMode = nullptr;
 
-// The pass applied last, whose fixed-function state a draw's property block may override.
+// The pass applied last, whose fixed-function state a draw's property block may override. Passes
+// and sheets may go on a loading thread while the main thread draws: the fields are atomic.
 struct AppliedPass
 {
-    Pass* pass = nullptr;
-    uint32_t key = 0;
-    const PropertySheet* sheet = nullptr;
+    std::atomic<Pass*> pass{nullptr};
+    std::atomic<uint32_t> key{0};
+    std::atomic<const PropertySheet*> sheet{nullptr};
 };
 AppliedPass s_AppliedPass;
 
@@ -296,8 +298,8 @@ Pass::Pass(int32_t kind) : m_Kind(kind)
 
 Pass::~Pass()
 {
-    if (s_AppliedPass.pass == this)
-        NoteAppliedPass(nullptr, 0, nullptr);
+    Pass* self = this;
+    s_AppliedPass.pass.compare_exchange_strong(self, nullptr);
     ReleasePrograms(m_State);
     if (m_Combiners != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
@@ -518,20 +520,20 @@ const VertexChannelBindings* Pass::ApplyPass(uint32_t key, const PropertySheet* 
 
 void NoteAppliedPass(Pass* pass, uint32_t key, const PropertySheet* sheet)
 {
-    s_AppliedPass.pass = pass;
-    s_AppliedPass.key = key;
-    s_AppliedPass.sheet = sheet;
+    s_AppliedPass.pass.store(pass, std::memory_order_relaxed);
+    s_AppliedPass.key.store(key, std::memory_order_relaxed);
+    s_AppliedPass.sheet.store(sheet, std::memory_order_relaxed);
 }
 
 void ForgetAppliedPassSheet(const PropertySheet* sheet)
 {
-    if (s_AppliedPass.sheet == sheet && sheet != nullptr)
-        NoteAppliedPass(nullptr, 0, nullptr);
+    if (sheet != nullptr && s_AppliedPass.sheet.compare_exchange_strong(sheet, nullptr))
+        s_AppliedPass.pass.store(nullptr, std::memory_order_relaxed);
 }
 
 bool ApplyPropertyBlockToAppliedPass(const PropertyBlockOverlay& block)
 {
-    Pass* pass = s_AppliedPass.pass;
+    Pass* pass = s_AppliedPass.pass.load(std::memory_order_relaxed);
     if (pass == nullptr || block.recordCount == 0)
         return false;
     PassState& state = pass->GetState();
@@ -568,7 +570,7 @@ bool ApplyPropertyBlockToAppliedPass(const PropertyBlockOverlay& block)
 
     // The pass's own references, now read through the block first.
     ScopedPropertyBlockOverlay overlay(block);
-    const PropertySheet* sheet = s_AppliedPass.sheet;
+    const PropertySheet* sheet = s_AppliedPass.sheet.load(std::memory_order_relaxed);
     GfxDevice& device = GetGfxDevice();
     const int32_t fogMode = state.fogMode == -1 ? (s_SceneFogMode != nullptr ? s_SceneFogMode() : 0) : state.fogMode;
     if (fog && fogMode != 0)
@@ -581,7 +583,7 @@ bool ApplyPropertyBlockToAppliedPass(const PropertyBlockOverlay& block)
     if (states || alphaRef || stencilRef)
     {
         // State objects made from block values are keyed by those values, never by the material's key.
-        uint32_t key = s_AppliedPass.key;
+        uint32_t key = s_AppliedPass.key.load(std::memory_order_relaxed);
         if (state.propertyDependent || states)
         {
             key = ComputePropertyValuesHash(state.propertyDependentIDs, sheet);
