@@ -867,7 +867,9 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
 {
     const Rectf r = GetScreenViewportRect(true);
     const Vector3f s = WorldToScreenPoint(p);
-    return Vector3f((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
+    // An empty viewport side answers 0, as in ScreenToViewportPoint.
+    return Vector3f(r.width > 0.0f ? (s.x - r.x) / r.width : 0.0f, r.height > 0.0f ? (s.y - r.y) / r.height : 0.0f,
+                    s.z);
 }
 
 Vector3f Camera::ViewportToCameraPoint(const Vector3f& v) const

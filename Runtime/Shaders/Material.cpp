@@ -600,6 +600,8 @@ const VertexChannelBindings* Material::SetPass(uint32_t pass, uint32_t subShader
             entry.fogMode == fogMode)
         {
             entry.list->Call();
+            ShaderLang::NoteAppliedPass(runtime.GetSubShader((int32_t)subShader).GetPass((int32_t)pass),
+                                        m_PropertyStateHash, m_Properties);
             return entry.channels;
         }
         ReleaseEntry(entry);
@@ -640,6 +642,7 @@ const VertexChannelBindings* Material::ApplyCachedShadowPass(uint32_t subShader,
         if (entry.keywords[0] == current.GetWord(0) && entry.keywords[1] == current.GetWord(1))
         {
             entry.list->Call();
+            ShaderLang::NoteAppliedPass(pass, m_PropertyStateHash, m_Properties);
             return entry.channels;
         }
         ReleaseEntry(entry);

@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
 namespace
 {
@@ -279,7 +281,20 @@ bool MaterialPropertyBlock::ApplyToDevice(GfxDevice& device) const
 {
     if (m_Properties.empty())
         return true;
-    return device.SetMaterialProperties(m_Properties.data(), m_Properties.size(), m_Values.data(), m_Values.size());
+    const bool taken =
+        device.SetMaterialProperties(m_Properties.data(), m_Properties.size(), m_Values.data(), m_Values.size());
+    // Programs take the values at the draw; the fixed-function state the pass set from the same
+    // properties is set again now.
+    if (&device == &GetGfxDevice())
+    {
+        ShaderLang::PropertyBlockOverlay overlay;
+        overlay.records = m_Properties.data();
+        overlay.recordCount = (uint32_t)m_Properties.size();
+        overlay.values = m_Values.data();
+        overlay.valueCount = (uint32_t)m_Values.size();
+        ShaderLang::ApplyPropertyBlockToAppliedPass(overlay);
+    }
+    return taken;
 }
 
 uint32_t MaterialPropertyBlock::ComputeHash() const

@@ -76,7 +76,8 @@ public:
     // Empties both arrays.
     void Clear();
 
-    // Hands the block to the device; call after the pass is set.
+    // Hands the block to the device; call after the pass is set. The pass's fixed-function state
+    // that reads the block's properties is set again from them.
     bool ApplyToDevice(GfxDevice& device) const;
 
     bool IsEmpty() const { return m_Properties.empty(); }

@@ -8,6 +8,7 @@
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
+#include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 #include "Runtime/Shaders/ShaderLang/TexEnvTexture.h"
 
 namespace ShaderLang
@@ -51,6 +52,7 @@ PropertySheet::PropertySheet(const PropertySheet& source)
 
 PropertySheet::~PropertySheet()
 {
+    ForgetAppliedPassSheet(this);
     for (auto& [id, entry] : m_TexEnvs)
     {
         entry.texEnv->Unregister();

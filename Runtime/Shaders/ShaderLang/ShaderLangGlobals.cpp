@@ -1,9 +1,11 @@
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 
 #include <climits>
+#include <cstring>
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/MaterialPropertyRecord.h"
 #include "Runtime/Gfx/ShaderPropertyNames.h"
 #include "Runtime/Gfx/ShaderValueLookups.h"
 #include "Runtime/Gfx/ThreadedDisplayList.h"
@@ -48,20 +50,83 @@ const PropertySheet& SheetOrEmpty(const PropertySheet* sheet)
     return sheet != nullptr ? *sheet : GetEmptySheet();
 }
 
+// ---- a draw's property block, read first
+
+thread_local const PropertyBlockOverlay* s_BlockOverlay = nullptr;
+// A block value of fewer than four floats read as a vector: the rest are zeros.
+thread_local float s_BlockVector[4];
+
+const MaterialPropertyRecord* FindBlockValue(int32_t id)
+{
+    return s_BlockOverlay != nullptr && id != -1 ? s_BlockOverlay->Find(id, false) : nullptr;
+}
+
+TextureID BlockTextureOf(const MaterialPropertyRecord& r)
+{
+    TextureID texture = 0;
+    memcpy(&texture, &s_BlockOverlay->values[r.offset], sizeof(texture));
+    return texture;
+}
+
+// The block's texture of the name when it has one of the wanted dimension (5: any).
+const MaterialPropertyRecord* FindBlockTexture(int32_t id, int32_t dimension)
+{
+    if (s_BlockOverlay == nullptr || id == -1)
+        return nullptr;
+    const MaterialPropertyRecord* r = s_BlockOverlay->Find(id, true);
+    if (r == nullptr || BlockTextureOf(*r) == 0 || (dimension != kTexDimAny && r->texDim != dimension))
+        return nullptr;
+    return r;
+}
+
+// The slot that gives a block texture its coordinates: the sheet's, else the global sheet's.
+const TexEnv* CoordinateSlotOf(const PropertySheet& sheet, int32_t id)
+{
+    if (const TexEnv* slot = sheet.FindTexEnv(id))
+        return slot;
+    return &sheet != s_GlobalSheet && s_GlobalSheet != nullptr ? s_GlobalSheet->FindTexEnv(id) : nullptr;
+}
+
 // ---- the device's way in
 
 const float* DeviceGetFloat(const PropertySheet* sheet, int32_t id, int32_t& source)
 {
+    if (const MaterialPropertyRecord* r = FindBlockValue(id))
+    {
+        source = kValueSourceSheet;
+        return &s_BlockOverlay->values[r->offset];
+    }
     return SheetOrEmpty(sheet).GetValueProp(id, source);
 }
 
 const float* DeviceGetVector(const PropertySheet* sheet, int32_t id, int32_t& source)
 {
+    if (const MaterialPropertyRecord* r = FindBlockValue(id))
+    {
+        source = kValueSourceSheet;
+        const float* values = &s_BlockOverlay->values[r->offset];
+        if (r->cols == 4)
+            return values;
+        for (int i = 0; i < 4; ++i)
+            s_BlockVector[i] = i < r->cols ? values[i] : 0.0f;
+        return s_BlockVector;
+    }
     return &SheetOrEmpty(sheet).GetVectorValueProp(id, source)->x;
 }
 
 const float* DeviceGetArray(const PropertySheet* sheet, int32_t id, int32_t wanted, int32_t& count, int32_t& source)
 {
+    if (const MaterialPropertyRecord* r = FindBlockValue(id))
+    {
+        // The same rule as a sheet's arrays: taken when it holds what is wanted.
+        const int32_t held = (int32_t)MaterialPropertyValueCount(*r);
+        if (wanted > 16 || held >= wanted)
+        {
+            source = kValueSourceSheet;
+            count = held < wanted ? held : wanted;
+            return &s_BlockOverlay->values[r->offset];
+        }
+    }
     return SheetOrEmpty(sheet).GetArrayValueProp(id, wanted, count, source);
 }
 
@@ -69,11 +134,44 @@ void DevicePrepareTexture(const PropertySheet* sheet, int32_t id, int32_t dimens
                           int32_t& source)
 {
     const PropertySheet& from = SheetOrEmpty(sheet);
+    if (const MaterialPropertyRecord* r = FindBlockTexture(id, dimension))
+    {
+        // The block names the texture only: scale, offset and coordinate generation stay the
+        // material's, as a program's do (its "_ST" vector is the material's).
+        source = kValueSourceSheet;
+        out = TexEnvBinding();
+        out.textureID = BlockTextureOf(*r);
+        out.textureUnit = (uint32_t)unit;
+        const TexEnv* slot = CoordinateSlotOf(from, id);
+        const int32_t texGen = slot != nullptr ? slot->GetTexGen() : 0;
+        bool identity = true;
+        if (slot != nullptr && slot->GetMatrixProperty() == -1)
+        {
+            memcpy(out.matrix, slot->GetOwnMatrix(), sizeof(out.matrix));
+            identity = slot->IsIdentity();
+        }
+        else if (slot != nullptr)
+        {
+            int32_t count = 0, matrixSource = 0;
+            const float* values = DeviceGetArray(&from, slot->GetMatrixProperty(), 16, count, matrixSource);
+            memcpy(out.matrix, values, (size_t)(count < 16 ? count : 16) * sizeof(float));
+            identity = false;
+        }
+        out.flags = (uint16_t)((r->texDim & 15) | ((texGen & 15) << 4) | (identity ? 0x100 : 0));
+        return;
+    }
     from.GetTexEnvProp(id, dimension, source)->PrepareBindingWithMatrix(unit, -1, &from, out);
 }
 
 void DeviceGetTextureInfo(const PropertySheet* sheet, int32_t id, int32_t& dimension, int32_t& texGen)
 {
+    if (const MaterialPropertyRecord* r = FindBlockTexture(id, kTexDimAny))
+    {
+        const TexEnv* slot = CoordinateSlotOf(SheetOrEmpty(sheet), id);
+        dimension = r->texDim;
+        texGen = slot != nullptr ? slot->GetTexGen() : 0;
+        return;
+    }
     SheetOrEmpty(sheet).GetTextureInfoProp(id, dimension, texGen);
 }
 
@@ -179,5 +277,32 @@ void InstallDeviceValueLookups()
 {
     SetShaderValueLookups(&kDeviceLookups);
     SetDisplayListPropertyResolver(&ResolveDisplayListProperty);
+}
+
+const MaterialPropertyRecord* PropertyBlockOverlay::Find(int32_t id, bool texture) const
+{
+    const MaterialPropertyRecord* found = nullptr;
+    for (uint32_t i = 0; i < recordCount; ++i)
+    {
+        const MaterialPropertyRecord& r = records[i];
+        if (r.nameIndex != id || (r.texDim != 0) != texture)
+            continue;
+        const bool shaped = r.arraySize == 1 && r.cols >= 1 && r.cols <= 4 &&
+                            (texture ? r.rows == 1 && r.cols == 1 : r.rows == 1 || (r.rows == 4 && r.cols == 4));
+        if (shaped && r.offset >= 0 && (uint64_t)r.offset + MaterialPropertyValueCount(r) <= valueCount)
+            found = &r;
+    }
+    return found;
+}
+
+ScopedPropertyBlockOverlay::ScopedPropertyBlockOverlay(const PropertyBlockOverlay& overlay)
+    : m_Previous(s_BlockOverlay)
+{
+    s_BlockOverlay = &overlay;
+}
+
+ScopedPropertyBlockOverlay::~ScopedPropertyBlockOverlay()
+{
+    s_BlockOverlay = m_Previous;
 }
 } // namespace ShaderLang

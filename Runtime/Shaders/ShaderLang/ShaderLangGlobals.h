@@ -4,6 +4,7 @@
 // slots. All are made on first use and freed when the shader language cleans up.
 #include <cstdint>
 
+struct MaterialPropertyRecord;
 struct Vector4f;
 
 namespace ShaderLang
@@ -31,4 +32,32 @@ Vector4f* GetBuiltinVector(uint32_t index);
 // Gives the graphics device its way to read property values (the lookups of PropertySheet). The
 // shaders module installs them at start-up; programs that drive a device without the engine do too.
 void InstallDeviceValueLookups();
+
+// A draw's property block as the device lookups read it before the sheet, while it is set on the
+// calling thread. Records that reach outside the values or have no shape a pass can read are
+// passed over; of several usable records of one name the last counts, as in the device's uploads
+// to programs.
+struct PropertyBlockOverlay
+{
+    const MaterialPropertyRecord* records = nullptr;
+    uint32_t recordCount = 0;
+    const float* values = nullptr;
+    uint32_t valueCount = 0;
+
+    // The last usable value record (texture false) or texture record (texture true) of the name.
+    const MaterialPropertyRecord* Find(int32_t id, bool texture) const;
+};
+
+// Sets the block the lookups read first on this thread for the scope's duration.
+class ScopedPropertyBlockOverlay
+{
+public:
+    explicit ScopedPropertyBlockOverlay(const PropertyBlockOverlay& overlay);
+    ~ScopedPropertyBlockOverlay();
+    ScopedPropertyBlockOverlay(const ScopedPropertyBlockOverlay&) = delete;
+    ScopedPropertyBlockOverlay& operator=(const ScopedPropertyBlockOverlay&) = delete;
+
+private:
+    const PropertyBlockOverlay* m_Previous;
+};
 } // namespace ShaderLang

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -24,6 +25,27 @@ namespace
 {
 bool s_PassStencilStates = true;
 SceneFogModeGetter* s_SceneFogMode = nullptr;
+
+// The pass applied last, whose fixed-function state a draw's property block may override. Passes
+// and sheets may go on a loading thread while the main thread draws: the fields are atomic.
+struct AppliedPass
+{
+    std::atomic<Pass*> pass{nullptr};
+    std::atomic<uint32_t> key{0};
+    std::atomic<const PropertySheet*> sheet{nullptr};
+};
+AppliedPass s_AppliedPass;
+
+bool RefersTo(const ValueRef& ref, int32_t id)
+{
+    return ref.property == id;
+}
+
+bool RefersTo(const VectorRef& ref, int32_t id)
+{
+    return ref.property == id || ref.x.property == id || ref.y.property == id || ref.z.property == id ||
+           ref.w.property == id;
+}
 
 bool IsOrdinaryProperty(int32_t id)
 {
@@ -276,6 +298,8 @@ Pass::Pass(int32_t kind) : m_Kind(kind)
 
 Pass::~Pass()
 {
+    Pass* self = this;
+    s_AppliedPass.pass.compare_exchange_strong(self, nullptr);
     ReleasePrograms(m_State);
     if (m_Combiners != nullptr)
         GetGfxDevice().DeleteTextureCombiners(m_Combiners);
@@ -482,12 +506,110 @@ const VertexChannelBindings* Pass::ApplyPass(uint32_t key, const PropertySheet* 
     if (m_Kind == kPassGrab)
         ApplyGrabPass(m_GrabName);
     if (m_Kind != kPassNormal)
+    {
+        NoteAppliedPass(nullptr, 0, nullptr);
         return nullptr;
+    }
     const VertexChannelBindings* programChannels = ApplyState(m_State, key, sheet);
     GfxDevice& device = GetGfxDevice();
     if (!device.IsShaderActive(kShaderFragment) && m_Combiners != nullptr)
         device.SetTextureCombiners(m_Combiners, sheet);
+    NoteAppliedPass(this, key, sheet);
     return programChannels != nullptr ? programChannels : &m_Channels;
+}
+
+void NoteAppliedPass(Pass* pass, uint32_t key, const PropertySheet* sheet)
+{
+    s_AppliedPass.pass.store(pass, std::memory_order_relaxed);
+    s_AppliedPass.key.store(key, std::memory_order_relaxed);
+    s_AppliedPass.sheet.store(sheet, std::memory_order_relaxed);
+}
+
+void ForgetAppliedPassSheet(const PropertySheet* sheet)
+{
+    if (sheet != nullptr && s_AppliedPass.sheet.compare_exchange_strong(sheet, nullptr))
+        s_AppliedPass.pass.store(nullptr, std::memory_order_relaxed);
+}
+
+bool ApplyPropertyBlockToAppliedPass(const PropertyBlockOverlay& block)
+{
+    Pass* pass = s_AppliedPass.pass.load(std::memory_order_relaxed);
+    if (pass == nullptr || block.recordCount == 0)
+        return false;
+    PassState& state = pass->GetState();
+    const TextureStage* stages = pass->GetTextureStages();
+    const int32_t stageCount = pass->GetTextureStageCount();
+    bool fog = false, material = false, color = false, alphaRef = false, stencilRef = false, states = false,
+         combiners = false;
+    for (uint32_t i = 0; i < block.recordCount; ++i)
+    {
+        const int32_t id = block.records[i].nameIndex;
+        if (id == -1)
+            continue;
+        if (block.records[i].texDim != 0)
+        {
+            for (int32_t s = 0; s < stageCount; ++s)
+                combiners = combiners || stages[s].textureProperty == id;
+            continue;
+        }
+        fog = fog || RefersTo(state.fogStart, id) || RefersTo(state.fogEnd, id) || RefersTo(state.fogDensity, id) ||
+              RefersTo(state.fogColor, id);
+        material = material || RefersTo(state.matAmbient, id) || RefersTo(state.matDiffuse, id) ||
+                   RefersTo(state.matSpecular, id) || RefersTo(state.matEmission, id) || RefersTo(state.shininess, id);
+        color = color || RefersTo(state.color, id);
+        alphaRef = alphaRef || RefersTo(state.alphaTestRef, id);
+        stencilRef = stencilRef || RefersTo(state.stencilRef, id);
+        states = states ||
+                 std::find(state.propertyDependentIDs.begin(), state.propertyDependentIDs.end(), id) !=
+                     state.propertyDependentIDs.end();
+        for (int32_t s = 0; s < stageCount; ++s)
+            combiners = combiners || RefersTo(stages[s].constantColor, id);
+    }
+    if (!(fog || material || color || alphaRef || stencilRef || states || combiners))
+        return false;
+
+    // The pass's own references, now read through the block first.
+    ScopedPropertyBlockOverlay overlay(block);
+    const PropertySheet* sheet = s_AppliedPass.sheet.load(std::memory_order_relaxed);
+    GfxDevice& device = GetGfxDevice();
+    const int32_t fogMode = state.fogMode == -1 ? (s_SceneFogMode != nullptr ? s_SceneFogMode() : 0) : state.fogMode;
+    if (fog && fogMode != 0)
+        GraphicsHelper::SetFog(fogMode, state.fogStart, state.fogEnd, state.fogDensity, state.fogColor, sheet);
+    if (material && (state.lighting || state.programs[kShaderVertex] != nullptr))
+        GraphicsHelper::SetMaterial(state.matAmbient, state.matDiffuse, state.matSpecular, state.matEmission,
+                                    state.shininess, sheet);
+    if (color)
+        GraphicsHelper::SetColor(state.color, sheet);
+    if (states || alphaRef || stencilRef)
+    {
+        // State objects made from block values are keyed by those values, never by the material's key.
+        uint32_t key = s_AppliedPass.key.load(std::memory_order_relaxed);
+        if (state.propertyDependent || states)
+        {
+            key = ComputePropertyValuesHash(state.propertyDependentIDs, sheet);
+            Pass::GetStateObjects(state, key, sheet);
+        }
+        if (state.stateObjects.empty())
+            Pass::GetStateObjects(state, 0, &GetGlobalPropertySheet());
+        const PassStateObjects* entry = &state.stateObjects[0];
+        for (const PassStateObjects& e : state.stateObjects)
+            if (e.key == key)
+            {
+                entry = &e;
+                break;
+            }
+        GraphicsHelper::SetBlendState(entry->blend, state.alphaTestRef, sheet);
+        if (states)
+        {
+            device.SetDepthState(entry->depth);
+            device.SetRasterState(entry->raster);
+        }
+        if (s_PassStencilStates)
+            device.SetStencilState(entry->stencil, TruncateUnclamped(EvaluateValueRef(state.stencilRef, sheet)));
+    }
+    if (combiners && pass->GetCombiners() != nullptr && !device.IsShaderActive(kShaderFragment))
+        device.SetTextureCombiners(pass->GetCombiners(), sheet);
+    return true;
 }
 
 void Pass::DetectPropertyDependentState(PassState& state, const PropertySheet& shaderDefaults,

@@ -225,6 +225,19 @@ private:
     PropertyUsage m_Usage;
 };
 
+struct PropertyBlockOverlay;
+
+// The pass applied last with its key and sheet (null: none), whose fixed-function state a draw's
+// property block overrides; ApplyPass sets it, and so does a material that replays a recorded pass.
+void NoteAppliedPass(Pass* pass, uint32_t key, const PropertySheet* sheet);
+// Forgets the applied pass when it reads the sheet (the sheet is going).
+void ForgetAppliedPassSheet(const PropertySheet* sheet);
+// A draw's property block over the applied pass: when the block holds a property that the pass's
+// fog, material, colour, state objects, alpha or stencil reference or texture stages read, that
+// state is set again with values read through the block first (the block's values reach programs
+// through the device). Whether anything was set again.
+bool ApplyPropertyBlockToAppliedPass(const PropertyBlockOverlay& block);
+
 // Copies the parsed state into the runtime one, recording the properties it reads, and makes the
 // state objects for key 0 from the global sheet.
 void ConvertStateBlock(PassState& state, const ParsedState& parsed, dynamic_array<int32_t>* subShaderIDs,

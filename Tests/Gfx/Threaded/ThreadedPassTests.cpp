@@ -2,7 +2,8 @@
 // a worker thread and through the threaded client: fixed-function passes (colour, a combiner with a
 // constant from the material's sheet, property blend factors re-keyed by global floats, fog) and
 // program passes (GLSL with a uniform from the material's sheet or the global one, ARB with a local
-// parameter) read back the same pixels in every arrangement, and the ones the formulas predict.
+// parameter) read back the same pixels in every arrangement, and the ones the formulas predict; so
+// do fixed-function passes under a draw's property block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Gfx/ThreadedDisplayList.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ShaderLang/ParsedShader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderParseDriver.h"
 #include "Runtime/Shaders/ShaderLang/ShaderPass.h"
@@ -372,6 +374,105 @@ TEST(ThreadedPasses, EveryArrangementLightsTheMaterialsColourAlike)
     }
     EXPECT_EQ(DrawLitPass(0), direct);
     EXPECT_EQ(DrawLitPass(kGfxCreateThreaded), direct);
+    EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
+    ResetToMasterGraphicsContext();
+    DestroyMasterGraphicsContext();
+}
+
+namespace
+{
+// Fixed-function passes with and without a draw's property block, in cells 0 to 4: a colour
+// property, then a stage's texture and constant colour.
+std::vector<uint8_t> DrawBlockPasses(uint32_t flags)
+{
+    GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+    EXPECT_NE(device, nullptr) << flags;
+    if (device == nullptr)
+        return {};
+    SetGfxDevice(device);
+    std::vector<uint8_t> pixels(kSize * kSize * 4);
+    {
+        TestTexEnvTexture white(device->CreateTextureID(), 2, 1, 1);
+        TestTexEnvTexture green(device->CreateTextureID(), 2, 1, 1);
+        const uint8_t whiteTexel[4] = {255, 255, 255, 255}, greenTexel[4] = {0, 255, 0, 255};
+        device->UploadTexture2D(white.GetTextureID(), 2, whiteTexel, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 0, 0);
+        device->SetTextureParams(white.GetTextureID(), 2, 0, 1, 1, false, 0);
+        device->UploadTexture2D(green.GetTextureID(), 2, greenTexel, 4, 1, 1, kTexFormatRGBA32, 1, 1, 0, 0, 0);
+        device->SetTextureParams(green.GetTextureID(), 2, 0, 1, 1, false, 0);
+        PropertySheet* material = PropertySheet::Create();
+        material->SetVectorProp(PropertyID("_BlockColor"), 1, 0, 0, 1);
+        material->SetTexture(PropertyID("_BlockTex"), &white);
+        material->SetVectorProp(PropertyID("_BlockConst"), 1, 0, 1, 1);
+        MaterialPropertyBlock colorBlock;
+        FastPropertyName colorName;
+        colorName.index = PropertyID("_BlockColor");
+        colorBlock.AddPropertyVector(colorName, Vector4f(0, 1, 0, 1));
+        MaterialPropertyBlock stageBlock;
+        FastPropertyName texName, constName;
+        texName.index = PropertyID("_BlockTex");
+        constName.index = PropertyID("_BlockConst");
+        stageBlock.AddPropertyTexture(texName, 2, green.GetTextureID());
+        stageBlock.AddPropertyVector(constName, Vector4f(0.5f, 0.5f, 0.5f, 1));
+
+        Pass* passes[] = {
+            Convert("Cull Off Color [_BlockColor]"),
+            Convert("Cull Off SetTexture [_BlockTex] { constantColor [_BlockConst] combine texture * constant }"),
+        };
+        device->BeginFrame();
+        device->SetViewport(0, 0, kSize, kSize);
+        device->Clear(kGfxClearAll, kClear, 1.0f, 0);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        device->SetWorldMatrix(identity);
+        const struct
+        {
+            int pass;
+            const MaterialPropertyBlock* block;
+        } draws[] = {{0, nullptr}, {0, &colorBlock}, {1, nullptr}, {1, &stageBlock}, {0, nullptr}};
+        for (int cell = 0; cell < 5; ++cell)
+        {
+            passes[draws[cell].pass]->ApplyPass(0, material);
+            if (draws[cell].block != nullptr)
+                draws[cell].block->ApplyToDevice(*device);
+            DrawCell(*device, cell, 0);
+        }
+        device->EndFrame();
+        EXPECT_TRUE(device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data())) << flags;
+        for (Pass* pass : passes)
+            pass->Release();
+        material->Release();
+        device->DeleteTexture(white.GetTextureID());
+        device->DeleteTexture(green.GetTextureID());
+    }
+    SetGfxDevice(nullptr);
+    KAVRA_DELETE(device, kMemGfxDevice);
+    SetGfxDeviceMode(0);
+    CleanupShaderLang();
+    return pixels;
+}
+} // namespace
+
+// A draw's property block reaches the fixed-function state of the pass applied before it, on the
+// device, through the client and through the threaded client; the next pass without a block shows
+// the material's values again.
+TEST(ThreadedPasses, APropertyBlockReachesFixedFunctionStateInEveryArrangement)
+{
+    InstallDeviceValueLookups();
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::vector<uint8_t> direct = DrawBlockPasses(kGfxCreateDirect);
+    ASSERT_EQ(direct.size(), (size_t)kSize * kSize * 4);
+    const float expected[5][3] = {{1, 0, 0}, {0, 1, 0}, {1, 0, 1}, {0, 0.5f, 0}, {1, 0, 0}};
+    for (int cell = 0; cell < 5; ++cell)
+    {
+        const int x = (cell % 4) * 16 + 8, y = (cell / 4) * 32 + 16;
+        const uint8_t* p = &direct[(y * kSize + x) * 4];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], Byte(expected[cell][c]), 3) << "cell " << cell << " channel " << c;
+    }
+    EXPECT_EQ(DrawBlockPasses(0), direct);
+    EXPECT_EQ(DrawBlockPasses(kGfxCreateThreaded), direct);
     EXPECT_EQ(log.Count(LogType::Error), 0) << log.Text();
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();

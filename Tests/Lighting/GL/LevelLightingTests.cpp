@@ -4,7 +4,8 @@
 // woke, a light that draws a halo in a level without a halo manager gets one of the manager made for
 // the level, and the level's
 // camera draws its skybox on screen (llvmpipe) through the player's frame steps. A level with a halo
-// manager draws its halo components' and lights' halos in the frame.
+// manager draws its halo components' and lights' halos in the frame, and so does one that stores
+// none, through the manager the player makes for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,18 @@ struct Written
     int32_t pathID;
 };
 
+// The level's halo manager and render settings, a halo component straight before the viewer and a
+// lamp that draws a halo, to the left of it.
+constexpr int32_t kHaloManagerPathID = 2, kGlowPathID = 20, kHaloLampPathID = 23, kHaloViewerPathID = 26;
+
+// The vertex colour, unblended, under the name the halo manager looks for.
+const char kVertexColorHaloText[] =
+    "Shader \"Hidden/Internal-Halo\" { SubShader { Pass { Cull Off ZWrite Off ZTest Always Lighting Off "
+    "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
+    "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n#ifdef VERTEX\nvoid main() { gl_Position = "
+    "gl_ModelViewProjectionMatrix * gl_Vertex; gl_FrontColor = gl_Color; }\n#endif\n#ifdef FRAGMENT\nvoid main() "
+    "{ gl_FragColor = gl_Color; }\n#endif\n\" } } } } }";
+
 class LevelLighting : public ::testing::Test
 {
 protected:
@@ -76,7 +89,6 @@ protected:
         if (GetAssetFileManagerPtr() == nullptr)
             CreateAssetFileManager();
     }
-    void TearDown() override { ShutdownPreloadManager(); }
 
     Written Add(std::vector<Written>& made, const char* name, Component* component, int32_t pathID)
     {
@@ -153,8 +165,143 @@ protected:
         ASSERT_TRUE(written);
     }
 
+    // A level with a halo component straight before the viewer and a lamp that draws a halo, to the
+    // left of it; with or without a halo manager of its own.
+    void WriteHaloLevel(bool withManager)
+    {
+        SerializedFileWriter writer;
+        HaloManager* manager = NewObject<HaloManager>();
+        std::vector<Written> made;
+        Halo* halo = NewObject<Halo>();
+        halo->Reset();
+        halo->SetColor(ColorRGBA32(0, 200, 0, 255));
+        halo->SetSize(1.0f);
+        Add(made, "Glow", halo, kGlowPathID);
+        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(0, 0, 8));
+        Light* lamp = NewObject<Light>();
+        lamp->Reset();
+        lamp->SetRange(4.0f);
+        lamp->SetDrawHalo(true);
+        Add(made, "Lamp", lamp, kHaloLampPathID);
+        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(-8, 0, 10));
+        Camera* camera = NewObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        Add(made, "Viewer", camera, kHaloViewerPathID);
+        RenderSettings* settings = NewObject<RenderSettings>();
+        settings->Reset();
+        bool added = (!withManager || writer.AddObject(kHaloManagerPathID, ClassID_HaloManager, *manager)) &&
+                     writer.AddObject(kSettingsPathID, ClassID_RenderSettings, *settings);
+        for (const Written& w : made)
+        {
+            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
+            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
+            writer.MapReference(w.component->GetInstanceID(), 0, w.pathID + 2);
+        }
+        for (const Written& w : made)
+        {
+            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject) &&
+                    writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject)) &&
+                    writer.AddObject(w.pathID + 2, w.component->GetClassID(), *w.component);
+        }
+        m_Path = m_Folder.Path(withManager ? "halo-level" : "halo-level-without-manager");
+        const bool written = added && writer.WriteToFile(m_Path);
+        for (const Written& w : made)
+            DeleteGameObjectTree(w.gameObject);
+        DeleteObjectInternal(manager);
+        DeleteObjectInternal(settings);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(written);
+    }
+    // The halo shader is found by name, as the player's name map lists the built-in shaders.
+    void InstallHaloShader()
+    {
+        Material* holder = Material::CreateMaterialFromShaderText(kVertexColorHaloText, 0);
+        ASSERT_NE(nullptr, holder);
+        m_HaloShader = holder->GetShader();
+        DeleteObjectInternal(holder);
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        if (mapper == nullptr)
+        {
+            mapper = m_MadeMapper = NewObject<ScriptMapper>();
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        }
+        mapper->AddShaderByOwnName(*m_HaloShader);
+        if (Material* stale = GetHaloMaterial())
+            DeleteObjectInternal(stale);
+    }
+    void LoadHaloLevel(int32_t index)
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        LevelLoadOperation* operation = LoadLevelAsync(m_Path, std::string(), index, kLoadLevelSingle, true);
+        ASSERT_NE(nullptr, operation);
+        GetPreloadManager().RunFrameStep();
+        const bool done = operation->IsDone() && operation->Succeeded();
+        operation->Release();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
+    }
+    // The level's halo component and lamp, each with an entry of the manager's list.
+    void ExpectHalosListed(HaloManager& manager)
+    {
+        dynamic_array<Object*> found;
+        Object::FindObjectsOfType(ClassID_Halo, &found, false);
+        ASSERT_EQ(1u, found.size());
+        Halo* halo = static_cast<Halo*>(found[0]);
+        EXPECT_EQ(ColorRGBA32(0, 200, 0, 255), halo->GetColor());
+        EXPECT_EQ(1.0f, halo->GetSize());
+        found.clear();
+        Object::FindObjectsOfType(ClassID_Light, &found, false);
+        ASSERT_EQ(1u, found.size());
+        Light* lamp = static_cast<Light*>(found[0]);
+        EXPECT_TRUE(lamp->GetDrawHalo());
+        EXPECT_TRUE(lamp->GetEnabled());
+        ASSERT_NE(nullptr, lamp->GetGameObjectPtr());
+        EXPECT_TRUE(lamp->GetGameObject().IsActive());
+        int lights = 0;
+        for (Light& light : GetLightManager())
+            lights += &light == lamp ? 1 : 0;
+        EXPECT_EQ(1, lights);
+        // Both took an entry of the level's list.
+        EXPECT_NE(0, halo->GetHaloHandle());
+        EXPECT_NE(0, lamp->GetHaloHandle());
+        EXPECT_NE(halo->GetHaloHandle(), lamp->GetHaloHandle());
+        ASSERT_EQ(2u, manager.GetHalos().size());
+    }
+    // The player's frame: the halo component's glow at the centre (eight radii away: full colour),
+    // the lamp's to the left of it (radius: half its range; colour: half strength), nothing between.
+    void ExpectHalosDrawnInTheFrame()
+    {
+        PlayerFrameSteps& steps = GetPlayerFrameSteps();
+        steps.beginFrameVisibility();
+        steps.renderManagerEndFrameUpdate();
+        steps.renderOffscreenCameras();
+        steps.renderCameras();
+        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 0, 200, 0, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 - 10, kHeight / 2), 0, 0, 0, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(10, kHeight / 2), 128, 128, 128, 128));
+        ASSERT_NE(nullptr, GetHaloMaterial());
+        EXPECT_EQ(m_HaloShader, GetHaloMaterial()->GetShader());
+    }
+    void TearDown() override
+    {
+        if (GetHaloMaterial() != nullptr)
+            DeleteObjectInternal(GetHaloMaterial());
+        if (m_HaloShader != nullptr)
+            DeleteObjectInternal(m_HaloShader);
+        if (m_MadeMapper != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+            DeleteObjectInternal(m_MadeMapper);
+        }
+        ShutdownPreloadManager();
+    }
+
     TempFolder m_Folder;
     std::string m_Path;
+    Shader* m_HaloShader = nullptr;
+    ScriptMapper* m_MadeMapper = nullptr;
 };
 } // namespace
 
@@ -214,139 +361,27 @@ TEST_F(LevelLighting, ALoadedLevelBringsItsRenderSettingsLightsAndSkybox)
     EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight - 3), 255, 0, 0, 255));
 }
 
-namespace
-{
-// The level's halo manager and render settings, a halo component straight before the viewer and a
-// lamp that draws a halo, to the left of it.
-constexpr int32_t kHaloManagerPathID = 2, kGlowPathID = 20, kHaloLampPathID = 23, kHaloViewerPathID = 26;
-
-// The vertex colour, unblended, under the name the halo manager looks for.
-const char kVertexColorHaloText[] =
-    "Shader \"Hidden/Internal-Halo\" { SubShader { Pass { Cull Off ZWrite Off ZTest Always Lighting Off "
-    "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
-    "Program \"vp\" { SubProgram \"opengl \" { \"!!GLSL\n#ifdef VERTEX\nvoid main() { gl_Position = "
-    "gl_ModelViewProjectionMatrix * gl_Vertex; gl_FrontColor = gl_Color; }\n#endif\n#ifdef FRAGMENT\nvoid main() "
-    "{ gl_FragColor = gl_Color; }\n#endif\n\" } } } } }";
-} // namespace
-
 TEST_F(LevelLighting, ALevelsHaloManagerDrawsItsHalosAndLightHalosInTheFrame)
 {
-    {
-        SerializedFileWriter writer;
-        HaloManager* manager = NewObject<HaloManager>();
-        std::vector<Written> made;
-        Halo* halo = NewObject<Halo>();
-        halo->Reset();
-        halo->SetColor(ColorRGBA32(0, 200, 0, 255));
-        halo->SetSize(1.0f);
-        Add(made, "Glow", halo, kGlowPathID);
-        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(0, 0, 8));
-        Light* lamp = NewObject<Light>();
-        lamp->Reset();
-        lamp->SetRange(4.0f);
-        lamp->SetDrawHalo(true);
-        Add(made, "Lamp", lamp, kHaloLampPathID);
-        GetTransform(*made.back().gameObject)->SetPosition(Vector3f(-8, 0, 10));
-        Camera* camera = NewObject<Camera>();
-        camera->Reset();
-        camera->SetClearFlags(Camera::kClearSolidColor);
-        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        Add(made, "Viewer", camera, kHaloViewerPathID);
-        RenderSettings* settings = NewObject<RenderSettings>();
-        settings->Reset();
-        bool added = writer.AddObject(kHaloManagerPathID, ClassID_HaloManager, *manager) &&
-                     writer.AddObject(kSettingsPathID, ClassID_RenderSettings, *settings);
-        for (const Written& w : made)
-        {
-            writer.MapReference(w.gameObject->GetInstanceID(), 0, w.pathID);
-            writer.MapReference(GetTransform(*w.gameObject)->GetInstanceID(), 0, w.pathID + 1);
-            writer.MapReference(w.component->GetInstanceID(), 0, w.pathID + 2);
-        }
-        for (const Written& w : made)
-        {
-            added = added && writer.AddObject(w.pathID, ClassID_GameObject, *w.gameObject) &&
-                    writer.AddObject(w.pathID + 1, ClassID_Transform, *GetTransform(*w.gameObject)) &&
-                    writer.AddObject(w.pathID + 2, w.component->GetClassID(), *w.component);
-        }
-        m_Path = m_Folder.Path("halo-level");
-        const bool written = added && writer.WriteToFile(m_Path);
-        for (const Written& w : made)
-            DeleteGameObjectTree(w.gameObject);
-        DeleteObjectInternal(manager);
-        DeleteObjectInternal(settings);
-        ASSERT_TRUE(added);
-        ASSERT_TRUE(written);
-    }
-    // The halo shader is found by name, as the player's name map lists the built-in shaders.
-    Material* holder = Material::CreateMaterialFromShaderText(kVertexColorHaloText, 0);
-    ASSERT_NE(nullptr, holder);
-    Shader* haloShader = holder->GetShader();
-    DeleteObjectInternal(holder);
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    ScriptMapper* madeMapper = nullptr;
-    if (mapper == nullptr)
-    {
-        mapper = madeMapper = NewObject<ScriptMapper>();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
-    }
-    mapper->AddShaderByOwnName(*haloShader);
-    if (Material* stale = GetHaloMaterial())
-        DeleteObjectInternal(stale);
-
-    LogCapture log(LogCapture::kQuietConsole);
-    LevelLoadOperation* operation = LoadLevelAsync(m_Path, std::string(), 4, kLoadLevelSingle, true);
-    ASSERT_NE(nullptr, operation);
-    GetPreloadManager().RunFrameStep();
-    const bool done = operation->IsDone() && operation->Succeeded();
-    operation->Release();
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(log.Texts(LogType::Error).empty()) << log.Text();
-
+    ASSERT_NO_FATAL_FAILURE(WriteHaloLevel(true));
+    ASSERT_NO_FATAL_FAILURE(InstallHaloShader());
+    ASSERT_NO_FATAL_FAILURE(LoadHaloLevel(4));
     HaloManager* manager = GetHaloManager();
     ASSERT_NE(nullptr, manager);
     EXPECT_TRUE(manager->IsPersistent());
-    dynamic_array<Object*> found;
-    Object::FindObjectsOfType(ClassID_Halo, &found, false);
-    ASSERT_EQ(1u, found.size());
-    Halo* halo = static_cast<Halo*>(found[0]);
-    EXPECT_EQ(ColorRGBA32(0, 200, 0, 255), halo->GetColor());
-    EXPECT_EQ(1.0f, halo->GetSize());
-    found.clear();
-    Object::FindObjectsOfType(ClassID_Light, &found, false);
-    ASSERT_EQ(1u, found.size());
-    Light* lamp = static_cast<Light*>(found[0]);
-    EXPECT_TRUE(lamp->GetDrawHalo());
-    EXPECT_TRUE(lamp->GetEnabled());
-    ASSERT_NE(nullptr, lamp->GetGameObjectPtr());
-    EXPECT_TRUE(lamp->GetGameObject().IsActive());
-    int lights = 0;
-    for (Light& light : GetLightManager())
-        lights += &light == lamp ? 1 : 0;
-    EXPECT_EQ(1, lights);
-    // Both took an entry of the level's list.
-    EXPECT_NE(0, halo->GetHaloHandle());
-    EXPECT_NE(0, lamp->GetHaloHandle());
-    EXPECT_NE(halo->GetHaloHandle(), lamp->GetHaloHandle());
-    ASSERT_EQ(2u, manager->GetHalos().size());
+    ASSERT_NO_FATAL_FAILURE(ExpectHalosListed(*manager));
+    ExpectHalosDrawnInTheFrame();
+}
 
-    // The player's frame: the halo component's glow at the centre (eight radii away: full colour),
-    // the lamp's to the left of it (radius: half its range; colour: half strength), nothing between.
-    PlayerFrameSteps& steps = GetPlayerFrameSteps();
-    steps.beginFrameVisibility();
-    steps.renderManagerEndFrameUpdate();
-    steps.renderOffscreenCameras();
-    steps.renderCameras();
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), 0, 200, 0, 255));
-    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2 - 10, kHeight / 2), 0, 0, 0, 255));
-    EXPECT_TRUE(PixelNear(ReadPixel(10, kHeight / 2), 128, 128, 128, 128));
-    ASSERT_NE(nullptr, GetHaloMaterial());
-    EXPECT_EQ(haloShader, GetHaloMaterial()->GetShader());
-
-    DeleteObjectInternal(GetHaloMaterial());
-    DeleteObjectInternal(haloShader);
-    if (madeMapper != nullptr)
-    {
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
-        DeleteObjectInternal(madeMapper);
-    }
+// A level that stores no halo manager draws the same halos through the one the player makes for it.
+TEST_F(LevelLighting, ALevelWithoutAHaloManagerDrawsItsHalosThroughTheOneThePlayerMakes)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteHaloLevel(false));
+    ASSERT_NO_FATAL_FAILURE(InstallHaloShader());
+    ASSERT_NO_FATAL_FAILURE(LoadHaloLevel(5));
+    HaloManager* manager = GetHaloManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_FALSE(manager->IsPersistent());
+    ASSERT_NO_FATAL_FAILURE(ExpectHalosListed(*manager));
+    ExpectHalosDrawnInTheFrame();
 }

@@ -1,6 +1,6 @@
 // Cameras of the render manager on the OpenGL device (llvmpipe): a unit quad at distance 5 covers
 // the pixels its projection gives, perspective and orthographic, in a sub-viewport and in a render
-// texture target.
+// texture target; a DrawMesh property block reaches fixed-function passes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +15,12 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Support/UnlitColorShader.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 
 namespace
@@ -178,4 +182,71 @@ TEST_F(CameraDrawTest, ARenderTextureTargetGetsTheQuadAndTheScreenStaysClear)
     ExpectRectangle(128, 128, first, last, first, last);
     RenderTexture::SetActive(nullptr);
     ExpectRectangle(kWidth, kHeight, 0, -1, 0, -1);
+}
+
+namespace
+{
+void FillDrawMeshRed(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = 255, texel[1] = 0, texel[2] = 0, texel[3] = 255;
+}
+void FillDrawMeshGreen(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = 0, texel[1] = 255, texel[2] = 0, texel[3] = 255;
+}
+} // namespace
+
+// Graphics.DrawMesh's property block reaches a fixed-function pass: its colour for `Color [_Color]`
+// and its texture for `SetTexture [_MainTex]`, on its own quad (left); the quad drawn without a
+// block (right) keeps the material's. Orthographic: 48 pixels per unit.
+TEST_F(CameraDrawTest, ADrawMeshBlockReachesAFixedFunctionColourAndTextureStage)
+{
+    AddCamera().SetOrthographic(true);
+    const FastPropertyName color("_Color"), mainTex("_MainTex");
+    m_Material->SetColor(color, ColorRGBAf(1, 0, 0, 1));
+    Shader* stageShader = NewObject<Shader>();
+    stageShader->Reset();
+    ASSERT_TRUE(stageShader->SetScript("Shader \"Tests/Stage\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+                                       "SubShader { Pass { Cull Off Lighting Off "
+                                       "SetTexture [_MainTex] { combine texture } } } }"));
+    Material* stage = NewObject<Material>();
+    stage->Reset();
+    stage->SetShader(stageShader);
+    Texture2D* red = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillDrawMeshRed, false);
+    Texture2D* green = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillDrawMeshGreen, false);
+    ASSERT_NE(nullptr, red);
+    ASSERT_NE(nullptr, green);
+    stage->SetTexture(mainTex, red);
+
+    auto draw = [&](Material* material, float x, float y, const MaterialPropertyBlock* block) {
+        Matrix4x4f at;
+        at.SetTranslate(Vector3f(x, y, 5));
+        MeshIntermediateRenderer* renderer =
+            DrawMeshIntermediate(at, m_Quad, material->GetInstanceID(), 0, true, true, 0, nullptr);
+        ASSERT_NE(nullptr, renderer);
+        if (block != nullptr)
+            renderer->SetPropertyBlock(*block);
+    };
+    MaterialPropertyBlock blue;
+    blue.AddPropertyVector(color, Vector4f(0, 0, 1, 1));
+    MaterialPropertyBlock greenTexture;
+    greenTexture.AddPropertyTexture(mainTex, ShaderLang::kTexDim2D, green->GetTextureID());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        draw(m_Material, -2, 2, &blue);
+        draw(m_Material, 2, 2, nullptr);
+        draw(stage, -2, -2, &greenTexture);
+        draw(stage, 2, -2, nullptr);
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(PixelNear(ReadPixel(320 - 96, 240 + 96), 0, 0, 255, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(320 + 96, 240 + 96), 255, 0, 0, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(320 - 96, 240 - 96), 0, 255, 0, 255));
+        EXPECT_TRUE(PixelNear(ReadPixel(320 + 96, 240 - 96), 255, 0, 0, 255));
+    }
+    GetFrameIntermediateRenderers().Clear(0);
+    DeleteObjectInternal(stage);
+    DeleteObjectInternal(stageShader);
+    DeleteObjectInternal(red);
+    DeleteObjectInternal(green);
 }

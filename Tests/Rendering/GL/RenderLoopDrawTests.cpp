@@ -1,7 +1,8 @@
 // The camera's render loop on the OpenGL device (llvmpipe): mesh renderers handed to the dispatcher
 // as visible nodes, drawn by the forward loop with shaders parsed from the texts in
 // Tests/Rendering/Shaders. Additive constant-colour passes show which passes ran and how often;
-// blended quads show the draw order; property blocks stay with their own draw.
+// blended quads show the draw order; property blocks stay with their own draw, in program and
+// fixed-function passes alike.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Runtime/Gfx/GfxDeviceStates.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -29,8 +31,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Shaders/ShaderLang/ShaderTags.h"
+#include "Runtime/Shaders/ShaderLang/TexEnv.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/LightmapSettings.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/TestGameObjects.h"
 #include "Support/TestMeshRenderers.h"
@@ -247,6 +251,104 @@ TEST_F(RenderLoopDrawTest, APropertyBlockStaysWithItsOwnDraw)
         EXPECT_TRUE(PixelAt(10, 0, 255, 0, 0));
         EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), shared->GetColor(tint));
     }
+}
+
+// The same with a fixed-function pass: `Color [_Color]` takes the block's colour for its own draw.
+TEST_F(RenderLoopDrawTest, AFixedFunctionColourTakesTheRenderersPropertyBlock)
+{
+    const FastPropertyName color("_Color");
+    Material* shared = MakeMaterial(LoadShader("FlatColor.shader"), ColorRGBAf(1, 0, 0, 1));
+    MeshRenderer* withBlock = AddSquare(-10, 0, 5, {shared});
+    AddSquare(10, 0, 5, {shared});
+    withBlock->GetOrCreateCustomProperties().AddPropertyVector(color, Vector4f(0, 0, 1, 1));
+    withBlock->ComputeCustomPropertiesHash();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Render();
+        EXPECT_TRUE(PixelAt(-10, 0, 0, 0, 255));
+        EXPECT_TRUE(PixelAt(10, 0, 255, 0, 0));
+        EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), shared->GetColor(color));
+    }
+}
+
+namespace
+{
+void FillStageRed(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = 255, texel[1] = 0, texel[2] = 0, texel[3] = 255;
+}
+void FillStageGreen(Texture2D&, uint8_t* texel, int, int, int, int)
+{
+    texel[0] = 0, texel[1] = 255, texel[2] = 0, texel[3] = 255;
+}
+} // namespace
+
+// A block's texture and constant colour reach a `SetTexture [_MainTex]` stage: the material's red
+// texture and white tint on one square, the block's green texture and half tint on the other.
+TEST_F(RenderLoopDrawTest, AFixedFunctionTextureStageTakesTheBlocksTextureAndConstantColour)
+{
+    const FastPropertyName mainTex("_MainTex"), tint("_Tint");
+    Texture2D* red = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillStageRed, false);
+    Texture2D* green = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillStageGreen, false);
+    ASSERT_NE(nullptr, red);
+    ASSERT_NE(nullptr, green);
+    m_Objects.push_back(red);
+    m_Objects.push_back(green);
+    Material* shared = MakeMaterial(LoadShader("TextureStage.shader"));
+    shared->SetTexture(mainTex, red);
+    shared->SetColor(tint, ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer* withBlock = AddSquare(-10, 0, 5, {shared});
+    AddSquare(10, 0, 5, {shared});
+    MaterialPropertyBlock& block = withBlock->GetOrCreateCustomProperties();
+    block.AddPropertyTexture(mainTex, ShaderLang::kTexDim2D, green->GetTextureID());
+    block.AddPropertyVector(tint, Vector4f(0.5f, 0.5f, 0.5f, 1));
+    withBlock->ComputeCustomPropertiesHash();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Render();
+        EXPECT_TRUE(PixelAt(-10, 0, 0, 128, 0));
+        EXPECT_TRUE(PixelAt(10, 0, 255, 0, 0));
+    }
+}
+
+// Block values reach the pass's state objects and alpha reference: the material's cutoff (0.7)
+// rejects its half-transparent white, the block's (0.3) lets it through its mask (red only).
+TEST_F(RenderLoopDrawTest, ABlocksFloatsReachTheAlphaTestAndTheColourMask)
+{
+    const FastPropertyName cutoff("_Cutoff"), mask("_Mask");
+    Material* shared = MakeMaterial(LoadShader("BlockState.shader"), ColorRGBAf(1, 1, 1, 0.5f));
+    shared->SetFloat(cutoff, 0.7f);
+    shared->SetFloat(mask, 15.0f);
+    MeshRenderer* withBlock = AddSquare(-10, 0, 5, {shared});
+    AddSquare(10, 0, 5, {shared});
+    MaterialPropertyBlock& block = withBlock->GetOrCreateCustomProperties();
+    block.AddPropertyFloat(cutoff, 0.3f);
+    block.AddPropertyFloat(mask, (float)kColorWriteR);
+    withBlock->ComputeCustomPropertiesHash();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Render();
+        EXPECT_TRUE(PixelAt(-10, 0, 255, 0, 0));
+        EXPECT_TRUE(PixelAt(10, 0, 0, 0, 0));
+    }
+}
+
+// Lit without lights, a pass shows its emission: the block's emission for its own draw.
+TEST_F(RenderLoopDrawTest, ABlocksColourReachesTheFixedFunctionMaterial)
+{
+    const FastPropertyName emission("_Emission");
+    Material* shared = MakeMaterial(LoadShader("EmissionLit.shader"));
+    shared->SetColor(emission, ColorRGBAf(1, 0, 0, 1));
+    MeshRenderer* withBlock = AddSquare(-10, 0, 5, {shared});
+    AddSquare(10, 0, 5, {shared});
+    withBlock->GetOrCreateCustomProperties().AddPropertyVector(emission, Vector4f(0, 1, 0, 1));
+    withBlock->ComputeCustomPropertiesHash();
+    Render();
+    EXPECT_TRUE(PixelAt(-10, 0, 0, 255, 0));
+    EXPECT_TRUE(PixelAt(10, 0, 255, 0, 0));
 }
 
 // A replacement shader without a tag draws every object with its first sub-shader; with the

@@ -205,8 +205,13 @@ TEST_F(CameraTable, ZeroWidthViewportAnswersFiniteViewportPoints)
     GetRenderManager().SetWindowRect(Rectf(0, 0, 0, 100));
     // The empty side answers 0; the other keeps its fraction.
     EXPECT_EQ(V(0, 0.25, 3), Call("ScreenToViewport"));
+    // The point straight ahead: the middle of the side that has a size, its distance kept.
+    EXPECT_EQ(V(0, 0.5, 10), Call("WorldToViewport"));
     GetRenderManager().SetWindowRect(Rectf(0, 0, 0, 0));
     EXPECT_EQ(V(0, 0, 3), Call("ScreenToViewport"));
+    EXPECT_EQ(V(0, 0, 10), Call("WorldToViewport"));
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 200, 0));
+    EXPECT_EQ(V(0.5, 0, 10), Call("WorldToViewport"));
 }
 
 TEST_F(CameraTable, ErrorsAndNullsOfArguments)

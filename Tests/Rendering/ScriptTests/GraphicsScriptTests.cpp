@@ -1,7 +1,8 @@
 // Graphics, GL, GeometryUtility and MaterialPropertyBlock from real C# on the OpenGL device
 // (llvmpipe): a table of the calls' edge cases (refused modes, the matrix stacks' limits, property
 // block defaults, plane tests, render buffers that no texture handed out), and pixels drawn by GL's
-// immediate mode, Graphics.DrawMeshNow and Graphics.Blit into render textures and read back.
+// immediate mode, Graphics.DrawMeshNow and Graphics.Blit into render textures and read back; a
+// DrawMesh property block over a fixed-function pass.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -299,4 +300,28 @@ TEST_F(GraphicsScripts, BlitDrawsTheSourceThroughTheMaterialIntoTheDestination)
     EXPECT_EQ(0, log.Count());
     EXPECT_TRUE(PixelIs(m_Other, kSize / 2, kSize / 2, 0.75f, 0.5f, 0.25f));
     EXPECT_TRUE(PixelIs(m_Other, 4, 4, 1, 1, 1));
+}
+
+// A fixed-function `Color [_Color]` pass drawn through Graphics.DrawMesh from C#: the quad drawn with
+// a property block shows the block's colour, the other the material's.
+TEST_F(GraphicsScripts, DrawMeshWithAPropertyBlockColoursAFixedFunctionPass)
+{
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    ASSERT_TRUE(shader->SetScript("Shader \"Tests/FixedColor\" { Properties { _Color (\"C\", Color) = (1,1,1,1) } "
+                                  "SubShader { Pass { Cull Off ZWrite Off Lighting Off Color [_Color] } } }"));
+    Material* material = NewObject<Material>();
+    material->Reset();
+    material->SetShader(shader);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    SetInput("material", material);
+    LogCapture log(LogCapture::kQuietConsole);
+    CallStatic("GraphicsDraws", "DrawMeshWithABlock");
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    EXPECT_TRUE(PixelIs(m_Target, kSize / 4, kSize / 4, 0, 0, 1));
+    EXPECT_TRUE(PixelIs(m_Target, kSize * 3 / 4, kSize / 4, 1, 0, 0));
+    EXPECT_TRUE(PixelIs(m_Target, kSize / 2, kSize * 3 / 4, 0, 0, 0));
+    RenderTexture::SetActive(nullptr);
+    SetInput("material", nullptr);
+    DeletePassMaterial(material);
 }

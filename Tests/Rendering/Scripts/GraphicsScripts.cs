@@ -315,6 +315,31 @@ namespace KavraTests
             Finish();
         }
 
+        // A camera draws into the target: the material's quad through Graphics.DrawMesh with a block
+        // holding a blue "_Color" (bottom left), and without a block (bottom right).
+        public static void DrawMeshWithABlock()
+        {
+            GameObject viewer = new GameObject("Block Viewer");
+            Camera camera = viewer.AddComponent<Camera>();
+            camera.enabled = false;
+            camera.orthographic = true;
+            camera.orthographicSize = 1f;
+            camera.clearFlags = CameraClearFlags.SolidColor;
+            camera.backgroundColor = new Color(0, 0, 0, 1);
+            camera.targetTexture = GraphicsInputs.target;
+            viewer.transform.position = new Vector3(0, 0, -5);
+            MaterialPropertyBlock blue = new MaterialPropertyBlock();
+            blue.AddColor("_Color", new Color(0, 0, 1, 1));
+            Vector3 half = new Vector3(0.5f, 0.5f, 1);
+            Graphics.DrawMesh(GraphicsInputs.mesh, Matrix4x4.TRS(new Vector3(-0.5f, -0.5f, 0), Quaternion.identity, half),
+                              GraphicsInputs.material, 0, camera, 0, blue);
+            Graphics.DrawMesh(GraphicsInputs.mesh, Matrix4x4.TRS(new Vector3(0.5f, -0.5f, 0), Quaternion.identity, half),
+                              GraphicsInputs.material, 0, camera);
+            camera.Render();
+            camera.targetTexture = null;
+            KavraEngine.Object.DestroyImmediate(viewer);
+        }
+
         // The target through the material into the other texture.
         public static void BlitInto()
         {
