@@ -116,7 +116,9 @@ void Rigidbody2D::ClampStoredValues()
     m_Mass = Box2DAdapter::Clamp(m_Mass, kMinMass, kMaxMass);
     m_LinearDrag = Box2DAdapter::Clamp(m_LinearDrag, 0.0f, kMaxDrag);
     m_AngularDrag = Box2DAdapter::Clamp(m_AngularDrag, 0.0f, kMaxDrag);
-    m_GravityScale = Box2DAdapter::Clamp(m_GravityScale, -kMaxGravityScale, kMaxGravityScale);
+    // A stored NaN has no earlier value to keep: the default scale, not the upward-flinging lower end.
+    m_GravityScale = std::isnan(m_GravityScale) ? 1.0f
+                                                : Box2DAdapter::Clamp(m_GravityScale, -kMaxGravityScale, kMaxGravityScale);
     if (m_Interpolate > 2)
         m_Interpolate = 0;
     if (m_SleepingMode > 2)

@@ -20,6 +20,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -227,6 +228,19 @@ struct MassField
     }
 };
 
+// A stored NaN gravity scale: the default comes back, not the lower end that flings the body up.
+struct Body2DFields
+{
+    float mass = 0.0f;
+    float gravityScale = std::numeric_limits<float>::quiet_NaN();
+    template<class T>
+    void Fields(T& transfer)
+    {
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(gravityScale, "m_GravityScale");
+    }
+};
+
 struct ConnectedBodyField
 {
     PPtr<Rigidbody> connectedBody;
@@ -274,6 +288,7 @@ enum : int32_t
     kTimeManager,
     kPhysics2DSettings,
     kPhysicsMaterial2D,
+    kLoneBody2D,
     kPlayerSettings,
 };
 
@@ -327,6 +342,7 @@ bool WriteInconsistentObjects(const std::string& path)
     orthographic.fields.renderingPath = -5;
     StoredComponent<StoredLight> light{"Light", {}, {}};
     StoredComponent<MassField> loneBody{"Rigidbody", {}, {}};
+    StoredComponent<Body2DFields> loneBody2D{"Rigidbody2D", {}, {}};
     StoredRenderSettings renderSettings;
     StoredTexture texture;
     StoredTimeManager time;
@@ -341,6 +357,7 @@ bool WriteInconsistentObjects(const std::string& path)
               writer.AddObject(kTimeManager, ClassID_TimeManager, time) &&
               writer.AddObject(kPhysics2DSettings, ClassID_Physics2DSettings, physics2D) &&
               writer.AddObject(kPhysicsMaterial2D, ClassID_PhysicsMaterial2D, material2D) &&
+              writer.AddObject(kLoneBody2D, ClassID_Rigidbody2D, loneBody2D) &&
               writer.AddObject(kPlayerSettings, ClassID_PlayerSettings, player);
     return written && writer.WriteToFile(path);
 }
@@ -458,6 +475,10 @@ TEST(LoadedObjectConsistency, EveryClassButThePlayerAndQualitySettingsIsRepaired
         ASSERT_NE(material2D, nullptr);
         EXPECT_EQ(material2D->GetFriction(), 0.0f);
         EXPECT_EQ(material2D->GetBounciness(), 1.0f);
+        Rigidbody2D* body2D = LoadedAt<Rigidbody2D>(data, path, kLoneBody2D);
+        ASSERT_NE(body2D, nullptr);
+        EXPECT_EQ(body2D->GetMass(), 0.0001f);
+        EXPECT_EQ(body2D->GetGravityScale(), 1.0f);
 
         PlayerSettings* player = LoadedAt<PlayerSettings>(data, path, kPlayerSettings);
         ASSERT_NE(player, nullptr);
