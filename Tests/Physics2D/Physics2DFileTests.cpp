@@ -390,7 +390,7 @@ TEST(Physics2DFile, StoredNumbersBox2DWouldAbortOnAreMendedOnLoad)
             EXPECT_EQ(0.0001f, body->GetMass());
             EXPECT_EQ(0.0f, body->GetDrag());
             EXPECT_EQ(0.0f, body->GetAngularDrag());
-            EXPECT_EQ(-1000000.0f, body->GetGravityScale());
+            EXPECT_EQ(1.0f, body->GetGravityScale()); // NaN: the default, not the lower end
             EXPECT_EQ(0, body->GetInterpolation());
             EXPECT_EQ(1, body->GetSleepMode());
             EXPECT_EQ(0, body->GetCollisionDetectionMode());
