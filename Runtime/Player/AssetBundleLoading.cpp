@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "Runtime/Foundation/File.h"
 #include "Runtime/Foundation/FileSystem.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/StringUtilities.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptRuntimeManager.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -165,6 +167,22 @@ void UnloadAllObjectsOfFile(AssetFileManager& files, const std::string& name, in
 {
     std::set<int32_t> ids;
     files.CollectObjectsOfStream(name, ids);
+    // Components that a load's consistency check gave the file's game objects (a missing
+    // transform) belong to no file: they go with their game object instead of outliving it.
+    std::vector<int32_t> added;
+    for (int32_t id : ids)
+    {
+        Object* object = Object::IDToPointerNoLoad(id);
+        if (object == nullptr || object->GetClassID() != ClassID_GameObject)
+            continue;
+        for (const ComponentPair& pair : static_cast<GameObject*>(object)->GetComponentContainerInternal())
+        {
+            const int32_t component = pair.component.GetInstanceID();
+            if (component != 0 && ids.count(component) == 0 && !files.IsInstanceIDPersistent(component))
+                added.push_back(component);
+        }
+    }
+    ids.insert(added.begin(), added.end());
     files.Lock();
     LockObjectCreation();
     for (int32_t id : ids)
