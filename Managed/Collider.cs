@@ -28,8 +28,14 @@ namespace KavraEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public Vector3 ClosestPointOnBounds(Vector3 position) { return INTERNAL_CALL_ClosestPointOnBounds(this, ref position); }
+        static Vector3 INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_ClosestPointOnBounds_Out(self, ref position, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_ClosestPointOnBounds(Collider self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ClosestPointOnBounds_Out(Collider self, ref Vector3 position, out Vector3 value);
         public extern PhysicMaterial sharedMaterial
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

@@ -52,19 +52,29 @@ namespace KavraEngine
         }
 
         // The innermost clip as pushed, and its visible part in absolute coordinates.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern Rect GetTopRect();
-
-        public static extern Rect topmostRect
+        internal static Rect GetTopRect()
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            Rect value;
+            GetTopRect_Out(out value);
+            return value;
         }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void GetTopRect_Out(out Rect value);
+
+        public static Rect topmostRect
+        {
+            get { Rect value; INTERNAL_get_topmostRect(out value); return value; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_topmostRect(out Rect value);
 
         // The visible part of the innermost clip in its own coordinates.
-        public static extern Rect visibleRect
+        public static Rect visibleRect
         {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            get { Rect value; INTERNAL_get_visibleRect(out value); return value; }
         }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_visibleRect(out Rect value);
 
         // Whether the mouse is inside the innermost clip.
         public static extern bool enabled
@@ -87,10 +97,22 @@ namespace KavraEngine
         static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 pos);
+        static Rect INTERNAL_CALL_Unclip_Rect(ref Rect rect)
+        {
+            Rect value;
+            INTERNAL_CALL_Unclip_Rect_Out(ref rect, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        static extern void INTERNAL_CALL_Unclip_Rect_Out(ref Rect rect, out Rect value);
+        static Rect INTERNAL_CALL_Internal_Clip_Rect(ref Rect rect)
+        {
+            Rect value;
+            INTERNAL_CALL_Internal_Clip_Rect_Out(ref rect, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_Internal_Clip_Rect(ref Rect rect);
+        static extern void INTERNAL_CALL_Internal_Clip_Rect_Out(ref Rect rect, out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void Internal_GetAbsoluteMousePosition(out Vector2 position);
     }

@@ -148,8 +148,14 @@ namespace KavraEngine
 
         // The rectangle of a declared window (all zero for none), moving one, and the rectangle
         // around all windows.
+        internal static Rect Internal_GetWindowRect(int windowID)
+        {
+            Rect value;
+            Internal_GetWindowRect_Out(windowID, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern Rect Internal_GetWindowRect(int windowID);
+        static extern void Internal_GetWindowRect_Out(int windowID, out Rect value);
 
         internal static void Internal_MoveWindow(int windowID, Rect r)
         {
@@ -159,8 +165,14 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_Internal_MoveWindow(int windowID, ref Rect r);
 
+        internal static Rect GetWindowsBounds()
+        {
+            Rect value;
+            GetWindowsBounds_Out(out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        internal static extern Rect GetWindowsBounds();
+        static extern void GetWindowsBounds_Out(out Rect value);
 
         static GUILayoutGroup CurrentGroup()
         {

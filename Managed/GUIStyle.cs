@@ -109,11 +109,23 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Cleanup();
 
+        static Rect INTERNAL_CALL_Add(RectOffset self, ref Rect rect)
+        {
+            Rect value;
+            INTERNAL_CALL_Add_Out(self, ref rect, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_Add(RectOffset self, ref Rect rect);
+        static extern void INTERNAL_CALL_Add_Out(RectOffset self, ref Rect rect, out Rect value);
 
+        static Rect INTERNAL_CALL_Remove(RectOffset self, ref Rect rect)
+        {
+            Rect value;
+            INTERNAL_CALL_Remove_Out(self, ref rect, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_Remove(RectOffset self, ref Rect rect);
+        static extern void INTERNAL_CALL_Remove_Out(RectOffset self, ref Rect rect, out Rect value);
     }
 
     // One look of a style: a background texture and a text colour. One reached through a style

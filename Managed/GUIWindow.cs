@@ -39,11 +39,23 @@ namespace KavraEngine
             return INTERNAL_CALL_DoModalWindow(id, ref clientRect, func, title, style, skin);
         }
 
+        static Rect INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout)
+        {
+            Rect value;
+            INTERNAL_CALL_DoWindow_Out(id, ref clientRect, func, title, style, skin, forceRectOnLayout, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout);
+        static extern void INTERNAL_CALL_DoWindow_Out(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
 
+        static Rect INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin)
+        {
+            Rect value;
+            INTERNAL_CALL_DoModalWindow_Out(id, ref clientRect, func, title, style, skin, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Rect INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin);
+        static extern void INTERNAL_CALL_DoModalWindow_Out(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);
 
         // Called from a window function: dragging inside position (window coordinates) moves the window.
         public static void DragWindow(Rect position)

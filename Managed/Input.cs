@@ -115,11 +115,46 @@ namespace KavraEngine
             set { setUpdateInterval_Internal(m_GyroIndex, value); }
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Vector3 rotationRate_Internal(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Vector3 rotationRateUnbiased_Internal(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Vector3 gravity_Internal(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Vector3 userAcceleration_Internal(int index);
-        [MethodImpl(MethodImplOptions.InternalCall)] static extern Quaternion attitude_Internal(int index);
+        static Vector3 rotationRate_Internal(int index)
+        {
+            Vector3 value;
+            rotationRate_Internal_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void rotationRate_Internal_Out(int index, out Vector3 value);
+        static Vector3 rotationRateUnbiased_Internal(int index)
+        {
+            Vector3 value;
+            rotationRateUnbiased_Internal_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void rotationRateUnbiased_Internal_Out(int index, out Vector3 value);
+        static Vector3 gravity_Internal(int index)
+        {
+            Vector3 value;
+            gravity_Internal_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void gravity_Internal_Out(int index, out Vector3 value);
+        static Vector3 userAcceleration_Internal(int index)
+        {
+            Vector3 value;
+            userAcceleration_Internal_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void userAcceleration_Internal_Out(int index, out Vector3 value);
+        static Quaternion attitude_Internal(int index)
+        {
+            Quaternion value;
+            attitude_Internal_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void attitude_Internal_Out(int index, out Quaternion value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool getEnabled_Internal(int index);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void setEnabled_Internal(int index, bool enabled);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern float getUpdateInterval_Internal(int index);
@@ -207,7 +242,12 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetMouseButtonUp(int button);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void ResetInputAxes();
 
-        public static extern Vector3 mousePosition { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static Vector3 mousePosition
+        {
+            get { Vector3 value; INTERNAL_get_mousePosition(out value); return value; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_mousePosition(out Vector3 value);
         public static extern bool mousePresent { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool simulateMouseWithTouches
         {
@@ -217,7 +257,12 @@ namespace KavraEngine
         public static extern bool anyKey { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool anyKeyDown { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string inputString { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern Vector3 acceleration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static Vector3 acceleration
+        {
+            get { Vector3 value; INTERNAL_get_acceleration(out value); return value; }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_acceleration(out Vector3 value);
 
         public static AccelerationEvent[] accelerationEvents
         {
@@ -230,7 +275,14 @@ namespace KavraEngine
                 return events;
             }
         }
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern AccelerationEvent GetAccelerationEvent(int index);
+        public static AccelerationEvent GetAccelerationEvent(int index)
+        {
+            AccelerationEvent value;
+            GetAccelerationEvent_Out(index, out value);
+            return value;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void GetAccelerationEvent_Out(int index, out AccelerationEvent value);
         public static extern int accelerationEventCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public static Touch[] touches

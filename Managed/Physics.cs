@@ -34,8 +34,14 @@ namespace KavraEngine
         {
             return INTERNAL_CALL_CalculateRaycastTexCoord(col, ref uv, ref point, face, index);
         }
+        static Vector2 INTERNAL_CALL_CalculateRaycastTexCoord(Collider col, ref Vector2 uv, ref Vector3 point, int face, int index)
+        {
+            Vector2 value;
+            INTERNAL_CALL_CalculateRaycastTexCoord_Out(col, ref uv, ref point, face, index, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector2 INTERNAL_CALL_CalculateRaycastTexCoord(Collider col, ref Vector2 uv, ref Vector3 point, int face, int index);
+        static extern void INTERNAL_CALL_CalculateRaycastTexCoord_Out(Collider col, ref Vector2 uv, ref Vector3 point, int face, int index, out Vector2 value);
     }
 
     // The 3D physics world: its settings, queries against every collider, and ignored pairs.

@@ -25,19 +25,37 @@ namespace KavraEngine
         const float kDeg2Rad = 0.017453292f;
 
         public static Quaternion AngleAxis(float angle, Vector3 axis) { return INTERNAL_CALL_AngleAxis(angle, ref axis); }
+        static Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis)
+        {
+            Quaternion value;
+            INTERNAL_CALL_AngleAxis_Out(angle, ref axis, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);
+        static extern void INTERNAL_CALL_AngleAxis_Out(float angle, ref Vector3 axis, out Quaternion value);
 
         public static Quaternion AxisAngle(Vector3 axis, float angle) { return INTERNAL_CALL_AxisAngle(ref axis, angle); }
+        static Quaternion INTERNAL_CALL_AxisAngle(ref Vector3 axis, float angle)
+        {
+            Quaternion value;
+            INTERNAL_CALL_AxisAngle_Out(ref axis, angle, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_AxisAngle(ref Vector3 axis, float angle);
+        static extern void INTERNAL_CALL_AxisAngle_Out(ref Vector3 axis, float angle, out Quaternion value);
 
         public static Quaternion FromToRotation(Vector3 fromDirection, Vector3 toDirection)
         {
             return INTERNAL_CALL_FromToRotation(ref fromDirection, ref toDirection);
         }
+        static Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 fromDirection, ref Vector3 toDirection)
+        {
+            Quaternion value;
+            INTERNAL_CALL_FromToRotation_Out(ref fromDirection, ref toDirection, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 fromDirection, ref Vector3 toDirection);
+        static extern void INTERNAL_CALL_FromToRotation_Out(ref Vector3 fromDirection, ref Vector3 toDirection, out Quaternion value);
 
         public static Quaternion LookRotation(Vector3 forward, Vector3 upwards) { return INTERNAL_CALL_LookRotation(ref forward, ref upwards); }
         public static Quaternion LookRotation(Vector3 forward)
@@ -45,24 +63,54 @@ namespace KavraEngine
             Vector3 up = new Vector3(0f, 1f, 0f);
             return INTERNAL_CALL_LookRotation(ref forward, ref up);
         }
+        static Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 upwards)
+        {
+            Quaternion value;
+            INTERNAL_CALL_LookRotation_Out(ref forward, ref upwards, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 upwards);
+        static extern void INTERNAL_CALL_LookRotation_Out(ref Vector3 forward, ref Vector3 upwards, out Quaternion value);
 
         public static Quaternion Slerp(Quaternion from, Quaternion to, float t) { return INTERNAL_CALL_Slerp(ref from, ref to, t); }
+        static Quaternion INTERNAL_CALL_Slerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Slerp_Out(ref from, ref to, t, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_Slerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_Slerp_Out(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         public static Quaternion UnclampedSlerp(Quaternion from, Quaternion to, float t) { return INTERNAL_CALL_UnclampedSlerp(ref from, ref to, t); }
+        static Quaternion INTERNAL_CALL_UnclampedSlerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_UnclampedSlerp_Out(ref from, ref to, t, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_UnclampedSlerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_UnclampedSlerp_Out(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         public static Quaternion Lerp(Quaternion from, Quaternion to, float t) { return INTERNAL_CALL_Lerp(ref from, ref to, t); }
+        static Quaternion INTERNAL_CALL_Lerp(ref Quaternion from, ref Quaternion to, float t)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Lerp_Out(ref from, ref to, t, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_Lerp(ref Quaternion from, ref Quaternion to, float t);
+        static extern void INTERNAL_CALL_Lerp_Out(ref Quaternion from, ref Quaternion to, float t, out Quaternion value);
 
         public static Quaternion Inverse(Quaternion rotation) { return INTERNAL_CALL_Inverse(ref rotation); }
+        static Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Inverse_Out(ref rotation, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation);
+        static extern void INTERNAL_CALL_Inverse_Out(ref Quaternion rotation, out Quaternion value);
 
         // Degrees, as scripts use them; the engine works in radians.
         public Vector3 eulerAngles
@@ -87,12 +135,24 @@ namespace KavraEngine
         }
 
         internal static Vector3 Internal_ToEulerRad(Quaternion rotation) { return INTERNAL_CALL_Internal_ToEulerRad(ref rotation); }
+        static Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation)
+        {
+            Vector3 value;
+            INTERNAL_CALL_Internal_ToEulerRad_Out(ref rotation, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation);
+        static extern void INTERNAL_CALL_Internal_ToEulerRad_Out(ref Quaternion rotation, out Vector3 value);
 
         internal static Quaternion Internal_FromEulerRad(Vector3 euler) { return INTERNAL_CALL_Internal_FromEulerRad(ref euler); }
+        static Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler)
+        {
+            Quaternion value;
+            INTERNAL_CALL_Internal_FromEulerRad_Out(ref euler, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler);
+        static extern void INTERNAL_CALL_Internal_FromEulerRad_Out(ref Vector3 euler, out Quaternion value);
 
         internal static void Internal_ToAxisAngleRad(Quaternion q, out Vector3 axis, out float angle)
         {

@@ -130,14 +130,32 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void INTERNAL_CALL_AddExplosionForce(Rigidbody self, float explosionForce, ref Vector3 explosionPosition, float explosionRadius, float upwardsModifier, ForceMode mode);
         public Vector3 ClosestPointOnBounds(Vector3 position) { return INTERNAL_CALL_ClosestPointOnBounds(this, ref position); }
+        static Vector3 INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_ClosestPointOnBounds_Out(self, ref position, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_ClosestPointOnBounds(Rigidbody self, ref Vector3 position);
+        static extern void INTERNAL_CALL_ClosestPointOnBounds_Out(Rigidbody self, ref Vector3 position, out Vector3 value);
         public Vector3 GetRelativePointVelocity(Vector3 relativePoint) { return INTERNAL_CALL_GetRelativePointVelocity(this, ref relativePoint); }
+        static Vector3 INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint)
+        {
+            Vector3 value;
+            INTERNAL_CALL_GetRelativePointVelocity_Out(self, ref relativePoint, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_GetRelativePointVelocity(Rigidbody self, ref Vector3 relativePoint);
+        static extern void INTERNAL_CALL_GetRelativePointVelocity_Out(Rigidbody self, ref Vector3 relativePoint, out Vector3 value);
         public Vector3 GetPointVelocity(Vector3 worldPoint) { return INTERNAL_CALL_GetPointVelocity(this, ref worldPoint); }
+        static Vector3 INTERNAL_CALL_GetPointVelocity(Rigidbody self, ref Vector3 worldPoint)
+        {
+            Vector3 value;
+            INTERNAL_CALL_GetPointVelocity_Out(self, ref worldPoint, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_GetPointVelocity(Rigidbody self, ref Vector3 worldPoint);
+        static extern void INTERNAL_CALL_GetPointVelocity_Out(Rigidbody self, ref Vector3 worldPoint, out Vector3 value);
         public Vector3 centerOfMass
         {
             get { Vector3 value; INTERNAL_get_centerOfMass(out value); return value; }

@@ -137,23 +137,47 @@ namespace KavraEngine
 
         public Vector3 TransformDirection(Vector3 direction) { return INTERNAL_CALL_TransformDirection(this, ref direction); }
         public Vector3 TransformDirection(float x, float y, float z) { return TransformDirection(new Vector3(x, y, z)); }
+        static Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformDirection_Out(self, ref direction, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_TransformDirection(Transform self, ref Vector3 direction);
+        static extern void INTERNAL_CALL_TransformDirection_Out(Transform self, ref Vector3 direction, out Vector3 value);
 
         public Vector3 InverseTransformDirection(Vector3 direction) { return INTERNAL_CALL_InverseTransformDirection(this, ref direction); }
         public Vector3 InverseTransformDirection(float x, float y, float z) { return InverseTransformDirection(new Vector3(x, y, z)); }
+        static Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformDirection_Out(self, ref direction, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_InverseTransformDirection(Transform self, ref Vector3 direction);
+        static extern void INTERNAL_CALL_InverseTransformDirection_Out(Transform self, ref Vector3 direction, out Vector3 value);
 
         public Vector3 TransformPoint(Vector3 position) { return INTERNAL_CALL_TransformPoint(this, ref position); }
         public Vector3 TransformPoint(float x, float y, float z) { return TransformPoint(new Vector3(x, y, z)); }
+        static Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_TransformPoint_Out(self, ref position, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_TransformPoint(Transform self, ref Vector3 position);
+        static extern void INTERNAL_CALL_TransformPoint_Out(Transform self, ref Vector3 position, out Vector3 value);
 
         public Vector3 InverseTransformPoint(Vector3 position) { return INTERNAL_CALL_InverseTransformPoint(this, ref position); }
         public Vector3 InverseTransformPoint(float x, float y, float z) { return InverseTransformPoint(new Vector3(x, y, z)); }
+        static Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position)
+        {
+            Vector3 value;
+            INTERNAL_CALL_InverseTransformPoint_Out(self, ref position, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_InverseTransformPoint(Transform self, ref Vector3 position);
+        static extern void INTERNAL_CALL_InverseTransformPoint_Out(Transform self, ref Vector3 position, out Vector3 value);
 
         // The topmost ancestor (this transform at a root).
         public extern Transform root { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -23,8 +23,14 @@ namespace KavraEngine
             return INTERNAL_CALL_Slerp(ref from, ref to, t);
         }
 
+        static Vector3 INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t)
+        {
+            Vector3 value;
+            INTERNAL_CALL_Slerp_Out(ref from, ref to, t, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_Slerp(ref Vector3 from, ref Vector3 to, float t);
+        static extern void INTERNAL_CALL_Slerp_Out(ref Vector3 from, ref Vector3 to, float t, out Vector3 value);
 
         public static void OrthoNormalize(ref Vector3 normal, ref Vector3 tangent)
         {
@@ -47,7 +53,13 @@ namespace KavraEngine
             return INTERNAL_CALL_RotateTowards(ref current, ref target, maxRadiansDelta, maxMagnitudeDelta);
         }
 
+        static Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta)
+        {
+            Vector3 value;
+            INTERNAL_CALL_RotateTowards_Out(ref current, ref target, maxRadiansDelta, maxMagnitudeDelta, out value);
+            return value;
+        }
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern Vector3 INTERNAL_CALL_RotateTowards(ref Vector3 current, ref Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);
+        static extern void INTERNAL_CALL_RotateTowards_Out(ref Vector3 current, ref Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta, out Vector3 value);
     }
 }

@@ -10,6 +10,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
@@ -385,8 +386,11 @@ const InternalCallEntry kGUIControlBindings[] = {
     KAVRA_GUI_CONTROL_CALL(GUI, FocusControl),
     KAVRA_GUI_CONTROL_CALL(GUI, get_usePageScrollbars),
     KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, Internal_GetWindowRect),
+    {"KavraEngine.GUILayoutUtility::Internal_GetWindowRect_Out",
+     KAVRA_STRUCT_RESULT_CALL(GUILayoutUtility_Internal_GetWindowRect)},
     KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, INTERNAL_CALL_Internal_MoveWindow),
     KAVRA_GUI_CONTROL_CALL(GUILayoutUtility, GetWindowsBounds),
+    {"KavraEngine.GUILayoutUtility::GetWindowsBounds_Out", KAVRA_STRUCT_RESULT_CALL(GUILayoutUtility_GetWindowsBounds)},
     KAVRA_GUI_CONTROL_CALL(GUIUtility, INTERNAL_CALL_Internal_GetNextControlID2),
     KAVRA_GUI_CONTROL_CALL(GUIUtility, GetPermanentControlID),
     KAVRA_GUI_CONTROL_CALL(GUIUtility, SetDidGUIWindowsEatLastEvent),
@@ -408,10 +412,16 @@ const InternalCallEntry kGUIControlBindings[] = {
     KAVRA_GUI_CONTROL_CALL(GUIClip, INTERNAL_CALL_Unclip_Vector2),
     KAVRA_GUI_CONTROL_CALL(GUIClip, INTERNAL_CALL_Clip_Vector2),
     KAVRA_GUI_CONTROL_CALL(GUIClip, INTERNAL_CALL_Unclip_Rect),
+    {"KavraEngine.GUIClip::INTERNAL_CALL_Unclip_Rect_Out", KAVRA_STRUCT_RESULT_CALL(GUIClip_INTERNAL_CALL_Unclip_Rect)},
     KAVRA_GUI_CONTROL_CALL(GUIClip, INTERNAL_CALL_Internal_Clip_Rect),
+    {"KavraEngine.GUIClip::INTERNAL_CALL_Internal_Clip_Rect_Out",
+     KAVRA_STRUCT_RESULT_CALL(GUIClip_INTERNAL_CALL_Internal_Clip_Rect)},
     KAVRA_GUI_CONTROL_CALL(GUIClip, GetTopRect),
+    {"KavraEngine.GUIClip::GetTopRect_Out", KAVRA_STRUCT_RESULT_CALL(GUIClip_GetTopRect)},
     KAVRA_GUI_CONTROL_CALL(GUIClip, get_topmostRect),
+    {"KavraEngine.GUIClip::INTERNAL_get_topmostRect", KAVRA_STRUCT_RESULT_CALL(GUIClip_get_topmostRect)},
     KAVRA_GUI_CONTROL_CALL(GUIClip, get_visibleRect),
+    {"KavraEngine.GUIClip::INTERNAL_get_visibleRect", KAVRA_STRUCT_RESULT_CALL(GUIClip_get_visibleRect)},
     KAVRA_GUI_CONTROL_CALL(GUIClip, get_enabled),
     KAVRA_GUI_CONTROL_CALL(GUIClip, Internal_GetAbsoluteMousePosition),
 };

@@ -12,6 +12,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/MainThreadReleaseQueue.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
@@ -385,7 +386,9 @@ const InternalCallEntry kGUIStyleBindings[] = {
     KAVRA_STYLE_CALL(RectOffset, get_horizontal),
     KAVRA_STYLE_CALL(RectOffset, get_vertical),
     KAVRA_STYLE_CALL(RectOffset, INTERNAL_CALL_Add),
+    {"KavraEngine.RectOffset::INTERNAL_CALL_Add_Out", KAVRA_STRUCT_RESULT_CALL(RectOffset_INTERNAL_CALL_Add)},
     KAVRA_STYLE_CALL(RectOffset, INTERNAL_CALL_Remove),
+    {"KavraEngine.RectOffset::INTERNAL_CALL_Remove_Out", KAVRA_STRUCT_RESULT_CALL(RectOffset_INTERNAL_CALL_Remove)},
 
     KAVRA_STYLE_CALL(GUIStyle, Init),
     KAVRA_STYLE_CALL(GUIStyle, InitCopy),

@@ -7,6 +7,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 
 namespace
 {
@@ -91,7 +92,9 @@ void GUI_InternalRepaintEditorWindow()
 
 const InternalCallEntry kGUIWindowBindings[] = {
     KAVRA_WINDOW_CALL(INTERNAL_CALL_DoWindow),
+    {"KavraEngine.GUI::INTERNAL_CALL_DoWindow_Out", KAVRA_STRUCT_RESULT_CALL(GUI_INTERNAL_CALL_DoWindow)},
     KAVRA_WINDOW_CALL(INTERNAL_CALL_DoModalWindow),
+    {"KavraEngine.GUI::INTERNAL_CALL_DoModalWindow_Out", KAVRA_STRUCT_RESULT_CALL(GUI_INTERNAL_CALL_DoModalWindow)},
     KAVRA_WINDOW_CALL(INTERNAL_CALL_DragWindow),
     KAVRA_WINDOW_CALL(BringWindowToFront),
     KAVRA_WINDOW_CALL(BringWindowToBack),

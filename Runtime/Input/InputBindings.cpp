@@ -15,6 +15,7 @@
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ScriptingCallHost.h"
@@ -458,10 +459,17 @@ void GUIUtility_set_textFieldInput(MonoBoolean value)
 const InternalCallEntry kInputBindings[] = {
     KAVRA_INPUT_CALL(Touch, Internal_GetPtr),
     KAVRA_INPUT_CALL(Gyroscope, rotationRate_Internal),
+    {"KavraEngine.Gyroscope::rotationRate_Internal_Out", KAVRA_STRUCT_RESULT_CALL(Gyroscope_rotationRate_Internal)},
     KAVRA_INPUT_CALL(Gyroscope, rotationRateUnbiased_Internal),
+    {"KavraEngine.Gyroscope::rotationRateUnbiased_Internal_Out",
+     KAVRA_STRUCT_RESULT_CALL(Gyroscope_rotationRateUnbiased_Internal)},
     KAVRA_INPUT_CALL(Gyroscope, gravity_Internal),
+    {"KavraEngine.Gyroscope::gravity_Internal_Out", KAVRA_STRUCT_RESULT_CALL(Gyroscope_gravity_Internal)},
     KAVRA_INPUT_CALL(Gyroscope, userAcceleration_Internal),
+    {"KavraEngine.Gyroscope::userAcceleration_Internal_Out",
+     KAVRA_STRUCT_RESULT_CALL(Gyroscope_userAcceleration_Internal)},
     KAVRA_INPUT_CALL(Gyroscope, attitude_Internal),
+    {"KavraEngine.Gyroscope::attitude_Internal_Out", KAVRA_STRUCT_RESULT_CALL(Gyroscope_attitude_Internal)},
     KAVRA_INPUT_CALL(Gyroscope, getEnabled_Internal),
     KAVRA_INPUT_CALL(Gyroscope, setEnabled_Internal),
     KAVRA_INPUT_CALL(Gyroscope, getUpdateInterval_Internal),
@@ -498,6 +506,7 @@ const InternalCallEntry kInputBindings[] = {
     KAVRA_INPUT_CALL(Input, GetMouseButtonUp),
     KAVRA_INPUT_CALL(Input, ResetInputAxes),
     KAVRA_INPUT_CALL(Input, get_mousePosition),
+    {"KavraEngine.Input::INTERNAL_get_mousePosition", KAVRA_STRUCT_RESULT_CALL(Input_get_mousePosition)},
     KAVRA_INPUT_CALL(Input, get_mousePresent),
     KAVRA_INPUT_CALL(Input, get_simulateMouseWithTouches),
     KAVRA_INPUT_CALL(Input, set_simulateMouseWithTouches),
@@ -505,7 +514,9 @@ const InternalCallEntry kInputBindings[] = {
     KAVRA_INPUT_CALL(Input, get_anyKeyDown),
     KAVRA_INPUT_CALL(Input, get_inputString),
     KAVRA_INPUT_CALL(Input, get_acceleration),
+    {"KavraEngine.Input::INTERNAL_get_acceleration", KAVRA_STRUCT_RESULT_CALL(Input_get_acceleration)},
     KAVRA_INPUT_CALL(Input, GetAccelerationEvent),
+    {"KavraEngine.Input::GetAccelerationEvent_Out", KAVRA_STRUCT_RESULT_CALL(Input_GetAccelerationEvent)},
     KAVRA_INPUT_CALL(Input, get_accelerationEventCount),
     KAVRA_INPUT_CALL(Input, GetTouch),
     KAVRA_INPUT_CALL(Input, get_touchCount),
@@ -521,7 +532,7 @@ const InternalCallEntry kInputBindings[] = {
     KAVRA_INPUT_CALL(Input, INTERNAL_get_compositionCursorPos),
     KAVRA_INPUT_CALL(Input, INTERNAL_set_compositionCursorPos),
 };
-static_assert(sizeof(kInputBindings) / sizeof(kInputBindings[0]) == 64, "one entry per input call");
+static_assert(sizeof(kInputBindings) / sizeof(kInputBindings[0]) == 72, "one entry per input call");
 
 const InternalCallEntry kGUIUtilityInputBindings[] = {
     KAVRA_INPUT_CALL(GUIUtility, get_textFieldInput),

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/VectorOperations.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 
 namespace
 {
@@ -271,19 +272,41 @@ float Mathf_CUSTOM_PerlinNoise(float x, float y)
 
 const InternalCallEntry kMathBindings[] = {
     {"KavraEngine.Vector3::INTERNAL_CALL_Slerp", (const void*)&Vector3_CUSTOM_INTERNAL_CALL_Slerp},
+    {"KavraEngine.Vector3::INTERNAL_CALL_Slerp_Out", KAVRA_STRUCT_RESULT_CALL(Vector3_CUSTOM_INTERNAL_CALL_Slerp)},
     {"KavraEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize2", (const void*)&Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize2},
     {"KavraEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3", (const void*)&Vector3_CUSTOM_INTERNAL_CALL_Internal_OrthoNormalize3},
     {"KavraEngine.Vector3::INTERNAL_CALL_RotateTowards", (const void*)&Vector3_CUSTOM_INTERNAL_CALL_RotateTowards},
+    {"KavraEngine.Vector3::INTERNAL_CALL_RotateTowards_Out",
+     KAVRA_STRUCT_RESULT_CALL(Vector3_CUSTOM_INTERNAL_CALL_RotateTowards)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_AngleAxis", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_AngleAxis_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_AngleAxis)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_AxisAngle", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_AxisAngle},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_AxisAngle_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_AxisAngle)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_FromToRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_FromToRotation_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_FromToRotation)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_LookRotation", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_LookRotation},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_LookRotation_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_LookRotation)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Slerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Slerp},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_Slerp_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_Slerp)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_UnclampedSlerp},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_UnclampedSlerp)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Lerp", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Lerp},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_Lerp_Out", KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_Lerp)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Inverse", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Inverse},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_Inverse_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_Inverse)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad},
+    {"KavraEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad_Out",
+     KAVRA_STRUCT_RESULT_CALL(Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad)},
     {"KavraEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad", (const void*)&Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToAxisAngleRad},
     {"KavraEngine.Matrix4x4::INTERNAL_CALL_Inverse", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse},
     {"KavraEngine.Matrix4x4::INTERNAL_CALL_Invert", (const void*)&Matrix4x4_CUSTOM_INTERNAL_CALL_Invert},
@@ -302,7 +325,7 @@ const InternalCallEntry kMathBindings[] = {
     {"KavraEngine.Mathf::LinearToGammaSpace", (const void*)&Mathf_CUSTOM_LinearToGammaSpace},
     {"KavraEngine.Mathf::PerlinNoise", (const void*)&Mathf_CUSTOM_PerlinNoise},
 };
-static_assert(sizeof(kMathBindings) / sizeof(kMathBindings[0]) == 31, "the math classes bind 31 calls");
+static_assert(sizeof(kMathBindings) / sizeof(kMathBindings[0]) == 43, "the math classes bind 43 calls");
 } // namespace
 
 void RegisterMathBindings()

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Math/Xorshift128.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 
 namespace
 {
@@ -144,10 +145,14 @@ const InternalCallEntry kRandomBindings[] = {
     {"KavraEngine.Random::RandomRangeInt", (const void*)&Random_RandomRangeInt},
     {"KavraEngine.Random::get_value", (const void*)&Random_get_value},
     {"KavraEngine.Random::get_insideUnitSphere", (const void*)&Random_get_insideUnitSphere},
+    {"KavraEngine.Random::INTERNAL_get_insideUnitSphere", KAVRA_STRUCT_RESULT_CALL(Random_get_insideUnitSphere)},
     {"KavraEngine.Random::GetRandomUnitCircle", (const void*)&Random_GetRandomUnitCircle},
     {"KavraEngine.Random::get_onUnitSphere", (const void*)&Random_get_onUnitSphere},
+    {"KavraEngine.Random::INTERNAL_get_onUnitSphere", KAVRA_STRUCT_RESULT_CALL(Random_get_onUnitSphere)},
     {"KavraEngine.Random::get_rotation", (const void*)&Random_get_rotation},
+    {"KavraEngine.Random::INTERNAL_get_rotation", KAVRA_STRUCT_RESULT_CALL(Random_get_rotation)},
     {"KavraEngine.Random::get_rotationUniform", (const void*)&Random_get_rotationUniform},
+    {"KavraEngine.Random::INTERNAL_get_rotationUniform", KAVRA_STRUCT_RESULT_CALL(Random_get_rotationUniform)},
 };
 } // namespace
 

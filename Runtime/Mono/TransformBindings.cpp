@@ -9,6 +9,7 @@
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -241,11 +242,19 @@ const InternalCallEntry kTransformBindings[] = {
     {"KavraEngine.Transform::INTERNAL_CALL_RotateAroundLocal", (const void*)&Transform_INTERNAL_CALL_RotateAroundLocal},
     {"KavraEngine.Transform::INTERNAL_CALL_LookAt", (const void*)&Transform_INTERNAL_CALL_LookAt},
     {"KavraEngine.Transform::INTERNAL_CALL_TransformDirection", (const void*)&Transform_INTERNAL_CALL_TransformDirection},
+    {"KavraEngine.Transform::INTERNAL_CALL_TransformDirection_Out",
+     KAVRA_STRUCT_RESULT_CALL(Transform_INTERNAL_CALL_TransformDirection)},
     {"KavraEngine.Transform::INTERNAL_CALL_InverseTransformDirection",
      (const void*)&Transform_INTERNAL_CALL_InverseTransformDirection},
+    {"KavraEngine.Transform::INTERNAL_CALL_InverseTransformDirection_Out",
+     KAVRA_STRUCT_RESULT_CALL(Transform_INTERNAL_CALL_InverseTransformDirection)},
     {"KavraEngine.Transform::INTERNAL_CALL_TransformPoint", (const void*)&Transform_INTERNAL_CALL_TransformPoint},
+    {"KavraEngine.Transform::INTERNAL_CALL_TransformPoint_Out",
+     KAVRA_STRUCT_RESULT_CALL(Transform_INTERNAL_CALL_TransformPoint)},
     {"KavraEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
      (const void*)&Transform_INTERNAL_CALL_InverseTransformPoint},
+    {"KavraEngine.Transform::INTERNAL_CALL_InverseTransformPoint_Out",
+     KAVRA_STRUCT_RESULT_CALL(Transform_INTERNAL_CALL_InverseTransformPoint)},
     {"KavraEngine.Transform::get_root", (const void*)&Transform_get_root},
     {"KavraEngine.Transform::get_childCount", (const void*)&Transform_get_childCount},
     {"KavraEngine.Transform::GetChildCount", (const void*)&Transform_get_childCount},

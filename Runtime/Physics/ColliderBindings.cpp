@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
@@ -822,6 +823,8 @@ const InternalCallEntry kColliderBindings[] = {
     // Setting the material and the shared material is the same.
     {"KavraEngine.Collider::set_material", (const void*)&Collider_set_sharedMaterial},
     KAVRA_PHYSICS_CALL(Collider, INTERNAL_CALL_ClosestPointOnBounds),
+    {"KavraEngine.Collider::INTERNAL_CALL_ClosestPointOnBounds_Out",
+     KAVRA_STRUCT_RESULT_CALL(Collider_INTERNAL_CALL_ClosestPointOnBounds)},
     KAVRA_PHYSICS_CALL(Collider, get_sharedMaterial),
     KAVRA_PHYSICS_CALL(Collider, set_sharedMaterial),
     KAVRA_PHYSICS_CALL(Collider, INTERNAL_get_bounds),
@@ -876,6 +879,8 @@ const InternalCallEntry kColliderBindings[] = {
     KAVRA_PHYSICS_CALL(WheelCollider, GetGroundHit),
     KAVRA_PHYSICS_CALL(WheelCollider, get_rpm),
     KAVRA_PHYSICS_CALL(RaycastHit, INTERNAL_CALL_CalculateRaycastTexCoord),
+    {"KavraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord_Out",
+     KAVRA_STRUCT_RESULT_CALL(RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord)},
     KAVRA_PHYSICS_CALL(PhysicMaterial, Internal_CreateDynamicsMaterial),
     KAVRA_PHYSICS_CALL(PhysicMaterial, get_dynamicFriction),
     KAVRA_PHYSICS_CALL(PhysicMaterial, set_dynamicFriction),

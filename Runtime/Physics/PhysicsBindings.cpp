@@ -17,6 +17,7 @@
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
@@ -1113,8 +1114,14 @@ const InternalCallEntry kPhysicsBindings[] = {
     {"KavraEngine.Rigidbody::INTERNAL_CALL_AddForceAtPosition", (const void*)&Rigidbody_INTERNAL_CALL_AddForceAtPosition},
     {"KavraEngine.Rigidbody::INTERNAL_CALL_AddExplosionForce", (const void*)&Rigidbody_INTERNAL_CALL_AddExplosionForce},
     {"KavraEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds", (const void*)&Rigidbody_INTERNAL_CALL_ClosestPointOnBounds},
+    {"KavraEngine.Rigidbody::INTERNAL_CALL_ClosestPointOnBounds_Out",
+     KAVRA_STRUCT_RESULT_CALL(Rigidbody_INTERNAL_CALL_ClosestPointOnBounds)},
     {"KavraEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity", (const void*)&Rigidbody_INTERNAL_CALL_GetRelativePointVelocity},
+    {"KavraEngine.Rigidbody::INTERNAL_CALL_GetRelativePointVelocity_Out",
+     KAVRA_STRUCT_RESULT_CALL(Rigidbody_INTERNAL_CALL_GetRelativePointVelocity)},
     {"KavraEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity", (const void*)&Rigidbody_INTERNAL_CALL_GetPointVelocity},
+    {"KavraEngine.Rigidbody::INTERNAL_CALL_GetPointVelocity_Out",
+     KAVRA_STRUCT_RESULT_CALL(Rigidbody_INTERNAL_CALL_GetPointVelocity)},
     {"KavraEngine.Rigidbody::INTERNAL_get_centerOfMass", (const void*)&Rigidbody_INTERNAL_get_centerOfMass},
     {"KavraEngine.Rigidbody::INTERNAL_set_centerOfMass", (const void*)&Rigidbody_INTERNAL_set_centerOfMass},
     {"KavraEngine.Rigidbody::INTERNAL_get_worldCenterOfMass", (const void*)&Rigidbody_INTERNAL_get_worldCenterOfMass},

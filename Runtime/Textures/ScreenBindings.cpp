@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/InternalCallStructResult.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -130,6 +131,7 @@ void Screen_set_orientation(int32_t value)
 const InternalCallEntry kScreenBindings[] = {
     {"KavraEngine.Screen::get_resolutions", (const void*)&Screen_get_resolutions},
     {"KavraEngine.Screen::get_currentResolution", (const void*)&Screen_get_currentResolution},
+    {"KavraEngine.Screen::INTERNAL_get_currentResolution", KAVRA_STRUCT_RESULT_CALL(Screen_get_currentResolution)},
     {"KavraEngine.Screen::SetResolution", (const void*)&Screen_SetResolution},
     {"KavraEngine.Screen::get_showCursor", (const void*)&Screen_get_showCursor},
     {"KavraEngine.Screen::set_showCursor", (const void*)&Screen_set_showCursor},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/attrdefs.h>
@@ -63,6 +64,48 @@ std::vector<DeclaredCall> DeclaredInternalCalls(MonoImage* image)
     return calls;
 }
 
+// A value type of at most 16 bytes that is neither a primitive nor an enum: the results a static
+// internal call cannot return directly (Mono's reflection calls it with the native convention).
+bool IsSmallStructResult(MonoMethod* method)
+{
+    MonoType* result = mono_signature_get_return_type(mono_method_signature(method));
+    if (result == nullptr || mono_type_get_type(result) != MONO_TYPE_VALUETYPE)
+        return false;
+    MonoClass* klass = mono_class_from_mono_type(result);
+    uint32_t alignment = 0;
+    return !mono_class_is_enum(klass) && mono_class_value_size(klass, &alignment) <= 16;
+}
+
+bool IsStatic(MonoMethod* method)
+{
+    uint32_t implementationFlags = 0;
+    return (mono_method_get_flags(method, &implementationFlags) & MONO_METHOD_ATTR_STATIC) != 0;
+}
+
+// The static methods with a body that return a small value type: each stands in front of an
+// internal call of the out-parameter form and keeps its own name registered as well.
+std::set<std::string> StructResultWrappers(MonoImage* image)
+{
+    std::set<std::string> names;
+    const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row < mono_table_info_get_rows(types); ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row + 1));
+        if (klass == nullptr)
+            continue;
+        void* iterator = nullptr;
+        while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+        {
+            uint32_t implementationFlags = 0;
+            mono_method_get_flags(method, &implementationFlags);
+            if ((implementationFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) == 0 && IsStatic(method) &&
+                IsSmallStructResult(method))
+                names.insert(InternalCallClassName(klass) + "::" + mono_method_get_name(method));
+        }
+    }
+    return names;
+}
+
 std::map<std::string, const void*> RegisteredCalls()
 {
     std::map<std::string, const void*> registered;
@@ -102,10 +145,26 @@ TEST(InternalCalls, EveryRegisteredNameIsDeclaredInTheEngineAssembly)
     std::set<std::string> declared;
     for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
         declared.insert(call.name);
+    const std::set<std::string> wrappers = StructResultWrappers(GetScriptTestEngineImage());
     const std::map<std::string, const void*> registered = RegisteredCalls();
     ASSERT_GT(registered.size(), 0u);
     for (const auto& entry : registered)
-        EXPECT_EQ(declared.count(entry.first), 1u) << entry.first << " is registered but not declared";
+        EXPECT_EQ(declared.count(entry.first) + wrappers.count(entry.first), 1u)
+            << entry.first << " is registered but not declared";
+}
+
+// Through MethodInfo.Invoke such a call would fault: each is declared in the out-parameter form.
+TEST(InternalCalls, NoStaticCallReturnsASmallValueTypeDirectly)
+{
+    int checkedCalls = 0;
+    for (const DeclaredCall& call : DeclaredInternalCalls(GetScriptTestEngineImage()))
+    {
+        if (!IsStatic(call.method))
+            continue;
+        ++checkedCalls;
+        EXPECT_FALSE(IsSmallStructResult(call.method)) << call.name;
+    }
+    EXPECT_GT(checkedCalls, 0);
 }
 
 TEST(InternalCalls, TheTextureClassesDeclareTheirCallsAndEachIsRegistered)
@@ -150,7 +209,7 @@ TEST(InternalCalls, ComponentSearchesAreBoundUnderTheirOwnNames)
 // wrapper uses the managed one (it stores the result through a buffer pointer it was not given):
 // the static Rect, Quaternion and Vector3 calls fault or answer garbage. Instance calls and 64-byte
 // results agree. Clearing the mark is refused by the runtime's own checks.
-TEST(InternalCalls, DISABLED_StructReturningCallsAnswerTheSameThroughReflection)
+TEST(InternalCalls, StructReturningCallsAnswerTheSameThroughReflection)
 {
     MonoObject* result = InvokeStatic(GetScriptTestImage(), "KavraTests", "StructReturnProbe", "Run", nullptr);
     ASSERT_NE(result, nullptr);
@@ -168,7 +227,7 @@ TEST(InternalCalls, DISABLED_StructReturningCallsAnswerTheSameThroughReflection)
         EXPECT_EQ(line.substr(call + 1, bar - call - 1), line.substr(bar + 3)) << line.substr(0, call);
         ++lines;
     }
-    EXPECT_EQ(lines, 12) << text;
+    EXPECT_EQ(lines, 19) << text;
 }
 
 TEST(InternalCalls, RegisteringASecondTimeAddsNothing)

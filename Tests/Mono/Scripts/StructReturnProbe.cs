@@ -87,6 +87,24 @@ namespace KavraTests
             gradient.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1f, 0f, 0f), 0f), new GradientColorKey(new Color(0f, 0f, 1f), 1f) },
                              new GradientAlphaKey[] { new GradientAlphaKey(1f, 0f), new GradientAlphaKey(0.5f, 1f) });
             Line(lines, "Gradient.Evaluate", gradient.Evaluate(0.25f), Invoke(typeof(Gradient), "Evaluate", gradient, 0.25f));
+
+            // One call of each other value type and size the engine returns from a static call:
+            // Vector3 with arguments, Vector2 (8 bytes), Resolution (12 bytes of integers), and a
+            // Rect from a class of its own; then the out-parameter form itself through reflection.
+            Vector3 from = new Vector3(1f, 0f, 0f), to = new Vector3(0f, 0f, 2f);
+            Line(lines, "Vector3.Slerp", Vector3.Slerp(from, to, 0.5f), Invoke(typeof(Vector3), "Slerp", null, from, to, 0.5f));
+            Line(lines, "Vector3.INTERNAL_CALL_RotateTowards", Vector3.RotateTowards(from, to, 0.5f, 0.25f),
+                 Invoke(typeof(Vector3), "INTERNAL_CALL_RotateTowards", null, from, to, 0.5f, 0.25f));
+            Line(lines, "Quaternion.INTERNAL_CALL_Internal_ToEulerRad", Invoke(typeof(Quaternion), "Internal_ToEulerRad", null, rotation),
+                 Invoke(typeof(Quaternion), "INTERNAL_CALL_Internal_ToEulerRad", null, rotation));
+            Line(lines, "RaycastHit.INTERNAL_CALL_CalculateRaycastTexCoord", new RaycastHit().textureCoord,
+                 Invoke(typeof(RaycastHit), "INTERNAL_CALL_CalculateRaycastTexCoord", null, null, new Vector2(0.25f, 0.5f), from, 0, 0));
+            Line(lines, "Screen.get_currentResolution", Screen.currentResolution, Invoke(typeof(Screen), "get_currentResolution", null));
+            Line(lines, "GUILayoutUtility.GetWindowsBounds", new Rect(0, 0, 0, 0),
+                 Invoke(typeof(GUILayoutUtility), "GetWindowsBounds", null));
+            object[] outArgument = new object[1];
+            object outResult = Invoke(clip, "INTERNAL_get_topmostRect", null, outArgument);
+            Line(lines, "GUIClip.INTERNAL_get_topmostRect", new Rect(0, 0, 0, 0), outResult is string ? outResult : outArgument[0]);
             return lines.ToString();
         }
     }
