@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderLang/PropertySheet.h"
 #include "Runtime/Shaders/ShaderLang/RuntimeShader.h"
@@ -165,7 +166,7 @@ void ExpectNear(const std::vector<int>& got, const std::vector<int>& want, const
 
 // Passes with linear fog that ends behind the eye take the fog colour everywhere: the fog variants
 // patched into the programs are built again on the new device.
-TEST(ShaderDeviceRecreation, FogVariantsDrawTheSameAfterARecreatedDevice)
+TEST(DeviceRecreation, FogVariantsDrawTheSameAfterARecreatedDevice)
 {
     std::vector<Shader*> shaders;
     const std::vector<int> fogged = {204, 51, 102, 255};
@@ -191,7 +192,7 @@ TEST(ShaderDeviceRecreation, FogVariantsDrawTheSameAfterARecreatedDevice)
         DeleteObjectInternal(shader);
 }
 
-TEST(ShaderDeviceRecreation, EveryKindOfPassDrawsTheSameAfterARecreatedDevice)
+TEST(DeviceRecreation, EveryKindOfPassDrawsTheSameAfterARecreatedDevice)
 {
     std::vector<Shader*> shaders;
     for (const RecreationCase& c : RecreationCases())
@@ -343,4 +344,71 @@ TEST(DeviceRecreation, UnreadableTexturesFromAFileDrawTheSameAfterARecreatedDevi
     EXPECT_EQ(log.Count(), 0) << (log.Count() ? log.Entries()[0].text : "");
     DeleteObjectInternal(texture);
     CleanupAssetFileManager();
+}
+
+namespace
+{
+std::vector<int> DrawMaterial(Material& material)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.DisableScissor();
+    device.SetViewport(0, 0, 16, 16);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetProjectionMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+    device.SetFFLighting(false, false, 0);
+    device.DisableLights(0);
+    device.DisableFog();
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    device.Clear(kGfxClearAll, clear, 1.0f, 0);
+    Shader* shader = material.GetShader();
+    EXPECT_NE(shader, nullptr);
+    if (shader == nullptr)
+        return {};
+    material.SetPass(0, (uint32_t)shader->GetActiveSubShaderIndex());
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateEnd();
+    uint8_t rgba[4] = {};
+    EXPECT_TRUE(device.CaptureScreenshot(8, 8, 1, 1, rgba));
+    device.InvalidateState();
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+} // namespace
+
+// Materials a script makes from shader text at run time (their passes cached as recorded device
+// commands where the device records) draw the same after a re-created device and the reload.
+TEST(DeviceRecreation, MaterialsMadeFromShaderTextDrawTheSameAfterARecreatedDevice)
+{
+    std::vector<Material*> materials;
+    for (const RecreationCase& c : RecreationCases())
+    {
+        Material* material = Material::CreateMaterialFromShaderText(c.text, 0);
+        ASSERT_NE(material, nullptr);
+        ExpectNear(DrawMaterial(*material), c.expected, "before", c.text);
+        ExpectNear(DrawMaterial(*material), c.expected, "before, cached", c.text);
+        materials.push_back(material);
+    }
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_TRUE(RecreateGfxDevice(true));
+    for (size_t i = 0; i < materials.size(); ++i)
+        ExpectNear(DrawMaterial(*materials[i]), RecreationCases()[i].expected, "after re-creation",
+                   RecreationCases()[i].text);
+    ReloadDeviceResources(kReloadDeviceShaderPrograms);
+    for (size_t i = 0; i < materials.size(); ++i)
+        ExpectNear(DrawMaterial(*materials[i]), RecreationCases()[i].expected, "after reload",
+                   RecreationCases()[i].text);
+    EXPECT_EQ(log.Count(), 0) << (log.Count() ? log.Entries()[0].text : "");
+    for (Material* material : materials)
+    {
+        Shader* shader = material->GetShader();
+        DeleteObjectInternal(material);
+        if (shader != nullptr)
+            DeleteObjectInternal(shader);
+    }
 }
