@@ -107,6 +107,23 @@ int32_t s_DeviceMode = 0;
 GfxPluginEventDispatcher* s_PluginEventDispatcher = nullptr;
 } // namespace
 
+GfxDeviceReloadHooks& GetGfxDeviceReloadHooks()
+{
+    static GfxDeviceReloadHooks s_Hooks;
+    return s_Hooks;
+}
+
+void ReloadDeviceResources(uint32_t flags)
+{
+    const GfxDeviceReloadHooks& hooks = GetGfxDeviceReloadHooks();
+    if ((flags & kReloadDeviceTextures) && hooks.reloadAllTextures != nullptr)
+        hooks.reloadAllTextures(true, true);
+    if ((flags & kReloadDeviceShaderPrograms) && hooks.reloadAllShaders != nullptr)
+        hooks.reloadAllShaders();
+    if ((flags & kReloadDeviceRenderTextures) && hooks.releaseAllRenderTextures != nullptr)
+        hooks.releaseAllRenderTextures();
+}
+
 void SetGfxPluginEventDispatcher(GfxPluginEventDispatcher* dispatcher)
 {
     s_PluginEventDispatcher = dispatcher;

@@ -358,6 +358,14 @@ public:
                                    int32_t colorSpace) {}
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
                                  int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) {}
+    // One level of one face (0 for 2D textures) of a device texture copied into dest in the format it
+    // was uploaded in, before a re-creation takes the device away; synchronous. False when the
+    // device does not hold that level at that size in that format, or reads nothing back.
+    virtual bool ReadbackTextureLevel(TextureID texture, int32_t dimension, int32_t face, int32_t level, int32_t width,
+                                      int32_t height, int32_t format, uint8_t* dest, size_t destSize)
+    {
+        return false;
+    }
     // flags: 0x2 mip maps, 0x4 sRGB, 0x8 depth comparison, 0x80 automatic mip generation.
     virtual SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
                                                    int32_t volumeDepth, int32_t dimension, int32_t format,
@@ -509,6 +517,23 @@ bool IsRealGfxDeviceThread();
 // Where IssuePluginEvent sends render events (null: nowhere).
 typedef void GfxPluginEventDispatcher(int32_t eventID);
 void SetGfxPluginEventDispatcher(GfxPluginEventDispatcher* dispatcher);
+
+// What ReloadDeviceResources does after a lost device, in the order 4, 2, 1.
+enum : uint32_t
+{
+    kReloadDeviceRenderTextures = 1, // release the render textures' surfaces (made again on use)
+    kReloadDeviceShaderPrograms = 2, // re-create the GPU programs of every shader
+    kReloadDeviceTextures = 4,       // unload and upload every texture again
+};
+// The layers above the device do the work; a hook left null is skipped.
+struct GfxDeviceReloadHooks
+{
+    void (*reloadAllTextures)(bool unload, bool upload) = nullptr;
+    void (*reloadAllShaders)() = nullptr;
+    void (*releaseAllRenderTextures)() = nullptr;
+};
+GfxDeviceReloadHooks& GetGfxDeviceReloadHooks();
+void ReloadDeviceResources(uint32_t flags);
 
 // 0 direct device, 1 threaded client, 2 client without a worker thread.
 int32_t GetGfxDeviceMode();

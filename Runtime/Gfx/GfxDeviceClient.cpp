@@ -734,6 +734,22 @@ intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return m_RealDevice->GetNativeTexturePointer(texture);
 }
 
+bool GfxDeviceClient::ReadbackTextureLevel(TextureID texture, int32_t dimension, int32_t face, int32_t level,
+                                           int32_t width, int32_t height, int32_t format, uint8_t* dest,
+                                           size_t destSize)
+{
+    if (m_RealDevice == nullptr)
+        return false;
+    if (m_RecordingDepth > 0)
+    {
+        ErrorString("ReadbackTextureLevel cannot be recorded into a display list");
+        return false;
+    }
+    // The worker finishes what is queued and hands the context over: the read is synchronous.
+    ScopedClientOwnership owner(*this);
+    return m_RealDevice->ReadbackTextureLevel(texture, dimension, face, level, width, height, format, dest, destSize);
+}
+
 int32_t GfxDeviceClient::GetDefaultRenderTextureFormat()
 {
     return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRenderTextureFormat() : 0;
@@ -797,6 +813,7 @@ bool GfxDeviceClient::TryRecoverDevice()
 {
     if (IsValidState())
         return true;
+    ReloadDeviceResources(kReloadDeviceRenderTextures);
     const bool insideFrame = m_InsideFrame;
     if (insideFrame)
         EndFrame();

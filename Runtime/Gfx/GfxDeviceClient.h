@@ -277,6 +277,8 @@ public:
                            int32_t colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    bool ReadbackTextureLevel(TextureID texture, int32_t dimension, int32_t face, int32_t level, int32_t width,
+                              int32_t height, int32_t format, uint8_t* dest, size_t destSize) override;
     SurfaceHandle CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
                                            int32_t volumeDepth, int32_t dimension, int32_t format,
                                            uint32_t flags) override;

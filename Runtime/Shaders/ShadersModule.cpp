@@ -88,6 +88,7 @@ void RegisterModule_Shaders()
     InstallComputeShaderDeviceCallbacks();
     AddGfxDeviceTearDownCallback(&ReleaseShadersBeforeDeviceTearDown);
     AddGfxDeviceRestoreCallback(&RestoreShadersAfterDeviceReset);
+    GetGfxDeviceReloadHooks().reloadAllShaders = &Shader::ReloadAll;
     // The graphics device reads property values only through the shader layer's lookups.
     ShaderLang::InstallDeviceValueLookups();
     GetLevelLoadingHooks().forgetGrabTextures = &ShaderLang::ForgetGrabTextures;

@@ -430,6 +430,15 @@ void ReleaseTexturesBeforeDeviceTearDown()
     // Render surfaces are the device's: none may outlive it. The other textures give theirs back
     // too and upload again once the new device exists.
     RenderTexture::ReleaseAll();
+    // Pixels that exist only on the device are read back first, or they would go with it.
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_Texture2D, &textures, false);
+    for (Object* object : textures)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(object);
+        if (texture->IsUnreloadable())
+            texture->ReadPixelsBackFromDevice();
+    }
     Texture::ReloadAll(true, false, true);
 }
 
@@ -441,4 +450,7 @@ void InstallBuiltinTextureHooks()
     GetGlobalCallbacks().afterEngineInit.Register(&DefaultTextures::Create);
     AddGfxDeviceTearDownCallback(&ReleaseTexturesBeforeDeviceTearDown);
     AddGfxDeviceRestoreCallback(&RestoreTexturesAfterDeviceReset);
+    GfxDeviceReloadHooks& reload = GetGfxDeviceReloadHooks();
+    reload.reloadAllTextures = [](bool unload, bool upload) { Texture::ReloadAll(unload, upload, false); };
+    reload.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -670,10 +671,58 @@ void Texture2D::ReleaseDeviceTexture(bool force)
     m_PaddedTextureUploaded = false;
 }
 
+bool Texture2D::ReadPixelsBackFromDevice()
+{
+    if (m_ImageData != nullptr)
+        return true;
+    if (!m_IsUnreloadable || !m_TextureUploaded || m_Width < 1 || m_Height < 1 || m_ImageCount < 1)
+        return false;
+    const int dimension = GetTextureDimension();
+    const bool cube = dimension == kTexDimensionCube;
+    const int imageSize = ImageBytes(m_Width, m_Height, m_TextureFormat, m_MipMap);
+    // Only a device texture holding every level as it was stored reads back whole (no scaled or
+    // padded copy, no levels left out by the texture limit).
+    const bool asStored = m_GLWidth == m_Width && m_GLHeight == m_Height && (cube ? m_ImageCount == 6 : m_ImageCount == 1) &&
+                          (cube || GetMasterTextureLimit() == 0) && imageSize > 0;
+    uint8_t* block = asStored ? AllocateBlock((size_t)imageSize * (size_t)m_ImageCount) : nullptr;
+    bool ok = block != nullptr;
+    GfxDevice& device = GetGfxDevice();
+    const int levels = CountDataMipmaps();
+    for (int image = 0; ok && image < m_ImageCount; ++image)
+        for (int level = 0; ok && level < levels; ++level)
+        {
+            const int w = m_Width >> level > 0 ? m_Width >> level : 1;
+            const int h = m_Height >> level > 0 ? m_Height >> level : 1;
+            const size_t offset = GetMipLevelOffset(level);
+            const size_t bytes = (size_t)CalculateImageSize(w, h, m_TextureFormat);
+            ok = offset + bytes <= (size_t)imageSize &&
+                 device.ReadbackTextureLevel(m_TextureID, dimension, cube ? image : 0, level, w, h, m_TextureFormat,
+                                             block + (size_t)image * imageSize + offset, bytes);
+        }
+    if (!ok)
+    {
+        if (block != nullptr)
+            FreeBlock(block);
+        ErrorStringObjectFormat(GetInstanceID(),
+                                "Texture '%s' is not readable and could not be read back from the device: it will be "
+                                "lost with the device",
+                                GetName());
+        return false;
+    }
+    m_ImageData = block;
+    m_CompleteImageSize = imageSize;
+    return true;
+}
+
 void Texture2D::ReuploadDeviceTexture()
 {
     if (m_IsUnreloadable)
+    {
+        // Read back before a re-creation: uploaded again, and dropped again as unreadable.
+        if (m_ImageData != nullptr)
+            UploadImage(true);
         return;
+    }
     if (m_ImageData != nullptr || m_IsReadable)
     {
         UploadImage(true);

@@ -134,6 +134,10 @@ public:
     bool GetReadAllowed() const { return m_ReadAllowed; }
     void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
     bool IsUnreloadable() const { return m_IsUnreloadable; }
+    // Before a re-creation takes the device away: an unreloadable texture, whose pixels exist only
+    // there, reads its levels back so that the new device gets them (and drops them again after).
+    // True when the pixels are in memory afterwards; logs when they could not be read back.
+    bool ReadPixelsBackFromDevice();
     bool IsTextureUploaded() const { return m_TextureUploaded; }
     bool IsPaddedTextureUploaded() const { return m_PaddedTextureUploaded; }
     // How many times UploadImage sent the texture to the device.

@@ -50,7 +50,8 @@
     X(glBindFramebufferEXT) X(glGenRenderbuffersEXT) X(glBindRenderbufferEXT) X(glRenderbufferStorageEXT)             \
     X(glFramebufferRenderbufferEXT) X(glFramebufferTexture2DEXT) X(glCheckFramebufferStatusEXT)                       \
     X(glDeleteFramebuffersEXT) X(glDeleteRenderbuffersEXT) X(glGenerateMipmapEXT) X(glDrawBuffersARB)                 \
-    X(glBlitFramebufferEXT) X(glRenderbufferStorageMultisampleEXT) X(glStencilFuncSeparate) X(glStencilOpSeparate)
+    X(glBlitFramebufferEXT) X(glRenderbufferStorageMultisampleEXT) X(glStencilFuncSeparate) X(glStencilOpSeparate)   \
+    X(glGetCompressedTexImageARB)
 
 struct GLEntryPoints
 {

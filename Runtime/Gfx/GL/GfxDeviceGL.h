@@ -146,6 +146,8 @@ public:
                            int32_t colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                          int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override;
+    bool ReadbackTextureLevel(TextureID texture, int32_t dimension, int32_t face, int32_t level, int32_t width,
+                              int32_t height, int32_t format, uint8_t* dest, size_t destSize) override;
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     // The GL name of a texture ID, made (and registered) when it has none.

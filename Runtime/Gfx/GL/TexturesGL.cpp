@@ -412,6 +412,58 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const uint8_t* data, size_t
     RememberTextureMemory(texture, needed);
 }
 
+bool GfxDeviceGL::ReadbackTextureLevel(TextureID texture, int32_t dimension, int32_t face, int32_t level,
+                                       int32_t width, int32_t height, int32_t format, uint8_t* dest, size_t destSize)
+{
+    const intptr_t name = GetNativeTextureID(texture);
+    if (name == 0 || dest == nullptr || level < 0 || width < 1 || height < 1 ||
+        gGL.glIsTexture((GLuint)name) != GL_TRUE)
+        return false;
+    GLenum bindTarget = GL_TEXTURE_2D, imageTarget = GL_TEXTURE_2D;
+    if (dimension == kTexDimensionCube && face >= 0 && face < 6)
+    {
+        bindTarget = GL_TEXTURE_CUBE_MAP;
+        imageTarget = (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+    }
+    else if (dimension != kTexDimension2D || face != 0)
+        return false;
+    const bool dxt = IsDXTFormat(format);
+    const GLTextureFormat& gl = GetGLTextureFormat(format);
+    // Only a level stored as it was handed over reads back byte for byte: a converted,
+    // decoded or shrunk upload does not.
+    if (IsConvertedForUpload(format) || IsDecodedForUpload(format) || (!dxt && gl.format == 0) ||
+        (dxt && gGL.glGetCompressedTexImageARB == nullptr))
+        return false;
+    const uint64_t bytes = (uint64_t)CalculateImageSize(width, height, format);
+    if (bytes == 0 || bytes > (uint64_t)destSize)
+        return false;
+    const TextureBindingGuard bound = BindTextureForUpload(bindTarget, (GLuint)name);
+    if (!HasMatchingStorage(imageTarget, level, width, height, dxt))
+        return false;
+    GLint internal = 0;
+    gGL.glGetTexLevelParameteriv(imageTarget, level, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    if ((GLenum)internal != gl.internalFormat && (GLenum)internal != gl.internalFormatSRGB)
+        return false;
+    while (gGL.glGetError() != GL_NO_ERROR)
+    {
+    }
+    if (dxt)
+    {
+        GLint stored = 0;
+        gGL.glGetTexLevelParameteriv(imageTarget, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &stored);
+        if (stored < 0 || (uint64_t)stored != bytes)
+            return false;
+        gGL.glGetCompressedTexImageARB(imageTarget, level, dest);
+    }
+    else
+    {
+        gGL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gGL.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        gGL.glGetTexImage(imageTarget, level, gl.format, gl.type, dest);
+    }
+    return gGL.glGetError() == GL_NO_ERROR;
+}
+
 void GfxDeviceGL::DeleteTexture(TextureID texture)
 {
     const intptr_t name = GetNativeTextureID(texture);

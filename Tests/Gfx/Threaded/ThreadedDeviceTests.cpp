@@ -481,3 +481,63 @@ TEST(ThreadedDevice, LargeUploadsStreamAndSmallOnesGoInline)
     }
     d.DeleteVBO(vbo);
 }
+
+namespace
+{
+// A real device that is lost until it is asked to recover.
+class LostRecordingDevice : public RecordingDevice
+{
+public:
+    explicit LostRecordingDevice(CallLog& log) : RecordingDevice(log), m_LostLog(log) {}
+    bool IsValidState() override { return m_Valid; }
+    bool TryRecoverDevice() override
+    {
+        m_LostLog.Add("TryRecoverDevice");
+        m_Valid = true;
+        return true;
+    }
+
+private:
+    CallLog& m_LostLog;
+    bool m_Valid = false;
+};
+CallLog* s_ReloadLog = nullptr;
+} // namespace
+
+// The client's recovery from a lost device releases the render textures' surfaces (the reload
+// with bit 0 only) before it asks the real device; a valid device reloads nothing.
+TEST(ThreadedDevice, RecoveringALostDeviceReleasesRenderTexturesFirst)
+{
+    const GfxDeviceReloadHooks saved = GetGfxDeviceReloadHooks();
+    GfxDeviceReloadHooks& hooks = GetGfxDeviceReloadHooks();
+    hooks.reloadAllTextures = [](bool, bool) { s_ReloadLog->Add("ReloadAllTextures"); };
+    hooks.reloadAllShaders = [] { s_ReloadLog->Add("ReloadAllShaders"); };
+    hooks.releaseAllRenderTextures = [] { s_ReloadLog->Add("ReleaseAllRenderTextures"); };
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded);
+        CallLog log;
+        s_ReloadLog = &log;
+        GfxDeviceClient* client = KAVRA_NEW(GfxDeviceClient, kMemGfxDevice)(threaded, 1 << 20);
+        ASSERT_TRUE(client->AttachRealDevice(KAVRA_NEW(LostRecordingDevice, kMemGfxDevice)(log)));
+        client->FinishRendering();
+        log.lines.clear();
+        EXPECT_FALSE(client->IsValidState());
+        EXPECT_TRUE(client->TryRecoverDevice());
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"ReleaseAllRenderTextures", "TryRecoverDevice"}));
+        log.lines.clear();
+        EXPECT_TRUE(client->TryRecoverDevice());
+        EXPECT_TRUE(log.lines.empty());
+        KAVRA_DELETE(client, kMemGfxDevice);
+    }
+    // Every flag: textures, then shader programs, then render textures.
+    CallLog log;
+    s_ReloadLog = &log;
+    ReloadDeviceResources(kReloadDeviceRenderTextures | kReloadDeviceShaderPrograms | kReloadDeviceTextures);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"ReloadAllTextures", "ReloadAllShaders", "ReleaseAllRenderTextures"}));
+    log.lines.clear();
+    ReloadDeviceResources(kReloadDeviceShaderPrograms);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"ReloadAllShaders"}));
+    s_ReloadLog = nullptr;
+    hooks = saved;
+}

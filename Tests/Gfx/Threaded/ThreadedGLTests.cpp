@@ -144,3 +144,62 @@ TEST(ThreadedGLDevice, AStaticBufferUploadedWholeDrawsEverywhere)
     ResetToMasterGraphicsContext();
     DestroyMasterGraphicsContext();
 }
+
+// A device texture's levels read back byte for byte in every arrangement (the threaded client
+// waits for the worker and reads on the calling thread); a level the device does not hold as
+// asked, or a format it converted for upload, reads nothing.
+TEST(ThreadedGLDevice, TextureLevelsReadBackInEveryArrangement)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    // 4 x 4 RGBA32 with its chain (4x4, 2x2, 1x1), texel bytes numbered.
+    std::vector<uint8_t> chain((16 + 4 + 1) * 4);
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i] = (uint8_t)(i * 7 + 3);
+    std::vector<uint8_t> faces(6 * 16 * 4);
+    for (size_t i = 0; i < faces.size(); ++i)
+        faces[i] = (uint8_t)(i * 5 + 1);
+    for (uint32_t flags : {(uint32_t)kGfxCreateDirect, 0u, (uint32_t)kGfxCreateThreaded})
+    {
+        SCOPED_TRACE(flags);
+        GfxDevice* device = CreateGfxDevice(kGfxRendererOpenGL, flags, 0, nullptr);
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        GfxDevice& d = *device;
+        const TextureID flat = d.CreateTextureID();
+        d.UploadTexture2D(flat, kTexDimension2D, chain.data(), chain.size(), 4, 4, kTexFormatRGBA32, 3, 1, 0, 0, 0);
+        const TextureID cube = d.CreateTextureID();
+        d.UploadTextureCube(cube, faces.data(), faces.size(), 16 * 4, 4, kTexFormatRGBA32, 1, 1, 0);
+        const size_t offsets[3] = {0, 64, 80}, sizes[3] = {64, 16, 4};
+        for (int level = 0; level < 3; ++level)
+        {
+            std::vector<uint8_t> out(sizes[level], 0xEE);
+            EXPECT_TRUE(d.ReadbackTextureLevel(flat, kTexDimension2D, 0, level, 4 >> level, 4 >> level,
+                                               kTexFormatRGBA32, out.data(), out.size()))
+                << level;
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), chain.begin() + offsets[level])) << level;
+        }
+        for (int face = 0; face < 6; ++face)
+        {
+            std::vector<uint8_t> out(64, 0xEE);
+            EXPECT_TRUE(d.ReadbackTextureLevel(cube, kTexDimensionCube, face, 0, 4, 4, kTexFormatRGBA32, out.data(),
+                                               out.size()));
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), faces.begin() + face * 64)) << face;
+        }
+        std::vector<uint8_t> out(256, 0xEE);
+        // Not the size, not the format, not there, too small a buffer.
+        EXPECT_FALSE(d.ReadbackTextureLevel(flat, kTexDimension2D, 0, 0, 8, 8, kTexFormatRGBA32, out.data(), 256));
+        EXPECT_FALSE(d.ReadbackTextureLevel(flat, kTexDimension2D, 0, 0, 4, 4, kTexFormatAlpha8, out.data(), 256));
+        EXPECT_FALSE(d.ReadbackTextureLevel(flat, kTexDimension2D, 0, 5, 4, 4, kTexFormatRGBA32, out.data(), 256));
+        EXPECT_FALSE(d.ReadbackTextureLevel(flat, kTexDimension2D, 0, 0, 4, 4, kTexFormatRGBA32, out.data(), 63));
+        EXPECT_FALSE(d.ReadbackTextureLevel(d.CreateTextureID(), kTexDimension2D, 0, 0, 4, 4, kTexFormatRGBA32,
+                                            out.data(), 256));
+        d.DeleteTexture(flat);
+        d.DeleteTexture(cube);
+        d.FinishRendering();
+        SetGfxDevice(nullptr);
+        KAVRA_DELETE(device, kMemGfxDevice);
+        SetGfxDeviceMode(0);
+    }
+    EXPECT_EQ(log.Count(LogType::Error), 0);
+    ResetToMasterGraphicsContext();
+}

@@ -707,3 +707,111 @@ TEST(BuiltinTextures, ARecreatedDeviceGetsTheSameTexelsAndSlots)
         EXPECT_EQ(after.at(name), texels) << name;
     ExpectSlotsShowDefaults();
 }
+
+namespace
+{
+template<class T>
+T* NewUnreadableTestTexture(int width, int images, const uint8_t (*colors)[4])
+{
+    T* texture = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+    texture->Reset();
+    EXPECT_TRUE(texture->CreateImage(width, width, kTexFormatRGBA32, 0, images));
+    for (int image = 0; image < images; ++image)
+    {
+        uint8_t* texels = texture->GetRawImageData(image);
+        for (int i = 0; i < width * width; ++i)
+            std::memcpy(texels + i * 4, colors[image], 4);
+    }
+    texture->Apply(false, true);
+    EXPECT_EQ(texture->GetRawImageData(0), nullptr);
+    return texture;
+}
+
+// The pixel a quad shows through one fixed-function stage sampling the texture.
+std::vector<int> DrawTexture(TextureID texture)
+{
+    GfxDevice& device = GetGfxDevice();
+    ResetDeviceForDraw();
+    TexEnvBinding binding;
+    binding.textureID = texture;
+    binding.flags = kTexDimension2D | 0x100;
+    ShaderLang::TextureStage stage;
+    stage.colorCombiner = 1u << 16;
+    stage.alphaCombiner = (1u << 16) | (1u << 18);
+    TextureCombiners* combiners = device.CreateTextureCombiners(1, &stage, nullptr);
+    EXPECT_NE(combiners, nullptr);
+    if (combiners == nullptr)
+        return {};
+    const float colors[4] = {0, 0, 0, 0};
+    device.SetTextureCombinersThreadable(combiners, &binding, colors);
+    device.ImmediateBegin(kPrimitiveQuads);
+    device.ImmediateColor(ColorRGBAf(1, 1, 1, 1));
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners)
+    {
+        device.ImmediateTexCoord(0, 0.5f + 0.25f * c[0], 0.5f + 0.25f * c[1]);
+        device.ImmediateVertex(c[0], c[1], 0);
+    }
+    device.ImmediateEnd();
+    device.DeleteTextureCombiners(combiners);
+    TextureCombiners* none = device.CreateTextureCombiners(0, nullptr, nullptr);
+    device.SetTextureCombiners(none, nullptr);
+    device.DeleteTextureCombiners(none);
+    uint8_t rgba[4] = {};
+    EXPECT_TRUE(device.CaptureScreenshot(8, 8, 1, 1, rgba));
+    device.InvalidateState();
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+} // namespace
+
+// A texture a script made unreadable keeps its pixels only on the device: a re-created device
+// gets them back (read back before the old one went), and the copy in memory goes again. A reload
+// of every texture on the same device leaves it as it is.
+TEST(BuiltinTextures, UnreadableTexturesSurviveADeviceRecreationAndAReload)
+{
+    const uint8_t flat[1][4] = {{40, 160, 220, 255}};
+    Texture2D* texture = NewUnreadableTestTexture<Texture2D>(4, 1, flat);
+    ASSERT_TRUE(texture->IsUnreloadable());
+    const uint8_t faces[6][4] = {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255},
+                                 {100, 110, 120, 255}, {130, 140, 150, 255}, {160, 170, 180, 255}};
+    Cubemap* cube = NewUnreadableTestTexture<Cubemap>(4, 6, faces);
+    const std::vector<int> expected = {40, 160, 220, 255};
+    EXPECT_EQ(DrawTexture(texture->GetTextureID()), expected);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    ReloadDeviceResources(kReloadDeviceTextures);
+    EXPECT_EQ(DrawTexture(texture->GetTextureID()), expected);
+    ASSERT_TRUE(RecreateGfxDevice(true));
+    EXPECT_EQ(DrawTexture(texture->GetTextureID()), expected);
+    EXPECT_EQ(texture->GetRawImageData(0), nullptr);
+    EXPECT_EQ(cube->GetRawImageData(0), nullptr);
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> texels = ReadLevel(cube->GetTextureID(), GL_TEXTURE_CUBE_MAP,
+                                                      GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, GL_RGBA, GL_UNSIGNED_BYTE, 64);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(std::vector<uint8_t>(texels.begin() + i * 4, texels.begin() + i * 4 + 4),
+                      std::vector<uint8_t>(faces[face], faces[face] + 4))
+                << "face " << face << " texel " << i;
+    }
+    EXPECT_EQ(log.Count(), 0) << (log.Count() ? log.Entries()[0].text : "");
+    DestroyObjectHighLevel(texture, true);
+    DestroyObjectHighLevel(cube, true);
+}
+
+// The lost-device reload on the same device: bit 0 releases the render textures' surfaces, which
+// come again on use.
+TEST(BuiltinTextures, ReloadDeviceResourcesReleasesRenderTextures)
+{
+    RenderTexture* target = static_cast<RenderTexture*>(
+        Object::AllocateAndAssignInstanceID(RenderTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
+    target->Reset();
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->PostLoad(kPostLoadCreated);
+    ASSERT_TRUE(target->Create());
+    ReloadDeviceResources(kReloadDeviceRenderTextures);
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_NE(target->EnsureCreated(), nullptr);
+    DestroyObjectHighLevel(target, true);
+}
