@@ -113,6 +113,7 @@ Camera* FlareLayerCamera(FlareLayer& layer)
     GameObject* gameObject = layer.GetGameObjectPtr();
     return gameObject != nullptr ? static_cast<Camera*>(gameObject->QueryComponentExactType(ClassID_Camera)) : nullptr;
 }
+FlareManager& FlareManagerWithoutMaterial();
 } // namespace
 
 // ---- Flare
@@ -253,19 +254,30 @@ void FlareLayer::AddToManager()
 void FlareLayer::RemoveFromManager()
 {
     Camera* camera = FlareLayerCamera(*this);
-    GetFlareManager().RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : m_CameraID);
+    FlareManagerWithoutMaterial().RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : m_CameraID);
     m_CameraID = 0;
 }
 
 // ---- FlareManager
 
-FlareManager& GetFlareManager()
+namespace
+{
+// The manager without its material: what bookkeeping during destruction uses, since loading the
+// flare shader there would read a file while the object-creation lock is held.
+FlareManager& FlareManagerWithoutMaterial()
 {
     static FlareManager* s_Manager = nullptr;
     if (s_Manager == nullptr)
         s_Manager = new FlareManager();
-    s_Manager->EnsureMaterial();
     return *s_Manager;
+}
+} // namespace
+
+FlareManager& GetFlareManager()
+{
+    FlareManager& manager = FlareManagerWithoutMaterial();
+    manager.EnsureMaterial();
+    return manager;
 }
 
 void FlareManager::EnsureMaterial()
@@ -534,7 +546,7 @@ void FlareManager::DrawFlare(Flare& flare, const Vector3f& position, float brigh
 void InstallLensFlareHooks()
 {
     GetLensFlareHooks().renderFlares = [] { GetFlareManager().RenderFlares(); };
-    GetLensFlareHooks().cameraDestroyed = [] { GetFlareManager().RemoveDeadCameras(); };
+    GetLensFlareHooks().cameraDestroyed = [] { FlareManagerWithoutMaterial().RemoveDeadCameras(); };
     LightEffectManagers& effects = GetLightEffectManagers();
     effects.getFlareManager = []() -> void* { return &GetFlareManager(); };
     effects.addFlare = [](void* manager) { return static_cast<FlareManager*>(manager)->AddFlare(); };

@@ -41,8 +41,9 @@ SkinnedCloth::SkinnedCloth(MemoryLabel label, ObjectCreationMode mode) : Cloth(l
 
 SkinnedCloth::~SkinnedCloth()
 {
-    // Cloth's destructor releases the kit cloth; the renderer must not keep a link to us.
-    if (GetGameObjectPtr() != nullptr)
+    // Cloth's destructor releases the kit cloth; the renderer must not keep a link to us. A game
+    // object that is not in memory is not loaded for that: destruction holds the creation lock.
+    if (Object::IDToPointerNoLoad(GetGameObjectLink().GetInstanceID()) != nullptr)
         LinkRenderer(false);
     BehaviourUpdateList::RemoveBehaviour(m_LateUpdateNode);
 }
