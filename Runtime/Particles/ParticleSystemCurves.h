@@ -135,6 +135,23 @@ public:
     bool UsesMinCurve() const { return minMaxState == kMinMaxCurveTwoCurves || minMaxState == kMinMaxCurveTwoScalars; }
     bool IsOptimized() const { return optimized; }
 
+    static const char* GetTypeString() { return "MinMaxCurve"; }
+    static constexpr uint32_t kTypeMetaFlags = 0u;
+
+    // The same for every transfer kind; a read ends with fresh fast forms (the curves' own
+    // transfers leave their caches invalid).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(scalar, "scalar");
+        transfer.Transfer(maxCurve, "maxCurve");
+        transfer.Transfer(minCurve, "minCurve");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+        if (transfer.IsReading())
+            BuildOptimizedForms();
+    }
+
     TwoPieceCubicCurve maxForm;
     TwoPieceCubicCurve minForm;
     float scalar;
@@ -168,6 +185,20 @@ public:
     ColorRGBA32 Evaluate(float t, uint32_t w) const;
     // out[0] from maxGradient; out[1] from minGradient in state 3 only.
     void BuildGradientLookups(GradientLookup out[2]) const;
+
+    static const char* GetTypeString() { return "MinMaxGradient"; }
+    static constexpr uint32_t kTypeMetaFlags = 0u;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(maxGradient, "maxGradient");
+        transfer.Transfer(minGradient, "minGradient");
+        transfer.Transfer(minColor, "minColor");
+        transfer.Transfer(maxColor, "maxColor");
+        transfer.Transfer(minMaxState, "minMaxState");
+        transfer.Align();
+    }
 
     Gradient maxGradient;
     Gradient minGradient;
