@@ -24,4 +24,9 @@ struct Xorshift128
         s3 = s3 ^ (s3 >> 19) ^ t ^ (t >> 8);
         return s3;
     }
+
+    // The low 23 bits times 1/8388607 (the float with bits 0x34000001): both ends of [0, 1] are
+    // reachable, 1.0 exactly when all 23 bits are set.
+    static float BitsToFloat01(uint32_t bits) { return float(bits & 0x7FFFFFu) * (1.0f / 8388607.0f); }
+    float DrawFloat() { return BitsToFloat01(Draw()); }
 };

@@ -15,8 +15,6 @@ namespace
 {
 struct RandomState : Xorshift128
 {
-    // Both ends of [0, 1] are reachable.
-    float DrawFloat() { return float(Draw() & 0x7FFFFFu) * (1.0f / 8388607.0f); }
     float DrawAngle() { return 6.2831855f * (1.0f - DrawFloat()); }
 };
 
