@@ -14,6 +14,7 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Support/LogCapture.h"
 #include "Support/ObjectModelShutdown.h"
 #include "Support/TestGameObjects.h"
 
@@ -865,6 +866,7 @@ TEST(ShapeModuleTests, ADeletedMeshIsDroppedThroughItsMessageAndPlacementStops)
     shape.m_Mesh = mesh;
     shape.BindMesh(system, ParticleSystemReadOnlyState());
     ASSERT_EQ(mesh, shape.GetBoundMesh());
+    LogCapture log;
     ShapeModule::SetMeshChangeSyncHook(&ShapeTestCountSync);
     s_ShapeTestSyncCalls = 0;
     DeleteObjectInternal(mesh);
@@ -883,6 +885,7 @@ TEST(ShapeModuleTests, ADeletedMeshIsDroppedThroughItsMessageAndPlacementStops)
     // Rebinding after the loss joins no list and leaves nothing dangling.
     shape.BindMesh(system, ParticleSystemReadOnlyState());
     EXPECT_EQ(nullptr, shape.GetBoundMesh());
+    EXPECT_TRUE(log.Entries().empty()); // nothing is reported
     DeleteObjectInternal(system);
 }
 
