@@ -162,7 +162,9 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
         st.delayT = std::max(r, 0.0f);
     }
     const float length = m_ReadOnlyState.lengthInSec;
-    const int64_t k = (int64_t)std::floor(st.accumulatedDt / s);
+    // In double, and limited: a script's huge time must not overflow the conversion.
+    const double steps = std::floor((double)st.accumulatedDt / (double)s);
+    const int64_t k = steps < 1e15 ? (int64_t)steps : (int64_t)1e15;
     int64_t n = 0;
     while (st.accumulatedDt >= s)
     {
@@ -226,10 +228,17 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
                 }
             }
         }
+        const float before = st.accumulatedDt;
         st.accumulatedDt -= s;
         MergeStagedParticles(m_Particles, m_ParticlesStaging);
         ++n;
         ++steppedCount;
+        // A time so large that a step no longer changes it would never run out.
+        if (st.accumulatedDt == before)
+        {
+            st.accumulatedDt = 0.0f;
+            break;
+        }
     }
 }
 

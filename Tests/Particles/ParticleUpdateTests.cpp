@@ -532,3 +532,15 @@ TEST_F(ParticleUpdateTest, RenderValuesCopyColoursAndSizes)
     EXPECT_EQ(tx, 1);
     EXPECT_EQ(ty, 1);
 }
+
+TEST_F(ParticleUpdateTest, SimulateOfAHugeTimeFinishes)
+{
+    ParticleSystemCore ps;
+    Configure(ps, 10.0f, 0.0f);
+    ps.Play(env, false);
+    ps.Simulate(env, 1e30f, false);
+    EXPECT_LE(ps.steppedCount, 2);
+    EXPECT_EQ(ps.GetState().accumulatedDt, 0.0f);
+    EXPECT_TRUE(ps.IsPaused());
+    EXPECT_LE(ps.GetParticles().array_size(), 1000u);
+}
