@@ -544,3 +544,50 @@ TEST_F(ParticleUpdateTest, SimulateOfAHugeTimeFinishes)
     EXPECT_TRUE(ps.IsPaused());
     EXPECT_LE(ps.GetParticles().array_size(), 1000u);
 }
+
+TEST_F(ParticleUpdateTest, ScriptParticlesAreClampedKilledAndReadBack)
+{
+    ParticleSystemCore ps;
+    Configure(ps, 0.0f, 0.0f);
+    ScriptParticle records[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        records[i].position = Vector3f((float)i, 0.0f, 0.0f);
+        records[i].startLifetime = 2.0f;
+        records[i].lifetime = 5.0f; // above the start lifetime: clamped
+        records[i].size = 1.0f;
+    }
+    records[1].lifetime = -1.0f; // dies at once
+    ps.SetParticles(records, 3);
+    EXPECT_TRUE(ps.GetState().invalidateProcedural);
+    ASSERT_EQ(ps.GetParticles().array_size(), 2u);
+    ScriptParticle out[4] = {};
+    ASSERT_EQ(ps.GetParticles(out, 4), 2u);
+    EXPECT_EQ(out[0].lifetime, 2.0f);
+    EXPECT_EQ(out[1].position.x, 2.0f); // the last one took the dead one's slot
+
+    ScriptParticle one = records[0];
+    one.size = 4.0f;
+    ps.EmitParticle(env, one);
+    EXPECT_EQ(ps.GetParticles().array_size(), 3u);
+    EXPECT_EQ(ps.GetState().maxSize, 4.0f);
+    EXPECT_TRUE(ps.IsPlaying());
+    EXPECT_TRUE(ps.GetState().stopEmitting);
+    one.lifetime = 0.0f;
+    ps.EmitParticle(env, one); // nothing left to live
+    EXPECT_EQ(ps.GetParticles().array_size(), 3u);
+    ps.RemoveFromList();
+}
+
+TEST_F(ParticleUpdateTest, PlayOnAPlayingSystemRestartsIt)
+{
+    ParticleSystemCore ps;
+    Configure(ps, 10.0f, 0.0f);
+    ps.Play(env, false);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(ps, env, 0.02f);
+    EXPECT_GT(ps.GetState().t, 0.0f);
+    ps.Play(env, false);
+    EXPECT_EQ(ps.GetState().t, 0.0f);
+    ps.RemoveFromList();
+}
