@@ -1,0 +1,747 @@
+#include "Runtime/Particles/ParticleSystemCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Particles/ParticleSystemCurves.h"
+
+namespace
+{
+const Matrix4x4f& ParticleCoreIdentity()
+{
+    static const Matrix4x4f identity = [] {
+        Matrix4x4f m;
+        m.SetIdentity();
+        return m;
+    }();
+    return identity;
+}
+} // namespace
+
+ParticleSystemCore::ParticleSystemCore()
+{
+}
+
+ParticleSystemCore::~ParticleSystemCore()
+{
+    RemoveFromList();
+}
+
+dynamic_array<ParticleSystemCore*>& ParticleSystemCore::GetActiveSystems()
+{
+    static dynamic_array<ParticleSystemCore*> systems = [] {
+        dynamic_array<ParticleSystemCore*> list;
+        list.reserve(32);
+        return list;
+    }();
+    return systems;
+}
+
+void ParticleSystemCore::AddToList()
+{
+    if (m_ListIndex != -1)
+        return;
+    dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
+    m_ListIndex = (int32_t)list.size();
+    list.push_back(this);
+}
+
+void ParticleSystemCore::RemoveFromList()
+{
+    if (m_ListIndex == -1)
+        return;
+    dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
+    ParticleSystemCore* last = list.back();
+    list[m_ListIndex] = last;
+    last->m_ListIndex = m_ListIndex;
+    list.pop_back();
+    m_ListIndex = -1;
+}
+
+Matrix4x4f ParticleSystemCore::EmissionMatrix() const
+{
+    return m_ReadOnlyState.moveWithTransform ? ParticleCoreIdentity() : m_State.localToWorld;
+}
+
+bool ParticleSystemCore::CanUseProcedural() const
+{
+    return !UsesStretchedRenderer() && m_State.supportsProcedural && !m_State.invalidateProcedural;
+}
+
+void ParticleSystemCore::EmptyStorages()
+{
+    m_Particles.Resize(0);
+    m_ParticlesStaging.Resize(0);
+    m_State.proceduralEmissions.clear();
+}
+
+// ---- Per-frame update ----
+
+void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool /*fixedStep*/)
+{
+    m_Renderer = env.renderer;
+    m_FixedDeltaTime = env.fixedDeltaTime;
+    const Vector3f oldPosition = m_State.localToWorld.GetPosition();
+    m_State.localToWorld = env.transformTR;
+    Matrix4x4f::InvertAffine(m_State.localToWorld, m_State.worldToLocal);
+    m_State.emitterScale = env.lossyScale;
+    // Not scaled by the playback speed.
+    if (m_State.playing && frameDelta > kFrameThreshold)
+    {
+        if (m_ReadOnlyState.moveWithTransform)
+            m_State.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        else
+            m_State.emitterVelocity = (m_State.localToWorld.GetPosition() - oldPosition) / frameDelta;
+    }
+    MergeStagedParticles(m_Particles, m_ParticlesStaging);
+    if (m_Renderer.present && m_Renderer.renderMode == 4)
+    {
+        if (!m_Particles.usesAxisOfRotation)
+            m_Particles.SetUsesAxisOfRotation();
+        if (!m_ParticlesStaging.usesAxisOfRotation)
+            m_ParticlesStaging.SetUsesAxisOfRotation();
+    }
+}
+
+size_t ParticleSystemCore::GrowForEmission(uint32_t total)
+{
+    const size_t count = m_Particles.array_size();
+    const size_t cap = GetParticleCap();
+    // The room left bounds the batch before anything is resized.
+    const size_t newCount = count >= cap ? cap : count + std::min<size_t>(total, cap - count);
+    m_Particles.Resize(newCount);
+    return std::min(count, newCount);
+}
+
+void ParticleSystemCore::Update(float frameDelta, bool fixedStep, bool procedural, int32_t rayBudget)
+{
+    m_State.rayBudget = rayBudget;
+    const float d = std::max(m_ReadOnlyState.speed, 0.0f) * frameDelta;
+    float step = fixedStep ? m_FixedDeltaTime : d;
+    if (!fixedStep && d > kMaxStep)
+        step = d / std::ceil(d / kMaxStep);
+    if (!(step >= kMinStep))
+        return;
+
+    if (m_State.playing)
+    {
+        const float a = m_State.accumulatedDt;
+        m_State.accumulatedDt += d;
+        if (m_Emission.m_Type == kEmissionTypeDistance && !m_State.stopEmitting)
+        {
+            const float length = m_ReadOnlyState.lengthInSec;
+            float target = a + d + m_State.t;
+            target = m_ReadOnlyState.looping ? std::fmod(target, length) : std::min(target, length);
+            if (m_Emission.GetEnabled())
+            {
+                uint32_t total = 0, rate = 0;
+                m_Emission.ComputeEmissionCount(m_State.emissionState, total, rate, m_State.emitterVelocity, m_State.t, target, d,
+                    length, GetParticleCap());
+                if (total != 0)
+                {
+                    const size_t first = GrowForEmission(total);
+                    StartParticles(m_State.emissionState, m_State.emitterVelocity, EmissionMatrix(), first, d, target, rate, 0);
+                }
+            }
+        }
+        UpdateSteps(step, procedural);
+        if (procedural)
+            UpdateProcedural();
+    }
+    UpdateBounds();
+}
+
+void ParticleSystemCore::UpdateSteps(float s, bool procedural)
+{
+    ParticleSystemState& st = m_State;
+    if (st.delayT > 0.0f)
+    {
+        const float r = st.delayT - st.accumulatedDt;
+        st.accumulatedDt = std::max(-r, 0.0f);
+        st.delayT = std::max(r, 0.0f);
+    }
+    const float length = m_ReadOnlyState.lengthInSec;
+    // In double, and limited: a script's huge time must not overflow the conversion.
+    const double steps = std::floor((double)st.accumulatedDt / (double)s);
+    const int64_t k = steps < 1e15 ? (int64_t)steps : (int64_t)1e15;
+    int64_t n = 0;
+    while (st.accumulatedDt >= s)
+    {
+        const int64_t remaining = k - 1 - n;
+        const uint32_t stepOffset = remaining > 0 ? (uint32_t)remaining : 0u;
+        const float t0 = st.t;
+        st.t += s;
+        for (SubEmitterEmitRecord& record : st.subEmissions)
+            record.age += s;
+        if (m_ReadOnlyState.looping)
+        {
+            if (st.t > length)
+            {
+                st.t -= length;
+                st.numLoops += 1;
+            }
+        }
+        else
+            st.t = std::min(st.t, length);
+        if (!m_ReadOnlyState.looping && st.t >= length)
+        {
+            st.needRestart = true;
+            st.stopEmitting = true;
+        }
+
+        if (!procedural)
+            SimulateStep(0, s);
+        else
+            for (ProceduralEmissionRecord& record : st.proceduralEmissions)
+                record.age += s;
+
+        if (m_Emission.m_Type != kEmissionTypeDistance && !st.stopEmitting)
+        {
+            uint32_t total = 0, rate = 0;
+            if (m_Emission.GetEnabled())
+                m_Emission.ComputeEmissionCount(st.emissionState, total, rate, st.emitterVelocity, t0, st.t, s, length, GetParticleCap());
+            if (!procedural)
+            {
+                if (total > 0)
+                {
+                    const size_t first = GrowForEmission(total);
+                    StartParticles(st.emissionState, st.emitterVelocity, EmissionMatrix(), first, s, st.t, rate, stepOffset);
+                }
+            }
+            else
+            {
+                uint64_t recorded = 0;
+                for (const ProceduralEmissionRecord& record : st.proceduralEmissions)
+                    recorded += (uint64_t)record.numParticles;
+                const uint64_t newTotal = std::min<uint64_t>(recorded + total, GetParticleCap());
+                if (newTotal > recorded)
+                {
+                    ProceduralEmissionRecord record;
+                    record.emissionTime = st.t;
+                    record.age = 0.0f;
+                    record.toEmitAccumulator = st.emissionState.m_ToEmitAccumulator;
+                    record.spacingTimesDeltaTime = st.emissionState.m_ParticleSpacing * s;
+                    record.numParticles = (int32_t)(newTotal - recorded);
+                    record.numRateParticles = (int32_t)rate;
+                    st.proceduralEmissions.push_back(record);
+                }
+            }
+        }
+        const float before = st.accumulatedDt;
+        st.accumulatedDt -= s;
+        MergeStagedParticles(m_Particles, m_ParticlesStaging);
+        ++n;
+        ++steppedCount;
+        // A time so large that a step no longer changes it would never run out.
+        if (st.accumulatedDt == before)
+        {
+            st.accumulatedDt = 0.0f;
+            break;
+        }
+    }
+}
+
+void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt)
+{
+    m_Initial.Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+}
+
+void ParticleSystemCore::Integrate(size_t first, float dt)
+{
+    ParticleSystemParticles& ps = m_Particles;
+    size_t count = ps.array_size();
+    for (size_t i = first; i < count;)
+    {
+        ps.lifetime[i] -= dt;
+        if (ps.lifetime[i] < 0.0f)
+        {
+            KillParticle(m_ReadOnlyState, m_State, ps, i, count);
+            continue; // i now holds the former last particle
+        }
+        ++i;
+    }
+    ps.Resize(count);
+    for (size_t i = first; i < count; ++i)
+        ps.position[i] = ps.position[i] + (ps.velocity[i] + ps.animatedVelocity[i]) * dt;
+    if (ps.usesRotationalSpeed)
+        for (size_t i = first; i < count; ++i)
+            ps.rotation[i] += ps.rotationalSpeed[i] * dt;
+}
+
+void ParticleSystemCore::SimulateStep(size_t first, float dt)
+{
+    UpdateModules(first, m_Particles.array_size(), dt);
+    Integrate(first, dt);
+}
+
+void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, const Vector3f& v, const Matrix4x4f& emissionMatrix,
+    size_t first, float s, float emissionTime, uint32_t rateCount, uint32_t stepOffset)
+{
+    ParticleSystemParticles& ps = m_Particles;
+    size_t count = ps.array_size();
+    if (first >= count)
+        return;
+    m_Initial.InitNewParticles(m_ReadOnlyState, m_State, ps, emissionMatrix, first, emissionTime);
+
+    const float normalizedTime = emissionTime / m_ReadOnlyState.lengthInSec;
+    for (size_t p = first; p < count; ++p)
+    {
+        const float speed = m_Initial.startSpeed.Evaluate(normalizedTime, RandomValue01(ps.randomSeed[p] + kStartSpeedRandomOffset));
+        ps.velocity[p] = ps.velocity[p] * speed + v * m_Initial.inheritVelocity;
+    }
+
+    // Catch-up: each new particle is aged by its share of the step and moved back along the
+    // emitter's path to where the emitter was when it emitted.
+    const float offset = (float)stepOffset;
+    size_t p = first;
+    uint32_t j = 0;
+    while (p < count)
+    {
+        float f = 0.0f;
+        if (j < rateCount)
+            f = std::clamp((emission.m_ToEmitAccumulator + (float)j) * emission.m_ParticleSpacing, 0.0f, 1.0f);
+        const float age = f * s;
+        UpdateModules(p, p + 1, age);
+        ps.position[p] = ps.position[p] - v * ((f + offset) * s);
+        ps.lifetime[p] -= age;
+        if (ps.lifetime[p] < 0.0f)
+        {
+            KillParticle(m_ReadOnlyState, m_State, ps, p, count);
+            continue; // the particle now at p is taken with the same j
+        }
+        ps.position[p] = ps.position[p] + (ps.velocity[p] + ps.animatedVelocity[p]) * age;
+        if (ps.usesRotationalSpeed)
+            ps.rotation[p] += ps.rotationalSpeed[p] * age;
+        ++p;
+        ++j;
+    }
+    ps.Resize(count);
+}
+
+void ParticleSystemCore::UpdateBounds()
+{
+    MinMaxAABB& bounds = m_State.minMaxAABB;
+    const ParticleSystemParticles& ps = m_Particles;
+    const size_t count = ps.array_size();
+    if (count == 0)
+    {
+        bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    if (CanUseProcedural())
+    {
+        float lifeMin, lifeMax, speedMin, speedMax;
+        m_Initial.startLifetime.GetValueRange(lifeMin, lifeMax);
+        m_Initial.startSpeed.GetValueRange(speedMin, speedMax);
+        const float T = lifeMax;
+        bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, speedMin * T));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, speedMax * T));
+        const Vector3f fall = m_Initial.GetGravity(m_ReadOnlyState, m_State) * (T * T * 0.5f);
+        bounds.m_Min = bounds.m_Min + Min(Vector3f(0.0f, 0.0f, 0.0f), fall);
+        bounds.m_Max = bounds.m_Max + Max(Vector3f(0.0f, 0.0f, 0.0f), fall);
+    }
+    else
+    {
+        bounds.Init();
+        for (size_t i = 0; i < count; ++i)
+            bounds.Encapsulate(ps.position[i]);
+        if (UsesStretchedRenderer())
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Vector3f w = ps.velocity[i] + ps.animatedVelocity[i];
+                const float sqr = SqrMagnitude(w);
+                if (!(sqr > 0.00001f))
+                    continue;
+                const Vector3f tail = ps.position[i] - w * m_Renderer.velocityScale -
+                                      (w / std::sqrt(sqr)) * (m_Renderer.lengthScale * ps.size[i]);
+                bounds.Encapsulate(tail);
+            }
+        }
+    }
+    float sizeMin, sizeMax;
+    m_Initial.startSize.GetValueRange(sizeMin, sizeMax);
+    const float margin = std::max(sizeMax * kSizeMargin, m_State.maxSize);
+    const Vector3f m(margin, margin, margin);
+    bounds.m_Min = bounds.m_Min - m;
+    bounds.m_Max = bounds.m_Max + m;
+}
+
+void ParticleSystemCore::FinishUpdate()
+{
+    // Sub-emissions are played back here once sub-emitters exist; until then the queue is dropped.
+    m_State.subEmissions.clear();
+    m_State.birthSubEmitters.clear();
+    m_State.collisionSubEmitters.clear();
+    m_State.deathSubEmitters.clear();
+    m_State.windZones.clear();
+    m_State.collisionPlanes.clear();
+    MergeStagedParticles(m_Particles, m_ParticlesStaging);
+}
+
+// ---- Render values ----
+
+void ParticleSystemCore::GetNumTiles(int& tilesX, int& tilesY) const
+{
+    tilesX = 1;
+    tilesY = 1;
+}
+
+void ParticleSystemCore::ComputeRenderValues(const ParticleSystemParticles& ps, ParticleRenderValues& values, size_t first, size_t end) const
+{
+    end = std::min(end, std::min(values.capacity, ps.array_size()));
+    for (size_t i = first; i < end; ++i)
+    {
+        values.colors[i] = ps.color[i];
+        values.sizes[i] = ps.size[i];
+    }
+    if (values.sheetFrames != nullptr)
+        for (size_t i = first; i < end; ++i)
+            values.sheetFrames[i] = 0.0f;
+}
+
+// ---- Procedural mode ----
+
+bool ParticleSystemCore::CheckSupportsProcedural()
+{
+    const int16_t lifetimeState = m_Initial.startLifetime.minMaxState;
+    const bool supports = m_ReadOnlyState.moveWithTransform &&
+                          (lifetimeState == kMinMaxCurveScalar || lifetimeState == kMinMaxCurveCurve) &&
+                          m_Emission.m_Type != kEmissionTypeDistance;
+    m_State.supportsProcedural = supports;
+    m_State.invalidateProcedural = true;
+    return supports;
+}
+
+void ParticleSystemCore::UpdateProcedural()
+{
+    ParticleSystemParticles& ps = m_Particles;
+    ps.Resize(0);
+    const Vector3f g = m_Initial.GetGravity(m_ReadOnlyState, m_State);
+    dynamic_array<ProceduralEmissionRecord>& records = m_State.proceduralEmissions;
+    for (size_t k = 0; k < records.size();)
+    {
+        const ProceduralEmissionRecord record = records[k];
+        const size_t first = ps.array_size();
+        m_Initial.InitReplayedParticles(m_ReadOnlyState, m_State, ps, record);
+        const size_t count = ps.array_size();
+        if (count == first)
+        {
+            records[k] = records.back();
+            records.pop_back();
+            continue;
+        }
+        const float normalizedTime = record.emissionTime / m_ReadOnlyState.lengthInSec;
+        for (size_t p = first; p < count; ++p)
+        {
+            const size_t j = p - first;
+            const float speed = m_Initial.startSpeed.Evaluate(normalizedTime, RandomValue01(ps.randomSeed[p] + kStartSpeedRandomOffset));
+            ps.velocity[p] = ps.velocity[p] * speed;
+            float a = record.age;
+            if (j < (size_t)std::max(record.numRateParticles, 0))
+                a += (record.toEmitAccumulator + (float)j) * record.spacingTimesDeltaTime;
+            ps.position[p] = ps.position[p] + ps.velocity[p] * a + g * (a * a * 0.5f);
+            ps.velocity[p] = ps.velocity[p] + g * a;
+        }
+        ++k;
+    }
+}
+
+bool ParticleSystemCore::ComputePrewarmStart(float& outPrewarmTime, float T, float F)
+{
+    float lifeMin, L;
+    m_Initial.startLifetime.GetValueRange(lifeMin, L);
+    const float D = m_ReadOnlyState.lengthInSec;
+    if (!m_ReadOnlyState.looping && T > L + D)
+        return false;
+    const float P = std::max(L, 0.0f);
+    const float r = F > 0.0f ? std::fmod(T, F) : 0.0f;
+    float start = T - P - r;
+    float prewarmTime = P + r;
+    if (!m_ReadOnlyState.prewarm)
+    {
+        start = std::max(start, 0.0f);
+        prewarmTime = std::min(prewarmTime, T);
+    }
+    outPrewarmTime = prewarmTime;
+
+    // One modulo brings a negative start into the cycle: adding D step by step stops changing
+    // the sum once start is large against D, and never ends.
+    float s = start;
+    if (s < 0.0f)
+    {
+        double reduced = std::fmod((double)start, (double)D);
+        if (reduced < 0.0)
+            reduced += (double)D;
+        s = (float)reduced;
+        if (!(s < D))
+            s = 0.0f;
+    }
+    m_State.t = std::fmod(s, D);
+
+    const float absStart = std::fabs(start);
+    const float s0 = s;
+    const volatile float stepped = s + F;
+    const volatile float far = absStart + s0;
+    const volatile float farStepped = far + F;
+    if (stepped == s || farStepped == far)
+    {
+        ErrorStringObject("Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.",
+            instanceID);
+        return false;
+    }
+
+    ParticleSystemEmissionState scratch;
+    bool ran = false;
+    const Vector3f still(0.0f, 0.0f, 0.0f);
+    const float limit = absStart + s0;
+    while (s + kPrewarmGuard < limit)
+    {
+        if (m_Emission.GetEnabled())
+        {
+            uint32_t total = 0, rate = 0;
+            m_Emission.ComputeEmissionCount(scratch, total, rate, still, std::fmod(s, D), std::fmod(s + F, D), F, D, GetParticleCap());
+        }
+        s += F;
+        ran = true;
+    }
+    float c = ran ? scratch.m_ToEmitAccumulator : 0.0f;
+    if (start < 0.0f)
+        c = 1.0f - c;
+    m_State.emissionState.m_ToEmitAccumulator = c + kPrewarmGuard;
+    return true;
+}
+
+// ---- Playback ----
+
+bool ParticleSystemCore::IsAlive() const
+{
+    return m_State.playing || !m_State.needRestart || m_Particles.array_size() > 0;
+}
+
+void ParticleSystemCore::Play(const ParticleSystemEnvironment& env, bool autoPrewarm)
+{
+    if (!env.gameObjectActive || m_State.isSubEmitter)
+        return;
+    m_Renderer = env.renderer;
+    ParticleSystemState& st = m_State;
+    st.stopEmitting = false;
+    st.playing = true;
+    if (st.needRestart)
+    {
+        if (!m_ReadOnlyState.prewarm)
+            st.delayT = m_ReadOnlyState.startDelay;
+        else if (autoPrewarm && m_ReadOnlyState.looping)
+            Simulate(env, 0.0f, true);
+        st.playing = true;
+        st.t = 0.0f;
+        st.numLoops = 0;
+        st.invalidateProcedural = false;
+        st.accumulatedDt = 0.0f;
+        st.emissionState.Clear();
+    }
+    if (st.culled && CanUseProcedural())
+    {
+        if (env.worldPlaying)
+            Cull(env);
+        return;
+    }
+    AddToList();
+}
+
+void ParticleSystemCore::Stop()
+{
+    m_State.needRestart = true;
+    m_State.stopEmitting = true;
+}
+
+void ParticleSystemCore::Pause()
+{
+    m_State.playing = false;
+    m_State.needRestart = false;
+    RemoveFromList();
+}
+
+void ParticleSystemCore::Clear(bool updateBounds)
+{
+    EmptyStorages();
+    if (m_State.stopEmitting)
+    {
+        m_State.playing = false;
+        RemoveFromList();
+    }
+    if (updateBounds)
+    {
+        UpdateBounds();
+        FinishUpdate();
+    }
+}
+
+void ParticleSystemCore::Simulate(const ParticleSystemEnvironment& env, float T, bool restart)
+{
+    m_Renderer = env.renderer;
+    m_FixedDeltaTime = env.fixedDeltaTime;
+    ParticleSystemState& st = m_State;
+    if (!restart)
+    {
+        st.playing = true;
+        st.recordSubEmissions = false;
+        PrepareForUpdate(env, T, true);
+        Update(T, true, false, 0);
+        FinishUpdate();
+        st.playing = false;
+        st.needRestart = false;
+        RemoveFromList();
+        return;
+    }
+
+    m_Initial.Reseed(m_ReadOnlyState);
+    st.needRestart = true;
+    st.stopEmitting = true;
+    Clear(true);
+    Play(env, false);
+    if (st.delayT > 0.0f)
+    {
+        const float r = st.delayT - T;
+        st.delayT = std::max(r, 0.0f);
+        T = std::max(-r, 0.0f);
+    }
+    float prewarmTime = 0.0f;
+    if (!ComputePrewarmStart(prewarmTime, T, env.fixedDeltaTime))
+    {
+        st.needRestart = true;
+        st.stopEmitting = true;
+        Clear(true);
+        RemoveFromList();
+        return;
+    }
+    const bool procedural = CanUseProcedural();
+    st.recordSubEmissions = false;
+    PrepareForUpdate(env, prewarmTime, true);
+    Update(prewarmTime, true, procedural, 0);
+    FinishUpdate();
+    st.playing = false;
+    st.needRestart = false;
+    RemoveFromList();
+}
+
+// ---- Suspension ----
+
+void ParticleSystemCore::Cull(const ParticleSystemEnvironment& env)
+{
+    m_State.culled = true;
+    EmptyStorages();
+    if (m_State.stopEmitting)
+        m_State.playing = false;
+    m_State.cullTime = env.time;
+    RemoveFromList();
+}
+
+void ParticleSystemCore::BecameInvisible(const ParticleSystemEnvironment& env)
+{
+    if (!env.worldPlaying)
+        return;
+    m_Renderer = env.renderer;
+    if (m_Renderer.present && m_Renderer.registeredInScene && !m_State.culled && CanUseProcedural())
+        Cull(env);
+}
+
+void ParticleSystemCore::BecameVisible(const ParticleSystemEnvironment& env)
+{
+    if (!env.worldPlaying || !m_State.culled)
+        return;
+    m_Renderer = env.renderer;
+    m_State.culled = false;
+    if (!m_State.stopEmitting && m_State.playing && CanUseProcedural())
+    {
+        const double T = (double)m_State.t + (double)m_State.numLoops * (double)m_ReadOnlyState.lengthInSec + (env.time - m_State.cullTime);
+        Simulate(env, (float)T, true);
+        Play(env, true);
+    }
+}
+
+// ---- Script emission and particle access ----
+
+void ParticleSystemCore::Emit(const ParticleSystemEnvironment& env, int32_t n)
+{
+    if (n <= 0)
+        return;
+    ParticleSystemState& st = m_State;
+    if (env.gameObjectActive)
+    {
+        st.playing = true;
+        st.stopEmitting = true;
+        AddToList();
+    }
+    const Matrix4x4f savedLocalToWorld = st.localToWorld;
+    const Matrix4x4f savedWorldToLocal = st.worldToLocal;
+    const Vector3f savedScale = st.emitterScale;
+    st.localToWorld = env.transformTR;
+    Matrix4x4f::InvertAffine(st.localToWorld, st.worldToLocal);
+    st.emitterScale = env.lossyScale;
+    const size_t first = GrowForEmission((uint32_t)n);
+    StartParticles(st.emissionState, st.emitterVelocity, EmissionMatrix(), first, 0.0f, st.t, 0, 0);
+    st.localToWorld = savedLocalToWorld;
+    st.worldToLocal = savedWorldToLocal;
+    st.emitterScale = savedScale;
+}
+
+void ParticleSystemCore::EmitParticle(const ParticleSystemEnvironment& env, const ScriptParticle& record)
+{
+    ParticleSystemState& st = m_State;
+    st.invalidateProcedural = true;
+    ScriptParticle particle = record;
+    particle.lifetime = std::min(particle.lifetime, particle.startLifetime);
+    st.maxSize = std::max(st.maxSize, particle.size);
+    if (!(particle.lifetime > 0.0f))
+        return;
+    if (env.gameObjectActive)
+    {
+        st.playing = true;
+        st.stopEmitting = true;
+        AddToList();
+    }
+    m_Particles.AddParticle(particle);
+    if (!st.playing)
+        UpdateBounds();
+}
+
+void ParticleSystemCore::SetParticles(const ScriptParticle* records, size_t n)
+{
+    ParticleSystemState& st = m_State;
+    ParticleSystemParticles& ps = m_Particles;
+    st.invalidateProcedural = true;
+    if (!ps.usesAxisOfRotation)
+        ps.SetUsesAxisOfRotation();
+    ps.SetNumEmitAccumulators(ParticleSystemParticles::kMaxEmitAccumulators);
+    ps.Resize(n);
+    ps.CopyFromScript(records, n);
+    size_t count = n;
+    for (size_t i = 0; i < count;)
+    {
+        ps.lifetime[i] = std::min(ps.lifetime[i], ps.startLifetime[i]);
+        st.maxSize = std::max(st.maxSize, ps.size[i]);
+        if (ps.lifetime[i] < 0.0f)
+        {
+            KillParticle(m_ReadOnlyState, st, ps, i, count);
+            continue;
+        }
+        ++i;
+    }
+    ps.Resize(count);
+    if (!st.playing)
+        UpdateBounds();
+}
+
+size_t ParticleSystemCore::GetParticles(ScriptParticle* records, size_t n)
+{
+    ParticleSystemParticles& ps = m_Particles;
+    if (!ps.usesAxisOfRotation)
+        ps.SetUsesAxisOfRotation();
+    ps.SetNumEmitAccumulators(ParticleSystemParticles::kMaxEmitAccumulators);
+    n = std::min(n, ps.array_size());
+    ps.CopyToScript(records, n);
+    return n;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// One particle system without the engine around it: settings, run-time state, both storages and
+// the modules, with the per-frame update and the playback operations. The component wraps it and
+// supplies what comes from the scene (transform, renderer, time manager) as inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Particles/Modules/EmissionModule.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+
+// What the system's renderer tells the core; absent counts as not stretched.
+struct ParticleSystemRendererInputs
+{
+    bool present = false;
+    bool registeredInScene = false;
+    int32_t renderMode = 0; // 1 stretched, 4 mesh
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+};
+
+// The scene and the clock, as the owner sees them when it calls in.
+struct ParticleSystemEnvironment
+{
+    Matrix4x4f transformTR; // translate-rotate of the emitter, no scale
+    Vector3f lossyScale{1.0f, 1.0f, 1.0f};
+    bool gameObjectActive = true;
+    bool worldPlaying = true;
+    float fixedDeltaTime = 0.02f;
+    double time = 0.0; // the time manager's time
+    ParticleSystemRendererInputs renderer;
+
+    ParticleSystemEnvironment() { transformTR.SetIdentity(); }
+};
+
+struct ParticleRenderValues
+{
+    ColorRGBA32* colors = nullptr;
+    float* sizes = nullptr;
+    float* sheetFrames = nullptr; // may be absent
+    size_t capacity = 0;
+};
+
+class ParticleSystemCore
+{
+public:
+    static constexpr float kMaxStep = 0.03f;
+    static constexpr float kMinStep = 0.00001f;
+    static constexpr float kFrameThreshold = 0.0001f;
+    static constexpr uint32_t kStartSpeedRandomOffset = 0x96AA4DE3u;
+    static constexpr float kSizeMargin = 0.71f;
+    static constexpr float kPrewarmGuard = 0.0001f;
+
+    ParticleSystemCore();
+    ~ParticleSystemCore();
+    ParticleSystemCore(const ParticleSystemCore&) = delete;
+    ParticleSystemCore& operator=(const ParticleSystemCore&) = delete;
+
+    // Per-frame update (main thread, worker, main thread).
+    void PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool fixedStep);
+    void Update(float frameDelta, bool fixedStep, bool procedural, int32_t rayBudget);
+    void FinishUpdate();
+    void UpdateBounds();
+
+    // Building blocks reused by sub-emission and script emission.
+    void StartParticles(ParticleSystemEmissionState& emission, const Vector3f& emitterVelocity, const Matrix4x4f& emissionMatrix,
+        size_t first, float dt, float emissionTime, uint32_t rateCount, uint32_t stepOffset);
+    void SimulateStep(size_t first, float dt);
+
+    // Playback.
+    void Play(const ParticleSystemEnvironment& env, bool autoPrewarm);
+    void Stop();
+    void Pause();
+    void Clear(bool updateBounds);
+    void Simulate(const ParticleSystemEnvironment& env, float t, bool restart);
+    bool IsAlive() const;
+    bool IsPlaying() const { return m_State.playing; }
+    bool IsStopped() const { return !m_State.playing && m_State.needRestart; }
+    bool IsPaused() const { return !m_State.playing && !m_State.needRestart; }
+
+    // Script emission and particle access.
+    void Emit(const ParticleSystemEnvironment& env, int32_t count);
+    void EmitParticle(const ParticleSystemEnvironment& env, const ScriptParticle& particle);
+    void SetParticles(const ScriptParticle* records, size_t n);
+    size_t GetParticles(ScriptParticle* records, size_t n);
+    // Scripts can pass a negative cap; it is kept as 0, as loading does.
+    void SetMaxNumParticles(int32_t value) { m_Initial.maxNumParticles = value > 0 ? value : 0; }
+    uint32_t GetParticleCap() const { return m_Initial.maxNumParticles > 0 ? (uint32_t)m_Initial.maxNumParticles : 0u; }
+
+    // Procedural mode.
+    bool CheckSupportsProcedural();
+    void UpdateProcedural();
+    bool ComputePrewarmStart(float& outPrewarmTime, float t, float fixedDeltaTime);
+    bool CanUseProcedural() const;
+
+    // Suspension while invisible.
+    void Cull(const ParticleSystemEnvironment& env);
+    void BecameInvisible(const ParticleSystemEnvironment& env);
+    void BecameVisible(const ParticleSystemEnvironment& env);
+
+    // For the renderer, after the update has finished.
+    void GetNumTiles(int& tilesX, int& tilesY) const;
+    void ComputeRenderValues(const ParticleSystemParticles& ps, ParticleRenderValues& values, size_t first, size_t end) const;
+
+    // The process-wide list of systems that are updated every frame.
+    static dynamic_array<ParticleSystemCore*>& GetActiveSystems();
+    void AddToList();
+    void RemoveFromList();
+    bool IsInList() const { return m_ListIndex != -1; }
+
+    ParticleSystemParticles& GetParticles() { return m_Particles; }
+    ParticleSystemParticles& GetStagingParticles() { return m_ParticlesStaging; }
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return m_ReadOnlyState; }
+    ParticleSystemState& GetState() { return m_State; }
+    InitialModule& GetInitialModule() { return m_Initial; }
+    EmissionModule& GetEmissionModule() { return m_Emission; }
+
+    int32_t instanceID = 0; // named in log messages
+    int32_t steppedCount = 0; // simulation steps run so far (diagnostics)
+
+private:
+    void UpdateSteps(float dt, bool procedural);
+    void UpdateModules(size_t first, size_t end, float dt);
+    void Integrate(size_t first, float dt);
+    // Grows the storage by up to total (never past the cap; a cap below the count truncates);
+    // returns the first new index.
+    size_t GrowForEmission(uint32_t total);
+    void EmptyStorages();
+    bool UsesStretchedRenderer() const { return m_Renderer.present && m_Renderer.renderMode == 1; }
+    Matrix4x4f EmissionMatrix() const;
+
+    ParticleSystemParticles m_Particles;
+    ParticleSystemParticles m_ParticlesStaging;
+    ParticleSystemReadOnlyState m_ReadOnlyState;
+    ParticleSystemState m_State;
+    InitialModule m_Initial;
+    EmissionModule m_Emission;
+    ParticleSystemRendererInputs m_Renderer;
+    float m_FixedDeltaTime = 0.02f;
+    int32_t m_ListIndex = -1;
+};
