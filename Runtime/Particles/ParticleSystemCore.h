@@ -46,6 +46,22 @@ struct ParticleRenderValues
     size_t capacity = 0;
 };
 
+// Per-system inputs and bookkeeping of the frame scheduling (ParticleSystemScheduling.h). The owner
+// keeps the environment and the collision settings current; the scheduler owns the rest.
+struct ParticleSystemJobState
+{
+    ParticleSystemEnvironment environment;
+    bool collisionEnabled = false;
+    int32_t collisionType = 0; // 1 world collision
+    int32_t collisionQuality = 0;
+    bool collisionMessages = false;
+    float jobDeltaTime = 0.0f;
+    int32_t lastCollisionQuality = 0;
+    int32_t collisionQualityInterval = 0;
+    int32_t collisionQualityCountdown = 0;
+    int32_t rayBudget = 0;
+};
+
 class ParticleSystemCore
 {
 public:
@@ -122,6 +138,7 @@ public:
 
     int32_t instanceID = 0; // named in log messages
     int32_t steppedCount = 0; // simulation steps run so far (diagnostics)
+    ParticleSystemJobState jobState;
 
 private:
     void UpdateSteps(float dt, bool procedural);

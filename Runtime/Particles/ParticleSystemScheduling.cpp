@@ -1,0 +1,206 @@
+#include "Runtime/Particles/ParticleSystemScheduling.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/ParticleSystemCore.h"
+
+namespace
+{
+// Main thread only: the jobs never touch these.
+JobScheduler* s_ParticleJobScheduler = nullptr;
+JobGroupID s_ParticleRaycastGroup = -1;
+JobGroupID s_ParticlePlainGroup = -1;
+bool s_ParticleJobsInFlight = false;
+float s_ParticleFrameDelta = 0.0f;
+ParticleSystemScheduling::CollisionMessageFunction* s_ParticleCollisionHook = nullptr;
+
+int32_t ParticleSystemJob(void* userData)
+{
+    ParticleSystemCore& system = *static_cast<ParticleSystemCore*>(userData);
+    system.Update(system.jobState.jobDeltaTime, false, false, system.jobState.rayBudget);
+    return 0;
+}
+
+void RunOrSubmitParticleJob(JobGroupID group, ParticleSystemCore& system)
+{
+    // Without a scheduler or a group (all groups in use) the main thread updates the system.
+    if (s_ParticleJobScheduler == nullptr || group < 0 || !s_ParticleJobScheduler->SubmitJob(group, ParticleSystemJob, &system, nullptr))
+        ParticleSystemJob(&system);
+}
+
+void WaitForParticleGroup(JobGroupID& group)
+{
+    if (group >= 0 && s_ParticleJobScheduler != nullptr)
+        s_ParticleJobScheduler->WaitForGroup(group);
+    group = -1;
+}
+
+void ShapeMeshChangeSync(Object&)
+{
+    ParticleSystemScheduling::SyncJobs();
+}
+} // namespace
+
+namespace ParticleSystemScheduling
+{
+void SetCollisionMessageHook(CollisionMessageFunction* deliver)
+{
+    s_ParticleCollisionHook = deliver;
+}
+
+bool JobsInFlight()
+{
+    return s_ParticleJobsInFlight;
+}
+
+void InstallSyncHooks()
+{
+    ShapeModule::SetMeshChangeSyncHook(ShapeMeshChangeSync);
+}
+
+void BeginUpdateAll(const ParticleFrameInputs& inputs)
+{
+    s_ParticleFrameDelta = inputs.deltaTime;
+    const float dt = inputs.deltaTime;
+    if (dt < ParticleSystemCore::kFrameThreshold)
+        return;
+    // Jobs of an earlier frame that nobody synced are finished first.
+    SyncJobs();
+
+    dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
+    for (size_t i = 0; i < list.size();)
+    {
+        ParticleSystemCore& system = *list[i];
+        if (!system.jobState.environment.gameObjectActive)
+        {
+            // The last system moves into slot i and is prepared there.
+            system.RemoveFromList();
+            continue;
+        }
+        system.GetState().recordSubEmissions = true;
+        system.PrepareForUpdate(system.jobState.environment, dt, false);
+        ++i;
+    }
+
+    s_ParticleJobsInFlight = true;
+    DistributeRaycastBudget(inputs.particleRaycastBudget);
+
+    s_ParticleJobScheduler = inputs.scheduler != nullptr ? inputs.scheduler : GetJobScheduler();
+    int raycasting = 0;
+    for (ParticleSystemCore* system : list)
+        if (system->jobState.rayBudget > 0)
+            ++raycasting;
+    const int plain = (int)list.size() - raycasting;
+    s_ParticleRaycastGroup = -1;
+    s_ParticlePlainGroup = -1;
+    if (s_ParticleJobScheduler != nullptr)
+    {
+        if (raycasting > 0)
+            s_ParticleRaycastGroup = s_ParticleJobScheduler->BeginGroup(raycasting);
+        if (plain > 0)
+            s_ParticlePlainGroup = s_ParticleJobScheduler->BeginGroup(plain);
+    }
+    for (ParticleSystemCore* system : list)
+    {
+        system->jobState.jobDeltaTime = dt;
+        RunOrSubmitParticleJob(system->jobState.rayBudget > 0 ? s_ParticleRaycastGroup : s_ParticlePlainGroup, *system);
+    }
+    // Ray casts are over when this returns; the plain jobs run on in the background.
+    WaitForParticleGroup(s_ParticleRaycastGroup);
+}
+
+void DistributeRaycastBudget(int32_t particleRaycastBudget)
+{
+    dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
+    auto eligible = [](const ParticleSystemJobState& js) {
+        return js.environment.gameObjectActive && js.collisionEnabled && js.collisionType == 1 && js.collisionQualityCountdown == 0;
+    };
+    int32_t sharers = 0;
+    for (ParticleSystemCore* system : list)
+    {
+        ParticleSystemJobState& js = system->jobState;
+        const int32_t q = js.collisionQuality;
+        if (q != js.lastCollisionQuality)
+        {
+            js.collisionQualityInterval = js.collisionQualityCountdown = q == 2 ? 4 : 0;
+            js.lastCollisionQuality = q;
+        }
+        js.rayBudget = 0;
+        if (!eligible(js))
+            continue;
+        if (q <= 0)
+            js.rayBudget = (int32_t)std::min<size_t>(system->GetParticles().array_size(), INT32_MAX);
+        else
+            ++sharers;
+    }
+    if (sharers > 0)
+    {
+        int32_t budget = particleRaycastBudget;
+        const int32_t share = std::max(budget / sharers, 0);
+        for (ParticleSystemCore* system : list)
+        {
+            ParticleSystemJobState& js = system->jobState;
+            if (!eligible(js) || js.collisionQuality < 1)
+                continue;
+            const int32_t count = (int32_t)std::min<size_t>(system->GetParticles().array_size(), INT32_MAX);
+            js.rayBudget = std::min(share, count);
+            budget = std::max(budget - js.rayBudget, 0);
+        }
+        for (ParticleSystemCore* system : list)
+        {
+            ParticleSystemJobState& js = system->jobState;
+            if (!eligible(js) || js.collisionQuality < 1)
+                continue;
+            const int32_t count = (int32_t)std::min<size_t>(system->GetParticles().array_size(), INT32_MAX);
+            const int32_t extra = std::min(budget, count - js.rayBudget);
+            budget -= extra;
+            js.rayBudget += extra;
+        }
+    }
+    for (ParticleSystemCore* system : list)
+    {
+        ParticleSystemJobState& js = system->jobState;
+        js.collisionQualityCountdown = js.collisionQualityCountdown == 0 ? js.collisionQualityInterval : js.collisionQualityCountdown - 1;
+    }
+}
+
+void SyncJobs()
+{
+    if (!s_ParticleJobsInFlight)
+        return;
+    WaitForParticleGroup(s_ParticleRaycastGroup);
+    WaitForParticleGroup(s_ParticlePlainGroup);
+    if (s_ParticleFrameDelta < ParticleSystemCore::kFrameThreshold)
+        return;
+    dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->FinishUpdate();
+    s_ParticleJobsInFlight = false;
+}
+
+void EndUpdateAll()
+{
+    SyncJobs();
+    dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
+    if (s_ParticleCollisionHook != nullptr)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->jobState.environment.gameObjectActive && list[i]->jobState.collisionMessages)
+                s_ParticleCollisionHook(*list[i]);
+    }
+    for (size_t i = 0; i < list.size();)
+    {
+        ParticleSystemCore& system = *list[i];
+        ParticleSystemState& st = system.GetState();
+        if (system.GetParticles().array_size() == 0 && st.playing && st.stopEmitting)
+        {
+            st.playing = false;
+            system.RemoveFromList();
+            continue;
+        }
+        ++i;
+    }
+}
+} // namespace ParticleSystemScheduling
