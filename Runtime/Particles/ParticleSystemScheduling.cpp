@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/QualitySettings.h"
 
 namespace
 {
@@ -15,6 +19,8 @@ JobGroupID s_ParticlePlainGroup = -1;
 bool s_ParticleJobsInFlight = false;
 float s_ParticleFrameDelta = 0.0f;
 ParticleSystemScheduling::CollisionMessageFunction* s_ParticleCollisionHook = nullptr;
+ParticleSystemScheduling::RefreshFunction* s_ParticleRefreshHook = nullptr;
+void (*s_ParticlePreviousSettle)() = nullptr;
 
 int32_t ParticleSystemJob(void* userData)
 {
@@ -41,6 +47,32 @@ void ShapeMeshChangeSync(Object&)
 {
     ParticleSystemScheduling::SyncJobs();
 }
+
+ParticleFrameInputs CurrentParticleFrameInputs()
+{
+    ParticleFrameInputs inputs;
+    inputs.deltaTime = GetTimeManager().GetFrameClock().delta;
+    inputs.particleRaycastBudget = GetQualitySettings().GetCurrent().particleRaycastBudget;
+    return inputs;
+}
+
+void BeginParticleUpdatesStep()
+{
+    ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
+}
+
+void EndParticleUpdatesStep()
+{
+    ParticleSystemScheduling::EndUpdateAll();
+}
+
+void SettleParticleSystemsAfterLoad()
+{
+    if (s_ParticlePreviousSettle != nullptr)
+        s_ParticlePreviousSettle();
+    ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
+    ParticleSystemScheduling::EndUpdateAll();
+}
 } // namespace
 
 namespace ParticleSystemScheduling
@@ -48,6 +80,25 @@ namespace ParticleSystemScheduling
 void SetCollisionMessageHook(CollisionMessageFunction* deliver)
 {
     s_ParticleCollisionHook = deliver;
+}
+
+void SetRefreshHook(RefreshFunction* refresh)
+{
+    s_ParticleRefreshHook = refresh;
+}
+
+void InstallFrameSteps()
+{
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    steps.beginParticleUpdates = &BeginParticleUpdatesStep;
+    steps.endParticleUpdates = &EndParticleUpdatesStep;
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    if (hooks.settleFrameSystems != &SettleParticleSystemsAfterLoad)
+    {
+        s_ParticlePreviousSettle = hooks.settleFrameSystems;
+        hooks.settleFrameSystems = &SettleParticleSystemsAfterLoad;
+    }
+    InstallSyncHooks();
 }
 
 bool JobsInFlight()
@@ -73,6 +124,8 @@ void BeginUpdateAll(const ParticleFrameInputs& inputs)
     for (size_t i = 0; i < list.size();)
     {
         ParticleSystemCore& system = *list[i];
+        if (s_ParticleRefreshHook != nullptr)
+            s_ParticleRefreshHook(system);
         if (!system.jobState.environment.gameObjectActive)
         {
             // The last system moves into slot i and is prepared there.

@@ -19,6 +19,10 @@ namespace ParticleSystemScheduling
 // Systems whose owner reads collision events get this after EndUpdateAll synced the jobs.
 typedef void CollisionMessageFunction(ParticleSystemCore& system);
 void SetCollisionMessageHook(CollisionMessageFunction* deliver);
+// Called for every listed system before it is prepared: the owner brings the system's jobState
+// (environment, collision settings) up to date. Null: the values stay as they are.
+typedef void RefreshFunction(ParticleSystemCore& system);
+void SetRefreshHook(RefreshFunction* refresh);
 
 void BeginUpdateAll(const ParticleFrameInputs& inputs);
 void DistributeRaycastBudget(int32_t particleRaycastBudget);
@@ -28,4 +32,7 @@ void EndUpdateAll();
 bool JobsInFlight();
 // Makes the shape module sync the jobs before its mesh tables change.
 void InstallSyncHooks();
+// Fills the player loop's particle steps and the level-load settle (keeping a settle already set)
+// with the cycle over the time manager's frame delta and the current quality level's budget.
+void InstallFrameSteps();
 } // namespace ParticleSystemScheduling

@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
+#include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
 {
@@ -234,4 +236,54 @@ TEST_F(ParticleSchedulingTest, SixtyFourSystemsOnFourWorkers)
     }
     for (auto& ps : systems)
         EXPECT_GT(ps->GetParticles().array_size(), 0u);
+}
+
+namespace
+{
+int s_SchedulingEarlierSettleCalls = 0;
+void SchedulingEarlierSettle()
+{
+    ++s_SchedulingEarlierSettleCalls;
+}
+} // namespace
+
+TEST_F(ParticleSchedulingTest, FrameStepsAreFilledAndAnEarlierSettleIsKept)
+{
+    PlayerFrameSteps& steps = GetPlayerFrameSteps();
+    LevelLoadingHooks& hooks = GetLevelLoadingHooks();
+    const PlayerFrameSteps savedSteps = steps;
+    const LevelLoadingHooks savedHooks = hooks;
+    hooks.settleFrameSystems = &SchedulingEarlierSettle;
+    ParticleSystemScheduling::InstallFrameSteps();
+    ParticleSystemScheduling::InstallFrameSteps(); // twice: still one settle in the chain
+    EXPECT_NE(steps.beginParticleUpdates, nullptr);
+    EXPECT_NE(steps.endParticleUpdates, nullptr);
+    EXPECT_NE(hooks.settleFrameSystems, &SchedulingEarlierSettle);
+    // No system is listed, so only the earlier settle has an effect.
+    steps.endParticleUpdates();
+    EXPECT_EQ(s_SchedulingEarlierSettleCalls, 0);
+    steps = savedSteps;
+    hooks = savedHooks;
+}
+
+namespace
+{
+void SchedulingDeactivateRefresh(ParticleSystemCore& system)
+{
+    system.jobState.environment.gameObjectActive = false;
+}
+} // namespace
+
+TEST_F(ParticleSchedulingTest, TheOwnersRefreshRunsBeforePreparation)
+{
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    ParticleSystemCore a;
+    ConfigureScheduledSystem(a, 10.0f, 11);
+    a.Play(env, false);
+    ParticleSystemScheduling::SetRefreshHook(&SchedulingDeactivateRefresh);
+    ParticleSystemScheduling::BeginUpdateAll(Inputs(0.02f, &scheduler));
+    ParticleSystemScheduling::EndUpdateAll();
+    ParticleSystemScheduling::SetRefreshHook(nullptr);
+    EXPECT_FALSE(a.IsInList());
+    EXPECT_EQ(a.steppedCount, 0);
 }

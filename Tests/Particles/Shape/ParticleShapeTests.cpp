@@ -7,12 +7,15 @@
 #include <map>
 
 #include "Objects/ComponentTestSupport.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshesModule.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectModelShutdown.h"
@@ -853,6 +856,38 @@ TEST(ShapeModuleTests, AModifiedMeshRebuildsTheTablesThroughItsMessage)
     shape.PlaceNewParticles(run.roState, run.state, run.ps, run.matrix, 0);
     for (size_t i = 0; i < 20; ++i)
         EXPECT_EQ(5.0f, run.ps.position[i].z);
+    DeleteObjectInternal(system);
+    DeleteObjectInternal(mesh);
+}
+
+TEST(ShapeModuleTests, AMeshChangeSyncsTheParticleJobsInFlight)
+{
+    Mesh* mesh = ShapeTestMesh(false);
+    ShapeTestParticleSystem* system = NewObject<ShapeTestParticleSystem>();
+    ShapeModule& shape = system->shape;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    shape.BindMesh(system, ParticleSystemReadOnlyState());
+    JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    ParticleSystemCore running;
+    running.GetInitialModule().startLifetime.scalar = 5.0f;
+    running.GetInitialModule().startLifetime.BuildOptimizedForms();
+    ParticleSystemEnvironment env;
+    running.Play(env, false);
+    running.Emit(env, 4);
+    ParticleSystemScheduling::InstallSyncHooks();
+    ParticleFrameInputs inputs;
+    inputs.deltaTime = 0.02f;
+    inputs.scheduler = &scheduler;
+    ParticleSystemScheduling::BeginUpdateAll(inputs);
+    ASSERT_TRUE(ParticleSystemScheduling::JobsInFlight());
+    const Vector3f moved[3] = {Vector3f(0, 0, 5), Vector3f(4, 0, 5), Vector3f(0, 4, 5)};
+    ASSERT_TRUE(mesh->SetVertices(moved, 3));
+    EXPECT_FALSE(ParticleSystemScheduling::JobsInFlight()); // synced before the tables changed
+    EXPECT_EQ(1, running.steppedCount);
+    ParticleSystemScheduling::EndUpdateAll();
+    ShapeModule::SetMeshChangeSyncHook(nullptr);
+    EXPECT_EQ(Vector3f(4, 0, 5), shape.GetVertexTable()[1].position);
     DeleteObjectInternal(system);
     DeleteObjectInternal(mesh);
 }
