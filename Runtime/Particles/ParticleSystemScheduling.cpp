@@ -48,16 +48,24 @@ void ShapeMeshChangeSync(Object&)
     ParticleSystemScheduling::SyncJobs();
 }
 
+// A player loop without a time manager (some tools and tests) steps no particles; without quality
+// settings the budget stays at its default.
 ParticleFrameInputs CurrentParticleFrameInputs()
 {
     ParticleFrameInputs inputs;
-    inputs.deltaTime = GetTimeManager().GetFrameClock().delta;
-    inputs.particleRaycastBudget = GetQualitySettings().GetCurrent().particleRaycastBudget;
+    if (TimeManager* time = GetTimeManagerPtr())
+        inputs.deltaTime = time->GetFrameClock().delta;
+    else
+        inputs.deltaTime = 0.0f;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        inputs.particleRaycastBudget = quality->GetCurrent().particleRaycastBudget;
     return inputs;
 }
 
 void BeginParticleUpdatesStep()
 {
+    if (ParticleSystemCore::GetActiveSystems().empty())
+        return;
     ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
 }
 
@@ -70,6 +78,8 @@ void SettleParticleSystemsAfterLoad()
 {
     if (s_ParticlePreviousSettle != nullptr)
         s_ParticlePreviousSettle();
+    if (ParticleSystemCore::GetActiveSystems().empty())
+        return;
     ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
     ParticleSystemScheduling::EndUpdateAll();
 }
