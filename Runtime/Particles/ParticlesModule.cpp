@@ -4,10 +4,12 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleRendererBindings.h"
+#include "Runtime/Particles/ParticleSystem.h"
 
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

@@ -1,0 +1,337 @@
+// The particle system component's stored form: its fields and modules written by the data writer
+// and read back through the direct, byte-swapped and converting readers, the clamps that run after
+// every transfer, and files from which whole modules are missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Support/FuzzSerializedObjects.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+struct StoredSystemHeld
+{
+    ParticleSystem system{kMemBaseObject, kCreateObjectDefault};
+    ParticleSystem* operator->() { return &system; }
+};
+
+// Writes a system as a file that leaves out one module node (nullptr: none), as an older or
+// trimmed writer would.
+struct SystemWithoutModule
+{
+    ParticleSystem& system;
+    const char* skipped;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        system.Component::Transfer(transfer);
+        ParticleSystemReadOnlyState& ro = system.GetCore().GetReadOnlyState();
+        transfer.Transfer(ro.lengthInSec, "lengthInSec");
+        transfer.Transfer(ro.startDelay, "startDelay");
+        transfer.Transfer(ro.speed, "speed");
+        transfer.Transfer(ro.randomSeed, "randomSeed");
+        transfer.Transfer(ro.looping, "looping");
+        transfer.Transfer(ro.prewarm, "prewarm");
+        transfer.Transfer(ro.playOnAwake, "playOnAwake");
+        transfer.Transfer(ro.moveWithTransform, "moveWithTransform");
+        if (!skipped || std::strcmp(skipped, "InitialModule") != 0)
+            transfer.Transfer(system.GetCore().GetInitialModule(), "InitialModule");
+        if (!skipped || std::strcmp(skipped, "ShapeModule") != 0)
+            transfer.Transfer(system.GetShapeModule(), "ShapeModule");
+        if (!skipped || std::strcmp(skipped, "EmissionModule") != 0)
+            transfer.Transfer(system.GetCore().GetEmissionModule(), "EmissionModule");
+    }
+    void TransferEntry(DirectWriter& transfer) { Transfer(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "ParticleSystem", &system, 0);
+        Transfer(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+void FillStoredSystem(ParticleSystem& s)
+{
+    ParticleSystemReadOnlyState& ro = s.GetCore().GetReadOnlyState();
+    ro.lengthInSec = 3.5f;
+    ro.startDelay = 0.25f;
+    ro.speed = 2.0f;
+    ro.randomSeed = 7;
+    ro.looping = false;
+    ro.prewarm = true;
+    ro.playOnAwake = false;
+    ro.moveWithTransform = false;
+    InitialModule& initial = s.GetCore().GetInitialModule();
+    initial.startLifetime.scalar = 2.0f;
+    initial.startSpeed.scalar = -3.0f;
+    initial.startSize.scalar = 0.5f;
+    initial.startRotation.scalar = -1.25f;
+    initial.startColor.maxColor = ColorRGBA32(255, 128, 64, 255);
+    initial.gravityModifier = 1.0f;
+    initial.inheritVelocity = 0.5f;
+    initial.maxNumParticles = 321;
+    EmissionModule& emission = s.GetCore().GetEmissionModule();
+    emission.m_Type = kEmissionTypeDistance;
+    emission.rate.scalar = 10.0f;
+    emission.time[0] = 0.5f;
+    emission.time[1] = 1.5f;
+    emission.cnt[0] = 12;
+    emission.cnt[1] = 40000;
+    emission.m_BurstCount = 2;
+    ShapeModule& shape = s.GetShapeModule();
+    shape.SetEnabled(false);
+    shape.type = kShapeBox;
+    shape.radius = 2.0f;
+    shape.angle = 30.0f;
+    shape.length = 4.0f;
+    shape.boxX = 1.5f;
+    shape.boxY = 2.5f;
+    shape.boxZ = 3.5f;
+    shape.placementMode = kShapeMeshTriangle;
+    shape.randomDirection = true;
+}
+
+void ExpectStoredSystem(ParticleSystem& s)
+{
+    ParticleSystemReadOnlyState& ro = s.GetCore().GetReadOnlyState();
+    EXPECT_EQ(3.5f, ro.lengthInSec);
+    EXPECT_EQ(0.25f, ro.startDelay);
+    EXPECT_EQ(2.0f, ro.speed);
+    EXPECT_EQ(7u, ro.randomSeed);
+    EXPECT_FALSE(ro.looping);
+    EXPECT_TRUE(ro.prewarm);
+    EXPECT_FALSE(ro.playOnAwake);
+    EXPECT_FALSE(ro.moveWithTransform);
+    InitialModule& initial = s.GetCore().GetInitialModule();
+    EXPECT_TRUE(initial.GetEnabled());
+    EXPECT_EQ(2.0f, initial.startLifetime.scalar);
+    EXPECT_EQ(-3.0f, initial.startSpeed.scalar);
+    EXPECT_EQ(0.5f, initial.startSize.scalar);
+    EXPECT_EQ(-1.25f, initial.startRotation.scalar);
+    EXPECT_EQ(128, initial.startColor.maxColor.g);
+    EXPECT_EQ(1.0f, initial.gravityModifier);
+    EXPECT_EQ(0.5f, initial.inheritVelocity);
+    EXPECT_EQ(321, initial.maxNumParticles);
+    EmissionModule& emission = s.GetCore().GetEmissionModule();
+    EXPECT_EQ(kEmissionTypeDistance, emission.m_Type);
+    EXPECT_EQ(10.0f, emission.rate.scalar);
+    EXPECT_EQ(0.5f, emission.time[0]);
+    EXPECT_EQ(1.5f, emission.time[1]);
+    EXPECT_EQ(12, emission.cnt[0]);
+    EXPECT_EQ(40000, emission.cnt[1]);
+    EXPECT_EQ(2, emission.m_BurstCount);
+    ShapeModule& shape = s.GetShapeModule();
+    EXPECT_FALSE(shape.GetEnabled());
+    EXPECT_EQ(kShapeBox, shape.type);
+    EXPECT_EQ(2.0f, shape.radius);
+    EXPECT_EQ(30.0f, shape.angle);
+    EXPECT_EQ(4.0f, shape.length);
+    EXPECT_EQ(1.5f, shape.boxX);
+    EXPECT_EQ(2.5f, shape.boxY);
+    EXPECT_EQ(3.5f, shape.boxZ);
+    EXPECT_EQ(kShapeMeshTriangle, shape.placementMode);
+    EXPECT_TRUE(shape.randomDirection);
+    EXPECT_TRUE(s.GetCore().GetState().invalidateProcedural);
+}
+
+template<class Target>
+int ReadStoredSystems(const SerializedFileWriterOptions& options, Target& stored, void (*check)(ParticleSystem&))
+{
+    SerializedFileWriter writer(options);
+    EXPECT_TRUE(writer.AddObject(1, ClassID_ParticleSystem, stored));
+    dynamic_array<uint8_t> bytes;
+    EXPECT_TRUE(writer.Write(bytes));
+    int read = 0;
+    FuzzSerializedFile file(bytes.data(), bytes.size());
+    EXPECT_TRUE(file.IsOpen());
+    file.ReadEach<ParticleSystem>(ClassID_ParticleSystem, "ParticleSystem", [&](ParticleSystem& loaded) {
+        ++read;
+        check(loaded);
+    });
+    return read;
+}
+
+SerializedFileWriterOptions StoredOptions(bool bigEndian, bool typeTrees)
+{
+    SerializedFileWriterOptions options;
+    options.bigEndian = bigEndian;
+    options.typeTrees = typeTrees;
+    return options;
+}
+} // namespace
+
+TEST(ParticleSystemStoredForm, FieldsAndModulesGoThroughWrittenFilesInBothByteOrders)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "bigEndian " << bigEndian << " typeTrees " << typeTrees);
+            EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, typeTrees), stored.system, &ExpectStoredSystem));
+        }
+}
+
+TEST(ParticleSystemStoredForm, DirectLayoutIsTheStateThenModulesEachWithAPaddedEnabledByte)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter memory(bytes);
+    DirectWriter writer(0);
+    writer.GetCachedWriter().StartWriting(memory);
+    stored->TransferEntry(writer);
+    writer.GetCachedWriter().FinishWriting();
+    // The component part: the game object reference (file ID, path ID).
+    const size_t state = 8;
+    ASSERT_GT(bytes.size(), state + 20 + 4);
+    float length;
+    uint32_t seed;
+    std::memcpy(&length, &bytes[state], 4);
+    std::memcpy(&seed, &bytes[state + 12], 4);
+    EXPECT_EQ(3.5f, length);
+    EXPECT_EQ(7u, seed);
+    EXPECT_EQ(0, bytes[state + 16]);
+    EXPECT_EQ(1, bytes[state + 17]);
+    EXPECT_EQ(0, bytes[state + 18]);
+    EXPECT_EQ(0, bytes[state + 19]);
+    // The initial module begins right after the four bools: enabled (always written as on), padding.
+    EXPECT_EQ(1, bytes[state + 20]);
+    EXPECT_EQ(0, bytes[state + 21]);
+    EXPECT_EQ(0, bytes[state + 22]);
+    EXPECT_EQ(0, bytes[state + 23]);
+    float lifetime;
+    std::memcpy(&lifetime, &bytes[state + 24], 4);
+    EXPECT_EQ(2.0f, lifetime);
+}
+
+namespace
+{
+void ExpectClampedSystem(ParticleSystem& s)
+{
+    ParticleSystemReadOnlyState& ro = s.GetCore().GetReadOnlyState();
+    EXPECT_EQ(0.1f, ro.lengthInSec);
+    EXPECT_EQ(0.0f, ro.startDelay);
+    EXPECT_EQ(0.0f, ro.speed);
+    InitialModule& initial = s.GetCore().GetInitialModule();
+    EXPECT_EQ(0.05f, initial.startLifetime.scalar);
+    EXPECT_EQ(0.0f, initial.startSize.scalar);
+    EXPECT_EQ(0, initial.maxNumParticles);
+    EXPECT_EQ(-2.0f, initial.startSpeed.scalar);
+    EmissionModule& emission = s.GetCore().GetEmissionModule();
+    EXPECT_EQ(0.0f, emission.rate.scalar);
+    EXPECT_EQ(0.0f, emission.time[0]);
+    EXPECT_EQ(9, emission.m_BurstCount);
+    EXPECT_EQ(4, emission.GetUsedBurstCount());
+    ShapeModule& shape = s.GetShapeModule();
+    EXPECT_EQ(kShapeTypeCount - 1, shape.type);
+    EXPECT_EQ(kShapeMeshTriangle, shape.placementMode);
+    EXPECT_EQ(90.0f, shape.angle);
+    EXPECT_EQ(0.01f, shape.radius);
+    EXPECT_EQ(0.0f, shape.length);
+    EXPECT_EQ(0.0f, shape.boxX);
+}
+
+// Writes out-of-range values as stored bytes: the writer's own validation would clamp them in
+// memory only after writing, which is what the clamp-after-write test checks.
+struct OutOfRangeSystem
+{
+    ParticleSystem& system;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ParticleSystemReadOnlyState& ro = system.GetCore().GetReadOnlyState();
+        ro.lengthInSec = 0.0f;
+        ro.startDelay = -1.0f;
+        ro.speed = -1.0f;
+        InitialModule& initial = system.GetCore().GetInitialModule();
+        initial.startLifetime.scalar = 0.0f;
+        initial.startSize.scalar = -1.0f;
+        initial.startSpeed.scalar = -2.0f;
+        initial.maxNumParticles = -5;
+        EmissionModule& emission = system.GetCore().GetEmissionModule();
+        emission.rate.scalar = -4.0f;
+        emission.time[0] = -1.0f;
+        emission.m_BurstCount = 9;
+        ShapeModule& shape = system.GetShapeModule();
+        shape.type = 77;
+        shape.placementMode = 5;
+        shape.angle = 400.0f;
+        shape.radius = 0.0f;
+        shape.length = -1.0f;
+        shape.boxX = std::numeric_limits<float>::quiet_NaN();
+        SystemWithoutModule all{system, nullptr};
+        all.Transfer(transfer);
+    }
+    void TransferEntry(DirectWriter& transfer) { Transfer(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "ParticleSystem", &system, 0);
+        Transfer(transfer);
+        transfer.EndTransfer();
+    }
+};
+} // namespace
+
+TEST(ParticleSystemStoredForm, OutOfRangeStoredValuesAreClampedByEveryReader)
+{
+    StoredSystemHeld stored;
+    OutOfRangeSystem target{stored.system};
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "bigEndian " << bigEndian << " typeTrees " << typeTrees);
+            EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, typeTrees), target, &ExpectClampedSystem));
+        }
+}
+
+TEST(ParticleSystemStoredForm, WritingStoresTheValueAndClampsMemoryAfterwards)
+{
+    StoredSystemHeld stored;
+    stored->GetCore().GetReadOnlyState().speed = -1.0f;
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter memory(bytes);
+    DirectWriter writer(0);
+    writer.GetCachedWriter().StartWriting(memory);
+    stored->TransferEntry(writer);
+    writer.GetCachedWriter().FinishWriting();
+    float speed;
+    std::memcpy(&speed, &bytes[8 + 8], 4);
+    EXPECT_EQ(-1.0f, speed);
+    EXPECT_EQ(0.0f, stored->GetCore().GetReadOnlyState().speed);
+    EXPECT_FALSE(stored->GetCore().GetState().invalidateProcedural);
+}
+
+namespace
+{
+void ExpectEmissionAtDefaults(ParticleSystem& s)
+{
+    EmissionModule defaults;
+    EmissionModule& emission = s.GetCore().GetEmissionModule();
+    EXPECT_EQ(defaults.GetEnabled(), emission.GetEnabled());
+    EXPECT_EQ(defaults.rate.scalar, emission.rate.scalar);
+    EXPECT_EQ(defaults.m_BurstCount, emission.m_BurstCount);
+    EXPECT_EQ(3.5f, s.GetCore().GetReadOnlyState().lengthInSec);
+    EXPECT_EQ(kShapeBox, s.GetShapeModule().type);
+}
+} // namespace
+
+TEST(ParticleSystemStoredForm, AFileWithoutAModuleLoadsItWithItsDefaults)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    SystemWithoutModule target{stored.system, "EmissionModule"};
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, true), target, &ExpectEmissionAtDefaults));
+    }
+}
