@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/Transform.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(ParticleSystem)
 

@@ -2,7 +2,13 @@
 // The particle system component (class 198): the engine object around one ParticleSystemCore and
 // the shape module, stored with the system's settings and its modules in a fixed order.
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Particles/Modules/ColorRotationModules.h"
+#include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/SizeVelocityModules.h"
+#include "Runtime/Particles/Modules/SubModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
+#include "Runtime/Particles/Modules/VelocityLimitForceModules.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
 
 class ParticleSystem : public Component
@@ -21,6 +27,21 @@ public:
 
     ParticleSystemCore& GetCore() { return m_Core; }
     ShapeModule& GetShapeModule() { return m_Shape; }
+
+    // The modules whose behaviour is not built yet: stored and validated only.
+    SizeModule sizeModule;
+    RotationModule rotationModule;
+    ColorModule colorModule;
+    UVModule uvModule;
+    VelocityModule velocityModule;
+    ForceModule forceModule;
+    ExternalForcesModule externalForcesModule;
+    ClampVelocityModule clampVelocityModule;
+    SizeBySpeedModule sizeBySpeedModule;
+    RotationBySpeedModule rotationBySpeedModule;
+    ColorBySpeedModule colorBySpeedModule;
+    CollisionModule collisionModule;
+    SubModule subModule;
 
 private:
     ParticleSystemCore m_Core;
@@ -51,6 +72,25 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     EmissionModule& emission = m_Core.GetEmissionModule();
     transfer.Transfer(emission, EmissionModule::GetTypeString());
     emission.Validate();
+    transfer.Transfer(sizeModule, SizeModule::GetTypeString());
+    transfer.Transfer(rotationModule, RotationModule::GetTypeString());
+    transfer.Transfer(colorModule, ColorModule::GetTypeString());
+    transfer.Transfer(uvModule, UVModule::GetTypeString());
+    uvModule.Validate();
+    transfer.Transfer(velocityModule, VelocityModule::GetTypeString());
+    transfer.Transfer(forceModule, ForceModule::GetTypeString());
+    transfer.Transfer(externalForcesModule, ExternalForcesModule::GetTypeString());
+    transfer.Transfer(clampVelocityModule, ClampVelocityModule::GetTypeString());
+    clampVelocityModule.Validate();
+    transfer.Transfer(sizeBySpeedModule, SizeBySpeedModule::GetTypeString());
+    sizeBySpeedModule.Validate();
+    transfer.Transfer(rotationBySpeedModule, RotationBySpeedModule::GetTypeString());
+    rotationBySpeedModule.Validate();
+    transfer.Transfer(colorBySpeedModule, ColorBySpeedModule::GetTypeString());
+    colorBySpeedModule.Validate();
+    transfer.Transfer(collisionModule, CollisionModule::GetTypeString());
+    collisionModule.Validate();
+    transfer.Transfer(subModule, SubModule::GetTypeString());
 
     if (transfer.IsReading())
     {

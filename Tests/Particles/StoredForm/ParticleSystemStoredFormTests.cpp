@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -29,6 +31,13 @@ struct SystemWithoutModule
     ParticleSystem& system;
     const char* skipped;
 
+    template<class TransferFunction, class Module>
+    void TransferUnlessSkipped(TransferFunction& transfer, Module& module)
+    {
+        if (!skipped || std::strcmp(skipped, Module::GetTypeString()) != 0)
+            transfer.Transfer(module, Module::GetTypeString());
+    }
+
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -42,12 +51,22 @@ struct SystemWithoutModule
         transfer.Transfer(ro.prewarm, "prewarm");
         transfer.Transfer(ro.playOnAwake, "playOnAwake");
         transfer.Transfer(ro.moveWithTransform, "moveWithTransform");
-        if (!skipped || std::strcmp(skipped, "InitialModule") != 0)
-            transfer.Transfer(system.GetCore().GetInitialModule(), "InitialModule");
-        if (!skipped || std::strcmp(skipped, "ShapeModule") != 0)
-            transfer.Transfer(system.GetShapeModule(), "ShapeModule");
-        if (!skipped || std::strcmp(skipped, "EmissionModule") != 0)
-            transfer.Transfer(system.GetCore().GetEmissionModule(), "EmissionModule");
+        TransferUnlessSkipped(transfer, system.GetCore().GetInitialModule());
+        TransferUnlessSkipped(transfer, system.GetShapeModule());
+        TransferUnlessSkipped(transfer, system.GetCore().GetEmissionModule());
+        TransferUnlessSkipped(transfer, system.sizeModule);
+        TransferUnlessSkipped(transfer, system.rotationModule);
+        TransferUnlessSkipped(transfer, system.colorModule);
+        TransferUnlessSkipped(transfer, system.uvModule);
+        TransferUnlessSkipped(transfer, system.velocityModule);
+        TransferUnlessSkipped(transfer, system.forceModule);
+        TransferUnlessSkipped(transfer, system.externalForcesModule);
+        TransferUnlessSkipped(transfer, system.clampVelocityModule);
+        TransferUnlessSkipped(transfer, system.sizeBySpeedModule);
+        TransferUnlessSkipped(transfer, system.rotationBySpeedModule);
+        TransferUnlessSkipped(transfer, system.colorBySpeedModule);
+        TransferUnlessSkipped(transfer, system.collisionModule);
+        TransferUnlessSkipped(transfer, system.subModule);
     }
     void TransferEntry(DirectWriter& transfer) { Transfer(transfer); }
     void TransferEntry(TypeTreeBuilder& transfer)
@@ -334,4 +353,200 @@ TEST(ParticleSystemStoredForm, AFileWithoutAModuleLoadsItWithItsDefaults)
         SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
         EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, true), target, &ExpectEmissionAtDefaults));
     }
+}
+
+namespace
+{
+void FillLaterModules(ParticleSystem& s)
+{
+    s.colorBySpeedModule.SetEnabled(true);
+    s.colorBySpeedModule.range = Vector2f(2.0f, 5.0f);
+    s.colorBySpeedModule.gradient.maxColor = ColorRGBA32(10, 20, 30, 40);
+    s.collisionModule.SetEnabled(true);
+    s.collisionModule.bounce = 1.5f;
+    s.collisionModule.voxelSize = 0.75f;
+    s.collisionModule.collisionMessages = true;
+    s.collisionModule.collidesWith = BitField(0x0000FF00u);
+    s.uvModule.tilesX = 4;
+    s.uvModule.tilesY = 3;
+    s.uvModule.rowIndex = 2;
+    s.uvModule.cycles = 3.0f;
+    s.uvModule.randomRow = false;
+    s.clampVelocityModule.dampen = 0.25f;
+    s.clampVelocityModule.separateAxis = true;
+    s.externalForcesModule.multiplier = 2.5f;
+    s.forceModule.randomizePerFrame = true;
+    s.forceModule.y.scalar = -9.0f;
+    s.velocityModule.inWorldSpace = true;
+    s.sizeBySpeedModule.range = Vector2f(1.0f, 3.0f);
+    s.rotationBySpeedModule.range = Vector2f(0.5f, 4.0f);
+    s.rotationModule.curve.scalar = 6.0f;
+    s.sizeModule.curve.scalar = 0.5f;
+    s.colorModule.gradient.maxColor = ColorRGBA32(1, 2, 3, 4);
+    s.subModule.SetEnabled(true);
+}
+
+void ExpectLaterModules(ParticleSystem& s, bool colorBySpeedStored)
+{
+    if (colorBySpeedStored)
+    {
+        EXPECT_TRUE(s.colorBySpeedModule.GetEnabled());
+        EXPECT_EQ(2.0f, s.colorBySpeedModule.range.x);
+        EXPECT_EQ(40, s.colorBySpeedModule.gradient.maxColor.a);
+    }
+    else
+    {
+        ColorBySpeedModule defaults;
+        EXPECT_FALSE(s.colorBySpeedModule.GetEnabled());
+        // The defaults, validated: (0, 1) is a valid range and stays.
+        EXPECT_EQ(0.0f, s.colorBySpeedModule.range.x);
+        EXPECT_EQ(1.0f, s.colorBySpeedModule.range.y);
+        EXPECT_EQ(defaults.gradient.maxColor.r, s.colorBySpeedModule.gradient.maxColor.r);
+    }
+    EXPECT_TRUE(s.collisionModule.GetEnabled());
+    EXPECT_EQ(1.5f, s.collisionModule.bounce);
+    EXPECT_EQ(0.75f, s.collisionModule.voxelSize);
+    EXPECT_TRUE(s.collisionModule.collisionMessages);
+    EXPECT_EQ(0x0000FF00u, s.collisionModule.collidesWith.m_Bits);
+    EXPECT_EQ(4, s.uvModule.tilesX);
+    EXPECT_EQ(3, s.uvModule.tilesY);
+    EXPECT_EQ(2, s.uvModule.rowIndex);
+    EXPECT_EQ(3.0f, s.uvModule.cycles);
+    EXPECT_FALSE(s.uvModule.randomRow);
+    EXPECT_EQ(0.25f, s.clampVelocityModule.dampen);
+    EXPECT_TRUE(s.clampVelocityModule.separateAxis);
+    EXPECT_FALSE(s.clampVelocityModule.inWorldSpace);
+    EXPECT_EQ(2.5f, s.externalForcesModule.multiplier);
+    EXPECT_TRUE(s.forceModule.randomizePerFrame);
+    EXPECT_EQ(-9.0f, s.forceModule.y.scalar);
+    EXPECT_TRUE(s.velocityModule.inWorldSpace);
+    EXPECT_EQ(1.0f, s.sizeBySpeedModule.range.x);
+    EXPECT_EQ(4.0f, s.rotationBySpeedModule.range.y);
+    EXPECT_EQ(6.0f, s.rotationModule.curve.scalar);
+    EXPECT_EQ(0.5f, s.sizeModule.curve.scalar);
+    EXPECT_EQ(3, s.colorModule.gradient.maxColor.b);
+    EXPECT_TRUE(s.subModule.GetEnabled());
+    EXPECT_EQ(3.5f, s.GetCore().GetReadOnlyState().lengthInSec);
+}
+} // namespace
+
+TEST(ParticleSystemStoredForm, AllSixteenModulesGoThroughWrittenFiles)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    FillLaterModules(stored.system);
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "bigEndian " << bigEndian << " typeTrees " << typeTrees);
+            EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, typeTrees), stored.system, [](ParticleSystem& s) {
+                ExpectStoredSystem(s);
+                ExpectLaterModules(s, true);
+            }));
+        }
+}
+
+TEST(ParticleSystemStoredForm, AFileWithoutColorBySpeedModuleLoadsItAtItsValidatedDefaults)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    FillLaterModules(stored.system);
+    SystemWithoutModule target{stored.system, "ColorBySpeedModule"};
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, true), target, [](ParticleSystem& s) {
+            ExpectStoredSystem(s);
+            ExpectLaterModules(s, false);
+        }));
+    }
+}
+
+TEST(ParticleSystemStoredForm, ModuleClampTables)
+{
+    UVModule uv;
+    for (auto [stored, expected] : {std::pair{2.9f, 2.0f}, {1.7f, 1.0f}, {0.5f, 1.0f}, {-3.0f, 1.0f}, {7.0f, 7.0f}})
+    {
+        uv.cycles = stored;
+        uv.Validate();
+        EXPECT_EQ(expected, uv.cycles) << stored;
+    }
+    uv.cycles = std::numeric_limits<float>::quiet_NaN();
+    uv.Validate();
+    EXPECT_EQ(1.0f, uv.cycles);
+    uv.animationType = 5;
+    uv.tilesX = 0;
+    uv.tilesY = -2;
+    uv.rowIndex = 3;
+    uv.frameOverTime.scalar = 2.0f;
+    uv.Validate();
+    EXPECT_EQ(1, uv.animationType);
+    EXPECT_EQ(1, uv.tilesX);
+    EXPECT_EQ(1, uv.tilesY);
+    EXPECT_EQ(0, uv.rowIndex);
+    EXPECT_EQ(1.0f, uv.frameOverTime.scalar);
+    uv.animationType = -1;
+    uv.tilesY = 4;
+    uv.rowIndex = 9;
+    uv.frameOverTime.scalar = -1.0f;
+    uv.Validate();
+    EXPECT_EQ(0, uv.animationType);
+    EXPECT_EQ(3, uv.rowIndex);
+    EXPECT_EQ(0.0f, uv.frameOverTime.scalar);
+
+    ClampVelocityModule clamp;
+    clamp.dampen = 2.0f;
+    clamp.x.scalar = -1.0f;
+    clamp.magnitude.scalar = -0.5f;
+    clamp.y.scalar = 3.0f;
+    clamp.Validate();
+    EXPECT_EQ(1.0f, clamp.dampen);
+    EXPECT_EQ(0.0f, clamp.x.scalar);
+    EXPECT_EQ(0.0f, clamp.magnitude.scalar);
+    EXPECT_EQ(3.0f, clamp.y.scalar);
+    clamp.dampen = -1.0f;
+    clamp.Validate();
+    EXPECT_EQ(0.0f, clamp.dampen);
+
+    CollisionModule collision;
+    collision.dampen = 3.0f;
+    collision.bounce = 5.0f;
+    collision.energyLossOnCollision = -1.0f;
+    collision.particleRadius = 0.0f;
+    collision.quality = -4;
+    collision.voxelSize = -1.0f;
+    collision.Validate();
+    EXPECT_EQ(1.0f, collision.dampen);
+    EXPECT_EQ(2.0f, collision.bounce);
+    EXPECT_EQ(0.0f, collision.energyLossOnCollision);
+    EXPECT_EQ(0.01f, collision.particleRadius);
+    // Not corrected.
+    EXPECT_EQ(-4, collision.quality);
+    EXPECT_EQ(-1.0f, collision.voxelSize);
+    collision.bounce = -1.0f;
+    collision.dampen = -1.0f;
+    collision.energyLossOnCollision = 4.0f;
+    collision.Validate();
+    EXPECT_EQ(0.0f, collision.bounce);
+    EXPECT_EQ(0.0f, collision.dampen);
+    EXPECT_EQ(1.0f, collision.energyLossOnCollision);
+
+    // The colour one lowers the lower end, the rotation and size ones as their tables say.
+    ColorBySpeedModule colorBySpeed;
+    colorBySpeed.range = Vector2f(3.0f, 1.0f);
+    colorBySpeed.Validate();
+    EXPECT_FLOAT_EQ(0.999f, colorBySpeed.range.x);
+    EXPECT_EQ(1.0f, colorBySpeed.range.y);
+    RotationBySpeedModule rotationBySpeed;
+    rotationBySpeed.range = Vector2f(3.0f, 1.0f);
+    rotationBySpeed.Validate();
+    EXPECT_EQ(3.0f, rotationBySpeed.range.x);
+    EXPECT_FLOAT_EQ(3.001f, rotationBySpeed.range.y);
+    SizeBySpeedModule sizeBySpeed;
+    sizeBySpeed.range = Vector2f(2.0f, 2.0f);
+    sizeBySpeed.Validate();
+    EXPECT_FLOAT_EQ(1.999f, sizeBySpeed.range.x);
+    sizeBySpeed.range = Vector2f(0.0f, 1.0f);
+    sizeBySpeed.Validate();
+    EXPECT_EQ(0.0f, sizeBySpeed.range.x);
 }
