@@ -25,6 +25,13 @@ public:
     // The class record, then the mesh messages routed to the shape module.
     static void RegisterParticleSystemClass();
 
+    // Stored values that would make the update read out of bounds or compute with garbage: curve
+    // and gradient states outside 0..3, gradient key counts above the eight that exist, scalars
+    // that are not finite. Each is repaired (state 0, count 8, scalar 0); true when none was found.
+    bool CheckLoadedValues();
+    // False after a read that found damaged values: the system is logged and never emits.
+    bool IsLoadValid() const { return m_LoadValid; }
+
     ParticleSystemCore& GetCore() { return m_Core; }
     ShapeModule& GetShapeModule() { return m_Shape; }
 
@@ -46,6 +53,7 @@ public:
 private:
     ParticleSystemCore m_Core;
     ShapeModule m_Shape;
+    bool m_LoadValid = true;
 };
 
 template<class TransferFunction>
@@ -97,5 +105,6 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         ParticleSystemState& state = m_Core.GetState();
         state.supportsProcedural = m_Core.CheckSupportsProcedural();
         state.invalidateProcedural = true;
+        m_LoadValid = CheckLoadedValues();
     }
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Support/FuzzSerializedObjects.h"
+#include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -549,4 +550,41 @@ TEST(ParticleSystemStoredForm, ModuleClampTables)
     sizeBySpeed.range = Vector2f(0.0f, 1.0f);
     sizeBySpeed.Validate();
     EXPECT_EQ(0.0f, sizeBySpeed.range.x);
+}
+
+TEST(ParticleSystemStoredForm, DamagedCurvesAndGradientsAreRepairedAndTheSystemIsLoggedAndPlaysNothing)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    stored->GetCore().GetInitialModule().startSpeed.minMaxState = 9;
+    stored->GetCore().GetEmissionModule().rate.scalar = std::numeric_limits<float>::infinity();
+    stored->colorModule.gradient.maxGradient.SetNumColorKeys(200);
+    stored->colorBySpeedModule.gradient.minMaxState = -3;
+    for (bool bigEndian : {false, true})
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "bigEndian " << bigEndian << " typeTrees " << typeTrees);
+            LogCapture log(LogCapture::kQuietConsole);
+            EXPECT_EQ(1, ReadStoredSystems(StoredOptions(bigEndian, typeTrees), stored.system, [](ParticleSystem& s) {
+                EXPECT_FALSE(s.IsLoadValid());
+                EXPECT_EQ(kMinMaxCurveScalar, s.GetCore().GetInitialModule().startSpeed.minMaxState);
+                EXPECT_EQ(Gradient::kMaxNumKeys, s.colorModule.gradient.maxGradient.GetNumColorKeys());
+                EXPECT_EQ(kMinMaxGradientColor, s.colorBySpeedModule.gradient.minMaxState);
+                EXPECT_TRUE(std::isfinite(s.GetCore().GetEmissionModule().rate.scalar));
+                s.PostLoad(kPostLoadReadFromFileBit);
+                EXPECT_EQ(0u, s.GetCore().GetParticleCap());
+                EXPECT_FALSE(s.GetCore().GetEmissionModule().GetEnabled());
+            }));
+            EXPECT_EQ(1, log.Count(LogType::Error));
+            EXPECT_TRUE(log.Contains("Particle system 'ParticleSystem'")) << log.Text();
+        }
+    // An intact system reads as valid and logs nothing.
+    StoredSystemHeld intact;
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(1, ReadStoredSystems(StoredOptions(false, true), intact.system, [](ParticleSystem& s) {
+        EXPECT_TRUE(s.IsLoadValid());
+        s.PostLoad(kPostLoadReadFromFileBit);
+        EXPECT_EQ(1000u, s.GetCore().GetParticleCap());
+    }));
+    EXPECT_EQ(0, log.Count(LogType::Error));
 }
