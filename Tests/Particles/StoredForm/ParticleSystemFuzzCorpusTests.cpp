@@ -22,10 +22,11 @@ TEST(ParticleSystemFuzzCorpus, SeedsReadAsValidSystemsThatEmit)
 
 TEST(ParticleSystemFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
 {
+    // Every 23rd byte: the type-tree seeds are 37 KB, and each copy runs four frames.
     const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes) {
         LogCapture log(LogCapture::kQuietConsole);
-        ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { ParticleSystemFuzz::RunInput(data, size); });
-        ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { ParticleSystemFuzz::RunInput(data, size); });
+        ForEachCut(bytes, {0, 61, 64}, [](const uint8_t* data, size_t size) { ParticleSystemFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 23, 0}, [](const uint8_t* data, size_t size) { ParticleSystemFuzz::RunInput(data, size); });
     };
     ReplayCorpus(KAVRA_PARTICLE_SYSTEM_SEED_CORPUS, replay);
 }
