@@ -13,6 +13,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -27,10 +28,35 @@ struct StoredSystemHeld
 
 // Writes a system as a file that leaves out one module node (nullptr: none), as an older or
 // trimmed writer would.
+// The shape module as version 1 stored it: no randomDirection flag.
+struct ShapeModuleVersion1
+{
+    ShapeModule& shape;
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        bool enabled = shape.GetEnabled();
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(shape.type, "type");
+        transfer.Transfer(shape.radius, "radius");
+        transfer.Transfer(shape.angle, "angle");
+        transfer.Transfer(shape.length, "length");
+        transfer.Transfer(shape.boxX, "boxX");
+        transfer.Transfer(shape.boxY, "boxY");
+        transfer.Transfer(shape.boxZ, "boxZ");
+        transfer.Transfer(shape.placementMode, "placementMode");
+        transfer.Transfer(shape.m_Mesh, "m_Mesh");
+    }
+};
+
 struct SystemWithoutModule
 {
     ParticleSystem& system;
     const char* skipped;
+    bool version1Shape = false;
 
     template<class TransferFunction, class Module>
     void TransferUnlessSkipped(TransferFunction& transfer, Module& module)
@@ -53,7 +79,13 @@ struct SystemWithoutModule
         transfer.Transfer(ro.playOnAwake, "playOnAwake");
         transfer.Transfer(ro.moveWithTransform, "moveWithTransform");
         TransferUnlessSkipped(transfer, system.GetCore().GetInitialModule());
-        TransferUnlessSkipped(transfer, system.GetShapeModule());
+        if (version1Shape)
+        {
+            ShapeModuleVersion1 old{system.GetShapeModule()};
+            transfer.Transfer(old, "ShapeModule");
+        }
+        else
+            TransferUnlessSkipped(transfer, system.GetShapeModule());
         TransferUnlessSkipped(transfer, system.GetCore().GetEmissionModule());
         TransferUnlessSkipped(transfer, system.sizeModule);
         TransferUnlessSkipped(transfer, system.rotationModule);
@@ -587,4 +619,59 @@ TEST(ParticleSystemStoredForm, DamagedCurvesAndGradientsAreRepairedAndTheSystemI
         EXPECT_EQ(1000u, s.GetCore().GetParticleCap());
     }));
     EXPECT_EQ(0, log.Count(LogType::Error));
+}
+
+TEST(ParticleSystemStoredForm, AVersion1ConeShapeReadsWithRandomDirection)
+{
+    for (int32_t type : {(int32_t)kShapeCone, (int32_t)kShapeBox})
+    {
+        StoredSystemHeld stored;
+        FillStoredSystem(stored.system);
+        stored->GetShapeModule().type = type;
+        SystemWithoutModule target{stored.system, nullptr, true};
+        static int32_t s_ShapeType;
+        s_ShapeType = type;
+        EXPECT_EQ(1, ReadStoredSystems(StoredOptions(false, true), target, [](ParticleSystem& s) {
+            EXPECT_EQ(s_ShapeType, s.GetShapeModule().type);
+            EXPECT_EQ(s_ShapeType == kShapeCone, s.GetShapeModule().randomDirection);
+            EXPECT_EQ(2.0f, s.GetShapeModule().radius);
+            EXPECT_EQ(2.0f, s.GetCore().GetInitialModule().startLifetime.scalar);
+            EXPECT_EQ(10.0f, s.GetCore().GetEmissionModule().rate.scalar);
+        }));
+    }
+}
+
+namespace
+{
+class ParticleRemapRecorder : public ReferenceRemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        seen.push_back(instanceID);
+        return instanceID == 0 ? 0 : instanceID + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+} // namespace
+
+TEST(ParticleSystemStoredForm, ReferenceRemappingVisitsTheMeshPlanesAndSubEmittersAndWritesThemBack)
+{
+    StoredSystemHeld stored;
+    stored->GetShapeModule().m_Mesh.SetInstanceID(42);
+    for (int i = 0; i < CollisionModule::kMaxPlanes; ++i)
+        stored->collisionModule.planes[i].SetInstanceID(100 + i);
+    for (int i = 0; i < SubModule::kSlots; ++i)
+        stored->subModule.subEmitters[i].SetInstanceID(200 + i);
+    ParticleRemapRecorder recorder;
+    ReferenceRemapTransfer walk(0, true, &recorder);
+    stored->TransferEntry(walk);
+    // The component's game object (null), the mesh, six planes, six sub-emitters.
+    ASSERT_EQ(14u, recorder.seen.size());
+    EXPECT_EQ(42, recorder.seen[1]);
+    EXPECT_EQ(100, recorder.seen[2]);
+    EXPECT_EQ(205, recorder.seen[13]);
+    EXPECT_EQ(1042, stored->GetShapeModule().m_Mesh.GetInstanceID());
+    EXPECT_EQ(1103, stored->collisionModule.planes[3].GetInstanceID());
+    EXPECT_EQ(1201, stored->subModule.subEmitters[1].GetInstanceID());
 }
