@@ -4,11 +4,13 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleRendererBindings.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
     ParticleSystemScheduling::InstallFrameSteps();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;

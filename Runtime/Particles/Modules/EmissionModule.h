@@ -31,6 +31,26 @@ public:
     static constexpr int kMaxBursts = 4;
 
     EmissionModule();
+    static const char* GetTypeString() { return "EmissionModule"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(rate, "rate");
+        transfer.Transfer(cnt[0], "cnt0");
+        transfer.Transfer(cnt[1], "cnt1");
+        transfer.Transfer(cnt[2], "cnt2");
+        transfer.Transfer(cnt[3], "cnt3");
+        transfer.Transfer(time[0], "time0");
+        transfer.Transfer(time[1], "time1");
+        transfer.Transfer(time[2], "time2");
+        transfer.Transfer(time[3], "time3");
+        transfer.Transfer(m_BurstCount, "m_BurstCount");
+        transfer.Align();
+    }
 
     // rate's scalar at least 0 (forms rebuilt); the times of the bursts in use at least 0.
     void Validate();

@@ -18,6 +18,24 @@ class InitialModule : public ParticleSystemModule
 {
 public:
     InitialModule();
+    static const char* GetTypeString() { return "InitialModule"; }
+
+    // Always stored as on: the flag is set before every transfer (a reader may still find false).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        m_Enabled = true;
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(startLifetime, "startLifetime");
+        transfer.Transfer(startSpeed, "startSpeed");
+        transfer.Transfer(startColor, "startColor");
+        transfer.Transfer(startSize, "startSize");
+        transfer.Transfer(startRotation, "startRotation");
+        transfer.Transfer(gravityModifier, "gravityModifier");
+        transfer.Transfer(inheritVelocity, "inheritVelocity");
+        transfer.Transfer(maxNumParticles, "maxNumParticles");
+    }
 
     // startLifetime's scalar into 0.05 .. 100000, startSize's at least 0 (both forms rebuilt),
     // maxNumParticles at least 0.

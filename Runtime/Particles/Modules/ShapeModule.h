@@ -62,6 +62,29 @@ public:
     // The mesh link cannot be shared: a copy would be a second user of the same node.
     ShapeModule(const ShapeModule&) = delete;
     ShapeModule& operator=(const ShapeModule&) = delete;
+    static const char* GetTypeString() { return "ShapeModule"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(type, "type");
+        transfer.Transfer(radius, "radius");
+        transfer.Transfer(angle, "angle");
+        transfer.Transfer(length, "length");
+        transfer.Transfer(boxX, "boxX");
+        transfer.Transfer(boxY, "boxY");
+        transfer.Transfer(boxZ, "boxZ");
+        transfer.Transfer(placementMode, "placementMode");
+        transfer.Transfer(m_Mesh, "m_Mesh");
+        transfer.Transfer(randomDirection, "randomDirection");
+        transfer.Align();
+        // Version 1 had no flag: its cone always scattered directions.
+        if (transfer.IsVersionSmallerOrEqual(1) && type == kShapeCone)
+            randomDirection = true;
+    }
 
     // type into 0..9, placementMode into 0..2, angle into 0..90, radius at least 0.01, length and
     // the box sizes at least 0 (NaN lands on the lower bound).

@@ -1,0 +1,24 @@
+#pragma once
+// Clamps of the module validations, written so that NaN lands on the lower bound.
+#include "Runtime/Particles/ParticleSystemCurves.h"
+
+inline void ClampModuleValue(float& v, float lo, float hi)
+{
+    if (!(v >= lo))
+        v = lo;
+    if (v > hi)
+        v = hi;
+}
+
+inline void ClampModuleValueAtLeast(float& v, float lo)
+{
+    if (!(v >= lo))
+        v = lo;
+}
+
+// The curve's scalar at least 0, then both fast forms again.
+inline void ClampModuleCurveScalar(MinMaxCurve& curve, float lo, float hi)
+{
+    ClampModuleValue(curve.scalar, lo, hi);
+    curve.BuildOptimizedForms();
+}

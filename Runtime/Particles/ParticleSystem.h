@@ -1,0 +1,110 @@
+#pragma once
+// The particle system component (class 198): the engine object around one ParticleSystemCore and
+// the shape module, stored with the system's settings and its modules in a fixed order.
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Particles/Modules/ColorRotationModules.h"
+#include "Runtime/Particles/Modules/CollisionModule.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/SizeVelocityModules.h"
+#include "Runtime/Particles/Modules/SubModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
+#include "Runtime/Particles/Modules/VelocityLimitForceModules.h"
+#include "Runtime/Particles/ParticleSystemCore.h"
+
+class ParticleSystem : public Component
+{
+    KAVRA_DECLARE_OBJECT_CLASS(ParticleSystem, Component)
+    KAVRA_DECLARE_SERIALIZE(ParticleSystem)
+
+public:
+    ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+
+    // Reseeds both modules' generators (initial first) and binds the shape's mesh.
+    void PostLoad(int32_t mode) override;
+
+    // The class record, then the mesh messages routed to the shape module.
+    static void RegisterParticleSystemClass();
+
+    // Stored values that would make the update read out of bounds or compute with garbage: curve
+    // and gradient states outside 0..3, gradient key counts above the eight that exist, scalars
+    // that are not finite. Each is repaired (state 0, count 8, scalar 0); true when none was found.
+    bool CheckLoadedValues();
+    // False after a read that found damaged values: the system is logged and never emits.
+    bool IsLoadValid() const { return m_LoadValid; }
+
+    ParticleSystemCore& GetCore() { return m_Core; }
+    ShapeModule& GetShapeModule() { return m_Shape; }
+
+    // The modules whose behaviour is not built yet: stored and validated only.
+    SizeModule sizeModule;
+    RotationModule rotationModule;
+    ColorModule colorModule;
+    UVModule uvModule;
+    VelocityModule velocityModule;
+    ForceModule forceModule;
+    ExternalForcesModule externalForcesModule;
+    ClampVelocityModule clampVelocityModule;
+    SizeBySpeedModule sizeBySpeedModule;
+    RotationBySpeedModule rotationBySpeedModule;
+    ColorBySpeedModule colorBySpeedModule;
+    CollisionModule collisionModule;
+    SubModule subModule;
+
+private:
+    ParticleSystemCore m_Core;
+    ShapeModule m_Shape;
+    bool m_LoadValid = true;
+};
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    ParticleSystemReadOnlyState& ro = m_Core.GetReadOnlyState();
+    transfer.Transfer(ro.lengthInSec, "lengthInSec");
+    transfer.Transfer(ro.startDelay, "startDelay");
+    transfer.Transfer(ro.speed, "speed");
+    transfer.Transfer(ro.randomSeed, "randomSeed");
+    transfer.Transfer(ro.looping, "looping");
+    transfer.Transfer(ro.prewarm, "prewarm");
+    transfer.Transfer(ro.playOnAwake, "playOnAwake");
+    transfer.Transfer(ro.moveWithTransform, "moveWithTransform");
+    // Writing validates too, after the values went out: memory is clamped, the stored form is not.
+    ro.Validate();
+
+    InitialModule& initial = m_Core.GetInitialModule();
+    transfer.Transfer(initial, InitialModule::GetTypeString());
+    initial.Validate();
+    transfer.Transfer(m_Shape, ShapeModule::GetTypeString());
+    m_Shape.Validate();
+    EmissionModule& emission = m_Core.GetEmissionModule();
+    transfer.Transfer(emission, EmissionModule::GetTypeString());
+    emission.Validate();
+    transfer.Transfer(sizeModule, SizeModule::GetTypeString());
+    transfer.Transfer(rotationModule, RotationModule::GetTypeString());
+    transfer.Transfer(colorModule, ColorModule::GetTypeString());
+    transfer.Transfer(uvModule, UVModule::GetTypeString());
+    uvModule.Validate();
+    transfer.Transfer(velocityModule, VelocityModule::GetTypeString());
+    transfer.Transfer(forceModule, ForceModule::GetTypeString());
+    transfer.Transfer(externalForcesModule, ExternalForcesModule::GetTypeString());
+    transfer.Transfer(clampVelocityModule, ClampVelocityModule::GetTypeString());
+    clampVelocityModule.Validate();
+    transfer.Transfer(sizeBySpeedModule, SizeBySpeedModule::GetTypeString());
+    sizeBySpeedModule.Validate();
+    transfer.Transfer(rotationBySpeedModule, RotationBySpeedModule::GetTypeString());
+    rotationBySpeedModule.Validate();
+    transfer.Transfer(colorBySpeedModule, ColorBySpeedModule::GetTypeString());
+    colorBySpeedModule.Validate();
+    transfer.Transfer(collisionModule, CollisionModule::GetTypeString());
+    collisionModule.Validate();
+    transfer.Transfer(subModule, SubModule::GetTypeString());
+
+    if (transfer.IsReading())
+    {
+        ParticleSystemState& state = m_Core.GetState();
+        state.supportsProcedural = m_Core.CheckSupportsProcedural();
+        state.invalidateProcedural = true;
+        m_LoadValid = CheckLoadedValues();
+    }
+}
