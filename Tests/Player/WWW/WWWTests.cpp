@@ -231,7 +231,8 @@ TEST_F(WWWTest, ASlowBodyShowsRisingProgressAndCanBeCancelled)
     }));
 
     Held slow(Get(server.Url("/slow")));
-    ASSERT_TRUE(WaitFor([&] { return slow->PeekSize() == 50000; }));
+    // The download thread stores the bytes before it updates the progress: wait for both.
+    ASSERT_TRUE(WaitFor([&] { return slow->PeekSize() == 50000 && slow->GetProgress() == 0.25f; }));
     EXPECT_FALSE(slow->IsDone());
     EXPECT_FLOAT_EQ(slow->GetProgress(), 0.25f);
     EXPECT_GT(slow->GetTimeLeft(), 0.0);
