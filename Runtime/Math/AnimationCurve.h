@@ -144,9 +144,11 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Curve, "m_Curve");
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        // Version 2 with the three fields hidden from editors (meta flag 0x1), as type trees store it.
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve", 0x1u);
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", 0x1u);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", 0x1u);
         InvalidateCache();
     }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "Runtime/Objects/GameObject.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/TypeTree.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -674,4 +677,44 @@ TEST(ParticleSystemStoredForm, ReferenceRemappingVisitsTheMeshPlanesAndSubEmitte
     EXPECT_EQ(1042, stored->GetShapeModule().m_Mesh.GetInstanceID());
     EXPECT_EQ(1103, stored->collisionModule.planes[3].GetInstanceID());
     EXPECT_EQ(1201, stored->subModule.subEmitters[1].GetInstanceID());
+}
+
+namespace
+{
+const TypeTree* ChildNamed(const TypeTree& node, const char* name)
+{
+    for (const TypeTree& child : node.m_Children)
+        if (child.m_Name == name)
+            return &child;
+    return nullptr;
+}
+} // namespace
+
+// Type-tree readers match the stored curve nodes by version: both curves of a MinMaxCurve are
+// version-2 AnimationCurves whose fields carry the editor-hidden flag.
+TEST(ParticleSystemStoredForm, CurvesAreVersion2AnimationCurvesInTheTypeTree)
+{
+    StoredSystemHeld stored;
+    SystemWithoutModule all{stored.system, nullptr};
+    TypeTree tree;
+    GenerateTypeTree(all, tree, 0, (int32_t)sizeof(ParticleSystem));
+    const TypeTree* initial = ChildNamed(tree, "InitialModule");
+    ASSERT_NE(nullptr, initial);
+    const TypeTree* lifetime = ChildNamed(*initial, "startLifetime");
+    ASSERT_NE(nullptr, lifetime);
+    EXPECT_EQ(std::string("MinMaxCurve"), std::string(lifetime->m_Type.c_str()));
+    for (const char* name : {"maxCurve", "minCurve"})
+    {
+        SCOPED_TRACE(name);
+        const TypeTree* curve = ChildNamed(*lifetime, name);
+        ASSERT_NE(nullptr, curve);
+        EXPECT_EQ(std::string("AnimationCurve"), std::string(curve->m_Type.c_str()));
+        EXPECT_EQ(2, curve->m_Version);
+        for (const char* field : {"m_Curve", "m_PreInfinity", "m_PostInfinity"})
+        {
+            const TypeTree* f = ChildNamed(*curve, field);
+            ASSERT_NE(nullptr, f) << field;
+            EXPECT_EQ(0x1u, f->m_MetaFlag & 0x1u) << field;
+        }
+    }
 }
