@@ -53,6 +53,12 @@ protected:
         ParticleSystem* system =
             static_cast<ParticleSystem*>(AddComponent(*holder, ClassID_ParticleSystem, nullptr, &error));
         EXPECT_NE(nullptr, system) << error;
+        // Each case starts from a stopped, empty system, whether or not it played on awake.
+        if (system != nullptr && system->GetCore().IsPlaying())
+        {
+            system->GetCore().Stop();
+            system->GetCore().Clear(true);
+        }
         return system;
     }
 
@@ -228,6 +234,11 @@ TEST_F(ParticleSystemScripts, GetParticlesSwitchesTheAxesOnForAnEmittedSystem)
     EXPECT_EQ("2 0(0,1,0) 0(0,1,0)", ManagedText(CallStatic("ParticleSystemCases", "Read", arguments)));
     EXPECT_TRUE(ps.usesAxisOfRotation);
     EXPECT_EQ(2, ps.numEmitAccumulators);
+    // Without rotational speeds the record's word is the script's own.
+    ASSERT_FALSE(ps.usesRotationalSpeed);
+    float kept = 7.0f;
+    void* keptArguments[2] = {Wrap(system), &kept};
+    EXPECT_EQ(7.0f, FloatResult(CallStatic("ParticleSystemCases", "AngularVelocityAfterRead", keptArguments)));
 }
 
 TEST_F(ParticleSystemScripts, StartColorIsClampedAndRoundedToBytes)

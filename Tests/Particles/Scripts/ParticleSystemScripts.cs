@@ -53,6 +53,15 @@ namespace KavraTests
             return text;
         }
 
+        // The angular velocity of the first record after GetParticles into an array preset to it.
+        public static float AngularVelocityAfterRead(ParticleSystem ps, float preset)
+        {
+            ParticleSystem.Particle[] particles = new ParticleSystem.Particle[1];
+            particles[0].angularVelocity = preset;
+            ps.GetParticles(particles);
+            return particles[0].angularVelocity;
+        }
+
         public static string StartColor(ParticleSystem ps, float r, float g, float b, float a)
         {
             ps.startColor = new Color(r, g, b, a);
