@@ -515,3 +515,50 @@ TEST_F(ParticleSystemScripts, RateTenInFixedStepsOfFiftyMillisecondsOfALoadedSys
     void* arguments[3] = {Wrap(system), &steps, &dt};
     EXPECT_EQ("0,1,0,1,0,1", ManagedText(CallStatic("ParticleSystemCases", "Counts", arguments)));
 }
+
+TEST_F(ParticleSystemScripts, ValuesThatAreNotNumbersOrHugeStillEndEveryCallWithinTheCap)
+{
+    ParticleSystem* system = MakeSystem("hostile");
+    ASSERT_NE(nullptr, system);
+    const float big = 3.0e38f;
+    struct Case
+    {
+        const char* setting;
+        float value;
+        float t;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"", 0.0f, NAN, true},
+        {"", 0.0f, NAN, false},
+        {"", 0.0f, INFINITY, true},
+        {"", 0.0f, INFINITY, false},
+        {"", 0.0f, big, true},
+        {"", 0.0f, big, false},
+        {"", 0.0f, -1.0f, true},
+        {"time", NAN, 0.1f, false},
+        {"time", big, 0.1f, false},
+        {"playbackSpeed", INFINITY, 0.1f, false},
+        {"playbackSpeed", NAN, 0.1f, true},
+        {"startDelay", INFINITY, 0.1f, true},
+        {"startLifetime", NAN, 0.5f, true},
+        {"startSpeed", INFINITY, 0.1f, false},
+        {"emissionRate", big, 0.1f, false},
+        {"emissionRate", NAN, 0.1f, true},
+    };
+    LogCapture log(LogCapture::kQuietConsole);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.setting << " " << c.value << " " << c.t << " " << c.restart);
+        // Sane settings first, so each case changes one thing.
+        system->GetCore().GetReadOnlyState().speed = 1.0f;
+        system->GetCore().GetReadOnlyState().startDelay = 0.0f;
+        system->GetCore().GetState().t = 0.0f;
+        float value = c.value, t = c.t;
+        mono_bool restart = c.restart;
+        void* arguments[5] = {Wrap(system), ManagedString(c.setting), &value, &t, &restart};
+        const int32_t count = IntResult(CallStatic("ParticleSystemCases", "SetAndSimulate", arguments));
+        EXPECT_GE(count, 0);
+        EXPECT_LE(count, 1000);
+    }
+}

@@ -154,6 +154,15 @@ namespace KavraTests
             return ps.particleCount;
         }
 
+        // A setting by name, then one step of t seconds; the particle count afterwards.
+        public static int SetAndSimulate(ParticleSystem ps, string name, float v, float t, bool restart)
+        {
+            if (name.Length > 0)
+                Set(ps, name, v);
+            ps.Simulate(t, false, restart);
+            return ps.particleCount;
+        }
+
         public static float ReadTime(ParticleSystem ps) { return ps.time; }
         public static void Play(ParticleSystem ps) { ps.Play(); }
 
