@@ -69,7 +69,7 @@ namespace KavraEngine
         public extern Component collider2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component particleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern ParticleSystem particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // Whether the game object is active in the hierarchy; false without a game object.
         public extern bool active

@@ -71,7 +71,7 @@ namespace KavraEngine
         public extern Component collider2D { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component hingeJoint { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Component particleEmitter { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern Component particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern ParticleSystem particleSystem { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // 0..31; other values are refused (logged) and leave the layer as it was.
         public extern int layer

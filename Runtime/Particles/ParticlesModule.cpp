@@ -5,6 +5,7 @@
 #include "Runtime/Particles/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 
 void RegisterModule_Particles()
@@ -15,6 +16,9 @@ void RegisterModule_Particles()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
+        AddModuleICallRegistration(&RegisterParticleSystemBindings);
+    }
     s_CallsAdded = true;
 }

@@ -608,6 +608,18 @@ int32_t WriteScene(const char* fileName, const std::vector<StoredScript>& script
             pair.component.SetInstanceID(fakeID);
             record.components.push_back(pair);
         }
+        for (const StoredComponent& extra : stored.components)
+        {
+            extra.component->GetGameObjectLink().SetInstanceID(gameObjectFakeID);
+            const int32_t fakeID = nextFakeID++;
+            const int32_t pathID = nextPathID++;
+            writer.MapReference(fakeID, 0, pathID);
+            EXPECT_TRUE(writer.AddObject(pathID, extra.classID, *extra.component));
+            StoredComponentPair pair;
+            pair.classID = extra.classID;
+            pair.component.SetInstanceID(fakeID);
+            record.components.push_back(pair);
+        }
         EXPECT_TRUE(writer.AddObject(gameObjectPathID, ClassID_GameObject, record));
     }
     for (MonoScript* script : written)

@@ -97,11 +97,19 @@ struct StoredBehaviour
     const char* label;
     bool enabled = true;
 };
+// An engine component of a stored game object, written after its behaviours; the writer points the
+// component's game-object link at the stored game object.
+struct StoredComponent
+{
+    int32_t classID;
+    Component* component;
+};
 struct StoredGameObject
 {
     const char* name;
     bool active;
     std::vector<StoredBehaviour> behaviours;
+    std::vector<StoredComponent> components = {};
 };
 // A script asset of the stored scene.
 struct StoredScript

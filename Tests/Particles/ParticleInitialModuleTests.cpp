@@ -4,7 +4,7 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PhysicsModuleInterface.h"
+#include "Support/GravityOnlyPhysics.h"
 
 namespace
 {
@@ -192,35 +192,12 @@ TEST(InitialModuleTests, WithoutPhysicsTheUpdateOnlyResetsTheAccumulators)
 
 namespace
 {
-// Only the gravity matters to the particles.
-class ParticleGravityPhysics : public PhysicsModuleInterface
-{
-public:
-    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
-    void GetRigidbodyState(Component&, RigidbodyState&) override {}
-    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 0.0f); }
-    Vector3f GetGravity() override { return gravity; }
-    void SetCapsuleHeight(Component&, float) override {}
-    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
-    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
-    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
-    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
-    Handle CreateMeshFromStream(MeshKind, Handle) override { return 0; }
-    void ReleaseTriangleMesh(Handle) override {}
-    void ReleaseConvexMesh(Handle) override {}
-    Handle CreateMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t) override { return 0; }
-    Handle CookMeshToStream(Mesh&, MeshKind) override { return 0; }
-    void DeleteStream(Handle) override {}
-
-    Vector3f gravity{0.0f, -9.81f, 0.0f};
-};
-
 class InitialModuleGravity : public testing::Test
 {
 protected:
     void SetUp() override { SetPhysicsModuleInterface(&physics); }
     void TearDown() override { SetPhysicsModuleInterface(nullptr); }
-    ParticleGravityPhysics physics;
+    GravityOnlyPhysics physics;
 };
 } // namespace
 

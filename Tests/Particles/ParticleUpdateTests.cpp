@@ -8,31 +8,11 @@
 
 #include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PhysicsModuleInterface.h"
+#include "Support/GravityOnlyPhysics.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
-class UpdateTestPhysics : public PhysicsModuleInterface
-{
-public:
-    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
-    void GetRigidbodyState(Component&, RigidbodyState&) override {}
-    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 0.0f); }
-    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
-    void SetCapsuleHeight(Component&, float) override {}
-    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
-    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
-    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
-    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
-    Handle CreateMeshFromStream(MeshKind, Handle) override { return 0; }
-    void ReleaseTriangleMesh(Handle) override {}
-    void ReleaseConvexMesh(Handle) override {}
-    Handle CreateMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t) override { return 0; }
-    Handle CookMeshToStream(Mesh&, MeshKind) override { return 0; }
-    void DeleteStream(Handle) override {}
-};
-
 class ParticleUpdateTest : public testing::Test
 {
 protected:
@@ -64,7 +44,7 @@ protected:
         ps.FinishUpdate();
     }
 
-    UpdateTestPhysics physics;
+    GravityOnlyPhysics physics;
     ParticleSystemEnvironment env;
 };
 } // namespace
