@@ -127,8 +127,9 @@ void ParticleSystemRenderer::PostLoad(int32_t mode)
 void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_MaxParticleSize = std::max(0.0f, m_MaxParticleSize);
-    m_NormalDirection = std::clamp(m_NormalDirection, 0.0f, 1.0f);
+    // Written so that a stored NaN becomes 0 as well.
+    m_MaxParticleSize = m_MaxParticleSize > 0.0f ? m_MaxParticleSize : 0.0f;
+    m_NormalDirection = m_NormalDirection > 0.0f ? std::min(m_NormalDirection, 1.0f) : 0.0f;
 }
 
 void ParticleSystemRenderer::UpdateSceneRegistration()
