@@ -19,6 +19,8 @@
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/RendererBase.h"
+#include "Runtime/Rendering/SceneHooks.h"
+#include "Runtime/Rendering/SceneNode.h"
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/LogCapture.h"
@@ -540,5 +542,94 @@ TEST(ParticleSystemRenderer, EveryUpdateEndsWithTheHierarchyBoundsInTheRenderer)
     core.Stop();
     core.Clear(false);
     core.RemoveFromList();
+    DestroyObjectHighLevel(go);
+}
+
+namespace
+{
+// A scene of up to eight nodes standing in for the culling scene, installed for one test.
+struct StandInScene
+{
+    static constexpr int kNodes = 8;
+    static inline SceneNode s_Nodes[kNodes];
+    static inline AABB s_Bounds[kNodes];
+    static inline bool s_Used[kNodes];
+
+    static SceneHandle Add(Renderer& renderer)
+    {
+        for (int i = 0; i < kNodes; ++i)
+            if (!s_Used[i])
+            {
+                s_Used[i] = true;
+                s_Nodes[i] = SceneNode();
+                s_Nodes[i].renderer = &renderer;
+                return i;
+            }
+        return kInvalidSceneHandle;
+    }
+    static RendererBase* Remove(SceneHandle handle)
+    {
+        s_Used[handle] = false;
+        return s_Nodes[handle].renderer;
+    }
+    static SceneNode* Node(SceneHandle handle) { return handle >= 0 && handle < kNodes ? &s_Nodes[handle] : nullptr; }
+    static AABB* Bounds(SceneHandle handle) { return handle >= 0 && handle < kNodes ? &s_Bounds[handle] : nullptr; }
+
+    SceneHooks saved = GetSceneHooks();
+    StandInScene()
+    {
+        SceneHooks& hooks = GetSceneHooks();
+        hooks.addRenderer = &Add;
+        hooks.removeRenderer = &Remove;
+        hooks.getNode = &Node;
+        hooks.getBounds = &Bounds;
+        hooks.queueDirtyBounds = nullptr;
+    }
+    ~StandInScene() { GetSceneHooks() = saved; }
+};
+} // namespace
+
+TEST(ParticleSystemRenderer, OnlyARendererWithASystemEntersTheSceneAndItsVisibilitySuspendsTheSystem)
+{
+    StandInScene scene;
+    GameObject* lone = NewGameObject("lone");
+    std::string error;
+    ParticleSystemRenderer* alone =
+        static_cast<ParticleSystemRenderer*>(AddComponent(*lone, ClassID_ParticleSystemRenderer, nullptr, &error));
+    ASSERT_NE(nullptr, alone) << error;
+    GameObject* go = NewGameObject("system");
+    ParticleSystem* system = AddSystem(*go, true);
+    ParticleSystemRenderer* r = RendererOf(*go);
+    for (int pass = 0; pass < 2; ++pass)
+        Renderer::ProcessPendingSceneUpdates();
+    EXPECT_FALSE(alone->IsInScene());
+    ASSERT_TRUE(r->IsInScene());
+    // The scene node's bounds are the renderer's world bounds.
+    r->SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(2, 2, 2)));
+    Renderer::ProcessPendingSceneUpdates();
+    ExpectVector(Vector3f(0, 1, 0), StandInScene::Bounds(r->GetSceneHandle())->GetCenter());
+
+    // A playing system that can be rebuilt from its emissions stops while unseen.
+    ParticleSystemCore& core = system->GetCore();
+    core.GetState().supportsProcedural = core.CheckSupportsProcedural();
+    ASSERT_TRUE(core.GetState().supportsProcedural);
+    system->RefreshRendererInputs();
+    core.Play(core.jobState.environment, false);
+    ASSERT_TRUE(core.IsPlaying());
+    r->RendererBecameInvisible();
+    EXPECT_FALSE(r->IsVisibleInScene());
+    EXPECT_TRUE(core.GetState().culled);
+    EXPECT_FALSE(core.IsInList());
+    r->RendererBecameVisible();
+    EXPECT_TRUE(r->IsVisibleInScene());
+    EXPECT_FALSE(core.GetState().culled);
+    EXPECT_TRUE(core.IsInList());
+    // A stretched renderer keeps the system running.
+    r->SetRenderMode(ParticleSystemRenderer::kRenderStretched);
+    r->RendererBecameInvisible();
+    EXPECT_FALSE(core.GetState().culled);
+    core.Stop();
+    core.RemoveFromList();
+    DestroyObjectHighLevel(lone);
     DestroyObjectHighLevel(go);
 }
