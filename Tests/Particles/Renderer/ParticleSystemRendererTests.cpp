@@ -367,6 +367,28 @@ TEST(ParticleSystemRenderer, AddingASystemAddsARendererWithOneEmptyMaterialSlot)
     DestroyObjectHighLevel(go);
 }
 
+TEST(ParticleSystemRenderer, ARendererThatCannotBeAddedIsLoggedAsAPlainEntry)
+{
+    GameObject* go = NewGameObject("generated");
+    ParticleSystem* system = AddSystem(*go, false);
+    ASSERT_EQ(nullptr, RendererOf(*go));
+    // A generated prefab's game object takes no new components.
+    go->SetHideFlags(kNotEditable);
+    go->SetPersistent(true);
+    LogCapture log(LogCapture::kQuietConsole);
+    system->SmartReset();
+    EXPECT_EQ(nullptr, RendererOf(*go));
+    EXPECT_EQ(0, log.Count(LogType::Error));
+    const std::vector<std::string> logged = log.Texts(LogType::Log);
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_EQ("Can't add component 'ParticleSystemRenderer' to generated because the game object is a generated prefab "
+              "and can only be modified through an AssetPostprocessor.",
+        logged[0]);
+    go->SetPersistent(false);
+    go->SetHideFlags(0);
+    DestroyObjectHighLevel(go);
+}
+
 TEST(ParticleSystemRenderer, TheSystemSeesItsRenderersValues)
 {
     GameObject* go = NewGameObject("system");
