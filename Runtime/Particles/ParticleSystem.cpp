@@ -1,6 +1,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <cmath>
+#include <string>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticleSystemScheduling.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(ParticleSystem)
 
@@ -133,12 +135,15 @@ void ParticleSystem::RefreshRendererInputs()
 
 void ParticleSystem::BecameVisible()
 {
+    // Culling reports come on the main thread; the storages must be the system's own again.
+    ParticleSystemScheduling::SyncJobs();
     RefreshRendererInputs();
     m_Core.BecameVisible(m_Core.jobState.environment);
 }
 
 void ParticleSystem::BecameInvisible()
 {
+    ParticleSystemScheduling::SyncJobs();
     RefreshRendererInputs();
     m_Core.BecameInvisible(m_Core.jobState.environment);
 }

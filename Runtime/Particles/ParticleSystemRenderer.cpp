@@ -17,12 +17,12 @@ KAVRA_IMPLEMENT_SERIALIZE(ParticleSystemRenderer)
 
 namespace
 {
-ParticleSystem* ParticleSystemOf(GameObject* go)
+ParticleSystem* RendererSystemOf(GameObject* go)
 {
     return go != nullptr ? static_cast<ParticleSystem*>(go->QueryComponent(ClassID_ParticleSystem)) : nullptr;
 }
 
-bool HasOwnRenderer(GameObject* go)
+bool HasOwnParticleRenderer(GameObject* go)
 {
     return go != nullptr && go->QueryComponent(ClassID_ParticleSystemRenderer) != nullptr;
 }
@@ -30,7 +30,7 @@ bool HasOwnRenderer(GameObject* go)
 // Calls visit(child system) for the children of the system's game object that carry a system; the
 // visit decides whether a child with its own renderer counts.
 template<class Visit>
-void ForEachChildSystem(ParticleSystem& system, Visit visit)
+void ForEachChildParticleSystem(ParticleSystem& system, Visit visit)
 {
     GameObject* go = system.GetGameObjectPtr();
     Transform* transform = go != nullptr ? static_cast<Transform*>(go->QueryComponentExactType(ClassID_Transform)) : nullptr;
@@ -39,20 +39,20 @@ void ForEachChildSystem(ParticleSystem& system, Visit visit)
     for (int32_t i = 0; i < transform->GetChildrenCount(); ++i)
     {
         Transform* child = transform->GetChildPtr(i);
-        if (ParticleSystem* childSystem = child != nullptr ? ParticleSystemOf(child->GetGameObjectPtr()) : nullptr)
+        if (ParticleSystem* childSystem = child != nullptr ? RendererSystemOf(child->GetGameObjectPtr()) : nullptr)
             visit(*childSystem);
     }
 }
 
-struct HierarchyPlacement
+struct RendererHierarchyPlacement
 {
     Vector3f position = Vector3f::zero;
     Quaternionf rotation = Quaternionf::identity();
 };
 
-void AddHierarchyBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot, const HierarchyPlacement& renderer)
+void AddRendererHierarchyBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot, const RendererHierarchyPlacement& renderer)
 {
-    if (!isRoot && HasOwnRenderer(system.GetGameObjectPtr()))
+    if (!isRoot && HasOwnParticleRenderer(system.GetGameObjectPtr()))
         return;
     ParticleSystemCore& core = system.GetCore();
     const MinMaxAABB& particles = core.GetState().minMaxAABB;
@@ -68,7 +68,7 @@ void AddHierarchyBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot, co
         box = mine;
     else
         box.Encapsulate(mine);
-    ForEachChildSystem(system, [&](ParticleSystem& child) { AddHierarchyBounds(child, box, false, renderer); });
+    ForEachChildParticleSystem(system, [&](ParticleSystem& child) { AddRendererHierarchyBounds(child, box, false, renderer); });
 }
 
 void HandleParticleRendererMeshDeleted(Object* receiver, int32_t, MessageData& data)
@@ -134,7 +134,7 @@ void ParticleSystemRenderer::CheckConsistency()
 
 void ParticleSystemRenderer::UpdateSceneRegistration()
 {
-    if (ParticleSystemOf(GetGameObjectPtr()) != nullptr)
+    if (RendererSystemOf(GetGameObjectPtr()) != nullptr)
     {
         SetVisible(true);
         BoundsChanged();
@@ -147,14 +147,14 @@ void ParticleSystemRenderer::UpdateSceneRegistration()
 void ParticleSystemRenderer::RendererBecameVisible()
 {
     Super::RendererBecameVisible();
-    if (ParticleSystem* system = ParticleSystemOf(GetGameObjectPtr()))
+    if (ParticleSystem* system = RendererSystemOf(GetGameObjectPtr()))
         system->BecameVisible();
 }
 
 void ParticleSystemRenderer::RendererBecameInvisible()
 {
     Super::RendererBecameInvisible();
-    if (ParticleSystem* system = ParticleSystemOf(GetGameObjectPtr()))
+    if (ParticleSystem* system = RendererSystemOf(GetGameObjectPtr()))
         system->BecameInvisible();
 }
 
@@ -189,7 +189,7 @@ int32_t ParticleSystemRenderer::RenderParticles(int32_t, const VertexChannelBind
 {
     // The particle storage is read (and reordered when sorting) while drawing.
     ParticleSystemScheduling::SyncJobs();
-    ParticleSystem* system = ParticleSystemOf(GetGameObjectPtr());
+    ParticleSystem* system = RendererSystemOf(GetGameObjectPtr());
     RenderManager* manager = GetRenderManagerPtr();
     if (system == nullptr || manager == nullptr || manager->GetCurrentCamera() == nullptr)
         return 0;
@@ -270,17 +270,17 @@ void ParticleSystemRenderer::OnMeshDeleted(Mesh* mesh)
 
 void CountHierarchyParticles(size_t& count, ParticleSystem& system, bool isRoot)
 {
-    if (!isRoot && HasOwnRenderer(system.GetGameObjectPtr()))
+    if (!isRoot && HasOwnParticleRenderer(system.GetGameObjectPtr()))
         return;
     count += system.GetCore().GetParticles().array_size();
-    ForEachChildSystem(system, [&](ParticleSystem& child) { CountHierarchyParticles(count, child, false); });
+    ForEachChildParticleSystem(system, [&](ParticleSystem& child) { CountHierarchyParticles(count, child, false); });
 }
 
 void CalculateHierarchyBounds(ParticleSystem& system, MinMaxAABB& box, bool isRoot)
 {
     // World-space boxes go into the space of the renderer on the root; without one, of the root's
     // own transform.
-    HierarchyPlacement placement;
+    RendererHierarchyPlacement placement;
     GameObject* go = system.GetGameObjectPtr();
     Renderer* renderer = go != nullptr ? static_cast<Renderer*>(go->QueryComponent(ClassID_ParticleSystemRenderer)) : nullptr;
     Transform* transform = renderer != nullptr ? renderer->GetRenderTransform()
@@ -291,7 +291,7 @@ void CalculateHierarchyBounds(ParticleSystem& system, MinMaxAABB& box, bool isRo
         placement.position = transform->GetPosition();
         placement.rotation = transform->GetRotation();
     }
-    AddHierarchyBounds(system, box, isRoot, placement);
+    AddRendererHierarchyBounds(system, box, isRoot, placement);
 }
 
 void UpdateParticleSystemRendererBounds(ParticleSystemCore& core)
