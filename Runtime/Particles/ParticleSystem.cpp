@@ -1,11 +1,15 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <cmath>
+#include <string>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticleSystemScheduling.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(ParticleSystem)
 
@@ -104,10 +108,56 @@ void ParticleSystem::PostLoad(int32_t mode)
     }
     m_Core.GetInitialModule().Reseed(m_Core.GetReadOnlyState());
     m_Shape.BindMesh(this, m_Core.GetReadOnlyState());
+    RefreshRendererInputs();
 }
 
 void ParticleSystem::RegisterParticleSystemClass()
 {
     RegisterClass();
     ShapeModule::RegisterMeshMessageHandlers(ClassID_ParticleSystem, &ParticleSystemShapeOf);
+}
+
+void ParticleSystem::RefreshRendererInputs()
+{
+    ParticleSystemRendererInputs& inputs = m_Core.jobState.environment.renderer;
+    inputs = ParticleSystemRendererInputs();
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer =
+        go != nullptr ? static_cast<ParticleSystemRenderer*>(go->QueryComponent(ClassID_ParticleSystemRenderer)) : nullptr;
+    if (renderer == nullptr)
+        return;
+    inputs.present = true;
+    inputs.registeredInScene = renderer->IsInScene();
+    inputs.renderMode = renderer->GetRenderMode();
+    inputs.velocityScale = renderer->GetVelocityScale();
+    inputs.lengthScale = renderer->GetLengthScale();
+}
+
+void ParticleSystem::BecameVisible()
+{
+    // Culling reports come on the main thread; the storages must be the system's own again.
+    ParticleSystemScheduling::SyncJobs();
+    RefreshRendererInputs();
+    m_Core.BecameVisible(m_Core.jobState.environment);
+}
+
+void ParticleSystem::BecameInvisible()
+{
+    ParticleSystemScheduling::SyncJobs();
+    RefreshRendererInputs();
+    m_Core.BecameInvisible(m_Core.jobState.environment);
+}
+
+void ParticleSystem::SmartReset()
+{
+    Super::SmartReset();
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->QueryComponent(ClassID_ParticleSystemRenderer) != nullptr)
+        return;
+    std::string error;
+    Component* added = AddComponent(*go, ClassID_ParticleSystemRenderer, nullptr, &error);
+    if (added != nullptr)
+        static_cast<Renderer*>(added)->SetMaterial(PPtr<Material>(), 0);
+    else
+        LogStringFormat("%s", error.c_str());
 }

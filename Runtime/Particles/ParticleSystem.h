@@ -35,6 +35,14 @@ public:
     ParticleSystemCore& GetCore() { return m_Core; }
     ShapeModule& GetShapeModule() { return m_Shape; }
 
+    // The renderer on the same game object, as the core sees it (absent without one).
+    void RefreshRendererInputs();
+    // The renderer's visibility reports, with the system's current environment.
+    void BecameVisible();
+    void BecameInvisible();
+    // A system added to a game object brings its renderer along.
+    void SmartReset() override;
+
     // The modules whose behaviour is not built yet: stored and validated only.
     SizeModule sizeModule;
     RotationModule rotationModule;

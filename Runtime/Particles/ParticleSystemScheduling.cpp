@@ -20,6 +20,7 @@ bool s_ParticleJobsInFlight = false;
 float s_ParticleFrameDelta = 0.0f;
 ParticleSystemScheduling::CollisionMessageFunction* s_ParticleCollisionHook = nullptr;
 ParticleSystemScheduling::RefreshFunction* s_ParticleRefreshHook = nullptr;
+ParticleSystemScheduling::FinishedFunction* s_ParticleFinishedHook = nullptr;
 void (*s_ParticlePreviousSettle)() = nullptr;
 
 int32_t ParticleSystemJob(void* userData)
@@ -95,6 +96,11 @@ void SetCollisionMessageHook(CollisionMessageFunction* deliver)
 void SetRefreshHook(RefreshFunction* refresh)
 {
     s_ParticleRefreshHook = refresh;
+}
+
+void SetFinishedHook(FinishedFunction* finished)
+{
+    s_ParticleFinishedHook = finished;
 }
 
 void InstallFrameSteps()
@@ -240,6 +246,10 @@ void SyncJobs()
     dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
     for (size_t i = 0; i < list.size(); ++i)
         list[i]->FinishUpdate();
+    // After every system finished: a renderer's bounds take in its child systems too.
+    if (s_ParticleFinishedHook != nullptr)
+        for (size_t i = 0; i < list.size(); ++i)
+            s_ParticleFinishedHook(*list[i]);
     s_ParticleJobsInFlight = false;
 }
 

@@ -23,6 +23,10 @@ void SetCollisionMessageHook(CollisionMessageFunction* deliver);
 // (environment, collision settings) up to date. Null: the values stay as they are.
 typedef void RefreshFunction(ParticleSystemCore& system);
 void SetRefreshHook(RefreshFunction* refresh);
+// Called for every listed system right after its update finished (all jobs are done by then): the
+// owner hands the new bounds on. Null: nothing is called.
+typedef void FinishedFunction(ParticleSystemCore& system);
+void SetFinishedHook(FinishedFunction* finished);
 
 void BeginUpdateAll(const ParticleFrameInputs& inputs);
 void DistributeRaycastBudget(int32_t particleRaycastBudget);

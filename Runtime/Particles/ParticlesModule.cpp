@@ -6,19 +6,25 @@
 #include "Runtime/Particles/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemBindings.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticleSystemRendererBindings.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass,
+                          &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
     ParticleSystemScheduling::InstallFrameSteps();
+    ParticleSystemScheduling::SetFinishedHook(&UpdateParticleSystemRendererBounds);
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
+        AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
     }
     s_CallsAdded = true;
 }
