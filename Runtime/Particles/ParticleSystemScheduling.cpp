@@ -9,6 +9,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 namespace
 {
@@ -119,6 +120,7 @@ bool JobsInFlight()
 void InstallSyncHooks()
 {
     ShapeModule::SetMeshChangeSyncHook(ShapeMeshChangeSync);
+    SetRenderingJobsSyncHook(&SyncJobs);
 }
 
 void BeginUpdateAll(const ParticleFrameInputs& inputs)

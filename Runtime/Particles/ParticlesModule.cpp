@@ -12,6 +12,7 @@ void RegisterModule_Particles()
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
     ParticleSystemScheduling::InstallFrameSteps();
+    ParticleSystem::InstallSchedulingHooks();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
