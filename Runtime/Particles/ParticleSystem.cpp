@@ -263,5 +263,9 @@ void ParticleSystem::InstallSchedulingHooks()
 void ParticleSystem::RegisterParticleSystemClass()
 {
     RegisterClass();
+}
+
+void ParticleSystem::InitializeParticleSystemClass()
+{
     ShapeModule::RegisterMeshMessageHandlers(ClassID_ParticleSystem, &ParticleSystemShapeOf);
 }

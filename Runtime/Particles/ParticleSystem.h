@@ -27,8 +27,11 @@ public:
     // Leaving the active hierarchy: the jobs are waited for and the system stops being updated.
     void Deactivate(int32_t mode) override;
 
-    // The class record, then the mesh messages routed to the shape module.
+    // The class record.
     static void RegisterParticleSystemClass();
+    // The mesh messages routed to the shape module: from the class's initialise callback, once the
+    // message registry has given the messages their IDs (a handler registered earlier is lost).
+    static void InitializeParticleSystemClass();
 
     // Stored values that would make the update read out of bounds or compute with garbage: curve
     // and gradient states outside 0..3, gradient key counts above the eight that exist, scalars

@@ -10,7 +10,8 @@
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
+                          &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
     ParticleSystemScheduling::InstallFrameSteps();
     ParticleSystem::InstallSchedulingHooks();
     // The script calls are added once, however often the module is registered.
