@@ -71,6 +71,16 @@ ParticleSystem& AttachSystem(GameObject& go, const StoredSystem& stored)
     return *system;
 }
 
+// The game objects that "OnParticleCollision" brought to the listener, in order.
+std::vector<intptr_t> CollisionsHeard(const TestScriptLike& listener)
+{
+    std::vector<intptr_t> data;
+    for (size_t i = 0; i < listener.received.size(); ++i)
+        if (listener.received[i] == kOnParticleCollision.messageID)
+            data.push_back(listener.receivedData[i]);
+    return data;
+}
+
 bool Listed(ParticleSystem& system)
 {
     const dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
@@ -382,7 +392,6 @@ TEST_F(ParticleSystemPlayer, CollisionEventsSendOnParticleCollisionToBothGameObj
     // A body without a game object is skipped.
     TestScriptLike* loose = NewObject<TestScriptLike>();
 
-    const int32_t message = kOnParticleCollision.messageID;
     auto event = [](int32_t body) {
         ParticleCollisionEvent e{};
         e.colliderInstanceID = body;
@@ -398,20 +407,13 @@ TEST_F(ParticleSystemPlayer, CollisionEventsSendOnParticleCollisionToBothGameObj
         for (int32_t body : bodies)
             ps.collisionEvents[ps.currentCollisionEventList].push_back(event(body));
     }
-    auto received = [&](TestScriptLike& listener) {
-        std::vector<intptr_t> data;
-        for (size_t i = 0; i < listener.received.size(); ++i)
-            if (listener.received[i] == message)
-                data.push_back(listener.receivedData[i]);
-        return data;
-    };
     const int hoseList = hose->GetCore().GetParticles().currentCollisionEventList;
     Frame();
     const std::vector<intptr_t> toHose = {(intptr_t)wallObject, (intptr_t)floorObject};
-    EXPECT_EQ(toHose, received(*hoseEars));
-    EXPECT_EQ(std::vector<intptr_t>{(intptr_t)&hose->GetGameObject()}, received(*wall));
-    EXPECT_EQ(std::vector<intptr_t>{(intptr_t)&hose->GetGameObject()}, received(*floor));
-    EXPECT_TRUE(received(*quietEars).empty()); // its module asks for no messages
+    EXPECT_EQ(toHose, CollisionsHeard(*hoseEars));
+    EXPECT_EQ(std::vector<intptr_t>{(intptr_t)&hose->GetGameObject()}, CollisionsHeard(*wall));
+    EXPECT_EQ(std::vector<intptr_t>{(intptr_t)&hose->GetGameObject()}, CollisionsHeard(*floor));
+    EXPECT_TRUE(CollisionsHeard(*quietEars).empty()); // its module asks for no messages
     // The delivered list stays readable until the next swap; the other one takes the new events.
     const ParticleSystemParticles& ps = hose->GetCore().GetParticles();
     EXPECT_EQ(1 - hoseList, ps.currentCollisionEventList);
@@ -419,16 +421,20 @@ TEST_F(ParticleSystemPlayer, CollisionEventsSendOnParticleCollisionToBothGameObj
     EXPECT_TRUE(ps.collisionEvents[1 - hoseList].empty());
     // Nothing new: the next frame delivers nothing.
     Frame();
-    EXPECT_EQ(2u, received(*hoseEars).size());
+    EXPECT_EQ(2u, CollisionsHeard(*hoseEars).size());
     EXPECT_EQ(hoseList, ps.currentCollisionEventList);
     DeleteObjectInternal(loose);
 }
 
-TEST_F(ParticleSystemPlayer, AListenerThatDestroysTheSystemStopsTheDelivery)
+TEST_F(ParticleSystemPlayer, AListenerThatDestroysItsSystemStopsThatDeliveryOnly)
 {
-    ASSERT_NO_FATAL_FAILURE(LoadLevel({{"Hose", 20.0f, true, false, true}}));
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({{"Hose", 20.0f, true, false, true}, {"Other", 20.0f, true, false, true}}));
     ParticleSystem* hose = Find("Hose");
+    ParticleSystem* other = Find("Other");
     ASSERT_NE(nullptr, hose);
+    ASSERT_NE(nullptr, other);
+    // The destroyed system is first in the list; the one that takes its slot still delivers.
+    ASSERT_EQ(&hose->GetCore(), ParticleSystemCore::GetActiveSystems()[0]);
     GameObject* wallObject = NewGameObject("Wall");
     GameObject* floorObject = NewGameObject("Floor");
     TestScriptLike* ears = NewObject<TestScriptLike>();
@@ -445,16 +451,28 @@ TEST_F(ParticleSystemPlayer, AListenerThatDestroysTheSystemStopsTheDelivery)
         if (messageID == kOnParticleCollision.messageID)
             DestroyObjectHighLevel(hoseObject, true);
     };
-    ParticleSystemParticles& ps = hose->GetCore().GetParticles();
-    for (int32_t body : {wall->GetInstanceID(), floor->GetInstanceID()})
+    TestScriptLike* otherEars = NewObject<TestScriptLike>();
+    otherEars->Reset();
+    other->GetGameObject().AttachComponent(*otherEars);
+    for (ParticleSystem* system : {hose, other})
     {
-        ParticleCollisionEvent e{};
-        e.bodyInstanceID = body;
-        ps.collisionEvents[ps.currentCollisionEventList].push_back(e);
+        ParticleSystemParticles& ps = system->GetCore().GetParticles();
+        for (int32_t body : {wall->GetInstanceID(), floor->GetInstanceID()})
+        {
+            ParticleCollisionEvent e{};
+            e.bodyInstanceID = body;
+            ps.collisionEvents[ps.currentCollisionEventList].push_back(e);
+        }
     }
+    const ParticleSystemCore* otherCore = &other->GetCore();
     Frame();
-    EXPECT_TRUE(ParticleSystemCore::GetActiveSystems().empty());
-    EXPECT_TRUE(wall->received.empty());
-    EXPECT_TRUE(floor->received.empty());
+    ASSERT_EQ(1u, ParticleSystemCore::GetActiveSystems().size());
+    EXPECT_EQ(otherCore, ParticleSystemCore::GetActiveSystems()[0]);
+    const std::vector<intptr_t> bothBodies = {(intptr_t)wallObject, (intptr_t)floorObject};
+    EXPECT_EQ(bothBodies, CollisionsHeard(*otherEars));
+    // The walls hear of the other system only.
+    const std::vector<intptr_t> fromOther = {(intptr_t)&other->GetGameObject()};
+    EXPECT_EQ(fromOther, CollisionsHeard(*wall));
+    EXPECT_EQ(fromOther, CollisionsHeard(*floor));
     Frame();
 }
