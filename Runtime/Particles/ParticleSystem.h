@@ -18,12 +18,20 @@ class ParticleSystem : public Component
 
 public:
     ParticleSystem(MemoryLabel label, ObjectCreationMode mode);
+    // Waits for a job still updating this system and leaves the active list.
+    ~ParticleSystem() override;
 
-    // Reseeds both modules' generators (initial first) and binds the shape's mesh.
+    // Reseeds both modules' generators (initial first) and binds the shape's mesh; loaded or
+    // activated on an active game object, it starts the system (StartAfterLoad).
     void PostLoad(int32_t mode) override;
+    // Leaving the active hierarchy: the jobs are waited for and the system stops being updated.
+    void Deactivate(int32_t mode) override;
 
-    // The class record, then the mesh messages routed to the shape module.
+    // The class record.
     static void RegisterParticleSystemClass();
+    // The mesh messages routed to the shape module: from the class's initialise callback, once the
+    // message registry has given the messages their IDs (a handler registered earlier is lost).
+    static void InitializeParticleSystemClass();
 
     // Stored values that would make the update read out of bounds or compute with garbage: curve
     // and gradient states outside 0..3, gradient key counts above the eight that exist, scalars
@@ -31,6 +39,15 @@ public:
     bool CheckLoadedValues();
     // False after a read that found damaged values: the system is logged and never emits.
     bool IsLoadValid() const { return m_LoadValid; }
+
+    // The scene and the clock into the core's environment: the transform's translate-rotate matrix
+    // and lossy scale, whether the game object is active, whether the world plays, the time
+    // manager's fixed delta time and time. Main thread, never while a job runs on the system.
+    void RefreshSceneInputs();
+    // The collision module's settings that the frame scheduling reads.
+    void RefreshCollisionInputs();
+    // Installs the scheduling's refresh and collision-message hooks for the components.
+    static void InstallSchedulingHooks();
 
     ParticleSystemCore& GetCore() { return m_Core; }
     ShapeModule& GetShapeModule() { return m_Shape; }
@@ -59,6 +76,8 @@ public:
     SubModule subModule;
 
 private:
+    void StartAfterLoad(int32_t mode);
+
     ParticleSystemCore m_Core;
     ShapeModule m_Shape;
     bool m_LoadValid = true;

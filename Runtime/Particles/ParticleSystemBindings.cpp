@@ -26,24 +26,9 @@
 
 ParticleSystemEnvironment& RefreshParticleSystemEnvironment(ParticleSystem& system)
 {
-    ParticleSystemEnvironment& env = system.GetCore().jobState.environment;
-    GameObject* gameObject = system.GetGameObjectPtr();
-    env.gameObjectActive = gameObject != nullptr && gameObject->IsActive();
-    if (gameObject != nullptr)
-    {
-        if (Transform* transform = static_cast<Transform*>(gameObject->QueryComponentExactType(ClassID_Transform)))
-        {
-            env.transformTR = transform->GetLocalToWorldMatrixNoScale();
-            env.lossyScale = transform->GetWorldScaleLossy();
-        }
-    }
-    env.worldPlaying = IsWorldPlaying();
-    if (TimeManager* time = GetTimeManagerPtr())
-    {
-        env.fixedDeltaTime = time->GetFixedDeltaTime();
-        env.time = time->GetCurrentTime();
-    }
-    return env;
+    system.RefreshSceneInputs();
+    system.RefreshRendererInputs();
+    return system.GetCore().jobState.environment;
 }
 
 namespace

@@ -5,8 +5,6 @@ class ParticleSystem;
 
 void RegisterParticleSystemBindings();
 
-// The system's playback environment brought up to date from its game object (activity, the
-// transform's translate-rotate matrix and lossy scale), the world-is-playing flag and the time
-// manager (fixed step, current time); the renderer inputs stay as the frame refresh left them.
-// Stored in the system's jobState.environment, which is returned.
+// The system's playback environment (scene, clock and renderer inputs) brought up to date, as the
+// frame refresh does; stored in the system's jobState.environment, which is returned.
 ParticleSystemEnvironment& RefreshParticleSystemEnvironment(ParticleSystem& system);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 namespace
@@ -283,6 +284,8 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
     if (first >= count)
         return;
     m_Initial.InitNewParticles(m_ReadOnlyState, m_State, ps, emissionMatrix, first, emissionTime);
+    if (m_Shape != nullptr && m_Shape->GetEnabled())
+        m_Shape->PlaceNewParticles(m_ReadOnlyState, m_State, ps, emissionMatrix, first);
 
     const float normalizedTime = emissionTime / m_ReadOnlyState.lengthInSec;
     for (size_t p = first; p < count; ++p)
@@ -338,6 +341,8 @@ void ParticleSystemCore::UpdateBounds()
         bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speedMin * T));
         bounds.Encapsulate(Vector3f(0.0f, 0.0f, speedMax * T));
+        if (m_Shape != nullptr && m_Shape->GetEnabled())
+            m_Shape->ComputeBounds(bounds, m_State.emitterScale, speedMin * T, speedMax * T);
         const Vector3f fall = m_Initial.GetGravity(m_ReadOnlyState, m_State) * (T * T * 0.5f);
         bounds.m_Min = bounds.m_Min + Min(Vector3f(0.0f, 0.0f, 0.0f), fall);
         bounds.m_Max = bounds.m_Max + Max(Vector3f(0.0f, 0.0f, 0.0f), fall);
@@ -426,6 +431,8 @@ void ParticleSystemCore::UpdateProcedural()
         const ProceduralEmissionRecord record = records[k];
         const size_t first = ps.array_size();
         m_Initial.InitReplayedParticles(m_ReadOnlyState, m_State, ps, record);
+        if (m_Shape != nullptr && m_Shape->GetEnabled())
+            m_Shape->PlaceNewParticles(m_ReadOnlyState, m_State, ps, ParticleCoreIdentity(), first);
         const size_t count = ps.array_size();
         if (count == first)
         {

@@ -14,6 +14,8 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class ShapeModule;
+
 // What the system's renderer tells the core; absent counts as not stretched.
 struct ParticleSystemRendererInputs
 {
@@ -136,7 +138,14 @@ public:
     InitialModule& GetInitialModule() { return m_Initial; }
     EmissionModule& GetEmissionModule() { return m_Emission; }
 
+    // The shape module that places new particles (placement and bounds); null: every particle
+    // starts where the initial module puts it. It must outlive the core's use of it.
+    void SetShapeModule(ShapeModule* shape) { m_Shape = shape; }
+    ShapeModule* GetShapeModule() const { return m_Shape; }
+
     int32_t instanceID = 0; // named in log messages
+    // The component the core lives in (set by it); null for a core on its own.
+    ParticleSystem* owner = nullptr;
     int32_t steppedCount = 0; // simulation steps run so far (diagnostics)
     ParticleSystemJobState jobState;
 
@@ -158,6 +167,7 @@ private:
     InitialModule m_Initial;
     EmissionModule m_Emission;
     ParticleSystemRendererInputs m_Renderer;
+    ShapeModule* m_Shape = nullptr;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 namespace
 {
@@ -125,6 +126,7 @@ bool JobsInFlight()
 void InstallSyncHooks()
 {
     ShapeModule::SetMeshChangeSyncHook(ShapeMeshChangeSync);
+    SetRenderingJobsSyncHook(&SyncJobs);
 }
 
 void BeginUpdateAll(const ParticleFrameInputs& inputs)
@@ -259,9 +261,16 @@ void EndUpdateAll()
     dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
     if (s_ParticleCollisionHook != nullptr)
     {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]->jobState.environment.gameObjectActive && list[i]->jobState.collisionMessages)
-                s_ParticleCollisionHook(*list[i]);
+        for (size_t i = 0; i < list.size();)
+        {
+            ParticleSystemCore* system = list[i];
+            if (system->jobState.environment.gameObjectActive && system->jobState.collisionMessages)
+                s_ParticleCollisionHook(*system);
+            // A message handler may destroy the system: the one that took its slot is visited too.
+            if (i < list.size() && list[i] != system)
+                continue;
+            ++i;
+        }
     }
     for (size_t i = 0; i < list.size();)
     {

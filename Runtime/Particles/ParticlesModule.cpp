@@ -13,11 +13,13 @@
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
+                          &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass,
                           &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
     ParticleSystemScheduling::InstallFrameSteps();
     ParticleSystemScheduling::SetFinishedHook(&UpdateParticleSystemRendererBounds);
+    ParticleSystem::InstallSchedulingHooks();
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

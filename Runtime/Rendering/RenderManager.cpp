@@ -14,6 +14,13 @@
 namespace
 {
 RenderManager* s_RenderManager = nullptr;
+RenderingJobsSyncFunction* s_RenderingJobsSync = nullptr;
+
+void SyncJobsBeforeRendering()
+{
+    if (s_RenderingJobsSync != nullptr)
+        s_RenderingJobsSync();
+}
 
 Camera* ResolveCamera(int32_t instanceID)
 {
@@ -27,6 +34,11 @@ void EraseID(RenderManager::CameraList& list, int32_t id)
 } // namespace
 
 RenderManager::~RenderManager() = default;
+
+void SetRenderingJobsSyncHook(RenderingJobsSyncFunction* sync)
+{
+    s_RenderingJobsSync = sync;
+}
 
 void RenderManager::AddCamera(Camera* camera)
 {
@@ -131,6 +143,7 @@ void RenderManager::RenderCameraList(CameraList& cameras, bool onscreen)
 
 void RenderManager::RenderCameras()
 {
+    SyncJobsBeforeRendering();
     m_InsideRenderOrCull = true;
     RenderCameraList(m_Cameras, true);
     m_InsideRenderOrCull = false;
@@ -139,6 +152,7 @@ void RenderManager::RenderCameras()
 
 void RenderManager::RenderOffscreenCameras()
 {
+    SyncJobsBeforeRendering();
     m_InsideRenderOrCull = true;
     int32_t saved[4];
     std::copy(m_CurrentViewport, m_CurrentViewport + 4, saved);
@@ -154,7 +168,8 @@ void RenderManager::RenderOffscreenCameras()
 
 void RenderManager::UpdateAllRenderers()
 {
-    // Particle jobs would be waited for here (they move renderer bounds); this player runs none.
+    // Particle jobs move renderer bounds: they are done before the scene takes the updates.
+    SyncJobsBeforeRendering();
     Renderer::ProcessPendingSceneUpdates();
 }
 

@@ -86,6 +86,12 @@ private:
     CustomRenderCallbacks m_CustomCallbacks;
 };
 
+// Work of a higher layer that runs on worker threads and changes what is drawn (the particle
+// updates) must be complete before the renderers are updated and the cameras render; that layer
+// installs its wait here. Null: nothing to wait for.
+typedef void RenderingJobsSyncFunction();
+void SetRenderingJobsSyncHook(RenderingJobsSyncFunction* sync);
+
 // Null before the class hooks created it and after they destroyed it.
 RenderManager* GetRenderManagerPtr();
 RenderManager& GetRenderManager();

@@ -46,10 +46,11 @@ void RecordMessageFromB(Object* receiver, int32_t messageID, MessageData& data)
         component->onMessage();
 }
 
-void GeneralHandler(Object* receiver, int32_t messageID, MessageData&)
+void GeneralHandler(Object* receiver, int32_t messageID, MessageData& data)
 {
     TestScriptLike* component = static_cast<TestScriptLike*>(receiver);
     component->received.push_back(messageID);
+    component->receivedData.push_back(data.data);
     if (component->onMessage)
         component->onMessage(messageID);
 }

@@ -135,6 +135,7 @@ class TestScriptLike : public Component
 public:
     TestScriptLike(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     std::vector<int32_t> received;
+    std::vector<intptr_t> receivedData; // each message's data word
     bool wantsMessages = true;
     // Runs after a message is recorded (a test's reaction to it).
     std::function<void(int32_t messageID)> onMessage;

@@ -53,12 +53,16 @@ protected:
         ParticleSystem* system =
             static_cast<ParticleSystem*>(AddComponent(*holder, ClassID_ParticleSystem, nullptr, &error));
         EXPECT_NE(nullptr, system) << error;
-        // Each case starts from a stopped, empty system, whether or not it played on awake.
+        // Each case starts from a system as constructed (stopped, empty, free to emit), whether or
+        // not it played on awake, emitting from its origin (shape off).
         if (system != nullptr && system->GetCore().IsPlaying())
         {
             system->GetCore().Stop();
             system->GetCore().Clear(true);
+            system->GetCore().GetState().stopEmitting = false;
         }
+        if (system != nullptr)
+            system->GetShapeModule().SetEnabled(false);
         return system;
     }
 
