@@ -308,7 +308,7 @@ void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
         "Fog: True, ExponentialSquared, density 0.06",
         "Screenshot requested: " + folder.Path("first-level1.png"),
         "Screenshot requested: " + folder.Path("first-level2.png"),
-        "Quitting after the crate landed in level 2",
+        "Loading level 3 after the crate landed in level 2",
         "Player exits with status 0",
     }));
     EXPECT_EQ(frames.run.log.find("Exception"), std::string::npos) << frames.run.log;

@@ -4,6 +4,8 @@
 // the preferences start empty.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Support/EnvironmentOverride.h"
@@ -38,7 +40,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 3 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 4 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -48,12 +50,13 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The level change: level 0 unloaded, level 1 woken and told.
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
-        // Level 1 loads the crate level, whose script quits once the crate has landed; the scripts'
-        // quit notice, then the shutdown in its order.
+        // Level 1 loads the crate level, whose script loads the particle level once the crate has
+        // landed; that level's script quits: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
-        "Quitting after the crate landed in level 2",
-        "OnApplicationQuit in level 2",
+        "Loading level 3 after the crate landed in level 2",
+        "Quitting after 30 frames in level 3",
+        "OnApplicationQuit in level 3",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -76,7 +79,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 2u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -124,7 +127,7 @@ TEST(SampleGameProcess, RunsWithTheThreadedDevice)
             "First Update in level 0",
             "Screenshot requested: " + shot,
             "OnLevelWasLoaded 1 (Level1)",
-            "Quitting after the crate landed in level 2",
+            "Loading level 3 after the crate landed in level 2",
             "Engine shut down",
             "Player exits with status 0",
         })) << run.log;
@@ -171,12 +174,47 @@ TEST(SampleGameProcess, TheCrateLandsOnTheFloorInTheLastLevel)
         "Crate level: the crate drops from (0.0, 2.5, 0.0)",
         "Crate raycast down: Floor is 1.50 below the crate",
         "Crate OnCollisionEnter: hit Floor, contact normal (0.0, 1.0, 0.0)\n",
-        "Quitting after the crate landed in level 2",
-        "OnApplicationQuit in level 2",
+        "Loading level 3 after the crate landed in level 2",
         "Player exits with status 0",
     })) << run.log;
     EXPECT_EQ(CountOf(run.log, "Crate OnCollisionEnter"), 1u) << run.log;
     EXPECT_EQ(run.log.find("the crate never landed"), std::string::npos) << run.log;
+}
+
+// The particle level, reached from the crate level: its cone system (seed 7, ten particles a second,
+// each living two seconds, start speed 1) plays on load; after 30 frames of 1/30 s its script reads
+// the count and the first particle back. Nothing has died yet, so the count is the rate times the
+// time the system ran (the level's first frame may not count); the first particle left the cone's
+// unit-radius base with speed 1 at most a second ago, heading forward (+z) within the cone.
+TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Loading level 3 after the crate landed in level 2",
+        "UnloadTime:",
+        "Particle level: Sparks is playing",
+        "Particle level: ",
+        "Quitting after 30 frames in level 3",
+        "OnApplicationQuit in level 3",
+        "Player exits with status 0",
+    })) << run.log;
+    int count = -1;
+    const size_t countAt = run.log.find("Particle level: ", run.log.find("Sparks is playing"));
+    ASSERT_NE(countAt, std::string::npos) << run.log;
+    ASSERT_EQ(1, sscanf(run.log.c_str() + countAt, "Particle level: %d particles after 30 frames", &count)) << run.log;
+    EXPECT_GE(count, 9);
+    EXPECT_LE(count, 10);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    const size_t positionAt = run.log.find("Particle level: the first particle is at (");
+    ASSERT_NE(positionAt, std::string::npos) << run.log;
+    ASSERT_EQ(3, sscanf(run.log.c_str() + positionAt, "Particle level: the first particle is at (%f, %f, %f)", &x, &y, &z))
+        << run.log;
+    const float distance = std::sqrt(x * x + y * y + z * z);
+    EXPECT_GT(z, 0.0f);
+    EXPECT_LE(distance, 1.0f + 1.0f * 1.0f + 0.01f);
+    EXPECT_GT(distance, 0.5f);
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,

@@ -3,7 +3,8 @@
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
-// sharedassets2.assets (its script asset). "empty": mainData with the managers and a level without
+// sharedassets2.assets (its script asset), level2 (level 3: a cone particle system) and
+// sharedassets3.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -43,6 +44,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/InteractiveCloth.h"
@@ -884,6 +886,39 @@ bool WriteCrateLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level1");
 }
 
+// Level 3 (in "level2", its script in sharedassets3.assets): "Sparks", a particle system that plays
+// on load, emitting from a cone (seed 7, ten particles a second, each living two seconds), seen by
+// a main camera; its script logs the particle count and the first particle's position after 30
+// frames and quits.
+bool WriteParticleLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets3.assets"));
+    SceneWriter scene(level, 1);
+    GameObject* view = scene.AddGameObject("Particle Camera");
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 2.0f, -8.0f));
+    Camera* camera = scene.AddComponent<Camera>(*view);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f));
+    GameObject* sparks = scene.AddGameObject("Sparks");
+    ParticleSystem* system = scene.AddComponent<ParticleSystem>(*sparks);
+    ParticleSystemReadOnlyState& settings = system->GetCore().GetReadOnlyState();
+    settings.randomSeed = 7;
+    settings.playOnAwake = true;
+    settings.looping = true;
+    system->GetCore().GetInitialModule().startLifetime.scalar = 2.0f;
+    system->GetCore().GetInitialModule().startLifetime.BuildOptimizedForms();
+    system->GetCore().GetEmissionModule().rate.scalar = 10.0f;
+    system->GetCore().GetEmissionModule().rate.BuildOptimizedForms();
+    system->GetShapeModule().SetEnabled(true);
+    system->GetShapeModule().type = kShapeCone;
+    scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30)));
+    return scene.Write() && WriteFile(level, folder, "level2");
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -891,7 +926,7 @@ bool WriteSampleGame(const std::string& folder)
 {
     GameDescription game;
     game.productName = "Kavra Sample";
-    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene"};
+    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -996,7 +1031,7 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return WriteCrateLevel(folder);
+    return WriteCrateLevel(folder) && WriteParticleLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

@@ -5,8 +5,8 @@ namespace KavraSample
 {
     // The third level's script, on the crate: at the start it looks down for the floor and logs how
     // far below the crate's bottom it lies; the crate falls onto the floor; its first contact is
-    // logged (the collider it hit and the contact's normal) and the game quits. A crate that has not
-    // landed after the stored time quits the game as well. When the game was asked for a screenshot,
+    // logged (the collider it hit and the contact's normal) and the particle level is loaded. A crate
+    // that has not landed after the stored time quits the game. When the game was asked for a screenshot,
     // the level's first frame is written beside it (the file name of KAVRA_SAMPLE_SCREENSHOT with
     // "-level2" before its extension), showing the flag on its pole.
     public class CrateLevel : MonoBehaviour
@@ -68,8 +68,14 @@ namespace KavraSample
             if (m_Quitting || (!m_Landed && Time.time - m_Started < secondsBeforeGivingUp))
                 return;
             m_Quitting = true;
-            Debug.Log(m_Landed ? "Quitting after the crate landed in level 2" : "Quitting: the crate never landed in level 2");
-            Application.Quit();
+            if (!m_Landed)
+            {
+                Debug.Log("Quitting: the crate never landed in level 2");
+                Application.Quit();
+                return;
+            }
+            Debug.Log("Loading level 3 after the crate landed in level 2");
+            Application.LoadLevel(3);
         }
 
         void OnApplicationQuit()
