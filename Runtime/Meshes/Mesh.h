@@ -22,7 +22,7 @@
 #include "Runtime/Objects/ObjectDefines.h"
 
 class VBO;
-class MessageDescriptor;
+struct MessageDescriptor;
 class ColorRGBA32;
 class ColorRGBAf;
 
