@@ -117,7 +117,7 @@ protected:
         SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
         SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
         m_Time->ResetTime();
-        SetGfxDevice(&m_Device);
+        SetGfxDevice(&Device());
         SetScreenManager(&m_Screen);
         ResetPlayerLoopStateForTests();
         m_SavedMidFrame = GetPlayerFrameSteps().updateLegacyParticleEmitters;
@@ -222,7 +222,13 @@ protected:
     TimeManager* m_Time = nullptr;
 
 private:
-    GfxNullDevice m_Device;
+    // One device for the whole program, as in the player: the global shader properties keep
+    // pointers to the device's built-in vectors, so a device of each test would leave them dangling.
+    static GfxNullDevice& Device()
+    {
+        static GfxNullDevice device;
+        return device;
+    }
     ScreenManager m_Screen;
     bool m_WasPlaying = false;
     DelayedCallManager* m_Calls = nullptr;
