@@ -20,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "Runtime/Foundation/InitializeAndCleanup.h"
@@ -139,7 +139,8 @@ ParticleSystem* MakeSystem(uint32_t seed, float rate, float lifetime, int32_t ca
     SetCurve(system->sizeModule.curve, sizeKeys, 2);
 
     core.GetInitialModule().Reseed(core.GetReadOnlyState());
-    core.GetState().supportsProcedural = core.CheckSupportsProcedural();
+    // As a read of the stored form leaves it.
+    core.CheckSupportsProcedural();
     return system;
 }
 
@@ -201,9 +202,10 @@ struct ParticleScene
 // job while it waits), milliseconds per frame.
 void BM_ParticleFrame_100Systems(benchmark::State& state)
 {
-    const int workers = (int)state.range(0);
-    JobScheduler mainThreadOnly(0, JobScheduler::kGroupCount, -1);
-    ParticleScene scene(workers == 2 ? &TwoWorkers() : &mainThreadOnly);
+    std::unique_ptr<JobScheduler> mainThreadOnly;
+    if (state.range(0) == 0)
+        mainThreadOnly = std::make_unique<JobScheduler>(0, JobScheduler::kGroupCount, -1);
+    ParticleScene scene(mainThreadOnly != nullptr ? mainThreadOnly.get() : &TwoWorkers());
     for (auto _ : state)
         scene.Frame();
     state.counters["live_per_system"] = scene.MeanLiveParticles();
