@@ -147,10 +147,10 @@ Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, c
 void InitialModule::Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
     ParticleSystemParticles& ps, size_t first, size_t end, float dt) const
 {
-    const Vector3f d = GetGravity(roState, state) * dt;
-    // 9.999999e-9: the float just below the one nearest 1e-8.
     if (end <= first)
         return;
+    const Vector3f d = GetGravity(roState, state) * dt;
+    // 9.999999e-9: the float just below the one nearest 1e-8.
     if (!(d.x * d.x + d.y * d.y + d.z * d.z < 9.999999e-9f))
         AddToEach(ps.velocity.data(), first, end, d);
     // All-zero bytes are +0.0f.
