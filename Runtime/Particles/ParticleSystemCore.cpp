@@ -2,13 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
+static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the update walks the vector arrays as packed floats");
+
 namespace
 {
+// p[i] += (v[i] + a[i]) * dt for i in [first, end), over the packed floats four at a time; each
+// float gets the same operations in the same order as the scalar form.
+void MoveByVelocities(Vector3f* p, const Vector3f* v, const Vector3f* a, size_t first, size_t end, float dt)
+{
+    if (end <= first)
+        return;
+    float* pf = p[first].GetPtr();
+    const float* vf = v[first].GetPtr();
+    const float* af = a[first].GetPtr();
+    const size_t n = (end - first) * 3;
+    size_t k = 0;
+    const __m128 step = _mm_set1_ps(dt);
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 w = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(vf + k), _mm_loadu_ps(af + k)), step);
+        _mm_storeu_ps(pf + k, _mm_add_ps(_mm_loadu_ps(pf + k), w));
+    }
+    for (; k < n; ++k)
+        pf[k] = pf[k] + (vf[k] + af[k]) * dt;
+}
+
 const Matrix4x4f& ParticleCoreIdentity()
 {
     static const Matrix4x4f identity = [] {
@@ -263,8 +287,7 @@ void ParticleSystemCore::Integrate(size_t first, float dt)
         ++i;
     }
     ps.Resize(count);
-    for (size_t i = first; i < count; ++i)
-        ps.position[i] = ps.position[i] + (ps.velocity[i] + ps.animatedVelocity[i]) * dt;
+    MoveByVelocities(ps.position.data(), ps.velocity.data(), ps.animatedVelocity.data(), first, count, dt);
     if (ps.usesRotationalSpeed)
         for (size_t i = first; i < count; ++i)
             ps.rotation[i] += ps.rotationalSpeed[i] * dt;

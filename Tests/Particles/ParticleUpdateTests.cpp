@@ -75,6 +75,64 @@ TEST_F(ParticleUpdateTest, PositionsFollowTheSemiImplicitSumUnderGravity)
     EXPECT_NEAR(p.z, 1.0f, 1e-5f);
 }
 
+// The update walks the arrays four particles at a time and does the rest one by one: every count
+// (whole groups and remainders) and a start past the first particle get exactly the scalar step.
+TEST_F(ParticleUpdateTest, EveryParticleGetsTheScalarStepWhateverTheCountAndTheStart)
+{
+    struct Case
+    {
+        size_t count;
+        size_t first;
+    };
+    const Case cases[] = {{1, 0}, {3, 0}, {4, 0}, {5, 0}, {9, 0}, {13, 0}, {13, 1}, {13, 6}};
+    const float dt = 0.02f;
+    const Vector3f d = Vector3f(0.0f, -9.81f, 0.0f) * dt;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("count " + std::to_string(c.count) + ", first " + std::to_string(c.first));
+        ParticleSystemCore ps;
+        Configure(ps, 0.0f, 1.0f);
+        ps.Play(env, false);
+        ps.PrepareForUpdate(env, dt, false);
+        std::vector<ScriptParticle> records(c.count);
+        std::vector<Vector3f> p(c.count), v(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            const float f = (float)i;
+            ScriptParticle& r = records[i];
+            r = ScriptParticle();
+            r.position = p[i] = Vector3f(f, -2.0f * f, 0.5f * f + 0.1f);
+            r.velocity = v[i] = Vector3f(0.25f * f, 1.0f + f, -0.5f * f);
+            r.animatedVelocity = Vector3f(3.0f, 3.0f, 3.0f); // cleared before the move
+            r.size = 1.0f;
+            r.lifetime = r.startLifetime = 10.0f;
+        }
+        ps.SetParticles(records.data(), records.size());
+        for (int step = 0; step < 3; ++step)
+        {
+            ps.SimulateStep(c.first, dt);
+            for (size_t i = c.first; i < c.count; ++i)
+            {
+                v[i] = v[i] + d;
+                p[i] = p[i] + (v[i] + Vector3f(0.0f, 0.0f, 0.0f)) * dt;
+            }
+        }
+        const ParticleSystemParticles& out = ps.GetParticles();
+        ASSERT_EQ(out.array_size(), c.count);
+        for (size_t i = 0; i < c.count; ++i)
+        {
+            SCOPED_TRACE("particle " + std::to_string(i));
+            EXPECT_EQ(out.position[i].x, p[i].x);
+            EXPECT_EQ(out.position[i].y, p[i].y);
+            EXPECT_EQ(out.position[i].z, p[i].z);
+            EXPECT_EQ(out.velocity[i].x, v[i].x);
+            EXPECT_EQ(out.velocity[i].y, v[i].y);
+            EXPECT_EQ(out.velocity[i].z, v[i].z);
+            EXPECT_FLOAT_EQ(out.lifetime[i], i < c.first ? 10.0f : 10.0f - 3.0f * dt);
+        }
+    }
+}
+
 TEST_F(ParticleUpdateTest, RateTenWithStepsOfFiftyMillisecondsEmitsZeroOneZeroOne)
 {
     ParticleSystemCore ps;

@@ -1,9 +1,39 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
+#include <cstring>
+#include <xmmintrin.h>
+
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
+
+static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the update walks the vector arrays as packed floats");
+
+namespace
+{
+// v[i] += d for i in [first, end), four particles (three SSE words) at a time; each float gets the
+// same single addition as the scalar form.
+void AddToEach(Vector3f* v, size_t first, size_t end, const Vector3f& d)
+{
+    size_t i = first;
+    if (end - first >= 4)
+    {
+        const __m128 d0 = _mm_setr_ps(d.x, d.y, d.z, d.x);
+        const __m128 d1 = _mm_setr_ps(d.y, d.z, d.x, d.y);
+        const __m128 d2 = _mm_setr_ps(d.z, d.x, d.y, d.z);
+        for (; i + 4 <= end; i += 4)
+        {
+            float* f = v[i].GetPtr();
+            _mm_storeu_ps(f, _mm_add_ps(_mm_loadu_ps(f), d0));
+            _mm_storeu_ps(f + 4, _mm_add_ps(_mm_loadu_ps(f + 4), d1));
+            _mm_storeu_ps(f + 8, _mm_add_ps(_mm_loadu_ps(f + 8), d2));
+        }
+    }
+    for (; i < end; ++i)
+        v[i] = v[i] + d;
+}
+} // namespace
 
 InitialModule::InitialModule() : ParticleSystemModule(true)
 {
@@ -117,14 +147,14 @@ Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, c
 void InitialModule::Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
     ParticleSystemParticles& ps, size_t first, size_t end, float dt) const
 {
+    if (end <= first)
+        return;
     const Vector3f d = GetGravity(roState, state) * dt;
     // 9.999999e-9: the float just below the one nearest 1e-8.
     if (!(d.x * d.x + d.y * d.y + d.z * d.z < 9.999999e-9f))
-        for (size_t i = first; i < end; ++i)
-            ps.velocity[i] = ps.velocity[i] + d;
-    for (size_t i = first; i < end; ++i)
-        ps.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        AddToEach(ps.velocity.data(), first, end, d);
+    // All-zero bytes are +0.0f.
+    memset(ps.animatedVelocity.data() + first, 0, (end - first) * sizeof(Vector3f));
     if (ps.usesRotationalSpeed)
-        for (size_t i = first; i < end; ++i)
-            ps.rotationalSpeed[i] = 0.0f;
+        memset(ps.rotationalSpeed.data() + first, 0, (end - first) * sizeof(float));
 }

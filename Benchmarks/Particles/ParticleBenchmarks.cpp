@@ -1,0 +1,374 @@
+// The particle system update, two ways.
+// - 100 particle systems (components of class 198) of 1,000 live particles each, updated once a frame
+//   of 1/60 s as jobs through ParticleSystemScheduling (BeginUpdateAll / EndUpdateAll on a job
+//   scheduler of two workers), side by side with Godot 3.2 running 100 CPUParticles nodes with the
+//   same settings under its own Xvfb on llvmpipe (Benchmarks/Particles/GodotPeer): lifetime 2 s,
+//   1,000 particles, speed 5 along +z, gravity (0, -9.81, 0), a cone of angle 25 and radius 1, a
+//   colour gradient and a size curve over the lifetime. Godot's figure is its nodes' internal
+//   processing per frame (see GodotPeer/Main.gd); ours is the wall time of the two calls per frame.
+//   Goal: ours at least 2x faster per frame. The shape module is not called by the core's emission
+//   yet, and the colour and size over lifetime modules are stored records only: here they are
+//   enabled, but our update does not evaluate them (nor place particles in the cone).
+// - One system of 1,000 (and 100,000) live particles with lifetimes too long to end, no emission,
+//   updated a frame at a time (PrepareForUpdate, Update, FinishUpdate) against a plain C++ loop of
+//   the same semi-implicit integration (velocity += gravity * dt; position += velocity * dt;
+//   lifetime -= dt with a kill below 0) over copies of the same arrays, taken in turns.
+//   Goal: within 1.5x. Both sides' positions are compared afterwards and must be equal.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/InitializeAndCleanup.h"
+#include "Runtime/Foundation/JobScheduler.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemScheduling.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSystems = 100;
+constexpr int kParticlesPerSystem = 1000;
+constexpr float kLifetime = 2.0f;
+constexpr float kStartSpeed = 5.0f;
+constexpr float kFrameDelta = 1.0f / 60.0f;
+// Past one lifetime, so that every system holds its full count when the measured frames begin.
+constexpr int kWarmupFrames = 150;
+constexpr int kGodotFrames = 300;
+constexpr int kEngineFrames = 600;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The physics module's gravity, without a physics world behind it.
+class BenchGravity : public PhysicsModuleInterface
+{
+public:
+    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
+    void GetRigidbodyState(Component&, RigidbodyState&) override {}
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
+    void SetCapsuleHeight(Component&, float) override {}
+    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
+    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
+    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
+    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
+    Handle CreateMeshFromStream(MeshKind, Handle) override { return 0; }
+    void ReleaseTriangleMesh(Handle) override {}
+    void ReleaseConvexMesh(Handle) override {}
+    Handle CreateMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t) override { return 0; }
+    Handle CookMeshToStream(Mesh&, MeshKind) override { return 0; }
+    void DeleteStream(Handle) override {}
+};
+
+void StartParticleClasses()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    static BenchGravity gravity;
+    ExecuteInitializations();
+    RegisterModule_Particles();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
+    SetPhysicsModuleInterface(&gravity);
+}
+
+void SetCurve(MinMaxCurve& curve, const Keyframe* keys, int count)
+{
+    curve.minMaxState = kMinMaxCurveCurve;
+    curve.scalar = 1.0f;
+    curve.maxCurve.Assign(keys, keys + count);
+    curve.minCurve.Assign(keys, keys + count);
+    curve.BuildOptimizedForms();
+}
+
+// One system as the Godot peer's nodes are set up: see the comment at the top.
+ParticleSystem* MakeSystem(uint32_t seed, float rate, float lifetime, int32_t cap)
+{
+    ParticleSystem* system =
+        static_cast<ParticleSystem*>(Object::AllocateAndAssignInstanceID(ParticleSystem::Factory(kMemBaseObject, kCreateObjectDefault)));
+    ParticleSystemCore& core = system->GetCore();
+    core.GetReadOnlyState().randomSeed = seed;
+    core.GetReadOnlyState().lengthInSec = 5.0f;
+    core.GetReadOnlyState().looping = true;
+    InitialModule& initial = core.GetInitialModule();
+    initial.startLifetime.scalar = lifetime;
+    initial.startSpeed.scalar = kStartSpeed;
+    initial.startSize.scalar = 0.1f;
+    initial.gravityModifier = 1.0f;
+    initial.maxNumParticles = cap;
+    initial.Validate();
+    initial.startSpeed.BuildOptimizedForms();
+    EmissionModule& emission = core.GetEmissionModule();
+    emission.rate.scalar = rate;
+    emission.rate.BuildOptimizedForms();
+    emission.SetEnabled(rate > 0.0f);
+
+    ShapeModule& shape = system->GetShapeModule();
+    shape.SetEnabled(true);
+    shape.type = kShapeCone;
+    shape.angle = 25.0f;
+    shape.radius = 1.0f;
+
+    system->colorModule.SetEnabled(true);
+    MinMaxGradient& color = system->colorModule.gradient;
+    color.minMaxState = kMinMaxGradientGradient;
+    const GradientColorKey colorKeys[3] = {
+        {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.8f, 0.2f, 1.0f), 0.5f}, {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphaKeys[3] = {{1.0f, 0.0f}, {0.8f, 0.5f}, {0.0f, 1.0f}};
+    color.maxGradient.SetKeys(colorKeys, 3, alphaKeys, 3);
+
+    system->sizeModule.SetEnabled(true);
+    const Keyframe sizeKeys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
+    SetCurve(system->sizeModule.curve, sizeKeys, 2);
+
+    core.GetInitialModule().Reseed(core.GetReadOnlyState());
+    // As a read of the stored form leaves it.
+    core.CheckSupportsProcedural();
+    return system;
+}
+
+JobScheduler& TwoWorkers()
+{
+    static JobScheduler scheduler(2, JobScheduler::kGroupCount, -1);
+    return scheduler;
+}
+
+// The hundred systems playing, past their warm-up.
+struct ParticleScene
+{
+    std::vector<ParticleSystem*> systems;
+    JobScheduler* scheduler;
+
+    explicit ParticleScene(JobScheduler* jobs) : scheduler(jobs)
+    {
+        StartParticleClasses();
+        const ParticleSystemEnvironment env;
+        for (int i = 0; i < kSystems; ++i)
+        {
+            systems.push_back(MakeSystem(1000u + (uint32_t)i, kParticlesPerSystem / kLifetime, kLifetime, kParticlesPerSystem));
+            systems.back()->GetCore().Play(env, false);
+        }
+        for (int i = 0; i < kWarmupFrames; ++i)
+            Frame();
+    }
+    ~ParticleScene()
+    {
+        for (ParticleSystem* system : systems)
+            DestroyObjectHighLevel(system, true);
+    }
+    void Frame() const
+    {
+        ParticleFrameInputs inputs;
+        inputs.deltaTime = kFrameDelta;
+        inputs.scheduler = scheduler;
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        ParticleSystemScheduling::EndUpdateAll();
+    }
+    // Milliseconds per frame over frames frames.
+    double TimeFrames(int frames) const
+    {
+        const Clock::time_point a = Clock::now();
+        for (int i = 0; i < frames; ++i)
+            Frame();
+        return Seconds(a, Clock::now()) * 1000.0 / frames;
+    }
+    double MeanLiveParticles()
+    {
+        double sum = 0.0;
+        for (ParticleSystem* system : systems)
+            sum += (double)system->GetCore().GetParticles().array_size();
+        return sum / (double)systems.size();
+    }
+};
+
+// The engine alone: 100 systems a frame on two workers (and on no worker: the main thread runs every
+// job while it waits), milliseconds per frame.
+void BM_ParticleFrame_100Systems(benchmark::State& state)
+{
+    std::unique_ptr<JobScheduler> mainThreadOnly;
+    if (state.range(0) == 0)
+        mainThreadOnly = std::make_unique<JobScheduler>(0, JobScheduler::kGroupCount, -1);
+    ParticleScene scene(mainThreadOnly != nullptr ? mainThreadOnly.get() : &TwoWorkers());
+    for (auto _ : state)
+        scene.Frame();
+    state.counters["live_per_system"] = scene.MeanLiveParticles();
+    state.SetItemsProcessed(state.iterations() * kSystems * kParticlesPerSystem);
+}
+BENCHMARK(BM_ParticleFrame_100Systems)->Arg(2)->Arg(0)->ArgName("workers")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+struct GodotRun
+{
+    double particlesMs = -1.0; // -1: not run; -2: not on llvmpipe
+    double frameMs = 0.0;
+};
+
+GodotRun RunGodotPeer(std::string& output)
+{
+    const std::string command = std::string("'") + KAVRA_GODOT_PARTICLES_PEER_SCRIPT + "' " + std::to_string(kSystems) + " " +
+                                std::to_string(kParticlesPerSystem) + " " + std::to_string(kWarmupFrames) + " " +
+                                std::to_string(kGodotFrames) + " 2>&1";
+    GodotRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        output += line;
+        double particles = 0.0, frame = 0.0;
+        int nodes = 0, amount = 0, frames = 0;
+        if (sscanf(line, "godot_particles_ms=%lf godot_frame_ms=%lf nodes=%d amount=%d frames=%d", &particles, &frame, &nodes,
+                &amount, &frames) == 5 &&
+            nodes == kSystems && amount == kParticlesPerSystem && frames == kGodotFrames)
+        {
+            run.particlesMs = strstr(line, "renderer=llvmpipe") != nullptr ? particles : -2.0;
+            run.frameMs = frame;
+        }
+    }
+    pclose(pipe);
+    return run;
+}
+
+// Godot first and alone, then ours on the same machine right after.
+void BM_GodotPeer_ParticleFrame_100Systems(benchmark::State& state)
+{
+    GodotRun godot;
+    double engineMs = 0.0;
+    double live = 0.0;
+    std::string output;
+    for (auto _ : state)
+    {
+        godot = RunGodotPeer(output);
+        if (godot.particlesMs < 0.0)
+            break;
+        ParticleScene scene(&TwoWorkers());
+        engineMs = scene.TimeFrames(kEngineFrames);
+        live = scene.MeanLiveParticles();
+    }
+    if (godot.particlesMs < 0.0)
+    {
+        fprintf(stderr, "%s", output.c_str());
+        state.SkipWithError(godot.particlesMs < -1.5 ? "Godot did not render on llvmpipe"
+                                                     : "the Godot peer did not run (godot3 and xvfb-run are needed)");
+        return;
+    }
+    state.counters["godot_particles_ms"] = godot.particlesMs;
+    state.counters["godot_frame_ms"] = godot.frameMs;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["godot_over_engine"] = engineMs > 0.0 ? godot.particlesMs / engineMs : 0.0;
+    state.counters["live_per_system"] = live;
+}
+BENCHMARK(BM_GodotPeer_ParticleFrame_100Systems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The plain loop's arrays, copied from the system's.
+struct PlainParticles
+{
+    std::vector<Vector3f> position;
+    std::vector<Vector3f> velocity;
+    std::vector<float> lifetime;
+    size_t count = 0;
+
+    explicit PlainParticles(const ParticleSystemParticles& ps)
+        : position(ps.position.begin(), ps.position.end()), velocity(ps.velocity.begin(), ps.velocity.end()),
+          lifetime(ps.lifetime.begin(), ps.lifetime.end()), count(ps.array_size())
+    {
+    }
+
+    void Step(const Vector3f& gravity, float dt)
+    {
+        const Vector3f d = gravity * dt;
+        for (size_t i = 0; i < count;)
+        {
+            lifetime[i] -= dt;
+            if (lifetime[i] < 0.0f)
+            {
+                --count;
+                position[i] = position[count];
+                velocity[i] = velocity[count];
+                lifetime[i] = lifetime[count];
+                continue;
+            }
+            velocity[i] = velocity[i] + d;
+            position[i] = position[i] + velocity[i] * dt;
+            ++i;
+        }
+    }
+};
+
+// In turns, batches of frames of each; the median of the batches' ratios.
+void BM_OneSystemUpdate_OverPlainLoop(benchmark::State& state)
+{
+    StartParticleClasses();
+    const int count = (int)state.range(0);
+    constexpr int kBatch = 32;
+    ParticleSystem* system = MakeSystem(77u, 0.0f, 100000.0f, count);
+    ParticleSystemCore& core = system->GetCore();
+    const ParticleSystemEnvironment env;
+    core.Play(env, false);
+    core.Emit(env, count);
+    core.RemoveFromList();
+    PlainParticles plain(core.GetParticles());
+    const Vector3f gravity(0.0f, -9.81f, 0.0f);
+
+    std::vector<double> ratios;
+    double engineSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const Clock::time_point a = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            core.PrepareForUpdate(env, kFrameDelta, false);
+            core.Update(kFrameDelta, false, false, 0);
+            core.FinishUpdate();
+        }
+        const Clock::time_point b = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+            plain.Step(gravity, kFrameDelta);
+        benchmark::DoNotOptimize(plain.position.data());
+        const Clock::time_point c = Clock::now();
+        engineSeconds += Seconds(a, b);
+        plainSeconds += Seconds(b, c);
+        ratios.push_back(Seconds(a, b) / Seconds(b, c));
+        state.SetIterationTime(Seconds(a, b) / kBatch);
+    }
+    const ParticleSystemParticles& ps = core.GetParticles();
+    bool same = ps.array_size() == plain.count;
+    for (size_t i = 0; same && i < plain.count; ++i)
+        same = ps.position[i].x == plain.position[i].x && ps.position[i].y == plain.position[i].y &&
+               ps.position[i].z == plain.position[i].z;
+    const size_t live = ps.array_size();
+    DestroyObjectHighLevel(system, true);
+    if (!same)
+    {
+        state.SkipWithError("the system's positions differ from the plain loop's");
+        return;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double frames = (double)state.iterations() * kBatch;
+    state.counters["engine_us"] = engineSeconds * 1e6 / frames;
+    state.counters["plain_us"] = plainSeconds * 1e6 / frames;
+    state.counters["engine_over_plain"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["live_at_end"] = (double)live;
+}
+// A fixed count of iterations: 64,000 frames stay far below the particles' lifetime (about 1,070 of
+// its 100,000 seconds), so every particle is alive throughout.
+BENCHMARK(BM_OneSystemUpdate_OverPlainLoop)
+    ->Arg(1000)->Arg(100000)->ArgName("particles")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
+} // namespace
