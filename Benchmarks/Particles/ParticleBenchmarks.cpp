@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,7 +29,10 @@
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -101,8 +105,16 @@ void SetCurve(MinMaxCurve& curve, const Keyframe* keys, int count)
 // One system as the Godot peer's nodes are set up: see the comment at the top.
 ParticleSystem* MakeSystem(uint32_t seed, float rate, float lifetime, int32_t cap)
 {
-    ParticleSystem* system =
-        static_cast<ParticleSystem*>(Object::AllocateAndAssignInstanceID(ParticleSystem::Factory(kMemBaseObject, kCreateObjectDefault)));
+    // On an active game object of its own, as a level holds it: the frame's refresh reads its
+    // transform, and the system adds its renderer.
+    GameObject* holder = CreateGameObject("Particle System", "Transform", nullptr);
+    std::string error;
+    ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(*holder, ClassID_ParticleSystem, nullptr, &error));
+    if (system == nullptr)
+    {
+        fprintf(stderr, "BenchParticles: no particle system: %s\n", error.c_str());
+        abort();
+    }
     ParticleSystemCore& core = system->GetCore();
     core.GetReadOnlyState().randomSeed = seed;
     core.GetReadOnlyState().lengthInSec = 5.0f;
@@ -159,6 +171,7 @@ struct ParticleScene
     explicit ParticleScene(JobScheduler* jobs) : scheduler(jobs)
     {
         StartParticleClasses();
+        SetIsWorldPlaying(true);
         const ParticleSystemEnvironment env;
         for (int i = 0; i < kSystems; ++i)
         {
@@ -171,7 +184,7 @@ struct ParticleScene
     ~ParticleScene()
     {
         for (ParticleSystem* system : systems)
-            DestroyObjectHighLevel(system, true);
+            DestroyObjectHighLevel(system->GetGameObjectPtr(), true);
     }
     void Frame() const
     {
@@ -189,6 +202,8 @@ struct ParticleScene
             Frame();
         return Seconds(a, Clock::now()) * 1000.0 / frames;
     }
+    // A scene whose systems emit nothing would time an empty frame.
+    bool Warm() { return MeanLiveParticles() >= 0.9 * kParticlesPerSystem; }
     double MeanLiveParticles()
     {
         double sum = 0.0;
@@ -206,6 +221,11 @@ void BM_ParticleFrame_100Systems(benchmark::State& state)
     if (state.range(0) == 0)
         mainThreadOnly = std::make_unique<JobScheduler>(0, JobScheduler::kGroupCount, -1);
     ParticleScene scene(mainThreadOnly != nullptr ? mainThreadOnly.get() : &TwoWorkers());
+    if (!scene.Warm())
+    {
+        state.SkipWithError("the systems did not reach their live particle count");
+        return;
+    }
     for (auto _ : state)
         scene.Frame();
     state.counters["live_per_system"] = scene.MeanLiveParticles();
@@ -259,8 +279,15 @@ void BM_GodotPeer_ParticleFrame_100Systems(benchmark::State& state)
         if (godot.particlesMs < 0.0)
             break;
         ParticleScene scene(&TwoWorkers());
+        if (!scene.Warm())
+            break;
         engineMs = scene.TimeFrames(kEngineFrames);
         live = scene.MeanLiveParticles();
+    }
+    if (godot.particlesMs >= 0.0 && live == 0.0)
+    {
+        state.SkipWithError("the systems did not reach their live particle count");
+        return;
     }
     if (godot.particlesMs < 0.0)
     {
@@ -354,7 +381,7 @@ void BM_OneSystemUpdate_OverPlainLoop(benchmark::State& state)
         same = ps.position[i].x == plain.position[i].x && ps.position[i].y == plain.position[i].y &&
                ps.position[i].z == plain.position[i].z;
     const size_t live = ps.array_size();
-    DestroyObjectHighLevel(system, true);
+    DestroyObjectHighLevel(system->GetGameObjectPtr(), true);
     if (!same)
     {
         state.SkipWithError("the system's positions differ from the plain loop's");
