@@ -38,6 +38,7 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
+#include "Tests/Support/GravityOnlyPhysics.h"
 
 namespace
 {
@@ -58,26 +59,6 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-// The physics module's gravity, without a physics world behind it.
-class BenchGravity : public PhysicsModuleInterface
-{
-public:
-    void SetRigidbodyState(Component&, const RigidbodyState&) override {}
-    void GetRigidbodyState(Component&, RigidbodyState&) override {}
-    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(0.0f, 0.0f, 0.0f); }
-    Vector3f GetGravity() override { return Vector3f(0.0f, -9.81f, 0.0f); }
-    void SetCapsuleHeight(Component&, float) override {}
-    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
-    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
-    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
-    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
-    Handle CreateMeshFromStream(MeshKind, Handle) override { return 0; }
-    void ReleaseTriangleMesh(Handle) override {}
-    void ReleaseConvexMesh(Handle) override {}
-    Handle CreateMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t) override { return 0; }
-    Handle CookMeshToStream(Mesh&, MeshKind) override { return 0; }
-    void DeleteStream(Handle) override {}
-};
 
 void StartParticleClasses()
 {
@@ -85,7 +66,8 @@ void StartParticleClasses()
     if (started)
         return;
     started = true;
-    static BenchGravity gravity;
+    // The physics module's gravity, without a physics world behind it.
+    static GravityOnlyPhysics gravity;
     ExecuteInitializations();
     RegisterModule_Particles();
     InitializeObjectModel();
