@@ -24,6 +24,7 @@
 #include "Runtime/Serialization/ReferenceRemapTransfer.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Support/LogCapture.h"
+#include "Support/RecordingRemapFunctor.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -184,20 +185,6 @@ TEST(ParticleSystemRenderer, TheStoredFieldsFollowTheRendererInTheirOrder)
     DeleteObjectInternal(r);
 }
 
-namespace
-{
-class RendererRemapRecorder : public ReferenceRemapFunctor
-{
-public:
-    int32_t Remap(int32_t instanceID, uint32_t) override
-    {
-        seen.push_back(instanceID);
-        return instanceID == 0 ? 0 : instanceID + 1000;
-    }
-    std::vector<int32_t> seen;
-};
-} // namespace
-
 TEST(ParticleSystemRenderer, ReferenceRemappingVisitsTheRendererReferencesThenTheFourMeshes)
 {
     ParticleSystemRenderer* r = NewObject<ParticleSystemRenderer>();
@@ -205,7 +192,7 @@ TEST(ParticleSystemRenderer, ReferenceRemappingVisitsTheRendererReferencesThenTh
     r->SetMaterial(PPtr<Material>(55), 0);
     for (int k = 0; k < ParticleSystemRenderer::kMaxMeshes; ++k)
         r->SetMesh(k, PPtr<Mesh>(60 + k));
-    RendererRemapRecorder recorder;
+    RecordingRemapFunctor recorder;
     ReferenceRemapTransfer walk(0, true, &recorder);
     r->TransferEntry(walk);
     ASSERT_GE(recorder.seen.size(), 5u);

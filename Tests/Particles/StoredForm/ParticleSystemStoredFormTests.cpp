@@ -19,6 +19,7 @@
 #include "Runtime/Serialization/TypeTree.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/LogCapture.h"
+#include "Support/RecordingRemapFunctor.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -644,20 +645,6 @@ TEST(ParticleSystemStoredForm, AVersion1ConeShapeReadsWithRandomDirection)
     }
 }
 
-namespace
-{
-class ParticleRemapRecorder : public ReferenceRemapFunctor
-{
-public:
-    int32_t Remap(int32_t instanceID, uint32_t) override
-    {
-        seen.push_back(instanceID);
-        return instanceID == 0 ? 0 : instanceID + 1000;
-    }
-    std::vector<int32_t> seen;
-};
-} // namespace
-
 TEST(ParticleSystemStoredForm, ReferenceRemappingVisitsTheMeshPlanesAndSubEmittersAndWritesThemBack)
 {
     StoredSystemHeld stored;
@@ -666,7 +653,7 @@ TEST(ParticleSystemStoredForm, ReferenceRemappingVisitsTheMeshPlanesAndSubEmitte
         stored->collisionModule.planes[i].SetInstanceID(100 + i);
     for (int i = 0; i < SubModule::kSlots; ++i)
         stored->subModule.subEmitters[i].SetInstanceID(200 + i);
-    ParticleRemapRecorder recorder;
+    RecordingRemapFunctor recorder;
     ReferenceRemapTransfer walk(0, true, &recorder);
     stored->TransferEntry(walk);
     // The component's game object (null), the mesh, six planes, six sub-emitters.
