@@ -30,6 +30,19 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Com
 {
     m_Core.owner = this;
     m_Core.SetShapeModule(&m_Shape);
+    ParticleSystemModules modules;
+    modules.size = &sizeModule;
+    modules.rotation = &rotationModule;
+    modules.color = &colorModule;
+    modules.uv = &uvModule;
+    modules.velocity = &velocityModule;
+    modules.force = &forceModule;
+    modules.externalForces = &externalForcesModule;
+    modules.clampVelocity = &clampVelocityModule;
+    modules.sizeBySpeed = &sizeBySpeedModule;
+    modules.rotationBySpeed = &rotationBySpeedModule;
+    modules.colorBySpeed = &colorBySpeedModule;
+    m_Core.SetModules(modules);
 }
 
 ParticleSystem::~ParticleSystem()

@@ -130,7 +130,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     if (transfer.IsReading())
     {
         ParticleSystemState& state = m_Core.GetState();
-        state.supportsProcedural = m_Core.CheckSupportsProcedural();
+        // Collisions and sub-emitters have no replayed form.
+        state.supportsProcedural = m_Core.CheckSupportsProcedural() && !collisionModule.GetEnabled() && !subModule.GetEnabled();
         state.invalidateProcedural = true;
         m_LoadValid = CheckLoadedValues();
     }

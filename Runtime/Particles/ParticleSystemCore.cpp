@@ -5,7 +5,12 @@
 #include <xmmintrin.h>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Particles/Modules/ColorRotationModules.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/SizeVelocityModules.h"
+#include "Runtime/Particles/Modules/UVModule.h"
+#include "Runtime/Particles/Modules/VelocityLimitForceModules.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the update walks the vector arrays as packed floats");
@@ -31,6 +36,12 @@ void MoveByVelocities(Vector3f* p, const Vector3f* v, const Vector3f* a, size_t 
     }
     for (; k < n; ++k)
         pf[k] = pf[k] + (vf[k] + af[k]) * dt;
+}
+
+template<class Module>
+Module* EnabledModule(Module* module)
+{
+    return module != nullptr && module->GetEnabled() ? module : nullptr;
 }
 
 const Matrix4x4f& ParticleCoreIdentity()
@@ -127,6 +138,15 @@ void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, 
         if (!m_ParticlesStaging.usesAxisOfRotation)
             m_ParticlesStaging.SetUsesAxisOfRotation();
     }
+    if (EnabledModule(m_Modules.rotation) || EnabledModule(m_Modules.rotationBySpeed))
+    {
+        if (!m_Particles.usesRotationalSpeed)
+            m_Particles.SetUsesRotationalSpeed();
+        if (!m_ParticlesStaging.usesRotationalSpeed)
+            m_ParticlesStaging.SetUsesRotationalSpeed();
+    }
+    if (EnabledModule(m_Modules.externalForces))
+        ExternalForcesModule::CollectWindZones(m_ReadOnlyState, m_State);
 }
 
 size_t ParticleSystemCore::GrowForEmission(uint32_t total)
@@ -256,6 +276,9 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
         const float before = st.accumulatedDt;
         st.accumulatedDt -= s;
         MergeStagedParticles(m_Particles, m_ParticlesStaging);
+        // The next step's wind test against the spheres uses current bounds.
+        if (!procedural && st.accumulatedDt >= s && EnabledModule(m_Modules.externalForces))
+            UpdateBounds();
         ++n;
         ++steppedCount;
         // A time so large that a step no longer changes it would never run out.
@@ -270,6 +293,19 @@ void ParticleSystemCore::UpdateSteps(float s, bool procedural)
 void ParticleSystemCore::UpdateModules(size_t first, size_t end, float dt)
 {
     m_Initial.Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+    const ParticleSystemModules& m = m_Modules;
+    if (RotationModule* rotation = EnabledModule(m.rotation))
+        rotation->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
+    if (VelocityModule* velocity = EnabledModule(m.velocity))
+        velocity->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
+    if (ForceModule* force = EnabledModule(m.force))
+        force->Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+    if (ExternalForcesModule* wind = EnabledModule(m.externalForces))
+        wind->Update(m_ReadOnlyState, m_State, m_Particles, first, end, dt);
+    if (ClampVelocityModule* clamp = EnabledModule(m.clampVelocity))
+        clamp->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
+    if (RotationBySpeedModule* rotationBySpeed = EnabledModule(m.rotationBySpeed))
+        rotationBySpeed->Update(m_ReadOnlyState, m_State, m_Particles, first, end);
 }
 
 void ParticleSystemCore::Integrate(size_t first, float dt)
@@ -369,6 +405,19 @@ void ParticleSystemCore::UpdateBounds()
         const Vector3f fall = m_Initial.GetGravity(m_ReadOnlyState, m_State) * (T * T * 0.5f);
         bounds.m_Min = bounds.m_Min + Min(Vector3f(0.0f, 0.0f, 0.0f), fall);
         bounds.m_Max = bounds.m_Max + Max(Vector3f(0.0f, 0.0f, 0.0f), fall);
+        MinMaxAABB growth;
+        if (const VelocityModule* velocity = EnabledModule(m_Modules.velocity))
+        {
+            velocity->CalculateProceduralBounds(growth, m_State.localToWorld, T);
+            bounds.m_Min = bounds.m_Min + growth.m_Min;
+            bounds.m_Max = bounds.m_Max + growth.m_Max;
+        }
+        if (const ForceModule* force = EnabledModule(m_Modules.force))
+        {
+            force->ComputeBoundsGrowth(growth, m_State.localToWorld, T);
+            bounds.m_Min = bounds.m_Min + growth.m_Min;
+            bounds.m_Max = bounds.m_Max + growth.m_Max;
+        }
     }
     else
     {
@@ -391,7 +440,20 @@ void ParticleSystemCore::UpdateBounds()
     }
     float sizeMin, sizeMax;
     m_Initial.startSize.GetValueRange(sizeMin, sizeMax);
-    const float margin = std::max(sizeMax * kSizeMargin, m_State.maxSize);
+    float margin = sizeMax * kSizeMargin;
+    if (const SizeModule* size = EnabledModule(m_Modules.size))
+    {
+        float lo, hi;
+        size->curve.GetValueRange(lo, hi);
+        margin *= hi;
+    }
+    if (const SizeBySpeedModule* sizeBySpeed = EnabledModule(m_Modules.sizeBySpeed))
+    {
+        float lo, hi;
+        sizeBySpeed->curve.GetValueRange(lo, hi);
+        margin *= hi;
+    }
+    margin = std::max(margin, m_State.maxSize);
     const Vector3f m(margin, margin, margin);
     bounds.m_Min = bounds.m_Min - m;
     bounds.m_Max = bounds.m_Max + m;
@@ -404,7 +466,7 @@ void ParticleSystemCore::FinishUpdate()
     m_State.birthSubEmitters.clear();
     m_State.collisionSubEmitters.clear();
     m_State.deathSubEmitters.clear();
-    m_State.windZones.clear();
+    ExternalForcesModule::ReleaseWindZones(m_State);
     m_State.collisionPlanes.clear();
     MergeStagedParticles(m_Particles, m_ParticlesStaging);
 }
@@ -415,6 +477,8 @@ void ParticleSystemCore::GetNumTiles(int& tilesX, int& tilesY) const
 {
     tilesX = 1;
     tilesY = 1;
+    if (const UVModule* uv = EnabledModule(m_Modules.uv))
+        uv->GetTiles(tilesX, tilesY);
 }
 
 void ParticleSystemCore::ComputeRenderValues(const ParticleSystemParticles& ps, ParticleRenderValues& values, size_t first, size_t end) const
@@ -425,19 +489,58 @@ void ParticleSystemCore::ComputeRenderValues(const ParticleSystemParticles& ps, 
         values.colors[i] = ps.color[i];
         values.sizes[i] = ps.size[i];
     }
-    if (values.sheetFrames != nullptr)
+    const ParticleSystemModules& m = m_Modules;
+    if (const ColorModule* color = EnabledModule(m.color))
+        color->Update(ps, values.colors, first, end);
+    if (const ColorBySpeedModule* colorBySpeed = EnabledModule(m.colorBySpeed))
+        colorBySpeed->Update(ps, values.colors, first, end);
+    if (SizeModule* size = EnabledModule(m.size))
+        size->ApplySize(ps, values.sizes, first, end);
+    if (SizeBySpeedModule* sizeBySpeed = EnabledModule(m.sizeBySpeed))
+        sizeBySpeed->ApplySize(ps, values.sizes, first, end);
+    if (UVModule* uv = EnabledModule(m.uv))
+    {
+        if (values.sheetFrames == nullptr && values.capacity > 0)
+        {
+            values.sheetFrames =
+                static_cast<float*>(MallocWithLabel(values.capacity * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+            for (size_t i = 0; i < first && i < values.capacity; ++i)
+                values.sheetFrames[i] = 0.0f;
+        }
+        if (values.sheetFrames != nullptr)
+            uv->ComputeFrames(ps, values.sheetFrames, first, end);
+    }
+    else if (values.sheetFrames != nullptr)
         for (size_t i = first; i < end; ++i)
             values.sheetFrames[i] = 0.0f;
 }
 
 // ---- Procedural mode ----
 
+bool ParticleSystemCore::ModulesSupportProcedural() const
+{
+    const ParticleSystemModules& m = m_Modules;
+    if (EnabledModule(m.externalForces) || EnabledModule(m.clampVelocity) || EnabledModule(m.rotationBySpeed))
+        return false;
+    if (const RotationModule* rotation = EnabledModule(m.rotation))
+        if (!rotation->curve.FitsPiecewiseCubic())
+            return false;
+    if (const VelocityModule* velocity = EnabledModule(m.velocity))
+        if (!velocity->x.FitsPiecewiseCubic() || !velocity->y.FitsPiecewiseCubic() || !velocity->z.FitsPiecewiseCubic())
+            return false;
+    if (const ForceModule* force = EnabledModule(m.force))
+        if (force->randomizePerFrame || !force->x.FitsPiecewiseCubic() || !force->y.FitsPiecewiseCubic() ||
+            !force->z.FitsPiecewiseCubic())
+            return false;
+    return true;
+}
+
 bool ParticleSystemCore::CheckSupportsProcedural()
 {
     const int16_t lifetimeState = m_Initial.startLifetime.minMaxState;
     const bool supports = m_ReadOnlyState.moveWithTransform &&
                           (lifetimeState == kMinMaxCurveScalar || lifetimeState == kMinMaxCurveCurve) &&
-                          m_Emission.m_Type != kEmissionTypeDistance;
+                          m_Emission.m_Type != kEmissionTypeDistance && ModulesSupportProcedural();
     m_State.supportsProcedural = supports;
     m_State.invalidateProcedural = true;
     return supports;
@@ -477,6 +580,12 @@ void ParticleSystemCore::UpdateProcedural()
         }
         ++k;
     }
+    if (RotationModule* rotation = EnabledModule(m_Modules.rotation))
+        rotation->ApplyReplayed(m_State, ps);
+    if (VelocityModule* velocity = EnabledModule(m_Modules.velocity))
+        velocity->UpdateProcedural(m_ReadOnlyState, m_State, ps);
+    if (ForceModule* force = EnabledModule(m_Modules.force))
+        force->ApplyReplayed(m_ReadOnlyState, m_State, ps);
 }
 
 bool ParticleSystemCore::ComputePrewarmStart(float& outPrewarmTime, float T, float F)

@@ -15,6 +15,34 @@
 #include "Runtime/Particles/ParticleSystemState.h"
 
 class ShapeModule;
+class SizeModule;
+class RotationModule;
+class ColorModule;
+class UVModule;
+class VelocityModule;
+class ForceModule;
+class ExternalForcesModule;
+class ClampVelocityModule;
+class SizeBySpeedModule;
+class RotationBySpeedModule;
+class ColorBySpeedModule;
+
+// The optional per-particle modules the core calls (each only when present and enabled); the
+// component owns them and sets this once.
+struct ParticleSystemModules
+{
+    SizeModule* size = nullptr;
+    RotationModule* rotation = nullptr;
+    ColorModule* color = nullptr;
+    UVModule* uv = nullptr;
+    VelocityModule* velocity = nullptr;
+    ForceModule* force = nullptr;
+    ExternalForcesModule* externalForces = nullptr;
+    ClampVelocityModule* clampVelocity = nullptr;
+    SizeBySpeedModule* sizeBySpeed = nullptr;
+    RotationBySpeedModule* rotationBySpeed = nullptr;
+    ColorBySpeedModule* colorBySpeed = nullptr;
+};
 
 // What the system's renderer tells the core; absent counts as not stretched.
 struct ParticleSystemRendererInputs
@@ -44,7 +72,9 @@ struct ParticleRenderValues
 {
     ColorRGBA32* colors = nullptr;
     float* sizes = nullptr;
-    float* sheetFrames = nullptr; // may be absent
+    // May be absent; when the sheet module is on and it is, ComputeRenderValues allocates it
+    // (kMemTempAlloc, capacity floats) and the caller frees it with FreeWithLabel.
+    float* sheetFrames = nullptr;
     size_t capacity = 0;
 };
 
@@ -142,6 +172,9 @@ public:
     // starts where the initial module puts it. It must outlive the core's use of it.
     void SetShapeModule(ShapeModule* shape) { m_Shape = shape; }
     ShapeModule* GetShapeModule() const { return m_Shape; }
+    // The other modules, owned by the caller like the shape module.
+    void SetModules(const ParticleSystemModules& modules) { m_Modules = modules; }
+    const ParticleSystemModules& GetModules() const { return m_Modules; }
 
     int32_t instanceID = 0; // named in log messages
     // The component the core lives in (set by it); null for a core on its own.
@@ -152,6 +185,8 @@ public:
 private:
     void UpdateSteps(float dt, bool procedural);
     void UpdateModules(size_t first, size_t end, float dt);
+    // The replay needs every enabled per-particle module to have a closed form.
+    bool ModulesSupportProcedural() const;
     void Integrate(size_t first, float dt);
     // Grows the storage by up to total (never past the cap; a cap below the count truncates);
     // returns the first new index.
@@ -168,6 +203,7 @@ private:
     EmissionModule m_Emission;
     ParticleSystemRendererInputs m_Renderer;
     ShapeModule* m_Shape = nullptr;
+    ParticleSystemModules m_Modules;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };

@@ -69,6 +69,16 @@ struct SubEmitterEmitRecord
     float age;          // seconds waited since the record was made
 };
 
+// One active wind zone as the wind module reads it during the update (world space).
+struct ParticleWindZoneRecord
+{
+    Vector3f position;
+    Vector3f direction; // the zone's z axis
+    int32_t mode;       // 0 directional, 1 sphere of influence
+    float radius;
+    float strength;
+};
+
 struct ProceduralEmissionRecord
 {
     float emissionTime;
@@ -107,7 +117,7 @@ struct ParticleSystemState
     dynamic_array<SubEmitterSnapshot*> birthSubEmitters;
     dynamic_array<SubEmitterSnapshot*> collisionSubEmitters;
     dynamic_array<SubEmitterSnapshot*> deathSubEmitters;
-    dynamic_array<WindZone*> windZones;
+    dynamic_array<ParticleWindZoneRecord> windZones;
     dynamic_array<Plane> collisionPlanes;
     dynamic_array<SubEmitterEmitRecord> subEmissions;
     dynamic_array<ProceduralEmissionRecord> proceduralEmissions;

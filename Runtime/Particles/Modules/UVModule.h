@@ -1,16 +1,24 @@
 #pragma once
 // The stored fields and validation of the texture-sheet animation module.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Particles/Modules/ModuleRecordClamps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+struct ParticleSystemParticles;
 
 class UVModule : public ParticleSystemModule
 {
 public:
     UVModule() : ParticleSystemModule(false) {}
     static const char* GetTypeString() { return "UVModule"; }
+    static constexpr uint32_t kFrameRandomOffset = 0x13740583u;
+    static constexpr uint32_t kRowRandomOffset = 0xAF502044u;
+
+    // outValues[first, end): how far through the sheet (or its row) each particle is, in [0, 1).
+    void ComputeFrames(const ParticleSystemParticles& ps, float* outValues, size_t first, size_t end);
 
     // animationType into 0..1, tiles at least 1, cycles truncated (below 2: 1), rowIndex inside
     // the corrected rows, frameOverTime's scalar into 0..1 (forms rebuilt).

@@ -1,16 +1,32 @@
 #pragma once
 // The stored fields and validations of the velocity limit, force and wind modules; their updates
 // come with the module behaviour.
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+
+#include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/MinMaxAABB.h"
 
 #include "Runtime/Particles/Modules/ModuleRecordClamps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/ParticleSystemCurves.h"
+
+struct ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct WindZoneList;
 
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
     ClampVelocityModule() : ParticleSystemModule(false) {}
     static const char* GetTypeString() { return "ClampVelocityModule"; }
+    static constexpr uint32_t kRandomOffset = 0x13371337u;
+
+    // Limits the total speed (or each axis of it) towards the limit by dampen.
+    void Update(const ParticleSystemReadOnlyState& ro, const ParticleSystemState& state, ParticleSystemParticles& ps,
+        size_t first, size_t end);
 
     // dampen into 0..1; the four scalars at least 0 (forms rebuilt).
     void Validate()
@@ -49,6 +65,16 @@ class ForceModule : public ParticleSystemModule
 public:
     ForceModule() : ParticleSystemModule(false) {}
     static const char* GetTypeString() { return "ForceModule"; }
+    static constexpr uint32_t kRandomOffset = 0x12460F3Bu;
+
+    void Update(const ParticleSystemReadOnlyState& ro, const ParticleSystemState& state, ParticleSystemParticles& ps,
+        size_t first, size_t end, float dt);
+    // The replayed form: the whole effect of the force over each particle's age at once.
+    void ApplyReplayed(const ParticleSystemReadOnlyState& ro, const ParticleSystemState& state, ParticleSystemParticles& ps);
+    // The box the force can move a particle by within the longest lifetime.
+    void ComputeBoundsGrowth(MinMaxAABB& out, const Matrix4x4f& emitterMatrix, float longestLifetime) const;
+
+    XorShiftRandom& GetRandom() { return m_Random; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -68,6 +94,14 @@ public:
     MinMaxCurve z;
     bool inWorldSpace = false;
     bool randomizePerFrame = false;
+
+private:
+    // Advances across frames; only used with randomizePerFrame.
+    XorShiftRandom m_Random = [] {
+        XorShiftRandom r;
+        r.Seed(0);
+        return r;
+    }();
 };
 
 class ExternalForcesModule : public ParticleSystemModule
@@ -75,6 +109,13 @@ class ExternalForcesModule : public ParticleSystemModule
 public:
     ExternalForcesModule() : ParticleSystemModule(false) {}
     static const char* GetTypeString() { return "ExternalForcesModule"; }
+
+    // The wind list of this frame, from the active wind zones (main thread, before the jobs).
+    static void CollectWindZones(const ParticleSystemReadOnlyState& ro, ParticleSystemState& state);
+    static void CollectWindZones(ParticleSystemState& state, const WindZoneList& zones, float time);
+    static void ReleaseWindZones(ParticleSystemState& state);
+    void Update(const ParticleSystemReadOnlyState& ro, const ParticleSystemState& state, ParticleSystemParticles& ps,
+        size_t first, size_t end, float dt) const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
