@@ -117,6 +117,25 @@ bool ParticleSystem::CheckLoadedValues()
         ok = RepairParticleCurve(*c) && ok;
     for (MinMaxGradient* g : gradients)
         ok = RepairParticleGradient(*g) && ok;
+    // Module values the validations cannot bring into range: a non-finite speed range would give
+    // NaN sizes, colours and spins, an infinite cycle count NaN sheet frames.
+    Vector2f* ranges[] = {&sizeBySpeedModule.range, &rotationBySpeedModule.range, &colorBySpeedModule.range};
+    for (Vector2f* r : ranges)
+        if (!std::isfinite(r->x) || !std::isfinite(r->y))
+        {
+            *r = Vector2f(0.0f, 1.0f);
+            ok = false;
+        }
+    if (!std::isfinite(uvModule.cycles))
+    {
+        uvModule.cycles = 1.0f;
+        ok = false;
+    }
+    if (!std::isfinite(externalForcesModule.multiplier))
+    {
+        externalForcesModule.multiplier = 0.0f;
+        ok = false;
+    }
     return ok;
 }
 
@@ -132,7 +151,7 @@ void ParticleSystem::PostLoad(int32_t mode)
         // Nothing of a damaged system plays; the rest of the level is unaffected.
         // Named by its game object; a loose component by its class.
         const char* name = GetGameObjectPtr() != nullptr ? GetName() : GetClassStringStatic();
-        ErrorStringObjectFormat(GetInstanceID(), "Particle system '%s' has damaged stored curves or gradients and plays nothing.",
+        ErrorStringObjectFormat(GetInstanceID(), "Particle system '%s' has damaged stored curves, gradients or module values and plays nothing.",
             name);
         m_Core.SetMaxNumParticles(0);
         m_Core.GetEmissionModule().SetEnabled(false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -438,6 +439,7 @@ void ExpectLaterModules(ParticleSystem& s, bool colorBySpeedStored)
         // The defaults, validated: (0, 1) is a valid range and stays.
         EXPECT_EQ(0.0f, s.colorBySpeedModule.range.x);
         EXPECT_EQ(1.0f, s.colorBySpeedModule.range.y);
+        EXPECT_EQ(1.0f, s.colorBySpeedModule.range.y);
         EXPECT_EQ(defaults.gradient.maxColor.r, s.colorBySpeedModule.gradient.maxColor.r);
     }
     EXPECT_TRUE(s.collisionModule.GetEnabled());
@@ -704,4 +706,70 @@ TEST(ParticleSystemStoredForm, CurvesAreVersion2AnimationCurvesInTheTypeTree)
             EXPECT_EQ(0x1u, f->m_MetaFlag & 0x1u) << field;
         }
     }
+}
+
+TEST(ParticleSystemStoredForm, NonFiniteModuleValuesAreRepairedAndTheSystemIsLoggedOnce)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    stored->sizeBySpeedModule.range = Vector2f(0.0f, std::numeric_limits<float>::infinity());
+    stored->colorBySpeedModule.range = Vector2f(1.0f, std::numeric_limits<float>::quiet_NaN());
+    stored->uvModule.cycles = std::numeric_limits<float>::infinity();
+    stored->externalForcesModule.multiplier = std::numeric_limits<float>::quiet_NaN();
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(1, ReadStoredSystems(StoredOptions(false, true), stored.system, [](ParticleSystem& s) {
+        EXPECT_FALSE(s.IsLoadValid());
+        EXPECT_EQ(1.0f, s.sizeBySpeedModule.range.y);
+        EXPECT_EQ(0.0f, s.colorBySpeedModule.range.x);
+        EXPECT_EQ(1.0f, s.colorBySpeedModule.range.y);
+        EXPECT_EQ(1.0f, s.uvModule.cycles);
+        EXPECT_EQ(0.0f, s.externalForcesModule.multiplier);
+        s.PostLoad(kPostLoadReadFromFileBit);
+    }));
+    EXPECT_EQ(1, log.Count(LogType::Error));
+    EXPECT_TRUE(log.Contains("module values")) << log.Text();
+}
+
+TEST(ParticleSystemStoredForm, LoadedColourSizeAndSheetModulesShapeTheRenderValues)
+{
+    StoredSystemHeld stored;
+    FillStoredSystem(stored.system);
+    stored->colorModule.SetEnabled(true);
+    stored->colorModule.gradient.minMaxState = kMinMaxGradientColor;
+    stored->colorModule.gradient.maxColor = ColorRGBA32(127, 255, 0, 63);
+    stored->sizeModule.SetEnabled(true);
+    stored->sizeModule.curve.minMaxState = kMinMaxCurveScalar;
+    stored->sizeModule.curve.scalar = 0.5f;
+    stored->uvModule.SetEnabled(true);
+    stored->uvModule.tilesX = 4;
+    stored->uvModule.tilesY = 2;
+    EXPECT_EQ(1, ReadStoredSystems(StoredOptions(false, true), stored.system, [](ParticleSystem& s) {
+        ParticleSystemCore& core = s.GetCore();
+        ParticleSystemParticles& ps = core.GetParticles();
+        ps.Resize(1);
+        ps.color[0] = ColorRGBA32(200, 100, 50, 255);
+        ps.size[0] = 3.0f;
+        ps.velocity[0] = ps.animatedVelocity[0] = Vector3f(0, 0, 0);
+        ps.randomSeed[0] = 5u;
+        ps.startLifetime[0] = 2.0f;
+        ps.lifetime[0] = 1.0f;
+        ColorRGBA32 color;
+        float size = 0.0f;
+        ParticleRenderValues values;
+        values.colors = &color;
+        values.sizes = &size;
+        values.capacity = 1;
+        core.ComputeRenderValues(ps, values, 0, 1);
+        EXPECT_EQ(color.r, (200 * 128) >> 8);
+        EXPECT_EQ(color.g, (100 * 256) >> 8);
+        EXPECT_EQ(color.b, (50 * 1) >> 8);
+        EXPECT_EQ(color.a, (255 * 64) >> 8);
+        EXPECT_FLOAT_EQ(size, 1.5f);
+        ASSERT_NE(values.sheetFrames, nullptr);
+        FreeWithLabel(values.sheetFrames, kMemTempAlloc);
+        int tx = 0, ty = 0;
+        core.GetNumTiles(tx, ty);
+        EXPECT_EQ(tx, 4);
+        EXPECT_EQ(ty, 2);
+    }));
 }
