@@ -86,6 +86,8 @@ void VelocityModule::CalculateProceduralBounds(MinMaxAABB& out, const Matrix4x4f
     {
         Matrix4x4f inverse;
         Matrix4x4f::InvertAffine(matrix, inverse);
+        // A box of displacements turns with the emitter but does not move with it.
+        inverse.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
         out = TransformParticleBox(out, inverse);
     }
 }

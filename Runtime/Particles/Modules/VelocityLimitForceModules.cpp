@@ -141,6 +141,8 @@ void ForceModule::ComputeBoundsGrowth(MinMaxAABB& out, const Matrix4x4f& emitter
     {
         Matrix4x4f inverse;
         Matrix4x4f::InvertAffine(emitterMatrix, inverse);
+        // A box of displacements turns with the emitter but does not move with it.
+        inverse.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
         out = TransformParticleBox(out, inverse);
     }
 }

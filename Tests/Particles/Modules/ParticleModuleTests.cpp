@@ -714,3 +714,37 @@ TEST(ParticleProceduralReplay, ModulesWithoutAReplayedFormRuleItOut)
         EXPECT_EQ(s.core.CheckSupportsProcedural(), c.supported) << (int)c.which;
     }
 }
+
+TEST(ParticleProceduralReplay, WorldSpaceCurvesGrowTheBoundsByTheTurnedDisplacementAwayFromTheOrigin)
+{
+    // A local-space system at (100, 0, 0) turned a quarter about y: world +x is local +z.
+    for (bool force : {false, true})
+    {
+        ModularSystem s;
+        s.core.GetState().localToWorld.SetTR(Vector3f(100, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 2.0f));
+        MinMaxAABB growth;
+        if (force)
+        {
+            s.force.inWorldSpace = true;
+            SetConstant(s.force.x, 2.0f);
+            SetConstant(s.force.y, 0.0f);
+            SetConstant(s.force.z, 0.0f);
+            s.force.ComputeBoundsGrowth(growth, s.core.GetState().localToWorld, 3.0f);
+        }
+        else
+        {
+            s.velocity.inWorldSpace = true;
+            SetConstant(s.velocity.x, 2.0f);
+            SetConstant(s.velocity.y, 0.0f);
+            SetConstant(s.velocity.z, 0.0f);
+            s.velocity.CalculateProceduralBounds(growth, s.core.GetState().localToWorld, 3.0f);
+        }
+        // Velocity: 2 x 3 = 6; force: 2 x 3^2 / 2 = 9; along local -z (the inverse turn).
+        const float reach = force ? 9.0f : 6.0f;
+        EXPECT_NEAR(growth.m_Min.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(growth.m_Max.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(growth.m_Min.z) + std::fabs(growth.m_Max.z), reach, 1e-3f);
+        EXPECT_LE(growth.m_Min.z, 1e-4f);
+        EXPECT_GE(growth.m_Max.z, -1e-4f);
+    }
+}
