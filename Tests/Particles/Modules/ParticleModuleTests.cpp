@@ -623,67 +623,77 @@ TEST(ParticleProceduralReplay, ReplayEqualsSteppingWithRotationVelocityAndForce)
 {
     // The same system twice: once replayed from its emissions, once stepped (a stretched renderer
     // rules out the replay).
-    std::vector<ScriptParticle> results[2];
-    for (int run = 0; run < 2; ++run)
+    for (bool curves : {false, true})
     {
-        ModularSystem s;
-        s.core.GetEmissionModule().SetEnabled(true);
-        s.core.GetEmissionModule().rate.scalar = 40.0f;
-        s.core.GetEmissionModule().rate.BuildOptimizedForms();
-        s.core.GetInitialModule().startSpeed.scalar = 1.0f;
-        s.core.GetInitialModule().startSpeed.BuildOptimizedForms();
-        s.rotation.SetEnabled(true);
-        SetConstant(s.rotation.curve, 0.75f);
-        s.velocity.SetEnabled(true);
-        SetConstant(s.velocity.x, 0.5f);
-        SetConstant(s.velocity.y, 0.25f);
-        SetConstant(s.velocity.z, 0.0f);
-        s.force.SetEnabled(true);
-        SetConstant(s.force.x, 0.0f);
-        SetConstant(s.force.y, -1.0f);
-        SetConstant(s.force.z, 0.25f);
-        ASSERT_TRUE(s.core.CheckSupportsProcedural());
-        ParticleSystemEnvironment env;
-        // Steps of a power of two keep the stepped sums exact, so the two differ only by the
-        // stepping's own error (force x age x step / 2 in position).
-        env.fixedDeltaTime = 1.0f / 4096.0f;
-        if (run == 1)
+        SCOPED_TRACE(curves ? "curves over the age" : "constants");
+        std::vector<ScriptParticle> results[2];
+        for (int run = 0; run < 2; ++run)
         {
-            env.renderer.present = true;
-            env.renderer.renderMode = 1;
+            ModularSystem s;
+            s.core.GetEmissionModule().SetEnabled(true);
+            s.core.GetEmissionModule().rate.scalar = 40.0f;
+            s.core.GetEmissionModule().rate.BuildOptimizedForms();
+            s.core.GetInitialModule().startSpeed.scalar = 1.0f;
+            s.core.GetInitialModule().startSpeed.BuildOptimizedForms();
+            s.rotation.SetEnabled(true);
+            SetConstant(s.rotation.curve, 0.75f);
+            s.velocity.SetEnabled(true);
+            SetConstant(s.velocity.x, 0.5f);
+            SetConstant(s.velocity.y, 0.25f);
+            SetConstant(s.velocity.z, 0.0f);
+            s.force.SetEnabled(true);
+            SetConstant(s.force.x, 0.0f);
+            SetConstant(s.force.y, -1.0f);
+            SetConstant(s.force.z, 0.25f);
+            if (curves)
+            {
+                SetLinearCurve(s.rotation.curve, 0.5f, 1.0f);
+                SetLinearCurve(s.velocity.x, 0.0f, 1.0f);
+                SetLinearCurve(s.force.y, -1.0f, 1.0f);
+            }
+            ASSERT_TRUE(s.core.CheckSupportsProcedural());
+            ParticleSystemEnvironment env;
+            // Steps of a power of two keep the stepped sums exact, so the two differ only by the
+            // stepping's own error (force x age x step / 2 in position).
+            env.fixedDeltaTime = 1.0f / 4096.0f;
+            if (run == 1)
+            {
+                env.renderer.present = true;
+                env.renderer.renderMode = 1;
+            }
+            s.core.Play(env, false);
+            s.core.Simulate(env, 0.25f, true);
+            const size_t n = s.core.GetParticles().array_size();
+            ASSERT_GT(n, 5u);
+            // Run 0 replayed its recorded emissions; run 1 stepped and recorded none.
+            EXPECT_EQ(s.core.GetState().proceduralEmissions.empty(), run == 1);
+            results[run].resize(n);
+            s.core.GetParticles(results[run].data(), n);
+            if (run == 0)
+            {
+                // The replayed bounds hold every particle.
+                const MinMaxAABB& b = s.core.GetState().minMaxAABB;
+                for (const ScriptParticle& p : results[run])
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        EXPECT_GE(p.position[k], b.m_Min[k]);
+                        EXPECT_LE(p.position[k], b.m_Max[k]);
+                    }
+            }
         }
-        s.core.Play(env, false);
-        s.core.Simulate(env, 0.25f, true);
-        const size_t n = s.core.GetParticles().array_size();
-        ASSERT_GT(n, 5u);
-        // Run 0 replayed its recorded emissions; run 1 stepped and recorded none.
-        EXPECT_EQ(s.core.GetState().proceduralEmissions.empty(), run == 1);
-        results[run].resize(n);
-        s.core.GetParticles(results[run].data(), n);
-        if (run == 0)
+        ASSERT_EQ(results[0].size(), results[1].size());
+        for (size_t i = 0; i < results[0].size(); ++i)
         {
-            // The replayed bounds hold every particle.
-            const MinMaxAABB& b = s.core.GetState().minMaxAABB;
-            for (const ScriptParticle& p : results[run])
-                for (int k = 0; k < 3; ++k)
-                {
-                    EXPECT_GE(p.position[k], b.m_Min[k]);
-                    EXPECT_LE(p.position[k], b.m_Max[k]);
-                }
+            const ScriptParticle& a = results[0][i];
+            const ScriptParticle& b = results[1][i];
+            EXPECT_NEAR(a.lifetime, b.lifetime, 1e-4f) << i;
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(a.position[k], b.position[k], 1e-4f) << i << " axis " << k;
+                EXPECT_NEAR(a.velocity[k], b.velocity[k], 1e-4f) << i << " axis " << k;
+            }
+            EXPECT_NEAR(a.rotation, b.rotation, 1e-4f) << i;
         }
-    }
-    ASSERT_EQ(results[0].size(), results[1].size());
-    for (size_t i = 0; i < results[0].size(); ++i)
-    {
-        const ScriptParticle& a = results[0][i];
-        const ScriptParticle& b = results[1][i];
-        EXPECT_NEAR(a.lifetime, b.lifetime, 1e-4f) << i;
-        for (int k = 0; k < 3; ++k)
-        {
-            EXPECT_NEAR(a.position[k], b.position[k], 1e-4f) << i << " axis " << k;
-            EXPECT_NEAR(a.velocity[k], b.velocity[k], 1e-4f) << i << " axis " << k;
-        }
-        EXPECT_NEAR(a.rotation, b.rotation, 1e-4f) << i;
     }
 }
 
