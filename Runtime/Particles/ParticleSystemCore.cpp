@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
@@ -127,6 +128,13 @@ void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, 
         if (!m_ParticlesStaging.usesAxisOfRotation)
             m_ParticlesStaging.SetUsesAxisOfRotation();
     }
+    if (CollisionEnabled())
+        m_Collision->PreparePlanes(m_ReadOnlyState, m_State);
+}
+
+bool ParticleSystemCore::CollisionEnabled() const
+{
+    return m_Collision != nullptr && m_Collision->GetEnabled();
 }
 
 size_t ParticleSystemCore::GrowForEmission(uint32_t total)
@@ -297,6 +305,8 @@ void ParticleSystemCore::SimulateStep(size_t first, float dt)
 {
     UpdateModules(first, m_Particles.array_size(), dt);
     Integrate(first, dt);
+    if (CollisionEnabled())
+        m_Collision->Update(m_ReadOnlyState, m_State, m_Particles, first, dt);
 }
 
 void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, const Vector3f& v, const Matrix4x4f& emissionMatrix,
@@ -405,7 +415,7 @@ void ParticleSystemCore::FinishUpdate()
     m_State.collisionSubEmitters.clear();
     m_State.deathSubEmitters.clear();
     m_State.windZones.clear();
-    m_State.collisionPlanes.clear();
+    CollisionModule::ReleasePlanes(m_State);
     MergeStagedParticles(m_Particles, m_ParticlesStaging);
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Particles/ParticleSystemState.h"
 
 class ShapeModule;
+class CollisionModule;
 
 // What the system's renderer tells the core; absent counts as not stretched.
 struct ParticleSystemRendererInputs
@@ -142,6 +143,10 @@ public:
     // starts where the initial module puts it. It must outlive the core's use of it.
     void SetShapeModule(ShapeModule* shape) { m_Shape = shape; }
     ShapeModule* GetShapeModule() const { return m_Shape; }
+    // The collision module run after each step's integration; null: nothing collides. It must
+    // outlive the core's use of it.
+    void SetCollisionModule(CollisionModule* collision) { m_Collision = collision; }
+    CollisionModule* GetCollisionModule() const { return m_Collision; }
 
     int32_t instanceID = 0; // named in log messages
     // The component the core lives in (set by it); null for a core on its own.
@@ -152,6 +157,7 @@ public:
 private:
     void UpdateSteps(float dt, bool procedural);
     void UpdateModules(size_t first, size_t end, float dt);
+    bool CollisionEnabled() const;
     void Integrate(size_t first, float dt);
     // Grows the storage by up to total (never past the cap; a cap below the count truncates);
     // returns the first new index.
@@ -168,6 +174,7 @@ private:
     EmissionModule m_Emission;
     ParticleSystemRendererInputs m_Renderer;
     ShapeModule* m_Shape = nullptr;
+    CollisionModule* m_Collision = nullptr;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };
