@@ -64,10 +64,21 @@ dynamic_array<ParticleSystemCore*>& ParticleSystemCore::GetActiveSystems()
     return systems;
 }
 
+namespace
+{
+uint32_t s_ActiveListChanges = 0;
+}
+
+uint32_t ParticleSystemCore::GetListChangeCount()
+{
+    return s_ActiveListChanges;
+}
+
 void ParticleSystemCore::AddToList()
 {
     if (m_ListIndex != -1)
         return;
+    ++s_ActiveListChanges;
     dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
     m_ListIndex = (int32_t)list.size();
     list.push_back(this);
@@ -77,6 +88,7 @@ void ParticleSystemCore::RemoveFromList()
 {
     if (m_ListIndex == -1)
         return;
+    ++s_ActiveListChanges;
     dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
     ParticleSystemCore* last = list.back();
     list[m_ListIndex] = last;

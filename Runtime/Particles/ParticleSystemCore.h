@@ -131,6 +131,8 @@ public:
     void AddToList();
     void RemoveFromList();
     bool IsInList() const { return m_ListIndex != -1; }
+    // Counts every addition to and removal from the list (walks that call out detect changes).
+    static uint32_t GetListChangeCount();
 
     ParticleSystemParticles& GetParticles() { return m_Particles; }
     ParticleSystemParticles& GetStagingParticles() { return m_ParticlesStaging; }
