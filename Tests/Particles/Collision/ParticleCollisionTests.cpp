@@ -395,3 +395,55 @@ TEST_F(ParticleWorldCollisionTest, EventsAreSortedByBody)
     EXPECT_TRUE(ps.collisionEvents[1].empty());
 }
 } // namespace
+
+namespace
+{
+// A system simulating in the space of an emitter at (0, 2, 0): rays and cache keys are in world
+// space, the planes and contacts in the system's own, and the events in world space again.
+TEST_F(ParticleWorldCollisionTest, LocalSpaceSystemsCastInWorldSpaceAndCollideInTheirOwn)
+{
+    BoxCollider& floor = FloorAt(0.0f, 10.0f);
+    roState.moveWithTransform = true;
+    state.localToWorld.SetTranslate(Vector3f(0.0f, 2.0f, 0.0f));
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
+    module.collisionMessages = true;
+    for (int quality = 0; quality < 2; ++quality)
+    {
+        module.quality = quality;
+        ps.Resize(0);
+        ps.collisionEvents[0].clear();
+        ps.collisionEvents[1].clear();
+        // World y 0.05 -> -0.05 in this step.
+        for (int i = 0; i < 3; ++i)
+            ps.AddParticle(MakeRecord(Vector3f(0.1f + 0.05f * (float)i, -2.05f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)));
+        state.rayBudget = quality == 0 ? 3 : 1;
+        state.raycastCursor = 0;
+        module.Update(roState, state, ps, 0, 0.1f);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(ps.position[i].y, -1.95f, 1e-4f) << quality << " " << i;
+            EXPECT_NEAR(ps.velocity[i].y, 1.0f, 1e-5f) << quality << " " << i;
+        }
+        const dynamic_array<ParticleCollisionEvent>& events = ps.collisionEvents[ps.currentCollisionEventList];
+        ASSERT_EQ(events.size(), 3u) << quality;
+        EXPECT_NEAR(events[0].intersection.y, 1e-5f, 1e-4f);
+        EXPECT_EQ(events[0].colliderInstanceID, floor.GetInstanceID());
+    }
+    // The cache holds the world cell of the ray's start.
+    float plane[4];
+    int32_t collider = 0, body = 0;
+    const float start[3] = {0.1f, 0.05f, 0.0f};
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    ASSERT_TRUE(module.GetPlaneCache().Lookup(start, down, plane, collider, body, module.voxelSize));
+    EXPECT_EQ(collider, floor.GetInstanceID());
+    EXPECT_NEAR(plane[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(plane[3], 2.0f, 1e-4f); // y = -2 in the system's space
+
+    // Planes come into the system's space too.
+    module.type = 0;
+    module.planes[0] = &PlaneAt(Vector3f(0.0f, 0.0f, 0.0f));
+    module.PreparePlanes(roState, state);
+    ASSERT_EQ(state.collisionPlanes.size(), 1u);
+    EXPECT_NEAR(state.collisionPlanes[0].distance, 2.0f, 1e-5f);
+}
+} // namespace
