@@ -3,11 +3,14 @@
 // quality cadence, the plane cache and the events sorted by body.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
@@ -34,9 +37,10 @@ public:
         return m_Real->Raycast(ray, maxDistance, layerMask, hit);
     }
 
-    uint32_t rays = 0;
-    uint32_t batches = 0;
-    bool lastStaticOnly = false;
+    // Jobs cast from several workers at once.
+    std::atomic<uint32_t> rays{0};
+    std::atomic<uint32_t> batches{0};
+    std::atomic<bool> lastStaticOnly{false};
 
 private:
     PhysicsQueryService* m_Real;
@@ -445,5 +449,85 @@ TEST_F(ParticleWorldCollisionTest, LocalSpaceSystemsCastInWorldSpaceAndCollideIn
     module.PreparePlanes(roState, state);
     ASSERT_EQ(state.collisionPlanes.size(), 1u);
     EXPECT_NEAR(state.collisionPlanes[0].distance, 2.0f, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+struct ScheduledCollider
+{
+    ParticleSystemCore core;
+    CollisionModule collision;
+};
+
+// Eight systems colliding with the floor (qualities 0, 1 and 2 and planes), stepped through the
+// frame cycle: on four workers the positions are bit for bit those of the main thread alone.
+std::vector<Vector3f> RunScheduledColliders(JobScheduler* scheduler, Transform& plane, int frames, uint32_t& rays,
+    CountingQueries& counting)
+{
+    std::vector<std::unique_ptr<ScheduledCollider>> systems;
+    for (int s = 0; s < 8; ++s)
+    {
+        auto system = std::make_unique<ScheduledCollider>();
+        system->collision.SetEnabled(true);
+        system->collision.type = s % 4 == 3 ? 0 : 1;
+        system->collision.quality = s % 4 == 3 ? 0 : s % 4;
+        system->collision.planes[0] = &plane;
+        system->collision.collisionMessages = true;
+        ParticleSystemCore& core = system->core;
+        core.SetCollisionModule(&system->collision);
+        core.GetEmissionModule().SetEnabled(false);
+        core.GetInitialModule().gravityModifier = 1.0f;
+        ParticleSystemEnvironment env;
+        core.Play(env, false);
+        std::vector<ScriptParticle> records;
+        for (int i = 0; i < 200; ++i)
+            records.push_back(MakeRecord(Vector3f(-4.0f + 0.04f * (float)i, 0.3f + 0.01f * (float)(i % 7), 0.1f * (float)s),
+                Vector3f(0.0f, -1.0f - 0.01f * (float)i, 0.0f), 100.0f, 100.0f));
+        core.SetParticles(records.data(), records.size());
+        core.jobState.environment = env;
+        core.jobState.collisionEnabled = true;
+        core.jobState.collisionType = system->collision.type;
+        core.jobState.collisionQuality = system->collision.quality;
+        core.jobState.collisionMessages = true;
+        core.AddToList();
+        systems.push_back(std::move(system));
+    }
+    counting.rays = 0;
+    ParticleFrameInputs inputs;
+    inputs.deltaTime = 0.02f;
+    inputs.particleRaycastBudget = 300;
+    inputs.scheduler = scheduler;
+    for (int f = 0; f < frames; ++f)
+    {
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        ParticleSystemScheduling::EndUpdateAll();
+    }
+    rays = counting.rays;
+    std::vector<Vector3f> positions;
+    for (const auto& system : systems)
+    {
+        const ParticleSystemParticles& ps = system->core.GetParticles();
+        for (size_t i = 0; i < ps.array_size(); ++i)
+            positions.push_back(ps.position[i]);
+    }
+    return positions;
+}
+
+TEST_F(ParticleWorldCollisionTest, CollidingSystemsOnFourWorkersEqualTheMainThread)
+{
+    FloorAt(0.0f, 20.0f);
+    Transform& plane = PlaneAt(Vector3f(0.0f, 0.0f, 0.0f));
+    JobScheduler mainOnly(0, JobScheduler::kGroupCount, -1);
+    JobScheduler workers(4, JobScheduler::kGroupCount, -1);
+    uint32_t raysMain = 0, raysWorkers = 0;
+    const std::vector<Vector3f> expected = RunScheduledColliders(&mainOnly, plane, 40, raysMain, *m_Counting);
+    const std::vector<Vector3f> actual = RunScheduledColliders(&workers, plane, 40, raysWorkers, *m_Counting);
+    ASSERT_EQ(expected.size(), 1600u);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << i;
+    EXPECT_EQ(raysWorkers, raysMain);
+    EXPECT_GT(raysMain, 0u);
 }
 } // namespace
