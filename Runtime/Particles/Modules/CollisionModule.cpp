@@ -78,6 +78,11 @@ void FindPlaneHits(const ParticleSystemState& state, const ParticleSystemParticl
     }
 }
 
+bool IsFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 Vector3f PreviousPosition(const ParticleSystemParticles& ps, size_t i, float dt)
 {
     return ps.position[i] - (ps.velocity[i] + ps.animatedVelocity[i]) * dt;
@@ -124,11 +129,11 @@ void FindWorldHits(const ParticleSystemReadOnlyState& roState, const ParticleSys
     result.cachedCount = cached ? (windowStart - first) + (count - windowEnd) : 0;
 
     dynamic_array<PhysicsQuerySegment> rays(kMemTempAlloc);
-    rays.resize_uninitialized(result.rayCount);
+    rays.reserve(result.rayCount);
     const float castLength = std::max(4.0f * params.voxelSize, params.voxelSize);
     for (size_t i = windowStart; i < windowEnd; ++i)
     {
-        PhysicsQuerySegment& ray = rays[i - windowStart];
+        PhysicsQuerySegment ray;
         ray.userData = (int32_t)i;
         const Vector3f previous = PreviousPosition(ps, i, dt);
         ray.from = previous;
@@ -146,6 +151,10 @@ void FindWorldHits(const ParticleSystemReadOnlyState& roState, const ParticleSys
             ray.from = state.localToWorld.MultiplyPoint3(ray.from);
             ray.to = state.localToWorld.MultiplyPoint3(ray.to);
         }
+        // Values a script or file made NaN or infinite would poison the whole batch's bounds in
+        // the physics query: such a ray is counted but not cast.
+        if (IsFinite(ray.from) && IsFinite(ray.to))
+            rays.push_back(ray);
     }
 
     dynamic_array<PhysicsQueryHit> found(kMemTempAlloc);

@@ -531,3 +531,34 @@ TEST_F(ParticleWorldCollisionTest, CollidingSystemsOnFourWorkersEqualTheMainThre
     EXPECT_GT(raysMain, 0u);
 }
 } // namespace
+
+namespace
+{
+// Values a script or a file put out of range: a NaN particle gets no ray (the others still
+// collide), and a NaN cell size leaves the cached quality without rays instead of casting NaN.
+TEST_F(ParticleWorldCollisionTest, NotANumberGivesNoRayAndSparesTheOthers)
+{
+    FloorAt(0.0f, 10.0f);
+    module.quality = 0;
+    AddFallingParticles(3);
+    ps.position[1] = Vector3f(kNaN, 0.0f, 0.0f);
+    state.rayBudget = 3;
+    module.Update(roState, state, ps, 0, 0.1f);
+    EXPECT_EQ(m_Counting->rays, 2u);
+    ASSERT_EQ(ps.array_size(), 3u);
+    ExpectBounced(0);
+    ExpectBounced(2);
+
+    module.quality = 1;
+    module.voxelSize = kNaN;
+    ps.Resize(0);
+    AddFallingParticles(3);
+    m_Counting->rays = 0;
+    state.rayBudget = 3;
+    state.raycastCursor = 0;
+    module.Update(roState, state, ps, 0, 0.1f);
+    EXPECT_EQ(m_Counting->rays, 0u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(ps.position[i].y, -0.05f, 1e-6f) << i;
+}
+} // namespace
