@@ -562,3 +562,19 @@ TEST_F(ParticleWorldCollisionTest, NotANumberGivesNoRayAndSparesTheOthers)
         EXPECT_NEAR(ps.position[i].y, -0.05f, 1e-6f) << i;
 }
 } // namespace
+
+namespace
+{
+// Collisions cannot be replayed: an enabled collision module keeps the system out of the
+// procedural mode.
+TEST(ParticleCollisionCore, AnEnabledCollisionModuleRulesOutTheProceduralMode)
+{
+    ParticleSystemCore core;
+    CollisionModule collision;
+    core.GetReadOnlyState().moveWithTransform = true;
+    core.SetCollisionModule(&collision);
+    EXPECT_TRUE(core.CheckSupportsProcedural());
+    collision.SetEnabled(true);
+    EXPECT_FALSE(core.CheckSupportsProcedural());
+}
+} // namespace
