@@ -14,11 +14,11 @@ void BM_CollisionVoxelCacheLookup(benchmark::State& state)
     for (int i = 0; i < cells; ++i)
     {
         const float p[3] = {float(i % 64), float(i / 64 % 16) * 4.0f, float(i / 1024)};
-        cache.Insert(p, d, plane, 0.5f, i, 1.0f);
+        cache.Insert(p, d, plane, 5, i, 1.0f);
     }
     int i = 0;
     float out[4];
-    float value;
+    int value;
     int integer;
     for (auto _ : state)
     {
@@ -39,7 +39,7 @@ void BM_CollisionVoxelCacheInsertFresh(benchmark::State& state)
         for (int i = 0; i < 1000; ++i)
         {
             const float p[3] = {float(i), 0.0f, 0.0f};
-            cache.Insert(p, d, plane, 0.0f, i, 1.0f);
+            cache.Insert(p, d, plane, 0, i, 1.0f);
         }
         benchmark::DoNotOptimize(cache.GetEntryCount());
     }

@@ -12,7 +12,7 @@ const uint64_t kCollisionVoxelSeed = 0xdeadbeef186726feull;
 }
 
 static_assert(sizeof(std::pair<const CollisionVoxelKey, CollisionVoxelCache::Entry>) == 32,
-              "an entry is the key, a plane, a float and an integer: 32 bytes");
+              "an entry is the key, a plane and two instance IDs: 32 bytes");
 
 int CollisionVoxelDirectionIndex(const float d[3])
 {
@@ -53,8 +53,8 @@ CollisionVoxelCache::CollisionVoxelCache()
     m_Map.set_empty_key(GetEmptyKey());
 }
 
-bool CollisionVoxelCache::Lookup(const float position[3], const float direction[3], float outPlane[4], float& outValue,
-                                 int& outInteger, float voxelSize) const
+bool CollisionVoxelCache::Lookup(const float position[3], const float direction[3], float outPlane[4],
+                                 int& outColliderInstanceID, int& outBodyInstanceID, float voxelSize) const
 {
     const CollisionVoxelKey key = ComputeCollisionVoxelKey(position, direction, voxelSize);
     if (key == m_Map.empty_key())
@@ -63,13 +63,13 @@ bool CollisionVoxelCache::Lookup(const float position[3], const float direction[
     if (it == m_Map.end())
         return false;
     std::memcpy(outPlane, it->second.plane, sizeof(it->second.plane));
-    outValue = it->second.value;
-    outInteger = it->second.integer;
+    outColliderInstanceID = it->second.colliderInstanceID;
+    outBodyInstanceID = it->second.bodyInstanceID;
     return true;
 }
 
-bool CollisionVoxelCache::Insert(const float position[3], const float direction[3], const float plane[4], float value,
-                                 int integer, float voxelSize)
+bool CollisionVoxelCache::Insert(const float position[3], const float direction[3], const float plane[4],
+                                 int colliderInstanceID, int bodyInstanceID, float voxelSize)
 {
     const CollisionVoxelKey key = ComputeCollisionVoxelKey(position, direction, voxelSize);
     // The empty-slot key cannot be stored: the table would lose the entry and miscount.
@@ -79,7 +79,7 @@ bool CollisionVoxelCache::Insert(const float position[3], const float direction[
     m_Map.resize(m_Map.size() + 1);
     Entry& entry = m_Map[key];
     std::memcpy(entry.plane, plane, sizeof(entry.plane));
-    entry.value = value;
-    entry.integer = integer;
+    entry.colliderInstanceID = colliderInstanceID;
+    entry.bodyInstanceID = bodyInstanceID;
     return true;
 }

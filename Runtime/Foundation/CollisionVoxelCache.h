@@ -30,14 +30,15 @@ class CollisionVoxelCache
 public:
     CollisionVoxelCache();
 
-    // Copies out the cached plane (4 words, bit for bit), float and integer and returns true when
-    // the cell and direction are cached; otherwise returns false and leaves the outputs untouched.
-    bool Lookup(const float position[3], const float direction[3], float outPlane[4], float& outValue,
-                int& outInteger, float voxelSize) const;
+    // Copies out the cached plane (4 words, bit for bit) and the hit's collider and body instance
+    // IDs and returns true when the cell and direction are cached; otherwise returns false and
+    // leaves the outputs untouched.
+    bool Lookup(const float position[3], const float direction[3], float outPlane[4], int& outColliderInstanceID,
+                int& outBodyInstanceID, float voxelSize) const;
     // Caches the result for the cell and direction, overwriting an earlier one. Returns false only
     // for the one cell whose key is reserved for empty slots (a position at the float limit).
-    bool Insert(const float position[3], const float direction[3], const float plane[4], float value, int integer,
-                float voxelSize);
+    bool Insert(const float position[3], const float direction[3], const float plane[4], int colliderInstanceID,
+                int bodyInstanceID, float voxelSize);
 
     size_t GetEntryCount() const { return m_Map.size(); }
     size_t GetBucketCount() const { return m_Map.bucket_count(); }
@@ -47,8 +48,8 @@ public:
     struct Entry
     {
         float plane[4];
-        float value;
-        int32_t integer;
+        int32_t colliderInstanceID;
+        int32_t bodyInstanceID;
     };
 
 private:

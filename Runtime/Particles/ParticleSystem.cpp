@@ -43,6 +43,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Com
     modules.rotationBySpeed = &rotationBySpeedModule;
     modules.colorBySpeed = &colorBySpeedModule;
     m_Core.SetModules(modules);
+    m_Core.SetCollisionModule(&collisionModule);
 }
 
 ParticleSystem::~ParticleSystem()

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/Modules/ColorRotationModules.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeVelocityModules.h"
@@ -74,10 +75,21 @@ dynamic_array<ParticleSystemCore*>& ParticleSystemCore::GetActiveSystems()
     return systems;
 }
 
+namespace
+{
+uint32_t s_ActiveListChanges = 0;
+}
+
+uint32_t ParticleSystemCore::GetListChangeCount()
+{
+    return s_ActiveListChanges;
+}
+
 void ParticleSystemCore::AddToList()
 {
     if (m_ListIndex != -1)
         return;
+    ++s_ActiveListChanges;
     dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
     m_ListIndex = (int32_t)list.size();
     list.push_back(this);
@@ -87,6 +99,7 @@ void ParticleSystemCore::RemoveFromList()
 {
     if (m_ListIndex == -1)
         return;
+    ++s_ActiveListChanges;
     dynamic_array<ParticleSystemCore*>& list = GetActiveSystems();
     ParticleSystemCore* last = list.back();
     list[m_ListIndex] = last;
@@ -147,6 +160,13 @@ void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, 
     }
     if (EnabledModule(m_Modules.externalForces))
         ExternalForcesModule::CollectWindZones(m_ReadOnlyState, m_State);
+    if (CollisionEnabled())
+        m_Collision->PreparePlanes(m_ReadOnlyState, m_State);
+}
+
+bool ParticleSystemCore::CollisionEnabled() const
+{
+    return m_Collision != nullptr && m_Collision->GetEnabled();
 }
 
 size_t ParticleSystemCore::GrowForEmission(uint32_t total)
@@ -333,6 +353,8 @@ void ParticleSystemCore::SimulateStep(size_t first, float dt)
 {
     UpdateModules(first, m_Particles.array_size(), dt);
     Integrate(first, dt);
+    if (CollisionEnabled())
+        m_Collision->Update(m_ReadOnlyState, m_State, m_Particles, first, dt);
 }
 
 void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, const Vector3f& v, const Matrix4x4f& emissionMatrix,
@@ -467,7 +489,7 @@ void ParticleSystemCore::FinishUpdate()
     m_State.collisionSubEmitters.clear();
     m_State.deathSubEmitters.clear();
     ExternalForcesModule::ReleaseWindZones(m_State);
-    m_State.collisionPlanes.clear();
+    CollisionModule::ReleasePlanes(m_State);
     MergeStagedParticles(m_Particles, m_ParticlesStaging);
 }
 
@@ -540,7 +562,8 @@ bool ParticleSystemCore::CheckSupportsProcedural()
     const int16_t lifetimeState = m_Initial.startLifetime.minMaxState;
     const bool supports = m_ReadOnlyState.moveWithTransform &&
                           (lifetimeState == kMinMaxCurveScalar || lifetimeState == kMinMaxCurveCurve) &&
-                          m_Emission.m_Type != kEmissionTypeDistance && ModulesSupportProcedural();
+                          m_Emission.m_Type != kEmissionTypeDistance && ModulesSupportProcedural() &&
+                          !CollisionEnabled();
     m_State.supportsProcedural = supports;
     m_State.invalidateProcedural = true;
     return supports;

@@ -43,6 +43,7 @@ struct ParticleSystemModules
     RotationBySpeedModule* rotationBySpeed = nullptr;
     ColorBySpeedModule* colorBySpeed = nullptr;
 };
+class CollisionModule;
 
 // What the system's renderer tells the core; absent counts as not stretched.
 struct ParticleSystemRendererInputs
@@ -160,6 +161,8 @@ public:
     void AddToList();
     void RemoveFromList();
     bool IsInList() const { return m_ListIndex != -1; }
+    // Counts every addition to and removal from the list (walks that call out detect changes).
+    static uint32_t GetListChangeCount();
 
     ParticleSystemParticles& GetParticles() { return m_Particles; }
     ParticleSystemParticles& GetStagingParticles() { return m_ParticlesStaging; }
@@ -175,6 +178,10 @@ public:
     // The other modules, owned by the caller like the shape module.
     void SetModules(const ParticleSystemModules& modules) { m_Modules = modules; }
     const ParticleSystemModules& GetModules() const { return m_Modules; }
+    // The collision module run after each step's integration; null: nothing collides. It must
+    // outlive the core's use of it.
+    void SetCollisionModule(CollisionModule* collision) { m_Collision = collision; }
+    CollisionModule* GetCollisionModule() const { return m_Collision; }
 
     int32_t instanceID = 0; // named in log messages
     // The component the core lives in (set by it); null for a core on its own.
@@ -187,6 +194,7 @@ private:
     void UpdateModules(size_t first, size_t end, float dt);
     // The replay needs every enabled per-particle module to have a closed form.
     bool ModulesSupportProcedural() const;
+    bool CollisionEnabled() const;
     void Integrate(size_t first, float dt);
     // Grows the storage by up to total (never past the cap; a cap below the count truncates);
     // returns the first new index.
@@ -204,6 +212,7 @@ private:
     ParticleSystemRendererInputs m_Renderer;
     ShapeModule* m_Shape = nullptr;
     ParticleSystemModules m_Modules;
+    CollisionModule* m_Collision = nullptr;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };

@@ -261,15 +261,21 @@ void EndUpdateAll()
     dynamic_array<ParticleSystemCore*>& list = ParticleSystemCore::GetActiveSystems();
     if (s_ParticleCollisionHook != nullptr)
     {
-        for (size_t i = 0; i < list.size();)
+        // Message handlers may destroy or add systems, which reorders the list: walk a copy, and
+        // once the list has changed, take only the systems still in it (a destroyed one is never
+        // looked at again).
+        dynamic_array<ParticleSystemCore*> receivers(kMemTempAlloc);
+        for (ParticleSystemCore* system : list)
+            if (system->jobState.environment.gameObjectActive && system->jobState.collisionMessages)
+                receivers.push_back(system);
+        const uint32_t changes = ParticleSystemCore::GetListChangeCount();
+        for (ParticleSystemCore* system : receivers)
         {
-            ParticleSystemCore* system = list[i];
+            if (ParticleSystemCore::GetListChangeCount() != changes &&
+                std::find(list.begin(), list.end(), system) == list.end())
+                continue;
             if (system->jobState.environment.gameObjectActive && system->jobState.collisionMessages)
                 s_ParticleCollisionHook(*system);
-            // A message handler may destroy the system: the one that took its slot is visited too.
-            if (i < list.size() && list[i] != system)
-                continue;
-            ++i;
         }
     }
     for (size_t i = 0; i < list.size();)

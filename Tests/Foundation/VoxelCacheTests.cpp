@@ -64,11 +64,11 @@ TEST(CollisionVoxelCache, LookupMissLeavesOutputsAlone)
     const float p[3] = {1, 2, 3};
     const float d[3] = {0, 0, 1};
     float plane[4] = {7, 7, 7, 7};
-    float value = 9.0f;
+    int value = 9;
     int integer = 11;
     EXPECT_FALSE(cache.Lookup(p, d, plane, value, integer, 1.0f));
     EXPECT_EQ(plane[0], 7.0f);
-    EXPECT_EQ(value, 9.0f);
+    EXPECT_EQ(value, 9);
     EXPECT_EQ(integer, 11);
 }
 
@@ -81,15 +81,15 @@ TEST(CollisionVoxelCache, InsertTwiceKeepsOneEntryWithTheSecondValues)
     uint32_t nanBits = 0x7fc01234u; // planes come back bit for bit
     float second[4] = {1, 0, 0, 0};
     std::memcpy(&second[3], &nanBits, 4);
-    EXPECT_TRUE(cache.Insert(p, d, first, 0.5f, 100, 1.0f));
-    EXPECT_TRUE(cache.Insert(p, d, second, 0.75f, 200, 1.0f));
+    EXPECT_TRUE(cache.Insert(p, d, first, 5, 100, 1.0f));
+    EXPECT_TRUE(cache.Insert(p, d, second, 7, 200, 1.0f));
     EXPECT_EQ(cache.GetEntryCount(), 1u);
     float plane[4];
-    float value = 0;
+    int value = 0;
     int integer = 0;
     ASSERT_TRUE(cache.Lookup(p, d, plane, value, integer, 1.0f));
     EXPECT_EQ(0, std::memcmp(plane, second, sizeof(plane)));
-    EXPECT_EQ(value, 0.75f);
+    EXPECT_EQ(value, 7);
     EXPECT_EQ(integer, 200);
 }
 
@@ -102,23 +102,24 @@ TEST(CollisionVoxelCache, SeventeenKeysGrowThirtyTwoBucketsToSixtyFour)
     {
         const float p[3] = {float(i), 0, 0};
         const float plane[4] = {float(i), 0, 0, 0};
-        ASSERT_TRUE(cache.Insert(p, d, plane, float(i), i, 1.0f));
+        ASSERT_TRUE(cache.Insert(p, d, plane, i + 1000, i, 1.0f));
     }
     EXPECT_EQ(cache.GetBucketCount(), 32u);
     const float p16[3] = {16, 0, 0};
     const float plane16[4] = {16, 0, 0, 0};
-    ASSERT_TRUE(cache.Insert(p16, d, plane16, 16.0f, 16, 1.0f));
+    ASSERT_TRUE(cache.Insert(p16, d, plane16, 1016, 16, 1.0f));
     EXPECT_EQ(cache.GetBucketCount(), 64u);
     EXPECT_EQ(cache.GetEntryCount(), 17u);
     for (int i = 0; i < 17; ++i)
     {
         const float p[3] = {float(i) + 0.5f, 0.5f, 0.5f};
         float plane[4];
-        float value = -1;
+        int value = -1;
         int integer = -1;
         ASSERT_TRUE(cache.Lookup(p, d, plane, value, integer, 1.0f)) << i;
         EXPECT_EQ(plane[0], float(i));
         EXPECT_EQ(integer, i);
+        EXPECT_EQ(value, i + 1000);
     }
 }
 
@@ -131,11 +132,11 @@ TEST(CollisionVoxelCache, InsertMakesRoomBeforeLookingForTheKey)
     for (int i = 0; i < 16; ++i)
     {
         const float p[3] = {float(i), 0, 0};
-        cache.Insert(p, d, plane, 0.0f, i, 1.0f);
+        cache.Insert(p, d, plane, 0, i, 1.0f);
     }
     ASSERT_EQ(cache.GetBucketCount(), 32u);
     const float p0[3] = {0, 0, 0};
-    cache.Insert(p0, d, plane, 1.0f, 99, 1.0f);
+    cache.Insert(p0, d, plane, 1, 99, 1.0f);
     EXPECT_EQ(cache.GetEntryCount(), 16u);
     EXPECT_EQ(cache.GetBucketCount(), 64u);
 }
@@ -148,7 +149,7 @@ TEST(CollisionVoxelCache, ManyCellsAllFound)
     for (int i = 0; i < 2000; ++i)
     {
         const float p[3] = {float(i % 50) * 0.25f, float(i / 50), -3.0f};
-        ASSERT_TRUE(cache.Insert(p, d, plane, 0.0f, i, 0.25f));
+        ASSERT_TRUE(cache.Insert(p, d, plane, 0, i, 0.25f));
     }
     EXPECT_EQ(cache.GetEntryCount(), 2000u);
     EXPECT_EQ(cache.GetBucketCount(), 4096u);
@@ -156,7 +157,7 @@ TEST(CollisionVoxelCache, ManyCellsAllFound)
     {
         const float p[3] = {float(i % 50) * 0.25f + 0.1f, float(i / 50) + 0.2f, -2.9f};
         float out[4];
-        float value;
+        int value;
         int integer = -1;
         ASSERT_TRUE(cache.Lookup(p, d, out, value, integer, 0.25f));
         EXPECT_EQ(integer, i);
@@ -171,14 +172,14 @@ TEST(CollisionVoxelCache, ReservedEmptyKeyCellIsRefused)
     const float d[3] = {1, 0, 0};
     ASSERT_EQ(ComputeCollisionVoxelKey(p, d, 1.0f), CollisionVoxelCache::GetEmptyKey());
     const float plane[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(cache.Insert(p, d, plane, 1.0f, 1, 1.0f));
+    EXPECT_FALSE(cache.Insert(p, d, plane, 1, 1, 1.0f));
     EXPECT_EQ(cache.GetEntryCount(), 0u);
     float out[4];
-    float value;
+    int value;
     int integer;
     EXPECT_FALSE(cache.Lookup(p, d, out, value, integer, 1.0f));
     // The same cell with another direction is an ordinary key.
     const float down[3] = {0, -1, 0};
-    EXPECT_TRUE(cache.Insert(p, down, plane, 1.0f, 1, 1.0f));
+    EXPECT_TRUE(cache.Insert(p, down, plane, 1, 1, 1.0f));
     EXPECT_TRUE(cache.Lookup(p, down, out, value, integer, 1.0f));
 }

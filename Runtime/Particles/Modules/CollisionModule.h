@@ -1,14 +1,35 @@
 #pragma once
-// The stored fields and validation of the collision module; the collision response comes with
-// the module behaviour.
+// Particles colliding with up to six planes or with the physics world through batched ray casts:
+// the stored fields, their validation, and the per-step collision and response.
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/CollisionVoxelCache.h"
 #include "Runtime/Math/BitField.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ModuleRecordClamps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class Transform;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct ParticleSystemParticles;
+
+// One collision's contact, for the collision sub-emitters and the events.
+struct ParticleCollisionContact
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
+// Fires the collision sub-emitters (state.collisionSubEmitters) from particle index after its
+// response. Installed by the sub-emitter code; null: collisions emit nothing.
+typedef void ParticleCollisionEmitFunction(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
+    ParticleSystemParticles& particles, size_t index);
+void SetParticleCollisionEmitHook(ParticleCollisionEmitFunction* emit);
 
 class CollisionModule : public ParticleSystemModule
 {
@@ -16,6 +37,18 @@ public:
     static constexpr int kMaxPlanes = 6;
 
     CollisionModule() : ParticleSystemModule(false) {}
+
+    // Main thread, before the system's update when enabled: the frame's planes from the plane
+    // transforms (their up axis and position), in simulation space. Transforms whose up axis has
+    // collapsed (a zero scale) give no plane.
+    void PreparePlanes(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state) const;
+    static void ReleasePlanes(ParticleSystemState& state);
+    // One simulation step of particles [firstIndex, count), after integration; may kill.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles,
+        size_t firstIndex, float dt);
+
+    CollisionVoxelCache& GetPlaneCache() { return m_PlaneCache; }
+    const CollisionVoxelCache& GetPlaneCache() const { return m_PlaneCache; }
     static const char* GetTypeString() { return "CollisionModule"; }
 
     // dampen into 0..1, bounce into 0..2, energyLossOnCollision into 0..1, particleRadius at
@@ -61,4 +94,8 @@ public:
     float voxelSize = 0.5f;
     bool collisionMessages = false;
     PPtr<Transform> planes[kMaxPlanes];
+
+private:
+    // Planes found by world rays (qualities 1 and 2); kept for the module's life.
+    CollisionVoxelCache m_PlaneCache;
 };

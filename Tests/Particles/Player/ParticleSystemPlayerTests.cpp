@@ -15,6 +15,7 @@
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Main/PlayerLoop.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
@@ -155,8 +156,10 @@ protected:
         return std::vector<int32_t>(ids.begin(), ids.end());
     }
 
-    // Writes one game object per stored system (at the given positions) and loads the level.
-    void LoadLevel(const std::vector<StoredSystem>& systems)
+    // Writes one game object per stored system (at the given positions) and loads the level;
+    // prepare may change them and add more objects before they are written.
+    void LoadLevel(const std::vector<StoredSystem>& systems,
+        const std::function<void(std::vector<GameObject*>&)>& prepare = nullptr)
     {
         std::vector<GameObject*> objects;
         for (const StoredSystem& stored : systems)
@@ -165,6 +168,8 @@ protected:
             AttachSystem(*go, stored);
             objects.push_back(go);
         }
+        if (prepare)
+            prepare(objects);
         const std::string path = m_Data.Path("particle-level");
         const bool written = WriteGameObjectLevel(path, objects);
         for (GameObject* go : objects)
@@ -481,4 +486,47 @@ TEST_F(ParticleSystemPlayer, AListenerThatDestroysItsSystemStopsThatDeliveryOnly
     EXPECT_EQ(fromOther, CollisionsHeard(*wall));
     EXPECT_EQ(fromOther, CollisionsHeard(*floor));
     Frame();
+}
+
+// A collision plane stored with the level: the particles of a world-space system, shot down at 5
+// units a second from 1 above the plane's game object, bounce off it and fly back up.
+TEST_F(ParticleSystemPlayer, AStoredCollisionPlaneBouncesTheParticles)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({{"Fountain", 20.0f, true, true}}, [](std::vector<GameObject*>& objects) {
+        GameObject* ground = NewGameObject("Ground");
+        ground->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, -1.0f, 0.0f));
+        objects.push_back(ground);
+        GameObject& fountain = *objects[0];
+        // The cone's axis (+z) turned to point down.
+        fountain.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.5707964f));
+        ParticleSystem& system = *fountain.QueryComponent<ParticleSystem>();
+        system.GetCore().GetInitialModule().startSpeed.scalar = 5.0f;
+        system.collisionModule.SetEnabled(true);
+        system.collisionModule.type = 0;
+        system.collisionModule.planes[0] = ground->QueryComponent<Transform>();
+    }));
+    ParticleSystem* fountain = Find("Fountain");
+    ASSERT_NE(nullptr, fountain);
+    ASSERT_TRUE(fountain->collisionModule.GetEnabled());
+    ASSERT_NE(nullptr, (Transform*)fountain->collisionModule.planes[0]);
+    EXPECT_EQ(std::string("Ground"), fountain->collisionModule.planes[0]->GetGameObject().GetName());
+    Run(1.0);
+    ParticleSystemParticles& ps = fountain->GetCore().GetParticles();
+    ASSERT_GT(ps.array_size(), 10u);
+    size_t rising = 0;
+    for (size_t i = 0; i < ps.array_size(); ++i)
+    {
+        // Never past the plane.
+        EXPECT_GE(ps.position[i].y, -1.0f) << i;
+        // A mirror reflection keeps the speed.
+        EXPECT_NEAR(Magnitude(ps.velocity[i]), 5.0f, 1e-3f) << i;
+        if (ps.velocity[i].y > 0.0f)
+            ++rising;
+    }
+    // Those emitted more than 0.25 s ago have bounced (the cone's widest path is 1 / cos 25 long):
+    // a second at 20 a second, less the youngest.
+    EXPECT_GE(rising, 12u);
+    EXPECT_LT(rising, ps.array_size());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }

@@ -1,0 +1,137 @@
+// Particle systems colliding with a Bullet box floor in the frame's cycle, with real C# receivers:
+// "OnParticleCollision" once per body and frame both ways, the events read by GetCollisionEvents,
+// and a receiver that destroys the particle system's game object while the messages go out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemScheduling.h"
+#include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
+
+namespace
+{
+const bool s_NoPhysicsStandIns = SkipComponentStandIn(ClassID_BoxCollider);
+const bool s_PhysicsModuleAdded = AddBehaviourTestModule(&RegisterModule_Physics);
+const bool s_ParticlesModuleAdded = AddBehaviourTestModule(&RegisterModule_Particles);
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class ParticleCollisionScripts : public PhysicsWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsWorldTest::SetUp();
+        TakeEvents();
+    }
+    void TearDown() override
+    {
+        ParticleSystemScheduling::SyncJobs();
+        PhysicsWorldTest::TearDown();
+    }
+
+    // A static floor whose top lies at y = 0.5.
+    GameObject& MakeFloor()
+    {
+        GameObject& floor = MakeObject("Floor");
+        Add<BoxCollider>(floor).SetSize(Vector3f(10, 1, 10));
+        return floor;
+    }
+    // A world-colliding system with collision messages, its particles falling from 0.55 through
+    // y = 0.5 in the next step of 0.02 s (rays that start within the kit's box margin miss).
+    ParticleSystem& MakeSystem(GameObject& holder, int particles)
+    {
+        ParticleSystem& system = Add<ParticleSystem>(holder);
+        ParticleSystemCore& core = system.GetCore();
+        if (core.IsPlaying())
+            core.Stop();
+        core.Clear(true);
+        system.GetShapeModule().SetEnabled(false);
+        core.GetEmissionModule().SetEnabled(false);
+        core.GetInitialModule().gravityModifier = 0.0f;
+        system.collisionModule.SetEnabled(true);
+        system.collisionModule.type = 1;
+        system.collisionModule.quality = 0;
+        system.collisionModule.collisionMessages = true;
+        ParticleSystemEnvironment env;
+        core.Play(env, false);
+        core.GetState().stopEmitting = false;
+        std::vector<ScriptParticle> records;
+        for (int i = 0; i < particles; ++i)
+        {
+            ScriptParticle r{};
+            r.position = Vector3f(0.1f * (float)i, 0.55f, 0.0f);
+            r.velocity = Vector3f(0.0f, -5.0f, 0.0f);
+            r.size = 1.0f;
+            r.lifetime = r.startLifetime = 10.0f;
+            records.push_back(r);
+        }
+        core.SetParticles(records.data(), records.size());
+        return system;
+    }
+    void Frame()
+    {
+        ParticleFrameInputs inputs;
+        inputs.deltaTime = 0.02f;
+        inputs.particleRaycastBudget = 256;
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        ParticleSystemScheduling::EndUpdateAll();
+    }
+};
+} // namespace
+
+TEST_F(ParticleCollisionScripts, BothSidesHearOncePerBodyAndTheSystemReadsTheEvents)
+{
+    GameObject& floor = MakeFloor();
+    GameObject& holder = MakeObject("Sparks");
+    ParticleSystem& system = MakeSystem(holder, 3);
+    ASSERT_NE(nullptr, AddBehaviour(holder, "ParticleCollisionLogger", "sparks"));
+    ASSERT_NE(nullptr, AddBehaviour(floor, "ParticleCollisionLogger", "floor"));
+    Frame();
+    const std::string events = TakeEvents();
+    EXPECT_EQ(1u, CountOf(events, "sparks.Hit other=Floor n=3 y=0.50 ny=1.00 vy=-5.00 collider=Floor")) << events;
+    EXPECT_EQ(1u, CountOf(events, "floor.Hit other=Sparks")) << events;
+    EXPECT_LT(events.find("sparks.Hit"), events.find("floor.Hit")) << events;
+    // Bounced back up: no more crossings, no more messages.
+    EXPECT_NEAR(system.GetCore().GetParticles().velocity[0].y, 5.0f, 1e-5f);
+    Frame();
+    EXPECT_EQ("", TakeEvents());
+}
+
+TEST_F(ParticleCollisionScripts, AReceiverDestroyingTheSystemsGameObjectStopsItsMessagesAndSparesTheOthers)
+{
+    GameObject& floor = MakeFloor();
+    GameObject& first = MakeObject("First");
+    GameObject& second = MakeObject("Second", Vector3f(2.0f, 0.0f, 0.0f));
+    MakeSystem(first, 2);
+    MakeSystem(second, 2);
+    const int32_t firstID = first.GetInstanceID();
+    ASSERT_NE(nullptr, AddBehaviour(first, "ParticleCollisionLogger", "first"));
+    ASSERT_NE(nullptr, AddBehaviour(second, "ParticleCollisionLogger", "second"));
+    ASSERT_NE(nullptr, AddBehaviour(floor, "ParticleSystemDestroyer", "floor"));
+    Frame();
+    const std::string events = TakeEvents();
+    // The floor destroys each system's game object when told: both systems' own receivers heard
+    // first, nothing reads the destroyed ones afterwards.
+    EXPECT_EQ(1u, CountOf(events, "first.Hit other=Floor n=2")) << events;
+    EXPECT_EQ(1u, CountOf(events, "second.Hit other=Floor n=2")) << events;
+    EXPECT_EQ(1u, CountOf(events, "destroying First")) << events;
+    EXPECT_EQ(1u, CountOf(events, "destroying Second")) << events;
+    EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(firstID));
+    Frame();
+    EXPECT_EQ("", TakeEvents());
+}
