@@ -30,6 +30,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Com
 {
     m_Core.owner = this;
     m_Core.SetShapeModule(&m_Shape);
+    m_Core.SetSubModule(&subModule);
 }
 
 ParticleSystem::~ParticleSystem()

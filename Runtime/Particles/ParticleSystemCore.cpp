@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the update walks the vector arrays as packed floats");
@@ -103,7 +104,7 @@ void ParticleSystemCore::EmptyStorages()
 
 // ---- Per-frame update ----
 
-void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool /*fixedStep*/)
+void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool fixedStep)
 {
     m_Renderer = env.renderer;
     m_FixedDeltaTime = env.fixedDeltaTime;
@@ -127,6 +128,7 @@ void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, 
         if (!m_ParticlesStaging.usesAxisOfRotation)
             m_ParticlesStaging.SetUsesAxisOfRotation();
     }
+    PrepareSubEmissions(frameDelta, fixedStep);
 }
 
 size_t ParticleSystemCore::GrowForEmission(uint32_t total)
@@ -297,6 +299,8 @@ void ParticleSystemCore::SimulateStep(size_t first, float dt)
 {
     UpdateModules(first, m_Particles.array_size(), dt);
     Integrate(first, dt);
+    if (SubEmittersEnabled())
+        SubModule::EmitBirths(m_ReadOnlyState, m_State, m_Particles, first, m_Particles.array_size(), dt);
 }
 
 void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, const Vector3f& v, const Matrix4x4f& emissionMatrix,
@@ -339,6 +343,8 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
         ps.position[p] = ps.position[p] + (ps.velocity[p] + ps.animatedVelocity[p]) * age;
         if (ps.usesRotationalSpeed)
             ps.rotation[p] += ps.rotationalSpeed[p] * age;
+        if (SubEmittersEnabled())
+            SubModule::EmitBirths(m_ReadOnlyState, m_State, ps, p, p + 1, age);
         ++p;
         ++j;
     }
@@ -399,11 +405,8 @@ void ParticleSystemCore::UpdateBounds()
 
 void ParticleSystemCore::FinishUpdate()
 {
-    // Sub-emissions are played back here once sub-emitters exist; until then the queue is dropped.
-    m_State.subEmissions.clear();
-    m_State.birthSubEmitters.clear();
-    m_State.collisionSubEmitters.clear();
-    m_State.deathSubEmitters.clear();
+    PlaybackSubEmissions();
+    ReleaseSubEmissions();
     m_State.windZones.clear();
     m_State.collisionPlanes.clear();
     MergeStagedParticles(m_Particles, m_ParticlesStaging);
@@ -486,7 +489,8 @@ bool ParticleSystemCore::ComputePrewarmStart(float& outPrewarmTime, float T, flo
     const float D = m_ReadOnlyState.lengthInSec;
     if (!m_ReadOnlyState.looping && T > L + D)
         return false;
-    const float P = std::max(L, 0.0f);
+    // Long enough for the sub-emitters' particles to have come and gone too.
+    const float P = std::max(L, SubEmittersEnabled() ? GetMaxSubEmitterLifetime(L) : 0.0f);
     const float r = F > 0.0f ? std::fmod(T, F) : 0.0f;
     float start = T - P - r;
     float prewarmTime = P + r;
