@@ -753,6 +753,7 @@ void ParticleSystemCore::SetParticles(const ScriptParticle* records, size_t n)
     ps.Resize(n);
     ps.CopyFromScript(records, n);
     size_t count = n;
+    const bool immediate = BeginImmediateSubEmissions();
     for (size_t i = 0; i < count;)
     {
         ps.lifetime[i] = std::min(ps.lifetime[i], ps.startLifetime[i]);
@@ -764,6 +765,7 @@ void ParticleSystemCore::SetParticles(const ScriptParticle* records, size_t n)
         }
         ++i;
     }
+    EndImmediateSubEmissions(immediate);
     ps.Resize(count);
     if (!st.playing)
         UpdateBounds();

@@ -119,6 +119,10 @@ public:
     uint32_t EstimateMaxEmissions(float frameDelta, bool fixedStep);
     void PlaybackSubEmissions();
     void ReleaseSubEmissions();
+    // Around kills outside the update (scripts' particles): the death sub-emitters get snapshots
+    // and receive at once. The state before is kept and restored.
+    bool BeginImmediateSubEmissions();
+    void EndImmediateSubEmissions(bool begun);
     // Emits one record into this system (as a sub-emitter): into the staging storage with the flag,
     // else straight into the particles. env is this system's own scene.
     void EmitSubEmission(const SubEmitterEmitRecord& record, bool staging, const ParticleSystemEnvironment& env);
@@ -189,6 +193,7 @@ private:
     ParticleSystemRendererInputs m_Renderer;
     ShapeModule* m_Shape = nullptr;
     SubModule* m_Sub = nullptr;
+    bool m_SavedRecordSubEmissions = false;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };

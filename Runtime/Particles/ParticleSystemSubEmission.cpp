@@ -206,6 +206,28 @@ void ParticleSystemCore::ReleaseSubEmissions()
     m_State.subEmissionCapacity = 0;
 }
 
+bool ParticleSystemCore::BeginImmediateSubEmissions()
+{
+    // Between updates only: inside one the snapshots and the queue are the update's.
+    if (!SubEmittersEnabled() || !m_State.deathSubEmitters.empty() || !m_State.birthSubEmitters.empty() ||
+        !m_State.collisionSubEmitters.empty())
+        return false;
+    BuildSubEmitterSnapshots();
+    m_SavedRecordSubEmissions = m_State.recordSubEmissions;
+    m_State.recordSubEmissions = false;
+    return true;
+}
+
+void ParticleSystemCore::EndImmediateSubEmissions(bool begun)
+{
+    if (!begun)
+        return;
+    m_State.recordSubEmissions = m_SavedRecordSubEmissions;
+    m_State.birthSubEmitters.clear();
+    m_State.collisionSubEmitters.clear();
+    m_State.deathSubEmitters.clear();
+}
+
 void ParticleSystemCore::EmitSubEmission(const SubEmitterEmitRecord& record, bool staging, const ParticleSystemEnvironment& env)
 {
     if (record.numParticles <= 0)

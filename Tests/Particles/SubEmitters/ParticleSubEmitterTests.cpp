@@ -432,3 +432,73 @@ TEST_F(ParticleSubEmitters, ThirtyTwoSystemsWithSubEmittersOnFourWorkers)
         EXPECT_TRUE(subs[i]->GetCore().GetState().isSubEmitter);
     }
 }
+
+TEST_F(ParticleSubEmitters, AParticleAScriptSetsDeadFiresTheDeathSubEmittersAtOnce)
+{
+    SystemSettings parentSettings;
+    parentSettings.playOnAwake = false;
+    ParticleSystem& parent = AddSystem(parentSettings);
+    SystemSettings subSettings;
+    subSettings.burst = 10;
+    subSettings.playOnAwake = false;
+    ParticleSystem& sub = AddSystem(subSettings);
+    SetSubEmitter(parent, kDeathSlot, &sub);
+    ParticleSystemCore& core = parent.GetCore();
+    core.Emit(core.jobState.environment, 2);
+    ScriptParticle records[2];
+    ASSERT_EQ(2u, core.GetParticles(records, 2));
+    records[1].lifetime = -1.0f;
+    records[1].position = Vector3f(4.0f, 5.0f, 6.0f);
+    core.SetParticles(records, 2);
+    EXPECT_EQ(1u, core.GetParticles().array_size());
+    const ParticleSystemParticles& staged = sub.GetCore().GetStagingParticles();
+    ASSERT_EQ(10u, staged.array_size());
+    for (size_t i = 0; i < staged.array_size(); ++i)
+    {
+        EXPECT_NEAR(4.0f, staged.position[i].x, 1e-5f);
+        EXPECT_NEAR(5.0f, staged.position[i].y, 1e-5f);
+        EXPECT_NEAR(6.0f, staged.position[i].z, 1e-5f);
+    }
+    // Nothing of the snapshots stays behind for the next update.
+    EXPECT_TRUE(core.GetState().deathSubEmitters.empty());
+}
+
+TEST_F(ParticleSubEmitters, TheCollisionEntryEmitsFromTheCollidingParticleOnce)
+{
+    // What the collision step calls for a hit: one emission per collision sub-emitter.
+    SystemSettings parentSettings;
+    parentSettings.playOnAwake = false;
+    ParticleSystem& parent = AddSystem(parentSettings);
+    SystemSettings first, second;
+    first.burst = 10;
+    second.burst = 3;
+    first.playOnAwake = second.playOnAwake = false;
+    ParticleSystem& subA = AddSystem(first);
+    ParticleSystem& subB = AddSystem(second);
+    SetSubEmitter(parent, 2, &subA);
+    SetSubEmitter(parent, 3, &subB);
+    ParticleSystemCore& core = parent.GetCore();
+    core.Emit(core.jobState.environment, 1);
+    core.GetParticles().position[0] = Vector3f(1.0f, 0.0f, 0.0f);
+    core.GetState().recordSubEmissions = false;
+    core.PrepareForUpdate(core.jobState.environment, kFrameDelta, false);
+    ASSERT_EQ(2u, core.GetState().collisionSubEmitters.size());
+    EmitCollisionSubEmissions(core.GetReadOnlyState(), core.GetState(), core.GetParticles(), 0);
+    core.FinishUpdate();
+    EXPECT_EQ(10u, subA.GetCore().GetStagingParticles().array_size());
+    EXPECT_EQ(3u, subB.GetCore().GetStagingParticles().array_size());
+    EXPECT_NEAR(1.0f, subA.GetCore().GetStagingParticles().position[0].x, 1e-5f);
+    EXPECT_EQ(1u, core.GetParticles().array_size());
+
+    // On a worker the same hit is queued and played when the update finishes.
+    core.GetState().recordSubEmissions = true;
+    core.PrepareForUpdate(core.jobState.environment, kFrameDelta, false);
+    ASSERT_GT(core.GetState().subEmissionCapacity, 0u);
+    EmitCollisionSubEmissions(core.GetReadOnlyState(), core.GetState(), core.GetParticles(), 0);
+    EXPECT_EQ(2u, core.GetState().subEmissions.size());
+    EXPECT_EQ(10u, subA.GetCore().GetStagingParticles().array_size());
+    core.FinishUpdate();
+    EXPECT_EQ(20u, subA.GetCore().GetParticles().array_size() + subA.GetCore().GetStagingParticles().array_size());
+    EXPECT_EQ(6u, subB.GetCore().GetParticles().array_size() + subB.GetCore().GetStagingParticles().array_size());
+    core.RemoveFromList();
+}
