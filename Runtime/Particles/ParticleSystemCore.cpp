@@ -440,7 +440,7 @@ bool ParticleSystemCore::CheckSupportsProcedural()
     const int16_t lifetimeState = m_Initial.startLifetime.minMaxState;
     const bool supports = m_ReadOnlyState.moveWithTransform &&
                           (lifetimeState == kMinMaxCurveScalar || lifetimeState == kMinMaxCurveCurve) &&
-                          m_Emission.m_Type != kEmissionTypeDistance;
+                          m_Emission.m_Type != kEmissionTypeDistance && !SubEmittersEnabled();
     m_State.supportsProcedural = supports;
     m_State.invalidateProcedural = true;
     return supports;

@@ -336,6 +336,11 @@ TEST_F(ParticleSubEmitters, TheLifetimeChainEndsAtSystemsAlreadyOnIt)
     EXPECT_FLOAT_EQ(1.0f + 5.0f + 7.0f, A.GetCore().GetMaxSubEmitterLifetime(1.0f));
     EXPECT_FLOAT_EQ(7.0f + 3.0f + 5.0f, C.GetCore().GetMaxSubEmitterLifetime(7.0f));
 
+    // Sub-emitters rule out the procedural mode.
+    EXPECT_FALSE(A.GetCore().CheckSupportsProcedural());
+    A.subModule.SetEnabled(false);
+    EXPECT_TRUE(A.GetCore().CheckSupportsProcedural());
+
     // Itself only: no sub-emitter.
     SystemSettings d;
     d.playOnAwake = false;
@@ -501,4 +506,63 @@ TEST_F(ParticleSubEmitters, TheCollisionEntryEmitsFromTheCollidingParticleOnce)
     EXPECT_EQ(20u, subA.GetCore().GetParticles().array_size() + subA.GetCore().GetStagingParticles().array_size());
     EXPECT_EQ(6u, subB.GetCore().GetParticles().array_size() + subB.GetCore().GetStagingParticles().array_size());
     core.RemoveFromList();
+}
+
+TEST_F(ParticleSubEmitters, ARecordThatWaitedCatchesUpInWholeFixedSteps)
+{
+    // A frame of 0.075 s is three steps of 0.025 s; the parent particle dies in the first, so its
+    // record waits 0.05 s: with a fixed delta of 0.02 s the new particles take two steps of 0.02 s.
+    SystemSettings parentSettings;
+    parentSettings.lifetime = 0.01f;
+    parentSettings.burst = 1;
+    ParticleSystem& parent = AddSystem(parentSettings);
+    SystemSettings subSettings;
+    subSettings.burst = 5;
+    subSettings.speed = 1.0f;
+    subSettings.playOnAwake = false;
+    ParticleSystem& sub = AddSystem(subSettings);
+    SetSubEmitter(parent, kDeathSlot, &sub);
+    Frame();
+    ASSERT_EQ(1u, parent.GetCore().GetParticles().array_size());
+    ParticleFrameInputs inputs;
+    inputs.deltaTime = 0.075f;
+    inputs.scheduler = &m_Scheduler;
+    ParticleSystemScheduling::BeginUpdateAll(inputs);
+    ParticleSystemScheduling::EndUpdateAll();
+    EXPECT_EQ(0u, parent.GetCore().GetParticles().array_size());
+    const ParticleSystemParticles& born = sub.GetCore().GetParticles();
+    ASSERT_EQ(5u, born.array_size());
+    for (size_t i = 0; i < born.array_size(); ++i)
+    {
+        EXPECT_NEAR(10.0f - 2.0f * kFixedDelta, born.lifetime[i], 1e-5f);
+        // A still parent gives no direction: the sub-emitter's own z, at speed 1.
+        EXPECT_NEAR(2.0f * kFixedDelta, born.position[i].z, 1e-5f);
+    }
+}
+
+TEST_F(ParticleSubEmitters, ASubEmitterDestroyedWhileTheJobsRunDropsOutOfThePlayback)
+{
+    SystemSettings parentSettings;
+    parentSettings.lifetime = 0.01f;
+    parentSettings.rate = 400.0f;
+    ParticleSystem& parent = AddSystem(parentSettings);
+    SystemSettings subSettings;
+    subSettings.burst = 2;
+    subSettings.playOnAwake = false;
+    ParticleSystem& sub = AddSystem(subSettings);
+    SetSubEmitter(parent, kDeathSlot, &sub);
+    Frame();
+    Frame();
+    ASSERT_GT(sub.GetCore().GetParticles().array_size(), 0u);
+    ParticleFrameInputs inputs;
+    inputs.deltaTime = kFrameDelta;
+    inputs.scheduler = &m_Scheduler;
+    ParticleSystemScheduling::BeginUpdateAll(inputs);
+    GameObject* doomed = &sub.GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
+    DeleteGameObjectTree(doomed);
+    ParticleSystemScheduling::EndUpdateAll();
+    Frame();
+    EXPECT_EQ(0, parent.subModule.CountSubEmitters(kSubEmitterDeath));
+    EXPECT_GT(parent.GetCore().GetParticles().array_size(), 0u);
 }
