@@ -566,3 +566,38 @@ TEST_F(ParticleSubEmitters, ASubEmitterDestroyedWhileTheJobsRunDropsOutOfThePlay
     EXPECT_EQ(0, parent.subModule.CountSubEmitters(kSubEmitterDeath));
     EXPECT_GT(parent.GetCore().GetParticles().array_size(), 0u);
 }
+
+TEST_F(ParticleSubEmitters, TwoSystemsThatAreEachOthersDeathSubEmittersPassOneParticleBackAndForth)
+{
+    // Each death hands one particle to the other system: the hand-off never runs away and never
+    // multiplies. (A particle that dies in its own catch-up, before its system was prepared in that
+    // frame, has no snapshots to hand on: frames of one step keep the chain going.)
+    SystemSettings aSettings, bSettings;
+    aSettings.lifetime = bSettings.lifetime = 0.06f;
+    aSettings.burst = bSettings.burst = 1;
+    aSettings.looping = bSettings.looping = false;
+    bSettings.playOnAwake = false;
+    ParticleSystem& A = AddSystem(aSettings);
+    ParticleSystem& B = AddSystem(bSettings);
+    SetSubEmitter(A, kDeathSlot, &B);
+    SetSubEmitter(B, kDeathSlot, &A);
+    size_t seenInA = 0, seenInB = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        ParticleFrameInputs inputs;
+        inputs.deltaTime = kFrameDelta;
+        inputs.scheduler = &m_Scheduler;
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        ParticleSystemScheduling::EndUpdateAll();
+        const size_t a = A.GetCore().GetParticles().array_size() + A.GetCore().GetStagingParticles().array_size();
+        const size_t b = B.GetCore().GetParticles().array_size() + B.GetCore().GetStagingParticles().array_size();
+        ASSERT_LE(a + b, 1u) << frame;
+        seenInA += a;
+        seenInB += b;
+    }
+    // Back and forth all the time: about half of the frames each.
+    EXPECT_GT(seenInA, 12u);
+    EXPECT_GT(seenInB, 12u);
+    EXPECT_TRUE(A.GetCore().GetState().isSubEmitter);
+    EXPECT_TRUE(B.GetCore().GetState().isSubEmitter);
+}
