@@ -38,6 +38,23 @@ int SubModule::GetSubEmitters(int kind, ParticleSystem* out[2]) const
     return n;
 }
 
+int SubModule::ClearReferencesToOtherClasses()
+{
+    int cleared = 0;
+    for (PPtr<ParticleSystem>& slot : subEmitters)
+    {
+        if (slot.IsNull())
+            continue;
+        Object* target = Object::IDToPointerNoLoad(slot.GetInstanceID());
+        if (target != nullptr && !Object::IsDerivedFromClassID(target->GetClassID(), ClassID_ParticleSystem))
+        {
+            slot = PPtr<ParticleSystem>();
+            ++cleared;
+        }
+    }
+    return cleared;
+}
+
 int SubModule::CountSubEmitters(int kind) const
 {
     ParticleSystem* found[2];

@@ -48,6 +48,10 @@ public:
     // All kinds, birth first; the six entries are cleared first.
     int GetAllSubEmitters(ParticleSystem* out[kSlots]) const;
 
+    // Slots that name a loaded object of another class (a damaged or hand-made file) are cleared;
+    // returns how many were. Unloaded targets are left to the class test of every use.
+    int ClearReferencesToOtherClasses();
+
     // The birth trigger over particles [first, end) that aged and moved by dt.
     static void EmitBirths(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& ps,
         size_t first, size_t end, float dt);

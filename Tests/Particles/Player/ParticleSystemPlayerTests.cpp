@@ -499,7 +499,7 @@ TEST_F(ParticleSystemPlayer, StoredSubEmittersEmitFromTheParentParticlesInThePla
                                           SubModule& sub = fountain.subModule;
                                           sub.SetEnabled(true);
                                           sub.subEmitters[0] = systems[2];
-                                          // A slot naming the game object, not a system: stored, then skipped.
+                                          // A slot naming the game object, not a system: stored, then cleared.
                                           sub.subEmitters[1] = PPtr<ParticleSystem>(fountain.GetGameObject().GetInstanceID());
                                           sub.subEmitters[4] = systems[1];
                                           // Sparks: ten at once for every death.
@@ -519,7 +519,10 @@ TEST_F(ParticleSystemPlayer, StoredSubEmittersEmitFromTheParentParticlesInThePla
     EXPECT_EQ(trail, found[0]);
     ASSERT_EQ(1, fountain->subModule.GetSubEmitters(kSubEmitterDeath, found));
     EXPECT_EQ(sparks, found[0]);
-    EXPECT_NE(0, fountain->subModule.subEmitters[1].GetInstanceID());
+    // The slot that named the game object was cleared at the load, with one error.
+    EXPECT_EQ(0, fountain->subModule.subEmitters[1].GetInstanceID());
+    EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
+    EXPECT_NE(std::string::npos, log.Text().find("'Fountain' names an object that is no particle system as a sub-emitter")) << log.Text();
 
     const double seconds = Run(1.0);
     // Every fountain particle lives 0.1 s: about 20 a second have died, each giving ten sparks.
@@ -537,5 +540,5 @@ TEST_F(ParticleSystemPlayer, StoredSubEmittersEmitFromTheParentParticlesInThePla
     EXPECT_TRUE(trail->GetCore().GetState().isSubEmitter);
     EXPECT_TRUE(sparks->GetCore().GetState().stopEmitting);
     EXPECT_TRUE(Listed(*sparks));
-    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
 }
