@@ -44,6 +44,7 @@ ParticleSystem::ParticleSystem(MemoryLabel label, ObjectCreationMode mode) : Com
     modules.colorBySpeed = &colorBySpeedModule;
     m_Core.SetModules(modules);
     m_Core.SetCollisionModule(&collisionModule);
+    m_Core.SetSubModule(&subModule);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -156,6 +157,12 @@ void ParticleSystem::PostLoad(int32_t mode)
             name);
         m_Core.SetMaxNumParticles(0);
         m_Core.GetEmissionModule().SetEnabled(false);
+    }
+    if (subModule.ClearReferencesToOtherClasses() > 0)
+    {
+        const char* name = GetGameObjectPtr() != nullptr ? GetName() : GetClassStringStatic();
+        ErrorStringObjectFormat(GetInstanceID(),
+            "Particle system '%s' names an object that is no particle system as a sub-emitter; the slot is ignored.", name);
     }
     m_Core.GetInitialModule().Reseed(m_Core.GetReadOnlyState());
     m_Shape.BindMesh(this, m_Core.GetReadOnlyState());

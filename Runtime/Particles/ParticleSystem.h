@@ -50,6 +50,8 @@ public:
     static void InstallSchedulingHooks();
 
     ParticleSystemCore& GetCore() { return m_Core; }
+    // A sub-emission of a parent into this system, main thread: with the scene refreshed first.
+    void EmitSubEmission(const SubEmitterEmitRecord& record, bool staging);
     ShapeModule& GetShapeModule() { return m_Shape; }
 
     // The renderer on the same game object, as the core sees it (absent without one).

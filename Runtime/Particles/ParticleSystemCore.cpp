@@ -12,6 +12,7 @@
 #include "Runtime/Particles/Modules/SizeVelocityModules.h"
 #include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityLimitForceModules.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 static_assert(sizeof(Vector3f) == 3 * sizeof(float), "the update walks the vector arrays as packed floats");
@@ -127,7 +128,7 @@ void ParticleSystemCore::EmptyStorages()
 
 // ---- Per-frame update ----
 
-void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool /*fixedStep*/)
+void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, float frameDelta, bool fixedStep)
 {
     m_Renderer = env.renderer;
     m_FixedDeltaTime = env.fixedDeltaTime;
@@ -162,6 +163,7 @@ void ParticleSystemCore::PrepareForUpdate(const ParticleSystemEnvironment& env, 
         ExternalForcesModule::CollectWindZones(m_ReadOnlyState, m_State);
     if (CollisionEnabled())
         m_Collision->PreparePlanes(m_ReadOnlyState, m_State);
+    PrepareSubEmissions(frameDelta, fixedStep);
 }
 
 bool ParticleSystemCore::CollisionEnabled() const
@@ -355,6 +357,8 @@ void ParticleSystemCore::SimulateStep(size_t first, float dt)
     Integrate(first, dt);
     if (CollisionEnabled())
         m_Collision->Update(m_ReadOnlyState, m_State, m_Particles, first, dt);
+    if (SubEmittersEnabled())
+        SubModule::EmitBirths(m_ReadOnlyState, m_State, m_Particles, first, m_Particles.array_size(), dt);
 }
 
 void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, const Vector3f& v, const Matrix4x4f& emissionMatrix,
@@ -397,6 +401,8 @@ void ParticleSystemCore::StartParticles(ParticleSystemEmissionState& emission, c
         ps.position[p] = ps.position[p] + (ps.velocity[p] + ps.animatedVelocity[p]) * age;
         if (ps.usesRotationalSpeed)
             ps.rotation[p] += ps.rotationalSpeed[p] * age;
+        if (SubEmittersEnabled())
+            SubModule::EmitBirths(m_ReadOnlyState, m_State, ps, p, p + 1, age);
         ++p;
         ++j;
     }
@@ -483,11 +489,8 @@ void ParticleSystemCore::UpdateBounds()
 
 void ParticleSystemCore::FinishUpdate()
 {
-    // Sub-emissions are played back here once sub-emitters exist; until then the queue is dropped.
-    m_State.subEmissions.clear();
-    m_State.birthSubEmitters.clear();
-    m_State.collisionSubEmitters.clear();
-    m_State.deathSubEmitters.clear();
+    PlaybackSubEmissions();
+    ReleaseSubEmissions();
     ExternalForcesModule::ReleaseWindZones(m_State);
     CollisionModule::ReleasePlanes(m_State);
     MergeStagedParticles(m_Particles, m_ParticlesStaging);
@@ -563,7 +566,7 @@ bool ParticleSystemCore::CheckSupportsProcedural()
     const bool supports = m_ReadOnlyState.moveWithTransform &&
                           (lifetimeState == kMinMaxCurveScalar || lifetimeState == kMinMaxCurveCurve) &&
                           m_Emission.m_Type != kEmissionTypeDistance && ModulesSupportProcedural() &&
-                          !CollisionEnabled();
+                          !CollisionEnabled() && !SubEmittersEnabled();
     m_State.supportsProcedural = supports;
     m_State.invalidateProcedural = true;
     return supports;
@@ -618,7 +621,8 @@ bool ParticleSystemCore::ComputePrewarmStart(float& outPrewarmTime, float T, flo
     const float D = m_ReadOnlyState.lengthInSec;
     if (!m_ReadOnlyState.looping && T > L + D)
         return false;
-    const float P = std::max(L, 0.0f);
+    // Long enough for the sub-emitters' particles to have come and gone too.
+    const float P = std::max(L, SubEmittersEnabled() ? GetMaxSubEmitterLifetime(L) : 0.0f);
     const float r = F > 0.0f ? std::fmod(T, F) : 0.0f;
     float start = T - P - r;
     float prewarmTime = P + r;
@@ -881,6 +885,7 @@ void ParticleSystemCore::SetParticles(const ScriptParticle* records, size_t n)
     ps.Resize(n);
     ps.CopyFromScript(records, n);
     size_t count = n;
+    const bool immediate = BeginImmediateSubEmissions();
     for (size_t i = 0; i < count;)
     {
         ps.lifetime[i] = std::min(ps.lifetime[i], ps.startLifetime[i]);
@@ -892,6 +897,7 @@ void ParticleSystemCore::SetParticles(const ScriptParticle* records, size_t n)
         }
         ++i;
     }
+    EndImmediateSubEmissions(immediate);
     ps.Resize(count);
     if (!st.playing)
         UpdateBounds();

@@ -44,6 +44,7 @@ struct ParticleSystemModules
     ColorBySpeedModule* colorBySpeed = nullptr;
 };
 class CollisionModule;
+class SubModule;
 
 // What the system's renderer tells the core; absent counts as not stretched.
 struct ParticleSystemRendererInputs
@@ -141,6 +142,29 @@ public:
     void SetMaxNumParticles(int32_t value) { m_Initial.maxNumParticles = value > 0 ? value : 0; }
     uint32_t GetParticleCap() const { return m_Initial.maxNumParticles > 0 ? (uint32_t)m_Initial.maxNumParticles : 0u; }
 
+    // Sub-emitters (ParticleSystemSubEmission.cpp). The preparation gives the storages their
+    // birth carries, snapshots the sub-emitters and sizes this frame's queue; the finish plays the
+    // queue and frees both.
+    void PrepareSubEmissions(float frameDelta, bool fixedStep);
+    int BuildSubEmitterSnapshots();
+    uint32_t EstimateMaxEmissions(float frameDelta, bool fixedStep);
+    void PlaybackSubEmissions();
+    void ReleaseSubEmissions();
+    // Around kills outside the update (scripts' particles): the death sub-emitters get snapshots
+    // and receive at once. The state before is kept and restored.
+    bool BeginImmediateSubEmissions();
+    void EndImmediateSubEmissions(bool begun);
+    // Emits one record into this system (as a sub-emitter): into the staging storage with the flag,
+    // else straight into the particles. env is this system's own scene.
+    void EmitSubEmission(const SubEmitterEmitRecord& record, bool staging, const ParticleSystemEnvironment& env);
+    // x plus the longest chain of sub-emitter lifetimes below this system; a chain that comes
+    // back to a system already on it ends there.
+    float GetMaxSubEmitterLifetime(float x) const;
+    // The sub-emitter module (owned by the component); null: no sub-emitters.
+    void SetSubModule(SubModule* sub) { m_Sub = sub; }
+    SubModule* GetSubModule() const { return m_Sub; }
+    bool SubEmittersEnabled() const;
+
     // Procedural mode.
     bool CheckSupportsProcedural();
     void UpdateProcedural();
@@ -213,6 +237,8 @@ private:
     ShapeModule* m_Shape = nullptr;
     ParticleSystemModules m_Modules;
     CollisionModule* m_Collision = nullptr;
+    SubModule* m_Sub = nullptr;
+    bool m_SavedRecordSubEmissions = false;
     float m_FixedDeltaTime = 0.02f;
     int32_t m_ListIndex = -1;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/ParticleSystemState.h"
 
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 void ParticleSystemReadOnlyState::Validate()
@@ -15,10 +16,12 @@ void ParticleSystemReadOnlyState::Validate()
         speed = 0.0f;
 }
 
-void KillParticle(const ParticleSystemReadOnlyState& /*roState*/, ParticleSystemState& /*state*/, ParticleSystemParticles& particles,
+void KillParticle(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles,
     size_t index, size_t& count)
 {
-    // The death sub-emitters' hand-off comes here, before the copy, with the sub-emitter module.
+    // The death sub-emitters emit from the particle before it is overwritten.
+    if (!state.deathSubEmitters.empty())
+        EmitDeathSubEmissions(roState, state, particles, index);
     const size_t last = count - 1;
     particles.CopyElement(last, index);
     count = last;

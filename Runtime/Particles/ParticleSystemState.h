@@ -2,6 +2,7 @@
 // The settings a particle system is stored with, its run-time state, and the small records that
 // carry emissions between systems and between threads.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/Matrix4x4f.h"
@@ -53,6 +54,8 @@ struct SubEmitterSnapshot
     float startDelay = 0.0f;
     float cycleLength = 0.0f; // the largest finite float when the sub-emitter loops
     ParticleSystem* system = nullptr;
+    // The sub-emitter's particle cap, which bounds one count as its own emission is bounded.
+    uint32_t maxCount = 0;
 };
 
 struct SubEmitterEmitRecord
@@ -113,13 +116,16 @@ struct ParticleSystemState
     float maxSize = 0.0f;
     float t = 0.0f;
     // Rebuilt before every update and freed after it. Not the per-thread temporary allocator:
-    // the queue grows on a worker and is emptied on the main thread.
-    dynamic_array<SubEmitterSnapshot*> birthSubEmitters;
-    dynamic_array<SubEmitterSnapshot*> collisionSubEmitters;
-    dynamic_array<SubEmitterSnapshot*> deathSubEmitters;
+    // the queue is filled on a worker and emptied on the main thread. The snapshots own curve
+    // copies, hence plain vectors.
+    std::vector<SubEmitterSnapshot> birthSubEmitters;
+    std::vector<SubEmitterSnapshot> collisionSubEmitters;
+    std::vector<SubEmitterSnapshot> deathSubEmitters;
     dynamic_array<ParticleWindZoneRecord> windZones;
     dynamic_array<Plane> collisionPlanes;
     dynamic_array<SubEmitterEmitRecord> subEmissions;
+    // Records the queue takes this frame (reserved on the main thread, so a worker never grows it).
+    size_t subEmissionCapacity = 0;
     dynamic_array<ProceduralEmissionRecord> proceduralEmissions;
     ParticleSystemEmissionState emissionState;
 

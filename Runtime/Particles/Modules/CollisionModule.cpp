@@ -8,14 +8,13 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/Quaternionf.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
 {
-ParticleCollisionEmitFunction* s_CollisionEmitHook = nullptr;
-
 // FLT_MAX in distance: the particle has no candidate plane.
 struct ParticleCollisionHit
 {
@@ -206,8 +205,8 @@ void CollideParticle(const ParticleSystemReadOnlyState& roState, ParticleSystemS
     const Vector3f total = rv - n * (Dot(rv, n) * params.keepNormal);
     ps.velocity[i] = total - ps.animatedVelocity[i];
 
-    if (s_CollisionEmitHook != nullptr && !state.collisionSubEmitters.empty())
-        s_CollisionEmitHook(roState, state, ps, i);
+    if (!state.collisionSubEmitters.empty())
+        EmitCollisionSubEmissions(roState, state, ps, i);
 
     ps.lifetime[i] -= params.energyLoss * ps.startLifetime[i];
 
@@ -291,11 +290,6 @@ void ResolveCollisions(const ParticleSystemReadOnlyState& roState, ParticleSyste
     ps.Resize(count);
 }
 } // namespace
-
-void SetParticleCollisionEmitHook(ParticleCollisionEmitFunction* emit)
-{
-    s_CollisionEmitHook = emit;
-}
 
 void CollisionModule::PreparePlanes(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state) const
 {

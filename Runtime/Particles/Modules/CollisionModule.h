@@ -25,11 +25,6 @@ struct ParticleCollisionContact
     int32_t bodyInstanceID;
 };
 
-// Fires the collision sub-emitters (state.collisionSubEmitters) from particle index after its
-// response. Installed by the sub-emitter code; null: collisions emit nothing.
-typedef void ParticleCollisionEmitFunction(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
-    ParticleSystemParticles& particles, size_t index);
-void SetParticleCollisionEmitHook(ParticleCollisionEmitFunction* emit);
 
 class CollisionModule : public ParticleSystemModule
 {

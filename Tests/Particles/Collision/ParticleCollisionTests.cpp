@@ -58,16 +58,6 @@ ScriptParticle MakeRecord(const Vector3f& position, const Vector3f& velocity, fl
     return r;
 }
 
-struct EmitCall
-{
-    size_t index;
-    float lifetime;
-};
-std::vector<EmitCall> s_EmitCalls;
-void RecordCollisionEmit(const ParticleSystemReadOnlyState&, ParticleSystemState&, ParticleSystemParticles& ps, size_t index)
-{
-    s_EmitCalls.push_back({index, ps.lifetime[index]});
-}
 
 class ParticleCollisionTest : public PhysicsWorldTest
 {
@@ -76,13 +66,8 @@ protected:
     {
         PhysicsWorldTest::SetUp();
         roState.moveWithTransform = false;
-        s_EmitCalls.clear();
     }
-    void TearDown() override
-    {
-        SetParticleCollisionEmitHook(nullptr);
-        PhysicsWorldTest::TearDown();
-    }
+    void TearDown() override { PhysicsWorldTest::TearDown(); }
 
     Transform& PlaneAt(const Vector3f& position)
     {
@@ -196,7 +181,7 @@ struct KillCase
     bool dies;
 };
 
-TEST_F(ParticleCollisionTest, LifetimeLossAndMinimumSpeedKillAfterTheCollisionEmission)
+TEST_F(ParticleCollisionTest, LifetimeLossAndMinimumSpeedKill)
 {
     // After the bounce the particle moves at |(1, 2, 0)| = 2.236.
     const KillCase cases[] = {
@@ -205,23 +190,17 @@ TEST_F(ParticleCollisionTest, LifetimeLossAndMinimumSpeedKillAfterTheCollisionEm
         {0.0f, 3.0f, true},   // slower than the kill speed
         {0.0f, 2.0f, false},
     };
-    SetParticleCollisionEmitHook(&RecordCollisionEmit);
-    state.collisionSubEmitters.push_back(nullptr); // one collision sub-emitter for the hook
     module.planes[0] = &PlaneAt(Vector3f(0.0f, 0.0f, 0.0f));
     for (const KillCase& c : cases)
     {
         module.energyLossOnCollision = c.energyLoss;
         module.minKillSpeed = c.minKillSpeed;
-        s_EmitCalls.clear();
         ps.Resize(0);
         // The step's ageing already took 0.1 of the start lifetime of 2.
         ps.AddParticle(MakeRecord(Vector3f(0.0f, -0.1f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f), 1.9f, 2.0f));
         ps.AddParticle(MakeRecord(Vector3f(5.0f, 3.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), 1.9f, 2.0f));
         module.PreparePlanes(roState, state);
         module.Update(roState, state, ps, 0, 0.1f);
-        ASSERT_EQ(s_EmitCalls.size(), 1u);
-        EXPECT_EQ(s_EmitCalls[0].index, 0u);
-        EXPECT_NEAR(s_EmitCalls[0].lifetime, 1.9f, 1e-6f); // emitted before the lifetime loss
         ASSERT_EQ(ps.array_size(), c.dies ? 1u : 2u) << c.energyLoss << " " << c.minKillSpeed;
         if (c.dies)
             EXPECT_EQ(ps.position[0], Vector3f(5.0f, 3.0f, 0.0f)); // the last particle took the slot

@@ -157,19 +157,24 @@ protected:
     }
 
     // Writes one game object per stored system (at the given positions) and loads the level;
-    // prepare may change them and add more objects before they are written.
+    // prepare may change them and add more objects, edit may change the systems, before they are
+    // written.
     void LoadLevel(const std::vector<StoredSystem>& systems,
-        const std::function<void(std::vector<GameObject*>&)>& prepare = nullptr)
+        const std::function<void(std::vector<GameObject*>&)>& prepare = nullptr,
+        const std::function<void(const std::vector<ParticleSystem*>&)>& edit = nullptr)
     {
         std::vector<GameObject*> objects;
+        std::vector<ParticleSystem*> attached;
         for (const StoredSystem& stored : systems)
         {
             GameObject* go = NewGameObject(stored.name);
-            AttachSystem(*go, stored);
+            attached.push_back(&AttachSystem(*go, stored));
             objects.push_back(go);
         }
         if (prepare)
             prepare(objects);
+        if (edit)
+            edit(attached);
         const std::string path = m_Data.Path("particle-level");
         const bool written = WriteGameObjectLevel(path, objects);
         for (GameObject* go : objects)
@@ -529,4 +534,59 @@ TEST_F(ParticleSystemPlayer, AStoredCollisionPlaneBouncesTheParticles)
     EXPECT_GE(rising, 12u);
     EXPECT_LT(rising, ps.array_size());
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(ParticleSystemPlayer, StoredSubEmittersEmitFromTheParentParticlesInThePlayerFrames)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({{"Fountain", 20.0f, true}, {"Sparks", 0.0f, false}, {"Trail", 50.0f, false}}, nullptr,
+                                      [](const std::vector<ParticleSystem*>& systems) {
+                                          ParticleSystem& fountain = *systems[0];
+                                          fountain.GetCore().GetInitialModule().startLifetime.scalar = 0.1f;
+                                          fountain.GetCore().GetInitialModule().startSpeed.scalar = 1.0f;
+                                          SubModule& sub = fountain.subModule;
+                                          sub.SetEnabled(true);
+                                          sub.subEmitters[0] = systems[2];
+                                          // A slot naming the game object, not a system: stored, then cleared.
+                                          sub.subEmitters[1] = PPtr<ParticleSystem>(fountain.GetGameObject().GetInstanceID());
+                                          sub.subEmitters[4] = systems[1];
+                                          // Sparks: ten at once for every death.
+                                          EmissionModule& burst = systems[1]->GetCore().GetEmissionModule();
+                                          burst.m_BurstCount = 1;
+                                          burst.time[0] = 0.0f;
+                                          burst.cnt[0] = 10;
+                                      }));
+    ParticleSystem* fountain = Find("Fountain");
+    ParticleSystem* sparks = Find("Sparks");
+    ParticleSystem* trail = Find("Trail");
+    ASSERT_NE(nullptr, fountain);
+    ASSERT_NE(nullptr, sparks);
+    ASSERT_NE(nullptr, trail);
+    ParticleSystem* found[2];
+    ASSERT_EQ(1, fountain->subModule.GetSubEmitters(kSubEmitterBirth, found));
+    EXPECT_EQ(trail, found[0]);
+    ASSERT_EQ(1, fountain->subModule.GetSubEmitters(kSubEmitterDeath, found));
+    EXPECT_EQ(sparks, found[0]);
+    // The slot that named the game object was cleared at the load, with one error.
+    EXPECT_EQ(0, fountain->subModule.subEmitters[1].GetInstanceID());
+    EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
+    EXPECT_NE(std::string::npos, log.Text().find("'Fountain' names an object that is no particle system as a sub-emitter")) << log.Text();
+
+    const double seconds = Run(1.0);
+    // Every fountain particle lives 0.1 s: about 20 a second have died, each giving ten sparks.
+    const size_t sparkCount = sparks->GetCore().GetParticles().array_size();
+    EXPECT_EQ(0u, sparkCount % 10) << sparkCount;
+    EXPECT_NEAR(20.0 * seconds, (double)(sparkCount / 10), 3.0);
+    // The trail: 50 a second of each fountain particle's life of 0.1 s, less the part of the step it
+    // dies in and the carry it dies with: 3 to 5 from each, and the two that still live.
+    const size_t trailCount = trail->GetCore().GetParticles().array_size();
+    const size_t deaths = sparkCount / 10;
+    EXPECT_GE(trailCount, 3 * deaths);
+    EXPECT_LE(trailCount, 5 * (deaths + 2));
+    // Neither plays by itself: their own rate and burst never fire.
+    EXPECT_TRUE(sparks->GetCore().GetState().isSubEmitter);
+    EXPECT_TRUE(trail->GetCore().GetState().isSubEmitter);
+    EXPECT_TRUE(sparks->GetCore().GetState().stopEmitting);
+    EXPECT_TRUE(Listed(*sparks));
+    EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
 }
