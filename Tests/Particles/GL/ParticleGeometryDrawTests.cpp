@@ -301,7 +301,7 @@ TEST_F(ParticleDrawTest, HorizontalAndVerticalBillboardsHaveEdgeSizeOverRootTwo)
 TEST_F(ParticleDrawTest, EachSortModeBlendsBackToFront)
 {
     const ColorRGBA32 red(255, 0, 0, 128), green(0, 255, 0, 128);
-    // Red: near and young; green: far and old. Stored green first, red second.
+    // Red: near and young; green: far and old.
     ParticleSystemRenderer& renderer =
         AddSystem({{Vector3f(0, 0, 6), 1.0f, green, 3.0f}, {Vector3f(0, 0, 5), 1.0f, red, 1.0f}});
     const float a = 128.0f / 255.0f;
@@ -312,16 +312,16 @@ TEST_F(ParticleDrawTest, EachSortModeBlendsBackToFront)
     struct Row
     {
         int32_t mode;
-        bool redLast; // red drawn over green
+        bool redStoredFirst; // each row starts from the order the sort has to undo
+        bool redLast;        // red drawn over green
     };
     // 0 as stored; 1 farthest first; 2 youngest first; 3 oldest first.
-    for (const Row& row : {Row{0, true}, Row{1, true}, Row{2, false}, Row{3, true}})
+    for (const Row& row : {Row{0, true, false}, Row{1, true, true}, Row{2, false, false}, Row{3, true, true}})
     {
         SCOPED_TRACE(row.mode);
         renderer.SetSortMode(row.mode);
-        // Each draw starts from the stored order.
         ParticleSystemParticles& ps = SystemOf(renderer).GetCore().GetParticles();
-        if (ps.color[0].r != 0)
+        if ((ps.color[0].r != 0) != row.redStoredFirst)
             ps.Swap(0, 1);
         Draw(renderer);
         const int r = row.redLast ? over(0, 1) : over(1, 0);
@@ -528,4 +528,71 @@ TEST(ParticleGeometry, NormalDirectionBendsTheCornerNormals)
     EXPECT_NEAR(-0.70710677f, quad[0].normal.x, 1e-5f);
     EXPECT_NEAR(0.70710677f, quad[0].normal.y, 1e-5f);
     EXPECT_NEAR(0.0f, quad[0].normal.z, 1e-5f);
+}
+
+// 1000 particles of a 600-vertex mesh: chunks of 109 particles (65400 vertices), ten draws.
+TEST_F(ParticleDrawTest, MeshParticlesDrawInChunksWithinTheVertexBudget)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->Reset();
+    m_Assets.push_back(mesh);
+    std::vector<Vector3f> vertices(600, Vector3f(-0.5f, -0.5f, 0));
+    vertices[1] = Vector3f(0.5f, -0.5f, 0), vertices[2] = Vector3f(0.5f, 0.5f, 0), vertices[3] = Vector3f(-0.5f, 0.5f, 0);
+    ASSERT_TRUE(mesh->SetVertices(vertices.data(), 600));
+    std::vector<uint32_t> indices;
+    for (int k = 0; k < 10; ++k)
+        indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
+    ASSERT_TRUE(mesh->SetIndices(indices.data(), 60, 0, kMeshTopologyTriangles));
+    ParticleSystemRenderer& renderer = AddSystem(std::vector<TestParticle>(1000, TestParticle{Vector3f(0, 0, 5)}));
+    renderer.SetRenderMode(ParticleSystemRenderer::kRenderMesh);
+    renderer.SetMesh(0, PPtr<Mesh>(mesh));
+    GfxDeviceGL& device = TestGLDevice();
+    const VertexChannelBindings& bindings = BeginFrame();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    EXPECT_EQ(1000, renderer.RenderParticles(0, bindings));
+    device.EndFrameStats();
+    EXPECT_EQ(10, device.GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(1000 * 20, device.GetFrameStats().counters.triangles);
+    EXPECT_TRUE(PixelNear(ReadPixel(320, 240), 255, 255, 255, 255, 2));
+    // Mesh particles never join a batch.
+    EXPECT_FALSE(ParticleSystemRenderer::CanBatch(renderer));
+    renderer.SetRenderMode(ParticleSystemRenderer::kRenderBillboard);
+    EXPECT_TRUE(ParticleSystemRenderer::CanBatch(renderer));
+}
+
+// Two renderers through the draw-call batcher: the pixels of drawing each alone, in one draw.
+TEST_F(ParticleDrawTest, BatchedRenderersDrawTheSamePixelsInOneDraw)
+{
+    ParticleSystemRenderer& left = AddSystem({{Vector3f(-1, 0, 5)}});
+    ParticleSystemRenderer& right = AddSystem({{Vector3f(0, 0, 0), 1.0f, ColorRGBA32(0, 255, 0, 255)}}, Vector3f(1, 0, 5));
+    const int x = (int)std::lround(320.0f + kFocal / 5.0f);
+    GfxDeviceGL& device = TestGLDevice();
+    for (bool batched : {false, true})
+    {
+        SCOPED_TRACE(batched);
+        const VertexChannelBindings& bindings = BeginFrame();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+        if (batched)
+        {
+            DrawCallBatcher batcher;
+            Matrix4x4f world;
+            world.SetIdentity();
+            batcher.Add(left, 0, &bindings, world, 0);
+            batcher.Add(right, 0, &bindings, world, 0);
+            EXPECT_EQ(2, batcher.GetQueuedCount());
+            batcher.Flush();
+        }
+        else
+        {
+            left.RenderParticles(0, bindings);
+            right.RenderParticles(0, bindings);
+        }
+        device.EndFrameStats();
+        EXPECT_EQ(batched ? 1 : 2, device.GetFrameStats().counters.drawCalls);
+        EXPECT_TRUE(PixelNear(ReadPixel(640 - x, 240), 255, 255, 255, 255, 2));
+        EXPECT_TRUE(PixelNear(ReadPixel(x, 240), 0, 255, 0, 255, 2));
+        EXPECT_TRUE(PixelNear(ReadPixel(320, 240), 0, 0, 0, 255, 0));
+    }
 }
