@@ -637,3 +637,53 @@ TEST_F(ParticleDrawTest, TheForwardRenderLoopDrawsParticleRenderers)
     EXPECT_TRUE(PixelNear(ReadPixel(640 - x, 240), 255, 255, 255, 255, 2));
     EXPECT_TRUE(PixelNear(ReadPixel(x, 240), 0, 255, 0, 255, 2));
 }
+
+// Stretched along the view-space velocity: from the head back by size x length scale (velocity
+// scale 0), as wide as the size; without speed the quad collapses and covers nothing.
+TEST_F(ParticleDrawTest, AStretchedParticleTrailsBehindItsVelocity)
+{
+    ParticleSystemRenderer& renderer = AddSystem({{Vector3f(0, 0, 5)}});
+    renderer.SetRenderMode(ParticleSystemRenderer::kRenderStretched);
+    renderer.SetLengthScale(2.0f);
+    renderer.SetVelocityScale(0.0f);
+    ParticleSystemParticles& ps = SystemOf(renderer).GetCore().GetParticles();
+    ps.velocity[0] = Vector3f(1, 0, 0);
+    Draw(renderer);
+    int left, right, bottom, top;
+    CoveredPixels(320.0f - kFocal / 5.0f, kFocal / 5.0f, left, right);
+    CoveredPixels(240.0f, 0.5f * kFocal / 5.0f, bottom, top);
+    const Extent e = LitExtent();
+    EXPECT_EQ(left, e.left);
+    EXPECT_EQ(right, e.right);
+    EXPECT_EQ(bottom, e.bottom);
+    EXPECT_EQ(top, e.top);
+    ps.velocity[0] = Vector3f::zero;
+    Draw(renderer);
+    EXPECT_EQ(-1, LitExtent().right);
+}
+
+// Groups of at most 5333 particles: 3000 and 3000 + 1 share no chunk, 6000 alone draws 5333 + 667.
+TEST_F(ParticleDrawTest, BatchGroupsCloseBeforeTheyPassOneChunk)
+{
+    std::vector<ParticleSystemRenderer*> renderers;
+    for (size_t n : {3000u, 3000u, 1u, 6000u})
+        renderers.push_back(&AddSystem(std::vector<TestParticle>(n, TestParticle{Vector3f(0, 0, 5), 0.1f})));
+    std::vector<BatchedDraw> entries;
+    for (ParticleSystemRenderer* r : renderers)
+    {
+        BatchedDraw& draw = entries.emplace_back();
+        draw.world.SetIdentity();
+        draw.renderer = r;
+        draw.subsetIndex = 0;
+        draw.transformType = 0;
+    }
+    GfxDeviceGL& device = TestGLDevice();
+    const VertexChannelBindings& bindings = BeginFrame();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+    ParticleSystemRenderer::RenderBatched(entries.data(), (int32_t)entries.size(), bindings);
+    device.EndFrameStats();
+    EXPECT_EQ(4, device.GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(12001 * 2, device.GetFrameStats().counters.triangles);
+    EXPECT_TRUE(PixelNear(ReadPixel(320, 240), 255, 255, 255, 255, 2));
+}
