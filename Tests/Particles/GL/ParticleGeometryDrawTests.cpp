@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -686,4 +687,51 @@ TEST_F(ParticleDrawTest, BatchGroupsCloseBeforeTheyPassOneChunk)
     EXPECT_EQ(4, device.GetFrameStats().counters.drawCalls);
     EXPECT_EQ(12001 * 2, device.GetFrameStats().counters.triangles);
     EXPECT_TRUE(PixelNear(ReadPixel(320, 240), 255, 255, 255, 255, 2));
+}
+
+// A local-space system is sorted by depth after its transform: turned half round, the particle
+// stored at local z = 1 lies nearer the camera and is drawn last.
+TEST_F(ParticleDrawTest, DepthSortingOfALocalSpaceSystemAppliesItsTransform)
+{
+    const ColorRGBA32 red(255, 0, 0, 128), green(0, 255, 0, 128);
+    ParticleSystemRenderer& renderer =
+        AddSystem({{Vector3f(0, 0, 1), 1.0f, red}, {Vector3f(0, 0, -1), 1.0f, green}}, Vector3f(0, 0, 5));
+    GetTransform(renderer.GetGameObject())->SetRotation(Quaternionf(0, 1, 0, 0));
+    ASSERT_TRUE(SystemOf(renderer).GetCore().GetReadOnlyState().moveWithTransform);
+    renderer.SetSortMode(1);
+    Draw(renderer);
+    const float a = 128.0f / 255.0f;
+    const Pixel p = ReadPixel(320, 240);
+    EXPECT_TRUE(PixelNear(Pixel{p.r, p.g, p.b, 0}, ChannelByte(a), ChannelByte(a * (1.0f - a)), 0, 0, 2));
+    EXPECT_EQ(red, SystemOf(renderer).GetCore().GetParticles().color[1]);
+}
+
+// Values a file or script can store: sort modes outside 0..3 leave the order, sizes that are not
+// finite or negative, and frames far past the sheet, never read past the arrays.
+TEST_F(ParticleDrawTest, OutOfRangeValuesDrawWithoutReadingPastTheData)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    ParticleSystemRenderer& renderer = AddSystem({{Vector3f(0, 0, 5), nan}, {Vector3f(0, 0, 5), -3.0f},
+        {Vector3f(0, 0, 5), inf}, {Vector3f(nan, 0, 5), 1.0f}});
+    LogCapture log(LogCapture::kQuietConsole);
+    for (int32_t sortMode : {-1, 4, 1, 2})
+        for (int32_t renderMode : {0, 1, 2, 3, 9})
+        {
+            renderer.SetSortMode(sortMode);
+            renderer.SetRenderMode(renderMode);
+            EXPECT_EQ(4, Draw(renderer));
+        }
+    ParticleRenderParams params;
+    params.sheetOn = true;
+    params.tilesX = 4, params.tilesY = 2;
+    params.numTiles = 8, params.invTilesX = 0.25f, params.invTilesY = 0.5f;
+    for (float frame : {nan, inf, -inf, 1.0f, 1e30f})
+    {
+        const ParticleSheetCoords uv = ComputeSheetCoords(params, frame);
+        EXPECT_TRUE(std::isfinite(uv.u0) || frame != frame);
+    }
+    // Frame 1.0 is one past the sheet, used as computed: column 0 of the row below the last.
+    const ParticleSheetCoords past = ComputeSheetCoords(params, 1.0f);
+    EXPECT_FLOAT_EQ(0.0f, past.u0);
+    EXPECT_FLOAT_EQ(-0.5f, past.vBottom);
 }
