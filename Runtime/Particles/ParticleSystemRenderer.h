@@ -59,8 +59,8 @@ public:
     void Render(int32_t subsetIndex, const VertexChannelBindings& bindings) override;
     float GetSortingFudge() const override { return m_SortingFudge; }
 
-    // Waits for the particle jobs, then counts the hierarchy's particles; returns what was drawn
-    // (0 without a particle system, a current camera or particles).
+    // Waits for the particle jobs, then draws the hierarchy's particles; returns how many were
+    // drawn (0 without a particle system, a current camera or particles).
     int32_t RenderParticles(int32_t subsetIndex, const VertexChannelBindings& bindings);
 
     // Draws count particles of the system's hierarchy (destination null), or only writes their
