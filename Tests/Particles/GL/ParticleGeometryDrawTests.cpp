@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -734,4 +735,39 @@ TEST_F(ParticleDrawTest, OutOfRangeValuesDrawWithoutReadingPastTheData)
     const ParticleSheetCoords past = ComputeSheetCoords(params, 1.0f);
     EXPECT_FLOAT_EQ(0.0f, past.u0);
     EXPECT_FLOAT_EQ(-0.5f, past.vBottom);
+}
+
+// Every byte of the chunk a stored render mode outside 0..4 draws is written: the buffer is filled
+// with a pattern first, and afterwards holds the billboard's corners, colour and coordinates.
+TEST_F(ParticleDrawTest, AnOutOfRangeRenderModeWritesEveryVertexOfItsChunk)
+{
+    ParticleSystemRenderer& renderer = AddSystem({{Vector3f(0, 0, 5), 1.0f, ColorRGBA32(10, 20, 30, 40)}});
+    renderer.SetRenderMode(77);
+    DynamicVBO& vbo = TestGLDevice().GetDynamicVBO();
+    void* poisoned = nullptr;
+    ASSERT_TRUE(vbo.ReserveChunk(kParticleQuadChannels, 4, 0, kDrawQuads, &poisoned, nullptr));
+    std::memset(poisoned, 0xFF, 4 * sizeof(ParticleQuadVertex));
+    vbo.CommitChunk(0, 0);
+    EXPECT_EQ(1, Draw(renderer));
+    ASSERT_EQ(4u, vbo.GetVertexCount());
+    ASSERT_EQ(sizeof(ParticleQuadVertex), vbo.GetStride());
+    const ParticleQuadVertex* v = reinterpret_cast<const ParticleQuadVertex*>(vbo.GetVertexMemory());
+    const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, ys[4] = {0.5f, 0.5f, -0.5f, -0.5f};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {1, 1, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(xs[k], v[k].position.x, 1e-5f);
+        EXPECT_NEAR(ys[k], v[k].position.y, 1e-5f);
+        EXPECT_NEAR(-5.0f, v[k].position.z, 1e-5f);
+        EXPECT_NEAR(0.0f, v[k].normal.x, 1e-6f);
+        EXPECT_NEAR(-1.0f, v[k].normal.z, 1e-6f);
+        EXPECT_EQ(ColorRGBA32(10, 20, 30, 40), v[k].color);
+        EXPECT_EQ(us[k], v[k].u);
+        EXPECT_EQ(vs[k], v[k].v);
+        EXPECT_EQ(us[k], v[k].nextU);
+        EXPECT_EQ(vs[k], v[k].nextV);
+        EXPECT_EQ(0.0f, v[k].blend);
+        EXPECT_EQ(0.0f, v[k].unused);
+    }
 }
