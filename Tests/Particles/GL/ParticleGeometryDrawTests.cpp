@@ -28,11 +28,13 @@
 #include "Runtime/Rendering/DrawCallBatcher.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GameObjectLevelWriter.h"
 
 namespace
 {
@@ -770,4 +772,62 @@ TEST_F(ParticleDrawTest, AnOutOfRangeRenderModeWritesEveryVertexOfItsChunk)
         EXPECT_EQ(0.0f, v[k].blend);
         EXPECT_EQ(0.0f, v[k].unused);
     }
+}
+
+// The real path: a renderer written by the data writer with its material and shader, loaded
+// through the asset file manager, draws with the loaded material; its stored render mode 77 draws
+// as a billboard.
+TEST_F(ParticleDrawTest, ARendererLoadedFromAWrittenFileDrawsWithItsMaterial)
+{
+    const char kVertexColorShader[] = "Shader \"Tests/ParticleColor\" { SubShader { Pass { Cull Off Lighting Off ZWrite Off "
+                                      "ZTest Always BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } } } }";
+    ScopedDataFiles data;
+    const std::string path = data.Path("particle-level");
+    int32_t rendererFileID = 0;
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(kVertexColorShader));
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShaderReference(PPtr<Shader>(shader));
+        ParticleSystemRenderer& stored = AddSystem({});
+        stored.SetMaterial(PPtr<Material>(material), 0);
+        stored.SetRenderMode(77);
+        GameObject& go = stored.GetGameObject();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (&go.GetComponentAtIndex(i) == &stored)
+                rendererFileID = 2 + 1 + i + 1; // after the two assets and the game object
+        const bool written = WriteGameObjectLevel(path, {&go}, {shader, material});
+        DeleteGameObjectTree(&go);
+        m_Objects.pop_back();
+        DeleteObjectInternal(material);
+        DeleteObjectInternal(shader);
+        ASSERT_TRUE(written);
+    }
+    LogCapture log(LogCapture::kQuietConsole);
+    ParticleSystemRenderer* loaded = ReadBack<ParticleSystemRenderer>(data, path, rendererFileID);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(77, loaded->GetRenderMode());
+    ParticleSystem* system = static_cast<ParticleSystem*>(loaded->GetGameObject().QueryComponent(ClassID_ParticleSystem));
+    ASSERT_NE(nullptr, system);
+    ParticleSystemParticles& ps = system->GetCore().GetParticles();
+    ps.Resize(1);
+    ps.position[0] = Vector3f(0, 0, 5);
+    ps.velocity[0] = ps.animatedVelocity[0] = Vector3f::zero;
+    ps.rotation[0] = 0.0f;
+    ps.size[0] = 1.0f;
+    ps.color[0] = ColorRGBA32(255, 255, 255, 255);
+    ps.randomSeed[0] = 1;
+    ps.startLifetime[0] = ps.lifetime[0] = 100.0f;
+    Material* material = loaded->GetMaterial(0).Get();
+    ASSERT_NE(nullptr, material);
+    m_Camera->SetupCurrent();
+    TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    const VertexChannelBindings* bindings = material->SetPass(0, 0);
+    ASSERT_NE(nullptr, bindings);
+    EXPECT_EQ(1, loaded->RenderParticles(0, *bindings));
+    ExpectSquare(0.5f * kFocal / 5.0f);
+    EXPECT_EQ(0, log.Count(LogType::Error));
+    DeleteLoadedObjects(data, path);
 }
