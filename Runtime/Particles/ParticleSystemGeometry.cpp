@@ -391,7 +391,8 @@ void GatherHierarchyParticles(size_t& offset, ParticleSystemParticles& storage, 
                     storage.axisOfRotation[i] = toWorld.MultiplyVector3(storage.axisOfRotation[i]);
             }
         }
-        // The frames of every system are read with the root's tiles.
+        // Frames are fractions of a whole sheet; the quads turn every system's into tiles of the
+        // root's grid, so the grid is not needed here yet.
         (void)rootTilesX;
         (void)rootTilesY;
         core.ComputeRenderValues(storage, values, offset, offset + count);
