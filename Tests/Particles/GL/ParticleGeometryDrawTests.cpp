@@ -831,3 +831,49 @@ TEST_F(ParticleDrawTest, ARendererLoadedFromAWrittenFileDrawsWithItsMaterial)
     EXPECT_EQ(0, log.Count(LogType::Error));
     DeleteLoadedObjects(data, path);
 }
+
+// A pass that reads normals gets them in the mesh-particle vertices: turned with the particle
+// about its axis (default up), positions also scaled by the size, colours ((mesh + 1) x particle) >> 8.
+TEST_F(ParticleDrawTest, MeshParticleVerticesCarryTurnedNormalsWhenThePassReadsThem)
+{
+    Mesh* quad = NewObject<Mesh>();
+    quad->Reset();
+    m_Assets.push_back(quad);
+    const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0), Vector3f(-0.5f, 0.5f, 0)};
+    ASSERT_TRUE(quad->SetVertices(corners, 4));
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    ASSERT_TRUE(quad->SetNormals(normals, 4));
+    const ColorRGBA32 meshColors[4] = {ColorRGBA32(127, 255, 0, 255), ColorRGBA32(127, 255, 0, 255), ColorRGBA32(127, 255, 0, 255),
+        ColorRGBA32(127, 255, 0, 255)};
+    ASSERT_TRUE(quad->SetColors32(meshColors, 4));
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(quad->SetIndices(triangles, 6, 0, kMeshTopologyTriangles));
+    ParticleSystemRenderer& renderer = AddSystem({{Vector3f(0, 0, 5), 2.0f, ColorRGBA32(200, 100, 50, 255), 0.0f, 3.14159265f}});
+    renderer.SetRenderMode(ParticleSystemRenderer::kRenderMesh);
+    renderer.SetMesh(0, PPtr<Mesh>(quad));
+    BeginFrame();
+    VertexChannelBindings bindings;
+    bindings.Bind(kVertexChannelVertex, kVertexTargetVertex);
+    bindings.Bind(kVertexChannelNormal, kVertexTargetNormal);
+    bindings.Bind(kVertexChannelColor, kVertexTargetColor);
+    ASSERT_NE(0u, bindings.sourceMask & (1u << kVertexChannelNormal));
+    EXPECT_EQ(1, renderer.RenderParticles(0, bindings));
+    DynamicVBO& vbo = TestGLDevice().GetDynamicVBO();
+    ASSERT_EQ(4u, vbo.GetVertexCount());
+    ASSERT_EQ(6u, vbo.GetIndexCount());
+    ASSERT_NE(0u, vbo.GetChannelMask() & (1u << kVertexChannelNormal));
+    ASSERT_EQ(12u + 12u + 4u + 8u, vbo.GetStride());
+    const uint8_t* vertex = vbo.GetVertexMemory();
+    float position[3], normal[3];
+    std::memcpy(position, vertex, 12);
+    std::memcpy(normal, vertex + 12, 12);
+    ColorRGBA32 color;
+    std::memcpy(&color, vertex + 24, 4);
+    // Half a turn about up: x and z flip.
+    EXPECT_NEAR(1.0f, position[0], 1e-5f);
+    EXPECT_NEAR(-1.0f, position[1], 1e-5f);
+    EXPECT_NEAR(5.0f, position[2], 1e-5f);
+    EXPECT_NEAR(0.0f, normal[0], 1e-5f);
+    EXPECT_NEAR(1.0f, normal[2], 1e-5f);
+    EXPECT_EQ(ColorRGBA32((128 * 200) >> 8, (256 * 100) >> 8, (1 * 50) >> 8, 255), color);
+}
