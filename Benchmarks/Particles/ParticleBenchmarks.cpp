@@ -40,6 +40,22 @@
 #include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Tests/Support/GravityOnlyPhysics.h"
 
+// Shared with the drawing benchmarks: the engine's classes are started once per process.
+void StartParticleClasses()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    // The physics module's gravity, without a physics world behind it.
+    static GravityOnlyPhysics gravity;
+    ExecuteInitializations();
+    RegisterModule_Particles();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
+    SetPhysicsModuleInterface(&gravity);
+}
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -57,22 +73,6 @@ constexpr int kEngineFrames = 600;
 double Seconds(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
-}
-
-
-void StartParticleClasses()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    // The physics module's gravity, without a physics world behind it.
-    static GravityOnlyPhysics gravity;
-    ExecuteInitializations();
-    RegisterModule_Particles();
-    InitializeObjectModel();
-    FinishObjectModelInitialization();
-    SetPhysicsModuleInterface(&gravity);
 }
 
 void SetCurve(MinMaxCurve& curve, const Keyframe* keys, int count)

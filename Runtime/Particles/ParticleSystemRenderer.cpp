@@ -185,7 +185,7 @@ void ParticleSystemRenderer::Render(int32_t subsetIndex, const VertexChannelBind
     RenderParticles(subsetIndex, bindings);
 }
 
-int32_t ParticleSystemRenderer::RenderParticles(int32_t, const VertexChannelBindings&)
+int32_t ParticleSystemRenderer::RenderParticles(int32_t, const VertexChannelBindings& bindings)
 {
     // The particle storage is read (and reordered when sorting) while drawing.
     ParticleSystemScheduling::SyncJobs();
@@ -197,9 +197,7 @@ int32_t ParticleSystemRenderer::RenderParticles(int32_t, const VertexChannelBind
     CountHierarchyParticles(count, *system, true);
     if (count == 0)
         return 0;
-    // The particles are drawn by the geometry generator, which builds on this count; until it is
-    // in, nothing is drawn.
-    return 0;
+    return (int32_t)RenderSystem(*system, *this, bindings, nullptr, count);
 }
 
 void ParticleSystemRenderer::SetLocalAABB(const AABB& bounds)

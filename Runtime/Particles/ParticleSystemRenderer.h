@@ -15,7 +15,9 @@
 
 class ParticleSystem;
 class ParticleSystemCore;
+struct BatchedDraw;
 struct MessageData;
+struct ParticleQuadVertex;
 
 class ParticleSystemRenderer : public Renderer
 {
@@ -57,9 +59,20 @@ public:
     void Render(int32_t subsetIndex, const VertexChannelBindings& bindings) override;
     float GetSortingFudge() const override { return m_SortingFudge; }
 
-    // Waits for the particle jobs, then counts the hierarchy's particles; returns what was drawn
-    // (0 without a particle system, a current camera or particles).
+    // Waits for the particle jobs, then draws the hierarchy's particles; returns how many were
+    // drawn (0 without a particle system, a current camera or particles).
     int32_t RenderParticles(int32_t subsetIndex, const VertexChannelBindings& bindings);
+
+    // Draws count particles of the system's hierarchy (destination null), or only writes their
+    // quads to destination (batched use); returns the particles drawn or written.
+    static size_t RenderSystem(ParticleSystem& system, ParticleSystemRenderer& renderer, const VertexChannelBindings& bindings,
+        ParticleQuadVertex* destination, size_t count);
+    // The draw-call batcher's flush for runs of particle renderers: groups of up to 5333 particles
+    // share one chunk; an entry with more draws alone in chunks.
+    static void RenderBatched(const BatchedDraw* entries, int32_t count, const VertexChannelBindings& bindings);
+    static void RenderBatchGroup(const BatchedDraw* entries, int32_t count, size_t total, const VertexChannelBindings& bindings);
+    // Whether the batcher may queue this renderer (not in mesh mode).
+    static bool CanBatch(RendererBase& renderer);
 
     // The system's update stores the hierarchy's bounds here (renderer local space).
     void SetLocalAABB(const AABB& bounds);

@@ -9,6 +9,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemRendererBindings.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
 
 void RegisterModule_Particles()
 {
@@ -20,6 +21,10 @@ void RegisterModule_Particles()
     ParticleSystemScheduling::InstallFrameSteps();
     ParticleSystemScheduling::SetFinishedHook(&UpdateParticleSystemRendererBounds);
     ParticleSystem::InstallSchedulingHooks();
+    ParticleSystemBatchHooks batching;
+    batching.canBatch = &ParticleSystemRenderer::CanBatch;
+    batching.renderBatched = &ParticleSystemRenderer::RenderBatched;
+    SetParticleSystemBatchHooks(batching);
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)

@@ -8,9 +8,12 @@
 
 namespace
 {
-// Particle-system runs join here once that renderer has a batch renderer of its own.
-bool IsBatchableType(int32_t type)
+ParticleSystemBatchHooks s_ParticleHooks;
+
+bool IsBatchable(RendererBase& renderer, int32_t type)
 {
+    if (type == kRendererParticleSystem)
+        return s_ParticleHooks.canBatch != nullptr && s_ParticleHooks.renderBatched != nullptr && s_ParticleHooks.canBatch(renderer);
     return type == kRendererMesh || type == kRendererSprite;
 }
 
@@ -20,6 +23,16 @@ void DrawOne(const BatchedDraw& draw, const VertexChannelBindings& bindings)
     draw.renderer->Render(draw.subsetIndex, bindings);
 }
 } // namespace
+
+void SetParticleSystemBatchHooks(const ParticleSystemBatchHooks& hooks)
+{
+    s_ParticleHooks = hooks;
+}
+
+const ParticleSystemBatchHooks& GetParticleSystemBatchHooks()
+{
+    return s_ParticleHooks;
+}
 
 DrawCallBatcher::DrawCallBatcher() : m_Draws(kMemDynamicArray)
 {
@@ -35,7 +48,7 @@ void DrawCallBatcher::Add(RendererBase& renderer, int32_t subsetIndex, const Ver
     m_Bindings = bindings;
     m_RendererType = type;
     const bool bindsPosition = bindings != nullptr && (bindings->targetMask & (1u << kVertexTargetVertex)) != 0;
-    if (!bindsPosition || !IsBatchableType(type))
+    if (!bindsPosition || !IsBatchable(renderer, type))
     {
         if (bindings != nullptr)
             DrawOne(BatchedDraw{world, &renderer, subsetIndex, transformType}, *bindings);
@@ -53,6 +66,8 @@ void DrawCallBatcher::Flush()
     const int32_t count = (int32_t)m_Draws.size();
     if (count == 1)
         DrawOne(m_Draws[0], *m_Bindings);
+    else if (count > 1 && m_RendererType == kRendererParticleSystem && s_ParticleHooks.renderBatched != nullptr)
+        s_ParticleHooks.renderBatched(m_Draws.data(), count, *m_Bindings);
     else if (count > 1 && m_RendererType == kRendererSprite)
         SpriteRenderer::RenderBatch(m_Draws.data(), count, *m_Bindings);
     else if (count > 1)

@@ -19,6 +19,16 @@ struct BatchedDraw
     int32_t transformType;
 };
 
+// Particle-system renderers (type 8) are batched by the particles module, which lies above this
+// one: it installs whether a renderer may join a run and the run's flush.
+struct ParticleSystemBatchHooks
+{
+    bool (*canBatch)(RendererBase& renderer) = nullptr;
+    void (*renderBatched)(const BatchedDraw* draws, int32_t count, const VertexChannelBindings& bindings) = nullptr;
+};
+void SetParticleSystemBatchHooks(const ParticleSystemBatchHooks& hooks);
+const ParticleSystemBatchHooks& GetParticleSystemBatchHooks();
+
 class DrawCallBatcher
 {
 public:
