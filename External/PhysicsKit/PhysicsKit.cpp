@@ -603,6 +603,51 @@ bool NxShape::raycast(const NxVec3& origin, const NxVec3& direction, float maxDi
         hit.distance = fraction * length;
         return hit.distance <= maxDistance;
     }
+    if (m_Desc.type == NX_SHAPE_BOX)
+    {
+        // Bullet's convex ray cast misses rays that start within its margin of a box's surface, and
+        // some short ones from further out: a box takes the exact slab test. A ray that starts
+        // inside hits nothing, as Bullet's cast.
+        const btTransform pose = ToBt(getGlobalPose());
+        const btVector3 half = ToBt(getDimensions());
+        const btVector3 o = pose.invXform(ToBt(origin));
+        const btVector3 d = pose.getBasis().transpose() * dir;
+        float nearT = 0.0f;
+        float farT = maxDistance;
+        int nearAxis = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (std::fabs(d[i]) < 1e-12f)
+            {
+                if (o[i] < -half[i] || o[i] > half[i])
+                    return false;
+                continue;
+            }
+            float t1 = (-half[i] - o[i]) / d[i];
+            float t2 = (half[i] - o[i]) / d[i];
+            if (t1 > t2)
+                std::swap(t1, t2);
+            if (t1 > nearT)
+            {
+                nearT = t1;
+                nearAxis = i;
+            }
+            farT = std::min(farT, t2);
+            if (nearT > farT)
+                return false;
+        }
+        if (nearAxis < 0)
+            return false;
+        btVector3 normal(0, 0, 0);
+        normal[nearAxis] = d[nearAxis] > 0.0f ? -1.0f : 1.0f;
+        hit.shape = const_cast<NxShape*>(this);
+        hit.worldImpact = FromBt(ToBt(origin) + dir * nearT);
+        hit.worldNormal = FromBt((pose.getBasis() * normal).normalized());
+        hit.distance = nearT;
+        hit.faceID = 0;
+        hit.u = hit.v = 0.0f;
+        return true;
+    }
     // Bullet's ray loses precision on huge lengths: clip the ray to the shape's neighbourhood.
     NxVec3 lo, hi;
     getWorldBounds(lo, hi);

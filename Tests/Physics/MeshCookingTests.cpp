@@ -4,6 +4,7 @@
 // on the real kit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Math/Matrix4x4f.h"
+#include "Runtime/Math/Rotations.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -320,6 +322,61 @@ TEST_F(MeshCooking, TwoWorkersGetTheSingleThreadedAnswers)
     EXPECT_TRUE(matched[0]);
     EXPECT_TRUE(matched[1]);
     DestroyObjectHighLevel(mesh);
+}
+
+// Short segments that start just above a box (a falling particle's step, say) hit it where they
+// cross its top, with the face's normal, however close to the surface they start; one that starts
+// inside hits nothing, and a turned box is hit on its own face.
+TEST_F(MeshCooking, ShortSegmentsNearABoxSurfaceHitItExactly)
+{
+    GameObject& floor = MakeObject("Floor", Vector3f(0, -1, 0));
+    BoxCollider& box = Add<BoxCollider>(floor);
+    box.SetSize(Vector3f(10, 1, 10)); // top at y = -0.5
+    GameObject& tilted = MakeObject("Tilted", Vector3f(20, 0, 0));
+    TransformOf(tilted).SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5f));
+    BoxCollider& turned = Add<BoxCollider>(tilted);
+    struct Case
+    {
+        Vector3f from, to;
+        bool hits;
+        float y; // of the impact, on the floor
+    };
+    const Case cases[] = {
+        {{0, -0.495f, 0}, {0, -0.62f, 0}, true, -0.5f},   // starts 0.005 above the top
+        {{1, -0.4999f, 1}, {1, -0.52f, 1}, true, -0.5f},  // 0.0001 above
+        {{2, -0.45f, 0}, {2.05f, -0.55f, 0}, true, -0.5f}, // slanted, 0.1 long
+        {{3, -0.49f, 0}, {3, -0.495f, 0}, false, 0.0f},   // ends above the top
+        {{4, -0.6f, 0}, {4, -0.7f, 0}, false, 0.0f},      // inside the box
+    };
+    PhysicsQueryService* queries = GetRaycastInterface();
+    ASSERT_NE(nullptr, queries);
+    for (const Case& c : cases)
+    {
+        PhysicsQuerySegment segment;
+        segment.from = c.from;
+        segment.to = c.to;
+        dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+        queries->RaycastSegments(&segment, 1, hits, ~0u, false);
+        ASSERT_EQ(c.hits ? 1u : 0u, hits.size()) << c.from.x;
+        if (!c.hits)
+            continue;
+        EXPECT_EQ(box.GetInstanceID(), hits[0].colliderInstanceID);
+        EXPECT_NEAR(c.y, hits[0].point.y, 1e-5f) << c.from.x;
+        EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-5f) << c.from.x;
+    }
+    // The turned unit box: a segment along -x from outside meets its +x face, whose normal is the
+    // box's turned x axis.
+    PhysicsQuerySegment segment;
+    segment.from = Vector3f(21, 0, 0);
+    segment.to = Vector3f(20, 0, 0);
+    dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+    queries->RaycastSegments(&segment, 1, hits, ~0u, false);
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(turned.GetInstanceID(), hits[0].colliderInstanceID);
+    EXPECT_NEAR(std::cos(0.5f), hits[0].normal.x, 1e-4f);
+    EXPECT_NEAR(std::sin(0.5f), hits[0].normal.y, 1e-4f);
+    // The face lies 0.5 from the centre along the normal.
+    EXPECT_NEAR(0.5f, Dot(hits[0].point - Vector3f(20, 0, 0), hits[0].normal), 1e-4f);
 }
 
 TEST_F(MeshCooking, UnscaledCollidersShareScaledOnesOwnAndABoxLandsOnTheMesh)
