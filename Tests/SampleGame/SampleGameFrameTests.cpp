@@ -6,11 +6,13 @@
 // lamp it adds the lamp's colour by the cosine and the falloff of its range at two points. Level 1:
 // the floor lit from straight above, mixed with the fog colour by the squared exponential of the
 // density times the depth. Level 2: the cloth flag on its pole in front of the camera's clear
-// colour. The run without a display and the window run under Xvfb give the same pixels.
+// colour. Level 3: the first particle of its cone system, white where its logged position projects.
+// The run without a display and the window run under Xvfb give the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,10 +277,47 @@ void ExpectTheFlag(const DecodedPNG& png)
     EXPECT_NEAR(got.b, Byte(kCrateClear.z), kTolerance);
 }
 
+const Vec3 kParticleCamera{0.0, 2.0, -8.0};
+const Vec3 kParticleClear{0.1, 0.1, 0.15};
+
+// The particle level's frame 30: the first particle of "Sparks" (where its script logged it) is
+// drawn as a camera-facing quad of size 1 in white (the sprite material over white particles), so
+// the pixel at its centre's projection is white and the quad's half width in pixels,
+// 0.5 / (z tan 30) x 240 (about 24), stays inside it; well beyond it the clear colour shows.
+void ExpectTheFirstParticle(const DecodedPNG& png, const std::string& log)
+{
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, kWidth);
+    ASSERT_EQ(png.height, kHeight);
+    const size_t at = log.find("Particle level: the first particle is at (");
+    ASSERT_NE(at, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(3, sscanf(log.c_str() + at, "Particle level: the first particle is at (%f, %f, %f)", &x, &y, &z)) << log;
+    const Vec3 v = Vec3{x, y, z} - kParticleCamera;
+    const double ndcX = v.x / (v.z * kTanHalfFov * kWidth / kHeight), ndcY = v.y / (v.z * kTanHalfFov);
+    const int px = (int)std::floor((ndcX + 1) * 0.5 * kWidth), py = (int)std::floor((1 - ndcY) * 0.5 * kHeight);
+    const double halfWidth = 0.5 / (v.z * kTanHalfFov) * kHeight * 0.5;
+    ASSERT_GT(halfWidth, 10.0);
+    // Its centre, and a few pixels around it (the particle moved a thirtieth of a second since).
+    for (int dx : {-3, 0, 3})
+        for (int dy : {-3, 0, 3})
+        {
+            const RGB got = PixelAt(png, px + dx, py + dy);
+            EXPECT_GT(got.r, 220) << px + dx << ", " << py + dy;
+            EXPECT_GT(got.g, 220) << px + dx << ", " << py + dy;
+            EXPECT_GT(got.b, 220) << px + dx << ", " << py + dy;
+        }
+    // The top-left corner of the frame: no particle goes there.
+    const RGB corner = PixelAt(png, 5, 5);
+    EXPECT_NEAR(corner.r, Byte(kParticleClear.x), kTolerance);
+    EXPECT_NEAR(corner.g, Byte(kParticleClear.y), kTolerance);
+    EXPECT_NEAR(corner.b, Byte(kParticleClear.z), kTolerance);
+}
+
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1, level2;
+    DecodedPNG level0, level1, level2, level3;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -293,6 +332,7 @@ Frames RunForScreenshots(const TempFolder& folder)
     frames.level0 = DecodePNG(shot);
     frames.level1 = DecodePNG(folder.Path("first-level1.png"));
     frames.level2 = DecodePNG(folder.Path("first-level2.png"));
+    frames.level3 = DecodePNG(folder.Path("first-level3.png"));
     return frames;
 }
 
@@ -326,6 +366,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectPixels(frames.level0, LevelZeroChecks());
     ExpectPixels(frames.level1, LevelOneChecks());
     ExpectTheFlag(frames.level2);
+    ExpectTheFirstParticle(frames.level3, frames.run.log);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -349,6 +390,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectPixels(window.level0, LevelZeroChecks());
     ExpectPixels(window.level1, LevelOneChecks());
     ExpectTheFlag(window.level2);
+    ExpectTheFirstParticle(window.level3, window.run.log);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

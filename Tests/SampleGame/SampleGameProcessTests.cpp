@@ -195,13 +195,13 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Loading level 3 after the crate landed in level 2",
         "UnloadTime:",
         "Particle level: Sparks is playing",
-        "Particle level: ",
+        " particles after 30 frames",
         "Quitting after 30 frames in level 3",
         "OnApplicationQuit in level 3",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
-    const size_t countAt = run.log.find("Particle level: ", run.log.find("Sparks is playing"));
+    const size_t countAt = run.log.rfind("Particle level: ", run.log.find(" particles after 30 frames"));
     ASSERT_NE(countAt, std::string::npos) << run.log;
     ASSERT_EQ(1, sscanf(run.log.c_str() + countAt, "Particle level: %d particles after 30 frames", &count)) << run.log;
     EXPECT_GE(count, 9);
@@ -231,3 +231,28 @@ TEST(SampleGameProcess, TheArmScriptRunsOnTheSkinnedArm)
     EXPECT_EQ(run.log.find("SkinnedMeshRenderer requires"), std::string::npos) << run.log;
 }
 } // namespace
+
+// The fountain of the particle level shoots its particles up under gravity onto the floor's box
+// collider: the world collision (rays within the frame's budget against the physics world) stops
+// them on the floor's top, the fountain's script hears "OnParticleCollision" with the floor and
+// reads the event's upward normal, and every death there starts the death sub-emitter's burst of ten.
+TEST(SampleGameProcess, TheFountainsParticlesHitTheFloorAndSplash)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Particle level: Sparks is playing",
+        "Particle level: Fountain's particles hit Floor (",
+        "events, normal (0.0, 1.0, 0.0))",
+        "Particle level: the splashes hold ",
+        "Quitting after 30 frames in level 3",
+    })) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Fountain's particles hit"), 1u) << run.log;
+    int splashes = -1;
+    const size_t at = run.log.find("Particle level: the splashes hold ");
+    ASSERT_NE(at, std::string::npos) << run.log;
+    ASSERT_EQ(1, sscanf(run.log.c_str() + at, "Particle level: the splashes hold %d particles", &splashes)) << run.log;
+    EXPECT_GT(splashes, 0);
+    EXPECT_EQ(0, splashes % 10) << splashes;
+}

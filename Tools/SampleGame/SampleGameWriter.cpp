@@ -45,6 +45,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/InteractiveCloth.h"
@@ -886,16 +887,23 @@ bool WriteCrateLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level1");
 }
 
-// Level 3 (in "level2", its script in sharedassets3.assets): "Sparks", a particle system that plays
-// on load, emitting from a cone (seed 7, ten particles a second, each living two seconds), seen by
-// a main camera; its script logs the particle count and the first particle's position after 30
-// frames and quits.
+// Level 3 (in "level2", its scripts in sharedassets3.assets), seen by a main camera:
+// - "Sparks", a particle system that plays on load, emitting from a cone (seed 7, ten particles a
+//   second, each living two seconds), drawn with the built-in sprite material; its script logs the
+//   particle count and the first particle's position after 30 frames and quits;
+// - "Fountain", a system shooting particles up under gravity onto a static "Floor" (a box collider
+//   whose top is at y = -0.5), where the world collision kills them; each death starts its
+//   "Splash" sub-emitter (a burst of ten); its script logs the first "OnParticleCollision".
 bool WriteParticleLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}, {"ParticleCollisionLogger", 0}}))
         return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets3.assets"));
+    FileIdentifier defaults;
+    defaults.pathName = kDefaultResourcesReferencePath;
+    level.AddExternal(defaults);
+    const int32_t defaultsFileID = (int32_t)level.GetExternalCount();
     SceneWriter scene(level, 1);
     GameObject* view = scene.AddGameObject("Particle Camera");
     view->SetTag(kMainCameraTag);
@@ -903,6 +911,7 @@ bool WriteParticleLevel(const std::string& folder)
     Camera* camera = scene.AddComponent<Camera>(*view);
     camera->SetClearFlags(Camera::kClearSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.15f, 1.0f));
+
     GameObject* sparks = scene.AddGameObject("Sparks");
     ParticleSystem* system = scene.AddComponent<ParticleSystem>(*sparks);
     ParticleSystemReadOnlyState& settings = system->GetCore().GetReadOnlyState();
@@ -915,7 +924,57 @@ bool WriteParticleLevel(const std::string& folder)
     system->GetCore().GetEmissionModule().rate.BuildOptimizedForms();
     system->GetShapeModule().SetEnabled(true);
     system->GetShapeModule().type = kShapeCone;
+    ParticleSystemRenderer* renderer = scene.AddComponent<ParticleSystemRenderer>(*sparks);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(
+        PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat"))), 0);
     scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30)));
+
+    GameObject* floor = scene.AddGameObject("Floor");
+    TransformOf(*floor).SetLocalPosition(Vector3f(0.0f, -1.0f, 0.0f));
+    scene.AddComponent<BoxCollider>(*floor)->SetSize(Vector3f(10.0f, 1.0f, 10.0f));
+
+    GameObject* splashObject = scene.AddGameObject("Splash");
+    ParticleSystem* splash = scene.AddComponent<ParticleSystem>(*splashObject);
+    splash->GetCore().GetReadOnlyState().randomSeed = 9;
+    splash->GetCore().GetReadOnlyState().playOnAwake = false;
+    splash->GetCore().GetInitialModule().startLifetime.scalar = 5.0f;
+    splash->GetCore().GetInitialModule().startLifetime.BuildOptimizedForms();
+    EmissionModule& burst = splash->GetCore().GetEmissionModule();
+    burst.rate.scalar = 0.0f;
+    burst.rate.BuildOptimizedForms();
+    burst.m_BurstCount = 1;
+    burst.time[0] = 0.0f;
+    burst.cnt[0] = 10;
+
+    GameObject* fountainObject = scene.AddGameObject("Fountain");
+    // The cone's axis (+z) turned to point up.
+    TransformOf(*fountainObject).SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    TransformOf(*fountainObject).SetLocalRotation(EulerToQuaternion(Vector3f(-90.0f, 0.0f, 0.0f) * (3.14159265f / 180.0f)));
+    ParticleSystem* fountain = scene.AddComponent<ParticleSystem>(*fountainObject);
+    fountain->GetCore().GetReadOnlyState().randomSeed = 5;
+    fountain->GetCore().GetReadOnlyState().moveWithTransform = false;
+    InitialModule& start = fountain->GetCore().GetInitialModule();
+    start.startLifetime.scalar = 3.0f;
+    start.startLifetime.BuildOptimizedForms();
+    start.startSpeed.scalar = 2.0f;
+    start.startSpeed.BuildOptimizedForms();
+    start.gravityModifier = 1.0f;
+    fountain->GetCore().GetEmissionModule().rate.scalar = 10.0f;
+    fountain->GetCore().GetEmissionModule().rate.BuildOptimizedForms();
+    fountain->GetShapeModule().SetEnabled(true);
+    fountain->GetShapeModule().type = kShapeCone;
+    fountain->GetShapeModule().radius = 0.1f;
+    fountain->GetShapeModule().angle = 10.0f;
+    CollisionModule& collision = fountain->collisionModule;
+    collision.SetEnabled(true);
+    collision.type = 1;
+    collision.quality = 0;
+    collision.energyLossOnCollision = 1.0f;
+    collision.collisionMessages = true;
+    fountain->subModule.SetEnabled(true);
+    fountain->subModule.subEmitters[4] = PPtr<ParticleSystem>(splash);
+    scene.AddBehaviour(*fountainObject, 1, 2, StoredScriptBehaviour());
     return scene.Write() && WriteFile(level, folder, "level2");
 }
 

@@ -4,7 +4,8 @@ using KavraEngine;
 namespace KavraSample
 {
     // The fourth level's script, on the particle system: after the stored number of frames of 1/30 s
-    // it logs how many particles are alive and where the first one is, then quits.
+    // it logs how many particles are alive and where the first one is, and how many the splashes
+    // hold, asks for a screenshot when the game was started with one, then quits.
     public class ParticleLevel : MonoBehaviour
     {
         public int framesBeforeLog = 30;
@@ -42,6 +43,19 @@ namespace KavraSample
             int count = system.GetParticles(particles);
             Debug.Log("Particle level: " + system.particleCount + " particles after " + m_Frames + " frames");
             Debug.Log("Particle level: the first particle is at " + (count > 0 ? Format(particles[0].position) : "(none)"));
+            GameObject splash = GameObject.Find("Splash");
+            if (splash != null)
+                Debug.Log("Particle level: the splashes hold " + splash.GetComponent<ParticleSystem>().particleCount + " particles");
+            // Asked for a screenshot: this frame is written beside it, "-level3" before its extension.
+            string shot = System.Environment.GetEnvironmentVariable("KAVRA_SAMPLE_SCREENSHOT");
+            if (!string.IsNullOrEmpty(shot))
+            {
+                int dot = shot.LastIndexOf('.');
+                int slash = shot.LastIndexOf('/');
+                string levelShot = dot > slash ? shot.Substring(0, dot) + "-level3" + shot.Substring(dot) : shot + "-level3";
+                Application.CaptureScreenshot(levelShot);
+                Debug.Log("Screenshot requested: " + levelShot);
+            }
             Debug.Log("Quitting after " + m_Frames + " frames in level 3");
             Application.Quit();
         }
@@ -49,6 +63,31 @@ namespace KavraSample
         void OnApplicationQuit()
         {
             Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
+        }
+    }
+
+    // On the fountain: its particles hit the floor (the world collision), and the first message of a
+    // collision is logged with the game object hit.
+    public class ParticleCollisionLogger : MonoBehaviour
+    {
+        bool m_Heard;
+
+        void OnParticleCollision(GameObject other)
+        {
+            if (m_Heard)
+                return;
+            m_Heard = true;
+            ParticleSystem.CollisionEvent[] events = new ParticleSystem.CollisionEvent[16];
+            int count = GetComponent<ParticleSystem>().GetCollisionEvents(other, events);
+            Debug.Log("Particle level: " + name + "'s particles hit " + other.name + " (" + count + " events, normal " +
+                      (count > 0 ? Format(events[0].normal) : "none") + ")");
+        }
+
+        static string Format(Vector3 v)
+        {
+            CultureInfo invariant = CultureInfo.InvariantCulture;
+            return "(" + v.x.ToString("0.0", invariant) + ", " + v.y.ToString("0.0", invariant) + ", " +
+                   v.z.ToString("0.0", invariant) + ")";
         }
     }
 }
