@@ -18,6 +18,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Modules/ColorRotationModules.h"
+#include "Runtime/Particles/Modules/SizeVelocityModules.h"
+#include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -210,6 +213,25 @@ protected:
     std::vector<GameObject*> m_Objects;
     std::vector<Object*> m_Assets;
 };
+
+// A curve from a at 0 to b at 1 whose slopes make it a straight line.
+void SetStraightCurve(MinMaxCurve& c, float a, float b)
+{
+    Keyframe keys[2] = {Keyframe(0.0f, a), Keyframe(1.0f, b)};
+    for (Keyframe& k : keys)
+        k.inSlope = k.outSlope = b - a;
+    c.maxCurve.Assign(keys, keys + 2);
+    c.minMaxState = kMinMaxCurveCurve;
+    c.scalar = 1.0f;
+    c.BuildOptimizedForms();
+}
+
+void SetConstantCurve(MinMaxCurve& c, float v)
+{
+    c.minMaxState = kMinMaxCurveScalar;
+    c.scalar = v;
+    c.BuildOptimizedForms();
+}
 
 void ExpectSquare(float halfPixels, float centreX = 320.0f, float centreY = 240.0f)
 {
@@ -876,4 +898,127 @@ TEST_F(ParticleDrawTest, MeshParticleVerticesCarryTurnedNormalsWhenThePassReadsT
     EXPECT_NEAR(0.0f, normal[0], 1e-5f);
     EXPECT_NEAR(1.0f, normal[2], 1e-5f);
     EXPECT_EQ(ColorRGBA32((128 * 200) >> 8, (256 * 100) >> 8, (1 * 50) >> 8, 255), color);
+}
+
+// Colour over lifetime through the renderer, unblended: each channel is the start colour c tinted
+// by the gradient's byte g at the particle's age, (c x (g + 1)) >> 8, g interpolated between keys.
+TEST_F(ParticleDrawTest, ColourOverLifetimeTintsTheDrawnPixelByTheGradientAtTheAge)
+{
+    const char kOpaqueShader[] =
+        "Shader \"Tests/ParticleOpaque\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
+        "Cull Off Lighting Off ZWrite Off ZTest Always "
+        "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord0 } "
+        "SetTexture [_MainTex] { combine texture * primary } } } }";
+    Material* opaque = Material::CreateMaterialFromShaderText(kOpaqueShader, 0);
+    ASSERT_NE(nullptr, opaque);
+    m_Assets.push_back(opaque);
+    m_Assets.push_back(opaque->GetShader());
+    opaque->SetTexture(FastPropertyName("_MainTex"), m_White);
+
+    // Keys at 0, 0.5 and 1, as bytes; the start colour below.
+    const float keyTimes[3] = {0.0f, 0.5f, 1.0f};
+    const int keyBytes[3][3] = {{255, 0, 40}, {51, 204, 120}, {0, 102, 255}};
+    GradientColorKey colors[3];
+    for (int k = 0; k < 3; ++k)
+        colors[k] = {ColorRGBAf(keyBytes[k][0] / 255.0f, keyBytes[k][1] / 255.0f, keyBytes[k][2] / 255.0f, 1.0f), keyTimes[k]};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    const int start[3] = {250, 200, 180};
+    for (float t : {0.5f, 0.25f, 0.75f, 0.0f})
+    {
+        SCOPED_TRACE(t);
+        ParticleSystemRenderer& renderer =
+            AddSystem({{Vector3f(0, 0, 5), 1.0f, ColorRGBA32(start[0], start[1], start[2], 255), 10.0f * t}});
+        ParticleSystem& system = SystemOf(renderer);
+        system.colorModule.SetEnabled(true);
+        system.colorModule.gradient.maxGradient.SetKeys(colors, 3, alphas, 2);
+        system.colorModule.gradient.minMaxState = kMinMaxGradientGradient;
+        m_Camera->SetupCurrent();
+        TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        const VertexChannelBindings* bindings = opaque->SetPass(0, 0);
+        ASSERT_NE(nullptr, bindings);
+        EXPECT_EQ(1, renderer.RenderParticles(0, *bindings));
+        const int segment = t < 0.5f ? 0 : 1;
+        const float w = (t - keyTimes[segment]) / (keyTimes[segment + 1] - keyTimes[segment]);
+        int expected[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const int g = (int)std::lround(keyBytes[segment][c] + w * (keyBytes[segment + 1][c] - keyBytes[segment][c]));
+            expected[c] = (start[c] * (g + 1)) >> 8;
+        }
+        const Pixel p = ReadPixel(320, 240);
+        EXPECT_TRUE(PixelNear(Pixel{p.r, p.g, p.b, 0}, expected[0], expected[1], expected[2], 0, 1));
+        // Outside the square stays black: the tint reached the particle's pixels only.
+        EXPECT_TRUE(PixelNear(ReadPixel(100, 240), 0, 0, 0, 255, 0));
+        DeleteGameObjectTree(m_Objects.back());
+        m_Objects.pop_back();
+    }
+}
+
+// The sheet module through the renderer: 4 x 2 tiles over a texture of eight coloured tiles; the
+// frame over time (constant, or a straight curve at the particle's age) picks tile floor(frame x 8).
+TEST_F(ParticleDrawTest, TheSheetModuleShowsTheTileOfItsFrameThroughTheRenderer)
+{
+    Texture2D* tiles = CreateGeneratedTexture2D(8, 4, kTexFormatRGBA32, &FillTiles, false);
+    ASSERT_NE(nullptr, tiles);
+    m_Assets.push_back(tiles);
+    m_Material->SetTexture(FastPropertyName("_MainTex"), tiles);
+    struct Row
+    {
+        bool curve;    // straight 0 -> 1 over the lifetime, else constant
+        float value;   // the constant, or the particle's normalised age
+        int tile;
+    };
+    for (const Row& row : {Row{false, 0.5f, 4}, Row{false, 0.0f, 0}, Row{false, 0.875f, 7}, Row{true, 0.3f, 2},
+             Row{true, 0.7f, 5}})
+    {
+        SCOPED_TRACE(row.value);
+        SCOPED_TRACE(row.curve);
+        ParticleSystemRenderer& renderer = AddSystem({{Vector3f(0, 0, 5), 1.0f, ColorRGBA32(255, 255, 255, 255),
+            row.curve ? 10.0f * row.value : 5.0f}});
+        UVModule& uv = SystemOf(renderer).uvModule;
+        uv.SetEnabled(true);
+        uv.tilesX = 4;
+        uv.tilesY = 2;
+        uv.animationType = 0;
+        uv.cycles = 1.0f;
+        if (row.curve)
+            SetStraightCurve(uv.frameOverTime, 0.0f, 1.0f);
+        else
+            SetConstantCurve(uv.frameOverTime, row.value);
+        uv.Validate();
+        EXPECT_EQ(row.tile, (int)std::floor(row.value * 8.0f));
+        EXPECT_EQ(1, Draw(renderer));
+        const uint8_t* c = kTileColors[row.tile];
+        EXPECT_TRUE(PixelNear(ReadPixel(320, 240), c[0], c[1], c[2], 255, 2)) << "tile " << row.tile;
+        // The whole tile is shown: towards the square's corners too (inside the tile's outer texel
+        // centres, where filtering mixes in no other tile).
+        const int offset = (int)(0.25f * kFocal / 5.0f) - 2;
+        EXPECT_TRUE(PixelNear(ReadPixel(320 - offset, 240 - offset), c[0], c[1], c[2], 255, 2));
+        EXPECT_TRUE(PixelNear(ReadPixel(320 + offset, 240 + offset), c[0], c[1], c[2], 255, 2));
+        DeleteGameObjectTree(m_Objects.back());
+        m_Objects.pop_back();
+    }
+}
+
+// Size over lifetime through the renderer: the size is the particle's times the curve at its age
+// (a straight line 0.5 -> 2), and the drawn square's edges follow its projection.
+TEST_F(ParticleDrawTest, SizeOverLifetimeScalesTheDrawnSquare)
+{
+    for (float t : {0.0f, 0.25f, 0.6f})
+    {
+        SCOPED_TRACE(t);
+        const float particleSize = 0.8f;
+        ParticleSystemRenderer& renderer =
+            AddSystem({{Vector3f(0, 0, 5), particleSize, ColorRGBA32(255, 255, 255, 255), 10.0f * t}});
+        SizeModule& size = SystemOf(renderer).sizeModule;
+        size.SetEnabled(true);
+        SetStraightCurve(size.curve, 0.5f, 2.0f);
+        EXPECT_EQ(1, Draw(renderer));
+        const float drawn = particleSize * (0.5f + 1.5f * t);
+        ExpectSquare(0.5f * drawn * kFocal / 5.0f);
+        const Extent e = LitExtent();
+        EXPECT_NEAR(drawn * kFocal / 5.0f, (float)(e.right - e.left + 1), 1.0f);
+        DeleteGameObjectTree(m_Objects.back());
+        m_Objects.pop_back();
+    }
 }
