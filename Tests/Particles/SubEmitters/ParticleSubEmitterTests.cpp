@@ -601,3 +601,86 @@ TEST_F(ParticleSubEmitters, TwoSystemsThatAreEachOthersDeathSubEmittersPassOnePa
     EXPECT_TRUE(A.GetCore().GetState().isSubEmitter);
     EXPECT_TRUE(B.GetCore().GetState().isSubEmitter);
 }
+
+TEST_F(ParticleSubEmitters, ThirtyTwoCollidingSystemsKillOnThePlaneAndFireTheirSubEmittersOnFourWorkers)
+{
+    // Each parent fires a burst of five straight down at 4 onto a floor 0.3 below; losing all its
+    // energy there, every particle fires its collision then its death sub-emitter. Each of the
+    // sixteen subs (burst 2, long-lived, never emitting by itself) is the death sub of two parents
+    // and the collision sub of two others: 4 parents x 5 kills x 2 particles.
+    constexpr int kParents = 32, kSubs = 16, kBurst = 5, kSubBurst = 2;
+    constexpr float kFloor = 0.3f;
+    GameObject* floor = NewGameObject("Floor");
+    m_Objects.push_back(floor);
+    floor->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, -kFloor, 0.0f));
+    std::vector<ParticleSystem*> parents, subs;
+    for (int i = 0; i < kParents; ++i)
+    {
+        SystemSettings p;
+        p.speed = 4.0f;
+        p.burst = kBurst;
+        p.looping = false;
+        ParticleSystem& parent = AddSystem(p, [&](ParticleSystem& s) {
+            CollisionModule& collision = s.collisionModule;
+            collision.SetEnabled(true);
+            collision.type = 0;
+            collision.planes[0] = floor->QueryComponent<Transform>();
+            collision.bounce = 1.0f;
+            collision.dampen = 0.0f;
+            collision.energyLossOnCollision = 1.0f;
+        });
+        Transform& transform = *parent.GetGameObject().QueryComponent<Transform>();
+        transform.SetPosition(Vector3f((float)i, 0.0f, 0.0f));
+        // The start direction (local z) turned to point down.
+        transform.SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 3.14159265f * 0.5f));
+        parents.push_back(&parent);
+    }
+    for (int i = 0; i < kSubs; ++i)
+    {
+        SystemSettings s;
+        s.lifetime = 100.0f;
+        s.burst = kSubBurst;
+        s.playOnAwake = false;
+        subs.push_back(&AddSystem(s));
+    }
+    for (int i = 0; i < kParents; ++i)
+    {
+        SetSubEmitter(*parents[i], 2, subs[(i + 5) % kSubs]); // collision
+        SetSubEmitter(*parents[i], kDeathSlot, subs[i % kSubs]);
+    }
+    for (int frame = 0; frame < 16; ++frame)
+    {
+        ParticleFrameInputs inputs;
+        inputs.deltaTime = frame % 3 == 0 ? 0.05f : kFrameDelta;
+        inputs.scheduler = &m_Scheduler;
+        ParticleSystemScheduling::BeginUpdateAll(inputs);
+        if (frame % 4 == 1)
+        {
+            ParticleSystemScheduling::SyncJobs();
+            EXPECT_FALSE(ParticleSystemScheduling::JobsInFlight());
+        }
+        ParticleSystemScheduling::EndUpdateAll();
+        // Nothing alive has passed the floor (local z is down).
+        for (int i = 0; i < kParents; ++i)
+        {
+            const ParticleSystemParticles& ps = parents[i]->GetCore().GetParticles();
+            for (size_t k = 0; k < ps.array_size(); ++k)
+                ASSERT_LE(ps.position[k].z, kFloor + 1e-4f) << "frame " << frame << " system " << i;
+        }
+    }
+    for (int i = 0; i < kParents; ++i)
+        EXPECT_EQ(0u, parents[i]->GetCore().GetParticles().array_size()) << i;
+    for (int i = 0; i < kSubs; ++i)
+    {
+        const ParticleSystemParticles& born = subs[i]->GetCore().GetParticles();
+        EXPECT_EQ(4u * kBurst * kSubBurst, born.array_size() + subs[i]->GetCore().GetStagingParticles().array_size()) << i;
+        // Born where a parent's particle met the floor: world y -0.3 under one of the four parents.
+        for (size_t k = 0; k < born.array_size(); ++k)
+        {
+            const Vector3f p = subs[i]->GetGameObject().QueryComponent<Transform>()->TransformPoint(born.position[k]);
+            EXPECT_NEAR(-kFloor, p.y, 0.11f) << i;
+            const int column = (int)std::lround(p.x);
+            EXPECT_TRUE(column % kSubs == i || (column + 5) % kSubs == i) << i << " " << p.x;
+        }
+    }
+}
