@@ -1,7 +1,8 @@
 // Sub-emitters of particle system components updated by the frame cycle on worker threads: the
 // death and birth triggers, the per-frame queue and its cap, the hand-off into the staging storage
-// when the parent runs on the main thread, the lifetime chain of prewarming, and references that
-// do not name a particle system. The last test is also built under ThreadSanitizer.
+// when the parent runs on the main thread, the lifetime chain of prewarming, references that do not
+// name a particle system, and many systems (some colliding with a plane) on four workers, which
+// the ThreadSanitizer build runs too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
