@@ -38,6 +38,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/GameObjectLevelWriter.h"
+#include "Support/ParticleCurves.h"
 
 namespace
 {
@@ -213,25 +214,6 @@ protected:
     std::vector<GameObject*> m_Objects;
     std::vector<Object*> m_Assets;
 };
-
-// A curve from a at 0 to b at 1 whose slopes make it a straight line.
-void SetStraightCurve(MinMaxCurve& c, float a, float b)
-{
-    Keyframe keys[2] = {Keyframe(0.0f, a), Keyframe(1.0f, b)};
-    for (Keyframe& k : keys)
-        k.inSlope = k.outSlope = b - a;
-    c.maxCurve.Assign(keys, keys + 2);
-    c.minMaxState = kMinMaxCurveCurve;
-    c.scalar = 1.0f;
-    c.BuildOptimizedForms();
-}
-
-void SetConstantCurve(MinMaxCurve& c, float v)
-{
-    c.minMaxState = kMinMaxCurveScalar;
-    c.scalar = v;
-    c.BuildOptimizedForms();
-}
 
 void ExpectSquare(float halfPixels, float centreX = 320.0f, float centreY = 240.0f)
 {
@@ -982,7 +964,7 @@ TEST_F(ParticleDrawTest, TheSheetModuleShowsTheTileOfItsFrameThroughTheRenderer)
         uv.animationType = 0;
         uv.cycles = 1.0f;
         if (row.curve)
-            SetStraightCurve(uv.frameOverTime, 0.0f, 1.0f);
+            SetLinearCurve(uv.frameOverTime, 0.0f, 1.0f);
         else
             SetConstantCurve(uv.frameOverTime, row.value);
         uv.Validate();
@@ -1012,7 +994,7 @@ TEST_F(ParticleDrawTest, SizeOverLifetimeScalesTheDrawnSquare)
             AddSystem({{Vector3f(0, 0, 5), particleSize, ColorRGBA32(255, 255, 255, 255), 10.0f * t}});
         SizeModule& size = SystemOf(renderer).sizeModule;
         size.SetEnabled(true);
-        SetStraightCurve(size.curve, 0.5f, 2.0f);
+        SetLinearCurve(size.curve, 0.5f, 2.0f);
         EXPECT_EQ(1, Draw(renderer));
         const float drawn = particleSize * (0.5f + 1.5f * t);
         ExpectSquare(0.5f * drawn * kFocal / 5.0f);

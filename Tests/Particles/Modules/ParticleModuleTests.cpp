@@ -16,6 +16,7 @@
 #include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Support/ParticleCurves.h"
 
 namespace
 {
@@ -78,25 +79,6 @@ void FillParticles(ParticleSystemParticles& ps, const std::vector<float>& ages)
         ps.startLifetime[i] = 4.0f;
         ps.lifetime[i] = 4.0f - ages[i];
     }
-}
-
-// A curve from a at 0 to b at 1, linear (slopes b - a).
-void SetLinearCurve(MinMaxCurve& c, float a, float b)
-{
-    Keyframe keys[2] = {Keyframe(0.0f, a), Keyframe(1.0f, b)};
-    for (Keyframe& k : keys)
-        k.inSlope = k.outSlope = b - a;
-    c.maxCurve.Assign(keys, keys + 2);
-    c.minMaxState = kMinMaxCurveCurve;
-    c.scalar = 1.0f;
-    c.BuildOptimizedForms();
-}
-
-void SetConstant(MinMaxCurve& c, float v)
-{
-    c.minMaxState = kMinMaxCurveScalar;
-    c.scalar = v;
-    c.BuildOptimizedForms();
 }
 
 // Black and transparent at 0 to white and opaque at 1.
@@ -247,7 +229,7 @@ TEST(ParticleSizeModules, SizeBySpeedUsesTheCurveAtTheMappedSpeedAfterTheSizeCur
     SetLinearCurve(s.sizeBySpeed.curve, 0.0f, 2.0f);
     s.sizeBySpeed.range = Vector2f(2.0f, 4.0f);
     s.size.SetEnabled(true);
-    SetConstant(s.size.curve, 0.5f);
+    SetConstantCurve(s.size.curve, 0.5f);
     ParticleSystemParticles& ps = s.core.GetParticles();
     FillParticles(ps, {1.0f, 1.0f, 1.0f});
     const float speeds[3] = {1.0f, 3.0f, 5.0f};
@@ -323,7 +305,7 @@ TEST(ParticleRotationModules, RotationTurnsByTheCurveOnlyWithRotationalSpeeds)
 {
     ModularSystem s;
     s.rotation.SetEnabled(true);
-    SetConstant(s.rotation.curve, 1.0f);
+    SetConstantCurve(s.rotation.curve, 1.0f);
     ParticleSystemEnvironment env;
     s.core.Play(env, false);
     s.core.Emit(env, 3);
@@ -381,9 +363,9 @@ TEST(ParticleVelocityModule, EachStepAddsTheCurveValueToTheAnimatedVelocity)
         s.core.GetReadOnlyState().moveWithTransform = false;
         s.velocity.SetEnabled(true);
         s.velocity.inWorldSpace = c.inWorldSpace;
-        SetConstant(s.velocity.x, 1.0f);
-        SetConstant(s.velocity.y, 0.0f);
-        SetConstant(s.velocity.z, 0.0f);
+        SetConstantCurve(s.velocity.x, 1.0f);
+        SetConstantCurve(s.velocity.y, 0.0f);
+        SetConstantCurve(s.velocity.z, 0.0f);
         ParticleSystemEnvironment env;
         env.transformTR.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(Vector3f(0, 1, 0), 3.14159265f / 2.0f));
         s.core.Play(env, false);
@@ -419,7 +401,7 @@ TEST(ParticleVelocityModule, CurvesAreEvaluatedAtTheAgeWithTheSeedOffsetDraws)
     s.velocity.y.minMaxState = kMinMaxCurveTwoScalars;
     s.velocity.y.scalar = 3.0f;
     s.velocity.y.BuildOptimizedForms();
-    SetConstant(s.velocity.z, -1.0f);
+    SetConstantCurve(s.velocity.z, -1.0f);
     ParticleSystemParticles ps;
     FillParticles(ps, {0.0f, 1.0f, 3.0f});
     s.velocity.Update(s.core.GetReadOnlyState(), s.core.GetState(), ps, 0, 3);
@@ -462,7 +444,7 @@ TEST(ParticleVelocityLimit, MagnitudeDampenMovesTheSpeedTowardsTheLimit)
     {
         ModularSystem s;
         s.clamp.dampen = c.dampen;
-        SetConstant(s.clamp.magnitude, c.limit);
+        SetConstantCurve(s.clamp.magnitude, c.limit);
         ParticleSystemParticles ps;
         FillParticles(ps, {1.0f});
         const Vector3f dir = Normalize(Vector3f(1, 2, -2));
@@ -487,9 +469,9 @@ TEST(ParticleVelocityLimit, PerAxisLimitsEachComponentKeepingItsSign)
     ModularSystem s;
     s.clamp.separateAxis = true;
     s.clamp.dampen = 1.0f;
-    SetConstant(s.clamp.x, 0.0f);
-    SetConstant(s.clamp.y, 2.0f);
-    SetConstant(s.clamp.z, 10.0f);
+    SetConstantCurve(s.clamp.x, 0.0f);
+    SetConstantCurve(s.clamp.y, 2.0f);
+    SetConstantCurve(s.clamp.z, 10.0f);
     ParticleSystemParticles ps;
     FillParticles(ps, {1.0f});
     ps.velocity[0] = Vector3f(5, -5, -5);
@@ -525,9 +507,9 @@ TEST(ParticleForceModule, ForceAddsTheCurveTimesTheStepInItsSpace)
         s.core.GetReadOnlyState().moveWithTransform = c.moveWithTransform;
         s.core.GetState().localToWorld.SetTR(Vector3f(3, 0, 0), AxisAngleToQuaternion(Vector3f(0, 0, 1), 3.14159265f / 2.0f));
         s.force.inWorldSpace = c.inWorldSpace;
-        SetConstant(s.force.x, 1.0f);
-        SetConstant(s.force.y, 0.0f);
-        SetConstant(s.force.z, 0.0f);
+        SetConstantCurve(s.force.x, 1.0f);
+        SetConstantCurve(s.force.y, 0.0f);
+        SetConstantCurve(s.force.z, 0.0f);
         ParticleSystemParticles ps;
         FillParticles(ps, {1.0f, 2.0f});
         s.force.Update(s.core.GetReadOnlyState(), s.core.GetState(), ps, 0, 2, 0.1f);
@@ -540,9 +522,9 @@ TEST(ParticleForceModule, ForceAddsTheCurveTimesTheStepInItsSpace)
     }
     // Gravity-like constants: (0, -9.81, 0) over 0.1 s.
     ModularSystem g;
-    SetConstant(g.force.x, 0.0f);
-    SetConstant(g.force.y, -9.81f);
-    SetConstant(g.force.z, 0.0f);
+    SetConstantCurve(g.force.x, 0.0f);
+    SetConstantCurve(g.force.y, -9.81f);
+    SetConstantCurve(g.force.z, 0.0f);
     ParticleSystemParticles ps;
     FillParticles(ps, {1.0f});
     g.force.Update(g.core.GetReadOnlyState(), g.core.GetState(), ps, 0, 1, 0.1f);
@@ -636,15 +618,15 @@ TEST(ParticleProceduralReplay, ReplayEqualsSteppingWithRotationVelocityAndForce)
             s.core.GetInitialModule().startSpeed.scalar = 1.0f;
             s.core.GetInitialModule().startSpeed.BuildOptimizedForms();
             s.rotation.SetEnabled(true);
-            SetConstant(s.rotation.curve, 0.75f);
+            SetConstantCurve(s.rotation.curve, 0.75f);
             s.velocity.SetEnabled(true);
-            SetConstant(s.velocity.x, 0.5f);
-            SetConstant(s.velocity.y, 0.25f);
-            SetConstant(s.velocity.z, 0.0f);
+            SetConstantCurve(s.velocity.x, 0.5f);
+            SetConstantCurve(s.velocity.y, 0.25f);
+            SetConstantCurve(s.velocity.z, 0.0f);
             s.force.SetEnabled(true);
-            SetConstant(s.force.x, 0.0f);
-            SetConstant(s.force.y, -1.0f);
-            SetConstant(s.force.z, 0.25f);
+            SetConstantCurve(s.force.x, 0.0f);
+            SetConstantCurve(s.force.y, -1.0f);
+            SetConstantCurve(s.force.z, 0.25f);
             if (curves)
             {
                 SetLinearCurve(s.rotation.curve, 0.5f, 1.0f);
@@ -736,17 +718,17 @@ TEST(ParticleProceduralReplay, WorldSpaceCurvesGrowTheBoundsByTheTurnedDisplacem
         if (force)
         {
             s.force.inWorldSpace = true;
-            SetConstant(s.force.x, 2.0f);
-            SetConstant(s.force.y, 0.0f);
-            SetConstant(s.force.z, 0.0f);
+            SetConstantCurve(s.force.x, 2.0f);
+            SetConstantCurve(s.force.y, 0.0f);
+            SetConstantCurve(s.force.z, 0.0f);
             s.force.ComputeBoundsGrowth(growth, s.core.GetState().localToWorld, 3.0f);
         }
         else
         {
             s.velocity.inWorldSpace = true;
-            SetConstant(s.velocity.x, 2.0f);
-            SetConstant(s.velocity.y, 0.0f);
-            SetConstant(s.velocity.z, 0.0f);
+            SetConstantCurve(s.velocity.x, 2.0f);
+            SetConstantCurve(s.velocity.y, 0.0f);
+            SetConstantCurve(s.velocity.z, 0.0f);
             s.velocity.CalculateProceduralBounds(growth, s.core.GetState().localToWorld, 3.0f);
         }
         // Velocity: 2 x 3 = 6; force: 2 x 3^2 / 2 = 9; along local -z (the inverse turn).
