@@ -6,9 +6,9 @@
 //   1,000 particles, speed 5 along +z, gravity (0, -9.81, 0), a cone of angle 25 and radius 1, a
 //   colour gradient and a size curve over the lifetime. Godot's figure is its nodes' internal
 //   processing per frame (see GodotPeer/Main.gd); ours is the wall time of the two calls per frame.
-//   Goal: ours at least 2x faster per frame. The shape module is not called by the core's emission
-//   yet, and the colour and size over lifetime modules are stored records only: here they are
-//   enabled, but our update does not evaluate them (nor place particles in the cone).
+//   Goal: ours at least 2x faster per frame. The colour and size over lifetime modules are enabled,
+//   but they are evaluated in the render values when drawing (ParticleDrawBenchmarks.cpp), which
+//   this frame does not do.
 // - One system of 1,000 (and 100,000) live particles with lifetimes too long to end, no emission,
 //   updated a frame at a time (PrepareForUpdate, Update, FinishUpdate) against a plain C++ loop of
 //   the same semi-implicit integration (velocity += gravity * dt; position += velocity * dt;

@@ -22,7 +22,6 @@
 #include "ParticleGodotPeer.h"
 #include "Runtime/Gfx/GL/GLContext.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
-#include "Runtime/Gfx/GL/GfxDeviceGL.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GfxDeviceSetup.h"
 #include "Runtime/Main/SDLGLContextBackend.h"
