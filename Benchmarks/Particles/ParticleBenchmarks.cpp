@@ -6,9 +6,9 @@
 //   1,000 particles, speed 5 along +z, gravity (0, -9.81, 0), a cone of angle 25 and radius 1, a
 //   colour gradient and a size curve over the lifetime. Godot's figure is its nodes' internal
 //   processing per frame (see GodotPeer/Main.gd); ours is the wall time of the two calls per frame.
-//   Goal: ours at least 2x faster per frame. The shape module is not called by the core's emission
-//   yet, and the colour and size over lifetime modules are stored records only: here they are
-//   enabled, but our update does not evaluate them (nor place particles in the cone).
+//   Goal: ours at least 2x faster per frame. The colour and size over lifetime modules are enabled,
+//   but they are evaluated in the render values when drawing (ParticleDrawBenchmarks.cpp), which
+//   this frame does not do.
 // - One system of 1,000 (and 100,000) live particles with lifetimes too long to end, no emission,
 //   updated a frame at a time (PrepareForUpdate, Update, FinishUpdate) against a plain C++ loop of
 //   the same semi-implicit integration (velocity += gravity * dt; position += velocity * dt;
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ParticleGodotPeer.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Math/Gradient.h"
@@ -120,17 +121,7 @@ ParticleSystem* MakeSystem(uint32_t seed, float rate, float lifetime, int32_t ca
     shape.angle = 25.0f;
     shape.radius = 1.0f;
 
-    system->colorModule.SetEnabled(true);
-    MinMaxGradient& color = system->colorModule.gradient;
-    color.minMaxState = kMinMaxGradientGradient;
-    const GradientColorKey colorKeys[3] = {
-        {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.8f, 0.2f, 1.0f), 0.5f}, {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f}};
-    const GradientAlphaKey alphaKeys[3] = {{1.0f, 0.0f}, {0.8f, 0.5f}, {0.0f, 1.0f}};
-    color.maxGradient.SetKeys(colorKeys, 3, alphaKeys, 3);
-
-    system->sizeModule.SetEnabled(true);
-    const Keyframe sizeKeys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
-    SetCurve(system->sizeModule.curve, sizeKeys, 2);
+    EnableGodotPeerColorAndSize(*system);
 
     core.GetInitialModule().Reseed(core.GetReadOnlyState());
     // As a read of the stored form leaves it.
@@ -215,37 +206,9 @@ void BM_ParticleFrame_100Systems(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleFrame_100Systems)->Arg(2)->Arg(0)->ArgName("workers")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-struct GodotRun
-{
-    double particlesMs = -1.0; // -1: not run; -2: not on llvmpipe
-    double frameMs = 0.0;
-};
-
 GodotRun RunGodotPeer(std::string& output)
 {
-    const std::string command = std::string("'") + KAVRA_GODOT_PARTICLES_PEER_SCRIPT + "' " + std::to_string(kSystems) + " " +
-                                std::to_string(kParticlesPerSystem) + " " + std::to_string(kWarmupFrames) + " " +
-                                std::to_string(kGodotFrames) + " 2>&1";
-    GodotRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char line[512];
-    while (fgets(line, sizeof(line), pipe) != nullptr)
-    {
-        output += line;
-        double particles = 0.0, frame = 0.0;
-        int nodes = 0, amount = 0, frames = 0;
-        if (sscanf(line, "godot_particles_ms=%lf godot_frame_ms=%lf nodes=%d amount=%d frames=%d", &particles, &frame, &nodes,
-                &amount, &frames) == 5 &&
-            nodes == kSystems && amount == kParticlesPerSystem && frames == kGodotFrames)
-        {
-            run.particlesMs = strstr(line, "renderer=llvmpipe") != nullptr ? particles : -2.0;
-            run.frameMs = frame;
-        }
-    }
-    pclose(pipe);
-    return run;
+    return RunGodotParticlesPeer(kSystems, kParticlesPerSystem, kWarmupFrames, kGodotFrames, "simulate", "640x360", output);
 }
 
 // Godot first and alone, then ours on the same machine right after.
@@ -286,6 +249,53 @@ void BM_GodotPeer_ParticleFrame_100Systems(benchmark::State& state)
 }
 BENCHMARK(BM_GodotPeer_ParticleFrame_100Systems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+} // namespace
+
+void EnableGodotPeerColorAndSize(ParticleSystem& system)
+{
+    system.colorModule.SetEnabled(true);
+    MinMaxGradient& color = system.colorModule.gradient;
+    color.minMaxState = kMinMaxGradientGradient;
+    const GradientColorKey colorKeys[3] = {
+        {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.8f, 0.2f, 1.0f), 0.5f}, {ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphaKeys[3] = {{1.0f, 0.0f}, {0.8f, 0.5f}, {0.0f, 1.0f}};
+    color.maxGradient.SetKeys(colorKeys, 3, alphaKeys, 3);
+
+    system.sizeModule.SetEnabled(true);
+    const Keyframe sizeKeys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
+    SetCurve(system.sizeModule.curve, sizeKeys, 2);
+}
+
+GodotRun RunGodotParticlesPeer(int nodes, int amount, int warmup, int frames, const char* mode, const char* size,
+                               std::string& output)
+{
+    const std::string command = std::string("'") + KAVRA_GODOT_PARTICLES_PEER_SCRIPT + "' " + std::to_string(nodes) + " " +
+                                std::to_string(amount) + " " + std::to_string(warmup) + " " + std::to_string(frames) +
+                                " " + mode + " " + size + " 2>&1";
+    GodotRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        output += line;
+        double particles = 0.0, frame = 0.0;
+        int gotNodes = 0, gotAmount = 0, gotFrames = 0;
+        if (sscanf(line, "godot_particles_ms=%lf godot_frame_ms=%lf nodes=%d amount=%d frames=%d", &particles, &frame,
+                &gotNodes, &gotAmount, &gotFrames) == 5 &&
+            gotNodes == nodes && gotAmount == amount && gotFrames == frames)
+        {
+            run.particlesMs = strstr(line, "renderer=llvmpipe") != nullptr ? particles : -2.0;
+            run.frameMs = frame;
+        }
+    }
+    pclose(pipe);
+    return run;
+}
+
+namespace
+{
 // The plain loop's arrays, copied from the system's.
 struct PlainParticles
 {

@@ -1,5 +1,7 @@
 # Builds the particle scene and prints the particle processing time per frame.
-# Arguments (after the engine's own): --nodes=N, --amount=N, --warmup=N, --frames=N.
+# Arguments (after the engine's own): --nodes=N, --amount=N, --warmup=N, --frames=N, --mode=M.
+# Mode "draw" builds the drawing scene instead (see _build_draw_scene); "simulate" (the default) the
+# one described next.
 # Each node is a CPUParticles emitting continuously: lifetime 2 s, initial velocity 5 along +z with
 # a spread of 25 degrees from a sphere of radius 1 (the nearest to the engine's cone of angle 25 and
 # radius 1), gravity (0, -9.81, 0), a colour ramp and a scale curve over the lifetime. Run with
@@ -18,6 +20,7 @@ var start_usec = 0
 var particles_usec = 0
 var first_mark = null
 var last_mark = null
+var mode = "simulate"
 
 func _ready():
 	for arg in OS.get_cmdline_args():
@@ -29,6 +32,8 @@ func _ready():
 			warmup = int(arg.substr(9))
 		elif arg.begins_with("--frames="):
 			frames = int(arg.substr(9))
+		elif arg.begins_with("--mode="):
+			mode = arg.substr(7)
 
 	var mark = load("res://Mark.gd")
 	first_mark = Node.new()
@@ -43,6 +48,10 @@ func _ready():
 	var scale_curve = Curve.new()
 	scale_curve.add_point(Vector2(0.0, 1.0))
 	scale_curve.add_point(Vector2(1.0, 0.0))
+
+	if mode == "draw":
+		_build_draw_scene(ramp, scale_curve)
+		return
 
 	var quad = QuadMesh.new()
 	quad.size = Vector2(0.1, 0.1)
@@ -79,6 +88,49 @@ func _ready():
 	last_mark.process_priority = 1000
 	add_child(last_mark)
 
+	var camera = Camera.new()
+	camera.fov = 60.0
+	camera.far = 1000.0
+	add_child(camera)
+	camera.make_current()
+
+# One CPUParticles of `amount` billboards (0.1 quads, alpha blended, unshaded, vertex colour)
+# standing still in a box of 8 x 5 x 10 from 5 to 15 in front of the camera, lifetime 10 s,
+# preprocessed so that every particle is live from the first frame, drawn sorted by view depth,
+# with the colour ramp and the scale curve over the lifetime. godot_frame_ms is the whole frame.
+func _build_draw_scene(ramp, scale_curve):
+	var quad = QuadMesh.new()
+	quad.size = Vector2(0.1, 0.1)
+	var material = SpatialMaterial.new()
+	material.flags_unshaded = true
+	material.vertex_color_use_as_albedo = true
+	material.flags_transparent = true
+	material.flags_no_depth_test = true
+	material.params_billboard_mode = SpatialMaterial.BILLBOARD_PARTICLES
+	quad.surface_set_material(0, material)
+	var p = CPUParticles.new()
+	p.amount = amount
+	p.lifetime = 10.0
+	p.preprocess = 10.0
+	p.explosiveness = 0.0
+	p.randomness = 0.0
+	p.local_coords = true
+	p.mesh = quad
+	p.draw_order = CPUParticles.DRAW_ORDER_VIEW_DEPTH
+	p.emission_shape = CPUParticles.EMISSION_SHAPE_BOX
+	p.emission_box_extents = Vector3(4.0, 2.5, 5.0)
+	p.gravity = Vector3(0.0, 0.0, 0.0)
+	p.initial_velocity = 0.0
+	p.color_ramp = ramp
+	p.scale_amount = 1.0
+	p.scale_amount_curve = scale_curve
+	p.translation = Vector3(0.0, 0.0, -10.0)
+	p.emitting = true
+	add_child(p)
+	last_mark = Node.new()
+	last_mark.set_script(load("res://Mark.gd"))
+	last_mark.process_priority = 1000
+	add_child(last_mark)
 	var camera = Camera.new()
 	camera.fov = 60.0
 	camera.far = 1000.0
