@@ -514,52 +514,48 @@ void MinMaxCurve::BuildPiecewiseCubics(float factor, PiecewiseCubicCurve& outMax
     outMin.Build(UsesMinCurve() ? minCurve : maxCurve, factor);
 }
 
-void MinMaxCurve::GetIntegralRange(float& outMin, float& outMax) const
+namespace
+{
+// The range of one integral of both curves (in whichever form the curve has), merged. Works on
+// copies: the stored forms stay as they are.
+template<class Integrate, class Range>
+void MergedIntegralRange(const MinMaxCurve& curve, Integrate integrate, Range range, float& outMin, float& outMax)
 {
     float lo0, hi0, lo1, hi1;
-    if (optimized)
+    auto both = [&](auto& a, auto& b) {
+        integrate(a);
+        integrate(b);
+        range(a, lo0, hi0);
+        range(b, lo1, hi1);
+    };
+    if (curve.optimized)
     {
-        TwoPieceCubicCurve a = maxForm, b = minForm;
-        a.Integrate();
-        b.Integrate();
-        a.GetIntegralRange(lo0, hi0);
-        b.GetIntegralRange(lo1, hi1);
+        TwoPieceCubicCurve a = curve.maxForm, b = curve.minForm;
+        both(a, b);
     }
     else
     {
         PiecewiseCubicCurve a, b;
-        BuildPiecewiseCubics(scalar, a, b);
-        a.Integrate();
-        b.Integrate();
-        a.GetIntegralRange(lo0, hi0);
-        b.GetIntegralRange(lo1, hi1);
+        curve.BuildPiecewiseCubics(curve.scalar, a, b);
+        both(a, b);
     }
     outMin = lo0 < lo1 ? lo0 : lo1;
     outMax = hi0 > hi1 ? hi0 : hi1;
 }
+} // namespace
+
+void MinMaxCurve::GetIntegralRange(float& outMin, float& outMax) const
+{
+    MergedIntegralRange(
+        *this, [](auto& c) { c.Integrate(); }, [](auto& c, float& lo, float& hi) { c.GetIntegralRange(lo, hi); }, outMin,
+        outMax);
+}
 
 void MinMaxCurve::GetDoubleIntegralRange(float& outMin, float& outMax) const
 {
-    float lo0, hi0, lo1, hi1;
-    if (optimized)
-    {
-        TwoPieceCubicCurve a = maxForm, b = minForm;
-        a.DoubleIntegrate();
-        b.DoubleIntegrate();
-        a.GetDoubleIntegralRange(lo0, hi0);
-        b.GetDoubleIntegralRange(lo1, hi1);
-    }
-    else
-    {
-        PiecewiseCubicCurve a, b;
-        BuildPiecewiseCubics(scalar, a, b);
-        a.DoubleIntegrate();
-        b.DoubleIntegrate();
-        a.GetDoubleIntegralRange(lo0, hi0);
-        b.GetDoubleIntegralRange(lo1, hi1);
-    }
-    outMin = lo0 < lo1 ? lo0 : lo1;
-    outMax = hi0 > hi1 ? hi0 : hi1;
+    MergedIntegralRange(
+        *this, [](auto& c) { c.DoubleIntegrate(); },
+        [](auto& c, float& lo, float& hi) { c.GetDoubleIntegralRange(lo, hi); }, outMin, outMax);
 }
 
 // --- Gradients

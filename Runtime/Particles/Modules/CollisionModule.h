@@ -60,8 +60,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(type, "type");
         for (int i = 0; i < kMaxPlanes; ++i)
             transfer.Transfer(planes[i], kPlaneNames[i]);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector2f.h"
+#include "Runtime/Particles/Modules/ModuleRecordClamps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
@@ -25,8 +26,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(gradient, "gradient");
     }
 
@@ -43,18 +43,12 @@ public:
     // Tints colors[first, end) by the gradient at the speed mapped through range.
     void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t first, size_t end) const;
 
-    // An empty or inverted range lowers its lower end (NaN too).
-    void Validate()
-    {
-        if (!(range.x <= range.y - 0.001f))
-            range.x = range.y - 0.001f;
-    }
+    void Validate() { LowerSpeedRangeStart(range); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(gradient, "gradient");
         transfer.Transfer(range, "range");
     }
@@ -79,8 +73,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(curve, "curve");
     }
 
@@ -107,8 +100,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(curve, "curve");
         transfer.Transfer(range, "range");
     }

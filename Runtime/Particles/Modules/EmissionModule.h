@@ -36,8 +36,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(m_Type, "m_Type");
         transfer.Transfer(rate, "rate");
         transfer.Transfer(cnt[0], "cnt0");

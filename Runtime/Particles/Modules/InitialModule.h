@@ -25,8 +25,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         m_Enabled = true;
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(startLifetime, "startLifetime");
         transfer.Transfer(startSpeed, "startSpeed");
         transfer.Transfer(startColor, "startColor");

@@ -1,5 +1,6 @@
 #pragma once
 // Clamps of the module validations, written so that NaN lands on the lower bound.
+#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
 inline void ClampModuleValue(float& v, float lo, float hi)
@@ -21,4 +22,11 @@ inline void ClampModuleCurveScalar(MinMaxCurve& curve, float lo, float hi)
 {
     ClampModuleValue(curve.scalar, lo, hi);
     curve.BuildOptimizedForms();
+}
+
+// A speed range at least 0.001 wide: an empty or inverted one (NaN too) lowers its start.
+inline void LowerSpeedRangeStart(Vector2f& range)
+{
+    if (!(range.x <= range.y - 0.001f))
+        range.x = range.y - 0.001f;
 }

@@ -11,5 +11,13 @@ public:
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 
 protected:
+    // Every module's stored form begins so.
+    template<class TransferFunction>
+    void TransferEnabled(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+    }
+
     bool m_Enabled;
 };

@@ -68,8 +68,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(type, "type");
         transfer.Transfer(radius, "radius");
         transfer.Transfer(angle, "angle");

@@ -6,6 +6,7 @@
 #include "Runtime/Math/Matrix4x4f.h"
 #include "Runtime/Math/MinMaxAABB.h"
 #include "Runtime/Math/Vector2f.h"
+#include "Runtime/Particles/Modules/ModuleRecordClamps.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 
@@ -26,8 +27,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(curve, "curve");
     }
 
@@ -43,18 +43,12 @@ public:
 
     void ApplySize(const ParticleSystemParticles& ps, float* sizes, size_t first, size_t end);
 
-    // range.x = min(range.x, range.y - 0.001) (NaN lowers too).
-    void Validate()
-    {
-        if (!(range.x <= range.y - 0.001f))
-            range.x = range.y - 0.001f;
-    }
+    void Validate() { LowerSpeedRangeStart(range); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(curve, "curve");
         transfer.Transfer(range, "range");
     }
@@ -81,8 +75,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");

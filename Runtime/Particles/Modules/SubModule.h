@@ -36,8 +36,7 @@ public:
     {
         static const char* const kSlotNames[kSlots] = {"subEmitterBirth", "subEmitterBirth1", "subEmitterCollision",
             "subEmitterCollision1", "subEmitterDeath", "subEmitterDeath1"};
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         for (int i = 0; i < kSlots; ++i)
             transfer.Transfer(subEmitters[i], kSlotNames[i]);
     }

@@ -43,8 +43,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(frameOverTime, "frameOverTime");
         transfer.Transfer(tilesX, "tilesX");
         transfer.Transfer(tilesY, "tilesY");

@@ -39,8 +39,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
@@ -79,8 +78,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
@@ -120,8 +118,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Enabled, "enabled");
-        transfer.Align();
+        TransferEnabled(transfer);
         transfer.Transfer(multiplier, "multiplier");
     }
 
