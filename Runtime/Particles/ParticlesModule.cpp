@@ -2,18 +2,24 @@
 
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
-#include "Runtime/Particles/ParticleRenderer.h"
-#include "Runtime/Particles/ParticleRendererBindings.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemRendererBindings.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Rendering/DrawCallBatcher.h"
 
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
                           &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass,

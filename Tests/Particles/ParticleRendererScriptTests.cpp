@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
-#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Support/LogCapture.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Rendering/RendererBase.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/TempFiles.h"

@@ -1,7 +1,7 @@
 // KavraEngine.ParticleRenderer: a null or destroyed self raises NullReferenceException and changes
 // nothing. The tile counts and cycles go through the renderer's setters (their limits and the tile
 // list they rebuild); the tile list is copied both ways.
-#include "Runtime/Particles/ParticleRendererBindings.h"
+#include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRuntimeAccess.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Particles/ParticleRenderer.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 
 #include <algorithm>
 
