@@ -103,6 +103,14 @@ inline ParticleSheetCoords SheetOf(const ParticleRenderParams& params, const Par
 }
 } // namespace
 
+float CameraViewWidthAtDepth(const Camera& camera, float depth)
+{
+    const Rectf rect = camera.GetScreenViewportRect();
+    const Vector3f left = camera.ScreenToWorldPoint(Vector3f(rect.x, rect.y, depth));
+    const Vector3f right = camera.ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, depth));
+    return Magnitude(right - left);
+}
+
 int32_t SanitizeParticleRenderMode(int32_t renderMode)
 {
     return renderMode >= ParticleSystemRenderer::kRenderBillboard && renderMode <= ParticleSystemRenderer::kRenderMesh
@@ -665,11 +673,8 @@ size_t ParticleSystemRenderer::RenderSystem(ParticleSystem& system, ParticleSyst
     RenderManager* manager = GetRenderManagerPtr();
     if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
     {
-        const Rectf rect = camera->GetScreenViewportRect();
         const float farPlane = camera->GetFar();
-        const Vector3f left = camera->ScreenToWorldPoint(Vector3f(rect.x, rect.y, farPlane));
-        const Vector3f right = camera->ScreenToWorldPoint(Vector3f(rect.x + rect.width, rect.y, farPlane));
-        const float w = Magnitude(right - left);
+        const float w = CameraViewWidthAtDepth(*camera, farPlane);
         if (camera->GetOrthographic())
         {
             params.maxOrthoSize = w * renderer.m_MaxParticleSize;

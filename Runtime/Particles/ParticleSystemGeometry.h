@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
 
+class Camera;
 class ParticleSystem;
 class ParticleSystemRenderer;
 struct ParticleSystemParticles;
@@ -59,6 +60,9 @@ void ComputeAxisAlignedAxes(const Matrix4x4f& view, int32_t renderMode, Vector3f
 // Base normal and bend of a mode from the renderer's normal direction (0..1).
 void ComputeParticleNormals(const Matrix4x4f& inverseView, int32_t renderMode, float normalDirection, const Vector3f& facing,
     Vector3f& baseNormal, float& bend);
+// The world-space distance between the left and right edges of the camera's pixel rectangle at a
+// view depth: what the particle size limits are shares of.
+float CameraViewWidthAtDepth(const Camera& camera, float depth);
 // A render mode outside 0..4 draws as billboards.
 int32_t SanitizeParticleRenderMode(int32_t renderMode);
 

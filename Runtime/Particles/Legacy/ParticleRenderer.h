@@ -1,13 +1,32 @@
 #pragma once
 // The renderer of the legacy particles (renderer type 5): how particles are drawn (billboards or
 // stretched along their velocity, the size limit) and the flip-book animation over a grid of
-// texture tiles. It draws the particles of a legacy emitter on its game object; without one it
-// stays invisible, its bounds a zero box, and it leaves the renderers' update list.
+// texture tiles. It draws the particles of a legacy emitter on its game object as one quad each,
+// built in view space straight into the device's dynamic vertex buffer; it is visible while the
+// emitter has particles and its bounds are the emitter's box padded by the largest particle size.
+// Without an emitter it stays invisible, its bounds a zero box, and it leaves the renderers'
+// update list.
 #include <cstdint>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/Rectf.h"
+#include "Runtime/Math/Vector3f.h"
 #include "Runtime/Rendering/Renderer.h"
+
+class ParticleEmitter;
+
+// One corner as the draw writes it: view-space position, the fixed normal (0, 0, 1), colour and
+// texture coordinate; channels 0 to 3 of the dynamic vertex buffer.
+struct LegacyParticleVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(LegacyParticleVertex) == 36, "legacy particle vertices are 36 bytes");
+constexpr uint32_t kLegacyParticleChannels = 15; // position, normal, colour, uv0
 
 class ParticleRenderer : public Renderer
 {
@@ -17,6 +36,16 @@ class ParticleRenderer : public Renderer
 public:
     // Lists above this many tiles are not kept (2^28 rectangles would overflow a 32-bit byte count).
     static constexpr int32_t kMaxUVTiles = 1 << 28;
+
+    enum RenderMode : int32_t
+    {
+        kBillboard = 0,
+        kStretched = 1,          // forwards along the velocity
+        kSortedBillboard = 2,    // back to front
+        kStretchedTail = 3,      // backwards along the velocity
+        kHorizontalBillboard = 4, // in the emitter's x-z plane
+        kVerticalBillboard = 5,  // upright, turned towards the camera
+    };
 
     struct UVAnimation
     {
@@ -41,9 +70,17 @@ public:
     // The renderer's, then the tile list from the tile counts.
     void PostLoad(int32_t mode) override;
     void CheckConsistency() override;
+    // World matrix from the render transform (no scale kept); bounds from the emitter's box (with
+    // the tails of mode 3) padded by its largest particle size.
     void UpdateTransformInfo() override;
+    // Visible exactly while the emitter has particles; off the update list without an emitter.
     void UpdateSceneRegistration() override;
     void Render(int32_t subsetIndex, const VertexChannelBindings& bindings) override;
+    // The draw: returns the particles drawn (0 without an emitter, particles, a current camera or
+    // a chunk). Mode 2 reorders the emitter's array back to front.
+    int32_t RenderParticles(const VertexChannelBindings& bindings);
+    // The game object's legacy emitter (class 88 or derived), or null.
+    ParticleEmitter* GetEmitter();
 
     int32_t GetRenderMode() const { return m_StretchParticles; }
     void SetRenderMode(int32_t mode) { m_StretchParticles = mode; }
@@ -87,10 +124,17 @@ template<class TransferFunction>
 void ParticleRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
     transfer.Transfer(m_StretchParticles, "m_StretchParticles", 0x800);
     transfer.Transfer(m_LengthScale, "m_LengthScale", 0x800);
     transfer.Transfer(m_VelocityScale, "m_VelocityScale");
     transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
-    transfer.Transfer(m_UVAnimation, "UV Animation");
+    if (transfer.IsCurrentVersion())
+        transfer.Transfer(m_UVAnimation, "UV Animation");
+    else
+    {
+        // Objects stored before the tile record had one count, the columns of the flip-book.
+        transfer.Transfer(m_UVAnimation.xTile, "m_AnimatedTextureCount");
+    }
 }
