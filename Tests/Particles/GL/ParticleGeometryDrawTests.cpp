@@ -38,26 +38,14 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
 #include "Support/GameObjectLevelWriter.h"
+#include "Support/ParticleDrawFixture.h"
 #include "Support/ParticleCurves.h"
 
 namespace
 {
+using namespace ParticleDraw;
+
 const bool s_ParticlesModule = (RegisterModule_Particles(), true);
-
-constexpr int kWidth = 640, kHeight = 480;
-const float kFocal = 240.0f / std::tan(30.0f * 3.14159265f / 180.0f);
-
-// Vertex colour times texture, blended over what is there.
-const char kParticleShader[] =
-    "Shader \"Tests/Particle\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } SubShader { Pass { "
-    "Cull Off Lighting Off ZWrite Off ZTest Always Blend SrcAlpha OneMinusSrcAlpha "
-    "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color Bind \"TexCoord\", texcoord0 } "
-    "SetTexture [_MainTex] { combine texture * primary } } } }";
-
-void FillWhite(Texture2D&, uint8_t* texel, int, int, int, int)
-{
-    texel[0] = texel[1] = texel[2] = texel[3] = 255;
-}
 
 // Eight tiles of 2 x 2 texels over 8 x 4: tile = row from the top x 4 + column.
 const uint8_t kTileColors[8][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
@@ -73,33 +61,6 @@ void FillTiles(Texture2D&, uint8_t* texel, int x, int y, int, int)
     texel[0] = c[0], texel[1] = c[1], texel[2] = c[2], texel[3] = 255;
 }
 
-// The first and last pixel whose centre lies inside [centre - half, centre + half].
-void CoveredPixels(float centre, float half, int& first, int& last)
-{
-    first = (int)std::ceil(centre - half - 0.5f);
-    last = (int)std::floor(centre + half - 0.5f);
-}
-
-struct Extent
-{
-    int left = 1 << 30, right = -1, bottom = 1 << 30, top = -1;
-};
-// The lit pixels' bounding box (red channel above 0).
-Extent LitExtent()
-{
-    std::vector<uint8_t> rgba((size_t)kWidth * kHeight * 4);
-    EXPECT_TRUE(TestGLDevice().CaptureScreenshot(0, 0, kWidth, kHeight, rgba.data()));
-    Extent e;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (rgba[((size_t)y * kWidth + x) * 4] > 0)
-            {
-                e.left = std::min(e.left, x), e.right = std::max(e.right, x);
-                e.bottom = std::min(e.bottom, y), e.top = std::max(e.top, y);
-            }
-    return e;
-}
-
 struct TestParticle
 {
     Vector3f position;
@@ -109,53 +70,14 @@ struct TestParticle
     float rotation = 0.0f;
 };
 
-class ParticleDrawTest : public ::testing::Test
+class ParticleDrawTest : public CameraTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterModule_Textures();
-        RegisterModule_Rendering();
-        InitializeRenderManager();
-    }
     void SetUp() override
     {
         ASSERT_TRUE(s_ParticlesModule);
-        GfxDeviceGL& device = TestGLDevice();
-        ResetTestDeviceState();
-        ASSERT_GE(device.GetCurrentTargetWidth(), kWidth);
-        ASSERT_GE(device.GetCurrentTargetHeight(), kHeight);
-        ShaderLang::InstallDeviceValueLookups();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        m_CameraObject = NewGameObject("camera");
-        m_Camera = NewObject<Camera>();
-        m_Camera->Reset();
-        m_Camera->SetEnabled(false);
-        m_CameraObject->AttachComponent(*m_Camera);
-        m_Camera->PostLoad(kPostLoadDefault);
-        m_Material = Material::CreateMaterialFromShaderText(kParticleShader, 0);
-        ASSERT_NE(nullptr, m_Material);
-        m_White = CreateGeneratedTexture2D(4, 4, kTexFormatRGBA32, &FillWhite, false);
-        ASSERT_NE(nullptr, m_White);
-        m_Material->SetTexture(FastPropertyName("_MainTex"), m_White);
+        CameraTest::SetUp();
     }
-    void TearDown() override
-    {
-        for (GameObject* go : m_Objects)
-            DeleteGameObjectTree(go);
-        DeleteGameObjectTree(m_CameraObject);
-        GetRenderManager().SetCurrentCamera(nullptr);
-        Shader* shader = m_Material != nullptr ? m_Material->GetShader() : nullptr;
-        if (m_Material != nullptr)
-            DeleteObjectInternal(m_Material);
-        if (shader != nullptr)
-            DeleteObjectInternal(shader);
-        if (m_White != nullptr)
-            DeleteObjectInternal(m_White);
-        for (Object* o : m_Assets)
-            DeleteObjectInternal(o);
-    }
-
     // A game object with a particle system and its renderer, holding the given particles.
     ParticleSystemRenderer& AddSystem(const std::vector<TestParticle>& particles, const Vector3f& at = Vector3f::zero)
     {
@@ -188,44 +110,12 @@ protected:
     {
         return *static_cast<ParticleSystem*>(renderer.GetGameObject().QueryComponent(ClassID_ParticleSystem));
     }
-    // The camera current with its matrices on the device, the screen cleared to black, the pass set.
-    const VertexChannelBindings& BeginFrame()
-    {
-        m_Camera->SetupCurrent();
-        TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
-        const VertexChannelBindings* bindings = m_Material->SetPass(0, 0);
-        EXPECT_NE(nullptr, bindings);
-        return *bindings;
-    }
     int32_t Draw(ParticleSystemRenderer& renderer)
     {
         const VertexChannelBindings& bindings = BeginFrame();
         return renderer.RenderParticles(0, bindings);
     }
-    void LookDown()
-    {
-        GetTransform(*m_CameraObject)->SetRotation(Quaternionf(0.70710677f, 0, 0, 0.70710677f));
-    }
-
-    GameObject* m_CameraObject = nullptr;
-    Camera* m_Camera = nullptr;
-    Material* m_Material = nullptr;
-    Texture2D* m_White = nullptr;
-    std::vector<GameObject*> m_Objects;
-    std::vector<Object*> m_Assets;
 };
-
-void ExpectSquare(float halfPixels, float centreX = 320.0f, float centreY = 240.0f)
-{
-    int left, right, bottom, top;
-    CoveredPixels(centreX, halfPixels, left, right);
-    CoveredPixels(centreY, halfPixels, bottom, top);
-    const Extent e = LitExtent();
-    EXPECT_EQ(left, e.left);
-    EXPECT_EQ(right, e.right);
-    EXPECT_EQ(bottom, e.bottom);
-    EXPECT_EQ(top, e.top);
-}
 } // namespace
 
 TEST_F(ParticleDrawTest, ABillboardOfSizeOneAtFiveCoversItsProjectedSquare)
