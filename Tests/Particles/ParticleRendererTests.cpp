@@ -1,14 +1,20 @@
 // The legacy particle renderer: the flip-book tile grid built from the tile counts, the tile list
 // a caller hands it (and the counts it refuses), the limits of its setters and consistency check,
-// and its fields written by the data writer and read back from the file.
+// its fields written by the data writer and read back from the file, and objects of the older
+// stored form (one tile count) loaded through the asset file manager.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/RendererBase.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Support/LogCapture.h"
 #include "Support/FuzzSerializedObjects.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
@@ -16,6 +22,8 @@
 
 namespace
 {
+const bool s_ParticleRendererModule = (RegisterModule_Particles(), true);
+
 struct Held
 {
     ParticleRenderer* renderer = NewObject<ParticleRenderer>();
@@ -155,4 +163,100 @@ TEST(ParticleRenderer, FieldsGoThroughAWrittenFileAndTheGridIsRebuiltAfterLoadin
         ExpectRect(Rectf(0.5f, 0, 0.5f, 1.0f / 3.0f), loaded.GetUVTiles()[5]);
     });
     EXPECT_EQ(1, read);
+}
+
+namespace
+{
+// A renderer of the first stored version: the renderer part, the four scales and one
+// "m_AnimatedTextureCount" where the tile record is now.
+struct StoredParticleRendererVersion1
+{
+    ParticleRenderer* renderer = NewObject<ParticleRenderer>();
+    float cameraVelocityScale = 0.5f;
+    int32_t stretchParticles = 1;
+    float lengthScale = 3.0f, velocityScale = 0.125f, maxParticleSize = 0.5f;
+    int32_t animatedTextureCount = 3;
+
+    StoredParticleRendererVersion1() { renderer->Reset(); }
+    ~StoredParticleRendererVersion1() { DeleteObjectInternal(renderer); }
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        static_cast<Renderer&>(*renderer).Transfer(transfer);
+        transfer.Transfer(cameraVelocityScale, "m_CameraVelocityScale");
+        transfer.Transfer(stretchParticles, "m_StretchParticles", 0x800);
+        transfer.Transfer(lengthScale, "m_LengthScale", 0x800);
+        transfer.Transfer(velocityScale, "m_VelocityScale");
+        transfer.Transfer(maxParticleSize, "m_MaxParticleSize");
+        transfer.Transfer(animatedTextureCount, "m_AnimatedTextureCount");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "ParticleRenderer", this, 0);
+        Fields(transfer);
+        transfer.SetVersion(1);
+        transfer.EndTransfer();
+    }
+};
+} // namespace
+
+// The old count is the columns; rows and cycles keep their defaults and the grid follows.
+TEST(ParticleRendererFiles, AnOldTileCountLoadsAsTheColumnsThroughTheAssetFileManager)
+{
+    ASSERT_TRUE(s_ParticleRendererModule);
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+        ScopedDataFiles data;
+        const std::string path = data.Path("old renderer");
+        {
+            StoredParticleRendererVersion1 stored;
+            SerializedFileWriterOptions options;
+            options.bigEndian = bigEndian;
+            SerializedFileWriter writer(options);
+            ASSERT_TRUE(writer.AddObject(1, ClassID_ParticleRenderer, stored));
+            ASSERT_TRUE(writer.WriteToFile(path));
+        }
+        LogCapture log(LogCapture::kQuietConsole);
+        ParticleRenderer* loaded = ReadBack<ParticleRenderer>(data, path);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(3, loaded->GetUVAnimationXTile());
+        EXPECT_EQ(1, loaded->GetUVAnimationYTile());
+        EXPECT_EQ(1.0f, loaded->GetUVAnimationCycles());
+        EXPECT_EQ(3u, loaded->GetUVTiles().size());
+        EXPECT_EQ(1, loaded->GetRenderMode());
+        EXPECT_EQ(3.0f, loaded->GetLengthScale());
+        EXPECT_EQ(0.125f, loaded->GetVelocityScale());
+        EXPECT_EQ(0.5f, loaded->GetCameraVelocityScale());
+        EXPECT_EQ(0.5f, loaded->GetMaxParticleSize());
+        EXPECT_EQ(0, log.Count(LogType::Error));
+        DeleteLoadedObjects(data, path);
+    }
+}
+
+// The current form through the same road: the tile record, and no old count read.
+TEST(ParticleRendererFiles, TheCurrentFormLoadsItsTileRecordThroughTheAssetFileManager)
+{
+    ScopedDataFiles data;
+    const std::string path = data.Path("renderer");
+    {
+        Held stored;
+        stored->SetUVAnimationXTile(4);
+        stored->SetUVAnimationYTile(2);
+        stored->SetUVAnimationCycles(0.5f);
+        stored->SetRenderMode(2);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(1, ClassID_ParticleRenderer, *stored.renderer));
+        ASSERT_TRUE(writer.WriteToFile(path));
+    }
+    ParticleRenderer* loaded = ReadBack<ParticleRenderer>(data, path);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(4, loaded->GetUVAnimationXTile());
+    EXPECT_EQ(2, loaded->GetUVAnimationYTile());
+    EXPECT_EQ(0.5f, loaded->GetUVAnimationCycles());
+    EXPECT_EQ(8u, loaded->GetUVTiles().size());
+    EXPECT_EQ(2, loaded->GetRenderMode());
+    DeleteLoadedObjects(data, path);
 }

@@ -11,40 +11,19 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Gfx/DynamicVBO.h"
-#include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Support/LegacyTestEmitter.h"
 #include "Support/ParticleDrawFixture.h"
-
-// A concrete emitter that gives new particles nothing: the tests fill its array and info directly.
-class LegacyTestEmitter : public ParticleEmitter
-{
-    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(LegacyTestEmitter, ParticleEmitter, 31, false)
-    KAVRA_DECLARE_SERIALIZE(LegacyTestEmitter)
-public:
-    LegacyTestEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
-
-protected:
-    void SetupParticles(ParticleArray&, const Vector3f&, const Matrix3x3f&, int32_t) override {}
-};
-
-template<class TransferFunction>
-void LegacyTestEmitter::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-}
-KAVRA_IMPLEMENT_SERIALIZE(LegacyTestEmitter)
 
 namespace
 {
 using namespace ParticleDraw;
 
-const bool s_LegacyModules = (RegisterModule_Particles(),
-                              Object::RegisterClassCallbacks(31, &LegacyTestEmitter::RegisterClass, nullptr, nullptr, nullptr),
-                              true);
+const bool s_LegacyModules = (RegisterModule_Particles(), RegisterLegacyTestEmitterClass(), true);
 
 struct LegacyParticle
 {
@@ -80,7 +59,7 @@ protected:
         m_Objects.push_back(go);
         GetTransform(*go)->SetPosition(at);
         std::string error;
-        LegacyTestEmitter* emitter = static_cast<LegacyTestEmitter*>(AddComponent(*go, 31, nullptr, &error));
+        LegacyTestEmitter* emitter = static_cast<LegacyTestEmitter*>(AddComponent(*go, kLegacyTestEmitterClassID, nullptr, &error));
         EXPECT_NE(nullptr, emitter) << error;
         ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ClassID_ParticleRenderer, nullptr, &error));
         EXPECT_NE(nullptr, renderer) << error;
@@ -89,16 +68,11 @@ protected:
     }
     static void Fill(ParticleRenderer& renderer, const std::vector<LegacyParticle>& particles, bool worldSpace)
     {
-        ParticleEmitter& emitter = *renderer.GetEmitter();
-        ParticleArray& array = emitter.GetParticles();
-        ParticleEmitterInfo& info = emitter.GetInfo();
-        array.clear();
-        info.aabb.Init();
-        info.maxParticleSize = 0.0f;
-        info.useWorldSpace = worldSpace;
-        for (const LegacyParticle& p : particles)
+        std::vector<EmitterParticle> records(particles.size());
+        for (size_t i = 0; i < particles.size(); ++i)
         {
-            EmitterParticle& e = array.push_back();
+            const LegacyParticle& p = particles[i];
+            EmitterParticle& e = records[i];
             e.position = p.position;
             e.velocity = p.velocity;
             e.size = p.size;
@@ -107,9 +81,8 @@ protected:
             e.energy = p.energy;
             e.startEnergy = p.startEnergy;
             e.color = p.color;
-            info.aabb.Encapsulate(p.position);
-            info.maxParticleSize = std::max(info.maxParticleSize, p.size);
         }
+        FillLegacyEmitter(*renderer.GetEmitter(), records.data(), records.size(), worldSpace);
     }
     int32_t Draw(ParticleRenderer& renderer)
     {
