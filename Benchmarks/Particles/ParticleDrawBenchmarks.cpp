@@ -8,6 +8,13 @@
 // The colour and size over lifetime modules are enabled on the system (a gradient and a curve);
 // the render values evaluate them for every particle each frame. The raw side writes the stored
 // colours and sizes as they are. Goal: within 1.5x per frame.
+// Legacy particles in the same window: 20 emitters of 1,000 particles each, drawn in mode 0 by
+// their ParticleRenderer (quads built in view space straight into one chunk per emitter, flip-book
+// frames from a 2 x 2 tile table, one draw each), the particles animated between frames (energy
+// and colour change every frame, so the frames and colours drawn change), against the same quads
+// written once into a filled buffer and drawn by raw GL client arrays (one GL_QUADS draw per
+// emitter), a frame of each in turns. Both count their covered pixels, which must be equal.
+// Goal: within 1.5x per frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -29,6 +36,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -38,6 +46,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/LegacyTestEmitter.h"
 #include "Support/XvfbSession.h"
 
 void StartParticleClasses();
@@ -272,6 +281,190 @@ void BM_ParticleDraw_RawGLQuads(benchmark::State& state)
     scene->device->InvalidateState();
 }
 BENCHMARK(BM_ParticleDraw_RawGLQuads)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+constexpr int kLegacyEmitters = 20;
+constexpr size_t kLegacyParticles = 1000;
+
+struct LegacyDrawScene
+{
+    std::vector<ParticleRenderer*> renderers;
+    uint32_t frame = 0;
+};
+
+LegacyDrawScene* GetLegacyScene()
+{
+    static LegacyDrawScene* s_Legacy = [] {
+        LegacyDrawScene* legacy = new LegacyDrawScene();
+        DrawScene* scene = GetScene();
+        if (scene->device == nullptr)
+            return legacy;
+        uint32_t seed = 777;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (float)(seed >> 8) / 16777216.0f;
+        };
+        std::vector<EmitterParticle> particles(kLegacyParticles);
+        for (int e = 0; e < kLegacyEmitters; ++e)
+        {
+            GameObject* go = CreateGameObject("legacy particles", "Transform", nullptr);
+            ParticleEmitter* emitter = static_cast<ParticleEmitter*>(AddComponent(*go, kLegacyTestEmitterClassID, nullptr, nullptr));
+            ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ClassID_ParticleRenderer, nullptr, nullptr));
+            if (emitter == nullptr || renderer == nullptr)
+                return legacy;
+            renderer->SetUVAnimationXTile(2);
+            renderer->SetUVAnimationYTile(2);
+            // Each emitter's particles in a cell of a 5 x 4 grid across the view.
+            const Vector3f centre(((float)(e % 5) - 2.0f) * 1.6f, ((float)(e / 5) - 1.5f) * 1.3f, 8.0f);
+            for (EmitterParticle& p : particles)
+            {
+                p.position = centre + Vector3f(next() * 1.4f - 0.7f, next() * 1.1f - 0.55f, next() * 4.0f - 2.0f);
+                p.velocity = Vector3f::zero;
+                p.size = 0.05f + next() * 0.1f;
+                p.rotation = 0.0f;
+                p.angularVelocity = 0.0f;
+                p.startEnergy = 3.0f;
+                p.energy = 3.0f * next();
+                p.color = ColorRGBA32((uint8_t)(next() * 255), (uint8_t)(next() * 255), 200, 128);
+            }
+            FillLegacyEmitter(*emitter, particles.data(), particles.size(), true);
+            legacy->renderers.push_back(renderer);
+        }
+        return legacy;
+    }();
+    return s_Legacy;
+}
+
+// What an animator does to the drawn values: age every particle and fade its colour.
+void AnimateLegacyParticles(LegacyDrawScene* legacy)
+{
+    ++legacy->frame;
+    const uint8_t alpha = (uint8_t)(96 + (legacy->frame & 63));
+    for (ParticleRenderer* renderer : legacy->renderers)
+        for (EmitterParticle& p : renderer->GetEmitter()->GetParticles())
+        {
+            p.energy -= 1.0f / 60.0f;
+            if (p.energy <= 0.0f)
+                p.energy += p.startEnergy;
+            p.color.a = alpha;
+        }
+}
+
+size_t LegacyRendererFrame(DrawScene* scene, LegacyDrawScene* legacy, const VertexChannelBindings& bindings,
+                           double* covered = nullptr)
+{
+    static const float s_Background[4] = {0.1f, 0.1f, 0.2f, 1.0f};
+    AnimateLegacyParticles(legacy);
+    scene->device->Clear(kGfxClearColor, s_Background, 1.0f, 0);
+    size_t drawn = 0;
+    for (ParticleRenderer* renderer : legacy->renderers)
+        drawn += (size_t)renderer->RenderParticles(bindings);
+    if (covered != nullptr)
+        *covered = CoveredPixels();
+    else
+        PresentGraphicsContext(scene->context);
+    gGL.glFinish();
+    return drawn;
+}
+
+// The same quads (written once) from a filled buffer by raw GL client arrays, one GL_QUADS draw per
+// emitter, with the renderer's vertex layout (corners at +-size/2 in view space).
+struct LegacyRawQuads
+{
+    std::vector<LegacyParticleVertex> vertices;
+    Matrix4x4f view;
+
+    LegacyRawQuads(DrawScene* scene, LegacyDrawScene* legacy)
+    {
+        scene->camera->SetupCurrent();
+        view = scene->device->GetViewMatrix();
+        vertices.resize(kLegacyEmitters * kLegacyParticles * 4);
+        LegacyParticleVertex* out = vertices.data();
+        for (ParticleRenderer* renderer : legacy->renderers)
+            for (const EmitterParticle& p : renderer->GetEmitter()->GetParticles())
+            {
+                const Vector3f c = view.MultiplyPoint3(p.position);
+                const float h = p.size * 0.5f;
+                const Vector3f corners[4] = {Vector3f(c.x - h, c.y + h, c.z), Vector3f(c.x + h, c.y + h, c.z),
+                                             Vector3f(c.x + h, c.y - h, c.z), Vector3f(c.x - h, c.y - h, c.z)};
+                for (const Vector3f& corner : corners)
+                    *out++ = LegacyParticleVertex{corner, Vector3f(0, 0, 1), p.color, 0.0f, 0.0f};
+            }
+    }
+    // The frame: clear, the draws, the swap (or, without present, the covered pixels) and glFinish.
+    void Frame(DrawScene* scene, double* covered = nullptr)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        scene->device->SetViewMatrix(identity);
+        gGL.glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        gGL.glClear(GL_COLOR_BUFFER_BIT);
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        gGL.glEnableClientState(GL_COLOR_ARRAY);
+        for (int e = 0; e < kLegacyEmitters; ++e)
+        {
+            const LegacyParticleVertex* first = &vertices[(size_t)e * kLegacyParticles * 4];
+            gGL.glVertexPointer(3, GL_FLOAT, sizeof(LegacyParticleVertex), &first->position);
+            gGL.glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(LegacyParticleVertex), &first->color);
+            gGL.glDrawArrays(GL_QUADS, 0, (GLsizei)(kLegacyParticles * 4));
+        }
+        if (covered != nullptr)
+            *covered = CoveredPixels();
+        else
+            PresentGraphicsContext(scene->context);
+        gGL.glFinish();
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+        scene->device->SetViewMatrix(view);
+        // The device's mirror of the arrays and matrices is stale after the raw calls.
+        scene->device->InvalidateState();
+    }
+};
+
+// One renderer frame and one raw frame in turns per iteration, each timed on its own, so that both
+// see the same load and the same state of the process's heap (which moves the figures of whichever
+// side runs first in a fresh process by up to 2x: llvmpipe's per-draw vertex storage grows and
+// trims the heap every frame until it has settled).
+void BM_LegacyParticleDraw_20Emitters_OverRawGL(benchmark::State& state)
+{
+    DrawScene* scene = GetScene();
+    LegacyDrawScene* legacy = GetLegacyScene();
+    if (scene->device == nullptr || scene->material == nullptr || legacy->renderers.size() != (size_t)kLegacyEmitters)
+    {
+        state.SkipWithError(scene->error.empty() ? "no material or emitters" : scene->error.c_str());
+        return;
+    }
+    LegacyRawQuads raw(scene, legacy);
+    double engineSeconds = 0.0, rawSeconds = 0.0;
+    size_t drawn = 0;
+    for (auto _ : state)
+    {
+        const VertexChannelBindings* bindings = BeginRendererFrames(scene);
+        const auto start = std::chrono::steady_clock::now();
+        drawn = LegacyRendererFrame(scene, legacy, *bindings);
+        const auto middle = std::chrono::steady_clock::now();
+        scene->material->SetPass(0, 0);
+        raw.Frame(scene);
+        const auto end = std::chrono::steady_clock::now();
+        engineSeconds += std::chrono::duration<double>(middle - start).count();
+        rawSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    if (drawn != kLegacyEmitters * kLegacyParticles)
+        state.SkipWithError("the renderers did not draw every particle");
+    double engineCovered = 0.0, rawCovered = 0.0;
+    LegacyRendererFrame(scene, legacy, *BeginRendererFrames(scene), &engineCovered);
+    scene->material->SetPass(0, 0);
+    raw.Frame(scene, &rawCovered);
+    const double iterations = (double)state.iterations();
+    state.counters["particles"] = (double)drawn;
+    state.counters["engine_ms"] = iterations > 0 ? engineSeconds * 1000.0 / iterations : 0.0;
+    state.counters["raw_ms"] = iterations > 0 ? rawSeconds * 1000.0 / iterations : 0.0;
+    state.counters["engine_over_raw"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
+    state.counters["coveredPixels"] = engineCovered;
+    state.counters["rawCoveredPixels"] = rawCovered;
+    if (engineCovered != rawCovered)
+        state.SkipWithError("the renderer and raw GL covered different pixels");
+}
+BENCHMARK(BM_LegacyParticleDraw_20Emitters_OverRawGL)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same effect in Godot 3.2 (GodotPeer, mode "draw": one CPUParticles of 10,000 billboards drawn
 // in view-depth order with the colour ramp and the scale curve, GLES3 on llvmpipe in a 1280 x 720
