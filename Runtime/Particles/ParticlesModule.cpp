@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleEmitterBindings.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -17,7 +18,8 @@
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, &ParticleEmitter::InitializeClass,
+                          nullptr, &ParticleEmitter::CleanupClass);
     SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
@@ -36,6 +38,7 @@ void RegisterModule_Particles()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
+        AddModuleICallRegistration(&RegisterParticleEmitterBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
         AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
     }
