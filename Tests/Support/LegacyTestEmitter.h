@@ -1,7 +1,8 @@
 #pragma once
-// A concrete legacy particle emitter for tests and benchmarks of its companions: it gives new
-// particles nothing, so the caller fills the emitter's array and info directly. Class 31 (a free
-// engine ID), derived from ParticleEmitter (88); register it before the object model starts.
+// A concrete legacy particle emitter for tests and benchmarks of its companions: new particles
+// start at the emitter's position with its velocity, the largest size, white and an energy from
+// the base; callers may also fill the emitter's array and info directly. Class 31 (a free engine
+// ID), derived from ParticleEmitter (88); register it before the object model starts.
 #include <cstdint>
 
 #include "Runtime/Objects/Object.h"
@@ -16,7 +17,22 @@ public:
     LegacyTestEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
 
 protected:
-    void SetupParticles(ParticleArray&, const Vector3f&, const Matrix3x3f&, int32_t) override {}
+    void SetupParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f&, int32_t firstIndex) override
+    {
+        static Xorshift128 s_Random;
+        for (size_t i = (size_t)firstIndex; i < particles.size(); ++i)
+        {
+            EmitterParticle& p = particles[i];
+            InitParticleEnergy(s_Random, p, 0.0f);
+            p.position = m_EmitterPos;
+            p.velocity = velocity;
+            p.size = m_MaxSize;
+            p.rotation = 0.0f;
+            p.angularVelocity = 0.0f;
+            p.color = ColorRGBA32(255, 255, 255, 255);
+            m_Info.aabb.Encapsulate(p.position);
+        }
+    }
 };
 
 inline void RegisterLegacyTestEmitterClass()

@@ -394,3 +394,31 @@ TEST_F(LegacyParticleDrawTest, TheUpdateListPassFollowsTheEmittersParticleCount)
     alone->GetWorldAABB(bounds);
     EXPECT_EQ(AABB(Vector3f::zero, Vector3f::zero), bounds);
 }
+
+// The whole road: the emitter emits in its update and lists its renderer; the list pass makes it
+// visible with bounds around the particles; the draw covers the square of the emitted size.
+TEST_F(LegacyParticleDrawTest, AnEmittersUpdateListsItsRendererWhichThenDrawsTheEmittedParticles)
+{
+    ParticleRenderer& renderer = AddEmitter({}, true, Vector3f(0, 0, 5));
+    renderer.SetMaterial(PPtr<Material>(m_Material), 0);
+    ParticleEmitter& emitter = *renderer.GetEmitter();
+    emitter.m_MinSize = emitter.m_MaxSize = 1.0f;
+    emitter.m_MinEmission = emitter.m_MaxEmission = 50.0f;
+    emitter.ResetEmitterPosition();
+    // Before any particle: the pass leaves it invisible and off the list.
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_FALSE(renderer.GetVisibleRequest());
+    EXPECT_FALSE(renderer.IsPendingSceneUpdate());
+    emitter.UpdateEmitter(0.1f);
+    ASSERT_FALSE(emitter.GetParticles().empty());
+    EXPECT_TRUE(renderer.IsPendingSceneUpdate());
+    Renderer::ProcessPendingSceneUpdates();
+    EXPECT_TRUE(renderer.GetVisibleRequest());
+    EXPECT_TRUE(renderer.IsInScene());
+    AABB bounds;
+    renderer.GetWorldAABB(bounds);
+    EXPECT_FLOAT_EQ(5.0f, bounds.GetCenter().z);
+    EXPECT_FLOAT_EQ(0.70710677f, bounds.GetExtent().x);
+    EXPECT_EQ((int32_t)emitter.GetParticles().size(), Draw(renderer));
+    ExpectSquare(0.5f * kFocal / 5.0f);
+}
