@@ -15,6 +15,8 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
@@ -137,6 +139,36 @@ protected:
         const VertexChannelBindings* bindings = m_Material->SetPass(0, 0);
         EXPECT_NE(nullptr, bindings);
         return *bindings;
+    }
+    // The renderers (their bounds as they are) drawn by the forward render loop as the visible
+    // nodes of one cull, the screen cleared to black first; the frame's counters.
+    DeviceFrameStats::Counters DrawWithForwardLoop(const std::vector<Renderer*>& renderers)
+    {
+        CullResults results;
+        for (Renderer* renderer : renderers)
+        {
+            VisibleNode& node = results.visibleNodes.push_back();
+            renderer->GetWorldAABB(node.worldAABB);
+            renderer->GetLocalAABB(node.localAABB);
+            node.worldMatrix = renderer->GetWorldMatrix();
+            node.inverseScale = renderer->GetInverseScale();
+            node.transformType = renderer->GetTransformType();
+            node.renderer = renderer;
+            node.lodFade = 0;
+        }
+        results.culled = true;
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_Camera->SetupCurrent();
+        TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+        RenderLoop* loop = CreateRenderLoop(*m_Camera);
+        GfxDeviceGL& device = TestGLDevice();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+        DispatchRenderLoop(*loop, kRenderPathForward, results);
+        device.EndFrameStats();
+        DeleteRenderLoop(loop);
+        return device.GetFrameStats().counters;
     }
     void LookDown()
     {

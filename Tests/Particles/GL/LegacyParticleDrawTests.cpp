@@ -288,29 +288,9 @@ TEST_F(LegacyParticleDrawTest, TheForwardRenderLoopDrawsTheRenderer)
 {
     ParticleRenderer& renderer = AddEmitter({{Vector3f(0, 0, 5)}});
     renderer.SetMaterial(PPtr<Material>(m_Material), 0);
-    CullResults results;
-    VisibleNode& node = results.visibleNodes.push_back();
-    renderer.GetWorldAABB(node.worldAABB);
-    renderer.GetLocalAABB(node.localAABB);
-    node.worldMatrix = renderer.GetWorldMatrix();
-    node.inverseScale = renderer.GetInverseScale();
-    node.transformType = renderer.GetTransformType();
-    node.renderer = &renderer;
-    node.lodFade = 0;
-    results.culled = true;
-    m_Camera->SetClearFlags(Camera::kClearSolidColor);
-    m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    m_Camera->SetupCurrent();
-    TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
-    RenderLoop* loop = CreateRenderLoop(*m_Camera);
-    GfxDeviceGL& device = TestGLDevice();
-    device.ResetFrameStats();
-    device.BeginFrameStats();
-    DispatchRenderLoop(*loop, kRenderPathForward, results);
-    device.EndFrameStats();
-    DeleteRenderLoop(loop);
-    EXPECT_EQ(1, device.GetFrameStats().counters.drawCalls);
-    EXPECT_EQ(2, device.GetFrameStats().counters.triangles);
+    const DeviceFrameStats::Counters counters = DrawWithForwardLoop({&renderer});
+    EXPECT_EQ(1, counters.drawCalls);
+    EXPECT_EQ(2, counters.triangles);
     ExpectSquare(0.5f * kFocal / 5.0f);
 }
 

@@ -503,34 +503,13 @@ TEST_F(ParticleDrawTest, TheForwardRenderLoopDrawsParticleRenderers)
 {
     ParticleSystemRenderer& left = AddSystem({{Vector3f(-1, 0, 5)}});
     ParticleSystemRenderer& right = AddSystem({{Vector3f(0, 0, 0), 1.0f, ColorRGBA32(0, 255, 0, 255)}}, Vector3f(1, 0, 5));
-    CullResults results;
     for (ParticleSystemRenderer* renderer : {&left, &right})
     {
         renderer->SetMaterial(PPtr<Material>(m_Material), 0);
         renderer->SetLocalAABB(AABB(Vector3f::zero, Vector3f(1, 1, 1)));
         renderer->UpdateTransformInfo();
-        VisibleNode& node = results.visibleNodes.push_back();
-        renderer->GetWorldAABB(node.worldAABB);
-        renderer->GetLocalAABB(node.localAABB);
-        node.worldMatrix = renderer->GetWorldMatrix();
-        node.inverseScale = renderer->GetInverseScale();
-        node.transformType = renderer->GetTransformType();
-        node.renderer = renderer;
-        node.lodFade = 0;
     }
-    results.culled = true;
-    m_Camera->SetClearFlags(Camera::kClearSolidColor);
-    m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-    m_Camera->SetupCurrent();
-    TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
-    RenderLoop* loop = CreateRenderLoop(*m_Camera);
-    GfxDeviceGL& device = TestGLDevice();
-    device.ResetFrameStats();
-    device.BeginFrameStats();
-    DispatchRenderLoop(*loop, kRenderPathForward, results);
-    device.EndFrameStats();
-    DeleteRenderLoop(loop);
-    EXPECT_EQ(1, device.GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(1, DrawWithForwardLoop({&left, &right}).drawCalls);
     const int x = (int)std::lround(320.0f + kFocal / 5.0f);
     EXPECT_TRUE(PixelNear(ReadPixel(640 - x, 240), 255, 255, 255, 255, 2));
     EXPECT_TRUE(PixelNear(ReadPixel(x, 240), 0, 255, 0, 255, 2));
