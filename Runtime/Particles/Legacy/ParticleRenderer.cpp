@@ -62,8 +62,9 @@ inline Rectf LegacyFrameRect(const LegacyDrawInputs& in, const EmitterParticle& 
 {
     if (in.tileCount == 0)
         return Rectf(0, 0, 1, 1);
-    float t = particle.startEnergy != 0.0f ? particle.energy / particle.startEnergy : 0.0f;
-    t = t > 0.0f ? std::min(t, 1.0f) : 0.0f; // NaN counts as 0
+    // A start energy of 0 gives an infinite share (frame 0); NaN counts as 0.
+    float t = particle.energy / particle.startEnergy;
+    t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
     const uint32_t frame = (uint32_t)((1.0f - t) * in.frames) % in.tileCount;
     return in.tiles[frame];
 }
