@@ -176,6 +176,15 @@ TEST_F(LegacyParticleDrawTest, StretchedModesRunTwoSizesAlongTheVelocity)
     renderer.SetVelocityScale(0.2f);
     Draw(renderer);
     ExpectBox(-3.0f, 0.0f, -0.5f, 0.5f, 5.0f);
+    // Without relative speed both ends coincide: no length (mode 1) or no width (mode 3).
+    ParticlesOf(renderer)[0].velocity = Vector3f::zero;
+    for (int32_t mode : {1, 3})
+    {
+        SCOPED_TRACE(mode);
+        renderer.SetRenderMode(mode);
+        Draw(renderer);
+        EXPECT_EQ(-1, LitExtent().right);
+    }
 }
 
 // Frames left to right, then top row down; the frame is (1 - energy / startEnergy) x frames.
