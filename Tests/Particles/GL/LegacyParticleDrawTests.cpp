@@ -2,7 +2,8 @@
 // 60-degree 640 x 480 camera of the particle draw fixture: the covered pixels follow from the
 // projection, the size limit from the view width at the near plane, stretched quads from the
 // velocity and length scale, flip-book frames from the share of life gone; plus the back-to-front
-// exchange sort, the bounds from the emitter's box and the visibility pass of the update list.
+// exchange sort, the bounds from the emitter's box, the visibility pass of the update list, and a
+// level written by the data writer loaded, emitting and drawing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,8 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Support/GameObjectLevelWriter.h"
 #include "Support/LegacyTestEmitter.h"
 #include "Support/ParticleDrawFixture.h"
 
@@ -410,4 +413,69 @@ TEST_F(LegacyParticleDrawTest, AnEmittersUpdateListsItsRendererWhichThenDrawsThe
     EXPECT_FLOAT_EQ(0.70710677f, bounds.GetExtent().x);
     EXPECT_EQ((int32_t)emitter.GetParticles().size(), Draw(renderer));
     ExpectSquare(0.5f * kFocal / 5.0f);
+}
+
+// A level written by the data writer (game object, emitter, renderer of mode 2 with its material)
+// and loaded through the asset file manager: the renderer finds the loaded emitter and draws its
+// particles, sorted, with the loaded material.
+TEST_F(LegacyParticleDrawTest, ALevelWrittenByTheDataWriterLoadsAndDraws)
+{
+    const char kVertexColorShader[] = "Shader \"Tests/LegacyParticleColor\" { SubShader { Pass { Cull Off Lighting Off "
+                                      "ZWrite Off ZTest Always BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } } } }";
+    ScopedDataFiles data;
+    const std::string path = data.Path("legacy-particle-level");
+    int32_t rendererFileID = 0;
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        ASSERT_TRUE(shader->SetScript(kVertexColorShader));
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShaderReference(PPtr<Shader>(shader));
+        ParticleRenderer& stored = AddEmitter({}, true, Vector3f(0, 0, 5));
+        stored.SetMaterial(PPtr<Material>(material), 0);
+        stored.SetRenderMode(ParticleRenderer::kSortedBillboard);
+        stored.SetUVAnimationXTile(2);
+        ParticleEmitter& emitter = *stored.GetEmitter();
+        emitter.m_MinSize = emitter.m_MaxSize = 1.0f;
+        emitter.m_MinEmission = emitter.m_MaxEmission = 50.0f;
+        GameObject& go = stored.GetGameObject();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (&go.GetComponentAtIndex(i) == &stored)
+                rendererFileID = 2 + 1 + i + 1; // after the two assets and the game object
+        const bool written = WriteGameObjectLevel(path, {&go}, {shader, material});
+        DeleteGameObjectTree(&go);
+        m_Objects.pop_back();
+        DeleteObjectInternal(material);
+        DeleteObjectInternal(shader);
+        ASSERT_TRUE(written);
+    }
+    LogCapture log(LogCapture::kQuietConsole);
+    ParticleRenderer* loaded = ReadBack<ParticleRenderer>(data, path, rendererFileID);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(ParticleRenderer::kSortedBillboard, loaded->GetRenderMode());
+    EXPECT_EQ(2u, loaded->GetUVTiles().size()); // rebuilt after loading
+    ParticleEmitter* emitter = loaded->GetEmitter();
+    ASSERT_NE(nullptr, emitter);
+    EXPECT_EQ(1.0f, emitter->m_MaxSize);
+    EXPECT_EQ(50.0f, emitter->m_MaxEmission);
+    // Loaded as an asset the game object stays inactive, so the test gives the emitter the
+    // particles its update would: two at the emitter's position, the farther one second.
+    EmitterParticle particles[2] = {};
+    for (EmitterParticle& p : particles)
+        p.size = 1.0f, p.energy = p.startEnergy = 3.0f, p.color = ColorRGBA32(255, 255, 255, 255);
+    particles[0].position = Vector3f(0, 0, 5);
+    particles[1].position = Vector3f(0, 0, 6);
+    FillLegacyEmitter(*emitter, particles, 2, true);
+    Material* material = loaded->GetMaterial(0).Get();
+    ASSERT_NE(nullptr, material);
+    m_Camera->SetupCurrent();
+    TestGLDevice().Clear(kGfxClearAll, kBlack, 1.0f, 0);
+    const VertexChannelBindings* bindings = material->SetPass(0, 0);
+    ASSERT_NE(nullptr, bindings);
+    EXPECT_EQ(2, loaded->RenderParticles(*bindings));
+    ExpectSquare(0.5f * kFocal / 5.0f);
+    EXPECT_EQ(6.0f, emitter->GetParticles()[0].position.z); // sorted back to front
+    EXPECT_EQ(0, log.Count(LogType::Error));
+    DeleteLoadedObjects(data, path);
 }
