@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/GameObjectLevelWriter.h"
 #include "Support/TestGameObjects.h"
 
 namespace ParticleDraw
@@ -169,6 +171,32 @@ protected:
         device.EndFrameStats();
         DeleteRenderLoop(loop);
         return device.GetFrameStats().counters;
+    }
+    // Gives the renderer a new vertex-colour material (a shader of its own, no texture), writes
+    // its game object as a level with the shader and material before it and deletes all three;
+    // returns the renderer's file ID, 0 when the level could not be written.
+    int32_t WriteRendererLevel(const std::string& path, Renderer& renderer)
+    {
+        const char kVertexColorShader[] = "Shader \"Tests/ParticleColor\" { SubShader { Pass { Cull Off Lighting Off "
+                                          "ZWrite Off ZTest Always BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } } } }";
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        EXPECT_TRUE(shader->SetScript(kVertexColorShader));
+        Material* material = NewObject<Material>();
+        material->Reset();
+        material->SetShaderReference(PPtr<Shader>(shader));
+        renderer.SetMaterial(PPtr<Material>(material), 0);
+        GameObject& go = renderer.GetGameObject();
+        int32_t fileID = 0;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (&go.GetComponentAtIndex(i) == &renderer)
+                fileID = 2 + 1 + i + 1; // after the two assets and the game object
+        const bool written = WriteGameObjectLevel(path, {&go}, {shader, material});
+        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), &go), m_Objects.end());
+        DeleteGameObjectTree(&go);
+        DeleteObjectInternal(material);
+        DeleteObjectInternal(shader);
+        return written ? fileID : 0;
     }
     void LookDown()
     {

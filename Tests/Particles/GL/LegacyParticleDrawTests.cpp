@@ -18,7 +18,6 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Support/GameObjectLevelWriter.h"
 #include "Support/LegacyTestEmitter.h"
 #include "Support/ParticleDrawFixture.h"
 
@@ -420,36 +419,16 @@ TEST_F(LegacyParticleDrawTest, AnEmittersUpdateListsItsRendererWhichThenDrawsThe
 // particles, sorted, with the loaded material.
 TEST_F(LegacyParticleDrawTest, ALevelWrittenByTheDataWriterLoadsAndDraws)
 {
-    const char kVertexColorShader[] = "Shader \"Tests/LegacyParticleColor\" { SubShader { Pass { Cull Off Lighting Off "
-                                      "ZWrite Off ZTest Always BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } } } }";
     ScopedDataFiles data;
     const std::string path = data.Path("legacy-particle-level");
-    int32_t rendererFileID = 0;
-    {
-        Shader* shader = NewObject<Shader>();
-        shader->Reset();
-        ASSERT_TRUE(shader->SetScript(kVertexColorShader));
-        Material* material = NewObject<Material>();
-        material->Reset();
-        material->SetShaderReference(PPtr<Shader>(shader));
-        ParticleRenderer& stored = AddEmitter({}, true, Vector3f(0, 0, 5));
-        stored.SetMaterial(PPtr<Material>(material), 0);
-        stored.SetRenderMode(ParticleRenderer::kSortedBillboard);
-        stored.SetUVAnimationXTile(2);
-        ParticleEmitter& emitter = *stored.GetEmitter();
-        emitter.m_MinSize = emitter.m_MaxSize = 1.0f;
-        emitter.m_MinEmission = emitter.m_MaxEmission = 50.0f;
-        GameObject& go = stored.GetGameObject();
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (&go.GetComponentAtIndex(i) == &stored)
-                rendererFileID = 2 + 1 + i + 1; // after the two assets and the game object
-        const bool written = WriteGameObjectLevel(path, {&go}, {shader, material});
-        DeleteGameObjectTree(&go);
-        m_Objects.pop_back();
-        DeleteObjectInternal(material);
-        DeleteObjectInternal(shader);
-        ASSERT_TRUE(written);
-    }
+    ParticleRenderer& stored = AddEmitter({}, true, Vector3f(0, 0, 5));
+    stored.SetRenderMode(ParticleRenderer::kSortedBillboard);
+    stored.SetUVAnimationXTile(2);
+    ParticleEmitter& storedEmitter = *stored.GetEmitter();
+    storedEmitter.m_MinSize = storedEmitter.m_MaxSize = 1.0f;
+    storedEmitter.m_MinEmission = storedEmitter.m_MaxEmission = 50.0f;
+    const int32_t rendererFileID = WriteRendererLevel(path, stored);
+    ASSERT_NE(0, rendererFileID);
     LogCapture log(LogCapture::kQuietConsole);
     ParticleRenderer* loaded = ReadBack<ParticleRenderer>(data, path, rendererFileID);
     ASSERT_NE(nullptr, loaded);

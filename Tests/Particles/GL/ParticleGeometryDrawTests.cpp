@@ -652,32 +652,12 @@ TEST_F(ParticleDrawTest, AnOutOfRangeRenderModeWritesEveryVertexOfItsChunk)
 // as a billboard.
 TEST_F(ParticleDrawTest, ARendererLoadedFromAWrittenFileDrawsWithItsMaterial)
 {
-    const char kVertexColorShader[] = "Shader \"Tests/ParticleColor\" { SubShader { Pass { Cull Off Lighting Off ZWrite Off "
-                                      "ZTest Always BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } } } }";
     ScopedDataFiles data;
     const std::string path = data.Path("particle-level");
-    int32_t rendererFileID = 0;
-    {
-        Shader* shader = NewObject<Shader>();
-        shader->Reset();
-        ASSERT_TRUE(shader->SetScript(kVertexColorShader));
-        Material* material = NewObject<Material>();
-        material->Reset();
-        material->SetShaderReference(PPtr<Shader>(shader));
-        ParticleSystemRenderer& stored = AddSystem({});
-        stored.SetMaterial(PPtr<Material>(material), 0);
-        stored.SetRenderMode(77);
-        GameObject& go = stored.GetGameObject();
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (&go.GetComponentAtIndex(i) == &stored)
-                rendererFileID = 2 + 1 + i + 1; // after the two assets and the game object
-        const bool written = WriteGameObjectLevel(path, {&go}, {shader, material});
-        DeleteGameObjectTree(&go);
-        m_Objects.pop_back();
-        DeleteObjectInternal(material);
-        DeleteObjectInternal(shader);
-        ASSERT_TRUE(written);
-    }
+    ParticleSystemRenderer& stored = AddSystem({});
+    stored.SetRenderMode(77);
+    const int32_t rendererFileID = WriteRendererLevel(path, stored);
+    ASSERT_NE(0, rendererFileID);
     LogCapture log(LogCapture::kQuietConsole);
     ParticleSystemRenderer* loaded = ReadBack<ParticleSystemRenderer>(data, path, rendererFileID);
     ASSERT_NE(nullptr, loaded);
