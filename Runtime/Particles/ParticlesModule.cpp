@@ -3,6 +3,7 @@
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleAnimatorBindings.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
@@ -18,7 +19,8 @@ void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, &ParticleAnimator::InitializeClass,
+                          nullptr, &ParticleAnimator::CleanupClass);
     SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
                           &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
@@ -36,6 +38,7 @@ void RegisterModule_Particles()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
+        AddModuleICallRegistration(&RegisterParticleAnimatorBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
         AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
     }
