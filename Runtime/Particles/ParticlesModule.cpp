@@ -5,6 +5,7 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleAnimatorBindings.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleEmitterBindings.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -18,7 +19,8 @@
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, &ParticleEmitter::InitializeClass,
+                          nullptr, &ParticleEmitter::CleanupClass);
     SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, &ParticleAnimator::InitializeClass,
                           nullptr, &ParticleAnimator::CleanupClass);
     SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
@@ -38,6 +40,7 @@ void RegisterModule_Particles()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
+        AddModuleICallRegistration(&RegisterParticleEmitterBindings);
         AddModuleICallRegistration(&RegisterParticleAnimatorBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
         AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
