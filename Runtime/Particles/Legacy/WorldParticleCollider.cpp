@@ -148,18 +148,18 @@ void WorldParticleCollider::UpdateParticleCollider(ParticleArray& particles, Par
                 MessageData toSelf;
                 toSelf.SetObject(other, ClassID_GameObject);
                 self->SendMessageToComponents(kOnParticleCollision, toSelf);
-                if (!survived())
-                    return;
+                // The hit object hears of the hit while both game objects are there, even when the
+                // first receiver took the emitter away.
                 self = ColliderLiveGameObject(ownID);
                 other = ColliderLiveGameObject(otherID);
-                if (other != nullptr)
+                if (self != nullptr && other != nullptr)
                 {
                     MessageData toOther;
                     toOther.SetObject(self, ClassID_GameObject);
                     other->SendMessageToComponents(kOnParticleCollision, toOther);
-                    if (!survived())
-                        return;
                 }
+                if (!survived())
+                    return;
             }
             // A receiver may have cleared, refilled or grown the array: stay inside it.
             if (i >= particles.size())
