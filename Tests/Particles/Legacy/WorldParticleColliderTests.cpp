@@ -21,33 +21,13 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Support/HandFedLegacyEmitter.h"
 
 namespace
 {
-constexpr int32_t kHandFedEmitterClassID = 7;
-
-// A concrete legacy emitter that creates nothing by itself: the tests hand it its particles.
-class HandFedEmitter : public ParticleEmitter
-{
-    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(HandFedEmitter, ParticleEmitter, kHandFedEmitterClassID, false)
-public:
-    HandFedEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
-
-protected:
-    void SetupParticles(ParticleArray& particles, const Vector3f&, const Matrix3x3f&, int32_t firstIndex) override
-    {
-        for (size_t i = (size_t)firstIndex; i < particles.size(); ++i)
-        {
-            particles[i] = EmitterParticle{};
-            particles[i].energy = particles[i].startEnergy = 1.0f;
-        }
-    }
-};
-
 const bool s_ColliderModules = [] {
     RegisterModule_Particles();
-    Object::RegisterClassCallbacks(kHandFedEmitterClassID, &HandFedEmitter::RegisterClass, nullptr, nullptr, nullptr);
-    return true;
+    return RegisterHandFedLegacyEmitter();
 }();
 
 // Counts the single rays on their way to the real queries.
