@@ -3,19 +3,19 @@
 // service (never while the world is stopped), and an emitter that keeps particles alive.
 #include <gtest/gtest.h>
 
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/ParticlesModule.h"
-#include "Support/HandFedLegacyEmitter.h"
 #include "Support/TestGameObjects.h"
 
 namespace
 {
 const bool s_EffectModules = [] {
     RegisterModule_Particles();
-    return RegisterHandFedLegacyEmitter();
+    return RegisterTestLegacyEmitterClass();
 }();
 
 class LegacyParticleEffectTest : public PhysicsWorldTest
@@ -31,7 +31,7 @@ protected:
         m_WasPlaying = IsWorldPlaying();
         effect = &MakeObject("Effect");
         effectID = effect->GetInstanceID();
-        emitter = &Add<HandFedEmitter>(*effect);
+        emitter = &Add<TestLegacyEmitter>(*effect);
         animator = &Add<ParticleAnimator>(*effect);
         // Bursts of 3 particles that live 0.25 s: born, 0.15 and 0.05 left, gone in the third update.
         emitter->m_OneShot = true;
@@ -59,7 +59,7 @@ protected:
 
     GameObject* effect = nullptr;
     int32_t effectID = 0;
-    HandFedEmitter* emitter = nullptr;
+    TestLegacyEmitter* emitter = nullptr;
     ParticleAnimator* animator = nullptr;
 
 private:
@@ -76,7 +76,8 @@ TEST_F(LegacyParticleEffectTest, AOneShotEmitterBurstsAgainOnceTheAnimatorHasAge
         EXPECT_EQ(expected[f], Frame()) << f;
     EXPECT_TRUE(EffectAlive());
     // The burst of this frame has been aged once by the animator.
-    EXPECT_NEAR(0.15f, emitter->GetParticles()[0].energy, 1e-6f);
+    // Born with 0.25 + 0.001.
+    EXPECT_NEAR(0.151f, emitter->GetParticles()[0].energy, 1e-6f);
 }
 
 TEST_F(LegacyParticleEffectTest, AutodestructEndsTheEffectAfterItsLastParticleAndNotWhileTheWorldIsStopped)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Math/Ray.h"
@@ -21,13 +22,12 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Support/HandFedLegacyEmitter.h"
 
 namespace
 {
 const bool s_ColliderModules = [] {
     RegisterModule_Particles();
-    return RegisterHandFedLegacyEmitter();
+    return RegisterTestLegacyEmitterClass();
 }();
 
 // Counts the single rays on their way to the real queries.
@@ -84,7 +84,7 @@ protected:
         floor = &MakeObject("Floor", Vector3f(0.0f, -0.5f, 0.0f));
         Add<BoxCollider>(*floor).SetSize(Vector3f(10.0f, 1.0f, 10.0f));
         sparks = &MakeObject("Sparks");
-        emitter = &Add<HandFedEmitter>(*sparks);
+        emitter = &Add<TestLegacyEmitter>(*sparks);
         emitter->m_Emit = false;
         collider = &Add<WorldParticleCollider>(*sparks);
     }
@@ -100,7 +100,7 @@ protected:
 
     GameObject* floor = nullptr;
     GameObject* sparks = nullptr;
-    HandFedEmitter* emitter = nullptr;
+    TestLegacyEmitter* emitter = nullptr;
     WorldParticleCollider* collider = nullptr;
     PhysicsQueryService* m_Real = nullptr;
     CountingRaycasts* m_Counting = nullptr;
@@ -311,7 +311,7 @@ TEST_F(WorldParticleColliderTest, AReceiverThatClearsRefillsOrDestroysTheEmitter
         SCOPED_TRACE(c.what);
         GameObject& holder = MakeObject("Holder");
         const int32_t holderID = holder.GetInstanceID();
-        HandFedEmitter& own = Add<HandFedEmitter>(holder);
+        TestLegacyEmitter& own = Add<TestLegacyEmitter>(holder);
         own.m_Emit = false;
         const int32_t emitterID = own.GetInstanceID();
         WorldParticleCollider& hits = Add<WorldParticleCollider>(holder);
@@ -324,7 +324,7 @@ TEST_F(WorldParticleColliderTest, AReceiverThatClearsRefillsOrDestroysTheEmitter
         std::function<void()> act = [&]() {
             if (acted++ > 0 && c.action != 3)
                 return;
-            HandFedEmitter* e = static_cast<HandFedEmitter*>(Object::IDToPointerNoLoad(emitterID));
+            TestLegacyEmitter* e = static_cast<TestLegacyEmitter*>(Object::IDToPointerNoLoad(emitterID));
             if (e == nullptr)
                 return;
             switch (c.action)
@@ -355,7 +355,7 @@ TEST_F(WorldParticleColliderTest, AReceiverThatClearsRefillsOrDestroysTheEmitter
         TestScriptLike& floorReceiver = AddReceiver(*floor, log, c.onFloor ? act : nullptr);
         own.UpdateEmitter(0.1f);
         EXPECT_EQ(c.messages, log.lines.size());
-        HandFedEmitter* left = static_cast<HandFedEmitter*>(Object::IDToPointerNoLoad(emitterID));
+        TestLegacyEmitter* left = static_cast<TestLegacyEmitter*>(Object::IDToPointerNoLoad(emitterID));
         if (c.action == 1 || c.action == 2)
         {
             EXPECT_EQ(nullptr, left);
