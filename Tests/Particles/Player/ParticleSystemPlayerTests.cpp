@@ -23,6 +23,8 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -619,5 +621,56 @@ TEST_F(ParticleSystemPlayer, ALegacyEmitterInALoadedLevelEmitsInThePlayersFrames
     const size_t before = emitter->GetParticles().size();
     const double seconds = Run(1.0);
     EXPECT_NEAR(40.0 * seconds, (double)(emitter->GetParticles().size() - before), 1.0);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+// A legacy effect stored with the level (a one-shot emitter, an autodestructing animator, a world
+// collider) loads with its companions' fields, and the player's frames age the burst away and then
+// destroy the game object through the delayed calls.
+TEST_F(ParticleSystemPlayer, ALoadedLegacyEffectAgesItsBurstAndDestroysItselfInThePlayersFrames)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({}, [](std::vector<GameObject*>& objects) {
+        GameObject* go = NewGameObject("Puff");
+        TestLegacyEmitter* emitter = NewObject<TestLegacyEmitter>();
+        emitter->m_OneShot = true;
+        emitter->m_MinEmission = emitter->m_MaxEmission = 5.0f;
+        emitter->m_MinEnergy = emitter->m_MaxEnergy = 0.2f;
+        go->AttachComponent(*emitter);
+        ParticleAnimator* animator = NewObject<ParticleAnimator>();
+        animator->SetAutodestruct(true);
+        animator->SetSizeGrow(1.0f);
+        animator->SetDamping(0.5f);
+        go->AttachComponent(*animator);
+        WorldParticleCollider* collider = NewObject<WorldParticleCollider>();
+        collider->Reset();
+        collider->SetBounceFactor(0.25f);
+        collider->SetCollidesWith(0x0000FF00u);
+        go->AttachComponent(*collider);
+        objects.push_back(go);
+    }));
+    std::vector<int32_t> animators = LoadedIDs(ClassID_ParticleAnimator);
+    std::vector<int32_t> colliders = LoadedIDs(ClassID_WorldParticleCollider);
+    ASSERT_EQ(1u, animators.size());
+    ASSERT_EQ(1u, colliders.size());
+    ParticleAnimator* animator = static_cast<ParticleAnimator*>(Object::IDToPointerNoLoad(animators[0]));
+    WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(Object::IDToPointerNoLoad(colliders[0]));
+    ASSERT_NE(nullptr, animator->GetGameObjectPtr());
+    const int32_t goID = animator->GetGameObject().GetInstanceID();
+    EXPECT_EQ(collider->GetGameObjectPtr(), animator->GetGameObjectPtr());
+    EXPECT_EQ(1.0f, animator->GetSizeGrow());
+    EXPECT_EQ(0.5f, animator->GetDamping());
+    EXPECT_EQ(0.25f, collider->GetBounceFactor());
+    EXPECT_EQ(0x0000FF00u, collider->GetCollidesWith());
+    // The two frames of the load have already burst and aged: the animator is armed.
+    EXPECT_EQ(ParticleAnimator::kAutodestructArmed, animator->GetAutodestructState());
+    TestLegacyEmitter* emitter = static_cast<TestLegacyEmitter*>(animator->GetGameObject().QueryComponent(kTestLegacyEmitterClassID));
+    ASSERT_NE(nullptr, emitter);
+    EXPECT_EQ(5u, emitter->GetParticles().size());
+    // 0.2 s of life is 8 frames of 0.025 s; a few more and the object is gone.
+    for (int f = 0; f < 20 && Object::IDToPointerNoLoad(goID) != nullptr; ++f)
+        Frame();
+    EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(goID));
+    EXPECT_TRUE(LoadedIDs(ClassID_ParticleAnimator).empty());
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }
