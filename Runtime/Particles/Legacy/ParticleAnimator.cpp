@@ -33,8 +33,8 @@ uint8_t AnimatorLerpByte(uint8_t a, uint8_t b, int32_t weight)
 
 ColorRGBA32 AnimatorLerpColor(const ColorRGBA32& a, const ColorRGBA32& b, int32_t weight)
 {
-    return ColorRGBA32(AnimatorLerpByte(a.r, b.r, weight), AnimatorLerpByte(a.g, b.g, weight), AnimatorLerpByte(a.b, b.b, weight),
-                       AnimatorLerpByte(a.a, b.a, weight));
+    return ColorRGBA32(AnimatorLerpByte(a.r, b.r, weight), AnimatorLerpByte(a.g, b.g, weight),
+                       AnimatorLerpByte(a.b, b.b, weight), AnimatorLerpByte(a.a, b.a, weight));
 }
 } // namespace
 
@@ -112,11 +112,13 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, ParticleEmitter
 {
     const float dt = deltaTime;
     const Vector3f forceStep = m_Force * dt;
-    Vector3f axis;
+    // Without a transform the emitter's axes are the world's.
     GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    Vector3f axis;
     if (info.useWorldSpace)
-        axis = m_WorldRotationAxis + (transform != nullptr ? transform->TransformDirection(m_LocalRotationAxis) : m_LocalRotationAxis);
+        axis = m_WorldRotationAxis +
+               (transform != nullptr ? transform->TransformDirection(m_LocalRotationAxis) : m_LocalRotationAxis);
     else
         axis = (transform != nullptr ? transform->InverseTransformDirection(m_WorldRotationAxis) : m_WorldRotationAxis) +
                m_LocalRotationAxis;

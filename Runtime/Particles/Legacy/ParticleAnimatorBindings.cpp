@@ -23,23 +23,50 @@ ParticleAnimator& AnimatorSelf(MonoObject* self)
 }
 
 mono_bool ParticleAnimator_get_doesAnimateColor(MonoObject* self) { return AnimatorSelf(self).GetDoesAnimateColor(); }
-void ParticleAnimator_set_doesAnimateColor(MonoObject* self, mono_bool value) { AnimatorSelf(self).SetDoesAnimateColor(value != 0); }
+void ParticleAnimator_set_doesAnimateColor(MonoObject* self, mono_bool value)
+{
+    AnimatorSelf(self).SetDoesAnimateColor(value != 0);
+}
 
-void ParticleAnimator_INTERNAL_get_worldRotationAxis(MonoObject* self, Vector3f* value) { *value = AnimatorSelf(self).GetWorldRotationAxis(); }
-void ParticleAnimator_INTERNAL_set_worldRotationAxis(MonoObject* self, const Vector3f* value) { AnimatorSelf(self).SetWorldRotationAxis(*value); }
-void ParticleAnimator_INTERNAL_get_localRotationAxis(MonoObject* self, Vector3f* value) { *value = AnimatorSelf(self).GetLocalRotationAxis(); }
-void ParticleAnimator_INTERNAL_set_localRotationAxis(MonoObject* self, const Vector3f* value) { AnimatorSelf(self).SetLocalRotationAxis(*value); }
-void ParticleAnimator_INTERNAL_get_rndForce(MonoObject* self, Vector3f* value) { *value = AnimatorSelf(self).GetRndForce(); }
-void ParticleAnimator_INTERNAL_set_rndForce(MonoObject* self, const Vector3f* value) { AnimatorSelf(self).SetRndForce(*value); }
+void ParticleAnimator_INTERNAL_get_worldRotationAxis(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorSelf(self).GetWorldRotationAxis();
+}
+void ParticleAnimator_INTERNAL_set_worldRotationAxis(MonoObject* self, const Vector3f* value)
+{
+    AnimatorSelf(self).SetWorldRotationAxis(*value);
+}
+void ParticleAnimator_INTERNAL_get_localRotationAxis(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorSelf(self).GetLocalRotationAxis();
+}
+void ParticleAnimator_INTERNAL_set_localRotationAxis(MonoObject* self, const Vector3f* value)
+{
+    AnimatorSelf(self).SetLocalRotationAxis(*value);
+}
+void ParticleAnimator_INTERNAL_get_rndForce(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorSelf(self).GetRndForce();
+}
+void ParticleAnimator_INTERNAL_set_rndForce(MonoObject* self, const Vector3f* value)
+{
+    AnimatorSelf(self).SetRndForce(*value);
+}
 void ParticleAnimator_INTERNAL_get_force(MonoObject* self, Vector3f* value) { *value = AnimatorSelf(self).GetForce(); }
-void ParticleAnimator_INTERNAL_set_force(MonoObject* self, const Vector3f* value) { AnimatorSelf(self).SetForce(*value); }
+void ParticleAnimator_INTERNAL_set_force(MonoObject* self, const Vector3f* value)
+{
+    AnimatorSelf(self).SetForce(*value);
+}
 
 float ParticleAnimator_get_sizeGrow(MonoObject* self) { return AnimatorSelf(self).GetSizeGrow(); }
 void ParticleAnimator_set_sizeGrow(MonoObject* self, float value) { AnimatorSelf(self).SetSizeGrow(value); }
 float ParticleAnimator_get_damping(MonoObject* self) { return AnimatorSelf(self).GetDamping(); }
 void ParticleAnimator_set_damping(MonoObject* self, float value) { AnimatorSelf(self).SetDamping(value); }
 mono_bool ParticleAnimator_get_autodestruct(MonoObject* self) { return AnimatorSelf(self).GetAutodestruct(); }
-void ParticleAnimator_set_autodestruct(MonoObject* self, mono_bool value) { AnimatorSelf(self).SetAutodestruct(value != 0); }
+void ParticleAnimator_set_autodestruct(MonoObject* self, mono_bool value)
+{
+    AnimatorSelf(self).SetAutodestruct(value != 0);
+}
 
 MonoArray* ParticleAnimator_get_colorAnimation(MonoObject* self)
 {
