@@ -116,9 +116,18 @@ void WorldParticleCollider::UpdateParticleCollider(ParticleArray& particles, Par
             ++i;
             continue;
         }
+        // Particles from scripts may carry any values: no ray from an undefined place or of an
+        // undefined length.
+        const Vector3f origin = worldPosition - d;
+        const float maxDistance = p->size * 0.5f + length;
+        if (!std::isfinite(origin.x + origin.y + origin.z) || !std::isfinite(maxDistance))
+        {
+            ++i;
+            continue;
+        }
         PhysicsQueryHit hit;
-        const Ray ray(worldPosition - d, d / length);
-        if (!queries->Raycast(ray, p->size * 0.5f + length, layerMask, hit))
+        const Ray ray(origin, d / length);
+        if (!queries->Raycast(ray, maxDistance, layerMask, hit))
         {
             ++i;
             continue;

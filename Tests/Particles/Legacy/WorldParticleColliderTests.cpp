@@ -186,10 +186,16 @@ TEST_F(WorldParticleColliderTest, OnlyMovingParticlesCastRaysAndTheMaskOrAMissin
         Particles().push_back(Falling(Vector3f(0.0f, 0.1f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 0.4f));
         Particles().push_back(Falling(Vector3f(1.0f, 0.1f, 0.0f), Vector3f::zero, 0.4f));
         Particles().push_back(Falling(Vector3f(2.0f, 0.1f, 0.0f), Vector3f(0.0f, -0.00005f, 0.0f), 0.4f));
+        // Values a script may write: no ray is cast for them.
+        Particles().push_back(Falling(Vector3f(kNaN, 0.1f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 0.4f));
+        Particles().push_back(Falling(Vector3f(3.0f, 0.1f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), kNaN));
+        Particles().push_back(Falling(Vector3f(4.0f, 0.1f, 0.0f), Vector3f(0.0f, kNaN, 0.0f), 0.4f));
     };
     fill();
     Update();
     EXPECT_EQ(1, m_Counting->rays);
+    ASSERT_EQ(6u, Particles().size());
+    EXPECT_EQ(-1.0f, Particles()[4].velocity.y);
     EXPECT_NEAR(1.0f, Particles()[0].velocity.y, 1e-5f);
 
     // No layer, or every layer but the floor's (layer 0): no ray hits.
