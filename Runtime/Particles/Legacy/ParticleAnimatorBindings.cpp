@@ -22,8 +22,8 @@ ParticleAnimator& AnimatorSelf(MonoObject* self)
     return *ResolveScriptSelf<ParticleAnimator>(self);
 }
 
-mono_bool ParticleAnimator_get_doesAnimateColor(MonoObject* self) { return AnimatorSelf(self).GetDoesAnimateColor(); }
-void ParticleAnimator_set_doesAnimateColor(MonoObject* self, mono_bool value)
+MonoBoolean ParticleAnimator_get_doesAnimateColor(MonoObject* self) { return AnimatorSelf(self).GetDoesAnimateColor(); }
+void ParticleAnimator_set_doesAnimateColor(MonoObject* self, MonoBoolean value)
 {
     AnimatorSelf(self).SetDoesAnimateColor(value != 0);
 }
@@ -62,8 +62,8 @@ float ParticleAnimator_get_sizeGrow(MonoObject* self) { return AnimatorSelf(self
 void ParticleAnimator_set_sizeGrow(MonoObject* self, float value) { AnimatorSelf(self).SetSizeGrow(value); }
 float ParticleAnimator_get_damping(MonoObject* self) { return AnimatorSelf(self).GetDamping(); }
 void ParticleAnimator_set_damping(MonoObject* self, float value) { AnimatorSelf(self).SetDamping(value); }
-mono_bool ParticleAnimator_get_autodestruct(MonoObject* self) { return AnimatorSelf(self).GetAutodestruct(); }
-void ParticleAnimator_set_autodestruct(MonoObject* self, mono_bool value)
+MonoBoolean ParticleAnimator_get_autodestruct(MonoObject* self) { return AnimatorSelf(self).GetAutodestruct(); }
+void ParticleAnimator_set_autodestruct(MonoObject* self, MonoBoolean value)
 {
     AnimatorSelf(self).SetAutodestruct(value != 0);
 }
