@@ -134,6 +134,47 @@ struct AnimatorWithoutFlags
     }
 };
 
+// A layer mask as version 1 stored it: 16 layers, bit 5 meaning every layer.
+struct LayerMaskVersion1
+{
+    uint32_t bits;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(bits, "m_Bits", BitField::kBitsMetaFlags);
+    }
+};
+
+// A world collider whose mask was stored as version 1.
+struct ColliderWithVersion1Mask
+{
+    WorldParticleCollider& c;
+    uint32_t bits;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        c.Component::Transfer(transfer);
+        float bounce = c.GetBounceFactor(), loss = c.GetCollisionEnergyLoss(), kill = c.GetMinKillVelocity();
+        bool send = c.GetSendCollisionMessage();
+        LayerMaskVersion1 mask{bits};
+        transfer.Transfer(bounce, "m_BounceFactor");
+        transfer.Transfer(loss, "m_CollisionEnergyLoss");
+        transfer.Transfer(mask, "m_CollidesWith");
+        transfer.Transfer(send, "m_SendCollisionMessage");
+        transfer.Align();
+        transfer.Transfer(kill, "m_MinKillVelocity");
+    }
+    void TransferEntry(DirectWriter& transfer) { Transfer(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "WorldParticleCollider", &c, 0);
+        Transfer(transfer);
+        transfer.EndTransfer();
+    }
+};
+
 template<class T, class Stored>
 T* WriteAndLoad(ScopedDataFiles& data, const std::string& name, int32_t classID, Stored& stored, bool bigEndian)
 {
@@ -322,5 +363,36 @@ TEST(LegacyParticleStoredForm, TheWorldColliderResetsStoresItsFiveFieldsAndLoads
         EXPECT_EQ(2.5f, loaded->GetMinKillVelocity());
         EXPECT_EQ(0, log.Count(LogType::Error));
         DeleteLoadedObjects(data, data.Path("collider"));
+    }
+}
+
+struct OldMaskCase
+{
+    uint32_t stored;
+    uint32_t loaded;
+};
+
+// The converting reader widens a version-1 "everything" bit to the 16 layers added since.
+TEST(LegacyParticleStoredForm, AVersion1ColliderMaskWithBit5ReadsWithTheUpperLayersSet)
+{
+    const OldMaskCase cases[] = {{0x21u, 0xFFFF0021u}, {0x01u, 0x01u}, {0xFFFFu, 0xFFFFFFFFu}};
+    for (const OldMaskCase& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        WorldParticleCollider collider(kMemBaseObject, kCreateObjectDefault);
+        collider.Reset();
+        collider.SetBounceFactor(0.75f);
+        collider.SetMinKillVelocity(1.5f);
+        ColliderWithVersion1Mask older{collider, c.stored};
+        ScopedDataFiles data;
+        LogCapture log(LogCapture::kQuietConsole);
+        WorldParticleCollider* loaded =
+            WriteAndLoad<WorldParticleCollider>(data, "older", ClassID_WorldParticleCollider, older, false);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(c.loaded, loaded->GetCollidesWith());
+        EXPECT_EQ(0.75f, loaded->GetBounceFactor());
+        EXPECT_EQ(1.5f, loaded->GetMinKillVelocity());
+        EXPECT_EQ(0, log.Count(LogType::Error));
+        DeleteLoadedObjects(data, data.Path("older"));
     }
 }
