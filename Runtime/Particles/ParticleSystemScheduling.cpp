@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystemCore.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -80,10 +81,13 @@ void SettleParticleSystemsAfterLoad()
 {
     if (s_ParticlePreviousSettle != nullptr)
         s_ParticlePreviousSettle();
-    if (ParticleSystemCore::GetActiveSystems().empty())
-        return;
-    ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
-    ParticleSystemScheduling::EndUpdateAll();
+    // The frame's order: the systems start, the legacy emitters update, the systems finish.
+    const bool systems = !ParticleSystemCore::GetActiveSystems().empty();
+    if (systems)
+        ParticleSystemScheduling::BeginUpdateAll(CurrentParticleFrameInputs());
+    ParticleEmitter::UpdateAllParticleEmitters();
+    if (systems)
+        ParticleSystemScheduling::EndUpdateAll();
 }
 } // namespace
 
@@ -109,6 +113,7 @@ void InstallFrameSteps()
     PlayerFrameSteps& steps = GetPlayerFrameSteps();
     steps.beginParticleUpdates = &BeginParticleUpdatesStep;
     steps.endParticleUpdates = &EndParticleUpdatesStep;
+    steps.updateLegacyParticleEmitters = &ParticleEmitter::UpdateAllParticleEmitters;
     LevelLoadingHooks& hooks = GetLevelLoadingHooks();
     if (hooks.settleFrameSystems != &SettleParticleSystemsAfterLoad)
     {

@@ -37,7 +37,8 @@ bool JobsInFlight();
 // Makes the shape module sync the jobs before its mesh tables change, and the render manager
 // before the renderers are updated and the cameras render.
 void InstallSyncHooks();
-// Fills the player loop's particle steps and the level-load settle (keeping a settle already set)
-// with the cycle over the time manager's frame delta and the current quality level's budget.
+// Fills the player loop's particle steps (the legacy emitters' update among them) and the level-load
+// settle (keeping a settle already set) with the cycle over the time manager's frame delta and the
+// current quality level's budget.
 void InstallFrameSteps();
 } // namespace ParticleSystemScheduling

@@ -6,6 +6,7 @@
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleEmitterBindings.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticleRendererBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -19,7 +20,8 @@
 void RegisterModule_Particles()
 {
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
-    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, &ParticleEmitter::InitializeClass,
+                          nullptr, &ParticleEmitter::CleanupClass);
     SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
@@ -43,6 +45,7 @@ void RegisterModule_Particles()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
+        AddModuleICallRegistration(&RegisterParticleEmitterBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
         AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
     }

@@ -66,11 +66,21 @@ public:
     // The class generator (seed 5) serves only the emission count.
     static void ReseedRandom();
     static Xorshift128& GetRandom();
+    // Class callbacks: the reseed joins the after-level-load callbacks and leaves them at cleanup.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // The global list, first member (null when empty); members follow m_ListNext.
+    static ParticleEmitter* GetFirstListedEmitter();
+    bool IsListed() const { return m_Listed; }
 
 protected:
     // Gives start values to the particles from firstIndex to the end and grows the info's box.
     virtual void SetupParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation,
                                 int32_t firstIndex) = 0;
+
+private:
+    void UnlinkFromList();
 
 public:
     Vector3f m_EmitterPos = Vector3f::zero;
@@ -107,4 +117,31 @@ template<class TransferFunction>
 void ParticleEmitter::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    // Nothing of the emitter refers to other objects.
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_Enabled, "m_Enabled", 0x1);
+    transfer.Transfer(m_Emit, "m_Emit", 0x800);
+    transfer.Align();
+    transfer.Transfer(m_MinSize, "minSize", 0x800);
+    transfer.Transfer(m_MaxSize, "maxSize", 0x800);
+    transfer.Transfer(m_MinEnergy, "minEnergy", 0x800);
+    transfer.Transfer(m_MaxEnergy, "maxEnergy", 0x800);
+    transfer.Transfer(m_MinEmission, "minEmission", 0x800);
+    transfer.Transfer(m_MaxEmission, "maxEmission", 0x800);
+    transfer.Transfer(m_WorldVelocity, "worldVelocity", 0x800);
+    transfer.Transfer(m_LocalVelocity, "localVelocity", 0x800);
+    transfer.Transfer(m_RndVelocity, "rndVelocity", 0x800);
+    transfer.Transfer(m_EmitterVelocityScale, "emitterVelocityScale");
+    // The first stored version kept the scale 40 times larger.
+    if (transfer.IsOldVersion(1) && transfer.DidReadLastProperty())
+        m_EmitterVelocityScale /= 40.0f;
+    transfer.Transfer(m_TangentVelocity, "tangentVelocity");
+    transfer.Transfer(m_AngularVelocity, "angularVelocity", 0x800);
+    transfer.Transfer(m_RndAngularVelocity, "rndAngularVelocity", 0x800);
+    transfer.Transfer(m_RndRotation, "rndRotation", 0x800);
+    transfer.Transfer(m_UseWorldSpace, "Simulate in Worldspace?");
+    // The subclass aligns before its own fields.
+    transfer.Transfer(m_OneShot, "m_OneShot");
 }

@@ -1,0 +1,166 @@
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace KavraEngine
+{
+    // What Emit3 hands the engine: one particle with its values, angles in degrees.
+    [StructLayout(LayoutKind.Sequential)]
+    struct InternalEmitParticleArguments
+    {
+        public Vector3 pos;
+        public Vector3 velocity;
+        public float size;
+        public float energy;
+        public Color color;
+        public float rotation;
+        public float angularVelocity;
+    }
+
+    // The base of the older particle emitters: it creates particles over time or in bursts and hands
+    // them to the animator, world collider and renderer on its game object.
+    [StructLayout(LayoutKind.Sequential)]
+    public class ParticleEmitter : Component
+    {
+        // Particles are created over time.
+        public extern bool emit
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // Start sizes, lifetimes in seconds and particles per second; none below 0.
+        public extern float minSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float maxSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float minEnergy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float maxEnergy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float minEmission
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float maxEmission
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // The share of the emitter's own movement new particles take with them.
+        public extern float emitterVelocityScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public Vector3 worldVelocity
+        {
+            get { Vector3 value; INTERNAL_get_worldVelocity(out value); return value; }
+            set { INTERNAL_set_worldVelocity(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_worldVelocity(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_worldVelocity(ref Vector3 value);
+        public Vector3 localVelocity
+        {
+            get { Vector3 value; INTERNAL_get_localVelocity(out value); return value; }
+            set { INTERNAL_set_localVelocity(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_localVelocity(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_localVelocity(ref Vector3 value);
+        public Vector3 rndVelocity
+        {
+            get { Vector3 value; INTERNAL_get_rndVelocity(out value); return value; }
+            set { INTERNAL_set_rndVelocity(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_rndVelocity(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_rndVelocity(ref Vector3 value);
+        // Particles live in world space; changing it leaves their positions as they are.
+        public extern bool useWorldSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool rndRotation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // Degrees per second; the random spread is not below 0.
+        public extern float angularVelocity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float rndAngularVelocity
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // A copy of the particles; assigning keeps those with energy (at most 16250).
+        public extern Particle[] particles
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int particleCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public void ClearParticles() { INTERNAL_CALL_ClearParticles(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_ClearParticles(ParticleEmitter self);
+
+        // A burst of a count between minEmission and maxEmission.
+        public void Emit() { Emit2((int)(Random.Range(minEmission, maxEmission) + 0.5f)); }
+        public void Emit(int count) { Emit2(count); }
+        public void Emit(Vector3 pos, Vector3 velocity, float size, float energy, Color color)
+        {
+            Emit(pos, velocity, size, energy, color, 0f, 0f);
+        }
+        public void Emit(Vector3 pos, Vector3 velocity, float size, float energy, Color color, float rotation,
+                         float angularVelocity)
+        {
+            InternalEmitParticleArguments args = new InternalEmitParticleArguments();
+            args.pos = pos;
+            args.velocity = velocity;
+            args.size = size;
+            args.energy = energy;
+            args.color = color;
+            args.rotation = rotation;
+            args.angularVelocity = angularVelocity;
+            Emit3(ref args);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Emit2(int count);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Emit3(ref InternalEmitParticleArguments args);
+
+        // One update of deltaTime seconds, companions included.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Simulate(float deltaTime);
+
+        public extern bool enabled
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+}
