@@ -76,6 +76,9 @@ struct MeshSource
     const uint16_t* indices = nullptr;
     uint32_t indexCount = 0;
     int32_t topology = kMeshTopologyTriangles;
+    // A strip of degenerate triangles only has nothing to pick: such a strip draws nothing for the
+    // source, like a mesh without triangles.
+    bool stripHasTriangle = false;
 
     // The mesh path needs a sub-mesh with indices and vertices with positions; anything less starts
     // the particles at the emitter.
@@ -101,6 +104,9 @@ struct MeshSource
         }
     }
 
+    // One scan of the strip; only the triangle modes need it.
+    void CheckStrip() { stripHasTriangle = indices != nullptr && indexCount >= 3 && ScanStrip(2) != 0; }
+
     bool IsTriangle(uint32_t end) const
     {
         const uint16_t a = indices[end - 2], b = indices[end - 1], c = indices[end];
@@ -121,7 +127,7 @@ struct MeshSource
     // triangles are all degenerate, other topologies and indices outside the vertices.
     bool PickTriangle(Xorshift128& random, uint32_t corners[3]) const
     {
-        if (indices == nullptr || indexCount < 3)
+        if (indices == nullptr || indexCount < 3 || (topology == kMeshTopologyTriangleStrip && !stripHasTriangle))
             return false;
         if (topology == kMeshTopologyTriangles)
         {
@@ -138,12 +144,10 @@ struct MeshSource
                 end = 0;
                 for (int restart = 0; restart < kMaxStripRestarts && end == 0; ++restart)
                     end = ScanStrip(2 + random.Draw() % span);
-                // Rarely reached on real strips; bounds the search and ends it on a strip of
-                // degenerate triangles only.
+                // Rarely reached on real strips: bounds the search (the strip is known to hold a
+                // triangle, so the scan from its beginning finds one).
                 if (end == 0)
                     end = ScanStrip(2);
-                if (end == 0)
-                    return false;
             }
             for (int k = 0; k < 3; ++k)
                 corners[k] = indices[end - 2 + k];
@@ -226,6 +230,8 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
 
     MeshSource source;
     source.Bind(m_Mesh.Get());
+    if (source.valid && !m_Systematic && m_InterpolateTriangles && source.topology == kMeshTopologyTriangleStrip)
+        source.CheckStrip();
 
     for (size_t i = firstIndex < 0 ? 0 : (size_t)firstIndex; i < particles.size(); ++i)
     {
