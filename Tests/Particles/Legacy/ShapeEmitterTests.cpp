@@ -12,6 +12,7 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Particles/Legacy/ShapeEmitterReference.h"
+#include "Particles/Legacy/ShapeEmitterTestSupport.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -31,35 +32,9 @@ const bool s_ShapeEmitterClasses = (RegisterModule_Particles(), true);
 
 using ShapeReference::Generator;
 using ShapeReference::Settings;
-
-Matrix3x3f RotationMatrix(const Quaternionf& q)
-{
-    Matrix3x3f m;
-    QuaternionToMatrix3x3(q, m);
-    return m;
-}
-
-float Tolerance(float reference)
-{
-    return 2e-5f * std::max(1.0f, std::fabs(reference));
-}
-
-void ExpectParticle(const EmitterParticle& got, const ShapeReference::Particle& want)
-{
-    const float posTol = Tolerance(std::max({std::fabs(want.position.x), std::fabs(want.position.y), std::fabs(want.position.z)}));
-    const float velTol = Tolerance(std::max({std::fabs(want.velocity.x), std::fabs(want.velocity.y), std::fabs(want.velocity.z)}));
-    EXPECT_TRUE(VectorsNear(got.position, want.position, posTol));
-    EXPECT_TRUE(VectorsNear(got.velocity, want.velocity, velTol));
-    EXPECT_NEAR(want.size, got.size, Tolerance(want.size));
-    EXPECT_NEAR(want.rotation, got.rotation, Tolerance(want.rotation));
-    EXPECT_NEAR(want.angularVelocity, got.angularVelocity, Tolerance(want.angularVelocity));
-    EXPECT_NEAR(want.energy, got.energy, Tolerance(want.energy));
-    EXPECT_NEAR(want.startEnergy, got.startEnergy, Tolerance(want.startEnergy));
-    EXPECT_EQ(255, got.color.r);
-    EXPECT_EQ(255, got.color.g);
-    EXPECT_EQ(255, got.color.b);
-    EXPECT_EQ(255, got.color.a);
-}
+using ShapeEmitterTestSupport::BaseSettings;
+using ShapeEmitterTestSupport::ExpectParticle;
+using ShapeEmitterTestSupport::RotationMatrix;
 
 // Every field of two particles the same (the fallbacks against a meshless emitter).
 bool SameParticle(const EmitterParticle& a, const EmitterParticle& b)
@@ -93,17 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_ShapeEmitterClasses);
-        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        m_Time = NewObject<TimeManager>();
-        m_Time->Reset();
-        m_Time->PostLoad(kPostLoadDefault);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-        // Capture frames: a delta of exactly 1/100 s times the scale.
-        m_Time->ResetTime();
-        m_Time->SetCaptureFrameRate(100);
-        m_Time->SetTimeScale(1.5f);
-        m_Time->Update();
-        m_DeltaTime = m_Time->GetFrameClock().delta;
+        m_DeltaTime = m_Frame.Start();
         ASSERT_GT(m_DeltaTime, 0.0f);
         EllipsoidParticleEmitter::ReseedRandom();
         MeshParticleEmitter::ReseedRandom();
@@ -113,9 +78,7 @@ protected:
         for (int32_t id : m_ObjectIDs)
             if (Object* object = Object::IDToPointerNoLoad(id))
                 DestroyObjectHighLevel(object, true);
-        m_Time->SetCaptureFrameRate(0);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
-        DeleteObjectInternal(m_Time);
+        m_Frame.Stop();
     }
 
     template<class T>
@@ -161,25 +124,6 @@ protected:
         emitter.SetupParticles(particles, velocity, rotation, (int32_t)first);
     }
 
-    Settings BaseSettings(const ParticleEmitter& e, const Vector3f& velocity, const Matrix3x3f& rotation) const
-    {
-        Settings s;
-        s.deltaTime = m_DeltaTime;
-        s.previous = e.m_PreviousEmitterPos;
-        s.current = e.m_EmitterPos;
-        s.baseVelocity = velocity;
-        s.rotation = rotation;
-        s.minEnergy = e.m_MinEnergy;
-        s.maxEnergy = e.m_MaxEnergy;
-        s.minSize = e.m_MinSize;
-        s.maxSize = e.m_MaxSize;
-        s.rndVelocity = e.m_RndVelocity;
-        s.rndRotation = e.m_RndRotation;
-        s.rndAngularVelocity = e.m_RndAngularVelocity;
-        s.angularVelocity = e.m_AngularVelocity;
-        return s;
-    }
-
     // Every setting of the base a particle reads, spread apart.
     static void Vary(ParticleEmitter& e)
     {
@@ -195,9 +139,8 @@ protected:
         e.m_EmitterPos = Vector3f(2.0f, 2.5f, 1.0f);
     }
 
-    TimeManager* m_Time = nullptr;
+    ShapeEmitterTestSupport::FrameDelta m_Frame;
     float m_DeltaTime = 0.0f;
-    Object* m_SavedTime = nullptr;
     std::vector<int32_t> m_ObjectIDs;
 };
 } // namespace
@@ -215,7 +158,7 @@ TEST_F(ShapeEmitters, EllipsoidParticlesFollowTheFormulasDrawForDraw)
     // A second update continues the same sequence.
     Setup(e, 3, velocity, rotation);
 
-    Settings s = BaseSettings(e, velocity, rotation);
+    Settings s = BaseSettings(m_DeltaTime, e, velocity, rotation);
     s.ellipsoid = e.m_Ellipsoid;
     s.minEmitterRange = e.m_MinEmitterRange;
     s.tangentVelocity = e.m_TangentVelocity;
@@ -360,7 +303,7 @@ TEST_F(ShapeEmitters, MeshVertexParticlesFollowTheFormulasOnAScaledRotatedObject
     const Matrix3x3f rotation = RotationMatrix(turn);
     Setup(e, 6, velocity, rotation);
 
-    Settings s = BaseSettings(e, velocity, rotation);
+    Settings s = BaseSettings(m_DeltaTime, e, velocity, rotation);
     s.scale = Matrix4x4f().SetIdentity();
     s.scale.Get(0, 0) = 2.0f;
     s.scale.Get(1, 1) = 3.0f;
@@ -397,7 +340,7 @@ TEST_F(ShapeEmitters, TriangleListAndStripParticlesFollowTheFormulas)
         e.m_MinNormalVelocity = e.m_MaxNormalVelocity = 2.0f;
         const Vector3f velocity(1.0f, 0.0f, 0.0f);
         Setup(e, 40, velocity);
-        Settings s = BaseSettings(e, velocity, Matrix3x3f().SetIdentity());
+        Settings s = BaseSettings(m_DeltaTime, e, velocity, Matrix3x3f().SetIdentity());
         s.minNormalVelocity = s.maxNormalVelocity = 2.0f;
         Generator g(4);
         for (size_t i = 0; i < 40; ++i)
@@ -490,7 +433,7 @@ TEST_F(ShapeEmitters, TheSystematicWalkVisitsTheVerticesInOrderAcrossUpdates)
         e.GetParticles().clear();
         Setup(e, 2);
         Generator g(4);
-        Settings s = BaseSettings(e, Vector3f::zero, Matrix3x3f().SetIdentity());
+        Settings s = BaseSettings(m_DeltaTime, e, Vector3f::zero, Matrix3x3f().SetIdentity());
         for (int i = 0; i < 2; ++i)
         {
             ShapeReference::Particle want;
@@ -619,7 +562,7 @@ TEST_F(ShapeEmitters, MeshesWithoutASourcePointStartEveryParticleAtTheEmitter)
             EXPECT_TRUE(SameParticle(bad.GetParticles()[i], none.GetParticles()[i])) << i;
         // And those are the formulas' fallback: at the emitter, no normal speed.
         Generator g(4);
-        Settings s = BaseSettings(none, velocity, Matrix3x3f().SetIdentity());
+        Settings s = BaseSettings(m_DeltaTime, none, velocity, Matrix3x3f().SetIdentity());
         for (size_t i = 0; i < 8; ++i)
             ExpectParticle(none.GetParticles()[i], ShapeReference::MeshFallback(g, s));
     }
@@ -636,7 +579,7 @@ TEST_F(ShapeEmitters, AReferenceToAnotherClassIsNoMesh)
     EXPECT_EQ(nullptr, e.GetMesh().Get());
     Setup(e, 3);
     Generator g(4);
-    Settings s = BaseSettings(e, Vector3f::zero, Matrix3x3f().SetIdentity());
+    Settings s = BaseSettings(m_DeltaTime, e, Vector3f::zero, Matrix3x3f().SetIdentity());
     for (size_t i = 0; i < 3; ++i)
         ExpectParticle(e.GetParticles()[i], ShapeReference::MeshFallback(g, s));
 }
