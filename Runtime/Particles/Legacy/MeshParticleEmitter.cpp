@@ -166,7 +166,9 @@ void InstallMeshFilterEmitterHooks()
     // The filter finds the emitter by class (87 or derived), so the cast holds.
     MeshFilterEmitterHooks hooks;
     hooks.getMesh = [](Component& emitter) { return static_cast<MeshParticleEmitter&>(emitter).GetMesh(); };
-    hooks.setMesh = [](Component& emitter, PPtr<Mesh> mesh) { static_cast<MeshParticleEmitter&>(emitter).SetMesh(mesh); };
+    hooks.setMesh = [](Component& emitter, PPtr<Mesh> mesh) {
+        static_cast<MeshParticleEmitter&>(emitter).SetMesh(mesh);
+    };
     SetMeshFilterEmitterHooks(hooks);
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/LevelLoadOperation.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Serialization/AssetFileManager.h"
@@ -436,7 +437,26 @@ TEST_F(ShapeEmitterLevel, AfterALevelLoadTheFirstParticlesFollowFromTheSeedsAndT
     {
         SCOPED_TRACE(i);
         ExpectParticle(emitted[0].emitter->GetParticles()[i], ShapeReference::Ellipsoid(three, shell));
-        ExpectParticle(emitted[1].emitter->GetParticles()[i], ShapeReference::MeshVertex(four, surface, vertices, normals));
+        ExpectParticle(emitted[1].emitter->GetParticles()[i],
+                       ShapeReference::MeshVertex(four, surface, vertices, normals));
+    }
+
+    // The player's frame step emits over time and the sequences go on: 330 a second for 0.015 s
+    // is 4 particles each (the emitters stand still, so nothing is inherited).
+    for (Emitted& e : emitted)
+    {
+        e.emitter->m_MinEmission = e.emitter->m_MaxEmission = 330.0f;
+        e.emitter->SetEmit(true);
+    }
+    GetPlayerFrameSteps().updateLegacyParticleEmitters();
+    ASSERT_EQ(8u, emitted[0].emitter->GetParticles().size());
+    ASSERT_EQ(8u, emitted[1].emitter->GetParticles().size());
+    for (size_t i = 4; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectParticle(emitted[0].emitter->GetParticles()[i], ShapeReference::Ellipsoid(three, shell));
+        ExpectParticle(emitted[1].emitter->GetParticles()[i],
+                       ShapeReference::MeshVertex(four, surface, vertices, normals));
     }
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }

@@ -99,7 +99,8 @@ Vector3f SpherePoint(Generator& g, const Vector3f& e, Radius radius)
 // ellipsoid, the tangent push, neither of which draws).
 inline void RandomVelocityRotationSpin(Generator& g, const Settings& s, Particle& p)
 {
-    p.velocity += s.rotation.MultiplyVector3(SpherePoint(g, s.rndVelocity, [](float t) { return std::pow(t, 0.33333334f); }));
+    const Vector3f spread = SpherePoint(g, s.rndVelocity, [](float t) { return std::pow(t, 0.33333334f); });
+    p.velocity += s.rotation.MultiplyVector3(spread);
     p.rotation = s.rndRotation ? g.Between(0.0f, 6.2831855f) : 0.0f;
     const float t = g.Float();
     p.angularVelocity =
@@ -117,7 +118,8 @@ inline Particle Ellipsoid(Generator& g, const Settings& s)
     Energy(g, s, p);
     Spread(g, s, p);
     const float range = s.minEmitterRange;
-    const Vector3f q = SpherePoint(g, s.ellipsoid, [range](float t) { return std::pow(t * range + (1.0f - t), 0.33333334f); });
+    const Vector3f q =
+        SpherePoint(g, s.ellipsoid, [range](float t) { return std::pow(t * range + (1.0f - t), 0.33333334f); });
     p.position += s.rotation.MultiplyVector3(q);
     p.velocity = s.baseVelocity;
     RandomVelocityRotationSpin(g, s, p);

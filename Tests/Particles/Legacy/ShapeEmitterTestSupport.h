@@ -68,10 +68,9 @@ inline float Tolerance(float reference)
 // Every field of a particle against its reference; the colour is always opaque white.
 inline void ExpectParticle(const EmitterParticle& got, const ShapeReference::Particle& want)
 {
-    const float posTol = Tolerance(std::max({std::fabs(want.position.x), std::fabs(want.position.y), std::fabs(want.position.z)}));
-    const float velTol = Tolerance(std::max({std::fabs(want.velocity.x), std::fabs(want.velocity.y), std::fabs(want.velocity.z)}));
-    EXPECT_TRUE(VectorsNear(got.position, want.position, posTol));
-    EXPECT_TRUE(VectorsNear(got.velocity, want.velocity, velTol));
+    auto largest = [](const Vector3f& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
+    EXPECT_TRUE(VectorsNear(got.position, want.position, Tolerance(largest(want.position))));
+    EXPECT_TRUE(VectorsNear(got.velocity, want.velocity, Tolerance(largest(want.velocity))));
     EXPECT_NEAR(want.size, got.size, Tolerance(want.size));
     EXPECT_NEAR(want.rotation, got.rotation, Tolerance(want.rotation));
     EXPECT_NEAR(want.angularVelocity, got.angularVelocity, Tolerance(want.angularVelocity));
@@ -84,7 +83,8 @@ inline void ExpectParticle(const EmitterParticle& got, const ShapeReference::Par
 }
 
 // The reference settings of the base fields an emitter holds, with the setup's velocity and rotation.
-inline Settings BaseSettings(float deltaTime, const ParticleEmitter& e, const Vector3f& velocity, const Matrix3x3f& rotation)
+inline Settings BaseSettings(float deltaTime, const ParticleEmitter& e, const Vector3f& velocity,
+                             const Matrix3x3f& rotation)
 {
     Settings s;
     s.deltaTime = deltaTime;

@@ -515,7 +515,8 @@ TEST_F(ShapeEmitters, MeshesWithoutASourcePointStartEveryParticleAtTheEmitter)
         {"no positions", false,
          [&] {
              Mesh* mesh = withIndices({0, 1, 2}, kMeshTopologyTriangles)(*this);
-             mesh->ResizeVertices(4, VertexChannelBit(kVertexChannelNormal), kVertexStreamsSingle, kVertexChannelsFloat);
+             mesh->ResizeVertices(4, VertexChannelBit(kVertexChannelNormal), kVertexStreamsSingle,
+                                  kVertexChannelsFloat);
              EXPECT_EQ(4u, mesh->GetVertexCount());
              EXPECT_EQ(VertexChannelBit(kVertexChannelNormal), mesh->GetAvailableChannels());
              return mesh;
