@@ -385,9 +385,15 @@ TEST_F(ShapeEmitterLevel, AfterALevelLoadTheFirstParticlesFollowFromTheSeedsAndT
         SetStoredValues(*emitter);
         emitter->m_MinNormalVelocity = 0.5f;
         emitter->m_MaxNormalVelocity = 1.5f;
+        // Both generators well into their sequences before the load.
+        for (int i = 0; i < 5; ++i)
+        {
+            EllipsoidParticleEmitter::GetRandom().Draw();
+            MeshParticleEmitter::GetRandom().Draw();
+        }
         ASSERT_NO_FATAL_FAILURE(WriteAndLoad({shell, surface}, {mesh}));
     }
-    // Whatever ran before, the load seeded both generators again.
+    // The load seeded both generators again.
     LogCapture log(LogCapture::kQuietConsole);
     const std::vector<EllipsoidParticleEmitter*> ellipsoids = Loaded<EllipsoidParticleEmitter>();
     const std::vector<MeshParticleEmitter*> meshEmitters = Loaded<MeshParticleEmitter>();
