@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleAnimatorBindings.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
@@ -28,6 +30,11 @@ void RegisterModule_Particles()
                           &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass,
                           &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_EllipsoidParticleEmitter, &EllipsoidParticleEmitter::RegisterClass,
+                          &EllipsoidParticleEmitter::InitializeClass, nullptr, &EllipsoidParticleEmitter::CleanupClass);
+    SetCoreClassCallbacks(ClassID_MeshParticleEmitter, &MeshParticleEmitter::RegisterClass,
+                          &MeshParticleEmitter::InitializeClass, nullptr, &MeshParticleEmitter::CleanupClass);
+    InstallMeshFilterEmitterHooks();
     ParticleSystemScheduling::InstallFrameSteps();
     ParticleSystemScheduling::SetFinishedHook(&UpdateParticleSystemRendererBounds);
     ParticleSystem::InstallSchedulingHooks();
