@@ -2,7 +2,10 @@
 
 #include "Runtime/Objects/CoreClassRoster.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleAnimatorBindings.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleEmitterBindings.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
@@ -20,12 +23,18 @@ void RegisterModule_Particles()
     SetCoreClassCallbacks(ClassID_ParticleRenderer, &ParticleRenderer::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleEmitter, &ParticleEmitter::RegisterClass, &ParticleEmitter::InitializeClass,
                           nullptr, &ParticleEmitter::CleanupClass);
-    SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, nullptr, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_ParticleAnimator, &ParticleAnimator::RegisterClass, &ParticleAnimator::InitializeClass,
+                          nullptr, &ParticleAnimator::CleanupClass);
     SetCoreClassCallbacks(ClassID_WorldParticleCollider, &WorldParticleCollider::RegisterClass, nullptr, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystem, &ParticleSystem::RegisterParticleSystemClass,
                           &ParticleSystem::InitializeParticleSystemClass, nullptr, nullptr);
     SetCoreClassCallbacks(ClassID_ParticleSystemRenderer, &ParticleSystemRenderer::RegisterClass,
                           &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
+    SetCoreClassCallbacks(ClassID_EllipsoidParticleEmitter, &EllipsoidParticleEmitter::RegisterClass,
+                          &EllipsoidParticleEmitter::InitializeClass, nullptr, &EllipsoidParticleEmitter::CleanupClass);
+    SetCoreClassCallbacks(ClassID_MeshParticleEmitter, &MeshParticleEmitter::RegisterClass,
+                          &MeshParticleEmitter::InitializeClass, nullptr, &MeshParticleEmitter::CleanupClass);
+    InstallMeshFilterEmitterHooks();
     ParticleSystemScheduling::InstallFrameSteps();
     ParticleSystemScheduling::SetFinishedHook(&UpdateParticleSystemRendererBounds);
     ParticleSystem::InstallSchedulingHooks();
@@ -39,6 +48,7 @@ void RegisterModule_Particles()
     {
         AddModuleICallRegistration(&RegisterParticleRendererBindings);
         AddModuleICallRegistration(&RegisterParticleEmitterBindings);
+        AddModuleICallRegistration(&RegisterParticleAnimatorBindings);
         AddModuleICallRegistration(&RegisterParticleSystemBindings);
         AddModuleICallRegistration(&RegisterParticleSystemRendererBindings);
     }

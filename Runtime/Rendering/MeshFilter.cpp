@@ -11,11 +11,31 @@ KAVRA_IMPLEMENT_SERIALIZE(MeshFilter)
 
 namespace
 {
+MeshFilterEmitterHooks s_EmitterHooks;
+
 void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
 {
-    static_cast<MeshFilter*>(receiver)->SyncMeshToRenderer();
+    static_cast<MeshFilter*>(receiver)->SyncMeshToRendererAndEmitter();
+}
+
+// The game object's mesh particle emitter (derived classes too), when the hooks are installed.
+Component* FindMeshEmitter(GameObject& gameObject)
+{
+    if (s_EmitterHooks.getMesh == nullptr || s_EmitterHooks.setMesh == nullptr)
+        return nullptr;
+    return gameObject.QueryComponent(ClassID_MeshParticleEmitter);
 }
 } // namespace
+
+void SetMeshFilterEmitterHooks(const MeshFilterEmitterHooks& hooks)
+{
+    s_EmitterHooks = hooks;
+}
+
+const MeshFilterEmitterHooks& GetMeshFilterEmitterHooks()
+{
+    return s_EmitterHooks;
+}
 
 void MeshFilter::InitializeClass()
 {
@@ -27,10 +47,10 @@ void MeshFilter::InitializeClass()
 void MeshFilter::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
-    SyncMeshToRenderer();
+    SyncMeshToRendererAndEmitter();
 }
 
-void MeshFilter::SyncMeshToRenderer()
+void MeshFilter::SyncMeshToRendererAndEmitter()
 {
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
@@ -38,6 +58,11 @@ void MeshFilter::SyncMeshToRenderer()
     MeshRenderer* renderer = static_cast<MeshRenderer*>(gameObject->QueryComponentExactType(ClassID_MeshRenderer));
     if (renderer != nullptr && renderer->GetSharedMesh() != m_Mesh)
         renderer->SetSharedMesh(m_Mesh);
+    if (Component* emitter = FindMeshEmitter(*gameObject))
+    {
+        if (s_EmitterHooks.getMesh(*emitter) != m_Mesh)
+            s_EmitterHooks.setMesh(*emitter, m_Mesh);
+    }
 }
 
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
@@ -49,6 +74,8 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
     // Exactly a mesh renderer: renderers derived from it get their mesh elsewhere.
     if (MeshRenderer* renderer = static_cast<MeshRenderer*>(gameObject->QueryComponentExactType(ClassID_MeshRenderer)))
         renderer->SetSharedMesh(mesh);
+    if (Component* emitter = FindMeshEmitter(*gameObject))
+        s_EmitterHooks.setMesh(*emitter, mesh);
 }
 
 Mesh* MeshFilter::GetInstantiatedMesh()

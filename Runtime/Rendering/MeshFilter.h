@@ -5,6 +5,16 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 
+// The legacy mesh particle emitter (class 87 and derived) lives in a higher layer: it installs how
+// the filter reads and sets that emitter's mesh. Without hooks the filter leaves emitters alone.
+struct MeshFilterEmitterHooks
+{
+    PPtr<Mesh> (*getMesh)(Component& emitter) = nullptr;
+    void (*setMesh)(Component& emitter, PPtr<Mesh> mesh) = nullptr;
+};
+void SetMeshFilterEmitterHooks(const MeshFilterEmitterHooks& hooks);
+const MeshFilterEmitterHooks& GetMeshFilterEmitterHooks();
+
 class MeshFilter : public Component
 {
     KAVRA_DECLARE_OBJECT_CLASS(MeshFilter, Component)
@@ -17,16 +27,17 @@ public:
     static void InitializeClass();
 
     PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
-    // Stores the mesh and hands it to the game object's mesh renderer, whatever it held.
+    // Stores the mesh and hands it to the game object's mesh renderer and mesh particle emitter,
+    // whatever they held.
     void SetSharedMesh(PPtr<Mesh> mesh);
     void SetSharedMesh(Mesh* mesh) { SetSharedMesh(PPtr<Mesh>(mesh)); }
     // The mesh this filter owns and may edit: the shared mesh once it is the filter's own, else a
     // copy named "<name> Instance" (a new empty mesh without one), which becomes the shared mesh.
     Mesh* GetInstantiatedMesh();
-    // A filter read from a file, or a renderer added beside it, leaves the renderer without the
-    // filter's mesh until these run.
+    // A filter read from a file, or a renderer or emitter added beside it, leaves them without the
+    // filter's mesh until these run; equal references are left alone.
     void PostLoad(int32_t mode) override;
-    void SyncMeshToRenderer();
+    void SyncMeshToRendererAndEmitter();
 
 private:
     PPtr<Mesh> m_Mesh;

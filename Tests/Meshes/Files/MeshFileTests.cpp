@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/MeshByteOrder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -182,16 +183,6 @@ void ExpectSameGeometry(const MeshSnapshot& a, const MeshSnapshot& b, bool shape
 Mesh* LoadMesh(ScopedDataFiles& data, const std::string& path)
 {
     return dynamic_cast<Mesh*>(Object::IDToPointer(data.manager->GetInstanceIDFromPathAndFileID(path, 1)));
-}
-
-// What a producer of the other byte order stores: its 16-bit indices and vertex values in its own
-// order (the writer swaps the typed fields, the byte blocks are the producer's).
-void StoreInOtherByteOrder(Mesh& mesh)
-{
-    dynamic_array<uint8_t>& indices = const_cast<dynamic_array<uint8_t>&>(mesh.GetIndexBuffer());
-    for (size_t i = 0; i + 1 < indices.size(); i += 2)
-        std::swap(indices[i], indices[i + 1]);
-    const_cast<VertexData&>(mesh.GetVertexData()).SwapByteOrder();
 }
 
 // The child of node named name; null without one.

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Player/LevelLoading.h"
@@ -28,70 +27,10 @@
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
-constexpr int32_t kTestLegacyEmitterClassID = 86;
-
-// Every new particle: energy from the base, the current emitter position, the base velocity.
-class TestLegacyEmitter : public ParticleEmitter
-{
-    KAVRA_DECLARE_OBJECT_CLASS_WITH_ID(TestLegacyEmitter, ParticleEmitter, kTestLegacyEmitterClassID, false)
-    KAVRA_DECLARE_SERIALIZE(TestLegacyEmitter)
-
-public:
-    TestLegacyEmitter(MemoryLabel label, ObjectCreationMode mode) : ParticleEmitter(label, mode) {}
-
-    struct Setup
-    {
-        Vector3f velocity;
-        Matrix3x3f rotation;
-        int32_t first;
-        int32_t count;
-    };
-    std::vector<Setup> setups;
-    // Runs after a setup, as the last thing the emitter does in it (it may destroy the emitter).
-    static void (*s_AfterSetup)(TestLegacyEmitter& emitter);
-    static Xorshift128 s_Random;
-
-protected:
-    void SetupParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation,
-                        int32_t firstIndex) override
-    {
-        setups.push_back({velocity, rotation, firstIndex, (int32_t)particles.size() - firstIndex});
-        for (size_t i = (size_t)firstIndex; i < particles.size(); ++i)
-        {
-            EmitterParticle& p = particles[i];
-            InitParticleEnergy(s_Random, p, 0.0f);
-            p.position = m_EmitterPos;
-            p.velocity = velocity;
-            p.size = m_MaxSize;
-            p.rotation = 0.0f;
-            p.angularVelocity = 0.0f;
-            p.color = ColorRGBA32(255, 255, 255, 255);
-            m_Info.aabb.Encapsulate(p.position);
-        }
-        if (s_AfterSetup != nullptr)
-            s_AfterSetup(*this);
-    }
-};
-
-void (*TestLegacyEmitter::s_AfterSetup)(TestLegacyEmitter&) = nullptr;
-Xorshift128 TestLegacyEmitter::s_Random;
-
-template<class TransferFunction>
-void TestLegacyEmitter::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Align();
-}
-
-KAVRA_IMPLEMENT_SERIALIZE(TestLegacyEmitter)
-
 namespace
 {
 // The module's classes and the test emitter, before the test environment starts the object model.
-const bool s_LegacyEmitterClasses = (RegisterModule_Particles(),
-                                     Object::RegisterClassCallbacks(kTestLegacyEmitterClassID, &TestLegacyEmitter::RegisterClass,
-                                                                    nullptr, nullptr, nullptr),
-                                     true);
+const bool s_LegacyEmitterClasses = (RegisterModule_Particles(), RegisterTestLegacyEmitterClass());
 
 bool IsOnList(const ParticleEmitter* emitter)
 {

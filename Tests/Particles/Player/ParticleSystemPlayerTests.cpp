@@ -1,7 +1,8 @@
 // Particle systems in a level written by the data writer, loaded as the player loads a level and run
 // through the player's frames (batch mode, null device) with the particle jobs on the process-wide
 // job scheduler: play on awake, emission at the stored rate, deactivation and destruction in the
-// middle of a frame, emission in world and local space, and the collision messages.
+// middle of a frame, emission in world and local space, the collision messages, and a legacy
+// emitter of the tests' own updated in the frame's legacy slot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Gfx/GfxDeviceNull.h"
 #include "Runtime/Input/InputManager.h"
@@ -21,6 +23,8 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemScheduling.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -37,7 +41,7 @@
 namespace
 {
 // The module's class callbacks and frame steps, before the test environment starts the object model.
-const bool s_ParticlesPlayerModule = (RegisterModule_Particles(), true);
+const bool s_ParticlesPlayerModule = (RegisterModule_Particles(), RegisterTestLegacyEmitterClass());
 
 constexpr double kFrame = 0.025;
 
@@ -122,6 +126,7 @@ protected:
         SetScreenManager(&m_Screen);
         ResetPlayerLoopStateForTests();
         m_SavedMidFrame = GetPlayerFrameSteps().updateLegacyParticleEmitters;
+        s_LegacyStep = m_SavedMidFrame;
         GetPlayerFrameSteps().updateLegacyParticleEmitters = &MidFrameStep;
     }
     void TearDown() override
@@ -223,10 +228,14 @@ protected:
     // slot of the legacy emitters, after the scripts' LateUpdate).
     static void MidFrameStep()
     {
+        // The slot's own step (the legacy emitters' update) still runs first.
+        if (s_LegacyStep != nullptr)
+            s_LegacyStep();
         if (s_MidFrame)
             s_MidFrame();
     }
     static std::function<void()> s_MidFrame;
+    static inline PlayerFrameSteps::Step* s_LegacyStep = nullptr;
 
     ScopedDataFiles m_Data;
     TimeManager* m_Time = nullptr;
@@ -589,4 +598,79 @@ TEST_F(ParticleSystemPlayer, StoredSubEmittersEmitFromTheParentParticlesInThePla
     EXPECT_TRUE(sparks->GetCore().GetState().stopEmitting);
     EXPECT_TRUE(Listed(*sparks));
     EXPECT_EQ(1, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(ParticleSystemPlayer, ALegacyEmitterInALoadedLevelEmitsInThePlayersFrames)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({}, [](std::vector<GameObject*>& objects) {
+        GameObject* go = NewGameObject("Legacy");
+        TestLegacyEmitter* emitter = NewObject<TestLegacyEmitter>();
+        emitter->m_MinEmission = emitter->m_MaxEmission = 40.0f;
+        emitter->m_MinEnergy = emitter->m_MaxEnergy = 1000.0f;
+        go->AttachComponent(*emitter);
+        objects.push_back(go);
+    }));
+    std::vector<int32_t> ids = LoadedIDs(kTestLegacyEmitterClassID);
+    ASSERT_EQ(1u, ids.size());
+    TestLegacyEmitter* emitter = static_cast<TestLegacyEmitter*>(Object::IDToPointerNoLoad(ids[0]));
+    ASSERT_NE(nullptr, emitter);
+    EXPECT_EQ(40.0f, emitter->m_MaxEmission);
+    EXPECT_TRUE(emitter->IsListed());
+    EXPECT_EQ(emitter, ParticleEmitter::GetFirstListedEmitter());
+    const size_t before = emitter->GetParticles().size();
+    const double seconds = Run(1.0);
+    EXPECT_NEAR(40.0 * seconds, (double)(emitter->GetParticles().size() - before), 1.0);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+// A legacy effect stored with the level (a one-shot emitter, an autodestructing animator, a world
+// collider) loads with its companions' fields, and the player's frames age the burst away and then
+// destroy the game object through the delayed calls.
+TEST_F(ParticleSystemPlayer, ALoadedLegacyEffectAgesItsBurstAndDestroysItselfInThePlayersFrames)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_NO_FATAL_FAILURE(LoadLevel({}, [](std::vector<GameObject*>& objects) {
+        GameObject* go = NewGameObject("Puff");
+        TestLegacyEmitter* emitter = NewObject<TestLegacyEmitter>();
+        emitter->m_OneShot = true;
+        emitter->m_MinEmission = emitter->m_MaxEmission = 5.0f;
+        emitter->m_MinEnergy = emitter->m_MaxEnergy = 0.2f;
+        go->AttachComponent(*emitter);
+        ParticleAnimator* animator = NewObject<ParticleAnimator>();
+        animator->SetAutodestruct(true);
+        animator->SetSizeGrow(1.0f);
+        animator->SetDamping(0.5f);
+        go->AttachComponent(*animator);
+        WorldParticleCollider* collider = NewObject<WorldParticleCollider>();
+        collider->Reset();
+        collider->SetBounceFactor(0.25f);
+        collider->SetCollidesWith(0x0000FF00u);
+        go->AttachComponent(*collider);
+        objects.push_back(go);
+    }));
+    std::vector<int32_t> animators = LoadedIDs(ClassID_ParticleAnimator);
+    std::vector<int32_t> colliders = LoadedIDs(ClassID_WorldParticleCollider);
+    ASSERT_EQ(1u, animators.size());
+    ASSERT_EQ(1u, colliders.size());
+    ParticleAnimator* animator = static_cast<ParticleAnimator*>(Object::IDToPointerNoLoad(animators[0]));
+    WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(Object::IDToPointerNoLoad(colliders[0]));
+    ASSERT_NE(nullptr, animator->GetGameObjectPtr());
+    const int32_t goID = animator->GetGameObject().GetInstanceID();
+    EXPECT_EQ(collider->GetGameObjectPtr(), animator->GetGameObjectPtr());
+    EXPECT_EQ(1.0f, animator->GetSizeGrow());
+    EXPECT_EQ(0.5f, animator->GetDamping());
+    EXPECT_EQ(0.25f, collider->GetBounceFactor());
+    EXPECT_EQ(0x0000FF00u, collider->GetCollidesWith());
+    // The two frames of the load have already burst and aged: the animator is armed.
+    EXPECT_EQ(ParticleAnimator::kAutodestructArmed, animator->GetAutodestructState());
+    TestLegacyEmitter* emitter = static_cast<TestLegacyEmitter*>(animator->GetGameObject().QueryComponent(kTestLegacyEmitterClassID));
+    ASSERT_NE(nullptr, emitter);
+    EXPECT_EQ(5u, emitter->GetParticles().size());
+    // 0.2 s of life is 8 frames of 0.025 s; a few more and the object is gone.
+    for (int f = 0; f < 20 && Object::IDToPointerNoLoad(goID) != nullptr; ++f)
+        Frame();
+    EXPECT_EQ(nullptr, Object::IDToPointerNoLoad(goID));
+    EXPECT_TRUE(LoadedIDs(ClassID_ParticleAnimator).empty());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
 }

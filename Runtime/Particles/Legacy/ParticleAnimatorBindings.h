@@ -1,0 +1,3 @@
+#pragma once
+// The script calls of KavraEngine.ParticleAnimator; the particles module adds them once.
+void RegisterParticleAnimatorBindings();
