@@ -40,7 +40,6 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Tests/Support/GravityOnlyPhysics.h"
-#include "Tests/Support/LegacyTestEmitter.h"
 
 // Shared with the drawing benchmarks: the engine's classes are started once per process.
 void StartParticleClasses()
@@ -53,8 +52,6 @@ void StartParticleClasses()
     static GravityOnlyPhysics gravity;
     ExecuteInitializations();
     RegisterModule_Particles();
-    // The drawing benchmarks' legacy emitters (their arrays filled directly).
-    RegisterLegacyTestEmitterClass();
     InitializeObjectModel();
     FinishObjectModelInitialization();
     SetPhysicsModuleInterface(&gravity);

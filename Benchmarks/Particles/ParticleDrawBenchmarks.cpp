@@ -46,7 +46,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderLang/ShaderLangGlobals.h"
 #include "Runtime/Textures/TexturesModule.h"
-#include "Support/LegacyTestEmitter.h"
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Support/XvfbSession.h"
 
 void StartParticleClasses();
@@ -282,6 +282,8 @@ void BM_ParticleDraw_RawGLQuads(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleDraw_RawGLQuads)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+// The tests' concrete emitter, registered before the engine's classes start.
+const bool s_LegacyEmitterClass = RegisterTestLegacyEmitterClass();
 constexpr int kLegacyEmitters = 20;
 constexpr size_t kLegacyParticles = 1000;
 
@@ -296,7 +298,7 @@ LegacyDrawScene* GetLegacyScene()
     static LegacyDrawScene* s_Legacy = [] {
         LegacyDrawScene* legacy = new LegacyDrawScene();
         DrawScene* scene = GetScene();
-        if (scene->device == nullptr)
+        if (scene->device == nullptr || !s_LegacyEmitterClass)
             return legacy;
         uint32_t seed = 777;
         auto next = [&seed] {
@@ -307,7 +309,7 @@ LegacyDrawScene* GetLegacyScene()
         for (int e = 0; e < kLegacyEmitters; ++e)
         {
             GameObject* go = CreateGameObject("legacy particles", "Transform", nullptr);
-            ParticleEmitter* emitter = static_cast<ParticleEmitter*>(AddComponent(*go, kLegacyTestEmitterClassID, nullptr, nullptr));
+            ParticleEmitter* emitter = static_cast<ParticleEmitter*>(AddComponent(*go, kTestLegacyEmitterClassID, nullptr, nullptr));
             ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ClassID_ParticleRenderer, nullptr, nullptr));
             if (emitter == nullptr || renderer == nullptr)
                 return legacy;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
@@ -18,14 +19,13 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Support/LegacyTestEmitter.h"
 #include "Support/ParticleDrawFixture.h"
 
 namespace
 {
 using namespace ParticleDraw;
 
-const bool s_LegacyModules = (RegisterModule_Particles(), RegisterLegacyTestEmitterClass(), true);
+const bool s_LegacyModules = (RegisterModule_Particles(), RegisterTestLegacyEmitterClass());
 
 struct LegacyParticle
 {
@@ -61,7 +61,7 @@ protected:
         m_Objects.push_back(go);
         GetTransform(*go)->SetPosition(at);
         std::string error;
-        LegacyTestEmitter* emitter = static_cast<LegacyTestEmitter*>(AddComponent(*go, kLegacyTestEmitterClassID, nullptr, &error));
+        TestLegacyEmitter* emitter = static_cast<TestLegacyEmitter*>(AddComponent(*go, kTestLegacyEmitterClassID, nullptr, &error));
         EXPECT_NE(nullptr, emitter) << error;
         ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddComponent(*go, ClassID_ParticleRenderer, nullptr, &error));
         EXPECT_NE(nullptr, renderer) << error;

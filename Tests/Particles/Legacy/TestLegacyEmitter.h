@@ -1,6 +1,7 @@
 #pragma once
 // A concrete legacy emitter of the tests' own, on a free class ID, for the base class without the
-// shipped emitters. Include it in one source file of a program (it defines the transfer entries).
+// shipped emitters, and the filling of an emitter's array and info by hand for its companions'
+// tests. Include it in one source file of a program (it defines the transfer entries).
 #include <vector>
 
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -65,4 +66,21 @@ inline bool RegisterTestLegacyEmitterClass()
 {
     Object::RegisterClassCallbacks(kTestLegacyEmitterClassID, &TestLegacyEmitter::RegisterClass, nullptr, nullptr, nullptr);
     return true;
+}
+
+// Replaces the emitter's particles by the given ones and sets its info as the emitter's update
+// would: the box around the positions and the largest size.
+inline void FillLegacyEmitter(ParticleEmitter& emitter, const EmitterParticle* particles, size_t count, bool worldSpace)
+{
+    ParticleArray& array = emitter.GetParticles();
+    ParticleEmitterInfo& info = emitter.GetInfo();
+    array.assign(particles, particles + count);
+    info.aabb.Init();
+    info.maxParticleSize = 0.0f;
+    info.useWorldSpace = worldSpace;
+    for (size_t i = 0; i < count; ++i)
+    {
+        info.aabb.Encapsulate(particles[i].position);
+        info.maxParticleSize = particles[i].size > info.maxParticleSize ? particles[i].size : info.maxParticleSize;
+    }
 }
