@@ -257,6 +257,18 @@ TEST_F(LegacyParticleDrawTest, FlatModesLieInTheXZPlaneOrStandUprightTowardsTheC
     LookDown();
     Draw(renderer);
     ExpectSquare(0.5f * kFocal / 5.0f);
+    // The rotated corners lie on the square's axes at half the size: turned by 45 degrees against
+    // the unrotated square at a rotation of (nearly) 0, back to an upright square of half size
+    // h / root 2 at 45 degrees.
+    const float h = 0.5f * kFocal / 5.0f;
+    ParticlesOf(renderer)[0].rotation = 1e-6f;
+    Draw(renderer);
+    EXPECT_TRUE(PixelNear(ReadPixel((int)std::lround(320.0f + 0.9f * h), 240), 255, 255, 255, 255, 2));
+    EXPECT_TRUE(PixelNear(ReadPixel((int)std::lround(320.0f + 0.6f * h), (int)std::lround(240.0f + 0.6f * h)), 0, 0, 0, 255, 2));
+    ParticlesOf(renderer)[0].rotation = 3.14159265f / 4.0f;
+    Draw(renderer);
+    ExpectSquare(0.70710677f * h);
+    ParticlesOf(renderer)[0].rotation = 0.0f;
     renderer.SetRenderMode(ParticleRenderer::kVerticalBillboard);
     Draw(renderer);
     EXPECT_EQ(-1, LitExtent().right);
