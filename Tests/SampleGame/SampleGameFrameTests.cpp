@@ -314,6 +314,26 @@ void ExpectTheFirstParticle(const DecodedPNG& png, const std::string& log)
     EXPECT_NEAR(corner.b, Byte(kParticleClear.z), kTolerance);
 }
 
+// The same frame: the smoke puff (a legacy emitter at (-2.5, 1.5, 0) whose twenty orange particles
+// of size 0.6 rise at 0.4 a second) is drawn over the clear colour by its particle renderer with
+// the sprite material; around where its centre rose to after a second the frame is orange.
+void ExpectTheSmokePuff(const DecodedPNG& png)
+{
+    ASSERT_TRUE(png.ok);
+    const Vec3 v = Vec3{-2.5, 1.9, 0.0} - kParticleCamera;
+    const double ndcX = v.x / (v.z * kTanHalfFov * kWidth / kHeight), ndcY = v.y / (v.z * kTanHalfFov);
+    const int px = (int)std::floor((ndcX + 1) * 0.5 * kWidth), py = (int)std::floor((1 - ndcY) * 0.5 * kHeight);
+    for (int dx : {-4, 0, 4})
+        for (int dy : {-4, 0, 4})
+        {
+            const RGB got = PixelAt(png, px + dx, py + dy);
+            EXPECT_GT(got.r, 200) << px + dx << ", " << py + dy;
+            EXPECT_GT(got.g, 90) << px + dx << ", " << py + dy;
+            EXPECT_LT(got.g, 170) << px + dx << ", " << py + dy;
+            EXPECT_LT(got.b, 90) << px + dx << ", " << py + dy;
+        }
+}
+
 struct Frames
 {
     PlayerProcess::Run run;
@@ -367,6 +387,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectPixels(frames.level1, LevelOneChecks());
     ExpectTheFlag(frames.level2);
     ExpectTheFirstParticle(frames.level3, frames.run.log);
+    ExpectTheSmokePuff(frames.level3);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -391,6 +412,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectPixels(window.level1, LevelOneChecks());
     ExpectTheFlag(window.level2);
     ExpectTheFirstParticle(window.level3, window.run.log);
+    ExpectTheSmokePuff(window.level3);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

@@ -55,7 +55,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
-        "Quitting after 30 frames in level 3",
+        "Quitting after 39 frames in level 3",
         "OnApplicationQuit in level 3",
         "Player quitting",
         "Engine shut down",
@@ -196,7 +196,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "UnloadTime:",
         "Particle level: Sparks is playing",
         " particles after 30 frames",
-        "Quitting after 30 frames in level 3",
+        "Quitting after 39 frames in level 3",
         "OnApplicationQuit in level 3",
         "Player exits with status 0",
     })) << run.log;
@@ -215,6 +215,27 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
     EXPECT_GT(z, 0.0f);
     EXPECT_LE(distance, 1.0f + 1.0f * 1.0f + 0.01f);
     EXPECT_GT(distance, 0.5f);
+}
+
+// The particle level's smoke puff is a one-shot legacy ellipsoid emitter: its burst of twenty
+// particles living 1.2 s appears in the first frame and stays whole until they die together (frame
+// 38 of 1/30 s: 1.2 s plus the frame they were born in); then its animator destroys the game object
+// through the delayed calls instead of letting the emitter burst again, and the level quits.
+TEST(SampleGameProcess, TheSmokePuffBurstsOnceAndDestroysItself)
+{
+    TempFolder folder;
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Particle level: Sparks is playing",
+        "Smoke puff: 20 particles in frame 1\n",
+        "Smoke puff: 20 particles in frame 37\n",
+        "Smoke puff: 0 particles in frame 38\n",
+        "Smoke puff: gone after 38 frames",
+        "Quitting after 39 frames in level 3",
+    })) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Smoke puff: 20 particles"), 37u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Smoke puff: gone"), 1u) << run.log;
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,
@@ -246,7 +267,7 @@ TEST(SampleGameProcess, TheFountainsParticlesHitTheFloorAndSplash)
         "Particle level: Fountain's particles hit Floor (",
         "events, normal (0.0, 1.0, 0.0))",
         "Particle level: the splashes hold ",
-        "Quitting after 30 frames in level 3",
+        "Quitting after 39 frames in level 3",
     })) << run.log;
     EXPECT_EQ(CountOf(run.log, "Fountain's particles hit"), 1u) << run.log;
     int splashes = -1;

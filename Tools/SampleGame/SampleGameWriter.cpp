@@ -45,6 +45,9 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/Particles/Legacy/ParticleAnimator.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ClothRenderer.h"
@@ -893,10 +896,12 @@ bool WriteCrateLevel(const std::string& folder)
 //   particle count and the first particle's position after 30 frames and quits;
 // - "Fountain", a system shooting particles up under gravity onto a static "Floor" (a box collider
 //   whose top is at y = -0.5), where the world collision kills them; each death starts its
-//   "Splash" sub-emitter (a burst of ten); its script logs the first "OnParticleCollision".
+//   "Splash" sub-emitter (a burst of ten); its script logs the first "OnParticleCollision";
+// - "Smoke Puff", a one-shot legacy ellipsoid emitter of twenty orange particles living 1.2 s, whose
+//   animator destroys the game object once they are gone; its script logs the count every frame.
 bool WriteParticleLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}, {"ParticleCollisionLogger", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets3.assets", {{"ParticleLevel", 0}, {"ParticleCollisionLogger", 0}, {"SmokePuff", 0}}))
         return false;
     SerializedFileWriter level;
     level.AddExternal(External("sharedassets3.assets"));
@@ -975,6 +980,28 @@ bool WriteParticleLevel(const std::string& folder)
     fountain->subModule.SetEnabled(true);
     fountain->subModule.subEmitters[4] = PPtr<ParticleSystem>(splash);
     scene.AddBehaviour(*fountainObject, 1, 2, StoredScriptBehaviour());
+
+    GameObject* puff = scene.AddGameObject("Smoke Puff");
+    TransformOf(*puff).SetLocalPosition(Vector3f(-2.5f, 1.5f, 0.0f));
+    EllipsoidParticleEmitter* emitter = scene.AddComponent<EllipsoidParticleEmitter>(*puff);
+    emitter->m_OneShot = true;
+    emitter->m_MinEmission = emitter->m_MaxEmission = 20.0f;
+    emitter->m_MinEnergy = emitter->m_MaxEnergy = 1.2f;
+    emitter->m_MinSize = emitter->m_MaxSize = 0.6f;
+    emitter->m_WorldVelocity = Vector3f(0.0f, 0.4f, 0.0f);
+    emitter->m_RndVelocity = Vector3f(0.3f, 0.3f, 0.3f);
+    emitter->m_Ellipsoid = Vector3f(0.4f, 0.4f, 0.4f);
+    ParticleAnimator* animator = scene.AddComponent<ParticleAnimator>(*puff);
+    animator->SetAutodestruct(true);
+    animator->SetSizeGrow(0.3f);
+    const uint8_t alphas[ParticleAnimator::kColorKeys] = {255, 255, 255, 240, 220};
+    for (int i = 0; i < ParticleAnimator::kColorKeys; ++i)
+        animator->SetColorKey(i, ColorRGBA32(255, 140, 40, alphas[i]));
+    ParticleRenderer* puffRenderer = scene.AddComponent<ParticleRenderer>(*puff);
+    puffRenderer->SetMaterialCount(1);
+    puffRenderer->SetMaterial(
+        PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat"))), 0);
+    scene.AddBehaviour(*puff, 1, 3, StoredScriptBehaviour());
     return scene.Write() && WriteFile(level, folder, "level2");
 }
 

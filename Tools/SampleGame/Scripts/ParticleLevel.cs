@@ -5,12 +5,14 @@ namespace KavraSample
 {
     // The fourth level's script, on the particle system: after the stored number of frames of 1/30 s
     // it logs how many particles are alive and where the first one is, and how many the splashes
-    // hold, asks for a screenshot when the game was started with one, then quits.
+    // hold, and asks for a screenshot when the game was started with one; it quits once the smoke
+    // puff has destroyed itself.
     public class ParticleLevel : MonoBehaviour
     {
         public int framesBeforeLog = 30;
 
         int m_Frames;
+        bool m_Logged;
         bool m_Quitting;
 
         static string Format(Vector3 v)
@@ -37,7 +39,18 @@ namespace KavraSample
         {
             if (m_Quitting || ++m_Frames < framesBeforeLog)
                 return;
-            m_Quitting = true;
+            if (m_Logged)
+            {
+                // The puff's animator destroys it after its last particle; a puff that never goes
+                // does not keep the game running.
+                if (GameObject.Find("Smoke Puff") != null && m_Frames < framesBeforeLog * 5)
+                    return;
+                m_Quitting = true;
+                Debug.Log("Quitting after " + m_Frames + " frames in level 3");
+                Application.Quit();
+                return;
+            }
+            m_Logged = true;
             ParticleSystem system = GetComponent<ParticleSystem>();
             ParticleSystem.Particle[] particles = new ParticleSystem.Particle[system.particleCount];
             int count = system.GetParticles(particles);
@@ -56,8 +69,6 @@ namespace KavraSample
                 Application.CaptureScreenshot(levelShot);
                 Debug.Log("Screenshot requested: " + levelShot);
             }
-            Debug.Log("Quitting after " + m_Frames + " frames in level 3");
-            Application.Quit();
         }
 
         void OnApplicationQuit()
@@ -88,6 +99,24 @@ namespace KavraSample
             CultureInfo invariant = CultureInfo.InvariantCulture;
             return "(" + v.x.ToString("0.0", invariant) + ", " + v.y.ToString("0.0", invariant) + ", " +
                    v.z.ToString("0.0", invariant) + ")";
+        }
+    }
+
+    // On the smoke puff, a one-shot legacy emitter whose animator destroys the game object once its
+    // particles are gone: it logs the count every frame while it lives.
+    public class SmokePuff : MonoBehaviour
+    {
+        int m_Frames;
+
+        void Update()
+        {
+            ++m_Frames;
+            Debug.Log("Smoke puff: " + GetComponent<ParticleEmitter>().particleCount + " particles in frame " + m_Frames);
+        }
+
+        void OnDestroy()
+        {
+            Debug.Log("Smoke puff: gone after " + m_Frames + " frames");
         }
     }
 }
