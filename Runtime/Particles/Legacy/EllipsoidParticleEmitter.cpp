@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Particles/Legacy/LegacyEmitterShapes.h"
 
