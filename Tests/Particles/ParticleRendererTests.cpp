@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Support/LogCapture.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Rendering/RendererBase.h"
@@ -100,7 +101,7 @@ TEST(ParticleRenderer, TileListsOfNoOrTooManyRectanglesAreKeptEmpty)
         const Rectf* tiles;
         int32_t count;
     };
-    // 2^28 rectangles are 2^32 bytes: past what the list's byte count holds.
+    // A million rectangles or more are not kept.
     for (const Case& c : {Case{one, 0}, Case{one, -1}, Case{one, ParticleRenderer::kMaxUVTiles},
                           Case{one, 2147483647}, Case{nullptr, 1}})
     {
@@ -108,10 +109,19 @@ TEST(ParticleRenderer, TileListsOfNoOrTooManyRectanglesAreKeptEmpty)
         r->SetUVTiles(c.tiles, c.count);
         EXPECT_TRUE(r->GetUVTiles().empty()) << c.count;
     }
-    // A grid of 2^28 tiles or more is not built either.
+    // Nor is a grid of a million tiles or more (a damaged file's counts would allocate gigabytes):
+    // the error names the grid.
+    LogCapture log(LogCapture::kQuietConsole);
+    r->SetUVAnimationXTile(1 << 10);
+    r->SetUVAnimationYTile(1 << 10);
+    EXPECT_TRUE(r->GetUVTiles().empty());
+    EXPECT_EQ(1, log.Count("a texture grid of 1024 x 1024 tiles is too large"));
     r->SetUVAnimationXTile(1 << 14);
     r->SetUVAnimationYTile(1 << 14);
     EXPECT_TRUE(r->GetUVTiles().empty());
+    r->SetUVAnimationYTile(1 << 10);
+    r->SetUVAnimationXTile(1023);
+    EXPECT_EQ(1023u * 1024u, r->GetUVTiles().size());
 }
 
 TEST(ParticleRenderer, CyclesAndSizesAreNotNegativeAfterTheSetterOrTheConsistencyCheck)

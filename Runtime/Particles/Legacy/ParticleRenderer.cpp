@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Gfx/DynamicVBO.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/GraphicsCaps.h"
@@ -452,9 +453,16 @@ void ParticleRenderer::RebuildUVTiles()
     m_UVTiles.clear();
     const int64_t x = m_UVAnimation.xTile, y = m_UVAnimation.yTile;
     const int64_t count = x * y;
-    // A grid too large to keep leaves no list, as SetUVTiles does.
-    if (count == 1 || count >= kMaxUVTiles)
+    if (count == 1)
         return;
+    // A grid too large to keep leaves no list, as SetUVTiles does: the whole texture is drawn.
+    if (count >= kMaxUVTiles)
+    {
+        ErrorStringObjectFormat(GetInstanceID(),
+                                "Particle renderer: a texture grid of %d x %d tiles is too large; the whole texture is used",
+                                (int)m_UVAnimation.xTile, (int)m_UVAnimation.yTile);
+        return;
+    }
     m_UVTiles.resize_uninitialized((size_t)count);
     const float width = 1.0f / (float)x, height = 1.0f / (float)y;
     for (int64_t i = 0; i < count; ++i)

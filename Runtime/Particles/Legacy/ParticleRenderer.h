@@ -34,8 +34,9 @@ class ParticleRenderer : public Renderer
     KAVRA_DECLARE_SERIALIZE(ParticleRenderer)
 
 public:
-    // Lists above this many tiles are not kept (2^28 rectangles would overflow a 32-bit byte count).
-    static constexpr int32_t kMaxUVTiles = 1 << 28;
+    // Lists of this many tiles or more are not kept: a million tiles is finer than any texture's
+    // texels are worth, and a stored or scripted grid beyond it would allocate gigabytes.
+    static constexpr int32_t kMaxUVTiles = 1 << 20;
 
     enum RenderMode : int32_t
     {
