@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -258,8 +259,14 @@ bool ValidateClip(const Clip& clip, const char* objectName, int32_t instanceID)
     const uint32_t* data = stream.data.Get();
     if (stream.dataSize != 0 && data == nullptr)
         return ClipFails(objectName, instanceID, "its key stream is missing");
+    // Each curve needs a key of its own (five words), so a count no stream backs is refused before
+    // anything is sized by it.
+    if (streamed * kClipKeyWords > stream.dataSize)
+        return ClipFails(objectName, instanceID, "it has more streamed curves than its key stream has keys");
     if (streamed != 0 || stream.dataSize != 0)
     {
+        std::vector<bool> keyed(streamed, false);
+        uint64_t keyedCount = 0;
         uint64_t pos = 0;
         float previous = -std::numeric_limits<float>::infinity();
         bool ended = false;
@@ -284,12 +291,20 @@ bool ValidateClip(const Clip& clip, const char* objectName, int32_t instanceID)
                 const int32_t curve = static_cast<int32_t>(data[pos + kClipFrameHeaderWords + uint64_t(kClipKeyWords) * k]);
                 if (curve < 0 || uint64_t(curve) >= streamed)
                     return ClipFails(objectName, instanceID, "a key of its stream names a curve it does not have");
+                if (!keyed[curve])
+                {
+                    keyed[curve] = true;
+                    ++keyedCount;
+                }
             }
             previous = frameTime;
             pos += kClipFrameHeaderWords + uint64_t(kClipKeyWords) * uint64_t(keyCount);
         }
         if (pos != stream.dataSize)
             return ClipFails(objectName, instanceID, "its key stream goes on after the end frame");
+        // The cache holds only what keys put there.
+        if (keyedCount != streamed)
+            return ClipFails(objectName, instanceID, "a streamed curve has no key");
     }
 
     const DenseClip& dense = clip.m_DenseClip;

@@ -88,7 +88,8 @@ void EvaluateClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& 
 float EvaluateClipCurve(const Clip& clip, float time, ClipMemory& memory, uint32_t index);
 
 // Checks a clip read from a file: stream frames inside the data with curve indices below the
-// streamed count and non-decreasing times, ended by the +infinity frame; the dense samples all there
+// streamed count and non-decreasing times, ended by the +infinity frame, and a key for every
+// streamed curve; the dense samples all there
 // (and a frame when there are dense curves); the constants present; the binding one valid entry per
 // curve. A failing clip is reported as an error naming its object and must not be evaluated.
 bool ValidateClip(const Clip& clip, const char* objectName, int32_t instanceID);

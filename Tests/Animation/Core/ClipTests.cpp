@@ -331,6 +331,9 @@ TEST_F(ClipTest, DamagedClipsAreRefusedByName)
     endWithKeys.Frame(std::numeric_limits<float>::infinity(), {{0, 1, 2, 3, 4}});
     ClipTestStream trailing = good;
     trailing.words.push_back(0);
+    ClipTestStream oneCurveKeyed;
+    oneCurveKeyed.Frame(0.0f, {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}});
+    oneCurveKeyed.End();
     ClipTestStream nanTime;
     nanTime.Frame(std::numeric_limits<float>::quiet_NaN(), {{0, 1, 2, 3, 4}});
     nanTime.End();
@@ -347,6 +350,7 @@ TEST_F(ClipTest, DamagedClipsAreRefusedByName)
         {"words after the end", trailing, 2, 0, 0, {}},
         {"time not a number", nanTime, 2, 0, 0, {}},
         {"streamed curves without a stream", ClipTestStream{}, 2, 0, 0, {}},
+        {"a streamed curve without a key", oneCurveKeyed, 2, 0, 0, {}},
         {"short samples", good, 2, 3, 2, {1, 2, 3, 4, 5}},
         {"dense curves without frames", good, 2, 0, 2, {}},
         {"negative frames", good, 2, -1, 0, {}},
