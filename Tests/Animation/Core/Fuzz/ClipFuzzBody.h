@@ -42,6 +42,8 @@ public:
     {
         if (count > (m_Size - m_Pos) / 4)
             return false;
+        if (count == 0)
+            return true;
         std::memcpy(out, m_Data + m_Pos, size_t(count) * 4);
         m_Pos += size_t(count) * 4;
         return true;
