@@ -19,13 +19,15 @@ float4 WeightedQuat(const float4& q, float w)
     return q * float4(w, w, w, 1.0f);
 }
 
-// |x|^e per lane with single-precision powf.
+// |x|^e per lane with single-precision powf. A lane of magnitude 1 (the w lane of every scale, and
+// most scales themselves) is exactly 1 for any exponent, without the call.
 float4 AbsPow(const float4& x, float e)
 {
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, Abs(x).v);
     for (float& lane : lanes)
-        lane = std::pow(lane, e);
+        if (lane != 1.0f)
+            lane = std::pow(lane, e);
     return float4(_mm_load_ps(lanes));
 }
 
