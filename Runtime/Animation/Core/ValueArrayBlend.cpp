@@ -1,43 +1,12 @@
 #include "Runtime/Animation/Core/ValueArrayBlend.h"
 
-#include "Runtime/Animation/Core/AnimationMath.h"
+#include "Runtime/Animation/Core/BlendMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// +1 where the sign bit is clear, -1 where it is set (so -0 gives -1), lane by lane.
-float4 SignBitSign(const float4& x)
-{
-    return float4(_mm_or_ps(_mm_set1_ps(1.0f), _mm_and_ps(x.v, _mm_set1_ps(-0.0f))));
-}
-
-// The vector part scaled by w, the scalar part kept.
-float4 WeightedQuat(const float4& q, float w)
-{
-    return q * float4(w, w, w, 1.0f);
-}
-
-// |x|^e per lane with single-precision powf. A lane of magnitude 1 (the w lane of every scale, and
-// most scales themselves) is exactly 1 for any exponent, without the call.
-float4 AbsPow(const float4& x, float e)
-{
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, Abs(x).v);
-    for (float& lane : lanes)
-        if (lane != 1.0f)
-            lane = std::pow(lane, e);
-    return float4(_mm_load_ps(lanes));
-}
-
-// The magnitude of m with the sign bit of s, lane by lane.
-float4 WithSignOf(const float4& m, const float4& s)
-{
-    const __m128 signBit = _mm_set1_ps(-0.0f);
-    return float4(_mm_or_ps(_mm_andnot_ps(signBit, m.v), _mm_and_ps(signBit, s.v)));
-}
-
 uint32_t BlendCount(uint32_t a, uint32_t b, uint32_t c) { return std::min(a, std::min(b, c)); }
 uint32_t BlendCount(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return std::min(BlendCount(a, b, c), d); }
 }
@@ -166,7 +135,7 @@ void ValueArrayBlendLayer(const ValueArray& defaults, const ValueArray& input, c
             if (additive)
                 v = SignBitSign(x) * AbsPow(x, weight) * b;
             else if (partial)
-                v = WithSignOf(AbsPow(b, 1.0f - weight) * AbsPow(x, weight), weight > 0.5f ? x : b);
+                v = BlendScale(b, x, weight);
             else
                 v = x;
             output.m_ScaleValues[i] = v;
