@@ -431,6 +431,9 @@ BlendTreeMemory* CreateBlendTreeMemory(const BlendTreeConstant& tree, AnimationA
         return nullptr;
     const uint32_t leaves = CountBlendTreeLeaves(tree);
     float* durations = AllocateAnimationArray<float>(allocator, leaves);
+    // Zero until the controller fills in its clips' lengths.
+    if (durations != nullptr)
+        std::fill(durations, durations + leaves, 0.0f);
     memory->m_NodeCount = durations != nullptr ? leaves : 0;
     memory->m_NodeDurationArray = durations;
     return memory;
