@@ -8,6 +8,9 @@
 
 namespace
 {
+// Far beyond any controller's synchronised layers; every output and workspace is sized by it.
+constexpr uint32_t kMaxMotionSets = 1024;
+
 // An array of self-relative references to the given records; null for a count of 0.
 template<typename T>
 OffsetPtr<T>* NewReferenceArray(T* const* targets, uint32_t count, AnimationAllocator& allocator)
@@ -658,6 +661,8 @@ bool ValidateStateMachine(const StateMachineConstant& machine, const char* objec
     const uint32_t count = machine.m_StateConstantCount;
     if (count != 0 && machine.m_StateConstantArray.IsNull())
         return StateMachineFails(objectName, instanceID, "its states are missing");
+    if (machine.m_MotionSetCount > kMaxMotionSets)
+        return StateMachineFails(objectName, instanceID, "it has more motion sets than a controller can have layers");
     if (count != 0 && machine.m_DefaultState >= count)
         return StateMachineFails(objectName, instanceID, "its default state is not one of its states");
     if (machine.m_AnyStateTransitionConstantCount != 0 && machine.m_AnyStateTransitionConstantArray.IsNull())

@@ -351,6 +351,8 @@ TEST_F(StateMachineTest, DamagedMachinesAreRefusedByName)
         {"tree index", [](StateMachineConstant& m) { m.m_StateConstantArray[1]->m_BlendTreeConstantIndexArray[0] = 3; },
          [](StateMachineConstant& m) { m.m_StateConstantArray[1]->m_BlendTreeConstantIndexArray[0] = 0; }},
         {"motion sets", [](StateMachineConstant& m) { m.m_MotionSetCount = 2; }, [](StateMachineConstant& m) { m.m_MotionSetCount = 1; }},
+        {"motion sets without states", [](StateMachineConstant& m) { m.m_StateConstantCount = 0, m.m_MotionSetCount = 0x1000090; },
+         [](StateMachineConstant& m) { m.m_StateConstantCount = 2, m.m_MotionSetCount = 1; }},
     };
     for (const Case& c : cases)
     {

@@ -117,16 +117,14 @@ inline bool ReadNode(Reader& r, BlendTreeNodeConstant& node, AnimationAllocator&
     return true;
 }
 
-inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
+// A whole tree (parameter ids, then the nodes) from the reader; null when the bytes run out.
+inline BlendTreeConstant* ReadTree(Reader& r, AnimationAllocator& blob)
 {
-    Outcome outcome;
-    Reader r(data, size);
-    // The blob never needs more than a few times the input: every array is backed by input words.
-    AnimationBlockAllocator blob(4096);
     BlendTreeConstant* tree = AllocateAnimationRecord<BlendTreeConstant>(blob);
     uint32_t parameterCount = 0;
-    bool read = r.Word(parameterCount) && r.Has(parameterCount, 1);
-    if (read && parameterCount != 0)
+    if (!r.Word(parameterCount) || !r.Has(parameterCount, 1))
+        return nullptr;
+    if (parameterCount != 0)
     {
         ValueArrayConstant* constant = CreateUniformValueArrayConstant(kFloatType, parameterCount, blob);
         for (uint32_t i = 0; i < parameterCount; ++i)
@@ -134,21 +132,31 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
         tree->m_BlendEventArrayConstant = constant;
     }
     uint32_t nodeCount = 0;
-    read = read && r.Word(nodeCount) && r.Has(nodeCount, 9);
-    if (read)
+    if (!r.Word(nodeCount) || !r.Has(nodeCount, 9))
+        return nullptr;
+    OffsetPtr<BlendTreeNodeConstant>* nodes = AllocateAnimationArray<OffsetPtr<BlendTreeNodeConstant>>(blob, nodeCount);
+    tree->m_NodeCount = nodeCount;
+    tree->m_NodeArray = nodes;
+    for (uint32_t i = 0; i < nodeCount; ++i)
+        new (&nodes[i]) OffsetPtr<BlendTreeNodeConstant>();
+    for (uint32_t i = 0; i < nodeCount; ++i)
     {
-        OffsetPtr<BlendTreeNodeConstant>* nodes = AllocateAnimationArray<OffsetPtr<BlendTreeNodeConstant>>(blob, nodeCount);
-        tree->m_NodeCount = nodeCount;
-        tree->m_NodeArray = nodes;
-        for (uint32_t i = 0; i < nodeCount; ++i)
-            new (&nodes[i]) OffsetPtr<BlendTreeNodeConstant>();
-        for (uint32_t i = 0; read && i < nodeCount; ++i)
-        {
-            BlendTreeNodeConstant* node = AllocateAnimationRecord<BlendTreeNodeConstant>(blob);
-            nodes[i] = node;
-            read = ReadNode(r, *node, blob);
-        }
+        BlendTreeNodeConstant* node = AllocateAnimationRecord<BlendTreeNodeConstant>(blob);
+        nodes[i] = node;
+        if (!ReadNode(r, *node, blob))
+            return nullptr;
     }
+    return tree;
+}
+
+inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
+{
+    Outcome outcome;
+    Reader r(data, size);
+    // The blob never needs more than a few times the input: every array is backed by input words.
+    AnimationBlockAllocator blob(4096);
+    BlendTreeConstant* tree = ReadTree(r, blob);
+    const bool read = tree != nullptr;
     outcome.read = read;
     if (read && ValidateBlendTree(*tree, "fuzz", 0))
     {
@@ -179,15 +187,17 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
     return 0;
 }
 
-// The input of a tree built by the engine's own constructors, for seeds and tests.
-inline std::vector<uint8_t> Encode(const BlendTreeConstant& tree, const std::vector<float>& parameterValues)
+inline uint32_t FloatWord(float x)
 {
-    std::vector<uint32_t> w;
-    auto f = [](float x) {
-        uint32_t u;
-        std::memcpy(&u, &x, 4);
-        return u;
-    };
+    uint32_t u;
+    std::memcpy(&u, &x, 4);
+    return u;
+}
+
+// The words of a tree built by the engine's own constructors, as ReadTree reads them.
+inline void AppendTree(std::vector<uint32_t>& w, const BlendTreeConstant& tree)
+{
+    auto f = FloatWord;
     const ValueArrayConstant* constant = tree.m_BlendEventArrayConstant.Get();
     w.push_back(constant != nullptr ? constant->m_Count : 0);
     for (uint32_t i = 0; constant != nullptr && i < constant->m_Count; ++i)
@@ -234,10 +244,22 @@ inline std::vector<uint8_t> Encode(const BlendTreeConstant& tree, const std::vec
             }
         }
     }
-    for (float v : parameterValues)
-        w.push_back(f(v));
+}
+
+inline std::vector<uint8_t> WordBytes(const std::vector<uint32_t>& w)
+{
     std::vector<uint8_t> bytes(w.size() * 4);
     std::memcpy(bytes.data(), w.data(), bytes.size());
     return bytes;
+}
+
+// The input of a tree and the parameter values to evaluate it at, for seeds and tests.
+inline std::vector<uint8_t> Encode(const BlendTreeConstant& tree, const std::vector<float>& parameterValues)
+{
+    std::vector<uint32_t> w;
+    AppendTree(w, tree);
+    for (float v : parameterValues)
+        w.push_back(FloatWord(v));
+    return WordBytes(w);
 }
 } // namespace BlendTreeFuzz
