@@ -13,34 +13,31 @@
 
 #include <cstdint>
 
-enum HumanBone : int32_t
-{
-    kHips = 0,
-    kLeftUpperLeg,
-    kRightUpperLeg,
-    kLeftLowerLeg,
-    kRightLowerLeg,
-    kLeftFoot,
-    kRightFoot,
-    kSpine,
-    kChest,
-    kNeck,
-    kHead,
-    kLeftShoulder,
-    kRightShoulder,
-    kLeftUpperArm,
-    kRightUpperArm,
-    kLeftLowerArm,
-    kRightLowerArm,
-    kLeftHand,
-    kRightHand,
-    kLeftToes,
-    kRightToes,
-    kLeftEye,
-    kRightEye,
-    kJaw,
-    kLastHumanBone
-};
+// Human bone indices.
+constexpr int32_t kHips = 0;
+constexpr int32_t kLeftUpperLeg = 1;
+constexpr int32_t kRightUpperLeg = 2;
+constexpr int32_t kLeftLowerLeg = 3;
+constexpr int32_t kRightLowerLeg = 4;
+constexpr int32_t kLeftFoot = 5;
+constexpr int32_t kRightFoot = 6;
+constexpr int32_t kSpine = 7;
+constexpr int32_t kChest = 8;
+constexpr int32_t kNeck = 9;
+constexpr int32_t kHead = 10;
+constexpr int32_t kLeftShoulder = 11;
+constexpr int32_t kRightShoulder = 12;
+constexpr int32_t kLeftUpperArm = 13;
+constexpr int32_t kRightUpperArm = 14;
+constexpr int32_t kLeftLowerArm = 15;
+constexpr int32_t kRightLowerArm = 16;
+constexpr int32_t kLeftHand = 17;
+constexpr int32_t kRightHand = 18;
+constexpr int32_t kLeftToes = 19;
+constexpr int32_t kRightToes = 20;
+constexpr int32_t kLeftEye = 21;
+constexpr int32_t kRightEye = 22;
+constexpr int32_t kJaw = 23;
 
 constexpr int32_t kHumanBoneCount = 24;
 constexpr int32_t kHumanMuscleCount = 52;
