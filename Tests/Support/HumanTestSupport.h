@@ -104,10 +104,10 @@ public:
         human->m_Skeleton = skeleton;
         human->m_SkeletonPose = local;
         human->m_ColliderCount = count - 1;
-        human->m_ColliderArray = AllocateAnimationArray<Collider>(heap, count - 1, 16);
+        human->m_ColliderArray = AllocateAnimationArray<animation::Collider>(heap, count - 1, 16);
         for (uint32_t i = 0; i + 1 < count; ++i)
         {
-            human->m_ColliderArray[i] = Collider{};
+            human->m_ColliderArray[i] = animation::Collider{};
             human->m_ColliderArray[i].m_X = XformIdentity();
             human->m_ColliderArray[i].m_Type = 1;
         }

@@ -326,7 +326,7 @@ xform HumanHandleAxesXform(const Human& human, int32_t handle)
 {
     if (!InRange(handle, static_cast<int32_t>(human.m_HandlesCount)) || human.m_SkeletonPose.IsNull())
         return XformIdentity();
-    const Handle& h = human.m_Handles[handle];
+    const animation::Handle& h = human.m_Handles[handle];
     const int32_t bone = static_cast<int32_t>(h.m_ParentHumanIndex);
     const int32_t node = InRange(bone, kHumanBoneCount) ? human.m_HumanBoneIndex[bone] : -1;
     if (node < 0)

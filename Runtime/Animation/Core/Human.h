@@ -48,6 +48,9 @@ constexpr int32_t kFingerDoFCount = 4;
 constexpr int32_t kHandMuscleCount = 20;
 constexpr float kHumanDefaultMassSum = 82.5f;
 
+// Handle and Collider share their names with engine classes: the core keeps its records apart.
+namespace animation
+{
 struct alignas(16) Handle
 {
     xform m_X;
@@ -67,6 +70,7 @@ struct alignas(16) Collider
     float m_MaxLimitY;
     float m_MaxLimitZ;
 };
+} // namespace animation
 
 struct Hand
 {
@@ -83,9 +87,9 @@ struct alignas(16) Human
     OffsetPtr<Hand> m_LeftHand;
     OffsetPtr<Hand> m_RightHand;
     uint32_t m_HandlesCount;
-    OffsetPtr<Handle> m_Handles;
+    OffsetPtr<animation::Handle> m_Handles;
     uint32_t m_ColliderCount;
-    OffsetPtr<Collider> m_ColliderArray;
+    OffsetPtr<animation::Collider> m_ColliderArray;
     int32_t m_HumanBoneIndex[kHumanBoneCount];
     float m_HumanBoneMass[kHumanBoneCount];
     int32_t m_ColliderIndex[kHumanBoneCount];

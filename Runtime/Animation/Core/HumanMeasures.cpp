@@ -33,7 +33,7 @@ void MoveMass(Human& human, int32_t from, int32_t to)
     human.m_HumanBoneMass[from] = 0.0f;
 }
 
-void SetLimits(Collider& c, uint32_t mx, uint32_t my, uint32_t mz, float minX, float maxX, float maxY, float maxZ)
+void SetLimits(animation::Collider& c, uint32_t mx, uint32_t my, uint32_t mz, float minX, float maxX, float maxY, float maxZ)
 {
     c.m_XMotionType = mx;
     c.m_YMotionType = my;
@@ -163,7 +163,7 @@ void HumanSetupColliders(Human& human, const SkeletonPose& global)
         if (!BonePresent(human, bone) || index >= human.m_ColliderCount)
             continue;
         human.m_ColliderIndex[bone] = static_cast<int32_t>(index);
-        Collider& c = human.m_ColliderArray[index++];
+        animation::Collider& c = human.m_ColliderArray[index++];
         const Axes* axes = HumanNodeAxes(human, human.m_HumanBoneIndex[bone]);
         const float l = axes != nullptr ? axes->m_Length : 1.0f;
         float4& t = c.m_X.t;

@@ -164,7 +164,7 @@ TEST(HumanRecords, CreateAndDestroy)
     ASSERT_NE(human, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(human) % 16, 0u);
     human->m_ColliderCount = 3;
-    human->m_ColliderArray = AllocateAnimationArray<Collider>(allocator, 3, 16);
+    human->m_ColliderArray = AllocateAnimationArray<animation::Collider>(allocator, 3, 16);
     Hand* hand = CreateHand(allocator);
     for (int32_t b = 0; b < kHandBoneCount; ++b)
         EXPECT_EQ(hand->m_HandBoneIndex[b], -1);
@@ -264,7 +264,7 @@ TEST_F(HumanQueryTest, CopyAxesBetweenHumans)
 
 TEST_F(HumanQueryTest, ColliderXformOnTheAxesFrame)
 {
-    Collider colliders[1] = {};
+    animation::Collider colliders[1] = {};
     colliders[0].m_X = xform(float4(0.5f, 0.1f, 0.0f, 0.0f), NormalizeQuat(float4(0.0f, 0.3f, 0.0f, 1.0f)), float4(2.0f, 1.0f, 1.0f, 1.0f));
     human.m_ColliderArray = colliders;
     human.m_ColliderCount = 1;
@@ -279,7 +279,7 @@ TEST_F(HumanQueryTest, ColliderXformOnTheAxesFrame)
 
 TEST_F(HumanQueryTest, HandleInTheAxesFrame)
 {
-    Handle handles[1];
+    animation::Handle handles[1];
     handles[0].m_X = xform(float4(0.2f, 0.3f, -0.1f, 0.0f), NormalizeQuat(float4(0.1f, 0.0f, 0.4f, 1.0f)), float4(1.0f, 2.0f, 1.0f, 1.0f));
     handles[0].m_ParentHumanIndex = kLeftFoot;
     handles[0].m_ID = 7;

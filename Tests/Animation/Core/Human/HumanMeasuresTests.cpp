@@ -143,7 +143,7 @@ TEST(HumanMeasures, CollidersPerPresentBone)
         }
         EXPECT_EQ(h.human->m_ColliderIndex[b], expected++);
     }
-    auto collider = [&](int32_t b) -> const Collider& { return h.human->m_ColliderArray[h.human->m_ColliderIndex[b]]; };
+    auto collider = [&](int32_t b) -> const animation::Collider& { return h.human->m_ColliderArray[h.human->m_ColliderIndex[b]]; };
     const float headL = 0.1f + 0.01f * kHead;
     EXPECT_FLOAT_EQ(collider(kHead).m_X.t.x(), 0.5f * headL);
     EXPECT_FLOAT_EQ(collider(kHead).m_X.s.x(), 0.6f * w);
