@@ -9,6 +9,9 @@
 
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/HumanMeasures.h"
+#include "Runtime/Animation/Core/HumanMuscle.h"
+#include "Runtime/Animation/Core/HumanSetup.h"
 #include "Runtime/Foundation/MemoryLabels.h"
 
 struct TestHumanBone
@@ -142,6 +145,19 @@ public:
     }
     TestHuman(const TestHuman&) = delete;
     TestHuman& operator=(const TestHuman&) = delete;
+
+    // The avatar builder's order: mass folding, the setup, the colliders, then the left and right hands'
+    // axes.
+    void Setup()
+    {
+        HumanFoldMissingBoneMass(*human);
+        HumanSetup(*human, *global);
+        HumanSetupColliders(*human, *global);
+        if (human->m_HasLeftHand)
+            HandSetupAxes(*leftHand, *global, *skeleton, true);
+        if (human->m_HasRightHand)
+            HandSetupAxes(*rightHand, *global, *skeleton, false);
+    }
 
     float4 Position(int32_t bone) const { return global->m_X[human->m_HumanBoneIndex[bone]].t; }
 
