@@ -4,16 +4,8 @@
 
 namespace
 {
-// Muscle value to angle on one axis: -1 .. 0 .. 1 onto min .. 0 .. max. A limit of the "wrong" sign
-// passes the value through and a zero limit gives no turn.
-float MuscleToAngle(float v, float lo, float hi)
-{
-    if (v >= 0.0f)
-        return hi > 0.0f ? v * hi : (hi < 0.0f ? v : 0.0f);
-    return lo < 0.0f ? -v * lo : (lo > 0.0f ? v : 0.0f);
-}
-
-// The inverse of MuscleToAngle on every side whose limit is non-zero.
+// Angle to muscle value on one axis: the inverse of the limit mapping on every side whose limit is
+// non-zero.
 float AngleToMuscle(float a, float lo, float hi)
 {
     if (a >= 0.0f)
@@ -21,11 +13,18 @@ float AngleToMuscle(float a, float lo, float hi)
     return lo < 0.0f ? -a / lo : (lo > 0.0f ? a : 0.0f);
 }
 
+// The limit mapping of all three lanes at once: |v| times the limit on v's side when that limit has
+// the side's sign, v itself when it has the other sign, 0 for a zero limit.
 float4 MuscleAngles(const float4& dof, const Limit& limit)
 {
-    return float4(MuscleToAngle(dof.x(), limit.m_Min.x(), limit.m_Max.x()),
-                  MuscleToAngle(dof.y(), limit.m_Min.y(), limit.m_Max.y()),
-                  MuscleToAngle(dof.z(), limit.m_Min.z(), limit.m_Max.z()), 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 nonNegative = _mm_cmpge_ps(dof.v, zero);
+    const __m128 l = _mm_or_ps(_mm_and_ps(nonNegative, limit.m_Max.v), _mm_andnot_ps(nonNegative, limit.m_Min.v));
+    const __m128 sameSide = _mm_or_ps(_mm_and_ps(nonNegative, _mm_cmpgt_ps(l, zero)), _mm_andnot_ps(nonNegative, _mm_cmplt_ps(l, zero)));
+    const __m128 scaled = _mm_mul_ps(Abs(dof).v, l);
+    const __m128 passed = _mm_andnot_ps(_mm_cmpeq_ps(l, zero), dof.v);
+    const __m128 a = _mm_or_ps(_mm_and_ps(sameSide, scaled), _mm_andnot_ps(sameSide, passed));
+    return WithW(float4(a), 0.0f);
 }
 
 float4 AnglesToMuscles(const float4& angles, const Limit& limit)
@@ -118,14 +117,16 @@ void SkeletonSetDoF(const Skeleton& skeleton, SkeletonPose& local, const float4&
     {
         const float4 halfPi(kHalfPi);
         const float4 h = Sign(angles) * ((Abs(angles) * float4(0.5f) + halfPi) - halfPi);
-        const float4 t = float4(_mm_xor_ps(TanApprox(h).v, SignBits(axes.m_Sgn).v));
-        const float tx = t.x(), ty = t.y(), tz = t.z();
+        const float4 t = WithW(float4(_mm_xor_ps(TanApprox(h).v, SignBits(axes.m_Sgn).v)), 0.0f);
+        // Swing and twist combined: (tx, ty +- tx tz, tz -+ tx ty, 1).
+        const float4 cross = Swizzle<0, 0, 0, 3>(t) * Swizzle<3, 2, 1, 3>(t);
+        const float4 unitW(0.0f, 0.0f, 0.0f, 1.0f);
         if (axes.m_Type == 1)
-            r = float4(tx, ty + tx * tz, tz - tx * ty, 1.0f);
+            r = t + cross * float4(0.0f, 1.0f, -1.0f, 0.0f) + unitW;
         else if (axes.m_Type == 2)
-            r = float4(tx, ty - tx * tz, tz + tx * ty, 1.0f);
+            r = t + cross * float4(0.0f, -1.0f, 1.0f, 0.0f) + unitW;
         else
-            r = float4(tx, ty, tz, 1.0f);
+            r = t + unitW;
         r = NormalizeQuat(r);
     }
     local.m_X[node].q = NormalizeQuat(QuatProduct(NormalizeQuat(QuatProduct(axes.m_PreQ, r)), QuatConjugate(axes.m_PostQ)));
