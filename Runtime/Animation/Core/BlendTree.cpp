@@ -431,6 +431,9 @@ BlendTreeMemory* CreateBlendTreeMemory(const BlendTreeConstant& tree, AnimationA
         return nullptr;
     const uint32_t leaves = CountBlendTreeLeaves(tree);
     float* durations = AllocateAnimationArray<float>(allocator, leaves);
+    // Zero until the controller fills in its clips' lengths.
+    if (durations != nullptr)
+        std::fill(durations, durations + leaves, 0.0f);
     memory->m_NodeCount = durations != nullptr ? leaves : 0;
     memory->m_NodeDurationArray = durations;
     return memory;
@@ -539,6 +542,9 @@ bool ValidateBlendTree(const BlendTreeConstant& tree, const char* objectName, in
     const ValueArrayConstant* parameters = tree.m_BlendEventArrayConstant.Get();
     if (parameters != nullptr && !ValidateValueArrayConstant(*parameters, objectName, instanceID))
         return false;
+    // Every node hangs under at most one parent: a node shared by several would make the walks
+    // that count leaves grow with every level.
+    std::vector<uint8_t> hasParent(count, 0);
     auto hasParameter = [parameters](uint32_t id) {
         const int32_t index = FindValueIndex(parameters, id);
         return index >= 0 && parameters->m_ValueArray[index].m_Type == kFloatType;
@@ -554,8 +560,14 @@ bool ValidateBlendTree(const BlendTreeConstant& tree, const char* objectName, in
         if (n >= count || node->m_ChildIndices.IsNull())
             return BlendTreeFails(objectName, instanceID, i, "has more children than the tree has nodes");
         for (uint32_t c = 0; c < n; ++c)
-            if (node->m_ChildIndices[c] <= i || node->m_ChildIndices[c] >= count)
+        {
+            const uint32_t child = node->m_ChildIndices[c];
+            if (child <= i || child >= count)
                 return BlendTreeFails(objectName, instanceID, i, "has a child that is not a later node of the tree");
+            if (hasParent[child])
+                return BlendTreeFails(objectName, instanceID, i, "shares a child with another node");
+            hasParent[child] = 1;
+        }
         if (node->m_ClipID != kBlendTreeNoID)
             return BlendTreeFails(objectName, instanceID, i, "plays a clip and has children");
         if (node->m_BlendType > kBlend2dFreeformCartesian)

@@ -78,7 +78,7 @@ struct BlendTreeConstant
 struct BlendTreeMemory
 {
     uint32_t m_NodeCount;                   // leaf count
-    OffsetPtr<float> m_NodeDurationArray;   // per leaf, in node order: its clip's length in seconds
+    OffsetPtr<float> m_NodeDurationArray;   // per leaf, in node order: its clip's length in seconds (0 when new)
 };
 
 struct BlendTreeLeaf

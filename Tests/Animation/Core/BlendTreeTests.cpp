@@ -285,6 +285,7 @@ TEST_F(BlendTreeTest, DamagedTreesAreRefusedByName)
         {"unlisted parameter", [](BlendTreeConstant& t) { t.m_NodeArray[0]->m_BlendEventID = 5; }},
         {"missing node", [](BlendTreeConstant& t) { t.m_NodeArray[2] = nullptr; }},
         {"leaf with children", [](BlendTreeConstant& t) { t.m_NodeArray[0]->m_ClipID = 3; }},
+        {"shared child", [](BlendTreeConstant& t) { t.m_NodeArray[0]->m_ChildIndices[1] = 1; }},
     };
     for (const auto& c : cases)
     {
