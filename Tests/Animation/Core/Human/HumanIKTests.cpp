@@ -124,6 +124,14 @@ TEST_F(HumanIKTest, FootGoalPositionAndRotation)
     EXPECT_TRUE(AnimTestSameRotation(NormalizeQuat(QuatProduct(global->m_X[Node(kRightFoot)].q, axes.m_PostQ)), goal.m_X.q, 1e-4f));
 }
 
+TEST_F(HumanIKTest, GoalEndRotationSetsTheHandAndKeepsIt)
+{
+    const float4 rotation = NormalizeQuat(float4(0.3f, -0.2f, 0.4f, 1.0f));
+    HumanSetGoalEndRotation(*h.human, rotation, kLeftHandGoal, *local, *global, *scratch);
+    Refresh();
+    EXPECT_TRUE(AnimTestSameRotation(global->m_X[Node(kLeftHand)].q, rotation, 1e-4f));
+}
+
 TEST_F(HumanIKTest, FingerTargetAtItsBaseCurlsFully)
 {
     const int32_t* n = h.leftHand->m_HandBoneIndex + 3;
