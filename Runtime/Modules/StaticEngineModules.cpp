@@ -1,5 +1,6 @@
 #include "Runtime/Modules/StaticEngineModules.h"
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Gfx/GfxModule.h"
 #include "Runtime/GUIElements/GUIElementsModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -57,6 +58,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Particles();
     RegisterModule_Physics();
     RegisterModule_Physics2D();
+    RegisterModule_Animation();
     RegisterModule_Terrain();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
