@@ -304,6 +304,8 @@ NavMeshStatus TiledNavMesh::AddTile(unsigned char* data, int dataSize, int flags
     slot->dataSize = dataSize;
     slot->flags = flags;
 
+    LinkNewTile(slot);
+
     if (result)
         *result = EncodeTileRef(slot);
 
@@ -356,6 +358,8 @@ NavMeshStatus TiledNavMesh::RemoveTile(TileRef ref, unsigned char** data, int* d
             break;
         }
     }
+
+    UnlinkRemovedTile(slot);
 
     if (slot->flags & kTileFreeData)
     {

@@ -96,6 +96,18 @@ public:
         polygonIndex = ref & polygonMask;
     }
 
+    // Linking (done by AddTile and RemoveTile) and in-tile queries.
+    void LinkInternalEdges(NavMeshTileSlot* tile);
+    void LinkExternalEdges(NavMeshTileSlot* tile, NavMeshTileSlot* target, int side);
+    int FindPortalNeighbours(const NavMeshTileSlot* tile, const float* va, const float* vb, int side,
+        PolygonRef* refs, float* intervals, int max) const;
+    void UnlinkTileFrom(NavMeshTileSlot* tile, const NavMeshTileSlot* target);
+    void LinkTileOffMeshLinks(NavMeshTileSlot* tile);
+    void LinkExternalOffMeshLinks(NavMeshTileSlot* tile, NavMeshTileSlot* target, uint8_t side);
+    int CollectTilePolygons(const NavMeshTileSlot* tile, const float* qmin, const float* qmax, PolygonRef* refs, int max) const;
+    void ClosestPointOnTilePolygon(const NavMeshTileSlot* tile, int polygonIndex, const float* position, float* out) const;
+    PolygonRef FindNearestTilePolygon(const NavMeshTileSlot* tile, const float* center, const float* extents, float* nearest) const;
+
     int GetLoadedTileCount() const { return m_LoadedTileCount; }
     int GetPositionLookupSize() const { return m_PositionLookupSize; }
     int GetSaltBits() const { return m_SaltBits; }
@@ -113,6 +125,8 @@ private:
         const uint32_t h = (uint32_t)x * 0x8DA6B343u + (uint32_t)y * 0xD8163841u;
         return (int)(h & (uint32_t)m_PositionLookupMask);
     }
+    void LinkNewTile(NavMeshTileSlot* slot);
+    void UnlinkRemovedTile(NavMeshTileSlot* slot);
     NavMeshStatus AddCheckedCopy(const unsigned char* block, int dataSize, TileRef lastRef);
     void Release();
 
