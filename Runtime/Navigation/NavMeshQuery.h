@@ -1,0 +1,137 @@
+#pragma once
+// The query object over a tiled mesh: its layer filter, search node pools and open list, and the
+// state of one incremental path search. One thread uses a query at a time.
+#include <cstdint>
+
+#include "Runtime/Navigation/NavMeshFormat.h"
+
+class TiledNavMesh;
+class HeightProvider;
+struct NavMeshTileSlot;
+
+struct NavMeshLayerFilter
+{
+    static const int kLayerCount = 32;
+    float layerCosts[kLayerCount];
+    uint32_t walkableMask = 0xFFFFFFFFu;
+
+    NavMeshLayerFilter()
+    {
+        for (float& cost : layerCosts)
+            cost = 1.0f;
+    }
+    float GetLayerCost(int area) const { return layerCosts[area & (kLayerCount - 1)]; }
+};
+
+struct NavQueryNode
+{
+    enum : uint32_t
+    {
+        kParentMask = 0x3FFFFFFFu,
+        kOpen = 1u << 30,
+        kClosed = 1u << 31,
+    };
+    float position[3];
+    float cost;
+    float total;
+    uint32_t linkWord; // parent index + 1 (0 = none), open and closed bits
+    PolygonRef ref;
+
+    uint32_t GetParentIndex() const { return linkWord & kParentMask; } // 0: none, else index + 1
+    bool IsOpen() const { return (linkWord & kOpen) != 0; }
+    bool IsClosed() const { return (linkWord & kClosed) != 0; }
+};
+
+class NavQueryNodePool
+{
+public:
+    static const uint16_t kNullIndex = 0xFFFF;
+    static const int kMaxNodes = 65535;
+
+    static NavQueryNodePool* Create(int capacity, int bucketCount);
+    static void Destroy(NavQueryNodePool* pool);
+
+    NavQueryNode* Find(PolygonRef ref) const;
+    NavQueryNode* Get(PolygonRef ref);
+    void Clear();
+
+    int GetNodeIndex(const NavQueryNode* node) const { return node ? (int)(node - m_Nodes) + 1 : 0; }
+    NavQueryNode* GetNodeAtIndex(int index) const { return index ? &m_Nodes[index - 1] : nullptr; }
+    int GetCapacity() const { return m_Capacity; }
+    int GetBucketCount() const { return m_BucketCount; }
+    int GetNodeCount() const { return m_NodeCount; }
+
+    static uint32_t HashRef(PolygonRef ref);
+
+private:
+    NavQueryNode* m_Nodes = nullptr;
+    uint16_t* m_Buckets = nullptr;
+    uint16_t* m_Next = nullptr;
+    int m_Capacity = 0;
+    int m_BucketCount = 0;
+    int m_NodeCount = 0;
+};
+
+class NavQueryOpenList
+{
+public:
+    static NavQueryOpenList* Create(int capacity);
+    static void Destroy(NavQueryOpenList* list);
+
+    void Clear() { m_Size = 0; }
+    bool Empty() const { return m_Size == 0; }
+    int GetSize() const { return m_Size; }
+    int GetCapacity() const { return m_Capacity; }
+    NavQueryNode* Top() const { return m_Heap[0]; }
+    NavQueryNode* Pop();
+    void Push(NavQueryNode* node);
+    // A node whose total fell: found by a linear search, then sifted up.
+    void Modify(NavQueryNode* node);
+    void PopFix(int slot, NavQueryNode* node);
+
+private:
+    void SiftUp(int slot, NavQueryNode* node);
+
+    NavQueryNode** m_Heap = nullptr;
+    int m_Capacity = 0;
+    int m_Size = 0;
+};
+
+class NavMeshQuery
+{
+public:
+    static NavMeshQuery* Create(const TiledNavMesh* mesh, int maxNodes);
+    static void Destroy(NavMeshQuery* query);
+
+    NavMeshStatus Init(const TiledNavMesh* mesh, int maxNodes);
+
+    bool IsPolygonPassable(PolygonRef ref, const NavMeshLayerFilter* filter) const;
+    uint32_t GetPolygonFlags(PolygonRef ref) const;
+    bool IsClosed(PolygonRef ref) const;
+    bool GetPolygonEdge(PolygonRef ref, int edge, float* a, float* b) const;
+
+    const TiledNavMesh* GetMesh() const { return m_Mesh; }
+    void SetHeightProvider(const HeightProvider* provider) { m_HeightProvider = provider; }
+    const HeightProvider* GetHeightProvider() const { return m_HeightProvider; }
+    NavQueryNodePool* GetNodePool() const { return m_NodePool; }
+    NavQueryNodePool* GetSmallNodePool() const { return m_SmallNodePool; }
+    NavQueryOpenList* GetOpenList() const { return m_OpenList; }
+
+private:
+    NavMeshQuery() = default;
+    ~NavMeshQuery();
+
+    const TiledNavMesh* m_Mesh = nullptr;
+    const HeightProvider* m_HeightProvider = nullptr;
+    NavMeshStatus m_SearchStatus = 0;
+    NavQueryNode* m_BestNode = nullptr;
+    float m_BestNodeHeuristic = 0.0f;
+    PolygonRef m_StartRef = 0;
+    PolygonRef m_EndRef = 0;
+    float m_StartPosition[3] = {};
+    float m_EndPosition[3] = {};
+    const NavMeshLayerFilter* m_Filter = nullptr;
+    NavQueryNodePool* m_SmallNodePool = nullptr;
+    NavQueryNodePool* m_NodePool = nullptr;
+    NavQueryOpenList* m_OpenList = nullptr;
+};
