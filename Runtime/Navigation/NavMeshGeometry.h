@@ -12,3 +12,14 @@ uint8_t ClassifyPointSide(const float* p, const float* boxMin, const float* boxM
 bool DoConvexPolygonsOverlapXZ(const float* a, int countA, const float* b, int countB);
 float DistanceSqToSegmentXZ(const float* p, const float* a, const float* b, float& t);
 bool PolygonEdgeDistancesXZ(const float* p, const float* points, int count, float* distances, float* parameters);
+
+inline float DistanceSq3(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline bool IsFinite3(const float* v)
+{
+    return __builtin_isfinite(v[0]) && __builtin_isfinite(v[1]) && __builtin_isfinite(v[2]);
+}

@@ -97,6 +97,11 @@ private:
     int m_Size = 0;
 };
 
+// The point of a polygon's outline nearest to a position in x-z, or the position itself when it
+// lies inside; heights are interpolated along the nearest edge.
+void ClosestPointOnPolygonBoundary(const NavMeshPolygon* polygon, const float* position, const NavMeshTileSlot* tile,
+    float* point);
+
 class NavMeshQuery
 {
 public:
@@ -109,6 +114,26 @@ public:
     uint32_t GetPolygonFlags(PolygonRef ref) const;
     bool IsClosed(PolygonRef ref) const;
     bool GetPolygonEdge(PolygonRef ref, int edge, float* a, float* b) const;
+
+    // Point, polygon and height queries.
+    void LocateNearestPolygon(const float* center, const float* extents, const NavMeshLayerFilter* filter, PolygonRef* ref,
+        float* nearest) const;
+    NavMeshStatus CollectPolygonsInBox(const float* center, const float* extents, const NavMeshLayerFilter* filter,
+        PolygonRef* refs, int* count, int max) const;
+    int CollectTilePolygonsInBox(const NavMeshTileSlot* tile, const float* qmin, const float* qmax,
+        const NavMeshLayerFilter* filter, PolygonRef* refs, int max) const;
+    NavMeshStatus ClosestPointToPolygon(PolygonRef ref, const float* position, float* point) const;
+    void ClosestPointInPolygon(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, PolygonRef ref,
+        const float* position, float* point) const;
+    NavMeshStatus ClosestPointOnPolygonBoundary(PolygonRef ref, const float* position, float* point) const;
+    NavMeshStatus GetPolygonHeight(PolygonRef ref, const float* position, float* height) const;
+    NavMeshStatus GetPolygonHeightInTile(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const float* position,
+        float* height) const;
+    NavMeshStatus GetDetailHeight(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const float* position,
+        float* height) const;
+    NavMeshStatus GetDetailHeight(PolygonRef ref, const float* position, float* height) const;
+    NavMeshStatus GetFanHeight(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const float* position,
+        float* height) const;
 
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     void SetHeightProvider(const HeightProvider* provider) { m_HeightProvider = provider; }

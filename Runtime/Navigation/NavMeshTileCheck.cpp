@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Navigation/NavMeshGeometry.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
 namespace
@@ -14,7 +15,6 @@ NavMeshStatus Refuse(const char** reason, const char* text)
     return kNavMeshFailure | kNavMeshInvalidParam;
 }
 
-bool IsFinite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 }
 
 NavMeshStatus CheckNavMeshTileData(const unsigned char* data, int64_t dataSize, int maxPolygons, const char** reason)

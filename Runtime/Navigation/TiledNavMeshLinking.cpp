@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Navigation/NavMeshGeometry.h"
+#include "Runtime/Navigation/NavMeshTileWalk.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
 namespace
@@ -82,20 +83,6 @@ float LineHeight(const float* lo, const float* hi, float u)
     return lo[1] + (hi[1] - lo[1]) * (u - lo[0]) / (hi[0] - lo[0]);
 }
 
-float ClampInto(float v, float lo, float hi)
-{
-    if (!(v >= lo))
-        v = lo;
-    if (v > hi)
-        v = hi;
-    return v;
-}
-
-float DistanceSq3(const float* a, const float* b)
-{
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
 }
 
 void TiledNavMesh::LinkInternalEdges(NavMeshTileSlot* tile)
@@ -315,49 +302,16 @@ int TiledNavMesh::CollectTilePolygons(const NavMeshTileSlot* tile, const float* 
     int count = 0;
     if (tile->boundsNodes)
     {
-        int lo[3], hi[3];
-        for (int a = 0; a < 3; ++a)
-        {
-            const float minV = ClampInto(qmin[a], h->boundsMin[a], h->boundsMax[a]) - h->boundsMin[a];
-            const float maxV = ClampInto(qmax[a], h->boundsMin[a], h->boundsMax[a]) - h->boundsMin[a];
-            lo[a] = (int)(minV * h->boundsQuantFactor) & ~1;
-            hi[a] = (int)(maxV * h->boundsQuantFactor + 1.0f) | 1;
-        }
-        int32_t i = 0;
-        while (i < h->boundsNodeCount)
-        {
-            const NavMeshBoundsNode& node = tile->boundsNodes[i];
-            const bool overlap = node.boundsMin[0] <= hi[0] && node.boundsMax[0] >= lo[0] &&
-                node.boundsMin[1] <= hi[1] && node.boundsMax[1] >= lo[1] && node.boundsMin[2] <= hi[2] &&
-                node.boundsMax[2] >= lo[2];
-            const bool leaf = node.index >= 0;
-            if (leaf && overlap && count < max)
-                refs[count++] = base | (PolygonRef)node.index;
-            if (overlap || leaf)
-                ++i;
-            else
-                i += -node.index;
-        }
+        NavMeshTileWalk::ForEachOverlappingLeaf(tile, qmin, qmax, [&](int32_t index) {
+            if (count < max)
+                refs[count++] = base | (PolygonRef)index;
+        });
         return count;
     }
     for (int32_t i = 0; i < h->polygonCount; ++i)
     {
         const NavMeshPolygon& poly = tile->polygons[i];
-        if (poly.GetKind() != kPolygonKindGround)
-            continue;
-        float bmin[3], bmax[3];
-        for (int k = 0; k < poly.vertexCount; ++k)
-        {
-            const float* v = &tile->vertices[3 * poly.vertices[k]];
-            for (int a = 0; a < 3; ++a)
-            {
-                bmin[a] = k == 0 ? v[a] : std::fmin(bmin[a], v[a]);
-                bmax[a] = k == 0 ? v[a] : std::fmax(bmax[a], v[a]);
-            }
-        }
-        const bool overlap = bmin[0] <= qmax[0] && bmax[0] >= qmin[0] && bmin[1] <= qmax[1] && bmax[1] >= qmin[1] &&
-            bmin[2] <= qmax[2] && bmax[2] >= qmin[2];
-        if (overlap && count < max)
+        if (poly.GetKind() == kPolygonKindGround && count < max && NavMeshTileWalk::PolygonBoundsOverlap(tile, poly, qmin, qmax))
             refs[count++] = base | (PolygonRef)i;
     }
     return count;
