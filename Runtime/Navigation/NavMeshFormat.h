@@ -178,3 +178,11 @@ inline int64_t NavMeshTileDataSize(const NavMeshTileHeader& h)
         12 * (int64_t)h.linkCapacity + 12 * (int64_t)h.detailMeshCount + 12 * (int64_t)h.detailVertexCount +
         8 * (int64_t)h.detailTriangleCount + 16 * (int64_t)h.boundsNodeCount + 40 * (int64_t)h.offMeshLinkCount;
 }
+
+// Corner flags of a straightened path.
+enum : uint8_t
+{
+    kCornerStart = 1,
+    kCornerEnd = 2,
+    kCornerOffMeshLink = 4,
+};

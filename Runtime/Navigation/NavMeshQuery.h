@@ -135,6 +135,19 @@ public:
     NavMeshStatus GetFanHeight(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const float* position,
         float* height) const;
 
+    // Incremental path search over polygons, and the funnel over a polygon path.
+    NavMeshStatus InitPathSearch(PolygonRef startRef, PolygonRef endRef, const float* startPos, const float* endPos,
+        const NavMeshLayerFilter* filter);
+    NavMeshStatus ContinuePathSearch(int maxIterations, int* doneIterations);
+    NavMeshStatus FinishPathSearch(PolygonRef* path, int* count, int maxPath);
+    NavMeshStatus FinishPartialPathSearch(const PolygonRef* existing, int existingCount, PolygonRef* path, int* count, int maxPath);
+    NavMeshStatus StraightenPath(const float* startPos, const float* endPos, const PolygonRef* path, int pathCount,
+        float* corners, uint8_t* flags, PolygonRef* cornerRefs, int* count, int maxCorners) const;
+    NavMeshStatus GetPortal(PolygonRef from, PolygonRef to, float* left, float* right, uint8_t* fromKind, uint8_t* toKind) const;
+    NavMeshStatus GetPortalInTiles(PolygonRef from, const NavMeshPolygon* fromPolygon, const NavMeshTileSlot* fromTile,
+        PolygonRef to, const NavMeshPolygon* toPolygon, const NavMeshTileSlot* toTile, float* left, float* right) const;
+    NavMeshStatus GetSearchStatus() const { return m_SearchStatus; }
+
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     void SetHeightProvider(const HeightProvider* provider) { m_HeightProvider = provider; }
     const HeightProvider* GetHeightProvider() const { return m_HeightProvider; }
@@ -144,6 +157,10 @@ public:
 
 private:
     NavMeshQuery() = default;
+    void ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef, NavQueryNode* current, float currentCost);
+    float GetPolygonCost(PolygonRef ref) const;
+    void ResetSearch();
+    NavMeshStatus WriteChain(NavQueryNode* last, PolygonRef* path, int* count, int maxPath, NavMeshStatus details);
     ~NavMeshQuery();
 
     const TiledNavMesh* m_Mesh = nullptr;
