@@ -148,6 +148,20 @@ public:
         PolygonRef to, const NavMeshPolygon* toPolygon, const NavMeshTileSlot* toTile, float* left, float* right) const;
     NavMeshStatus GetSearchStatus() const { return m_SearchStatus; }
 
+    // Ray casts and local searches around one polygon.
+    NavMeshStatus Raycast(PolygonRef startRef, const float* start, const float* end, const NavMeshLayerFilter* filter, float* t,
+        float* hitNormal, uint32_t* hitFlags, float* pathCost, float* hitHeight) const;
+    NavMeshStatus RaycastCorridor(PolygonRef startRef, const float* start, const float* end, const NavMeshLayerFilter* filter,
+        float* t, float* hitPosition, float* hitNormal, PolygonRef* visited, int* visitedCount, int maxVisited) const;
+    NavMeshStatus FindClosestEdge(PolygonRef startRef, const float* center, const NavMeshLayerFilter* filter, uint32_t* hitFlags,
+        float* hitNormal, float* hitPosition);
+    NavMeshStatus CollectWallSegments(PolygonRef ref, const NavMeshLayerFilter* filter, float* segments, PolygonRef* segmentRefs,
+        int* count, int max) const;
+    NavMeshStatus CollectNearbyPolygons(PolygonRef startRef, const float* center, float radius, const NavMeshLayerFilter* filter,
+        PolygonRef* refs, PolygonRef* parentRefs, int* count, int max);
+    NavMeshStatus ConstrainedMove(PolygonRef startRef, const float* start, const float* end, const NavMeshLayerFilter* filter,
+        float* result, PolygonRef* visited, int* visitedCount, int maxVisited);
+
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     void SetHeightProvider(const HeightProvider* provider) { m_HeightProvider = provider; }
     const HeightProvider* GetHeightProvider() const { return m_HeightProvider; }
@@ -160,7 +174,9 @@ private:
     void ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef, NavQueryNode* current, float currentCost);
     float GetPolygonCost(PolygonRef ref) const;
     void ResetSearch();
-    NavMeshStatus WriteChain(NavQueryNode* last, PolygonRef* path, int* count, int maxPath, NavMeshStatus details);
+    void PushEdgeCandidate(PolygonRef ref, float cost, NavQueryNode* parent, int edge);
+    static NavMeshStatus WriteChain(NavQueryNodePool* pool, NavQueryNode* last, PolygonRef* path, int* count, int maxPath,
+        NavMeshStatus details);
     ~NavMeshQuery();
 
     const TiledNavMesh* m_Mesh = nullptr;

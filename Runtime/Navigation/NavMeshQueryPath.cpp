@@ -272,20 +272,21 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
     return m_SearchStatus;
 }
 
-NavMeshStatus NavMeshQuery::WriteChain(NavQueryNode* last, PolygonRef* path, int* count, int maxPath, NavMeshStatus details)
+NavMeshStatus NavMeshQuery::WriteChain(NavQueryNodePool* pool, NavQueryNode* last, PolygonRef* path, int* count, int maxPath,
+    NavMeshStatus details)
 {
     // Reverse the parent chain in place, so that each node names the next one towards last.
     NavQueryNode* previous = nullptr;
     NavQueryNode* node = last;
     while (node)
     {
-        NavQueryNode* next = m_NodePool->GetNodeAtIndex((int)node->GetParentIndex());
-        node->linkWord = (node->linkWord & ~NavQueryNode::kParentMask) | (uint32_t)m_NodePool->GetNodeIndex(previous);
+        NavQueryNode* next = pool->GetNodeAtIndex((int)node->GetParentIndex());
+        node->linkWord = (node->linkWord & ~NavQueryNode::kParentMask) | (uint32_t)pool->GetNodeIndex(previous);
         previous = node;
         node = next;
     }
     int n = 0;
-    for (node = previous; node; node = m_NodePool->GetNodeAtIndex((int)node->GetParentIndex()))
+    for (node = previous; node; node = pool->GetNodeAtIndex((int)node->GetParentIndex()))
     {
         path[n++] = node->ref;
         if (n >= maxPath)
@@ -319,7 +320,7 @@ NavMeshStatus NavMeshQuery::FinishPathSearch(PolygonRef* path, int* count, int m
     {
         if (m_BestNode->ref != m_EndRef)
             details |= kNavMeshPartialResult;
-        details = WriteChain(m_BestNode, path, count, maxPath, details);
+        details = WriteChain(m_NodePool, m_BestNode, path, count, maxPath, details);
     }
     ResetSearch();
     return kNavMeshSuccess | details;
@@ -349,7 +350,7 @@ NavMeshStatus NavMeshQuery::FinishPartialPathSearch(const PolygonRef* existing, 
             node = m_NodePool->Find(existing[i]);
         if (!node)
             return kNavMeshFailure;
-        details = WriteChain(node, path, count, maxPath, details);
+        details = WriteChain(m_NodePool, node, path, count, maxPath, details);
     }
     ResetSearch();
     return kNavMeshSuccess | details;
