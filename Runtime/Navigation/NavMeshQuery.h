@@ -36,6 +36,7 @@ struct NavQueryNode
     float total;
     uint32_t linkWord; // parent index + 1 (0 = none), open and closed bits
     PolygonRef ref;
+    float heuristic; // the path search's estimate for the polygon, worked out when the node is placed
 
     uint32_t GetParentIndex() const { return linkWord & kParentMask; } // 0: none, else index + 1
     bool IsOpen() const { return (linkWord & kOpen) != 0; }
@@ -96,6 +97,11 @@ private:
     int m_Capacity = 0;
     int m_Size = 0;
 };
+
+// The portal of one link of fromPolygon (a link to toPolygon): an off-mesh link's end, or the link's
+// edge cut to its portal bytes.
+NavMeshStatus PortalOfLink(const NavMeshTileSlot* fromTile, const NavMeshPolygon* fromPolygon, const PolygonLink& link,
+    PolygonRef from, const NavMeshTileSlot* toTile, const NavMeshPolygon* toPolygon, float* left, float* right);
 
 // The point of a polygon's outline nearest to a position in x-z, or the position itself when it
 // lies inside; heights are interpolated along the nearest edge.
@@ -171,7 +177,11 @@ public:
 
 private:
     NavMeshQuery() = default;
-    void ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef, NavQueryNode* current, float currentCost);
+    void ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const PolygonLink& link, PolygonRef parentRef,
+        NavQueryNode* current, float currentCost);
+    void ClosestPointToResolvedPolygon(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, PolygonRef ref,
+        const float* position, float* point) const;
+    float GetResolvedPolygonCost(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon) const;
     float GetPolygonCost(PolygonRef ref) const;
     void ResetSearch();
     void PushEdgeCandidate(PolygonRef ref, float cost, NavQueryNode* parent, int edge);

@@ -86,13 +86,8 @@ void NavMeshQuery::ResetSearch()
     m_Filter = nullptr;
 }
 
-float NavMeshQuery::GetPolygonCost(PolygonRef ref) const
+float NavMeshQuery::GetResolvedPolygonCost(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon) const
 {
-    const NavMeshTileSlot* tile;
-    const NavMeshPolygon* polygon;
-    // Run-time links are the only references that do not resolve here; none exist in this mesh.
-    if (NavMeshFailed(m_Mesh->ResolvePolygon(ref, &tile, &polygon)))
-        return FLT_MAX;
     if (polygon->GetKind() == kPolygonKindOffMeshLink)
     {
         const TileOffMeshLink* record = OffMeshRecord(tile, (int)(polygon - tile->polygons));
@@ -100,6 +95,29 @@ float NavMeshQuery::GetPolygonCost(PolygonRef ref) const
             return record->costOverride;
     }
     return m_Filter->GetLayerCost(polygon->GetArea());
+}
+
+float NavMeshQuery::GetPolygonCost(PolygonRef ref) const
+{
+    const NavMeshTileSlot* tile;
+    const NavMeshPolygon* polygon;
+    // Run-time links are the only references that do not resolve here; none exist in this mesh.
+    if (NavMeshFailed(m_Mesh->ResolvePolygon(ref, &tile, &polygon)))
+        return FLT_MAX;
+    return GetResolvedPolygonCost(tile, polygon);
+}
+
+void NavMeshQuery::ClosestPointToResolvedPolygon(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, PolygonRef ref,
+    const float* position, float* point) const
+{
+    if (polygon->GetKind() == kPolygonKindOffMeshLink)
+    {
+        const float* v0 = &tile->vertices[3 * polygon->vertices[0]];
+        const float* v1 = &tile->vertices[3 * polygon->vertices[1]];
+        Copy3(point, DistanceSq3(position, v0) < DistanceSq3(position, v1) ? v0 : v1);
+        return;
+    }
+    ClosestPointInPolygon(tile, polygon, ref, position, point);
 }
 
 NavMeshStatus NavMeshQuery::InitPathSearch(PolygonRef startRef, PolygonRef endRef, const float* startPos, const float* endPos,
@@ -140,12 +158,17 @@ NavMeshStatus NavMeshQuery::InitPathSearch(PolygonRef startRef, PolygonRef endRe
     return kNavMeshInProgress;
 }
 
-void NavMeshQuery::ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef, NavQueryNode* current, float currentCost)
+void NavMeshQuery::ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const PolygonLink& link,
+    PolygonRef parentRef, NavQueryNode* current, float currentCost)
 {
     const PolygonRef neighbour = link.ref;
     if (neighbour == 0 || neighbour == parentRef)
         return;
-    if (!IsPolygonPassable(neighbour, m_Filter))
+    // Link targets always lie in loaded tiles: removing a tile takes back the links into it.
+    const NavMeshTileSlot* neighbourTile;
+    const NavMeshPolygon* neighbourPolygon;
+    m_Mesh->ResolvePolygonUnchecked(neighbour, &neighbourTile, &neighbourPolygon);
+    if ((neighbourPolygon->flags & m_Filter->walkableMask) == 0)
         return;
     NavQueryNode* node = m_NodePool->Get(neighbour);
     if (!node)
@@ -153,11 +176,12 @@ void NavMeshQuery::ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef
         m_SearchStatus |= kNavMeshOutOfNodes;
         return;
     }
-    if ((node->linkWord & (NavQueryNode::kOpen | NavQueryNode::kClosed)) == 0)
+    const bool placed = (node->linkWord & (NavQueryNode::kOpen | NavQueryNode::kClosed)) != 0;
+    if (!placed)
     {
+        // A new node is met through the first link to it in the chain: the portal GetPortal finds.
         float left[3], right[3];
-        uint8_t fromKind, toKind;
-        if (NavMeshFailed(GetPortal(current->ref, neighbour, left, right, &fromKind, &toKind)))
+        if (NavMeshFailed(PortalOfLink(tile, polygon, link, current->ref, neighbourTile, neighbourPolygon, left, right)))
             return;
         float d[3] = {right[0] - left[0], right[1] - left[1], right[2] - left[2]};
         const float lengthSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -177,15 +201,19 @@ void NavMeshQuery::ExpandNeighbour(const PolygonLink& link, PolygonRef parentRef
     float heuristic;
     if (neighbour == m_EndRef)
     {
-        cost += Distance3(node->position, m_EndPosition) * GetPolygonCost(m_EndRef);
+        cost += Distance3(node->position, m_EndPosition) * GetResolvedPolygonCost(neighbourTile, neighbourPolygon);
         heuristic = 0.0f;
     }
     else
     {
-        float closest[3];
-        heuristic = NavMeshFailed(ClosestPointToPolygon(neighbour, m_EndPosition, closest))
-            ? 0.0f
-            : kHeuristicScale * Distance3(m_EndPosition, closest);
+        // The estimate depends on the polygon and the end only: a placed node keeps it.
+        if (!placed)
+        {
+            float closest[3];
+            ClosestPointToResolvedPolygon(neighbourTile, neighbourPolygon, neighbour, m_EndPosition, closest);
+            node->heuristic = kHeuristicScale * Distance3(m_EndPosition, closest);
+        }
+        heuristic = node->heuristic;
     }
     if (heuristic < m_BestNodeHeuristic)
     {
@@ -260,9 +288,9 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
         }
         if (polygon)
         {
-            const float currentCost = GetPolygonCost(current->ref);
+            const float currentCost = GetResolvedPolygonCost(tile, polygon);
             for (uint32_t i = polygon->firstLink; i != kNavMeshNullLink; i = tile->links[i].next)
-                ExpandNeighbour(tile->links[i], parentRef, current, currentCost);
+                ExpandNeighbour(tile, polygon, tile->links[i], parentRef, current, currentCost);
         }
     }
     if (m_OpenList->Empty())
@@ -361,17 +389,16 @@ NavMeshStatus NavMeshQuery::GetPortalInTiles(PolygonRef from, const NavMeshPolyg
 {
     if (!fromPolygon || !toPolygon)
         return kNavMeshFailure; // run-time links: none exist in this mesh
-    const PolygonLink* link = nullptr;
     for (uint32_t i = fromPolygon->firstLink; i != kNavMeshNullLink; i = fromTile->links[i].next)
-    {
         if (fromTile->links[i].ref == to)
-        {
-            link = &fromTile->links[i];
-            break;
-        }
-    }
-    if (!link)
-        return kNavMeshFailure | kNavMeshInvalidParam;
+            return PortalOfLink(fromTile, fromPolygon, fromTile->links[i], from, toTile, toPolygon, left, right);
+    return kNavMeshFailure | kNavMeshInvalidParam;
+}
+
+NavMeshStatus PortalOfLink(const NavMeshTileSlot* fromTile, const NavMeshPolygon* fromPolygon, const PolygonLink& linkRecord,
+    PolygonRef from, const NavMeshTileSlot* toTile, const NavMeshPolygon* toPolygon, float* left, float* right)
+{
+    const PolygonLink* link = &linkRecord;
     if (fromPolygon->GetKind() == kPolygonKindOffMeshLink)
     {
         const float* v = &fromTile->vertices[3 * fromPolygon->vertices[link->edge & 1]];

@@ -7,175 +7,14 @@
 #include <cmath>
 #include <random>
 
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
-
-#include "Runtime/Navigation/NavMeshQuery.h"
-#include "Runtime/Navigation/TiledNavMesh.h"
-#include "Support/NavMeshTestTiles.h"
+#include "Support/NavMeshDetourTwins.h"
 
 namespace
 {
-const int kTiles = 3;    // 3 x 3 tiles
-const int kQuads = 4;    // 4 x 4 quads per tile
+using namespace NavMeshDetourTwins;
+const int kTiles = 3;
+const int kQuads = 4;
 const float kQuad = 2.5f;
-const float kCell = 0.5f;
-
-// Heights on the global vertex grid: multiples of the cell height, shared by neighbouring tiles; or
-// a flat mesh.
-float GridHeight(int gx, int gz, bool flat) { return flat ? 0.0f : 0.5f * (float)((gx * 7 + gz * 3) % 4); }
-
-// Quad (qx, qz) of tile (tx, tz) is polygon qz * kQuads + qx; vertices (x0, z0), (x0, z1), (x1, z1),
-// (x1, z0), edges west, north, east, south.
-struct TilePolygons
-{
-    std::vector<float> vertices;
-    std::vector<std::array<uint16_t, 4>> polygons;
-    std::vector<std::array<int, 4>> neighbours; // -1 wall, >= 0 polygon, -2 - side for a portal
-};
-
-TilePolygons MakeTile(int tx, int tz, bool flat)
-{
-    TilePolygons t;
-    for (int vz = 0; vz <= kQuads; ++vz)
-        for (int vx = 0; vx <= kQuads; ++vx)
-        {
-            const int gx = tx * kQuads + vx, gz = tz * kQuads + vz;
-            t.vertices.insert(t.vertices.end(), {gx * kQuad, GridHeight(gx, gz, flat), gz * kQuad});
-        }
-    auto v = [](int vx, int vz) { return (uint16_t)(vz * (kQuads + 1) + vx); };
-    for (int qz = 0; qz < kQuads; ++qz)
-        for (int qx = 0; qx < kQuads; ++qx)
-        {
-            t.polygons.push_back({v(qx, qz), v(qx, qz + 1), v(qx + 1, qz + 1), v(qx + 1, qz)});
-            auto inner = [&](int nx, int nz, int side, bool border) {
-                if (!border)
-                    return nz * kQuads + nx;
-                const int gx = tx + (side == 0 ? 1 : side == 4 ? -1 : 0), gz = tz + (side == 2 ? 1 : side == 6 ? -1 : 0);
-                return (gx >= 0 && gx < kTiles && gz >= 0 && gz < kTiles) ? -2 - side : -1;
-            };
-            t.neighbours.push_back({inner(qx - 1, qz, 4, qx == 0), inner(qx, qz + 1, 2, qz == kQuads - 1),
-                inner(qx + 1, qz, 0, qx == kQuads - 1), inner(qx, qz - 1, 6, qz == 0)});
-        }
-    return t;
-}
-
-struct Meshes
-{
-    std::vector<uint8_t> set;
-    TiledNavMesh ours;
-    NavMeshQuery* query = nullptr;
-    dtNavMesh* detour = nullptr;
-    dtNavMeshQuery* detourQuery = nullptr;
-
-    explicit Meshes(bool flat = false)
-    {
-        std::vector<NavMeshTileSetEntry> entries;
-        detour = dtAllocNavMesh();
-        dtNavMeshParams params = {};
-        params.tileWidth = params.tileHeight = kQuads * kQuad;
-        params.maxTiles = 16;
-        params.maxPolys = 64;
-        EXPECT_TRUE(dtStatusSucceed(detour->init(&params)));
-        for (int tz = 0; tz < kTiles; ++tz)
-            for (int tx = 0; tx < kTiles; ++tx)
-            {
-                const TilePolygons t = MakeTile(tx, tz, flat);
-                NavMeshTileBuilder b;
-                b.x = tx;
-                b.y = tz;
-                b.cellSize = kCell;
-                b.vertices = t.vertices;
-                for (size_t i = 0; i < t.polygons.size(); ++i)
-                {
-                    NavMeshTileBuilder::Polygon p;
-                    p.vertices.assign(t.polygons[i].begin(), t.polygons[i].end());
-                    for (int n : t.neighbours[i])
-                        p.neighbours.push_back(n == -1 ? 0 : n >= 0 ? (uint16_t)(n + 1) : NavMeshTestTiles::Portal(-2 - n));
-                    b.polygons.push_back(p);
-                }
-                const uint32_t slot = (uint32_t)(tz * kTiles + tx);
-                entries.push_back({(1u << 10) | (slot << 6), b.Build()});
-                AddDetourTile(tx, tz, t);
-            }
-        TileGridParameters grid = NavMeshTestTiles::GridParameters(16);
-        grid.tileWidth = grid.tileDepth = kQuads * kQuad;
-        set = BuildNavMeshTileSet(grid, entries);
-        EXPECT_EQ(ours.LoadTileSet(set.data(), set.size()), kNavMeshSuccess);
-        query = NavMeshQuery::Create(&ours, 2048);
-        detourQuery = dtAllocNavMeshQuery();
-        EXPECT_TRUE(dtStatusSucceed(detourQuery->init(detour, 2048)));
-    }
-    ~Meshes()
-    {
-        NavMeshQuery::Destroy(query);
-        dtFreeNavMeshQuery(detourQuery);
-        dtFreeNavMesh(detour);
-    }
-
-    void AddDetourTile(int tx, int tz, const TilePolygons& t)
-    {
-        const float ox = tx * kQuads * kQuad, oz = tz * kQuads * kQuad;
-        std::vector<unsigned short> verts, polys;
-        for (size_t i = 0; i < t.vertices.size(); i += 3)
-        {
-            verts.push_back((unsigned short)std::lround((t.vertices[i] - ox) / kCell));
-            verts.push_back((unsigned short)std::lround(t.vertices[i + 1] / kCell));
-            verts.push_back((unsigned short)std::lround((t.vertices[i + 2] - oz) / kCell));
-        }
-        // Recast's neighbour words: the polygon, 0xffff for a wall, 0x8000 | direction for a portal
-        // (0 towards -x, 1 towards +z, 2 towards +x, 3 towards -z).
-        for (size_t i = 0; i < t.polygons.size(); ++i)
-        {
-            polys.insert(polys.end(), t.polygons[i].begin(), t.polygons[i].end());
-            for (int n : t.neighbours[i])
-            {
-                const int side = -2 - n;
-                const unsigned short dir = side == 4 ? 0 : side == 2 ? 1 : side == 0 ? 2 : 3;
-                polys.push_back(n == -1 ? 0xffff : n >= 0 ? (unsigned short)n : (unsigned short)(0x8000 | dir));
-            }
-        }
-        std::vector<unsigned short> flags(t.polygons.size(), 1);
-        std::vector<unsigned char> areas(t.polygons.size(), 0);
-        dtNavMeshCreateParams p = {};
-        p.verts = verts.data();
-        p.vertCount = (int)verts.size() / 3;
-        p.polys = polys.data();
-        p.polyFlags = flags.data();
-        p.polyAreas = areas.data();
-        p.polyCount = (int)t.polygons.size();
-        p.nvp = 4;
-        p.tileX = tx;
-        p.tileY = tz;
-        p.bmin[0] = ox;
-        p.bmin[1] = 0;
-        p.bmin[2] = oz;
-        p.bmax[0] = ox + kQuads * kQuad;
-        p.bmax[1] = 2;
-        p.bmax[2] = oz + kQuads * kQuad;
-        p.walkableHeight = 2;
-        p.walkableRadius = 0.5f;
-        p.walkableClimb = 0.4f;
-        p.cs = kCell;
-        p.ch = kCell;
-        p.buildBvTree = true;
-        unsigned char* data = nullptr;
-        int size = 0;
-        ASSERT_TRUE(dtCreateNavMeshData(&p, &data, &size));
-        ASSERT_TRUE(dtStatusSucceed(detour->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr)));
-    }
-
-    dtPolyRef ToDetour(PolygonRef ref) const
-    {
-        const NavMeshTileSlot* slot;
-        const NavMeshPolygon* polygon;
-        if (NavMeshFailed(ours.ResolvePolygon(ref, &slot, &polygon)))
-            return 0;
-        const dtMeshTile* tile = detour->getTileAt(slot->header->x, slot->header->y, 0);
-        return detour->getPolyRefBase(tile) | (dtPolyRef)(polygon - slot->polygons);
-    }
-};
 
 void ExpectNear3(const float* a, const float* b, float tolerance)
 {
@@ -189,7 +28,10 @@ TEST(DetourComparison, NearestPointsAndHeights)
     // Nearest points on the flat mesh: Detour ranks a polygon under the centre by the height above
     // it less the climb and others by their detail edges in 3D, the mesh here by the 3D distance to
     // the closest point in x-z; on flat ground both come to the same point. Heights on the sloped one.
-    Meshes flat(true), sloped;
+    TwinShape flatShape;
+    flatShape.flat = true;
+    Meshes flat(flatShape), sloped;
+    ASSERT_TRUE(flat.ok && sloped.ok);
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> across(-3.0f, kTiles * kQuads * kQuad + 3.0f);
     const NavMeshLayerFilter filter;
@@ -227,6 +69,7 @@ TEST(DetourComparison, NearestPointsAndHeights)
 TEST(DetourComparison, RayCastHitFractions)
 {
     Meshes m;
+    ASSERT_TRUE(m.ok);
     std::mt19937 random(99);
     std::uniform_real_distribution<float> inside(0.2f, kTiles * kQuads * kQuad - 0.2f), beyond(-8.0f, 38.0f);
     const NavMeshLayerFilter filter;
@@ -272,6 +115,7 @@ TEST(DetourComparison, RayCastHitFractions)
 TEST(DetourComparison, CornersOfAGivenCorridor)
 {
     Meshes m;
+    ASSERT_TRUE(m.ok);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> inside(0.2f, kTiles * kQuads * kQuad - 0.2f);
     const NavMeshLayerFilter filter;
