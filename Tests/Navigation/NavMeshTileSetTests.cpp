@@ -259,3 +259,39 @@ TEST(NavMeshTileSet, EveryTileFieldFaultIsRefusedBeforeTheTileJoins)
         EXPECT_EQ(mesh.AddTile(copy.data(), (int)copy.size(), 0, 0, nullptr), kNavMeshSuccess);
     }
 }
+
+TEST(NavMeshTileSet, SlotAndPositionRefusalsOfRecords)
+{
+    // Three slots under two tile bits: a stored reference may name slot 3, which does not exist.
+    const TileGridParameters params = GridParameters(3);
+    struct Case
+    {
+        const char* name;
+        std::vector<NavMeshTileSetEntry> records;
+        NavMeshStatus status;
+        int loaded;
+    } cases[] = {
+        {"slot beyond the slot count", {{(1u << 8) | (0u << 6), GridTile(0, 0, 2, 1).Build()}, {(1u << 8) | (3u << 6), GridTile(1, 0, 2, 1).Build()},
+                                           {(1u << 8) | (2u << 6), GridTile(2, 0, 3, 1).Build()}},
+            0x80000004, 1},
+        {"slot taken twice", {{(1u << 8) | (1u << 6), GridTile(0, 0, 2, 1).Build()}, {(1u << 8) | (1u << 6), GridTile(1, 0, 2, 1).Build()},
+                                 {(1u << 8) | (2u << 6), GridTile(2, 0, 3, 1).Build()}},
+            0x80000004, 1},
+        {"two tiles at one column, row and layer", {{(1u << 8) | (0u << 6), GridTile(0, 0, 2, 1).Build()},
+                                                       {(1u << 8) | (1u << 6), GridTile(0, 0, 2, 1).Build()},
+                                                       {(1u << 8) | (2u << 6), GridTile(2, 0, 3, 1).Build()}},
+            0x80000000, 1},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        const std::vector<uint8_t> set = BuildNavMeshTileSet(params, k.records);
+        TiledNavMesh mesh;
+        EXPECT_EQ(mesh.LoadTileSet(set.data(), set.size()), k.status);
+        // The tiles added before the failure stay loaded and answer; the refused one is not there.
+        EXPECT_EQ(mesh.GetLoadedTileCount(), k.loaded);
+        EXPECT_NE(mesh.GetTileAt(0, 0, 0), nullptr);
+        EXPECT_TRUE(mesh.IsPolygonRefValid(mesh.FindTileRef(0, 0, 0) | 1));
+        EXPECT_EQ(mesh.GetTileAt(2, 0, 0), nullptr);
+    }
+}
