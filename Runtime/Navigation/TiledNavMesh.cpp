@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/TiledNavMesh.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -461,7 +462,11 @@ int TiledNavMesh::GetNeighbourTilesAt(int x, int y, int side, NavMeshTileSlot** 
 {
     if (side < 0 || side > 7)
         return 0;
-    return GetTilesAt(x + kSideSteps[side][0], y + kSideSteps[side][1], slots, max);
+    // A stored tile may sit at the edge of the coordinate range: nothing lies beyond it.
+    const int64_t nx = (int64_t)x + kSideSteps[side][0], ny = (int64_t)y + kSideSteps[side][1];
+    if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX)
+        return 0;
+    return GetTilesAt((int)nx, (int)ny, slots, max);
 }
 
 NavMeshTileSlot* TiledNavMesh::GetTileByRef(TileRef ref) const

@@ -189,6 +189,11 @@ TEST(TiledNavMesh, LayersShareAColumnAndNeighboursAreFoundBySide)
             EXPECT_EQ(found[0]->header->y, k.y);
         }
     }
+    // A stored tile at the edge of the coordinate range has no neighbour beyond it (the step
+    // overflowed).
+    EXPECT_EQ(mesh.GetNeighbourTilesAt(INT32_MIN, 1, 4, found, 4), 0);
+    EXPECT_EQ(mesh.GetNeighbourTilesAt(INT32_MAX, INT32_MAX, 1, found, 4), 0);
+    EXPECT_EQ(mesh.GetNeighbourTilesAt(5, INT32_MIN, 6, found, 4), 0);
 }
 
 TEST(TiledNavMesh, ReloadTileReplacesOneRecord)
