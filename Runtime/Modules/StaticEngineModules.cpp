@@ -1,6 +1,7 @@
 #include "Runtime/Modules/StaticEngineModules.h"
 
 #include "Runtime/Gfx/GfxModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/GUIElements/GUIElementsModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -58,6 +59,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Physics();
     RegisterModule_Physics2D();
     RegisterModule_Terrain();
+    RegisterModule_Audio();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();

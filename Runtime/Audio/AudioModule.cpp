@@ -1,0 +1,62 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+
+namespace
+{
+class AudioModule : public AudioModuleInterface
+{
+public:
+    void SetPause(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPause(paused);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->Update();
+    }
+    // No movie textures exist in this build: the three movie walks find nothing.
+    void ResetMovies() override {}
+    void UpdateMovies() override {}
+    void PauseMovies() override {}
+    Object* CreateMovieTexture(WWW&) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
+    Object* CreateAudioClipFromData(WWW&) override { return nullptr; }
+    bool IsSupportedAudioType(const char*) override { return false; }
+    FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
+    ScriptAudioFilter* CreateScriptFilter(MonoBehaviour&) override { return nullptr; }
+    FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
+    void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            dsp->setBypass(bypass);
+    }
+    void ApplyAudioSettings(int32_t mode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->PostLoad(mode);
+    }
+};
+
+void RegisterAudioClasses()
+{
+    Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void RegisterModule_Audio()
+{
+    AddModuleClassRegistration(&RegisterAudioClasses);
+    // Lives for the whole process.
+    SetAudioInterface(new AudioModule());
+}
