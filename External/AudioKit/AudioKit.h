@@ -109,11 +109,17 @@ enum FMOD_SOUND_FORMAT
 enum FMOD_SOUND_TYPE
 {
     FMOD_SOUND_TYPE_UNKNOWN = 0,
-    FMOD_SOUND_TYPE_AIFF = 1,
+    FMOD_SOUND_TYPE_AIFF = 2,
+    FMOD_SOUND_TYPE_GCADPCM = 9,
+    FMOD_SOUND_TYPE_IT = 10,
+    FMOD_SOUND_TYPE_MOD = 12,
     FMOD_SOUND_TYPE_MPEG = 13,
     FMOD_SOUND_TYPE_OGGVORBIS = 14,
     FMOD_SOUND_TYPE_RAW = 16,
+    FMOD_SOUND_TYPE_S3M = 17,
     FMOD_SOUND_TYPE_WAV = 20,
+    FMOD_SOUND_TYPE_XM = 21,
+    FMOD_SOUND_TYPE_XMA = 22,
 };
 
 enum FMOD_DELAYTYPE
@@ -310,7 +316,8 @@ public:
 
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** group);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);
-    // A sound from memory (FMOD_OPENMEMORY with a WAV image, or FMOD_OPENRAW | FMOD_OPENMEMORY with
+    // A sound from memory (FMOD_OPENMEMORY with a WAV image or an Ogg Vorbis stream, recognised by
+    // their first bytes whatever type is suggested; or FMOD_OPENRAW | FMOD_OPENMEMORY with
     // PCM of the info's format, channels and frequency), or an empty user sound (FMOD_OPENUSER).
     FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <vorbis/vorbisfile.h>
+
 #include "AudioKit/AudioKit.h"
 #include "AudioKit/AudioKitInternal.h"
 
@@ -132,6 +134,104 @@ FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view)
         at = body + length + (length & 1);
     }
     return FMOD_ERR_FILE_EOF;
+}
+// Ogg Vorbis from memory through libvorbisfile's callbacks.
+struct MemoryFile
+{
+    const unsigned char* data;
+    uint64_t size;
+    uint64_t at;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(source);
+    const uint64_t want = (uint64_t)size * count;
+    const uint64_t left = file.size - file.at;
+    const uint64_t n = want < left ? want : left;
+    std::memcpy(out, file.data + file.at, (size_t)n);
+    file.at += n;
+    return size > 0 ? (size_t)(n / size) : 0;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence)
+{
+    MemoryFile& file = *static_cast<MemoryFile*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)file.at : (int64_t)file.size;
+    const int64_t target = base + (int64_t)offset;
+    if (target < 0 || target > (int64_t)file.size)
+        return -1;
+    file.at = (uint64_t)target;
+    return 0;
+}
+
+long TellMemory(void* source)
+{
+    return (long)static_cast<MemoryFile*>(source)->at;
+}
+
+// Decodes the whole stream into interleaved floats (through the memory hooks).
+FMOD_RESULT DecodeVorbis(const unsigned char* bytes, uint64_t size, float*& samples, uint64_t& frames, int& channels,
+                         int& frequency)
+{
+    MemoryFile file{bytes, size, 0};
+    OggVorbis_File vorbis;
+    const ov_callbacks callbacks = {&ReadMemory, &SeekMemory, nullptr, &TellMemory};
+    if (ov_open_callbacks(&file, &vorbis, nullptr, 0, callbacks) != 0)
+        return FMOD_ERR_FORMAT;
+    const vorbis_info* info = ov_info(&vorbis, -1);
+    if (info == nullptr || info->channels < 1 || info->channels > 16 || info->rate <= 0 || info->rate > 1000000)
+    {
+        ov_clear(&vorbis);
+        return FMOD_ERR_FORMAT;
+    }
+    channels = info->channels;
+    frequency = (int)info->rate;
+    size_t capacity = 0;
+    frames = 0;
+    samples = nullptr;
+    int section = 0;
+    for (;;)
+    {
+        float** pcm = nullptr;
+        const long got = ov_read_float(&vorbis, &pcm, 4096, &section);
+        if (got == OV_HOLE)
+            continue;
+        if (got <= 0)
+            break;
+        // Chained streams that change their layout are not followed.
+        const vorbis_info* now = ov_info(&vorbis, -1);
+        if (now == nullptr || now->channels != channels)
+            break;
+        const uint64_t needed = (frames + (uint64_t)got) * (uint64_t)channels;
+        if (needed > (uint64_t)0x7FFFFFF0 / sizeof(float))
+        {
+            KitFree(samples, "sound data");
+            ov_clear(&vorbis);
+            return FMOD_ERR_MEMORY;
+        }
+        if (needed > capacity)
+        {
+            const size_t grown = std::max<size_t>((size_t)needed, capacity * 2);
+            float* bigger = static_cast<float*>(KitRealloc(samples, grown * sizeof(float), "sound data"));
+            if (bigger == nullptr)
+            {
+                KitFree(samples, "sound data");
+                ov_clear(&vorbis);
+                return FMOD_ERR_MEMORY;
+            }
+            samples = bigger;
+            capacity = grown;
+        }
+        for (long f = 0; f < got; ++f)
+            for (int c = 0; c < channels; ++c)
+                samples[(frames + (uint64_t)f) * channels + c] = pcm[c][f];
+        frames += (uint64_t)got;
+    }
+    ov_clear(&vorbis);
+    if (samples == nullptr)
+        samples = static_cast<float*>(KitAlloc(sizeof(float), "sound data"));
+    return samples != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 } // namespace
 
@@ -585,6 +685,28 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             view.channels = info->numchannels;
             view.frequency = info->defaultfrequency;
             view.format = info->format;
+        }
+        else if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0)
+        {
+            float* samples = nullptr;
+            uint64_t frames = 0;
+            int channels = 0, frequency = 0;
+            const FMOD_RESULT decoded = DecodeVorbis(bytes, size, samples, frames, channels, frequency);
+            if (decoded != FMOD_OK)
+                return decoded;
+            SoundState* created = new SoundState();
+            created->system = m_Impl;
+            created->frames = frames;
+            created->channels = channels;
+            created->frequency = (float)frequency;
+            created->format = FMOD_SOUND_FORMAT_PCM16;
+            created->bits = 16;
+            created->type = FMOD_SOUND_TYPE_OGGVORBIS;
+            created->mode = mode;
+            created->data = samples;
+            m_Impl->sounds.push_back(created);
+            *sound = created;
+            return FMOD_OK;
         }
         else
         {

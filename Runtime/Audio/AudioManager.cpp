@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
+
 #include <cstdlib>
 
 #include "Runtime/Foundation/CommandLine.h"
@@ -86,10 +88,43 @@ bool AudioManager::CheckKitResult(FMOD_RESULT result, const char* message)
 {
     if (result == FMOD_OK)
         return true;
+    RecordKitError(result);
+    ErrorString((std::string(message) + FMOD_ErrorString(result)).c_str());
+    return false;
+}
+
+void AudioManager::RecordKitError(FMOD_RESULT result)
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
     m_LastErrorString = FMOD_ErrorString(result);
     m_LastError = (int32_t)result;
-    ErrorString((std::string(message) + m_LastErrorString).c_str());
-    return false;
+}
+
+std::string AudioManager::GetLastKitErrorString() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
+    return m_LastErrorString;
+}
+
+int32_t AudioManager::GetLastKitError() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
+    return m_LastError;
+}
+
+FMOD::Sound* AudioManager::CreateSound(const char* nameOrData, FMOD_CREATESOUNDEXINFO& info, FMOD_MODE mode)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result = m_System->createSound(nameOrData, mode, &info, &sound);
+    if (result != FMOD_OK)
+    {
+        RecordKitError(result);
+        return nullptr;
+    }
+    sound->setMode(FMOD_LOOP_OFF);
+    return sound;
 }
 
 bool AudioManager::InitAudioSystem()
@@ -173,6 +208,10 @@ void AudioManager::CloseAudioSystem()
             *group = nullptr;
         }
         m_ChannelGroup_Master = nullptr;
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->ReleaseSounds();
         m_System->close();
     }
 }
@@ -181,6 +220,10 @@ void AudioManager::ReloadAudioSystem()
 {
     CloseAudioSystem();
     InitAudioSystem();
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadOrReadFromDisk();
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)
@@ -315,8 +358,7 @@ FMOD::Channel* AudioManager::PlaySound(FMOD::Sound* sound, bool paused)
     const FMOD_RESULT result = m_System->playSound(FMOD_CHANNEL_FREE, sound, paused || m_IsPaused, &channel);
     if (result != FMOD_OK)
     {
-        m_LastErrorString = FMOD_ErrorString(result);
-        m_LastError = (int32_t)result;
+        RecordKitError(result);
         return nullptr;
     }
     return channel;

@@ -5,6 +5,7 @@
 // and the DSP-clock bookkeeping behind scheduled playback.
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "AudioKit/AudioKit.h"
@@ -50,8 +51,8 @@ public:
 
     // True for result 0; otherwise records the kit error and logs message + its error string.
     bool CheckKitResult(FMOD_RESULT result, const char* message);
-    const std::string& GetLastKitErrorString() const { return m_LastErrorString; }
-    int32_t GetLastKitError() const { return m_LastError; }
+    std::string GetLastKitErrorString() const;
+    int32_t GetLastKitError() const;
 
     void AddListener(AudioListNode<AudioListener>& node) { m_Listeners.push_back(node); }
     void RemoveListener(AudioListNode<AudioListener>& node) { node.RemoveFromList(); }
@@ -71,6 +72,9 @@ public:
                                const Vector3f& forward);
 
     FMOD::Channel* PlaySound(FMOD::Sound* sound, bool paused);
+    // A kit sound from memory or a named file; null without a system or on failure (the kit's
+    // error is kept, not logged). Callable from the loading thread.
+    FMOD::Sound* CreateSound(const char* nameOrData, FMOD_CREATESOUNDEXINFO& info, FMOD_MODE mode);
     FMOD::System* GetKitSystem() const { return m_System; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -120,8 +124,11 @@ private:
     int32_t m_InitializedSpeakerMode = FMOD_SPEAKERMODE_STEREO;
     unsigned m_DriverCaps = 0;
     int32_t m_SpeakerModeCaps = FMOD_SPEAKERMODE_STEREO;
+    // Sound creation records errors from the loading thread too.
+    mutable std::mutex m_ErrorMutex;
     std::string m_LastErrorString;
     int32_t m_LastError = 0;
+    void RecordKitError(FMOD_RESULT result);
     uint64_t m_PausedDSPTicks = 0;
     uint64_t m_PauseStartClock = 0;
 };

@@ -1,6 +1,9 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -31,8 +34,24 @@ public:
     void PauseMovies() override {}
     Object* CreateMovieTexture(WWW&) override { return nullptr; }
     Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
-    Object* CreateAudioClipFromData(WWW&) override { return nullptr; }
-    bool IsSupportedAudioType(const char*) override { return false; }
+    Object* CreateAudioClipFromData(WWW& download) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName(GetLastPathNameComponent(download.GetUrl()).c_str());
+        if (!clip->InitFromData(download.GetData(), (uint32_t)download.GetSize(), false, false,
+                                AudioClip::kCompressedInMemory, false, FMOD_SOUND_TYPE_OGGVORBIS, FMOD_SOUND_FORMAT_PCM16))
+        {
+            DeleteObjectInternal(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsSupportedAudioType(const char* extension) override
+    {
+        return extension != nullptr && AudioClip::IsSupportedAudioExtension(extension);
+    }
     FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
     ScriptAudioFilter* CreateScriptFilter(MonoBehaviour&) override { return nullptr; }
     FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
@@ -51,6 +70,7 @@ public:
 void RegisterAudioClasses()
 {
     Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
 }
 } // namespace
 

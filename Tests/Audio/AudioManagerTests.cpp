@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioKit/AudioKit.h"
+#include "Audio/AudioTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/CommandLine.h"
@@ -55,28 +56,6 @@ struct StoredAudioManager
         transfer.EndTransfer();
     }
 };
-
-// The machine's devices for one test, and the default (none) afterwards.
-class ScopedDevices
-{
-public:
-    explicit ScopedDevices(const FMOD_DEVICESETUP& setup) : m_Saved(FMOD_GetDeviceSetup()) { FMOD_SetDeviceSetup(setup); }
-    ~ScopedDevices() { FMOD_SetDeviceSetup(m_Saved); }
-
-private:
-    FMOD_DEVICESETUP m_Saved;
-};
-
-FMOD_DEVICESETUP OneDevice(FMOD_SPEAKERMODE controlPanel = FMOD_SPEAKERMODE_STEREO, unsigned refused = 0)
-{
-    FMOD_DEVICESETUP setup;
-    setup.driverCount = 1;
-    setup.controlPanelSpeakerMode = controlPanel;
-    setup.refusedSpeakerModes = refused;
-    setup.deviceOutput = FMOD_OUTPUTTYPE_MEMORY_NRT;
-    setup.sampleRate = 48000;
-    return setup;
-}
 
 // The audio slot emptied for one test (the player's own manager set aside) and put back after.
 class ScopedAudioSlot
@@ -170,7 +149,7 @@ private:
 
 TEST(AudioManagerFile, TheStoredSettingsReachTheKitInEveryForm)
 {
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     for (bool typeTrees : {true, false})
         for (bool bigEndian : {false, true})
         {
@@ -213,7 +192,7 @@ TEST(AudioManagerFile, TheStoredSettingsReachTheKitInEveryForm)
 
 TEST(AudioManagerFile, HostileStoredValuesLeaveAWorkingSilentOrStereoKit)
 {
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     struct Case
     {
         float volume;
@@ -285,9 +264,9 @@ TEST(AudioManager, OutputAndSpeakerModeFallBacks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        FMOD_DEVICESETUP setup = OneDevice(c.controlPanel, c.refused);
+        FMOD_DEVICESETUP setup = OneAudioDevice(c.controlPanel, c.refused);
         setup.driverCount = c.drivers;
-        ScopedDevices devices(setup);
+        ScopedAudioDevices devices(setup);
         ScopedAudioSlot slot;
         ScopedDataFiles data;
         StoredAudioManager stored;
@@ -316,7 +295,7 @@ TEST(AudioManager, OutputAndSpeakerModeFallBacks)
 
 TEST(AudioManager, ChannelGroupTreeAndTheGlobalVolumeInAnOfflineRender)
 {
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     ScopedAudioSlot slot;
     AudioManager& manager = MakeManager(slot);
     FMOD::System* kit = manager.GetKitSystem();
@@ -373,7 +352,7 @@ TEST(AudioManager, ChannelGroupTreeAndTheGlobalVolumeInAnOfflineRender)
 
 TEST(AudioManager, GlobalPauseStopsDSPTimeAndPausesNewChannels)
 {
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     ScopedAudioSlot slot;
     AudioManager& manager = MakeManager(slot);
     FMOD::System* kit = manager.GetKitSystem();
@@ -415,7 +394,7 @@ TEST(AudioManager, GlobalPauseStopsDSPTimeAndPausesNewChannels)
 
 TEST(AudioManager, KitArgumentsAndTheDeviceChangeCallback)
 {
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     ScopedArguments arguments({"-fmoddebuglevel", "3", "-fmodprofiler"});
     ScopedAudioSlot slot;
     AudioManager& manager = MakeManager(slot);
@@ -434,7 +413,7 @@ TEST(AudioManager, KitArgumentsAndTheDeviceChangeCallback)
 
 TEST(AudioManager, ASpeakerModeChangeReloadsTheKitAndTheSameModeDoesNothing)
 {
-    ScopedDevices devices(OneDevice(FMOD_SPEAKERMODE_7POINT1));
+    ScopedAudioDevices devices(OneAudioDevice(FMOD_SPEAKERMODE_7POINT1));
     ScopedAudioSlot slot;
     AudioManager& manager = MakeManager(slot);
     manager.SetVolume(0.5f);
@@ -457,7 +436,7 @@ TEST(AudioModule, TheServiceObjectReachesTheManager)
 {
     AudioModuleInterface* audio = GetAudioInterface();
     ASSERT_NE(nullptr, audio);
-    ScopedDevices devices(OneDevice());
+    ScopedAudioDevices devices(OneAudioDevice());
     ScopedAudioSlot slot;
     AudioManager& manager = MakeManager(slot);
     audio->SetPause(true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioKit/AudioKit.h"
+#include "Support/VorbisFixture.h"
 
 namespace
 {
@@ -322,6 +323,53 @@ TEST_F(AudioKitTest, WavImagesAreReadAndDamagedOnesRefused)
         FMOD::Sound* refused = nullptr;
         EXPECT_NE(m_System->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &refused),
                   FMOD_OK);
+    }
+}
+
+TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
+{
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        std::vector<float> signal(6000 * channels);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] = 0.5f * (float)std::sin(0.02 * (double)i);
+        const std::vector<uint8_t> ogg = EncodeVorbis(signal, channels, kRate);
+        ASSERT_FALSE(ogg.empty());
+        int refChannels = 0, refRate = 0;
+        const std::vector<float> reference = DecodeVorbisReference(ogg, &refChannels, &refRate);
+        ASSERT_EQ(channels, refChannels);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)ogg.size();
+        info.suggestedsoundtype = FMOD_SOUND_TYPE_OGGVORBIS;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+        unsigned frames = 0;
+        sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        ASSERT_EQ(reference.size() / channels, frames);
+        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+        int soundChannels = 0;
+        sound->getFormat(&type, nullptr, &soundChannels, nullptr);
+        EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
+        EXPECT_EQ(channels, soundChannels);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> out = Render(frames);
+        for (size_t f = 0; f < frames; ++f)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ(reference[f * channels + (channels == 1 ? 0 : c)], out[f * 2 + c]) << f;
+        sound->release();
+
+        // Damaged streams are refused or decode what is left, never read outside the bytes.
+        for (size_t cut : {size_t(4), size_t(30), ogg.size() / 2})
+        {
+            std::vector<uint8_t> part(ogg.begin(), ogg.begin() + (std::ptrdiff_t)cut);
+            info.length = (unsigned)part.size();
+            FMOD::Sound* damaged = nullptr;
+            if (m_System->createSound(reinterpret_cast<const char*>(part.data()), FMOD_OPENMEMORY, &info, &damaged) == FMOD_OK)
+                damaged->release();
+        }
     }
 }
 
