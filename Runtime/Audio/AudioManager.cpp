@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
 #include <cstdlib>
 
@@ -199,6 +200,7 @@ void AudioManager::CloseAudioSystem()
 {
     if (m_System != nullptr)
     {
+        ReleaseAllScriptFilterDSPs();
         FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                          &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
         for (FMOD::ChannelGroup** group : groups)
@@ -214,6 +216,7 @@ void AudioManager::CloseAudioSystem()
             static_cast<AudioClip*>(clip)->ReleaseSounds();
         m_System->close();
     }
+    ReleaseScriptAudioBuffers();
 }
 
 void AudioManager::ReloadAudioSystem()
@@ -224,6 +227,7 @@ void AudioManager::ReloadAudioSystem()
     Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadOrReadFromDisk();
+    RecreateAllScriptFilterDSPs();
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioFilterUnit.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -52,9 +53,19 @@ public:
     {
         return extension != nullptr && AudioClip::IsSupportedAudioExtension(extension);
     }
-    FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
-    ScriptAudioFilter* CreateScriptFilter(MonoBehaviour&) override { return nullptr; }
-    FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
+    // The script runtime's audio services make the same units.
+    FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter* filter) override
+    {
+        return filter != nullptr ? static_cast<ScriptAudioFilterUnit*>(filter)->GetOrCreateDSP() : nullptr;
+    }
+    ScriptAudioFilter* CreateScriptFilter(MonoBehaviour& behaviour) override
+    {
+        return new ScriptAudioFilterUnit(behaviour);
+    }
+    FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter* filter) override
+    {
+        return filter != nullptr ? static_cast<FMOD::DSP*>(filter->GetDSP()) : nullptr;
+    }
     void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override
     {
         if (dsp != nullptr)
@@ -77,6 +88,7 @@ void RegisterAudioClasses()
 void RegisterModule_Audio()
 {
     AddModuleClassRegistration(&RegisterAudioClasses);
+    InstallScriptAudioServices();
     // Lives for the whole process.
     SetAudioInterface(new AudioModule());
 }
