@@ -102,36 +102,50 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
     const double step = (double)voice.frequency / rate;
     const bool loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const int channels = sound.channels;
-    for (unsigned f = 0; f < frames; ++f)
+    // The frames of this block the delays leave audible: [first, last).
+    unsigned first = 0, last = frames;
+    if (voice.hasStart && voice.startClock > clock)
+        first = (unsigned)std::min<uint64_t>(voice.startClock - clock, frames);
+    bool ends = false;
+    if (voice.hasEnd && voice.endClock < clock + frames)
     {
-        const uint64_t now = clock + f;
-        if (voice.hasStart && now < voice.startClock)
-            continue;
-        if (voice.hasEnd && now >= voice.endClock)
-        {
-            voice.active = false;
-            ++voice.generation;
-            return;
-        }
+        last = voice.endClock > clock ? (unsigned)(voice.endClock - clock) : 0;
+        ends = true;
+    }
+    const float* data = sound.data;
+    const double end = (double)length;
+    for (unsigned f = first; f < last; ++f)
+    {
         const uint64_t i = (uint64_t)voice.position;
         const float frac = (float)(voice.position - (double)i);
         const uint64_t next = i + 1 < length ? i + 1 : (loop ? 0 : length);
         float* out = dest + (size_t)f * outChannels;
-        for (int c = 0; c < (channels == 1 ? 1 : std::min(channels, outChannels)); ++c)
+        if (channels == 1)
         {
-            const float a = sound.data[i * channels + c];
-            const float b = next < length ? sound.data[next * channels + c] : 0.0f;
+            const float a = data[i];
+            const float b = next < length ? data[next] : 0.0f;
             const float s = (a + (b - a) * frac) * gain;
-            if (channels == 1)
+            if (outChannels >= 2)
             {
-                for (int o = 0; o < outChannels; ++o)
-                    out[o] += s * (outChannels >= 2 ? (o == 0 ? left : o == 1 ? right : 1.0f) : 1.0f);
+                out[0] += s * left;
+                out[1] += s * right;
+                for (int o = 2; o < outChannels; ++o)
+                    out[o] += s;
             }
             else
-                out[c] += s * (c == 0 ? left : c == 1 ? right : 1.0f);
+                out[0] += s;
+        }
+        else
+        {
+            for (int c = 0; c < std::min(channels, outChannels); ++c)
+            {
+                const float a = data[i * channels + c];
+                const float b = next < length ? data[next * channels + c] : 0.0f;
+                out[c] += (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+            }
         }
         voice.position += step;
-        if (voice.position >= (double)length)
+        if (voice.position >= end)
         {
             if (!loop)
             {
@@ -139,8 +153,13 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
                 ++voice.generation;
                 return;
             }
-            voice.position = std::fmod(voice.position, (double)length);
+            voice.position = std::fmod(voice.position, end);
         }
+    }
+    if (ends)
+    {
+        voice.active = false;
+        ++voice.generation;
     }
 }
 
