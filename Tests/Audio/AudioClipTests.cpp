@@ -18,6 +18,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Audio/Fuzz/AudioClipFuzzBody.h"
+#include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Support/VorbisFixture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -478,4 +480,22 @@ TEST_F(AudioClipTest, SoundsMadeOnOtherThreadsWhileMixing)
     }
     for (int i = 0; i < 4; ++i)
         DeleteLoadedObjects(m_Data, m_Data.Path("threads" + std::to_string(i) + ".assets"));
+}
+
+// The clip fuzz target's seeds (written at build time by MakeAudioClipSeeds) through the target's
+// body: each reads, makes its sound and plays; cut and damaged copies never crash.
+TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
+{
+    const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        AudioClipFuzz::Outcome outcome;
+        AudioClipFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_EQ(1, outcome.clips) << name;
+        EXPECT_EQ(1, outcome.withSound) << name << log.Text();
+        EXPECT_EQ(1, outcome.played) << name;
+        EXPECT_EQ(0, log.Count(LogType::Error)) << name << log.Text();
+        ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 5u);
 }
