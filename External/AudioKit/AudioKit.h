@@ -12,7 +12,7 @@
 // - Resampler (linear): a channel's position p advances by step = frequency x pitch / output rate
 //   per output frame; the value is s[i] + (s[i + 1] - s[i]) x (p - i) with i = floor(p); past the
 //   last frame the next value is the first frame when looping, else 0.
-// - Pan law (2D balance, unity at the centre): for pan p in [-1, 1], left gain = min(1, 1 - p),
+// - Pan law (2D balance, full gain at the centre): for pan p in [-1, 1], left gain = min(1, 1 - p),
 //   right gain = min(1, 1 + p). A mono sound feeds every output channel (left and right with the
 //   pan gains, the others at 1); a sound with several channels feeds output channel i from its
 //   channel i, and drops channels the output does not have.

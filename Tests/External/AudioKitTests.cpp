@@ -112,7 +112,7 @@ TEST_F(AudioKitTest, ResamplingInterpolatesLinearlyAtFrequencyOverRate)
     }
 }
 
-TEST_F(AudioKitTest, PanLawIsABalanceWithUnityAtTheCentre)
+TEST_F(AudioKitTest, PanLawIsABalanceWithFullGainAtTheCentre)
 {
     const std::vector<float> samples(600, 0.8f);
     FMOD::Sound* sound = MakeSound(samples, 1, kRate);
