@@ -299,7 +299,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
                 Call(hooks.physicsResetInterpolation);
                 Call(hooks.physics2DResetInterpolation);
             }
-            if (AudioInterface* audio = GetAudioInterface())
+            if (AudioModuleInterface* audio = GetAudioInterface())
                 audio->FixedUpdate();
             Tick(GetFixedBehaviourManager(), s_Profile.fixedBehaviourUpdate);
             {
@@ -353,7 +353,7 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     Call(steps.beginParticleUpdates);
     Tick(GetLateBehaviourManager(), s_Profile.behaviourUpdate);
     RunDelayedCalls(FramePass);
-    if (AudioInterface* audio = GetAudioInterface())
+    if (AudioModuleInterface* audio = GetAudioInterface())
         audio->Update();
     Call(steps.updateLegacyParticleEmitters);
 
@@ -379,8 +379,8 @@ bool PlayerLoop(bool batchMode, bool fullFrame, PlayerLoopFrameCallback* frameCa
     {
         if (device.IsValidState())
         {
-            if (AudioInterface* audio = GetAudioInterface())
-                audio->UpdatePlayingMovieTextures();
+            if (AudioModuleInterface* audio = GetAudioInterface())
+                audio->UpdateMovies();
         }
         ProfileScope timed(s_Profile.rendering);
         if (!batchMode)

@@ -364,7 +364,7 @@ void ChangePlayerPauseState(int32_t state)
 {
     if (state == s_PauseState || GetBuildSettingsPtr() == nullptr)
         return;
-    if (AudioInterface* audio = GetAudioInterface())
+    if (AudioModuleInterface* audio = GetAudioInterface())
         audio->SetPause(state != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->RequestDefaultDeltaStep();
@@ -413,8 +413,8 @@ bool NotifyQuitRequested(bool force)
     SendMessageToEveryone(kOnApplicationQuit, none);
     if (!force && !IsApplicationQuitRequested())
         return false;
-    if (AudioInterface* audio = GetAudioInterface())
-        audio->StopAllMovieTextures();
+    if (AudioModuleInterface* audio = GetAudioInterface())
+        audio->ResetMovies();
     ScreenManager& screen = GetScreenManager();
     screen.ShowCursor(true);
     screen.SetCursorInWindow(false);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Gfx/GfxModule.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/GUIElements/GUIElementsModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/InputModule.h"
@@ -60,6 +61,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Physics2D();
     RegisterModule_Animation();
     RegisterModule_Terrain();
+    RegisterModule_Audio();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();

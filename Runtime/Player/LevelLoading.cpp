@@ -393,8 +393,8 @@ void CompleteLevelLoad(int32_t levelIndex, const std::string& levelPath, PostLoa
         }
     }
 
-    if (AudioInterface* audio = GetAudioInterface())
-        audio->MovieTexturesBeforeLevelUnload();
+    if (AudioModuleInterface* audio = GetAudioInterface())
+        audio->PauseMovies();
     UnloadPreviousLevel();
 
     for (int32_t id : flagged)

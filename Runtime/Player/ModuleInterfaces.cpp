@@ -14,7 +14,7 @@ AnimationModuleInterface* s_AnimationModule = nullptr;
 PhysicsModuleInterface* s_Physics = nullptr;
 PhysicsQueryService* s_Raycast = nullptr;
 TerrainManagerInterface* s_Terrain = nullptr;
-AudioInterface* s_Audio = nullptr;
+AudioModuleInterface* s_Audio = nullptr;
 Physics2DInterface* s_Physics2D = nullptr;
 AnimationInterface* s_Animation = nullptr;
 
@@ -64,11 +64,11 @@ void SetTerrainManagerInterface(TerrainManagerInterface* terrain)
 {
     s_Terrain = terrain;
 }
-AudioInterface* GetAudioInterface()
+AudioModuleInterface* GetAudioInterface()
 {
     return s_Audio;
 }
-void SetAudioInterface(AudioInterface* audio)
+void SetAudioInterface(AudioModuleInterface* audio)
 {
     s_Audio = audio;
 }

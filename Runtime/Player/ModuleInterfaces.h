@@ -52,25 +52,44 @@ class AnimationInterface;
 class Object;
 class WWW;
 
-// The audio operations the player core calls; the audio module creates the object at registration.
-class AudioInterface
+class MonoBehaviour;
+class ScriptAudioFilter;
+namespace FMOD
+{
+class DSP;
+}
+
+// The audio module's service object, through which the player core, the download bindings and the
+// script runtime reach audio without depending on it; made once by the module entry. Slot order is
+// part of the interface.
+class AudioModuleInterface
 {
 public:
-    virtual ~AudioInterface() {}
+    virtual ~AudioModuleInterface() {}
     virtual void SetPause(bool paused) = 0;
     virtual void FixedUpdate() = 0;
     virtual void Update() = 0;
-    virtual void StopAllMovieTextures() = 0;
-    virtual void UpdatePlayingMovieTextures() = 0;
-    virtual void MovieTexturesBeforeLevelUnload() = 0;
-
-    // Clips and movies made from downloads (null on failure, logged by the audio module). Audio
-    // type 0 takes the type from the URL's extension.
-    virtual Object* CreateAudioClipFromWWW(WWW& /*www*/, bool /*threeD*/, bool /*stream*/, int /*audioType*/) { return nullptr; }
-    virtual Object* CreateMovieTextureFromWWW(WWW& /*www*/) { return nullptr; }
-    virtual Object* CreateOggVorbisClipFromWWW(WWW& /*www*/) { return nullptr; }
+    // Every movie texture stops and re-uploads (quitting).
+    virtual void ResetMovies() = 0;
+    // Before rendering: playing movies decode their frame.
+    virtual void UpdateMovies() = 0;
+    // Level loading.
+    virtual void PauseMovies() = 0;
+    // The new MovieTexture or AudioClip (typed as objects: the player core does not see their
+    // classes), null on failure (logged by the audio module). Audio type 0 takes the type from the
+    // URL's extension.
+    virtual Object* CreateMovieTexture(WWW& download) = 0;
+    virtual Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) = 0;
+    // A clip from the download's whole bytes (Ogg Vorbis), named after the URL's last component.
+    virtual Object* CreateAudioClipFromData(WWW& download) = 0;
     // Whether the extension ("ogg", "wav", ...) names a playable audio type.
-    virtual bool IsFormatSupported(const char* /*extension*/) { return false; }
+    virtual bool IsSupportedAudioType(const char* extension) = 0;
+    virtual FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter* filter) = 0;
+    virtual ScriptAudioFilter* CreateScriptFilter(MonoBehaviour& behaviour) = 0;
+    virtual FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter* filter) = 0;
+    virtual void SetDSPBypass(FMOD::DSP* dsp, bool bypass) = 0;
+    // Re-applies the audio manager's stored settings.
+    virtual void ApplyAudioSettings(int32_t mode) = 0;
 };
 
 AnimationModuleInterface* GetAnimationModuleInterface();
@@ -81,8 +100,8 @@ PhysicsQueryService* GetRaycastInterface();
 void SetRaycastInterface(PhysicsQueryService* queries);
 TerrainManagerInterface* GetTerrainManagerInterface();
 void SetTerrainManagerInterface(TerrainManagerInterface* terrain);
-AudioInterface* GetAudioInterface();
-void SetAudioInterface(AudioInterface* audio);
+AudioModuleInterface* GetAudioInterface();
+void SetAudioInterface(AudioModuleInterface* audio);
 Physics2DInterface* GetPhysics2DInterface();
 void SetPhysics2DInterface(Physics2DInterface* physics2D);
 AnimationInterface* GetAnimationInterface();

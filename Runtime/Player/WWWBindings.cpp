@@ -237,10 +237,10 @@ void WWW_LoadImageIntoTexture(MonoObject* self, MonoObject* textureWrapper)
 MonoObject* WWW_GetAudioClip(MonoObject* self, mono_bool threeD, mono_bool stream, int32_t audioType)
 {
     WWW* www = Download(self);
-    AudioInterface* audio = GetAudioInterface();
+    AudioModuleInterface* audio = GetAudioInterface();
     if (audio == nullptr || IsCachedDownload(www))
         return nullptr;
-    Object* clip = audio->CreateAudioClipFromWWW(*www, threeD != 0, stream != 0, audioType);
+    Object* clip = audio->CreateAudioClipFromDownload(*www, threeD != 0, stream != 0, audioType);
     return clip != nullptr ? GetOrCreateScriptingWrapper(clip) : nullptr;
 }
 
@@ -249,27 +249,27 @@ MonoObject* WWW_get_movie(MonoObject* self)
     WWW* www = Download(self);
     if (IsCachedDownload(www))
         return nullptr;
-    AudioInterface* audio = GetAudioInterface();
+    AudioModuleInterface* audio = GetAudioInterface();
     if (audio == nullptr)
         return nullptr;
-    Object* movie = audio->CreateMovieTextureFromWWW(*www);
+    Object* movie = audio->CreateMovieTexture(*www);
     return movie != nullptr ? GetOrCreateScriptingWrapper(movie) : nullptr;
 }
 
 MonoObject* WWW_get_oggVorbis(MonoObject* self)
 {
     WWW* www = Download(self);
-    AudioInterface* audio = GetAudioInterface();
+    AudioModuleInterface* audio = GetAudioInterface();
     if (audio == nullptr)
         return nullptr;
-    if (!audio->IsFormatSupported("ogg"))
+    if (!audio->IsSupportedAudioType("ogg"))
     {
         ErrorString("Streaming of 'ogg' on this platform is not supported");
         return nullptr;
     }
     if (IsCachedDownload(www) || !www->CanReadData())
         return nullptr;
-    Object* clip = audio->CreateOggVorbisClipFromWWW(*www);
+    Object* clip = audio->CreateAudioClipFromData(*www);
     return clip != nullptr ? GetOrCreateScriptingWrapper(clip) : nullptr;
 }
 

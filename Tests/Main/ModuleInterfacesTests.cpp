@@ -37,7 +37,7 @@ TEST(ModuleInterfaceSlots, EachSlotHoldsWhatItsModuleSets)
         {[] { return (void*)GetRaycastInterface(); }, [](void* p) { SetRaycastInterface((PhysicsQueryService*)p); }},
         {[] { return (void*)GetTerrainManagerInterface(); },
          [](void* p) { SetTerrainManagerInterface((TerrainManagerInterface*)p); }},
-        {[] { return (void*)GetAudioInterface(); }, [](void* p) { SetAudioInterface((AudioInterface*)p); }},
+        {[] { return (void*)GetAudioInterface(); }, [](void* p) { SetAudioInterface((AudioModuleInterface*)p); }},
         {[] { return (void*)GetPhysics2DInterface(); },
          [](void* p) { SetPhysics2DInterface((Physics2DInterface*)p); }},
         {[] { return (void*)GetAnimationInterface(); },

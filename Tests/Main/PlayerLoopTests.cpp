@@ -88,15 +88,24 @@ public:
     int32_t refreshRate = 0;
 };
 
-class RecordingAudio : public AudioInterface
+class RecordingAudio : public AudioModuleInterface
 {
 public:
     void SetPause(bool paused) override { Record("audio.SetPause"); }
     void FixedUpdate() override { Record("audio.FixedUpdate"); }
     void Update() override { Record("audio.Update"); }
-    void StopAllMovieTextures() override { Record("audio.StopAllMovieTextures"); }
-    void UpdatePlayingMovieTextures() override { Record("audio.UpdatePlayingMovieTextures"); }
-    void MovieTexturesBeforeLevelUnload() override { Record("audio.MovieTexturesBeforeLevelUnload"); }
+    void ResetMovies() override { Record("audio.ResetMovies"); }
+    void UpdateMovies() override { Record("audio.UpdateMovies"); }
+    void PauseMovies() override { Record("audio.PauseMovies"); }
+    Object* CreateMovieTexture(WWW&) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
+    Object* CreateAudioClipFromData(WWW&) override { return nullptr; }
+    bool IsSupportedAudioType(const char*) override { return false; }
+    FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
+    ScriptAudioFilter* CreateScriptFilter(MonoBehaviour&) override { return nullptr; }
+    FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter*) override { return nullptr; }
+    void SetDSPBypass(FMOD::DSP*, bool) override {}
+    void ApplyAudioSettings(int32_t) override {}
 };
 
 class RecordingCallback : public PlayerLoopFrameCallback
@@ -309,7 +318,7 @@ Names ExpectedFrame(int fixedSteps, int frameIndex)
                   "legacyAnimationUpdate", "animatorFrameEnd", "beginParticleUpdates", "delayed.Frame",
                   "audio.Update", "updateLegacyParticleEmitters", "physicsEndFrame", "endParticleUpdates",
                   "renderManagerEndFrameUpdate", "callback", "updateSkinnedMeshes", "callback",
-                  "audio.UpdatePlayingMovieTextures", "device.BeginFrame", "renderOffscreenCameras",
+                  "audio.UpdateMovies", "device.BeginFrame", "renderOffscreenCameras",
                   "renderCameras", "repaintGUI", "delayed.EndOfFrame", "device.EndFrame"});
     if (firstFrame)
         order.insert(order.end(), {"screen.SetupScreenBlit", "device.PresentFrame"});
@@ -553,7 +562,7 @@ TEST_F(PlayerLoopTest, PartialFramesSkipTheFullFrameSteps)
     FakeNow() += 0.05;
     EXPECT_TRUE(PlayerLoop(false, false, nullptr));
     for (const char* name : {"beginFrameVisibility", "physicsEndFrame", "updateSkinnedMeshes",
-                             "audio.UpdatePlayingMovieTextures", "renderCameras", "device.PresentFrame"})
+                             "audio.UpdateMovies", "renderCameras", "device.PresentFrame"})
         EXPECT_EQ(Count(s_Log, name), 0) << name;
     EXPECT_EQ(Count(s_Log, "sceneEndFrame"), 1);
 }

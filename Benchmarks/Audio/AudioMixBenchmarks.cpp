@@ -1,0 +1,154 @@
+// The audio kit's mix against a plain loop of the same arithmetic: 64 voices of a 44.1 kHz clip
+// resampled to 48 kHz stereo, in 3D with the rolloff callback, 10 s of output into the non-real-time
+// output. And a 60 s Ogg Vorbis clip decoded through the kit against libvorbisfile alone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+#include "Tests/Support/VorbisFixture.h"
+
+namespace
+{
+constexpr int kVoices = 64;
+constexpr int kOutputRate = 48000;
+constexpr int kClipRate = 44100;
+constexpr unsigned kFrames = kOutputRate * 10;
+
+std::vector<float> ClipSamples(size_t frames)
+{
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = 0.5f * (float)std::sin(0.05 * (double)i);
+    return samples;
+}
+
+float Rolloff(FMOD_CHANNEL*, float distance)
+{
+    return 1.0f / std::max(1.0f, distance);
+}
+
+void KitMix64Voices(benchmark::State& state)
+{
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kOutputRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->init(kVoices, 0, nullptr);
+    system->set3DRolloffCallback(&Rolloff);
+    const std::vector<float> samples = ClipSamples(kClipRate * 2);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(samples.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = kClipRate;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL | FMOD_3D,
+                        &info, &sound);
+    for (int v = 0; v < kVoices; ++v)
+    {
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        const FMOD_VECTOR position{(float)(v % 8) - 4.0f, 0.0f, (float)(v / 8) + 1.0f};
+        channel->set3DAttributes(&position, nullptr);
+    }
+    for (auto _ : state)
+        system->mixFrames(kFrames);
+    state.counters["voices"] = kVoices;
+    system->release();
+}
+BENCHMARK(KitMix64Voices)->Unit(benchmark::kMillisecond);
+
+// The same work by hand: per voice gain from the distance and the balance pan, linear resampling,
+// accumulated into a stereo block of the kit's block length.
+void PlainLoop64Voices(benchmark::State& state)
+{
+    const std::vector<float> samples = ClipSamples(kClipRate * 2);
+    const size_t length = samples.size();
+    struct Voice
+    {
+        double position;
+        float left, right;
+    };
+    std::vector<Voice> voices(kVoices);
+    for (int v = 0; v < kVoices; ++v)
+    {
+        const float x = (float)(v % 8) - 4.0f, z = (float)(v / 8) + 1.0f;
+        const float distance = std::sqrt(x * x + z * z);
+        const float gain = 1.0f / std::max(1.0f, distance);
+        const float pan = std::clamp(x / distance, -1.0f, 1.0f);
+        voices[v] = {0.0, gain * std::min(1.0f, 1.0f - pan), gain * std::min(1.0f, 1.0f + pan)};
+    }
+    std::vector<float> block(1024 * 2);
+    const double step = (double)kClipRate / kOutputRate;
+    for (auto _ : state)
+    {
+        for (unsigned done = 0; done < kFrames; done += 1024)
+        {
+            const unsigned frames = std::min(1024u, kFrames - done);
+            std::fill(block.begin(), block.end(), 0.0f);
+            for (Voice& voice : voices)
+                for (unsigned f = 0; f < frames; ++f)
+                {
+                    const size_t i = (size_t)voice.position;
+                    const float frac = (float)(voice.position - (double)i);
+                    const float a = samples[i], b = samples[i + 1 < length ? i + 1 : 0];
+                    const float s = a + (b - a) * frac;
+                    block[f * 2] += s * voice.left;
+                    block[f * 2 + 1] += s * voice.right;
+                    voice.position += step;
+                    if (voice.position >= (double)length)
+                        voice.position = std::fmod(voice.position, (double)length);
+                }
+            benchmark::DoNotOptimize(block.data());
+        }
+    }
+}
+BENCHMARK(PlainLoop64Voices)->Unit(benchmark::kMillisecond);
+
+const std::vector<uint8_t>& SixtySecondsOfVorbis()
+{
+    static const std::vector<uint8_t> s_Ogg = [] {
+        std::vector<float> signal((size_t)kClipRate * 60 * 2);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] = 0.4f * (float)std::sin(0.011 * (double)i);
+        return EncodeVorbis(signal, 2, kClipRate);
+    }();
+    return s_Ogg;
+}
+
+void KitDecodeVorbis60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->init(4, 0, nullptr);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)ogg.size();
+    for (auto _ : state)
+    {
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY, &info, &sound);
+        benchmark::DoNotOptimize(sound);
+        sound->release();
+    }
+    system->release();
+}
+BENCHMARK(KitDecodeVorbis60Seconds)->Unit(benchmark::kMillisecond);
+
+void LibvorbisfileDecode60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    for (auto _ : state)
+    {
+        std::vector<float> decoded = DecodeVorbisReference(ogg);
+        benchmark::DoNotOptimize(decoded.data());
+    }
+}
+BENCHMARK(LibvorbisfileDecode60Seconds)->Unit(benchmark::kMillisecond);
+} // namespace

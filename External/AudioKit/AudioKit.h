@@ -1,0 +1,430 @@
+#pragma once
+// The audio kit: a software mixer with the kit's handles, modes, result codes and error strings.
+// A system owns a tree of channel groups under its master group; each group mixes its channels and
+// child groups, runs its chain of DSP units, then applies its volume. Channels play sounds (PCM in
+// memory, converted to float at creation) with linear resampling, a sample-accurate DSP clock with
+// start and end delays, loop modes and pause. Outputs: "no sound" (a thread mixes in real time
+// into nothing), and the non-real-time outputs that advance only by the sample counts the caller
+// asks for, into memory or a WAV file.
+//
+// Formulas:
+// - DSP clock: the count of output sample frames mixed since init (64 bits, hi and lo words).
+// - Resampler (linear): a channel's position p advances by step = frequency x pitch / output rate
+//   per output frame; the value is s[i] + (s[i + 1] - s[i]) x (p - i) with i = floor(p); past the
+//   last frame the next value is the first frame when looping, else 0.
+// - Pan law (2D balance, full gain at the centre): for pan p in [-1, 1], left gain = min(1, 1 - p),
+//   right gain = min(1, 1 + p). A mono sound feeds every output channel (left and right with the
+//   pan gains, the others at 1); a sound with several channels feeds output channel i from its
+//   channel i, and drops channels the output does not have.
+// - Channel gain = volume (0 when muted); a group's mix is (channels + child groups) through its
+//   DSP chain, times the group volume (0 when muted).
+// - Delays: a channel with a DSP-clock start delay s is silent for output frames before s; with an
+//   end delay e it stops at frame e (both exact to the frame).
+//
+// Every call locks the system, so creation and release are safe from any thread, and a release of
+// a DSP unit or sound waits until the mixer is outside it.
+#include <cstddef>
+#include <cstdint>
+
+typedef unsigned int FMOD_MODE;
+typedef unsigned int FMOD_TIMEUNIT;
+typedef unsigned int FMOD_INITFLAGS;
+typedef unsigned int FMOD_CAPS;
+typedef unsigned int FMOD_MEMORY_TYPE;
+
+enum FMOD_RESULT
+{
+    FMOD_OK = 0,
+    FMOD_ERR_BADCOMMAND = 2,
+    FMOD_ERR_CHANNEL_ALLOC = 10,
+    FMOD_ERR_DSP_CONNECTION = 14,
+    FMOD_ERR_DSP_FORMAT = 15,
+    FMOD_ERR_DSP_NOTFOUND = 16,
+    FMOD_ERR_FILE_BAD = 19,
+    FMOD_ERR_FILE_EOF = 22,
+    FMOD_ERR_FILE_NOTFOUND = 23,
+    FMOD_ERR_FORMAT = 25,
+    FMOD_ERR_INITIALIZATION = 31,
+    FMOD_ERR_INITIALIZED = 32,
+    FMOD_ERR_INTERNAL = 33,
+    FMOD_ERR_INVALID_FLOAT = 35,
+    FMOD_ERR_INVALID_HANDLE = 36,
+    FMOD_ERR_INVALID_PARAM = 37,
+    FMOD_ERR_INVALID_POSITION = 38,
+    FMOD_ERR_INVALID_SPEAKER = 39,
+    FMOD_ERR_MEMORY = 43,
+    FMOD_ERR_NEEDS3D = 47,
+    FMOD_ERR_NOTREADY = 54,
+    FMOD_ERR_OUTPUT_CREATEBUFFER = 56,
+    FMOD_ERR_OUTPUT_FORMAT = 59,
+    FMOD_ERR_OUTPUT_INIT = 60,
+    FMOD_ERR_TOOMANYCHANNELS = 77,
+    FMOD_ERR_UNIMPLEMENTED = 78,
+    FMOD_ERR_UNINITIALIZED = 79,
+    FMOD_ERR_UNSUPPORTED = 80,
+    FMOD_RESULT_COUNT = 96
+};
+
+// The kit's error text for a result code ("Unknown error." outside the table).
+const char* FMOD_ErrorString(FMOD_RESULT result);
+
+enum FMOD_OUTPUTTYPE
+{
+    FMOD_OUTPUTTYPE_AUTODETECT = 0,
+    FMOD_OUTPUTTYPE_UNKNOWN = 1,
+    FMOD_OUTPUTTYPE_NOSOUND = 2,
+    FMOD_OUTPUTTYPE_WAVWRITER = 3,
+    FMOD_OUTPUTTYPE_NOSOUND_NRT = 4,
+    FMOD_OUTPUTTYPE_WAVWRITER_NRT = 5,
+    // Non-real-time into memory: the mixed frames are kept for getOutputBuffer.
+    FMOD_OUTPUTTYPE_MEMORY_NRT = 6,
+};
+
+enum FMOD_SPEAKERMODE
+{
+    FMOD_SPEAKERMODE_RAW = 0,
+    FMOD_SPEAKERMODE_MONO = 1,
+    FMOD_SPEAKERMODE_STEREO = 2,
+    FMOD_SPEAKERMODE_QUAD = 3,
+    FMOD_SPEAKERMODE_SURROUND = 4,
+    FMOD_SPEAKERMODE_5POINT1 = 5,
+    FMOD_SPEAKERMODE_7POINT1 = 6,
+    FMOD_SPEAKERMODE_SRS5_1_MATRIX = 7,
+    FMOD_SPEAKERMODE_MYEARS = 8,
+    FMOD_SPEAKERMODE_MAX = 9
+};
+// Output channels of a speaker mode (raw: the software format's count; matrix modes: 2).
+int FMOD_SpeakerModeChannels(FMOD_SPEAKERMODE mode);
+
+enum FMOD_SOUND_FORMAT
+{
+    FMOD_SOUND_FORMAT_NONE = 0,
+    FMOD_SOUND_FORMAT_PCM8 = 1,
+    FMOD_SOUND_FORMAT_PCM16 = 2,
+    FMOD_SOUND_FORMAT_PCM24 = 3,
+    FMOD_SOUND_FORMAT_PCM32 = 4,
+    FMOD_SOUND_FORMAT_PCMFLOAT = 5,
+};
+
+enum FMOD_SOUND_TYPE
+{
+    FMOD_SOUND_TYPE_UNKNOWN = 0,
+    FMOD_SOUND_TYPE_AIFF = 2,
+    FMOD_SOUND_TYPE_GCADPCM = 9,
+    FMOD_SOUND_TYPE_IT = 10,
+    FMOD_SOUND_TYPE_MOD = 12,
+    FMOD_SOUND_TYPE_MPEG = 13,
+    FMOD_SOUND_TYPE_OGGVORBIS = 14,
+    FMOD_SOUND_TYPE_RAW = 16,
+    FMOD_SOUND_TYPE_S3M = 17,
+    FMOD_SOUND_TYPE_WAV = 20,
+    FMOD_SOUND_TYPE_XM = 21,
+    FMOD_SOUND_TYPE_XMA = 22,
+};
+
+enum FMOD_DELAYTYPE
+{
+    FMOD_DELAYTYPE_END_MS = 0,
+    FMOD_DELAYTYPE_DSPCLOCK_START = 1,
+    FMOD_DELAYTYPE_DSPCLOCK_END = 2,
+    FMOD_DELAYTYPE_DSPCLOCK_PAUSE = 3,
+};
+
+enum : unsigned int
+{
+    FMOD_TIMEUNIT_MS = 1,
+    FMOD_TIMEUNIT_PCM = 2,
+    FMOD_TIMEUNIT_PCMBYTES = 4,
+    FMOD_TIMEUNIT_RAWBYTES = 8,
+};
+
+enum : unsigned int
+{
+    FMOD_DEFAULT = 0,
+    FMOD_LOOP_OFF = 0x1,
+    FMOD_LOOP_NORMAL = 0x2,
+    FMOD_LOOP_BIDI = 0x4,
+    FMOD_2D = 0x8,
+    FMOD_3D = 0x10,
+    FMOD_HARDWARE = 0x20,
+    FMOD_SOFTWARE = 0x40,
+    FMOD_CREATESTREAM = 0x80,
+    FMOD_CREATESAMPLE = 0x100,
+    FMOD_CREATECOMPRESSEDSAMPLE = 0x200,
+    FMOD_OPENUSER = 0x400,
+    FMOD_OPENMEMORY = 0x800,
+    FMOD_OPENRAW = 0x1000,
+    FMOD_OPENONLY = 0x2000,
+    FMOD_ACCURATETIME = 0x4000,
+    FMOD_MPEGSEARCH = 0x8000,
+    FMOD_NONBLOCKING = 0x10000,
+    FMOD_UNIQUE = 0x20000,
+    FMOD_UNICODE = 0x1000000,
+    FMOD_IGNORETAGS = 0x2000000,
+    FMOD_3D_CUSTOMROLLOFF = 0x4000000,
+    FMOD_OPENMEMORY_POINT = 0x10000000,
+};
+
+enum : unsigned int
+{
+    FMOD_INIT_NORMAL = 0,
+    FMOD_INIT_ENABLE_PROFILE = 0x20,
+};
+
+// Memory hook types: all of them.
+enum : unsigned int
+{
+    FMOD_MEMORY_ALL = 0xFFFFFFFFu
+};
+
+enum FMOD_CHANNELINDEX
+{
+    FMOD_CHANNEL_FREE = -1,
+    FMOD_CHANNEL_REUSE = -2,
+};
+
+enum FMOD_SYSTEM_CALLBACKTYPE
+{
+    FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
+};
+
+struct FMOD_VECTOR
+{
+    float x, y, z;
+};
+
+namespace FMOD
+{
+class System;
+class Sound;
+class Channel;
+class ChannelGroup;
+class DSP;
+}
+
+typedef FMOD::System FMOD_SYSTEM;
+typedef FMOD::Channel FMOD_CHANNEL;
+typedef FMOD::DSP FMOD_DSP;
+
+typedef void* (*FMOD_MEMORY_ALLOCCALLBACK)(unsigned int size, FMOD_MEMORY_TYPE type, const char* sourceString);
+typedef void* (*FMOD_MEMORY_REALLOCCALLBACK)(void* block, unsigned int size, FMOD_MEMORY_TYPE type, const char* sourceString);
+typedef void (*FMOD_MEMORY_FREECALLBACK)(void* block, FMOD_MEMORY_TYPE type, const char* sourceString);
+typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+// Gain of a 3D channel at a distance; called on the mixer thread.
+typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
+
+// What a DSP read callback gets: the unit and its user data.
+struct FMOD_DSP_STATE
+{
+    FMOD_DSP* instance;
+    void* plugindata;
+};
+// Reads length frames of inChannels from inBuffer and writes as many of outChannels to outBuffer.
+// Custom units always get equal input and output counts.
+typedef FMOD_RESULT (*FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* state, float* inBuffer, float* outBuffer,
+                                             unsigned int length, int inChannels, int outChannels);
+
+struct FMOD_DSP_DESCRIPTION
+{
+    char name[32];
+    unsigned int version;
+    int channels; // 0: the mix's channel count
+    FMOD_DSP_READCALLBACK read;
+    void* userdata;
+};
+
+struct FMOD_CREATESOUNDEXINFO
+{
+    int cbsize;
+    unsigned int length; // bytes of data for FMOD_OPENMEMORY / FMOD_OPENRAW
+    unsigned int fileoffset;
+    int numchannels;
+    int defaultfrequency;
+    FMOD_SOUND_FORMAT format;
+    unsigned int decodebuffersize;
+    void* userdata;
+    FMOD_SOUND_TYPE suggestedsoundtype;
+};
+
+// The machine's output devices as the kit sees them: the stand-in for the operating system's
+// device list (a machine without sound hardware has none). Applies to systems initialised later.
+struct FMOD_DEVICESETUP
+{
+    int driverCount = 0;
+    // What the default driver reports as the control panel's speaker mode.
+    FMOD_SPEAKERMODE controlPanelSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    FMOD_CAPS caps = 0;
+    // Bit per speaker mode that setSpeakerMode refuses (FMOD_ERR_INVALID_SPEAKER).
+    unsigned int refusedSpeakerModes = 0;
+    // What the kit opens when the system's output is autodetect and a driver exists.
+    FMOD_OUTPUTTYPE deviceOutput = FMOD_OUTPUTTYPE_MEMORY_NRT;
+    int sampleRate = 48000;
+};
+void FMOD_SetDeviceSetup(const FMOD_DEVICESETUP& setup);
+FMOD_DEVICESETUP FMOD_GetDeviceSetup();
+
+FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,
+                                   FMOD_MEMORY_REALLOCCALLBACK realloc, FMOD_MEMORY_FREECALLBACK free,
+                                   FMOD_MEMORY_TYPE typeMask);
+// Bytes the kit holds through its memory hooks now and at most.
+FMOD_RESULT FMOD_Memory_GetStats(int* currentAllocated, int* maxAllocated, bool blocking);
+FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level);
+unsigned int FMOD_Debug_GetLevel();
+FMOD_RESULT FMOD_System_Create(FMOD::System** system);
+
+namespace FMOD
+{
+class System
+{
+public:
+    FMOD_RESULT release();
+
+    FMOD_RESULT setOutput(FMOD_OUTPUTTYPE output);
+    FMOD_RESULT getOutput(FMOD_OUTPUTTYPE* output);
+    FMOD_RESULT getNumDrivers(int* numDrivers);
+    FMOD_RESULT getDriver(int* driver);
+    FMOD_RESULT setDriver(int driver);
+    FMOD_RESULT getDriverCaps(int id, FMOD_CAPS* caps, int* minFrequency, int* maxFrequency,
+                              FMOD_SPEAKERMODE* controlPanelSpeakerMode);
+    FMOD_RESULT setSpeakerMode(FMOD_SPEAKERMODE mode);
+    FMOD_RESULT getSpeakerMode(FMOD_SPEAKERMODE* mode);
+    FMOD_RESULT setSoftwareFormat(int sampleRate, FMOD_SOUND_FORMAT format, int numOutputChannels,
+                                  int maxInputChannels, int resampleMethod);
+    FMOD_RESULT getSoftwareFormat(int* sampleRate, FMOD_SOUND_FORMAT* format, int* numOutputChannels,
+                                  int* maxInputChannels, int* resampleMethod, int* bits);
+    FMOD_RESULT setDSPBufferSize(unsigned int bufferLength, int numBuffers);
+    FMOD_RESULT getDSPBufferSize(unsigned int* bufferLength, int* numBuffers);
+    FMOD_RESULT setStreamBufferSize(unsigned int fileBufferSize, FMOD_TIMEUNIT unit);
+    FMOD_RESULT getStreamBufferSize(unsigned int* fileBufferSize, FMOD_TIMEUNIT* unit);
+    FMOD_RESULT setCallback(FMOD_SYSTEM_CALLBACK callback);
+    FMOD_RESULT set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback);
+    // Where the WAV-writer outputs write (default "fmodoutput.wav").
+    FMOD_RESULT setOutputFileName(const char* path);
+
+    FMOD_RESULT init(int maxChannels, FMOD_INITFLAGS flags, void* extraDriverData);
+    FMOD_RESULT close();
+    FMOD_RESULT update();
+    FMOD_RESULT getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
+    FMOD_RESULT getChannelsPlaying(int* channels);
+
+    FMOD_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    FMOD_RESULT get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
+                                        const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* position, FMOD_VECTOR* velocity,
+                                        FMOD_VECTOR* forward, FMOD_VECTOR* up);
+
+    FMOD_RESULT getMasterChannelGroup(ChannelGroup** group);
+    FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** group);
+    // A sound from memory (FMOD_OPENMEMORY with a WAV image or an Ogg Vorbis stream, recognised by
+    // their first bytes whatever type is suggested; or FMOD_OPENRAW | FMOD_OPENMEMORY with
+    // PCM of the info's format, channels and frequency), or an empty user sound (FMOD_OPENUSER).
+    FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
+    FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+
+    // Non-real-time outputs: mixes exactly frames output frames now (in blocks of the DSP buffer
+    // length, the last one shorter).
+    FMOD_RESULT mixFrames(unsigned int frames);
+    // Memory output: the frames mixed so far (interleaved output channels) and their count.
+    FMOD_RESULT getOutputBuffer(const float** data, unsigned int* frames);
+    FMOD_RESULT clearOutputBuffer();
+    // The stand-in for the operating system's notice that the device list changed.
+    FMOD_RESULT notifyDeviceListChanged();
+
+    struct Impl;
+    Impl* m_Impl = nullptr;
+
+private:
+    System() = default;
+    ~System() = default;
+    friend FMOD_RESULT(::FMOD_System_Create)(System** system);
+};
+
+class ChannelGroup
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT addGroup(ChannelGroup* group);
+    FMOD_RESULT getParentGroup(ChannelGroup** group);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
+    // Appends the unit to the end of the group's chain (applied in chain order).
+    FMOD_RESULT addDSP(DSP* dsp, void* connection);
+    FMOD_RESULT getNumChannels(int* channels);
+    FMOD_RESULT getName(char* name, int length);
+
+protected:
+    ChannelGroup() = default;
+    ~ChannelGroup() = default;
+};
+
+class Sound
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT unit);
+    FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
+    FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    FMOD_RESULT setUserData(void* data);
+    FMOD_RESULT getUserData(void** data);
+
+protected:
+    Sound() = default;
+    ~Sound() = default;
+};
+
+// Channel handles stay valid objects; once playback ended every call returns FMOD_ERR_INVALID_HANDLE.
+class Channel
+{
+public:
+    FMOD_RESULT stop();
+    FMOD_RESULT setPaused(bool paused);
+    FMOD_RESULT getPaused(bool* paused);
+    FMOD_RESULT isPlaying(bool* playing);
+    FMOD_RESULT setVolume(float volume);
+    FMOD_RESULT getVolume(float* volume);
+    FMOD_RESULT setMute(bool mute);
+    FMOD_RESULT setPan(float pan);
+    FMOD_RESULT setFrequency(float frequency);
+    FMOD_RESULT getFrequency(float* frequency);
+    FMOD_RESULT setMode(FMOD_MODE mode);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT unit);
+    FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT unit);
+    FMOD_RESULT setChannelGroup(ChannelGroup* group);
+    FMOD_RESULT getChannelGroup(ChannelGroup** group);
+    FMOD_RESULT setDelay(FMOD_DELAYTYPE type, unsigned int hi, unsigned int lo);
+    FMOD_RESULT getDelay(FMOD_DELAYTYPE type, unsigned int* hi, unsigned int* lo);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity);
+    FMOD_RESULT setUserData(void* data);
+    FMOD_RESULT getUserData(void** data);
+    FMOD_RESULT getCurrentSound(Sound** sound);
+
+protected:
+    Channel() = default;
+    ~Channel() = default;
+};
+
+class DSP
+{
+public:
+    // Waits until the mixer is outside the unit's read callback.
+    FMOD_RESULT release();
+    FMOD_RESULT setBypass(bool bypass);
+    FMOD_RESULT getBypass(bool* bypass);
+    FMOD_RESULT remove();
+    FMOD_RESULT setUserData(void* data);
+    FMOD_RESULT getUserData(void** data);
+
+protected:
+    DSP() = default;
+    ~DSP() = default;
+};
+} // namespace FMOD

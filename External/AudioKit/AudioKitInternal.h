@@ -1,0 +1,147 @@
+#pragma once
+// The kit's inner records behind its handles; not for the kit's users.
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+
+namespace AudioKitDetail
+{
+// Through the memory hooks.
+void* KitAlloc(size_t size, const char* where);
+void* KitRealloc(void* memory, size_t size, const char* where);
+void KitFree(void* memory, const char* where);
+FMOD_DEVICESETUP CurrentSetup();
+
+struct GroupState;
+
+struct SoundState : FMOD::Sound
+{
+    FMOD::System::Impl* system = nullptr;
+    float* data = nullptr; // interleaved float frames, through the memory hooks
+    uint64_t frames = 0;
+    int channels = 1;
+    float frequency = 44100.0f;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_RAW;
+    int bits = 16;
+    FMOD_MODE mode = 0;
+    void* userData = nullptr;
+};
+
+struct DSPState : FMOD::DSP
+{
+    FMOD::System::Impl* system = nullptr;
+    FMOD_DSP_DESCRIPTION description{};
+    FMOD_DSP_STATE state{};
+    bool bypass = false;
+    GroupState* owner = nullptr;
+    void* userData = nullptr;
+};
+
+struct GroupState : FMOD::ChannelGroup
+{
+    FMOD::System::Impl* system = nullptr;
+    std::string name;
+    GroupState* parent = nullptr;
+    std::vector<GroupState*> children;
+    std::vector<DSPState*> chain;
+    float volume = 1.0f;
+    bool mute = false;
+    bool paused = false;
+};
+
+struct Voice
+{
+    uint32_t generation = 1;
+    bool active = false;
+    SoundState* sound = nullptr;
+    GroupState* group = nullptr;
+    double position = 0.0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    float frequency = 44100.0f;
+    bool mute = false;
+    bool paused = false;
+    FMOD_MODE mode = 0;
+    bool hasStart = false;
+    bool hasEnd = false;
+    uint64_t startClock = 0;
+    uint64_t endClock = 0;
+    FMOD_VECTOR position3D{0, 0, 0};
+    FMOD_VECTOR velocity3D{0, 0, 0};
+    void* userData = nullptr;
+};
+} // namespace AudioKitDetail
+
+struct FMOD::System::Impl
+{
+    FMOD::System* owner = nullptr;
+    int slot = 0;
+    std::recursive_mutex mutex;
+
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    FMOD_OUTPUTTYPE openedOutput = FMOD_OUTPUTTYPE_AUTODETECT;
+    int driver = 0;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    int sampleRate = 0; // 0: the device's
+    int rawOutputChannels = 2;
+    int maxInputChannels = 6;
+    unsigned bufferLength = 1024;
+    int numBuffers = 4;
+    unsigned streamBufferSize = 16384;
+    FMOD_TIMEUNIT streamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;
+    FMOD_SYSTEM_CALLBACK callback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloff = nullptr;
+    std::string outputFile = "fmodoutput.wav";
+
+    bool initialised = false;
+    int outputChannels = 2;
+    int rate = 48000;
+    uint64_t clock = 0;
+
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    FMOD_VECTOR listenerPosition{0, 0, 0}, listenerVelocity{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+
+    AudioKitDetail::GroupState* master = nullptr;
+    std::vector<AudioKitDetail::GroupState*> groups;
+    std::vector<AudioKitDetail::SoundState*> sounds;
+    std::vector<AudioKitDetail::DSPState*> dsps;
+    std::vector<AudioKitDetail::Voice> voices;
+
+    // Mix scratch, one buffer per group depth, and one for DSP output.
+    std::vector<std::vector<float>> scratch;
+    std::vector<float> dspScratch;
+
+    std::vector<float> memoryOutput;
+    FILE* wavFile = nullptr;
+    uint64_t wavFrames = 0;
+
+    std::thread mixer;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool stopMixer = false;
+
+    // Mixes frames into out (interleaved outputChannels), advancing the clock; under the mutex.
+    void Mix(float* out, unsigned frames);
+    void MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
+    void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
+    void Deliver(const float* data, unsigned frames);
+    void StartOutput();
+    void StopOutput();
+    void RunMixerThread();
+    void ReleaseGroup(AudioKitDetail::GroupState* group);
+    AudioKitDetail::Voice* FindVoice(const FMOD::Channel* handle);
+    FMOD::Channel* HandleOf(int index) const;
+};
+
+namespace AudioKitDetail
+{
+// The live system of a slot (channel handles name their system by slot).
+FMOD::System::Impl* SystemInSlot(int slot);
+}

@@ -1,0 +1,878 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "AudioKit/AudioKit.h"
+#include "AudioKit/AudioKitInternal.h"
+
+using namespace AudioKitDetail;
+using FMOD::System;
+
+namespace
+{
+typedef std::lock_guard<std::recursive_mutex> MixLock;
+
+System::Impl* SystemOfHandle(const void* handle)
+{
+    return SystemInSlot((int)(((uint64_t)(uintptr_t)handle >> 20) & 0xFF));
+}
+
+// Runs body on the channel's voice under its system's lock; stale handles give invalid handle.
+template<class Body>
+FMOD_RESULT WithVoice(const FMOD::Channel* handle, Body body)
+{
+    System::Impl* system = SystemOfHandle(handle);
+    if (handle == nullptr || system == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    MixLock lock(system->mutex);
+    Voice* voice = system->FindVoice(handle);
+    if (voice == nullptr)
+        return FMOD_ERR_INVALID_HANDLE;
+    return body(*voice, *system);
+}
+
+void WriteLE32(FILE* file, uint32_t v)
+{
+    const unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16), (unsigned char)(v >> 24)};
+    std::fwrite(b, 1, 4, file);
+}
+void WriteLE16(FILE* file, uint16_t v)
+{
+    const unsigned char b[2] = {(unsigned char)v, (unsigned char)(v >> 8)};
+    std::fwrite(b, 1, 2, file);
+}
+
+// A float WAV header for frames of the output; rewritten with the real sizes at close.
+void WriteWavHeader(FILE* file, int channels, int rate, uint64_t frames)
+{
+    const uint32_t dataBytes = (uint32_t)std::min<uint64_t>(frames * channels * 4, 0xFFFFFFF0u - 36);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite("RIFF", 1, 4, file);
+    WriteLE32(file, 36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    WriteLE32(file, 16);
+    WriteLE16(file, 3);
+    WriteLE16(file, (uint16_t)channels);
+    WriteLE32(file, (uint32_t)rate);
+    WriteLE32(file, (uint32_t)(rate * channels * 4));
+    WriteLE16(file, (uint16_t)(channels * 4));
+    WriteLE16(file, 32);
+    std::fwrite("data", 1, 4, file);
+    WriteLE32(file, dataBytes);
+    std::fseek(file, 0, SEEK_END);
+}
+} // namespace
+
+void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frames)
+{
+    SoundState& sound = *voice.sound;
+    const int outChannels = outputChannels;
+    const uint64_t length = sound.frames;
+    if (length == 0)
+    {
+        voice.active = false;
+        ++voice.generation;
+        return;
+    }
+    float gain = voice.mute ? 0.0f : voice.volume;
+    float left = std::min(1.0f, 1.0f - voice.pan), right = std::min(1.0f, 1.0f + voice.pan);
+    if ((voice.mode & FMOD_3D) != 0)
+    {
+        const float dx = voice.position3D.x - listenerPosition.x, dy = voice.position3D.y - listenerPosition.y,
+                    dz = voice.position3D.z - listenerPosition.z;
+        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float rolled = 1.0f / std::max(1.0f, distance);
+        if (rolloff != nullptr)
+            rolled = rolloff(HandleOf(index), distance);
+        if (!std::isfinite(rolled))
+            rolled = 0.0f;
+        gain *= std::clamp(rolled, 0.0f, 1.0f);
+        // Left-handed: right = up x forward.
+        const FMOD_VECTOR& f = listenerForward;
+        const FMOD_VECTOR& u = listenerUp;
+        const float rx = u.y * f.z - u.z * f.y, ry = u.z * f.x - u.x * f.z, rz = u.x * f.y - u.y * f.x;
+        const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+        const float pan = distance > 1e-6f && rightLength > 1e-6f
+                              ? std::clamp((dx * rx + dy * ry + dz * rz) / (distance * rightLength), -1.0f, 1.0f)
+                              : 0.0f;
+        left = std::min(1.0f, 1.0f - pan);
+        right = std::min(1.0f, 1.0f + pan);
+    }
+    const double step = (double)voice.frequency / rate;
+    const bool loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+    const int channels = sound.channels;
+    // The frames of this block the delays leave audible: [first, last).
+    unsigned first = 0, last = frames;
+    if (voice.hasStart && voice.startClock > clock)
+        first = (unsigned)std::min<uint64_t>(voice.startClock - clock, frames);
+    bool ends = false;
+    if (voice.hasEnd && voice.endClock < clock + frames)
+    {
+        last = voice.endClock > clock ? (unsigned)(voice.endClock - clock) : 0;
+        ends = true;
+    }
+    const float* data = sound.data;
+    const double end = (double)length;
+    for (unsigned f = first; f < last; ++f)
+    {
+        const uint64_t i = (uint64_t)voice.position;
+        const float frac = (float)(voice.position - (double)i);
+        const uint64_t next = i + 1 < length ? i + 1 : (loop ? 0 : length);
+        float* out = dest + (size_t)f * outChannels;
+        if (channels == 1)
+        {
+            const float a = data[i];
+            const float b = next < length ? data[next] : 0.0f;
+            const float s = (a + (b - a) * frac) * gain;
+            if (outChannels >= 2)
+            {
+                out[0] += s * left;
+                out[1] += s * right;
+                for (int o = 2; o < outChannels; ++o)
+                    out[o] += s;
+            }
+            else
+                out[0] += s;
+        }
+        else
+        {
+            for (int c = 0; c < std::min(channels, outChannels); ++c)
+            {
+                const float a = data[i * channels + c];
+                const float b = next < length ? data[next * channels + c] : 0.0f;
+                out[c] += (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+            }
+        }
+        voice.position += step;
+        if (voice.position >= end)
+        {
+            if (!loop)
+            {
+                voice.active = false;
+                ++voice.generation;
+                return;
+            }
+            voice.position = std::fmod(voice.position, end);
+        }
+    }
+    if (ends)
+    {
+        voice.active = false;
+        ++voice.generation;
+    }
+}
+
+void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
+{
+    if (group.paused)
+        return;
+    if (scratch.size() <= depth)
+        scratch.resize(depth + 1);
+    std::vector<float>& buffer = scratch[depth];
+    const size_t count = (size_t)frames * outputChannels;
+    buffer.assign(count, 0.0f);
+    for (size_t i = 0; i < voices.size(); ++i)
+    {
+        Voice& voice = voices[i];
+        if (voice.active && !voice.paused && voice.group == &group)
+            MixVoice(voice, (int)i, buffer.data(), frames);
+    }
+    // Growing the scratch list moves the buffers' records, not their storage.
+    float* mixed = buffer.data();
+    for (GroupState* child : group.children)
+        MixGroup(*child, mixed, frames, depth + 1);
+    for (DSPState* dsp : group.chain)
+    {
+        if (dsp->bypass || dsp->description.read == nullptr)
+            continue;
+        dspScratch.assign(count, 0.0f);
+        if (dsp->description.read(&dsp->state, mixed, dspScratch.data(), frames, outputChannels, outputChannels) == FMOD_OK)
+            std::memcpy(mixed, dspScratch.data(), count * sizeof(float));
+    }
+    const float gain = group.mute ? 0.0f : group.volume;
+    for (size_t i = 0; i < count; ++i)
+        dest[i] += mixed[i] * gain;
+}
+
+void System::Impl::Mix(float* out, unsigned frames)
+{
+    std::fill(out, out + (size_t)frames * outputChannels, 0.0f);
+    if (master != nullptr)
+        MixGroup(*master, out, frames, 0);
+    clock += frames;
+}
+
+void System::Impl::Deliver(const float* data, unsigned frames)
+{
+    const size_t count = (size_t)frames * outputChannels;
+    if (openedOutput == FMOD_OUTPUTTYPE_MEMORY_NRT)
+        memoryOutput.insert(memoryOutput.end(), data, data + count);
+    else if (wavFile != nullptr)
+    {
+        std::fwrite(data, sizeof(float), count, wavFile);
+        wavFrames += frames;
+    }
+}
+
+void System::Impl::StartOutput()
+{
+    if (openedOutput == FMOD_OUTPUTTYPE_WAVWRITER || openedOutput == FMOD_OUTPUTTYPE_WAVWRITER_NRT)
+    {
+        wavFile = std::fopen(outputFile.c_str(), "wb");
+        wavFrames = 0;
+        if (wavFile != nullptr)
+            WriteWavHeader(wavFile, outputChannels, rate, 0);
+    }
+    if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND || openedOutput == FMOD_OUTPUTTYPE_WAVWRITER)
+    {
+        stopMixer = false;
+        mixer = std::thread([this] { RunMixerThread(); });
+    }
+}
+
+void System::Impl::StopOutput()
+{
+    if (mixer.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex);
+            stopMixer = true;
+        }
+        wake.notify_all();
+        mixer.join();
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    if (wavFile != nullptr)
+    {
+        WriteWavHeader(wavFile, outputChannels, rate, wavFrames);
+        std::fclose(wavFile);
+        wavFile = nullptr;
+    }
+}
+
+// The real-time outputs: one block per block's duration, paced by the monotonic clock.
+void System::Impl::RunMixerThread()
+{
+    std::vector<float> block;
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t mixed = 0;
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex);
+            const auto due = start + std::chrono::nanoseconds((int64_t)((mixed + bufferLength) * 1e9 / rate));
+            if (wake.wait_until(lock, due, [this] { return stopMixer; }))
+                return;
+        }
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        block.resize((size_t)bufferLength * outputChannels);
+        Mix(block.data(), bufferLength);
+        Deliver(block.data(), bufferLength);
+        mixed += bufferLength;
+    }
+}
+
+void System::Impl::ReleaseGroup(GroupState* group)
+{
+    // Channels and child groups of a released group go to the master.
+    for (Voice& voice : voices)
+        if (voice.group == group)
+            voice.group = master;
+    for (GroupState* child : group->children)
+    {
+        child->parent = master;
+        if (master != nullptr && master != group)
+            master->children.push_back(child);
+    }
+    if (group->parent != nullptr)
+    {
+        std::vector<GroupState*>& siblings = group->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
+    }
+    for (DSPState* dsp : group->chain)
+        dsp->owner = nullptr;
+    groups.erase(std::remove(groups.begin(), groups.end(), group), groups.end());
+    if (master == group)
+        master = nullptr;
+    delete group;
+}
+
+// Channel groups.
+namespace
+{
+GroupState* AsGroup(FMOD::ChannelGroup* group)
+{
+    return static_cast<GroupState*>(group);
+}
+bool IsLiveGroup(System::Impl& system, GroupState* group)
+{
+    return std::find(system.groups.begin(), system.groups.end(), group) != system.groups.end();
+}
+} // namespace
+
+FMOD_RESULT FMOD::ChannelGroup::release()
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (self == self->system->master)
+        return FMOD_ERR_INVALID_HANDLE;
+    self->system->ReleaseGroup(self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
+{
+    GroupState* self = AsGroup(this);
+    GroupState* child = AsGroup(group);
+    MixLock lock(self->system->mutex);
+    if (child == nullptr || child->system != self->system || !IsLiveGroup(*self->system, child))
+        return FMOD_ERR_INVALID_HANDLE;
+    for (GroupState* up = self; up != nullptr; up = up->parent)
+        if (up == child)
+            return FMOD_ERR_DSP_CONNECTION;
+    if (child->parent != nullptr)
+    {
+        std::vector<GroupState*>& siblings = child->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
+    }
+    child->parent = self;
+    self->children.push_back(child);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (group == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = self->parent;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setVolume(float volume)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (!std::isfinite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    self->volume = std::clamp(volume, 0.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getVolume(float* volume)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (volume == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = self->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setMute(bool mute)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    self->mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setPaused(bool paused)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    self->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getPaused(bool* paused)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (paused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *paused = self->paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
+{
+    GroupState* self = AsGroup(this);
+    DSPState* unit = static_cast<DSPState*>(dsp);
+    MixLock lock(self->system->mutex);
+    if (unit == nullptr || unit->system != self->system)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (unit->owner != nullptr)
+    {
+        std::vector<DSPState*>& chain = unit->owner->chain;
+        chain.erase(std::remove(chain.begin(), chain.end(), unit), chain.end());
+    }
+    unit->owner = self;
+    self->chain.push_back(unit);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getNumChannels(int* channels)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (channels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channels = (int)std::count_if(self->system->voices.begin(), self->system->voices.end(),
+                                   [self](const Voice& v) { return v.active && v.group == self; });
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getName(char* name, int length)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (name == nullptr || length <= 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::snprintf(name, (size_t)length, "%s", self->name.c_str());
+    return FMOD_OK;
+}
+
+// Sounds.
+FMOD_RESULT FMOD::Sound::release()
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    System::Impl* system = self->system;
+    MixLock lock(system->mutex);
+    for (Voice& voice : system->voices)
+        if (voice.active && voice.sound == self)
+        {
+            voice.active = false;
+            ++voice.generation;
+        }
+    system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
+    KitFree(self->data, "sound data");
+    delete self;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::setMode(FMOD_MODE mode)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    // Loop and 2D/3D bits change; how the sound was opened stays.
+    const FMOD_MODE changeable = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI | FMOD_2D | FMOD_3D;
+    FMOD_MODE next = self->mode;
+    if ((mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0)
+        next &= ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
+    if ((mode & (FMOD_2D | FMOD_3D)) != 0)
+        next &= ~(FMOD_2D | FMOD_3D);
+    self->mode = next | (mode & changeable);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getMode(FMOD_MODE* mode)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (mode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = self->mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (length == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t value;
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_MS: value = (uint64_t)(self->frames * 1000.0 / self->frequency); break;
+    case FMOD_TIMEUNIT_PCM: value = self->frames; break;
+    case FMOD_TIMEUNIT_PCMBYTES:
+    case FMOD_TIMEUNIT_RAWBYTES: value = self->frames * self->channels * (self->bits / 8); break;
+    default: return FMOD_ERR_INVALID_PARAM;
+    }
+    *length = (unsigned)std::min<uint64_t>(value, 0xFFFFFFFFu);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (type != nullptr)
+        *type = self->type;
+    if (format != nullptr)
+        *format = self->format;
+    if (channels != nullptr)
+        *channels = self->channels;
+    if (bits != nullptr)
+        *bits = self->bits;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (frequency != nullptr)
+        *frequency = self->frequency;
+    if (volume != nullptr)
+        *volume = 1.0f;
+    if (pan != nullptr)
+        *pan = 0.0f;
+    if (priority != nullptr)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::setUserData(void* data)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    self->userData = data;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getUserData(void** data)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (data == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *data = self->userData;
+    return FMOD_OK;
+}
+
+// DSP units.
+FMOD_RESULT FMOD::DSP::release()
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    System::Impl* system = self->system;
+    // The mixer holds the lock for a whole block: taking it waits until the read callback returned.
+    MixLock lock(system->mutex);
+    if (self->owner != nullptr)
+    {
+        std::vector<DSPState*>& chain = self->owner->chain;
+        chain.erase(std::remove(chain.begin(), chain.end(), self), chain.end());
+    }
+    system->dsps.erase(std::remove(system->dsps.begin(), system->dsps.end(), self), system->dsps.end());
+    delete self;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    MixLock lock(self->system->mutex);
+    self->bypass = bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    MixLock lock(self->system->mutex);
+    if (bypass == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = self->bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::remove()
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    MixLock lock(self->system->mutex);
+    if (self->owner != nullptr)
+    {
+        std::vector<DSPState*>& chain = self->owner->chain;
+        chain.erase(std::remove(chain.begin(), chain.end(), self), chain.end());
+        self->owner = nullptr;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::setUserData(void* data)
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    MixLock lock(self->system->mutex);
+    self->userData = data;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getUserData(void** data)
+{
+    DSPState* self = static_cast<DSPState*>(this);
+    MixLock lock(self->system->mutex);
+    if (data == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *data = self->userData;
+    return FMOD_OK;
+}
+
+// Channels.
+FMOD_RESULT FMOD::Channel::stop()
+{
+    return WithVoice(this, [](Voice& v, System::Impl&) {
+        v.active = false;
+        ++v.generation;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setPaused(bool paused)
+{
+    return WithVoice(this, [paused](Voice& v, System::Impl&) {
+        v.paused = paused;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getPaused(bool* paused)
+{
+    return WithVoice(this, [paused](Voice& v, System::Impl&) {
+        if (paused == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *paused = v.paused;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::isPlaying(bool* playing)
+{
+    if (playing != nullptr)
+        *playing = false;
+    return WithVoice(this, [playing](Voice&, System::Impl&) {
+        if (playing == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *playing = true;
+        return FMOD_OK;
+    });
+}
+
+// Settings: a non-finite value is refused and the old one kept; the rest is clamped.
+FMOD_RESULT FMOD::Channel::setVolume(float volume)
+{
+    return WithVoice(this, [volume](Voice& v, System::Impl&) {
+        if (!std::isfinite(volume))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.volume = std::clamp(volume, 0.0f, 1.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getVolume(float* volume)
+{
+    return WithVoice(this, [volume](Voice& v, System::Impl&) {
+        if (volume == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *volume = v.volume;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setMute(bool mute)
+{
+    return WithVoice(this, [mute](Voice& v, System::Impl&) {
+        v.mute = mute;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setPan(float pan)
+{
+    return WithVoice(this, [pan](Voice& v, System::Impl&) {
+        if (!std::isfinite(pan))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.pan = std::clamp(pan, -1.0f, 1.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
+{
+    return WithVoice(this, [frequency](Voice& v, System::Impl&) {
+        if (!std::isfinite(frequency))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.frequency = std::clamp(frequency, 0.0f, 1000000.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getFrequency(float* frequency)
+{
+    return WithVoice(this, [frequency](Voice& v, System::Impl&) {
+        if (frequency == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *frequency = v.frequency;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setMode(FMOD_MODE mode)
+{
+    return WithVoice(this, [mode](Voice& v, System::Impl&) {
+        if ((mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0)
+            v.mode = (v.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) |
+                     (mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI));
+        if ((mode & (FMOD_2D | FMOD_3D)) != 0)
+            v.mode = (v.mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getMode(FMOD_MODE* mode)
+{
+    return WithVoice(this, [mode](Voice& v, System::Impl&) {
+        if (mode == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *mode = v.mode;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
+{
+    return WithVoice(this, [position, unit](Voice& v, System::Impl&) {
+        const SoundState& s = *v.sound;
+        double frames;
+        if (unit == FMOD_TIMEUNIT_PCM)
+            frames = position;
+        else if (unit == FMOD_TIMEUNIT_MS)
+            frames = position * (double)s.frequency / 1000.0;
+        else if (unit == FMOD_TIMEUNIT_PCMBYTES)
+            frames = position / (double)(s.channels * (s.bits / 8));
+        else
+            return FMOD_ERR_INVALID_PARAM;
+        if (frames >= (double)s.frames)
+            return FMOD_ERR_INVALID_POSITION;
+        v.position = std::floor(frames);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
+{
+    return WithVoice(this, [position, unit](Voice& v, System::Impl&) {
+        if (position == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        const SoundState& s = *v.sound;
+        double value;
+        if (unit == FMOD_TIMEUNIT_PCM)
+            value = v.position;
+        else if (unit == FMOD_TIMEUNIT_MS)
+            value = v.position * 1000.0 / s.frequency;
+        else if (unit == FMOD_TIMEUNIT_PCMBYTES)
+            value = v.position * s.channels * (s.bits / 8);
+        else
+            return FMOD_ERR_INVALID_PARAM;
+        *position = (unsigned)std::min(value, 4294967295.0);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setChannelGroup(ChannelGroup* group)
+{
+    return WithVoice(this, [group](Voice& v, System::Impl& system) {
+        GroupState* target = group != nullptr ? AsGroup(group) : system.master;
+        if (!IsLiveGroup(system, target))
+            return FMOD_ERR_INVALID_HANDLE;
+        v.group = target;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getChannelGroup(ChannelGroup** group)
+{
+    return WithVoice(this, [group](Voice& v, System::Impl&) {
+        if (group == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *group = v.group;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setDelay(FMOD_DELAYTYPE type, unsigned int hi, unsigned int lo)
+{
+    return WithVoice(this, [type, hi, lo](Voice& v, System::Impl&) {
+        const uint64_t clock = ((uint64_t)hi << 32) | lo;
+        if (type == FMOD_DELAYTYPE_DSPCLOCK_START)
+        {
+            v.hasStart = clock != 0;
+            v.startClock = clock;
+        }
+        else if (type == FMOD_DELAYTYPE_DSPCLOCK_END)
+        {
+            v.hasEnd = clock != 0;
+            v.endClock = clock;
+        }
+        else
+            return FMOD_ERR_UNSUPPORTED;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* hi, unsigned int* lo)
+{
+    return WithVoice(this, [type, hi, lo](Voice& v, System::Impl&) {
+        uint64_t clock;
+        if (type == FMOD_DELAYTYPE_DSPCLOCK_START)
+            clock = v.hasStart ? v.startClock : 0;
+        else if (type == FMOD_DELAYTYPE_DSPCLOCK_END)
+            clock = v.hasEnd ? v.endClock : 0;
+        else
+            return FMOD_ERR_UNSUPPORTED;
+        if (hi != nullptr)
+            *hi = (unsigned)(clock >> 32);
+        if (lo != nullptr)
+            *lo = (unsigned)clock;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity)
+{
+    return WithVoice(this, [position, velocity](Voice& v, System::Impl&) {
+        if ((v.mode & FMOD_3D) == 0)
+            return FMOD_ERR_NEEDS3D;
+        auto finite = [](const FMOD_VECTOR* p) {
+            return p == nullptr || (std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z));
+        };
+        if (!finite(position) || !finite(velocity))
+            return FMOD_ERR_INVALID_FLOAT;
+        if (position != nullptr)
+            v.position3D = *position;
+        if (velocity != nullptr)
+            v.velocity3D = *velocity;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setUserData(void* data)
+{
+    return WithVoice(this, [data](Voice& v, System::Impl&) {
+        v.userData = data;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getUserData(void** data)
+{
+    return WithVoice(this, [data](Voice& v, System::Impl&) {
+        if (data == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *data = v.userData;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getCurrentSound(Sound** sound)
+{
+    return WithVoice(this, [sound](Voice& v, System::Impl&) {
+        if (sound == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *sound = v.sound;
+        return FMOD_OK;
+    });
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The asset that holds one sound: its encoded data (or where it lies), how the audio kit is to open
+// it, and at run time the kit sounds made from it. Sources never make sounds themselves: they ask
+// the clip for a channel. Streamed clips keep one kit sound per simultaneous play.
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+#include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Objects/NamedObject.h"
+
+class ConvertingReader;
+
+class AudioClip : public NamedObject
+{
+    KAVRA_DECLARE_OBJECT_CLASS(AudioClip, NamedObject)
+    KAVRA_DECLARE_SERIALIZE(AudioClip)
+
+public:
+    enum LoadState
+    {
+        kLoaded = 0,
+        kUnloaded = 3
+    };
+    enum StreamMode
+    {
+        kDecompressOnLoad = 0,
+        kCompressedInMemory = 1,
+        kStreamFromDisc = 2
+    };
+
+    AudioClip(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioClip() override;
+
+    void PostLoad(int32_t mode) override;
+    void PostLoadThreaded() override;
+    int32_t GetRuntimeMemorySize() const override;
+
+    // Copies the bytes and makes the sound (the download interface: downloaded Ogg Vorbis).
+    bool InitFromData(const uint8_t* bytes, uint32_t length, bool is3D, bool useHardware, int32_t stream,
+                      bool external, int32_t type, int32_t format);
+
+    FMOD::Sound* CreateSound();
+    bool Reload();
+    void ReloadOrReadFromDisk();
+    void ReleaseSounds();
+    // A paused channel playing the clip, or null.
+    FMOD::Channel* CreateChannel();
+    bool IsReadyToPlay();
+
+    float GetLengthSeconds() const;
+    uint32_t GetSampleCount() const;
+    int32_t GetFrequency() const { return m_Frequency; }
+    int32_t GetChannelCount() const { return m_Channels; }
+    int32_t GetBitsPerSample() const { return m_BitsPerSample; }
+    int32_t GetType() const { return m_Type; }
+    int32_t GetFormat() const { return m_Format; }
+    int32_t GetStreamMode() const { return m_Stream; }
+    bool Is3D() const { return m_3D; }
+    bool GetUseHardware() const { return m_UseHardware; }
+    int32_t GetLoadState() const { return m_LoadState; }
+    FMOD::Sound* GetSound() const { return m_Sound; }
+    const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
+    size_t GetInstanceCount() const { return m_Instances.size(); }
+
+    FMOD_MODE CalculateSoundMode() const;
+    bool PlaysAsStream() const { return (CalculateSoundMode() & FMOD_CREATESTREAM) != 0; }
+    void FillCreationInfo(FMOD_CREATESOUNDEXINFO& info) const;
+
+    // Lower-cases A..Z; ogg 14, mp2/mp3 13, wav 20, it 10, xm 21, s3m 17, mod 12, else 0.
+    static int32_t GetAudioTypeFromExtension(const std::string& extension);
+    static bool IsSupportedAudioExtension(const std::string& extension);
+    // A 44-byte PCM WAV header followed by the bytes.
+    static void WrapRawPCMAsWAV(int32_t frequency, uint32_t length, int32_t channels, int32_t bits, const uint8_t* data,
+                                dynamic_array<uint8_t>& out);
+
+private:
+    void ReadFormatFromSound();
+    // Reload, and a logged error when no sound results.
+    void ReloadAfterLoad();
+    FMOD::Channel* PlayStreamInstance();
+    void FreeAudioData();
+    void TransferConverted(ConvertingReader& transfer);
+
+    int32_t m_Frequency = 0;
+    int32_t m_Type = 0;
+    int32_t m_Format = 0;
+    int32_t m_Channels = 0;
+    bool m_3D = true;
+    bool m_UseHardware = false;
+    int32_t m_BitsPerSample = 0;
+    dynamic_array<uint8_t> m_AudioData;
+    int32_t m_Stream = kDecompressOnLoad;
+    uint32_t m_ResourceOffset = 0;
+    uint32_t m_ResourceSize = 0;
+    std::string m_ResourcePath;
+    bool m_ExternalSource = false;
+    bool m_DownloadStream = false;
+    FMOD::Sound* m_Sound = nullptr;
+    int32_t m_LoadState = kUnloaded;
+    std::vector<std::pair<FMOD::Sound*, FMOD::Channel*>> m_Instances;
+};
+
+template<class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(4);
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
+    {
+        TransferConverted(transfer);
+        return;
+    }
+    else
+    {
+        transfer.Transfer(m_Format, "m_Format", 16);
+        transfer.Transfer(m_Type, "m_Type", 16);
+        transfer.Transfer(m_3D, "m_3D", 16);
+        transfer.Transfer(m_UseHardware, "m_UseHardware", 16);
+        transfer.Align();
+        transfer.Transfer(m_Stream, "m_Stream", 16);
+        transfer.Transfer(m_AudioData, "m_AudioData");
+        transfer.Align();
+    }
+}

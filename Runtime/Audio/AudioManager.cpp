@@ -1,0 +1,384 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/ScriptAudioFilterUnit.h"
+
+#include <cstdlib>
+
+#include "Runtime/Foundation/CommandLine.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/Objects/Transform.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(AudioManager)
+
+namespace
+{
+void* KitMemoryAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
+{
+    return MallocWithLabel(size, 16, kMemFMOD, kAllocateOptionNone, __FILE__, __LINE__);
+}
+void* KitMemoryRealloc(void* block, unsigned int size, FMOD_MEMORY_TYPE, const char*)
+{
+    return ReallocWithLabel(block, size, 16, kMemFMOD, kAllocateOptionNone, __FILE__, __LINE__);
+}
+void KitMemoryFree(void* block, FMOD_MEMORY_TYPE, const char*)
+{
+    FreeWithLabel(block, kMemFMOD);
+}
+
+// Output devices changed: follow the new default one.
+FMOD_RESULT AudioSystemDeviceCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+{
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED && system != nullptr)
+        system->setDriver(0);
+    return FMOD_OK;
+}
+} // namespace
+
+void LogKitError(const char* text, FMOD_RESULT result)
+{
+    ErrorString(FormatString("%s. result=%d (%s)", text, (int)result, FMOD_ErrorString(result)).c_str());
+}
+
+AudioManager* GetAudioManagerPtr()
+{
+    return static_cast<AudioManager*>(GetManagerPtrFromContext(ManagerContext::kAudioManager));
+}
+
+AudioManager& GetAudioManager()
+{
+    return *GetAudioManagerPtr();
+}
+
+AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+
+AudioManager::~AudioManager()
+{
+    CloseAudioSystem();
+    if (m_System != nullptr)
+    {
+        m_System->release();
+        m_System = nullptr;
+    }
+    m_MicrophoneDevices.clear();
+    m_Sources.clear();
+    m_PausedSources.clear();
+    m_Listeners.clear();
+    m_ScheduledSources.clear();
+    m_ReverbZones.clear();
+}
+
+void AudioManager::Reset()
+{
+    Super::Reset();
+    m_Volume = 1.0f;
+    m_RolloffScale = 1.0f;
+    m_SpeedOfSound = 347.0f;
+    m_DopplerFactor = 1.0f;
+    m_DefaultSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    m_DSPBufferSize = 0;
+    m_DisableAudio = false;
+}
+
+bool AudioManager::CheckKitResult(FMOD_RESULT result, const char* message)
+{
+    if (result == FMOD_OK)
+        return true;
+    RecordKitError(result);
+    ErrorString((std::string(message) + FMOD_ErrorString(result)).c_str());
+    return false;
+}
+
+void AudioManager::RecordKitError(FMOD_RESULT result)
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
+    m_LastErrorString = FMOD_ErrorString(result);
+    m_LastError = (int32_t)result;
+}
+
+std::string AudioManager::GetLastKitErrorString() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
+    return m_LastErrorString;
+}
+
+int32_t AudioManager::GetLastKitError() const
+{
+    std::lock_guard<std::mutex> lock(m_ErrorMutex);
+    return m_LastError;
+}
+
+FMOD::Sound* AudioManager::CreateSound(const char* nameOrData, FMOD_CREATESOUNDEXINFO& info, FMOD_MODE mode)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result = m_System->createSound(nameOrData, mode, &info, &sound);
+    if (result != FMOD_OK)
+    {
+        RecordKitError(result);
+        return nullptr;
+    }
+    sound->setMode(FMOD_LOOP_OFF);
+    return sound;
+}
+
+bool AudioManager::InitAudioSystem()
+{
+    const std::string debugLevel = GetFirstValueForArgument("fmoddebuglevel");
+    FMOD_Debug_SetLevel((unsigned)(debugLevel.empty() ? 0 : std::atoi(debugLevel.c_str())));
+
+    if (m_System == nullptr)
+    {
+        FMOD_Memory_Initialize(nullptr, 0, &KitMemoryAlloc, &KitMemoryRealloc, &KitMemoryFree, FMOD_MEMORY_ALL);
+        if (!CheckKitResult(FMOD_System_Create(&m_System), "FMOD failed to initialize ... "))
+            return false;
+    }
+    if (!SetupOutput())
+        return false;
+    if (!CheckKitResult(m_System->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), "FMOD failed to initialize ... "))
+        return false;
+    if (!CheckKitResult(m_System->setCallback(&AudioSystemDeviceCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
+
+    const char* groupsMessage = "FMOD failed to setup channel groups ... ";
+    if (!CheckKitResult(m_System->getMasterChannelGroup(&m_ChannelGroup_Master), groupsMessage) ||
+        !CheckKitResult(m_System->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), groupsMessage) ||
+        !CheckKitResult(m_System->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), groupsMessage) ||
+        !CheckKitResult(m_System->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), groupsMessage) ||
+        !CheckKitResult(m_System->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), groupsMessage) ||
+        !CheckKitResult(m_ChannelGroup_Master->addGroup(m_ChannelGroup_FX_IgnoreVolume), groupsMessage) ||
+        !CheckKitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), groupsMessage) ||
+        !CheckKitResult(m_ChannelGroup_Master->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), groupsMessage) ||
+        !CheckKitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), groupsMessage))
+        return false;
+
+    m_InitializedSpeakerMode = m_DefaultSpeakerMode;
+    return true;
+}
+
+bool AudioManager::SetupOutput()
+{
+    int drivers = 0;
+    if (!CheckKitResult(m_System->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
+        return false;
+    if (drivers == 0 || m_DisableAudio)
+    {
+        if (!CheckKitResult(m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND), "FMOD failed to initialize nosound device ... "))
+            return false;
+    }
+    int driver = 0;
+    FMOD_CAPS caps = 0;
+    FMOD_SPEAKERMODE controlPanel = FMOD_SPEAKERMODE_STEREO;
+    if (!CheckKitResult(m_System->getDriver(&driver), "FMOD failed to get driver capabilities ... ") ||
+        !CheckKitResult(m_System->getDriverCaps(driver, &caps, nullptr, nullptr, &controlPanel),
+                        "FMOD failed to get driver capabilities ... "))
+        return false;
+    m_DriverCaps = caps;
+    m_SpeakerModeCaps = controlPanel;
+
+    int32_t mode = m_DefaultSpeakerMode;
+    if (m_SpeakerModeCaps < mode && mode != FMOD_SPEAKERMODE_SRS5_1_MATRIX)
+        mode = m_SpeakerModeCaps;
+    m_InitializedSpeakerMode = mode;
+    if (m_System->setSpeakerMode((FMOD_SPEAKERMODE)mode) != FMOD_OK)
+    {
+        ErrorString("FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
+        if (!CheckKitResult(m_System->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), "FMOD failed to set speaker mode ... "))
+            return false;
+    }
+    const FMOD_INITFLAGS flags = HasArgument("fmodprofiler") ? FMOD_INIT_ENABLE_PROFILE : FMOD_INIT_NORMAL;
+    return CheckKitResult(m_System->init(100, flags, nullptr), "FMOD failed to initialize ... ");
+}
+
+void AudioManager::CloseAudioSystem()
+{
+    if (m_System != nullptr)
+    {
+        ReleaseAllScriptFilterDSPs();
+        FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
+                                         &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
+        for (FMOD::ChannelGroup** group : groups)
+        {
+            if (*group != nullptr)
+                (*group)->release();
+            *group = nullptr;
+        }
+        m_ChannelGroup_Master = nullptr;
+        dynamic_array<Object*> clips(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->ReleaseSounds();
+        m_System->close();
+    }
+    ReleaseScriptAudioBuffers();
+}
+
+void AudioManager::ReloadAudioSystem()
+{
+    CloseAudioSystem();
+    InitAudioSystem();
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadOrReadFromDisk();
+    RecreateAllScriptFilterDSPs();
+}
+
+void AudioManager::SetSpeakerMode(int32_t mode)
+{
+    m_DefaultSpeakerMode = mode;
+    if (m_DefaultSpeakerMode != m_InitializedSpeakerMode)
+        ReloadAudioSystem();
+}
+
+void AudioManager::PostLoad(int32_t mode)
+{
+    Super::PostLoad(mode);
+    if (m_System == nullptr)
+    {
+        InitAudioSystem();
+        m_IsPaused = false;
+        if (m_System == nullptr)
+            return;
+    }
+    if (m_DefaultSpeakerMode != m_InitializedSpeakerMode)
+    {
+        ReloadAudioSystem();
+        if (m_System == nullptr)
+            return;
+    }
+    SetVolume(m_Volume);
+    m_System->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale);
+}
+
+void AudioManager::SetVolume(float volume)
+{
+    if (m_System == nullptr)
+        return;
+    if (m_ChannelGroup_FX_UseVolume != nullptr)
+        m_ChannelGroup_FX_UseVolume->setVolume(volume);
+    if (m_ChannelGroup_NoFX_UseVolume != nullptr)
+        m_ChannelGroup_NoFX_UseVolume->setVolume(volume);
+    m_AppliedVolume = volume;
+}
+
+int32_t AudioManager::GetOutputRate() const
+{
+    int rate = 0;
+    if (m_System != nullptr)
+        m_System->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return rate;
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    unsigned hi = 0, lo = 0;
+    if (m_System != nullptr)
+        m_System->getDSPClock(&hi, &lo);
+    return ((uint64_t)hi << 32) | lo;
+}
+
+double AudioManager::GetDSPTime() const
+{
+    const int32_t rate = GetOutputRate();
+    if (rate <= 0)
+        return 0.0;
+    const uint64_t clock = m_IsPaused ? m_PauseStartClock : GetDSPClock();
+    return (double)(clock - m_PausedDSPTicks) / (double)rate;
+}
+
+void AudioManager::SetPause(bool paused)
+{
+    if (paused == m_IsPaused)
+        return;
+    m_IsPaused = paused;
+    const uint64_t clock = GetDSPClock();
+    if (paused)
+    {
+        m_PauseStartClock = clock;
+    }
+    else
+    {
+        const uint64_t elapsed = clock - m_PauseStartClock;
+        m_PausedDSPTicks += elapsed;
+    }
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_System == nullptr)
+        return;
+}
+
+void AudioManager::Update()
+{
+    if (m_System == nullptr)
+        return;
+    m_System->update();
+}
+
+AudioListener* AudioManager::GetActiveListener() const
+{
+    AudioListNode<AudioListener>* node = m_Listeners.last();
+    return node != nullptr ? node->GetOwner() : nullptr;
+}
+
+int32_t AudioManager::GetAutomaticUpdateMode(GameObject& gameObject)
+{
+    if (gameObject.QueryComponent(ClassID_Rigidbody) != nullptr)
+        return 1;
+    Transform* transform = static_cast<Transform*>(gameObject.QueryComponentExactType(ClassID_Transform));
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+    {
+        GameObject* owner = parent->GetGameObjectPtr();
+        if (owner != nullptr && owner->QueryComponent(ClassID_Rigidbody) != nullptr)
+            return 1;
+    }
+    return 2;
+}
+
+void AudioManager::SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                         const Vector3f& forward)
+{
+    if (m_System == nullptr)
+        return;
+    const FMOD_VECTOR p{position.x, position.y, position.z}, v{velocity.x, velocity.y, velocity.z},
+        f{forward.x, forward.y, forward.z}, u{up.x, up.y, up.z};
+    m_System->set3DListenerAttributes(0, &p, &v, &f, &u);
+}
+
+FMOD::Channel* AudioManager::PlaySound(FMOD::Sound* sound, bool paused)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    FMOD::Channel* channel = nullptr;
+    const FMOD_RESULT result = m_System->playSound(FMOD_CHANNEL_FREE, sound, paused || m_IsPaused, &channel);
+    if (result != FMOD_OK)
+    {
+        RecordKitError(result);
+        return nullptr;
+    }
+    return channel;
+}
+
+float AudioManager::GetCPUUsage() const
+{
+    float total = 0.0f;
+    if (m_System != nullptr)
+        m_System->getCPUUsage(nullptr, nullptr, nullptr, nullptr, &total);
+    return total;
+}
+
+int32_t AudioManager::GetKitMemoryInUse() const
+{
+    int current = 0;
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    return current;
+}

@@ -1,0 +1,94 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioFilterUnit.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Player/WWW.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+
+namespace
+{
+class AudioModule : public AudioModuleInterface
+{
+public:
+    void SetPause(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPause(paused);
+    }
+    void FixedUpdate() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->Update();
+    }
+    // No movie textures exist in this build: the three movie walks find nothing.
+    void ResetMovies() override {}
+    void UpdateMovies() override {}
+    void PauseMovies() override {}
+    Object* CreateMovieTexture(WWW&) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
+    Object* CreateAudioClipFromData(WWW& download) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName(GetLastPathNameComponent(download.GetUrl()).c_str());
+        if (!clip->InitFromData(download.GetData(), (uint32_t)download.GetSize(), false, false,
+                                AudioClip::kCompressedInMemory, false, FMOD_SOUND_TYPE_OGGVORBIS, FMOD_SOUND_FORMAT_PCM16))
+        {
+            DeleteObjectInternal(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsSupportedAudioType(const char* extension) override
+    {
+        return extension != nullptr && AudioClip::IsSupportedAudioExtension(extension);
+    }
+    // The script runtime's audio services make the same units.
+    FMOD::DSP* GetOrCreateScriptFilterDSP(ScriptAudioFilter* filter) override
+    {
+        return filter != nullptr ? static_cast<ScriptAudioFilterUnit*>(filter)->GetOrCreateDSP() : nullptr;
+    }
+    ScriptAudioFilter* CreateScriptFilter(MonoBehaviour& behaviour) override
+    {
+        return new ScriptAudioFilterUnit(behaviour);
+    }
+    FMOD::DSP* GetScriptFilterDSP(ScriptAudioFilter* filter) override
+    {
+        return filter != nullptr ? static_cast<FMOD::DSP*>(filter->GetDSP()) : nullptr;
+    }
+    void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override
+    {
+        if (dsp != nullptr)
+            dsp->setBypass(bypass);
+    }
+    void ApplyAudioSettings(int32_t mode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->PostLoad(mode);
+    }
+};
+
+void RegisterAudioClasses()
+{
+    Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void RegisterModule_Audio()
+{
+    AddModuleClassRegistration(&RegisterAudioClasses);
+    InstallScriptAudioServices();
+    // Lives for the whole process.
+    SetAudioInterface(new AudioModule());
+}

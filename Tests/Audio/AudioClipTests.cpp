@@ -1,0 +1,501 @@
+// Audio clips through the data writer and the asset file manager: the stored forms of versions 1 to
+// 4 (old format codes, the WAV wrap of raw PCM, byte-swapped files), the sound-mode table, what is
+// kept of the data, the samples a clip plays in an offline render, stream instances, damaged data,
+// the extension table, and sounds made on other threads while the mixer runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+#include "Audio/AudioTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Audio/Fuzz/AudioClipFuzzBody.h"
+#include "Support/FuzzCorpus.h"
+#include "Support/LogCapture.h"
+#include "Support/VorbisFixture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+
+std::vector<int16_t> Tone(size_t frames, int channels)
+{
+    std::vector<int16_t> pcm(frames * channels);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (int16_t)std::lround(12000.0 * std::sin(0.003 * (double)i) + (double)(i % 7) * 10.0);
+    return pcm;
+}
+
+dynamic_array<uint8_t> WavOf(const std::vector<int16_t>& pcm, int channels, int frequency)
+{
+    dynamic_array<uint8_t> wav(kMemTempAlloc);
+    AudioClip::WrapRawPCMAsWAV(frequency, (uint32_t)(pcm.size() * 2), channels, 16,
+                               reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+    return wav;
+}
+
+// A clip as files of each version hold it.
+struct StoredClip
+{
+    int32_t version = 4;
+    std::string name = "clip";
+    int32_t format = 2;
+    int32_t type = 20;
+    bool is3D = false;
+    bool useHardware = false;
+    int32_t stream = 0;
+    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
+    int32_t frequency = 0;
+    uint32_t size = 0;
+    bool decompressOnLoad = true;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name", 1);
+        if (version >= 3)
+        {
+            transfer.Transfer(format, "m_Format", 16);
+            transfer.Transfer(type, "m_Type", 16);
+            transfer.Transfer(is3D, "m_3D", 16);
+            if (version == 4)
+            {
+                transfer.Transfer(useHardware, "m_UseHardware", 16);
+                transfer.Align();
+                transfer.Transfer(stream, "m_Stream", 16);
+            }
+            transfer.Transfer(data, "m_AudioData");
+            transfer.Align();
+            if (version == 3)
+                transfer.Transfer(decompressOnLoad, "m_DecompressOnLoad", 16);
+            transfer.Align();
+            return;
+        }
+        transfer.Transfer(format, "m_Format", 16);
+        transfer.Transfer(frequency, version == 1 ? "m_Freq" : "m_Frequency", 16);
+        transfer.Transfer(size, "m_Size", 16);
+        uint32_t count = (uint32_t)data.size();
+        transfer.TransferUntyped(count, "audio data");
+        transfer.TransferUntypedData(count, data.data());
+        transfer.Align();
+        transfer.Transfer(decompressOnLoad, "m_DecompressOnLoad", 16);
+        transfer.Align();
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "AudioClip", this, 0);
+        transfer.SetVersion(version);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+// An audio manager on the memory output for the test, the player's own put aside.
+class AudioClipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+        m_Manager = static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->PostLoad(kPostLoadDefault);
+        ASSERT_NE(nullptr, m_Manager->GetKitSystem());
+    }
+    void TearDown() override
+    {
+        DeleteObjectInternal(m_Manager);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
+    }
+    AudioClip* Load(StoredClip& stored, bool typeTrees = true, bool bigEndian = false)
+    {
+        SerializedFileWriterOptions options;
+        options.typeTrees = typeTrees;
+        options.bigEndian = bigEndian;
+        SerializedFileWriter writer(options);
+        // A new file each time: the asset file manager keeps the files it has read.
+        m_Path = m_Data.Path("clips" + std::to_string(m_Files++) + ".assets");
+        EXPECT_TRUE(writer.AddObject(1, ClassID_AudioClip, stored) && writer.WriteToFile(m_Path));
+        return ReadBack<AudioClip>(m_Data, m_Path);
+    }
+    void Unload() { DeleteLoadedObjects(m_Data, m_Path); }
+    // Plays the clip alone and renders frames of its left output channel.
+    std::vector<float> Render(AudioClip& clip, unsigned frames, int outChannel = 0)
+    {
+        FMOD::Channel* channel = clip.CreateChannel();
+        EXPECT_NE(nullptr, channel);
+        if (channel == nullptr)
+            return {};
+        channel->setPaused(false);
+        FMOD::System* kit = m_Manager->GetKitSystem();
+        kit->clearOutputBuffer();
+        kit->mixFrames(frames);
+        const float* out = nullptr;
+        unsigned count = 0;
+        kit->getOutputBuffer(&out, &count);
+        std::vector<float> left(count);
+        for (unsigned i = 0; i < count; ++i)
+            left[i] = out[i * 2 + outChannel];
+        channel->stop();
+        return left;
+    }
+
+    ScopedAudioDevices m_Devices;
+    Object* m_Saved = nullptr;
+    AudioManager* m_Manager = nullptr;
+    ScopedDataFiles m_Data;
+    std::string m_Path;
+    int m_Files = 0;
+};
+} // namespace
+
+TEST_F(AudioClipTest, VersionFourInEveryFormAndLoadMode)
+{
+    const std::vector<int16_t> pcm = Tone(3000, 1);
+    struct Case
+    {
+        int32_t stream;
+        int32_t type;
+        bool is3D;
+        FMOD_MODE mode;
+        bool keepsData;
+        size_t instances;
+    };
+    const Case cases[] = {
+        {0, 20, false, 0x400884A, false, 0},
+        {0, 20, true, 0x4008852, false, 0},
+        {1, 20, false, 0x4008A4A, false, 0},
+        // Types without a compressed-sample form (Ogg Vorbis) stream from the clip's own copy; the
+        // kit reads the RIFF image whatever type is suggested.
+        {1, 14, false, 0x40088CA, true, 1},
+    };
+    for (const Case& c : cases)
+        for (bool typeTrees : {true, false})
+            for (bool bigEndian : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "stream " << c.stream << " type " << c.type << " 3D " << c.is3D
+                                                << (typeTrees ? " trees" : "") << (bigEndian ? " big" : ""));
+                StoredClip stored;
+                stored.stream = c.stream;
+                stored.type = c.type;
+                stored.is3D = c.is3D;
+                stored.data = WavOf(pcm, 1, kRate);
+                LogCapture log(LogCapture::kQuietConsole);
+                AudioClip* clip = Load(stored, typeTrees, bigEndian);
+                ASSERT_NE(nullptr, clip);
+                EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+                EXPECT_EQ(AudioClip::kLoaded, clip->GetLoadState());
+                EXPECT_EQ(c.mode, clip->CalculateSoundMode());
+                EXPECT_EQ(c.keepsData, !clip->GetAudioData().empty());
+                EXPECT_EQ(c.instances, clip->GetInstanceCount());
+                EXPECT_EQ(kRate, clip->GetFrequency());
+                EXPECT_EQ(1, clip->GetChannelCount());
+                EXPECT_EQ(16, clip->GetBitsPerSample());
+                EXPECT_EQ(c.type, clip->GetType());
+                EXPECT_EQ(2, clip->GetFormat());
+                EXPECT_EQ(3000u, clip->GetSampleCount());
+                EXPECT_FLOAT_EQ(0.062f, clip->GetLengthSeconds());
+                const std::vector<float> played = Render(*clip, 3100);
+                ASSERT_EQ(3100u, played.size());
+                for (size_t i = 0; i < 3100; ++i)
+                    ASSERT_FLOAT_EQ(i < 3000 ? pcm[i] / 32768.0f : 0.0f, played[i]) << i;
+                Unload();
+            }
+}
+
+TEST_F(AudioClipTest, OldVersionsTranslateTheirFormatCodesAndWrapRawPCM)
+{
+    struct Case
+    {
+        int32_t version;
+        int32_t oldCode;
+        int channels;
+        bool is3D;
+        int32_t stream;
+    };
+    const Case cases[] = {{1, 2, 1, true, 0}, {2, 4, 2, false, 0}, {2, 0, 2, false, 1}};
+    for (const Case& c : cases)
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "version " << c.version << " code " << c.oldCode << (bigEndian ? " big" : ""));
+            const std::vector<int16_t> pcm = Tone(2000, c.channels);
+            StoredClip stored;
+            stored.version = c.version;
+            stored.format = c.oldCode;
+            stored.frequency = 22050;
+            stored.size = (uint32_t)(pcm.size() * 2);
+            stored.decompressOnLoad = c.stream == 0;
+            // A big-endian file holds its 16-bit samples swapped.
+            std::vector<int16_t> file = pcm;
+            if (bigEndian)
+                for (int16_t& s : file)
+                    s = (int16_t)(((uint16_t)s >> 8) | ((uint16_t)s << 8));
+            stored.data.resize_uninitialized(file.size() * 2);
+            std::memcpy(stored.data.data(), file.data(), file.size() * 2);
+            LogCapture log(LogCapture::kQuietConsole);
+            AudioClip* clip = Load(stored, true, bigEndian);
+            ASSERT_NE(nullptr, clip);
+            EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+            EXPECT_EQ(20, clip->GetType());
+            EXPECT_EQ(2, clip->GetFormat());
+            EXPECT_EQ(c.channels, clip->GetChannelCount());
+            EXPECT_EQ(22050, clip->GetFrequency());
+            EXPECT_EQ(c.is3D, clip->Is3D());
+            EXPECT_EQ(c.stream, clip->GetStreamMode());
+            EXPECT_EQ(2000u, clip->GetSampleCount());
+            Unload();
+        }
+}
+
+TEST_F(AudioClipTest, DamagedClipsLoadSilentWithALoggedError)
+{
+    const std::vector<int16_t> pcm = Tone(100, 1);
+    struct Case
+    {
+        const char* what;
+        int32_t version;
+        int32_t format;
+        size_t cut;
+        size_t flip;
+        int errors;
+    };
+    const Case cases[] = {
+        {"cut inside the header", 4, 2, 20, SIZE_MAX, 1},
+        {"data chunk longer than the data", 4, 2, 60, SIZE_MAX, 1},
+        {"not RIFF", 4, 2, SIZE_MAX, 0, 1},
+        {"no data at all", 4, 2, 0, SIZE_MAX, 1},
+        // The stored form is refused, then the clip has nothing to play.
+        {"unknown old format code", 1, 9, SIZE_MAX, SIZE_MAX, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoredClip stored;
+        stored.version = c.version;
+        stored.format = c.format;
+        stored.frequency = 22050;
+        stored.data = WavOf(pcm, 1, 22050);
+        if (c.cut != SIZE_MAX)
+            stored.data.resize_uninitialized(c.cut);
+        if (c.flip != SIZE_MAX)
+            stored.data[c.flip] ^= 0xFF;
+        LogCapture log(LogCapture::kQuietConsole);
+        AudioClip* clip = Load(stored);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(nullptr, clip->GetSound());
+        EXPECT_EQ(AudioClip::kUnloaded, clip->GetLoadState());
+        EXPECT_EQ(nullptr, clip->CreateChannel());
+        EXPECT_EQ(0u, clip->GetSampleCount());
+        EXPECT_EQ(c.errors, log.Count(LogType::Error)) << log.Text();
+        EXPECT_TRUE(log.Contains("Audio clip 'clip' could not be loaded")) << log.Text();
+        Unload();
+    }
+}
+
+TEST_F(AudioClipTest, StreamedClipsKeepOneSoundPerSimultaneousPlay)
+{
+    const std::vector<int16_t> pcm = Tone(48000, 1);
+    StoredClip stored;
+    stored.stream = 1;
+    stored.type = 14;
+    stored.data = WavOf(pcm, 1, kRate);
+    AudioClip* clip = Load(stored);
+    ASSERT_NE(nullptr, clip);
+    ASSERT_TRUE(clip->PlaysAsStream());
+    EXPECT_EQ(1u, clip->GetInstanceCount());
+    FMOD::Channel* first = clip->CreateChannel();
+    FMOD::Channel* second = clip->CreateChannel();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(2u, clip->GetInstanceCount());
+    FMOD::Sound* a = nullptr;
+    FMOD::Sound* b = nullptr;
+    first->getCurrentSound(&a);
+    second->getCurrentSound(&b);
+    EXPECT_NE(a, b);
+    first->stop();
+    FMOD::Channel* third = clip->CreateChannel();
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(2u, clip->GetInstanceCount());
+    FMOD::Sound* c = nullptr;
+    third->getCurrentSound(&c);
+    EXPECT_EQ(a, c);
+    // Channels of a clip start paused, in the clip's 2D or 3D mode.
+    bool paused = false;
+    third->getPaused(&paused);
+    EXPECT_TRUE(paused);
+    FMOD_MODE mode = 0;
+    third->getMode(&mode);
+    EXPECT_EQ((FMOD_MODE)FMOD_2D, mode & (FMOD_2D | FMOD_3D));
+    Unload();
+}
+
+TEST_F(AudioClipTest, CloseAndReloadOfTheKitReleaseAndRemakeEveryClipsSound)
+{
+    const std::vector<int16_t> pcm = Tone(1000, 1);
+    StoredClip stored;
+    stored.stream = 1;
+    stored.type = 14;
+    stored.data = WavOf(pcm, 1, kRate);
+    AudioClip* clip = Load(stored);
+    ASSERT_NE(nullptr, clip);
+    ASSERT_NE(nullptr, clip->GetSound());
+    // A speaker-mode change closes and starts the kit again; the clip's sound is made anew.
+    m_Manager->SetSpeakerMode(FMOD_SPEAKERMODE_MONO);
+    ASSERT_NE(nullptr, clip->GetSound());
+    EXPECT_EQ(1u, clip->GetInstanceCount());
+    int channels = 0;
+    m_Manager->GetKitSystem()->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr);
+    EXPECT_EQ(1, channels);
+    FMOD::Channel* channel = clip->CreateChannel();
+    ASSERT_NE(nullptr, channel);
+    channel->setPaused(false);
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    kit->mixFrames(1000);
+    const float* out = nullptr;
+    unsigned frames = 0;
+    kit->getOutputBuffer(&out, &frames);
+    ASSERT_EQ(1000u, frames);
+    for (unsigned i = 0; i < frames; ++i)
+        ASSERT_FLOAT_EQ(pcm[i] / 32768.0f, out[i]) << i;
+    m_Manager->CloseAudioSystem();
+    EXPECT_EQ(nullptr, clip->GetSound());
+    Unload();
+}
+
+TEST_F(AudioClipTest, VorbisClipsStreamedAndDecodedPlayTheSameSamplesAsLibvorbisfile)
+{
+    std::vector<float> signal(2 * 5000);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 0.4f * (float)std::sin(0.013 * (double)i) * (i % 2 == 0 ? 1.0f : -0.5f);
+    const std::vector<uint8_t> ogg = EncodeVorbis(signal, 2, kRate);
+    const std::vector<float> reference = DecodeVorbisReference(ogg);
+    ASSERT_FALSE(reference.empty());
+    struct Case
+    {
+        int32_t stream;
+        bool keepsData;
+        bool streamed;
+    };
+    for (const Case& c : {Case{1, true, true}, Case{0, false, false}})
+    {
+        SCOPED_TRACE(c.stream);
+        StoredClip stored;
+        stored.stream = c.stream;
+        stored.type = 14;
+        stored.data.resize_uninitialized(ogg.size());
+        std::memcpy(stored.data.data(), ogg.data(), ogg.size());
+        AudioClip* clip = Load(stored);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(c.streamed, clip->PlaysAsStream());
+        EXPECT_EQ(c.keepsData, !clip->GetAudioData().empty());
+        EXPECT_EQ(2, clip->GetChannelCount());
+        EXPECT_EQ(kRate, clip->GetFrequency());
+        ASSERT_EQ(reference.size() / 2, clip->GetSampleCount());
+        for (int side : {0, 1})
+        {
+            const std::vector<float> played = Render(*clip, (unsigned)(reference.size() / 2), side);
+            for (size_t f = 0; f < played.size(); ++f)
+                ASSERT_EQ(reference[f * 2 + side], played[f]) << f;
+        }
+        Unload();
+    }
+}
+
+TEST(AudioClipTables, ExtensionsAndSupportedTypes)
+{
+    struct Case
+    {
+        const char* extension;
+        int32_t type;
+        bool supported;
+    };
+    const Case cases[] = {{"ogg", 14, true},  {"OGG", 14, true}, {"mp3", 13, false}, {"MP3", 13, false},
+                          {"mp2", 13, false}, {"Wav", 20, true}, {"it", 10, true},   {"xm", 21, true},
+                          {"s3m", 17, true},  {"mod", 12, true}, {"ogg?x=1", 0, false}, {"", 0, false},
+                          {"aiff", 0, false}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.type, AudioClip::GetAudioTypeFromExtension(c.extension)) << c.extension;
+        EXPECT_EQ(c.supported, AudioClip::IsSupportedAudioExtension(c.extension)) << c.extension;
+    }
+}
+
+TEST(AudioClipTables, TheWavWrapMatchesItsLayout)
+{
+    const uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
+    dynamic_array<uint8_t> wav(kMemTempAlloc);
+    AudioClip::WrapRawPCMAsWAV(22050, 6, 1, 16, bytes, wav);
+    ASSERT_EQ(50u, wav.size());
+    const uint8_t header[] = {'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                              1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(header, wav.data(), 44));
+    EXPECT_EQ(0, std::memcmp(bytes, wav.data() + 44, 6));
+}
+
+// Clip sounds made on other threads (the loading thread's post-load) while the mixer runs.
+TEST_F(AudioClipTest, SoundsMadeOnOtherThreadsWhileMixing)
+{
+    const std::vector<int16_t> pcm = Tone(2000, 1);
+    std::vector<AudioClip*> clips;
+    for (int i = 0; i < 4; ++i)
+    {
+        StoredClip stored;
+        stored.stream = 1;
+        stored.type = 14;
+        stored.data = WavOf(pcm, 1, kRate);
+        SerializedFileWriter writer{SerializedFileWriterOptions()};
+        m_Path = m_Data.Path("threads" + std::to_string(i) + ".assets");
+        ASSERT_TRUE(writer.AddObject(1, ClassID_AudioClip, stored) && writer.WriteToFile(m_Path));
+        clips.push_back(ReadBack<AudioClip>(m_Data, m_Path));
+        ASSERT_NE(nullptr, clips.back());
+    }
+    std::vector<std::thread> threads;
+    for (AudioClip* clip : clips)
+        threads.emplace_back([clip] {
+            for (int i = 0; i < 25; ++i)
+                clip->PostLoadThreaded();
+        });
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    for (int i = 0; i < 50; ++i)
+        kit->mixFrames(256);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (AudioClip* clip : clips)
+    {
+        EXPECT_NE(nullptr, clip->GetSound());
+        EXPECT_EQ(1u, clip->GetInstanceCount());
+    }
+    for (int i = 0; i < 4; ++i)
+        DeleteLoadedObjects(m_Data, m_Data.Path("threads" + std::to_string(i) + ".assets"));
+}
+
+// The clip fuzz target's seeds (written at build time by MakeAudioClipSeeds) through the target's
+// body: each reads, makes its sound and plays; cut and damaged copies never crash.
+TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
+{
+    const CorpusReplay replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        AudioClipFuzz::Outcome outcome;
+        AudioClipFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_EQ(1, outcome.clips) << name;
+        EXPECT_EQ(1, outcome.withSound) << name << log.Text();
+        EXPECT_EQ(1, outcome.played) << name;
+        EXPECT_EQ(0, log.Count(LogType::Error)) << name << log.Text();
+        ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 5u);
+}

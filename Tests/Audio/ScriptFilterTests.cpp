@@ -1,0 +1,144 @@
+// Script audio filters in real C#: "OnAudioFilterRead" processes the blocks of the group its unit
+// sits in (one doubling, one throwing on its first block, a disabled one), on the main thread in an
+// offline render and on the no-sound output's mixer thread; the unit goes with its behaviour.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "Audio/AudioTestSupport.h"
+#include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+
+namespace
+{
+const bool s_AudioModuleAdded = AddBehaviourTestModule(&RegisterModule_Audio);
+
+// An audio manager on the given output for one test, the program's own put aside.
+class ScriptFilterTest : public ::testing::Test
+{
+protected:
+    void Start(FMOD_OUTPUTTYPE output)
+    {
+        FMOD_DEVICESETUP setup = OneAudioDevice();
+        setup.deviceOutput = output;
+        m_Devices = std::make_unique<ScopedAudioDevices>(setup);
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+        m_Manager = static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->PostLoad(kPostLoadDefault);
+        ASSERT_NE(nullptr, m_Manager->GetKitSystem());
+        const std::vector<float> samples(48000, 0.125f);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)(samples.size() * 4);
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        m_Sound = m_Manager->CreateSound(reinterpret_cast<const char*>(samples.data()), info,
+                                         FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL);
+        ASSERT_NE(nullptr, m_Sound);
+        m_Sound->setMode(FMOD_LOOP_NORMAL);
+    }
+    void TearDown() override
+    {
+        if (m_Manager == nullptr)
+            return;
+        DeleteObjectInternal(m_Manager);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
+    }
+    // The behaviour's unit at the end of FX_UseVol's chain, and a looping sound playing into it.
+    FMOD::DSP* Attach(MonoBehaviour& behaviour)
+    {
+        AudioModuleInterface* audio = GetAudioInterface();
+        FMOD::DSP* dsp = static_cast<FMOD::DSP*>(behaviour.GetOrCreateAudioCustomFilter());
+        EXPECT_NE(nullptr, dsp);
+        if (dsp == nullptr)
+            return nullptr;
+        EXPECT_EQ(dsp, behaviour.GetAudioCustomFilterDSP());
+        // Enabled: the module's bypass slot agrees with the unit's own state.
+        audio->SetDSPBypass(dsp, false);
+        m_Manager->GetChannelGroup_FX_UseVolume()->addDSP(dsp, nullptr);
+        FMOD::Channel* channel = m_Manager->PlaySound(m_Sound, true);
+        channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+        channel->setPaused(false);
+        return dsp;
+    }
+    float RenderOne()
+    {
+        FMOD::System* kit = m_Manager->GetKitSystem();
+        kit->clearOutputBuffer();
+        kit->mixFrames(256);
+        const float* out = nullptr;
+        unsigned frames = 0;
+        kit->getOutputBuffer(&out, &frames);
+        return frames > 0 ? out[100] : -1.0f;
+    }
+
+    std::unique_ptr<ScopedAudioDevices> m_Devices;
+    Object* m_Saved = nullptr;
+    AudioManager* m_Manager = nullptr;
+    FMOD::Sound* m_Sound = nullptr;
+};
+} // namespace
+
+TEST_F(ScriptFilterTest, ADoublingFilterDoublesEveryBlockAndADisabledOneIsPassedBy)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    SetStaticInt("DoublingFilter", "blocks", 0);
+    GameObject* holder = NewGameObject("filter");
+    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+    ASSERT_NE(nullptr, filter);
+    ASSERT_NE(nullptr, Attach(*filter));
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
+    EXPECT_EQ(2, GetStaticInt("DoublingFilter", "lastChannels"));
+    filter->SetEnabled(false);
+    EXPECT_FLOAT_EQ(0.125f, RenderOne());
+    EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
+    filter->SetEnabled(true);
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    EXPECT_EQ(2, GetStaticInt("DoublingFilter", "blocks"));
+    // The unit goes with its behaviour; the group plays on unfiltered.
+    DestroyGameObject(holder);
+    EXPECT_FLOAT_EQ(0.125f, RenderOne());
+}
+
+TEST_F(ScriptFilterTest, AThrowingFilterLeavesItsBlockUnchangedLogsAndProcessesTheNext)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    SetStaticInt("ThrowingFilter", "calls", 0);
+    GameObject* holder = NewGameObject("thrower");
+    MonoBehaviour* filter = AddBehaviour(*holder, "ThrowingFilter");
+    ASSERT_NE(nullptr, filter);
+    ASSERT_NE(nullptr, Attach(*filter));
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_FLOAT_EQ(0.125f, RenderOne());
+        EXPECT_EQ(1, log.Count(LogType::Exception)) << log.Text();
+        EXPECT_TRUE(log.Contains("filter failed")) << log.Text();
+    }
+    EXPECT_FLOAT_EQ(0.375f, RenderOne());
+    EXPECT_EQ(2, GetStaticInt("ThrowingFilter", "calls"));
+    DestroyGameObject(holder);
+}
+
+TEST_F(ScriptFilterTest, FiltersRunOnTheMixerThreadOfTheNoSoundOutput)
+{
+    Start(FMOD_OUTPUTTYPE_NOSOUND);
+    SetStaticInt("DoublingFilter", "blocks", 0);
+    GameObject* holder = NewGameObject("filter");
+    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+    ASSERT_NE(nullptr, filter);
+    ASSERT_NE(nullptr, Attach(*filter));
+    for (int i = 0; i < 1000 && GetStaticInt("DoublingFilter", "blocks") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(GetStaticInt("DoublingFilter", "blocks"), 3);
+    // Destroying waits until the mixer is outside the callback.
+    DestroyGameObject(holder);
+}

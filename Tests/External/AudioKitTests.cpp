@@ -1,0 +1,554 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+#include "Support/VorbisFixture.h"
+
+namespace
+{
+constexpr int kRate = 48000;
+
+// A system on the memory output at 48 kHz stereo.
+class AudioKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(FMOD_System_Create(&m_System), FMOD_OK);
+        ASSERT_EQ(m_System->setOutput(FMOD_OUTPUTTYPE_MEMORY_NRT), FMOD_OK);
+        ASSERT_EQ(m_System->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0), FMOD_OK);
+        ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+        ASSERT_EQ(m_System->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    }
+    void TearDown() override { m_System->release(); }
+
+    FMOD::Sound* MakeSound(const std::vector<float>& samples, int channels, int frequency, FMOD_MODE extra = 0)
+    {
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)(samples.size() * sizeof(float));
+        info.numchannels = channels;
+        info.defaultfrequency = frequency;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(samples.data()),
+                                        FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_SOFTWARE | FMOD_2D | extra, &info, &sound),
+                  FMOD_OK);
+        return sound;
+    }
+    std::vector<float> Render(unsigned frames)
+    {
+        m_System->clearOutputBuffer();
+        EXPECT_EQ(m_System->mixFrames(frames), FMOD_OK);
+        const float* data = nullptr;
+        unsigned count = 0;
+        m_System->getOutputBuffer(&data, &count);
+        EXPECT_EQ(count, frames);
+        return std::vector<float>(data, data + (size_t)count * 2);
+    }
+    static std::vector<float> Ramp(size_t n)
+    {
+        std::vector<float> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = (float)std::sin(0.01 * (double)i);
+        return v;
+    }
+
+    FMOD::System* m_System = nullptr;
+};
+
+TEST(AudioKitErrors, StringsOfTheResultCodes)
+{
+    EXPECT_STREQ(FMOD_ErrorString(FMOD_OK), "No errors.");
+    EXPECT_STREQ(FMOD_ErrorString(FMOD_ERR_INVALID_HANDLE), "An invalid object handle was used.");
+    EXPECT_EQ((int)FMOD_ERR_INVALID_HANDLE, 36);
+    EXPECT_STREQ(FMOD_ErrorString((FMOD_RESULT)9999), "Unknown error.");
+}
+
+TEST_F(AudioKitTest, MonoSoundAtTheOutputRateIsCopiedToBothSpeakersWithVolume)
+{
+    const std::vector<float> samples = Ramp(1000);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    const std::vector<float> out = Render(1200);
+    for (size_t i = 0; i < 1200; ++i)
+    {
+        const float expected = i < 1000 ? samples[i] * 0.5f : 0.0f;
+        ASSERT_FLOAT_EQ(out[i * 2], expected) << i;
+        ASSERT_FLOAT_EQ(out[i * 2 + 1], expected) << i;
+    }
+    // Played to its end: the handle is dead.
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(AudioKitTest, ResamplingInterpolatesLinearlyAtFrequencyOverRate)
+{
+    const std::vector<float> samples = Ramp(400);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    // A pitch of 0.75: three source frames per four output frames.
+    ASSERT_EQ(channel->setFrequency(kRate * 0.75f), FMOD_OK);
+    const std::vector<float> out = Render(500);
+    for (size_t f = 0; f < 500; ++f)
+    {
+        const double p = f * 0.75;
+        const size_t i = (size_t)p;
+        const float frac = (float)(p - (double)i);
+        const float b = i + 1 < samples.size() ? samples[i + 1] : 0.0f;
+        ASSERT_NEAR(out[f * 2], samples[i] + (b - samples[i]) * frac, 1e-6f) << f;
+    }
+}
+
+TEST_F(AudioKitTest, PanLawIsABalanceWithFullGainAtTheCentre)
+{
+    const std::vector<float> samples(600, 0.8f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    const float pans[] = {-1.0f, -0.5f, 0.0f, 0.25f, 1.0f};
+    for (float pan : pans)
+    {
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setPan(pan), FMOD_OK);
+        const std::vector<float> out = Render(100);
+        EXPECT_FLOAT_EQ(out[20], 0.8f * std::min(1.0f, 1.0f - pan)) << pan;
+        EXPECT_FLOAT_EQ(out[21], 0.8f * std::min(1.0f, 1.0f + pan)) << pan;
+        channel->stop();
+    }
+}
+
+TEST_F(AudioKitTest, GroupTreeMultipliesVolumesAndRunsItsDSPChainUnlessBypassed)
+{
+    FMOD::ChannelGroup* master = nullptr;
+    FMOD::ChannelGroup* outer = nullptr;
+    FMOD::ChannelGroup* inner = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("outer", &outer), FMOD_OK);
+    ASSERT_EQ(m_System->createChannelGroup("inner", &inner), FMOD_OK);
+    ASSERT_EQ(master->addGroup(outer), FMOD_OK);
+    ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+    // No cycles.
+    EXPECT_EQ(inner->addGroup(outer), FMOD_ERR_DSP_CONNECTION);
+    ASSERT_EQ(outer->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(inner->setVolume(0.5f), FMOD_OK);
+
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "double");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int outChannels) {
+        EXPECT_EQ(inChannels, outChannels);
+        for (unsigned i = 0; i < length * (unsigned)inChannels; ++i)
+            out[i] = in[i] * 2.0f;
+        return FMOD_OK;
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &dsp), FMOD_OK);
+    ASSERT_EQ(outer->addDSP(dsp, nullptr), FMOD_OK);
+
+    const std::vector<float> samples(2000, 0.4f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setChannelGroup(inner), FMOD_OK);
+    struct Case
+    {
+        bool bypass;
+        float expected;
+    };
+    for (const Case& c : {Case{false, 0.4f * 0.5f * 2.0f * 0.5f}, Case{true, 0.4f * 0.5f * 0.5f}})
+    {
+        ASSERT_EQ(dsp->setBypass(c.bypass), FMOD_OK);
+        const std::vector<float> out = Render(300);
+        EXPECT_FLOAT_EQ(out[100], c.expected) << c.bypass;
+    }
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+}
+
+TEST_F(AudioKitTest, DSPClockDelaysStartAndEndToTheExactFrame)
+{
+    const std::vector<float> samples(5000, 0.25f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    Render(1000);
+    unsigned hi = 1, lo = 0;
+    ASSERT_EQ(m_System->getDSPClock(&hi, &lo), FMOD_OK);
+    EXPECT_EQ(hi, 0u);
+    EXPECT_EQ(lo, 1000u);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 1000 + 333), FMOD_OK);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0, 1000 + 700), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    const std::vector<float> out = Render(1000);
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_FLOAT_EQ(out[i * 2], i >= 333 && i < 700 ? 0.25f : 0.0f) << i;
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+}
+
+TEST_F(AudioKitTest, LoopingWrapsAndPauseKeepsThePosition)
+{
+    const std::vector<float> samples = {0.1f, 0.2f, 0.3f, 0.4f};
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate, FMOD_LOOP_NORMAL);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    std::vector<float> out = Render(6);
+    const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i * 2], expected[i]);
+    ASSERT_EQ(channel->setPaused(true), FMOD_OK);
+    out = Render(3);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    out = Render(1);
+    EXPECT_FLOAT_EQ(out[0], 0.3f);
+    // Loop off on the live channel: it ends after the last frame.
+    ASSERT_EQ(channel->setMode(FMOD_LOOP_OFF), FMOD_OK);
+    out = Render(3);
+    EXPECT_FLOAT_EQ(out[0], 0.4f);
+    EXPECT_FLOAT_EQ(out[2], 0.0f);
+}
+
+TEST_F(AudioKitTest, HostileSettingsAreClampedOrRefusedKeepingTheOldValue)
+{
+    const std::vector<float> samples(1000, 0.5f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setVolume(0.5f), FMOD_OK);
+    EXPECT_EQ(channel->setVolume(std::nanf("")), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(channel->setFrequency(INFINITY), FMOD_ERR_INVALID_FLOAT);
+    float volume = 0.0f;
+    channel->getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.5f);
+    EXPECT_EQ(channel->setVolume(7.0f), FMOD_OK);
+    channel->getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 1.0f);
+    const FMOD_VECTOR bad{NAN, 0, 0};
+    EXPECT_EQ(m_System->set3DListenerAttributes(0, &bad, nullptr, nullptr, nullptr), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(m_System->set3DSettings(1.0f, 1.0f, NAN), FMOD_ERR_INVALID_FLOAT);
+    const std::vector<float> out = Render(10);
+    for (float v : out)
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+}
+
+TEST_F(AudioKitTest, ThreeDChannelsTakeTheirGainFromTheRolloffCallback)
+{
+    static std::atomic<float> s_Distance{0.0f};
+    ASSERT_EQ(m_System->set3DRolloffCallback([](FMOD_CHANNEL*, float distance) {
+        s_Distance = distance;
+        return 0.25f;
+    }), FMOD_OK);
+    const std::vector<float> samples(1000, 1.0f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    EXPECT_EQ(channel->set3DAttributes(nullptr, nullptr), FMOD_ERR_NEEDS3D);
+    ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+    // Straight ahead of the default listener (forward +z, up +y): centred.
+    const FMOD_VECTOR ahead{0, 0, 4};
+    ASSERT_EQ(channel->set3DAttributes(&ahead, nullptr), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    std::vector<float> out = Render(10);
+    EXPECT_FLOAT_EQ(s_Distance.load(), 4.0f);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.25f);
+    // To the right (+x in a left-handed frame): left silent, right full.
+    const FMOD_VECTOR right{3, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), FMOD_OK);
+    out = Render(10);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[1], 0.25f);
+}
+
+TEST_F(AudioKitTest, WavImagesAreReadAndDamagedOnesRefused)
+{
+    // 16-bit stereo, 3 frames.
+    std::vector<unsigned char> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                      1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0, 0xEE, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 12, 0, 0, 0};
+    const int16_t pcm[] = {16384, -16384, 8192, 0, -32768, 32767};
+    wav.insert(wav.end(), reinterpret_cast<const unsigned char*>(pcm), reinterpret_cast<const unsigned char*>(pcm) + 12);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)wav.size();
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+    unsigned frames = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 3u);
+    int channels = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    sound->getFormat(&type, nullptr, &channels, nullptr);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(type, FMOD_SOUND_TYPE_WAV);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    const std::vector<float> out = Render(3);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i], pcm[i] / 32768.0f);
+
+    struct Damage
+    {
+        size_t offset;
+        unsigned char value;
+        FMOD_RESULT expected;
+    };
+    const Damage damages[] = {{0, 'X', FMOD_ERR_FORMAT}, {40, 0xFF, FMOD_ERR_FILE_EOF}, {16, 2, FMOD_ERR_FORMAT},
+                              {20, 7, FMOD_ERR_FORMAT}, {22, 0, FMOD_ERR_FORMAT}, {34, 12, FMOD_ERR_FORMAT}};
+    for (const Damage& d : damages)
+    {
+        std::vector<unsigned char> bad = wav;
+        bad[d.offset] = d.value;
+        FMOD::Sound* refused = nullptr;
+        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(bad.data()), FMOD_OPENMEMORY, &info, &refused),
+                  d.expected)
+            << d.offset;
+        EXPECT_EQ(refused, nullptr);
+    }
+    // Cut short anywhere: refused, never read past the end.
+    for (size_t cut = 0; cut < 44; ++cut)
+    {
+        info.length = (unsigned)cut;
+        FMOD::Sound* refused = nullptr;
+        EXPECT_NE(m_System->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &refused),
+                  FMOD_OK);
+    }
+}
+
+TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
+{
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        std::vector<float> signal(6000 * channels);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] = 0.5f * (float)std::sin(0.02 * (double)i);
+        const std::vector<uint8_t> ogg = EncodeVorbis(signal, channels, kRate);
+        ASSERT_FALSE(ogg.empty());
+        int refChannels = 0, refRate = 0;
+        const std::vector<float> reference = DecodeVorbisReference(ogg, &refChannels, &refRate);
+        ASSERT_EQ(channels, refChannels);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)ogg.size();
+        info.suggestedsoundtype = FMOD_SOUND_TYPE_OGGVORBIS;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+        unsigned frames = 0;
+        sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        ASSERT_EQ(reference.size() / channels, frames);
+        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+        int soundChannels = 0;
+        sound->getFormat(&type, nullptr, &soundChannels, nullptr);
+        EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
+        EXPECT_EQ(channels, soundChannels);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> out = Render(frames);
+        for (size_t f = 0; f < frames; ++f)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ(reference[f * channels + (channels == 1 ? 0 : c)], out[f * 2 + c]) << f;
+        sound->release();
+
+        // Damaged streams are refused or decode what is left, never read outside the bytes.
+        for (size_t cut : {size_t(4), size_t(30), ogg.size() / 2})
+        {
+            std::vector<uint8_t> part(ogg.begin(), ogg.begin() + (std::ptrdiff_t)cut);
+            info.length = (unsigned)part.size();
+            FMOD::Sound* damaged = nullptr;
+            if (m_System->createSound(reinterpret_cast<const char*>(part.data()), FMOD_OPENMEMORY, &info, &damaged) == FMOD_OK)
+                damaged->release();
+        }
+    }
+}
+
+TEST(AudioKitOutputs, DevicesSpeakerModesAndTheDeviceCallback)
+{
+    FMOD_DEVICESETUP saved = FMOD_GetDeviceSetup();
+    FMOD_DEVICESETUP setup;
+    setup.driverCount = 1;
+    setup.controlPanelSpeakerMode = FMOD_SPEAKERMODE_QUAD;
+    setup.refusedSpeakerModes = 1u << FMOD_SPEAKERMODE_5POINT1;
+    FMOD_SetDeviceSetup(setup);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(drivers, 1);
+    FMOD_SPEAKERMODE panel = FMOD_SPEAKERMODE_RAW;
+    ASSERT_EQ(system->getDriverCaps(0, nullptr, nullptr, nullptr, &panel), FMOD_OK);
+    EXPECT_EQ(panel, FMOD_SPEAKERMODE_QUAD);
+    EXPECT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_5POINT1), FMOD_ERR_INVALID_SPEAKER);
+    ASSERT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_QUAD), FMOD_OK);
+    static int s_Calls = 0;
+    system->setCallback([](FMOD_SYSTEM*, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*) {
+        if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+            ++s_Calls;
+        return FMOD_OK;
+    });
+    ASSERT_EQ(system->init(8, 0, nullptr), FMOD_OK);
+    EXPECT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), FMOD_ERR_INITIALIZED);
+    int channels = 0;
+    system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr);
+    EXPECT_EQ(channels, 4);
+    system->notifyDeviceListChanged();
+    EXPECT_EQ(s_Calls, 1);
+    system->release();
+
+    // No device: autodetect fails, the no-sound output works and its clock runs on its own.
+    setup.driverCount = 0;
+    FMOD_SetDeviceSetup(setup);
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(drivers, 0);
+    EXPECT_EQ(system->init(8, 0, nullptr), FMOD_ERR_OUTPUT_INIT);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(system->init(8, 0, nullptr), FMOD_OK);
+    EXPECT_EQ(system->mixFrames(10), FMOD_ERR_UNSUPPORTED);
+    unsigned lo = 0;
+    for (int i = 0; i < 2000 && lo == 0; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        system->getDSPClock(nullptr, &lo);
+    }
+    EXPECT_GT(lo, 0u);
+    system->release();
+    FMOD_SetDeviceSetup(saved);
+}
+
+TEST(AudioKitOutputs, WavWriterWritesTheMixedFrames)
+{
+    const std::string path = ::testing::TempDir() + "audiokit_out.wav";
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT);
+    system->setOutputFileName(path.c_str());
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    ASSERT_EQ(system->init(4, 0, nullptr), FMOD_OK);
+    const float samples[] = {0.5f, -0.25f, 0.125f};
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = sizeof(samples);
+    info.numchannels = 1;
+    info.defaultfrequency = kRate;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples), FMOD_OPENMEMORY | FMOD_OPENRAW, &info, &sound),
+              FMOD_OK);
+    system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr);
+    ASSERT_EQ(system->mixFrames(5), FMOD_OK);
+    system->release();
+
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> bytes(200);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    ASSERT_EQ(bytes.size(), 44u + 5 * 2 * 4);
+    uint32_t dataBytes = 0;
+    std::memcpy(&dataBytes, &bytes[40], 4);
+    EXPECT_EQ(dataBytes, 40u);
+    float first[2];
+    std::memcpy(first, &bytes[44], 8);
+    EXPECT_FLOAT_EQ(first[0], 0.5f);
+    EXPECT_FLOAT_EQ(first[1], 0.5f);
+    std::remove(path.c_str());
+}
+
+// Sounds and units made and released on other threads while the real-time mixer runs (the clip
+// loading thread does this); the sanitizer builds see any unit run after its release.
+TEST(AudioKitThreads, CreationAndReleaseFromOtherThreadsWhileMixing)
+{
+    static std::atomic<int> s_Reads{0};
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setDSPBufferSize(64, 2);
+    ASSERT_EQ(system->init(64, 0, nullptr), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    std::vector<float> samples(4096, 0.1f);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i)
+            {
+                FMOD_CREATESOUNDEXINFO info{};
+                info.cbsize = sizeof(info);
+                info.length = (unsigned)(samples.size() * 4);
+                info.numchannels = 1;
+                info.defaultfrequency = 44100;
+                info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+                FMOD::Sound* sound = nullptr;
+                ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW,
+                                              &info, &sound), FMOD_OK);
+                FMOD::Channel* channel = nullptr;
+                system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+                FMOD_DSP_DESCRIPTION description{};
+                description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int channels, int) {
+                    ++s_Reads;
+                    std::memcpy(out, in, sizeof(float) * length * channels);
+                    return FMOD_OK;
+                };
+                FMOD::DSP* dsp = nullptr;
+                ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+                master->addDSP(dsp, nullptr);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                dsp->release();
+                sound->release();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    int current = -1;
+    system->release();
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    EXPECT_EQ(current, 0);
+}
+
+TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
+{
+    static std::atomic<int> s_Allocs{0};
+    static std::atomic<int> s_Frees{0};
+    ASSERT_EQ(FMOD_Memory_Initialize(
+                  nullptr, 0, [](unsigned size, FMOD_MEMORY_TYPE, const char*) { ++s_Allocs; return std::malloc(size); },
+                  [](void* p, unsigned size, FMOD_MEMORY_TYPE, const char*) { return std::realloc(p, size); },
+                  [](void* p, FMOD_MEMORY_TYPE, const char*) { ++s_Frees; std::free(p); }, FMOD_MEMORY_ALL),
+              FMOD_OK);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(system->init(4, 0, nullptr), FMOD_OK);
+    const std::vector<float> samples(1000, 0.0f);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 4000;
+    info.numchannels = 1;
+    info.defaultfrequency = 22050;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info,
+                                  &sound), FMOD_OK);
+    int current = 0;
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    EXPECT_EQ(current, 4000);
+    EXPECT_GE(s_Allocs.load(), 1);
+    sound->release();
+    system->release();
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(s_Allocs.load(), s_Frees.load());
+    ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
+}
+} // namespace
