@@ -32,7 +32,7 @@ typedef unsigned int FMOD_INITFLAGS;
 typedef unsigned int FMOD_CAPS;
 typedef unsigned int FMOD_MEMORY_TYPE;
 
-enum FMOD_RESULT
+enum FMOD_RESULT : int
 {
     FMOD_OK = 0,
     FMOD_ERR_BADCOMMAND = 2,
@@ -68,7 +68,7 @@ enum FMOD_RESULT
 // The kit's error text for a result code ("Unknown error." outside the table).
 const char* FMOD_ErrorString(FMOD_RESULT result);
 
-enum FMOD_OUTPUTTYPE
+enum FMOD_OUTPUTTYPE : int
 {
     FMOD_OUTPUTTYPE_AUTODETECT = 0,
     FMOD_OUTPUTTYPE_UNKNOWN = 1,
@@ -80,7 +80,7 @@ enum FMOD_OUTPUTTYPE
     FMOD_OUTPUTTYPE_MEMORY_NRT = 6,
 };
 
-enum FMOD_SPEAKERMODE
+enum FMOD_SPEAKERMODE : int
 {
     FMOD_SPEAKERMODE_RAW = 0,
     FMOD_SPEAKERMODE_MONO = 1,
@@ -96,7 +96,7 @@ enum FMOD_SPEAKERMODE
 // Output channels of a speaker mode (raw: the software format's count; matrix modes: 2).
 int FMOD_SpeakerModeChannels(FMOD_SPEAKERMODE mode);
 
-enum FMOD_SOUND_FORMAT
+enum FMOD_SOUND_FORMAT : int
 {
     FMOD_SOUND_FORMAT_NONE = 0,
     FMOD_SOUND_FORMAT_PCM8 = 1,
@@ -106,7 +106,7 @@ enum FMOD_SOUND_FORMAT
     FMOD_SOUND_FORMAT_PCMFLOAT = 5,
 };
 
-enum FMOD_SOUND_TYPE
+enum FMOD_SOUND_TYPE : int
 {
     FMOD_SOUND_TYPE_UNKNOWN = 0,
     FMOD_SOUND_TYPE_AIFF = 2,
@@ -122,7 +122,7 @@ enum FMOD_SOUND_TYPE
     FMOD_SOUND_TYPE_XMA = 22,
 };
 
-enum FMOD_DELAYTYPE
+enum FMOD_DELAYTYPE : int
 {
     FMOD_DELAYTYPE_END_MS = 0,
     FMOD_DELAYTYPE_DSPCLOCK_START = 1,
@@ -177,13 +177,13 @@ enum : unsigned int
     FMOD_MEMORY_ALL = 0xFFFFFFFFu
 };
 
-enum FMOD_CHANNELINDEX
+enum FMOD_CHANNELINDEX : int
 {
     FMOD_CHANNEL_FREE = -1,
     FMOD_CHANNEL_REUSE = -2,
 };
 
-enum FMOD_SYSTEM_CALLBACKTYPE
+enum FMOD_SYSTEM_CALLBACKTYPE : int
 {
     FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
 };
