@@ -192,7 +192,8 @@ BENCHMARK(BM_HumanDoFToSkeletonPoseAgainstScalarLoop)->UseManualTime()->Unit(ben
 
 constexpr int kHumanBenchAnimators = 1000;
 
-struct HumanBenchAnimator
+// Each animator on cache lines of its own, so neighbouring jobs on other threads share none.
+struct alignas(64) HumanBenchAnimator
 {
     const Human* human;
     const HumanPose* source;
@@ -208,6 +209,22 @@ int32_t HumanBenchRetargetAndIK(void* userData)
     RetargetTo(*a.human, *a.source, nullptr, XformIdentity(), a.output, *a.local, *a.global);
     SkeletonPoseComputeGlobal(*a.human->m_Skeleton, *a.local, *a.global);
     HumanIK(*a.human, a.output, *a.local, *a.global, *a.scratch);
+    return 0;
+}
+
+// A run of neighbouring animators for one job, and the job's result slot on a line of its own.
+struct alignas(64) HumanBenchBatch
+{
+    HumanBenchAnimator* first;
+    int32_t count;
+    int32_t result;
+};
+
+int32_t HumanBenchRetargetAndIKBatch(void* userData)
+{
+    HumanBenchBatch& b = *static_cast<HumanBenchBatch*>(userData);
+    for (int32_t i = 0; i < b.count; ++i)
+        HumanBenchRetargetAndIK(&b.first[i]);
     return 0;
 }
 
@@ -238,16 +255,23 @@ void BM_RetargetAndIKOnWorkersAgainstOneThread(benchmark::State& state)
         a.global = CreateSkeletonPose(*h.skeleton, h.heap);
         a.scratch = CreateSkeletonPose(*h.skeleton, h.heap);
     }
-    const int workers = std::clamp(GetPhysicalProcessorCount() - 1, 1, int(JobScheduler::kMaxWorkers));
+    // Argument 0: one fewer worker than the physical cores, as the player runs; otherwise that many
+    // workers, to tell the scheduler's scaling from the machine's load.
+    const int workers = state.range(0) > 0 ? int(state.range(0))
+                                           : std::clamp(GetPhysicalProcessorCount() - 1, 1, int(JobScheduler::kMaxWorkers));
     JobScheduler scheduler(workers, JobScheduler::kGroupCount, -1);
-    std::vector<int32_t> results(kHumanBenchAnimators);
+    // Argument 1: animators per job.
+    const int perJob = std::max(1, int(state.range(1)));
+    std::vector<HumanBenchBatch> batches;
+    for (int i = 0; i < kHumanBenchAnimators; i += perJob)
+        batches.push_back({&animators[i], std::min(perJob, kHumanBenchAnimators - i), 0});
     double workerSeconds = 0.0, oneSeconds = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        const JobGroupID group = scheduler.BeginGroup(kHumanBenchAnimators);
-        for (int i = 0; i < kHumanBenchAnimators; ++i)
-            scheduler.SubmitJob(group, &HumanBenchRetargetAndIK, &animators[i], &results[i]);
+        const JobGroupID group = scheduler.BeginGroup(int(batches.size()));
+        for (HumanBenchBatch& b : batches)
+            scheduler.SubmitJob(group, &HumanBenchRetargetAndIKBatch, &b, &b.result);
         scheduler.WaitForGroup(group);
         const auto middle = std::chrono::steady_clock::now();
         for (HumanBenchAnimator& a : animators)
@@ -259,6 +283,7 @@ void BM_RetargetAndIKOnWorkersAgainstOneThread(benchmark::State& state)
         state.SetIterationTime(w);
     }
     state.counters["workers"] = workers;
+    state.counters["per_job"] = perJob;
     state.counters["speed_up"] = oneSeconds / workerSeconds;
     state.counters["speed_up_per_worker"] = oneSeconds / workerSeconds / workers;
     for (HumanBenchAnimator& a : animators)
@@ -268,5 +293,5 @@ void BM_RetargetAndIKOnWorkersAgainstOneThread(benchmark::State& state)
         DestroySkeletonPose(a.local, h.heap);
     }
 }
-BENCHMARK(BM_RetargetAndIKOnWorkersAgainstOneThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetargetAndIKOnWorkersAgainstOneThread)->ArgsProduct({{0, 2, 4, 8}, {1, 4, 16}})->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -78,14 +78,48 @@ void HumanBoneToDoF(const Human& human, const SkeletonPose& local, HumanPose& po
     WriteMuscle(pose, bone, 2, dof.z());
 }
 
+namespace
+{
+constexpr int32_t kHandNodeCount = kFingerCount * kPhalangeCount;
+
+// The hand's nodes and DoF vectors, appended in the order HandPoseToSkeletonPose sets them.
+int32_t GatherHandDoF(const Hand& hand, const HandPose& handPose, float4* dof, int32_t* nodes)
+{
+    int32_t count = 0;
+    for (int32_t f = 0; f < kFingerCount; ++f)
+        for (int32_t p = 0; p < kPhalangeCount; ++p)
+        {
+            const int32_t node = hand.m_HandBoneIndex[f * kPhalangeCount + p];
+            if (node < 0)
+                continue;
+            const float* v = handPose.m_DoFArray + f * kFingerDoFCount;
+            dof[count] = float4(0.0f, p == 0 ? v[1] : 0.0f, p == 0 ? v[0] : v[p + 1], 0.0f);
+            nodes[count++] = node;
+        }
+    return count;
+}
+} // namespace
+
 void HumanDoFToSkeletonPose(const Human& human, const HumanPose& pose, SkeletonPose& local)
 {
+    // Every node is set from its own muscles alone, so the whole body and both hands are gathered
+    // first and set in one pass, four nodes at a time.
+    float4 dof[kHumanBoneCount + 2 * kHandNodeCount];
+    int32_t nodes[kHumanBoneCount + 2 * kHandNodeCount];
+    int32_t count = 0;
     for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
-        HumanBoneFromDoF(human, pose, local, bone);
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0)
+            continue;
+        dof[count] = HumanBoneDoF(pose, bone);
+        nodes[count++] = node;
+    }
     if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
-        HandPoseToSkeletonPose(*human.m_LeftHand, *human.m_Skeleton, pose.m_LeftHandPose, local);
+        count += GatherHandDoF(*human.m_LeftHand, pose.m_LeftHandPose, dof + count, nodes + count);
     if (human.m_HasRightHand && !human.m_RightHand.IsNull())
-        HandPoseToSkeletonPose(*human.m_RightHand, *human.m_Skeleton, pose.m_RightHandPose, local);
+        count += GatherHandDoF(*human.m_RightHand, pose.m_RightHandPose, dof + count, nodes + count);
+    SkeletonSetDoFs(*human.m_Skeleton, local, dof, nodes, count);
 }
 
 void HumanSkeletonPoseToDoF(const Human& human, const SkeletonPose& local, HumanPose& pose)
@@ -115,17 +149,9 @@ void HumanBoneRetargetThroughDoF(const Human& human, const SkeletonPose& referen
 
 void HandPoseToSkeletonPose(const Hand& hand, const Skeleton& skeleton, const HandPose& handPose, SkeletonPose& local)
 {
-    for (int32_t f = 0; f < kFingerCount; ++f)
-        for (int32_t p = 0; p < kPhalangeCount; ++p)
-        {
-            const int32_t node = hand.m_HandBoneIndex[f * kPhalangeCount + p];
-            if (node < 0)
-                continue;
-            const float* v = handPose.m_DoFArray + f * kFingerDoFCount;
-            const float y = p == 0 ? v[1] : 0.0f;
-            const float z = p == 0 ? v[0] : v[p + 1];
-            SkeletonSetDoF(skeleton, local, float4(0.0f, y, z, 0.0f), node);
-        }
+    float4 dof[kHandNodeCount];
+    int32_t nodes[kHandNodeCount];
+    SkeletonSetDoFs(skeleton, local, dof, nodes, GatherHandDoF(hand, handPose, dof, nodes));
 }
 
 void HandPoseFromSkeletonPose(const Hand& hand, const Skeleton& skeleton, const SkeletonPose& local, HandPose& handPose,

@@ -27,6 +27,9 @@ float4 NormalizeVector3(const float4& v);
 // Sets local[node].q from the DoF vector (x, y, z) through the node's Axes; a node without Axes gets
 // NormalizeQuat(x, y, z, 1).
 void SkeletonSetDoF(const Skeleton& skeleton, SkeletonPose& local, const float4& dof, int32_t node);
+// SkeletonSetDoF for each (dof[i], nodes[i]) in order, with the same result; nodes with tangent Axes
+// go four at a time.
+void SkeletonSetDoFs(const Skeleton& skeleton, SkeletonPose& local, const float4* dof, const int32_t* nodes, int32_t count);
 // The DoF vector of local[node].q (w 0); a node without Axes gives the plain tangent q.xyz / q.w.
 float4 SkeletonGetDoF(const Skeleton& skeleton, const SkeletonPose& local, int32_t node);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "Runtime/Animation/Core/HumanMuscle.h"
@@ -68,6 +69,71 @@ TEST_F(HumanMuscleTest, RandomMuscleSetsRoundTrip)
                               std::fabs(out.m_RightHandPose.m_DoFArray[k] - in.m_RightHandPose.m_DoFArray[k])});
     }
     EXPECT_LT(worst, 1e-4f);
+}
+
+// The whole-body pass sets nodes four at a time; every node must come out bit for bit as
+// SkeletonSetDoF gives it alone, for every parameterisation, for signed zeros, values far past the
+// limits and limits of either sign, and with a node without Axes and an Euler node in between.
+TEST_F(HumanMuscleTest, WholeBodyPassMatchesOneNodeAtATimeBitForBit)
+{
+    Skeleton& skeleton = *h.skeleton;
+    const uint32_t types[] = {1, 2, 0, 3, 7};
+    for (uint32_t i = 0; i < skeleton.m_AxesCount; ++i)
+    {
+        Axes& axes = skeleton.m_AxesArray[i];
+        axes.m_Type = types[i % 5];
+        if (i % 3 == 1)
+            axes.m_Limit.m_Min = WithW(float4(0.3f, -0.2f, 0.0f, 0.0f), 0.0f);
+        if (i % 4 == 2)
+            axes.m_Limit.m_Max = WithW(float4(-0.4f, 0.0f, 0.5f, 0.0f), 0.0f);
+    }
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 40.0f, -40.0f, 1e-30f};
+    SkeletonPose* one = CreateSkeletonPose(*h.skeleton, h.heap);
+    for (int run = 0; run < 200; ++run)
+    {
+        HumanPose in;
+        int32_t k = 0;
+        auto next = [&] { return run % 2 == 0 ? value(rng) : special[(k++ + run) % 7]; };
+        for (float& v : in.m_DoFArray)
+            v = next();
+        for (int32_t m = 0; m < kHandMuscleCount; ++m)
+        {
+            in.m_LeftHandPose.m_DoFArray[m] = next();
+            in.m_RightHandPose.m_DoFArray[m] = next();
+        }
+        HumanDoFToSkeletonPose(*h.human, in, *pose);
+        SkeletonPoseCopy(*pose, *one);
+        for (int32_t bone = 1; bone < kHumanBoneCount; ++bone)
+            if (Node(bone) >= 0)
+                SkeletonSetDoF(skeleton, *one, HumanBoneDoF(in, bone), Node(bone));
+        for (int side = 0; side < 2; ++side)
+        {
+            const Hand& hand = side == 0 ? *h.leftHand : *h.rightHand;
+            const float* v = (side == 0 ? in.m_LeftHandPose : in.m_RightHandPose).m_DoFArray;
+            for (int32_t f = 0; f < kFingerCount; ++f)
+                for (int32_t p = 0; p < kPhalangeCount; ++p)
+                {
+                    const int32_t node = hand.m_HandBoneIndex[f * kPhalangeCount + p];
+                    if (node >= 0)
+                        SkeletonSetDoF(skeleton, *one, float4(0.0f, p == 0 ? v[f * kFingerDoFCount + 1] : 0.0f,
+                                                              p == 0 ? v[f * kFingerDoFCount] : v[f * kFingerDoFCount + p + 1], 0.0f), node);
+                }
+        }
+        ASSERT_EQ(0, std::memcmp(pose->m_X.Get(), one->m_X.Get(), sizeof(xform) * skeleton.m_Count)) << "run " << run;
+    }
+    // A node without Axes between tangent nodes, and a node named twice: the later value wins.
+    const int32_t nodes[] = {Node(kSpine), Node(kChest), 0, Node(kNeck), Node(kHead), Node(kLeftUpperArm), Node(kSpine),
+                             Node(kRightUpperArm), Node(kLeftLowerArm)};
+    float4 dof[9];
+    for (float4& d : dof)
+        d = float4(value(rng), value(rng), value(rng), 0.0f);
+    SkeletonSetDoFs(skeleton, *pose, dof, nodes, 9);
+    for (int i = 0; i < 9; ++i)
+        SkeletonSetDoF(skeleton, *one, dof[i], nodes[i]);
+    EXPECT_EQ(0, std::memcmp(pose->m_X.Get(), one->m_X.Get(), sizeof(xform) * skeleton.m_Count));
+    DestroySkeletonPose(one, h.heap);
 }
 
 TEST_F(HumanMuscleTest, ZeroMusclesKeepTheReferenceFramesTurnedByThePreRotations)
