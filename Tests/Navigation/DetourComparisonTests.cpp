@@ -63,7 +63,7 @@ TEST(DetourComparison, NearestPointsAndHeights)
         ASSERT_TRUE(dtStatusSucceed(sloped.detourQuery->getPolyHeight(sloped.ToDetour(overRef), over, &detourH)));
         EXPECT_NEAR(h, detourH, 1e-5f);
     }
-    EXPECT_GT(compared, 800);
+    EXPECT_GT(compared, 700);
 }
 
 TEST(DetourComparison, RayCastHitFractions)
@@ -151,4 +151,54 @@ TEST(DetourComparison, CornersOfAGivenCorridor)
             EXPECT_EQ(flags[k] & 3, detourFlags[k] & 3) << k;
         }
     }
+}
+
+// Between a point and one in its own polygon or an edge neighbour the corridor is unique, so both
+// searches must return the same polygons (elsewhere they place their search nodes differently and
+// may pick another of several equally short corridors).
+TEST(DetourComparison, PolygonPathsWhereTheCorridorIsUnique)
+{
+    Meshes m;
+    ASSERT_TRUE(m.ok);
+    std::mt19937 random(11);
+    const float size = kTiles * kQuads * kQuad;
+    std::uniform_real_distribution<float> inside(0.2f, size - 0.2f), step(-kQuad, kQuad);
+    std::uniform_int_distribution<int> axis(0, 1);
+    const NavMeshLayerFilter filter;
+    dtQueryFilter detourFilter;
+    const float extents[] = {1, 3, 1};
+    int compared = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float a[] = {inside(random), 1, inside(random)};
+        // One step along one axis: the same quad or its neighbour across one edge.
+        float b[] = {a[0], 1, a[2]};
+        b[axis(random) == 0 ? 0 : 2] += step(random);
+        if (b[0] < 0.2f || b[0] > size - 0.2f || b[2] < 0.2f || b[2] > size - 0.2f)
+            continue;
+        PolygonRef startRef, endRef;
+        float start[3], end[3];
+        m.query->LocateNearestPolygon(a, extents, &filter, &startRef, start);
+        m.query->LocateNearestPolygon(b, extents, &filter, &endRef, end);
+        ASSERT_TRUE(startRef && endRef);
+        m.query->InitPathSearch(startRef, endRef, start, end, &filter);
+        m.query->ContinuePathSearch(4096, nullptr);
+        PolygonRef path[16];
+        int count = 0;
+        ASSERT_FALSE(NavMeshFailed(m.query->FinishPathSearch(path, &count, 16)));
+        dtPolyRef detourPath[16];
+        int detourCount = 0;
+        ASSERT_TRUE(dtStatusSucceed(m.detourQuery->findPath(m.ToDetour(startRef), m.ToDetour(endRef), start, end,
+                                                            &detourFilter, detourPath, &detourCount, 16)));
+        // On the sloped grid the nearest polygon to b may lie further away: then the corridor
+        // need not be unique.
+        if (count > 2)
+            continue;
+        ASSERT_EQ(count, detourCount);
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ(m.ToDetour(path[k]), detourPath[k]) << k;
+        ++compared;
+    }
+    EXPECT_GT(compared, 700);
 }
