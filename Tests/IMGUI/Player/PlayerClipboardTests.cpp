@@ -52,9 +52,16 @@ TEST(PlayerClipboard, TheCopyBufferIsTheDisplaysClipboardBothWays)
             return;
         }
         SDL_Window* window = SDL_CreateWindow("clipboard test", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
-        char* text = SDL_GetClipboardText();
-        read = text != nullptr ? text : "";
-        SDL_free(text);
+        // The player answers the selection request between its frames; a slow frame (sanitizers,
+        // a loaded machine) lets one request time out, so ask again for a while.
+        for (int attempt = 0; attempt < 60 && !stop && read.empty(); ++attempt)
+        {
+            char* text = SDL_GetClipboardText();
+            read = text != nullptr ? text : "";
+            SDL_free(text);
+            if (read.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         set = SDL_SetClipboardText("set by the test \xC3\xBC") == 0;
         // The owner of the selection answers the player's requests while it pumps its events.
         while (!stop && PlayerProcess::ReadText(log).find("Pasted from the clipboard") == std::string::npos)
