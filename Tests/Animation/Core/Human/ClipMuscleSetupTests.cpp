@@ -193,6 +193,8 @@ TEST_F(ClipMuscleSetupTest, RootAndGoalSamplingAtAnyTime)
     const int32_t goal2 = kHumanoidGoalCurve + 7 * 2;
     for (int32_t k = 0; k < 7; ++k)
         m->m_IndexArray[goal2 + k] = 2 + k;
+    // Goal 3: only its rotation's y, sharing the root's curve; its missing w reads 1.
+    m->m_IndexArray[kHumanoidGoalCurve + 7 * 3 + 4] = 1;
     ClipMemory* memory = CreateClipMemory(*clip, heap);
     ASSERT_NE(memory, nullptr);
     // Forward, back and past the end: each sample stands on its own.
@@ -210,8 +212,11 @@ TEST_F(ClipMuscleSetupTest, RootAndGoalSamplingAtAnyTime)
         xform goal;
         SampleClipGoalX(goal, *m, *memory, t, 2);
         EXPECT_TRUE(AnimTestNear(goal, ReferenceXform(v), 2e-6f)) << t;
-        // The other goals have no curves.
-        for (int32_t g : {0, 1, 3})
+        SampleClipGoalX(goal, *m, *memory, t, 3);
+        const float y[7] = {0.0f, 0.0f, 0.0f, 0.0f, Lerp(1.0f, 3.0f, t), 0.0f, 1.0f};
+        EXPECT_TRUE(AnimTestNear(goal, ReferenceXform(y), 1e-6f)) << t;
+        // The feet have no curves.
+        for (int32_t g : {0, 1})
         {
             SampleClipGoalX(goal, *m, *memory, t, g);
             EXPECT_TRUE(AnimTestNear(goal, XformIdentity(), 0.0f)) << g;
