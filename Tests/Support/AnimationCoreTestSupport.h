@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/Float4.h"
 #include "Runtime/Animation/Core/Xform.h"
 
@@ -106,3 +107,23 @@ inline ::testing::AssertionResult AnimTestNear(const xform& a, const xform& b, f
         return AnimTestNear(a.s, b.s, tolerance) << " in s";
     return ::testing::AssertionSuccess();
 }
+
+// Counts what is still allocated, so destruction can be checked.
+class AnimTestCountingAllocator final : public AnimationAllocator
+{
+public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        ++live;
+        return heap.Allocate(size, align);
+    }
+    void Deallocate(void* address) override
+    {
+        --live;
+        heap.Deallocate(address);
+    }
+    int live = 0;
+
+private:
+    AnimationHeapAllocator heap{kMemAnimation};
+};

@@ -135,29 +135,9 @@ TEST(HumanTraits, IndicesOutOfRange)
     EXPECT_TRUE(AnimTestNear(HumanHandleAxesXform(human, 0).t, float4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f));
 }
 
-// Counts what is still allocated, so destruction can be checked.
-class CountingAllocator final : public AnimationAllocator
-{
-public:
-    void* Allocate(size_t size, size_t align) override
-    {
-        ++live;
-        return heap.Allocate(size, align);
-    }
-    void Deallocate(void* address) override
-    {
-        --live;
-        heap.Deallocate(address);
-    }
-    int live = 0;
-
-private:
-    AnimationHeapAllocator heap{kMemAnimation};
-};
-
 TEST(HumanRecords, CreateAndDestroy)
 {
-    CountingAllocator allocator;
+    AnimTestCountingAllocator allocator;
     DestroyHuman(nullptr, allocator);
     DestroyHand(nullptr, allocator);
     Human* human = AllocateAnimationRecord<Human>(allocator, 16);
