@@ -313,11 +313,33 @@ void AudioManager::SetPause(bool paused)
     if (paused)
     {
         m_PauseStartClock = clock;
+        m_Sources.ForEach([this](AudioSource& source) {
+            if (!source.IsPlaying())
+                return;
+            source.Pause();
+            m_PausedSources.push_back(source.GetListNode());
+        });
     }
     else
     {
         const uint64_t elapsed = clock - m_PauseStartClock;
         m_PausedDSPTicks += elapsed;
+        m_PausedSources.ForEach([elapsed](AudioSource& source) {
+            source.Play(0.0);
+            FMOD::Channel* channel = source.GetMainChannel();
+            if (channel == nullptr || (!source.HasScheduledStart() && !source.HasScheduledEnd()))
+                return;
+            // Scheduled starts and ends keep their distance to the music: later by the pause.
+            for (FMOD_DELAYTYPE type : {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END})
+            {
+                unsigned hi = 0, lo = 0;
+                // An unset delay reads 0 and stays unset (moved, it would end the channel at once).
+                if (channel->getDelay(type, &hi, &lo) != FMOD_OK || (hi == 0 && lo == 0))
+                    continue;
+                const uint64_t moved = (((uint64_t)hi << 32) | lo) + elapsed;
+                channel->setDelay(type, (unsigned)(moved >> 32), (unsigned)moved);
+            }
+        });
     }
 }
 

@@ -488,3 +488,36 @@ TEST_F(AudioSourceTest, ANegativeStartBeginsThatManySecondsAfterTheFramesClock)
     for (unsigned i = 0; i < 400; i += 7)
         ASSERT_NEAR(Sample(i), out[delay + i], 1e-5f) << i;
 }
+
+TEST_F(AudioSourceTest, TheGlobalPauseHoldsSourcesAndMovesTheirScheduledStart)
+{
+    AudioSource* playing = PlayingSetup(false);
+    playing->Play();
+    Render(600);
+    AudioSource* scheduled = PlayingSetup(false);
+    scheduled->SetVolume(0.5f);
+    scheduled->Play(-0.5);
+    m_Manager->Update();
+    const uint64_t requested = m_Manager->GetDSPClock();
+    Render(1000);
+    m_Manager->SetPause(true);
+    EXPECT_EQ(0u, m_Manager->GetPlayingSourceCount());
+    // A source waiting for its scheduled start is playing too.
+    EXPECT_EQ(2u, m_Manager->GetPausedSourceCount());
+    const double pausedAt = m_Manager->GetDSPTime();
+    const unsigned pause = 2000;
+    for (float v : Render(pause))
+        ASSERT_EQ(0.0f, v);
+    EXPECT_DOUBLE_EQ(pausedAt, m_Manager->GetDSPTime());
+    m_Manager->SetPause(false);
+    EXPECT_TRUE(playing->IsPlaying());
+    // The playing source goes on from where it was; the scheduled one starts 0.5 s after its
+    // request plus the pause.
+    const unsigned start = (unsigned)(requested + kRate / 2 + pause - m_Manager->GetDSPClock());
+    const std::vector<float> out = Render(start + 300);
+    for (size_t i = 0; i < 300; i += 7)
+        ASSERT_NEAR(Sample(1600 + i), out[i], 1e-5f) << i;
+    for (size_t i = 0; i < 300; i += 7)
+        ASSERT_NEAR(Sample(1600 + start + i) + 0.5f * Sample(i), out[start + i], 1e-5f) << i;
+    ASSERT_NEAR(Sample(1600 + start - 1), out[start - 1], 1e-5f);
+}
