@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
 #include <cstdlib>
@@ -145,6 +146,8 @@ bool AudioManager::InitAudioSystem()
         return false;
     if (!CheckKitResult(m_System->setCallback(&AudioSystemDeviceCallback), "FMOD failed to setup system callbacks ... "))
         return false;
+    if (!CheckKitResult(m_System->set3DRolloffCallback(&AudioSource::RolloffCallback), "FMOD failed to setup channel callbacks ... "))
+        return false;
 
     const char* groupsMessage = "FMOD failed to setup channel groups ... ";
     if (!CheckKitResult(m_System->getMasterChannelGroup(&m_ChannelGroup_Master), groupsMessage) ||
@@ -200,6 +203,10 @@ void AudioManager::CloseAudioSystem()
 {
     if (m_System != nullptr)
     {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassID_AudioSource, &sources, false);
+        for (Object* source : sources)
+            static_cast<AudioSource*>(source)->ReleaseKitObjects();
         ReleaseAllScriptFilterDSPs();
         FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                          &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -227,6 +234,10 @@ void AudioManager::ReloadAudioSystem()
     Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadOrReadFromDisk();
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_AudioSource, &sources, false);
+    for (Object* source : sources)
+        source->PostLoad(0);
     RecreateAllScriptFilterDSPs();
 }
 
@@ -302,11 +313,33 @@ void AudioManager::SetPause(bool paused)
     if (paused)
     {
         m_PauseStartClock = clock;
+        m_Sources.ForEach([this](AudioSource& source) {
+            if (!source.IsPlaying())
+                return;
+            source.Pause();
+            m_PausedSources.push_back(source.GetListNode());
+        });
     }
     else
     {
         const uint64_t elapsed = clock - m_PauseStartClock;
         m_PausedDSPTicks += elapsed;
+        m_PausedSources.ForEach([elapsed](AudioSource& source) {
+            source.Play(0.0);
+            FMOD::Channel* channel = source.GetMainChannel();
+            if (channel == nullptr || (!source.HasScheduledStart() && !source.HasScheduledEnd()))
+                return;
+            // Scheduled starts and ends keep their distance to the music: later by the pause.
+            for (FMOD_DELAYTYPE type : {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END})
+            {
+                unsigned hi = 0, lo = 0;
+                // An unset delay reads 0 and stays unset (moved, it would end the channel at once).
+                if (channel->getDelay(type, &hi, &lo) != FMOD_OK || (hi == 0 && lo == 0))
+                    continue;
+                const uint64_t moved = (((uint64_t)hi << 32) | lo) + elapsed;
+                channel->setDelay(type, (unsigned)(moved >> 32), (unsigned)moved);
+            }
+        });
     }
 }
 
@@ -314,12 +347,44 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    m_Sources.ForEach([](AudioSource& source) { source.FixedUpdate(); });
+}
+
+void AudioManager::ScheduleSource(AudioSource& source, double start)
+{
+    source.SetRequestedStart(start);
+    m_ScheduledSources.push_back(source.GetScheduledNode());
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    const double rate = (double)GetOutputRate();
+    const uint64_t clock = GetDSPClock();
+    m_ScheduledSources.ForEach([&](AudioSource& source) {
+        FMOD::Channel* channel = source.GetMainChannel();
+        if (channel == nullptr)
+            return;
+        const double start = source.GetRequestedStart();
+        if (start != 0.0)
+        {
+            const uint64_t startClock =
+                start > 0.0 ? m_PausedDSPTicks + (uint64_t)(start * rate) : clock + (uint64_t)(-start * rate);
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(startClock >> 32), (unsigned)startClock);
+            source.MarkScheduledStart();
+        }
+        const bool paused = source.IsPausedByScript() || (m_IsPaused && !source.GetIgnoreListenerPause());
+        channel->setPaused(paused);
+        AddSource(source.GetListNode(), paused);
+    });
+    m_ScheduledSources.clear();
 }
 
 void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    ProcessScheduledSources();
+    m_Sources.ForEach([](AudioSource& source) { source.Update(); });
     m_System->update();
 }
 

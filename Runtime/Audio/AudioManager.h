@@ -64,6 +64,10 @@ public:
         node.RemoveFromList();
         scheduledNode.RemoveFromList();
     }
+    // Queued for the next frame update, which sets its start delay and paused state.
+    void ScheduleSource(AudioSource& source, double start);
+    size_t GetPlayingSourceCount() const { return m_Sources.size(); }
+    size_t GetPausedSourceCount() const { return m_PausedSources.size(); }
     void AddReverbZone(AudioListNode<AudioReverbZone>& node) { m_ReverbZones.push_back(node); }
     void RemoveReverbZone(AudioListNode<AudioReverbZone>& node) { node.RemoveFromList(); }
     // 1 when the game object or an ancestor has a Rigidbody, else 2.
@@ -129,6 +133,7 @@ private:
     std::string m_LastErrorString;
     int32_t m_LastError = 0;
     void RecordKitError(FMOD_RESULT result);
+    void ProcessScheduledSources();
     uint64_t m_PausedDSPTicks = 0;
     uint64_t m_PauseStartClock = 0;
 };

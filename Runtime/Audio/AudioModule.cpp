@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
@@ -82,6 +83,8 @@ void RegisterAudioClasses()
 {
     Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include "AudioKit/AudioKit.h"
 #include "Audio/AudioTestSupport.h"
+#include "Audio/StoredClip.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -26,81 +27,7 @@
 
 namespace
 {
-constexpr int kRate = 48000;
-
-std::vector<int16_t> Tone(size_t frames, int channels)
-{
-    std::vector<int16_t> pcm(frames * channels);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = (int16_t)std::lround(12000.0 * std::sin(0.003 * (double)i) + (double)(i % 7) * 10.0);
-    return pcm;
-}
-
-dynamic_array<uint8_t> WavOf(const std::vector<int16_t>& pcm, int channels, int frequency)
-{
-    dynamic_array<uint8_t> wav(kMemTempAlloc);
-    AudioClip::WrapRawPCMAsWAV(frequency, (uint32_t)(pcm.size() * 2), channels, 16,
-                               reinterpret_cast<const uint8_t*>(pcm.data()), wav);
-    return wav;
-}
-
-// A clip as files of each version hold it.
-struct StoredClip
-{
-    int32_t version = 4;
-    std::string name = "clip";
-    int32_t format = 2;
-    int32_t type = 20;
-    bool is3D = false;
-    bool useHardware = false;
-    int32_t stream = 0;
-    dynamic_array<uint8_t> data = dynamic_array<uint8_t>(kMemTempAlloc);
-    int32_t frequency = 0;
-    uint32_t size = 0;
-    bool decompressOnLoad = true;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.Transfer(name, "m_Name", 1);
-        if (version >= 3)
-        {
-            transfer.Transfer(format, "m_Format", 16);
-            transfer.Transfer(type, "m_Type", 16);
-            transfer.Transfer(is3D, "m_3D", 16);
-            if (version == 4)
-            {
-                transfer.Transfer(useHardware, "m_UseHardware", 16);
-                transfer.Align();
-                transfer.Transfer(stream, "m_Stream", 16);
-            }
-            transfer.Transfer(data, "m_AudioData");
-            transfer.Align();
-            if (version == 3)
-                transfer.Transfer(decompressOnLoad, "m_DecompressOnLoad", 16);
-            transfer.Align();
-            return;
-        }
-        transfer.Transfer(format, "m_Format", 16);
-        transfer.Transfer(frequency, version == 1 ? "m_Freq" : "m_Frequency", 16);
-        transfer.Transfer(size, "m_Size", 16);
-        uint32_t count = (uint32_t)data.size();
-        transfer.TransferUntyped(count, "audio data");
-        transfer.TransferUntypedData(count, data.data());
-        transfer.Align();
-        transfer.Transfer(decompressOnLoad, "m_DecompressOnLoad", 16);
-        transfer.Align();
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "AudioClip", this, 0);
-        transfer.SetVersion(version);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
-
+using namespace audiotest;
 // An audio manager on the memory output for the test, the player's own put aside.
 class AudioClipTest : public ::testing::Test
 {
@@ -138,6 +65,8 @@ protected:
         EXPECT_NE(nullptr, channel);
         if (channel == nullptr)
             return {};
+        // A 3D channel of no source gets gain 0 from the rolloff callback: the clip is heard in 2D.
+        channel->setMode(FMOD_2D);
         channel->setPaused(false);
         FMOD::System* kit = m_Manager->GetKitSystem();
         kit->clearOutputBuffer();

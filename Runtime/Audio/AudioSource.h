@@ -1,0 +1,208 @@
+#pragma once
+// The component that makes a game object sound: its clip plays on one main kit channel routed
+// channel -> "Dry Group" -> "Wet Group" -> one of the manager's four groups, positioned in 3D each
+// update pass, its distance gain computed by the rolloff callback on the mixer thread.
+#include <atomic>
+#include <cmath>
+#include <type_traits>
+#include <cstdint>
+#include <memory>
+
+#include "AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioList.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Vector3f.h"
+#include "Runtime/Objects/PPtr.h"
+
+class ConvertingReader;
+
+class AudioSource : public AudioBehaviour
+{
+    KAVRA_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
+    KAVRA_DECLARE_SERIALIZE(AudioSource)
+
+public:
+    enum RolloffMode
+    {
+        kLogarithmic = 0,
+        kLinear = 1,
+        kCustom = 2
+    };
+
+    AudioSource(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioSource() override;
+
+    void PostLoad(int32_t mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(int32_t mode) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // 0 now, negative: that many seconds later, positive: an absolute DSP time.
+    void Play(double start = 0.0);
+    void Stop(bool stopOneShots);
+    void Pause();
+    bool IsPlaying();
+    void RemoveChannel(FMOD::Channel* channel);
+    void ReleaseKitObjects();
+
+    void SetAudioClip(AudioClip* clip);
+    AudioClip* GetAudioClip() const { return m_AudioClip; }
+    void SetVolume(float volume);
+    float GetVolume() const { return m_Volume; }
+    void SetPitch(float pitch);
+    float GetPitch() const { return m_Pitch; }
+    void SetPan(float pan);
+    float GetPan() const { return m_Pan; }
+    void SetPriority(int32_t priority);
+    int32_t GetPriority() const { return m_Priority; }
+    void SetMute(bool mute);
+    bool GetMute() const { return m_Mute; }
+    void SetLoop(bool loop);
+    bool GetLoop() const { return m_Loop; }
+    void SetDopplerLevel(float level);
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    void SetMinDistance(float distance);
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMaxDistance(float distance);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    void SetRolloffMode(int32_t mode);
+    int32_t GetRolloffMode() const { return m_RolloffMode; }
+    void SetRolloffCustomCurve(const AnimationCurve& curve);
+    const AnimationCurve& GetRolloffCustomCurve() const { return m_RolloffCustomCurve; }
+    const AnimationCurve& GetPanLevelCustomCurve() const { return m_PanLevelCustomCurve; }
+    const AnimationCurve& GetSpreadCustomCurve() const { return m_SpreadCustomCurve; }
+    void SetIgnoreListenerVolume(bool ignore);
+    bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
+    void SetIgnoreListenerPause(bool ignore) { m_IgnoreListenerPause = ignore; }
+    bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
+    void SetBypassEffects(bool bypass);
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    void SetBypassListenerEffects(bool bypass);
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    void SetBypassReverbZones(bool bypass);
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int32_t mode) { m_VelocityUpdateMode = mode; }
+
+    void SetTimeSamples(uint32_t samples);
+    uint32_t GetTimeSamples();
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    bool HasScheduledEnd() const { return m_HasScheduledEnd; }
+    bool IsPausedByScript() const { return m_PausedByScript; }
+
+    FMOD::Channel* GetMainChannel() const { return m_Channel; }
+    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    // The manager group the source's signal ends in.
+    FMOD::ChannelGroup* GetTargetGroup() const;
+
+    // Gain over distance from the settings last published; safe on the mixer thread.
+    float GetRolloff(float distance) const;
+    static float RolloffCallback(FMOD_CHANNEL* channel, float distance);
+    static AudioSource* FromChannel(FMOD::Channel* channel);
+
+    // The manager's list links.
+    AudioListNode<AudioSource>& GetListNode() { return m_Node; }
+    AudioListNode<AudioSource>& GetScheduledNode() { return m_ScheduledNode; }
+    double GetRequestedStart() const { return m_RequestedStart; }
+    void SetRequestedStart(double start) { m_RequestedStart = start; }
+    void MarkScheduledStart() { m_HasScheduledStart = true; }
+
+private:
+    // What the rolloff callback reads: the main thread publishes a fresh copy after each change, so
+    // the mixer never sees a curve being refilled.
+    struct RolloffSettings
+    {
+        float minDistance = 1.0f;
+        float maxDistance = 500.0f;
+        int32_t mode = kLogarithmic;
+        float rolloffScale = 1.0f;
+        AnimationCurve curve;
+    };
+
+    void SetupGroups();
+    void ApplyChannelSettings();
+    void ApplyPitch(FMOD::Channel* channel);
+    void UpdateChannels();
+    bool UpdateChannel3D(FMOD::Channel* channel);
+    void PublishRolloff();
+    void ReleaseGroups();
+    bool IsGloballyPaused() const;
+    bool IsEnabledAndActive();
+
+    PPtr<AudioClip> m_AudioClip;
+    bool m_PlayOnAwake = true;
+    float m_Volume = 1.0f;
+    float m_Pitch = 1.0f;
+    bool m_Loop = false;
+    bool m_Mute = false;
+    int32_t m_Priority = 128;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan = 0.0f;
+    int32_t m_RolloffMode = kLogarithmic;
+    bool m_BypassEffects = false;
+    bool m_BypassListenerEffects = false;
+    bool m_BypassReverbZones = false;
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
+
+    bool m_IgnoreListenerPause = false;
+    AudioListNode<AudioSource> m_Node;
+    AudioListNode<AudioSource> m_ScheduledNode;
+    double m_RequestedStart = 0.0;
+    FMOD::Channel* m_Channel = nullptr;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    bool m_IgnoreListenerVolume = false;
+    bool m_HasScheduledStart = false;
+    bool m_HasScheduledEnd = false;
+    int32_t m_VelocityUpdateMode = 0;
+    Vector3f m_LastPosition;
+    uint32_t m_TimeSamples = 0;
+    bool m_PausedByScript = true;
+    std::atomic<std::shared_ptr<const RolloffSettings>> m_Rolloff;
+};
+
+template<class TransferFunction>
+void AudioSource::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", 0x800);
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(m_Mute, "Mute");
+    transfer.Align();
+    transfer.Transfer(m_Priority, "Priority");
+    transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+    transfer.Transfer(m_MinDistance, "MinDistance");
+    transfer.Transfer(m_MaxDistance, "MaxDistance");
+    transfer.Transfer(m_Pan, "Pan2D");
+    transfer.Transfer(m_RolloffMode, "rolloffMode");
+    transfer.Transfer(m_BypassEffects, "BypassEffects");
+    transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    // Version 2 kept the curves over world distance; they are over distance / MaxDistance now.
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
+        if (transfer.IsOldVersion(2) && m_MaxDistance > 0.0f && std::isfinite(m_MaxDistance))
+            for (AnimationCurve* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve})
+                curve->ScaleTimes(1.0f / m_MaxDistance);
+}

@@ -1,0 +1,523 @@
+// Audio sources through the data writer and the asset file manager, and in offline renders: the
+// stored form with its clip reference, the clamps of hostile values, the old curve layout, the
+// rolloff gain of each mode, and what play, pause, stop, volume, pitch and loop do to the samples.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioKit/AudioKit.h"
+#include "Audio/AudioTestSupport.h"
+#include "Audio/StoredClip.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
+#include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+using namespace audiotest;
+
+namespace
+{
+constexpr size_t kClipFrames = 3000;
+
+// A source as files of type versions 2 and 3 hold it.
+struct StoredSource
+{
+    int32_t version = 3;
+    PPtr<GameObject> gameObject;
+    uint8_t enabled = 1;
+    PPtr<AudioClip> clip;
+    bool playOnAwake = false;
+    float volume = 1.0f, pitch = 1.0f;
+    bool loop = false, mute = false;
+    int32_t priority = 128;
+    float doppler = 1.0f, minDistance = 1.0f, maxDistance = 500.0f, pan = 0.0f;
+    int32_t rolloffMode = 0;
+    bool bypassEffects = false, bypassListenerEffects = false, bypassReverbZones = false;
+    AnimationCurve rolloff, panLevel, spread;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+        transfer.Transfer(enabled, "m_Enabled", 0x101);
+        transfer.Align();
+        transfer.Transfer(clip, "m_audioClip");
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake", 0x800);
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(pitch, "m_Pitch");
+        transfer.Transfer(loop, "Loop");
+        transfer.Transfer(mute, "Mute");
+        transfer.Align();
+        transfer.Transfer(priority, "Priority");
+        transfer.Transfer(doppler, "DopplerLevel");
+        transfer.Transfer(minDistance, "MinDistance");
+        transfer.Transfer(maxDistance, "MaxDistance");
+        transfer.Transfer(pan, "Pan2D");
+        transfer.Transfer(rolloffMode, "rolloffMode");
+        transfer.Transfer(bypassEffects, "BypassEffects");
+        transfer.Transfer(bypassListenerEffects, "BypassListenerEffects");
+        transfer.Transfer(bypassReverbZones, "BypassReverbZones");
+        transfer.Align();
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "AudioSource", this, 0);
+        transfer.SetVersion(version);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+class AudioSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+        m_Manager = static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->PostLoad(kPostLoadDefault);
+        ASSERT_NE(nullptr, m_Manager->GetKitSystem());
+        m_Pcm = Tone(kClipFrames, 1);
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectHighLevel(gameObject, true);
+        for (const std::string& path : m_Paths)
+            DeleteLoadedObjects(m_Data, path);
+        DeleteObjectInternal(m_Manager);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
+    }
+
+    // A clip (path ID 1) and the source (path ID 2) in one file, read back through the asset file
+    // manager; the source refers to the clip.
+    AudioSource* WriteAndLoad(StoredSource& source, bool is3D, AudioClip** loadedClip = nullptr, bool typeTrees = true)
+    {
+        StoredClip stored;
+        stored.is3D = is3D;
+        stored.data = WavOf(m_Pcm, 1, kRate);
+        // The reference is written as (file 0, path 1) through a stand-in's instance ID.
+        AudioClip* placeholder = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        source.clip = placeholder;
+        SerializedFileWriterOptions options;
+        options.typeTrees = typeTrees;
+        SerializedFileWriter writer(options);
+        writer.MapReference(placeholder->GetInstanceID(), 0, 1);
+        const std::string path = m_Data.Path("sources" + std::to_string(m_Paths.size()) + ".assets");
+        EXPECT_TRUE(writer.AddObject(1, ClassID_AudioClip, stored));
+        EXPECT_TRUE(writer.AddObject(2, ClassID_AudioSource, source));
+        EXPECT_TRUE(writer.WriteToFile(path));
+        source.clip = nullptr;
+        DeleteObjectInternal(placeholder);
+        m_Paths.push_back(path);
+        if (loadedClip != nullptr)
+            *loadedClip = ReadBack<AudioClip>(m_Data, path, 1);
+        return ReadBack<AudioSource>(m_Data, path, 2);
+    }
+    AudioSource* NewSource()
+    {
+        m_Scratch.push_back(static_cast<AudioSource*>(
+            Object::AllocateAndAssignInstanceID(AudioSource::Factory(kMemBaseObject, kCreateObjectDefault))));
+        m_Scratch.back()->Reset();
+        return m_Scratch.back();
+    }
+    // A loaded clip on a source of an active game object at position.
+    AudioSource* PlayingSetup(bool is3D, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        AudioClip* clip = nullptr;
+        StoredSource stored;
+        EXPECT_NE(nullptr, WriteAndLoad(stored, is3D, &clip));
+        EXPECT_NE(nullptr, clip);
+        GameObject* gameObject = CreateGameObject("Speaker", "Transform", (const char*)nullptr);
+        m_GameObjects.push_back(gameObject);
+        gameObject->QueryComponent<Transform>()->SetPosition(position);
+        AudioSource* source = AddComponent<AudioSource>(*gameObject);
+        EXPECT_NE(nullptr, source);
+        source->SetAudioClip(clip);
+        return source;
+    }
+    std::vector<float> Render(unsigned frames, int outChannel = 0)
+    {
+        FMOD::System* kit = m_Manager->GetKitSystem();
+        kit->clearOutputBuffer();
+        kit->mixFrames(frames);
+        const float* out = nullptr;
+        unsigned count = 0;
+        kit->getOutputBuffer(&out, &count);
+        std::vector<float> channel(count);
+        for (unsigned i = 0; i < count; ++i)
+            channel[i] = out[i * 2 + outChannel];
+        return channel;
+    }
+    float Sample(size_t i) const { return i < m_Pcm.size() ? (float)m_Pcm[i] / 32768.0f : 0.0f; }
+
+    ScopedAudioDevices m_Devices;
+    Object* m_Saved = nullptr;
+    AudioManager* m_Manager = nullptr;
+    ScopedDataFiles m_Data;
+    std::vector<std::string> m_Paths;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<AudioSource*> m_Scratch;
+    std::vector<int16_t> m_Pcm;
+
+public:
+    ~AudioSourceTest() override
+    {
+        for (AudioSource* source : m_Scratch)
+            DeleteObjectInternal(source);
+    }
+};
+} // namespace
+
+TEST_F(AudioSourceTest, StoredSettingsAndTheClipReferenceComeBack)
+{
+    StoredSource stored;
+    stored.volume = 0.25f;
+    stored.pitch = -1.5f;
+    stored.loop = stored.mute = true;
+    stored.priority = 7;
+    stored.doppler = 2.5f;
+    stored.minDistance = 3.0f;
+    stored.maxDistance = 40.0f;
+    stored.pan = -0.5f;
+    stored.rolloffMode = AudioSource::kLinear;
+    stored.bypassEffects = stored.bypassReverbZones = true;
+    const Keyframe keys[3] = {Keyframe(0.0f, 1.0f), Keyframe(0.5f, 0.3f), Keyframe(1.0f, 0.0f)};
+    stored.rolloff.Assign(keys, keys + 3);
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "type trees" : "no type trees");
+        LogCapture log(LogCapture::kQuietConsole);
+        AudioClip* clip = nullptr;
+        AudioSource* loaded = WriteAndLoad(stored, false, &clip, typeTrees);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(clip, loaded->GetAudioClip());
+        EXPECT_FALSE(loaded->GetPlayOnAwake());
+        EXPECT_FLOAT_EQ(0.25f, loaded->GetVolume());
+        EXPECT_FLOAT_EQ(-1.5f, loaded->GetPitch());
+        EXPECT_TRUE(loaded->GetLoop());
+        EXPECT_TRUE(loaded->GetMute());
+        EXPECT_EQ(7, loaded->GetPriority());
+        EXPECT_FLOAT_EQ(2.5f, loaded->GetDopplerLevel());
+        EXPECT_FLOAT_EQ(3.0f, loaded->GetMinDistance());
+        EXPECT_FLOAT_EQ(40.0f, loaded->GetMaxDistance());
+        EXPECT_FLOAT_EQ(-0.5f, loaded->GetPan());
+        EXPECT_EQ(AudioSource::kLinear, loaded->GetRolloffMode());
+        EXPECT_TRUE(loaded->GetBypassEffects());
+        EXPECT_FALSE(loaded->GetBypassListenerEffects());
+        EXPECT_TRUE(loaded->GetBypassReverbZones());
+        ASSERT_EQ(3, loaded->GetRolloffCustomCurve().GetKeyCount());
+        EXPECT_FLOAT_EQ(0.5f, loaded->GetRolloffCustomCurve().GetKey(1).time);
+        // Empty curves get their defaults.
+        ASSERT_EQ(1, loaded->GetPanLevelCustomCurve().GetKeyCount());
+        EXPECT_FLOAT_EQ(1.0f, loaded->GetPanLevelCustomCurve().GetKey(0).value);
+        ASSERT_EQ(1, loaded->GetSpreadCustomCurve().GetKeyCount());
+        EXPECT_FLOAT_EQ(0.0f, loaded->GetSpreadCustomCurve().GetKey(0).value);
+    }
+}
+
+TEST_F(AudioSourceTest, VersionTwoCurvesOverWorldDistanceBecomeNormalized)
+{
+    StoredSource stored;
+    stored.version = 2;
+    stored.maxDistance = 20.0f;
+    stored.rolloffMode = AudioSource::kCustom;
+    Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(10.0f, 0.5f)};
+    keys[1].inSlope = keys[1].outSlope = -0.05f;
+    stored.rolloff.Assign(keys, keys + 2);
+    AudioSource* loaded = WriteAndLoad(stored, false);
+    ASSERT_NE(nullptr, loaded);
+    const AnimationCurve& curve = loaded->GetRolloffCustomCurve();
+    ASSERT_EQ(2, curve.GetKeyCount());
+    EXPECT_FLOAT_EQ(0.5f, curve.GetKey(1).time);
+    EXPECT_FLOAT_EQ(-1.0f, curve.GetKey(1).inSlope);
+    // World distance 10 is normalized 0.5: the key's value.
+    EXPECT_FLOAT_EQ(0.5f, loaded->GetRolloff(10.0f));
+}
+
+TEST_F(AudioSourceTest, HostileStoredValuesAreClampedOnLoad)
+{
+    struct Case
+    {
+        float volume, pitch, doppler, minDistance, maxDistance;
+        int32_t priority;
+        float wantVolume, wantPitch, wantDoppler, wantMin, wantMax;
+        int32_t wantPriority;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {2.0f, 10.0f, 9.0f, -4.0f, -8.0f, 999, 1.0f, 3.0f, 5.0f, 0.0f, 0.000001f, 255},
+        {-1.0f, -7.0f, -1.0f, 5.0f, 2.0f, -3, 0.0f, -3.0f, 0.0f, 5.0f, 5.000001f, 0},
+        {nan, nan, nan, nan, nan, 128, 1.0f, 1.0f, 1.0f, 1.0f, 500.0f, 128},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " min " << c.minDistance);
+        StoredSource stored;
+        stored.volume = c.volume;
+        stored.pitch = c.pitch;
+        stored.doppler = c.doppler;
+        stored.minDistance = c.minDistance;
+        stored.maxDistance = c.maxDistance;
+        stored.priority = c.priority;
+        // A one-key curve's value is clamped too.
+        Keyframe key(0.0f, 7.0f);
+        stored.panLevel.Assign(&key, &key + 1);
+        AudioSource* loaded = WriteAndLoad(stored, false);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_FLOAT_EQ(c.wantVolume, loaded->GetVolume());
+        EXPECT_FLOAT_EQ(c.wantPitch, loaded->GetPitch());
+        EXPECT_FLOAT_EQ(c.wantDoppler, loaded->GetDopplerLevel());
+        EXPECT_FLOAT_EQ(c.wantMin, loaded->GetMinDistance());
+        EXPECT_NEAR(c.wantMax, loaded->GetMaxDistance(), 1e-6f);
+        EXPECT_EQ(c.wantPriority, loaded->GetPriority());
+        EXPECT_FLOAT_EQ(1.0f, loaded->GetPanLevelCustomCurve().GetKey(0).value);
+        for (float d : {0.0f, 3.0f, 1000.0f})
+            EXPECT_TRUE(std::isfinite(loaded->GetRolloff(d)));
+    }
+}
+
+TEST_F(AudioSourceTest, RolloffGainOfEachMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        float minDistance, maxDistance, distance, gain;
+    };
+    const Case cases[] = {
+        {AudioSource::kLogarithmic, 2.0f, 500.0f, 8.0f, 0.25f},
+        {AudioSource::kLogarithmic, 2.0f, 500.0f, 1.0f, 1.0f},
+        {AudioSource::kLogarithmic, 0.0f, 500.0f, 0.0f, 0.0f},
+        {AudioSource::kLinear, 2.0f, 10.0f, 8.0f, 0.25f},
+        {AudioSource::kLinear, 2.0f, 10.0f, 12.0f, 0.0f},
+        {AudioSource::kLinear, 2.0f, 10.0f, 1.0f, 1.0f},
+        // The curve (0, 1) -> (1, 0) over distance / MaxDistance, clamped to its range.
+        {AudioSource::kCustom, 1.0f, 16.0f, 4.0f, 0.75f},
+        {AudioSource::kCustom, 1.0f, 16.0f, 40.0f, 0.0f},
+        {7, 1.0f, 16.0f, 40.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " distance " << c.distance);
+        AudioSource* source = NewSource();
+        source->SetMinDistance(c.minDistance);
+        source->SetMaxDistance(c.maxDistance);
+        source->SetRolloffMode(c.mode);
+        const Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.0f)};
+        AnimationCurve curve;
+        curve.Assign(keys, keys + 2);
+        curve.GetKey(0).outSlope = curve.GetKey(1).inSlope = -1.0f;
+        source->SetRolloffCustomCurve(curve);
+        EXPECT_NEAR(c.gain, source->GetRolloff(c.distance), 1e-6f);
+    }
+    // MinDistance equal to MaxDistance in linear mode: gain 1 everywhere.
+    AudioSource* flat = NewSource();
+    flat->SetMinDistance(5.0f);
+    flat->SetMaxDistance(5.0f);
+    flat->SetRolloffMode(AudioSource::kLinear);
+    for (float d : {0.0f, 5.0f, 50.0f})
+        EXPECT_FLOAT_EQ(1.0f, flat->GetRolloff(d));
+}
+
+TEST_F(AudioSourceTest, VolumePitchLoopAndMuteInTheRender)
+{
+    AudioSource* source = PlayingSetup(false);
+    ASSERT_NE(nullptr, source->GetAudioClip());
+    source->SetVolume(0.5f);
+    source->Play();
+    ASSERT_NE(nullptr, source->GetMainChannel());
+    EXPECT_TRUE(source->IsPlaying());
+    m_Manager->Update();
+    std::vector<float> out = Render(1000);
+    ASSERT_EQ(1000u, out.size());
+    for (size_t i = 0; i < out.size(); i += 37)
+        ASSERT_NEAR(0.5f * Sample(i), out[i], 1e-5f) << i;
+    // Pitch 2 reads every second sample of the clip from where it is.
+    source->SetPitch(2.0f);
+    out = Render(500);
+    for (size_t i = 0; i < out.size(); i += 23)
+        ASSERT_NEAR(0.5f * Sample(1000 + 2 * i), out[i], 1e-5f) << i;
+    source->SetPitch(1.0f);
+    source->SetMute(true);
+    out = Render(100);
+    for (float v : out)
+        ASSERT_EQ(0.0f, v);
+    source->SetMute(false);
+    // Looping: the clip starts over after its last frame.
+    source->SetLoop(true);
+    out = Render((unsigned)(kClipFrames - 2100 + 200));
+    const size_t wrap = kClipFrames - 2100;
+    for (size_t i = 0; i < 200; i += 11)
+        ASSERT_NEAR(0.5f * Sample(i), out[wrap + i], 1e-5f) << i;
+    source->Stop(true);
+    EXPECT_EQ(nullptr, source->GetMainChannel());
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(0u, m_Manager->GetPlayingSourceCount());
+    out = Render(100);
+    for (float v : out)
+        ASSERT_EQ(0.0f, v);
+}
+
+TEST_F(AudioSourceTest, PauseKeepsThePositionAndPlayResumesIt)
+{
+    AudioSource* source = PlayingSetup(false);
+    source->Play();
+    Render(600);
+    source->Pause();
+    EXPECT_TRUE(source->IsPausedByScript());
+    EXPECT_FALSE(source->IsPlaying());
+    for (float v : Render(300))
+        ASSERT_EQ(0.0f, v);
+    source->Play();
+    // Resumed, not restarted: paused by script stays set while the channel plays.
+    EXPECT_TRUE(source->IsPausedByScript());
+    EXPECT_TRUE(source->IsPlaying());
+    const std::vector<float> out = Render(200);
+    for (size_t i = 0; i < out.size(); i += 13)
+        ASSERT_NEAR(Sample(600 + i), out[i], 1e-5f) << i;
+    EXPECT_EQ(600u + 200u, source->GetTimeSamples());
+}
+
+TEST_F(AudioSourceTest, ThreeDGainFollowsTheRolloffOfEachMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        float minDistance, maxDistance, distance, gain;
+    };
+    const Case cases[] = {
+        {AudioSource::kLogarithmic, 2.0f, 500.0f, 8.0f, 0.25f},
+        {AudioSource::kLinear, 2.0f, 10.0f, 4.0f, 0.75f},
+        // The default curve (0, 1) -> (1, 0) has flat ends: 1 - (3t^2 - 2t^3) at t = 4 / 16.
+        {AudioSource::kCustom, 1.0f, 16.0f, 4.0f, 1.0f - (3.0f * 0.0625f - 2.0f * 0.015625f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        // Straight ahead of the kit's default listener: both output channels alike.
+        AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, c.distance));
+        source->SetMinDistance(c.minDistance);
+        source->SetMaxDistance(c.maxDistance);
+        source->SetRolloffMode(c.mode);
+        source->Play();
+        const std::vector<float> left = Render(400, 0);
+        for (size_t i = 0; i < left.size(); i += 17)
+            ASSERT_NEAR(c.gain * Sample(i), left[i], 1e-5f) << i;
+        source->Stop(true);
+    }
+}
+
+TEST_F(AudioSourceTest, TheMixerReadsWholeRolloffSettingsWhileTheyChange)
+{
+    AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, 4.0f));
+    source->SetRolloffMode(AudioSource::kCustom);
+    source->SetMaxDistance(8.0f);
+    source->SetLoop(true);
+    source->Play();
+    // The main thread refills the curve between two constants while another thread mixes; every
+    // sample is the clip times one of the two gains.
+    const Keyframe low[2] = {Keyframe(0.0f, 0.25f), Keyframe(1.0f, 0.25f)};
+    const Keyframe high[2] = {Keyframe(0.0f, 0.5f), Keyframe(1.0f, 0.5f)};
+    std::atomic<bool> done{false};
+    std::vector<float> mixed;
+    std::thread mixer([&] {
+        FMOD::System* kit = m_Manager->GetKitSystem();
+        for (int block = 0; block < 200; ++block)
+        {
+            kit->clearOutputBuffer();
+            kit->mixFrames(64);
+            const float* out = nullptr;
+            unsigned count = 0;
+            kit->getOutputBuffer(&out, &count);
+            for (unsigned i = 0; i < count; ++i)
+                mixed.push_back(out[i * 2]);
+        }
+        done = true;
+    });
+    AnimationCurve curve;
+    for (int round = 0; !done; ++round)
+    {
+        curve.Assign(round % 2 == 0 ? low : high, (round % 2 == 0 ? low : high) + 2);
+        source->SetRolloffCustomCurve(curve);
+    }
+    mixer.join();
+    ASSERT_EQ(200u * 64u, mixed.size());
+    for (size_t i = 0; i < mixed.size(); ++i)
+    {
+        const float s = Sample(i % kClipFrames);
+        ASSERT_TRUE(std::fabs(mixed[i] - 0.25f * s) < 1e-5f || std::fabs(mixed[i] - 0.5f * s) < 1e-5f)
+            << i;
+    }
+}
+
+TEST_F(AudioSourceTest, ANegativeStartBeginsThatManySecondsAfterTheFramesClock)
+{
+    AudioSource* source = PlayingSetup(false);
+    Render(1000);
+    const uint64_t clock = m_Manager->GetDSPClock();
+    source->Play(-0.5);
+    m_Manager->Update();
+    EXPECT_TRUE(source->HasScheduledStart());
+    EXPECT_EQ(1u, m_Manager->GetPlayingSourceCount());
+    const unsigned delay = kRate / 2;
+    ASSERT_EQ(1000u, clock);
+    const std::vector<float> out = Render(delay + 400);
+    for (unsigned i = 0; i < delay; i += 101)
+        ASSERT_EQ(0.0f, out[i]) << i;
+    for (unsigned i = 0; i < 400; i += 7)
+        ASSERT_NEAR(Sample(i), out[delay + i], 1e-5f) << i;
+}
+
+TEST_F(AudioSourceTest, TheGlobalPauseHoldsSourcesAndMovesTheirScheduledStart)
+{
+    AudioSource* playing = PlayingSetup(false);
+    playing->Play();
+    Render(600);
+    AudioSource* scheduled = PlayingSetup(false);
+    scheduled->SetVolume(0.5f);
+    scheduled->Play(-0.5);
+    m_Manager->Update();
+    const uint64_t requested = m_Manager->GetDSPClock();
+    Render(1000);
+    m_Manager->SetPause(true);
+    EXPECT_EQ(0u, m_Manager->GetPlayingSourceCount());
+    // A source waiting for its scheduled start is playing too.
+    EXPECT_EQ(2u, m_Manager->GetPausedSourceCount());
+    const double pausedAt = m_Manager->GetDSPTime();
+    const unsigned pause = 2000;
+    for (float v : Render(pause))
+        ASSERT_EQ(0.0f, v);
+    EXPECT_DOUBLE_EQ(pausedAt, m_Manager->GetDSPTime());
+    m_Manager->SetPause(false);
+    EXPECT_TRUE(playing->IsPlaying());
+    // The playing source goes on from where it was; the scheduled one starts 0.5 s after its
+    // request plus the pause.
+    const unsigned start = (unsigned)(requested + kRate / 2 + pause - m_Manager->GetDSPClock());
+    const std::vector<float> out = Render(start + 300);
+    for (size_t i = 0; i < 300; i += 7)
+        ASSERT_NEAR(Sample(1600 + i), out[i], 1e-5f) << i;
+    for (size_t i = 0; i < 300; i += 7)
+        ASSERT_NEAR(Sample(1600 + start + i) + 0.5f * Sample(i), out[start + i], 1e-5f) << i;
+    ASSERT_NEAR(Sample(1600 + start - 1), out[start - 1], 1e-5f);
+}
