@@ -116,12 +116,18 @@ void AudioSource::PublishRolloff()
     AudioManager* manager = GetAudioManagerPtr();
     settings->rolloffScale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
     settings->curve = m_RolloffCustomCurve;
-    m_Rolloff.store(std::move(settings));
+    std::shared_ptr<const RolloffSettings> published(std::move(settings));
+    std::lock_guard<std::mutex> lock(m_RolloffMutex);
+    m_Rolloff.swap(published);
 }
 
 float AudioSource::GetRolloff(float distance) const
 {
-    const std::shared_ptr<const RolloffSettings> s = m_Rolloff.load();
+    std::shared_ptr<const RolloffSettings> s;
+    {
+        std::lock_guard<std::mutex> lock(m_RolloffMutex);
+        s = m_Rolloff;
+    }
     if (s == nullptr)
         return 1.0f;
     switch (s->mode)

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
@@ -171,7 +172,10 @@ private:
     Vector3f m_LastPosition;
     uint32_t m_TimeSamples = 0;
     bool m_PausedByScript = true;
-    std::atomic<std::shared_ptr<const RolloffSettings>> m_Rolloff;
+    // The mixer thread copies the pointer under the lock and reads the settings it names, which
+    // are never changed once published.
+    mutable std::mutex m_RolloffMutex;
+    std::shared_ptr<const RolloffSettings> m_Rolloff;
 };
 
 template<class TransferFunction>
