@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Particles/Legacy/LegacyEmitterStoredFields.h"
 #include "Particles/Legacy/TestLegacyEmitter.h"
 #include "Runtime/Foundation/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -536,42 +537,10 @@ TEST_F(LegacyEmitter, TheStoredFormHasTheFieldsInOrderWithTheirFlagsAndVersion2)
     TypeTreeBuilder builder(tree, 0);
     e.TransferEntry(builder);
     EXPECT_EQ(2, tree.m_Version);
-    struct Field
-    {
-        const char* name;
-        const char* type;
-        uint32_t flags;
-    };
-    const Field expected[] = {{"m_GameObject", "PPtr<GameObject>", 0x10041},
-                              {"m_Enabled", "bool", 0x1},
-                              {"m_Emit", "bool", 0x800 | 0x4000},
-                              {"minSize", "float", 0x800},
-                              {"maxSize", "float", 0x800},
-                              {"minEnergy", "float", 0x800},
-                              {"maxEnergy", "float", 0x800},
-                              {"minEmission", "float", 0x800},
-                              {"maxEmission", "float", 0x800},
-                              {"worldVelocity", "Vector3f", 0x800 | 0x200000},
-                              {"localVelocity", "Vector3f", 0x800 | 0x200000},
-                              {"rndVelocity", "Vector3f", 0x800 | 0x200000},
-                              {"emitterVelocityScale", "float", 0},
-                              {"tangentVelocity", "Vector3f", 0x200000},
-                              {"angularVelocity", "float", 0x800},
-                              {"rndAngularVelocity", "float", 0x800},
-                              {"rndRotation", "bool", 0x800},
-                              {"Simulate in Worldspace?", "bool", 0},
-                              // The test emitter's own alignment.
-                              {"m_OneShot", "bool", 0x4000}};
-    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), tree.m_Children.size());
-    auto child = tree.m_Children.begin();
-    for (const Field& f : expected)
-    {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(f.name, std::string(child->m_Name.c_str()));
-        EXPECT_EQ(f.type, std::string(child->m_Type.c_str()));
-        EXPECT_EQ(f.flags, child->m_MetaFlag & ~0x8000u);
-        ++child;
-    }
+    std::vector<LegacyEmitterStoredForm::Field> expected = LegacyEmitterStoredForm::BaseFields();
+    // The test emitter's own alignment.
+    expected.push_back({"m_OneShot", "bool", 0x4000});
+    LegacyEmitterStoredForm::ExpectFields(tree, expected);
 }
 
 namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Particles/Legacy/LegacyEmitterStoredFields.h"
 #include "Particles/Legacy/ShapeEmitterReference.h"
 #include "Particles/Legacy/ShapeEmitterTestSupport.h"
 #include "Runtime/Math/Rotations.h"
@@ -43,51 +44,9 @@ using ShapeEmitterTestSupport::ExpectParticle;
 using ShapeEmitterTestSupport::RotationMatrix;
 using ShapeReference::Generator;
 using ShapeReference::Settings;
-
-struct Field
-{
-    const char* name;
-    const char* type;
-    uint32_t flags;
-};
-
-// The base's fields as every emitter stores them (0x4000: the field an alignment follows).
-const std::vector<Field>& BaseFields()
-{
-    static const std::vector<Field> fields = {{"m_GameObject", "PPtr<GameObject>", 0x10041},
-                                              {"m_Enabled", "bool", 0x1},
-                                              {"m_Emit", "bool", 0x800 | 0x4000},
-                                              {"minSize", "float", 0x800},
-                                              {"maxSize", "float", 0x800},
-                                              {"minEnergy", "float", 0x800},
-                                              {"maxEnergy", "float", 0x800},
-                                              {"minEmission", "float", 0x800},
-                                              {"maxEmission", "float", 0x800},
-                                              {"worldVelocity", "Vector3f", 0x800 | 0x200000},
-                                              {"localVelocity", "Vector3f", 0x800 | 0x200000},
-                                              {"rndVelocity", "Vector3f", 0x800 | 0x200000},
-                                              {"emitterVelocityScale", "float", 0},
-                                              {"tangentVelocity", "Vector3f", 0x200000},
-                                              {"angularVelocity", "float", 0x800},
-                                              {"rndAngularVelocity", "float", 0x800},
-                                              {"rndRotation", "bool", 0x800},
-                                              {"Simulate in Worldspace?", "bool", 0}};
-    return fields;
-}
-
-void ExpectFields(const TypeTree& tree, const std::vector<Field>& expected)
-{
-    ASSERT_EQ(expected.size(), tree.m_Children.size());
-    auto child = tree.m_Children.begin();
-    for (const Field& f : expected)
-    {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(f.name, std::string(child->m_Name.c_str()));
-        EXPECT_EQ(f.type, std::string(child->m_Type.c_str()));
-        EXPECT_EQ(f.flags, child->m_MetaFlag & ~0x8000u);
-        ++child;
-    }
-}
+using LegacyEmitterStoredForm::BaseFields;
+using LegacyEmitterStoredForm::ExpectFields;
+using LegacyEmitterStoredForm::Field;
 
 const TypeTree& ChildNamed(const TypeTree& tree, const char* name)
 {
