@@ -90,11 +90,29 @@ void PostLoadAwakeQueue::SortByInstanceID(int list)
               [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
 }
 
+namespace
+{
+// Items this far ahead have their map slot and object fetched while the current one wakes.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchItem(const dynamic_array<PostLoadAwakeQueue::Item>& items, size_t i)
+{
+    if (i + kPrefetchAhead < items.size())
+    {
+        const PostLoadAwakeQueue::Item& ahead = items[i + kPrefetchAhead];
+        Object::PrefetchInstanceID(ahead.instanceID);
+        // A destroyed object's address is still safe to prefetch.
+        __builtin_prefetch(ahead.object);
+    }
+}
+} // namespace
+
 void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
 {
     // By ID: an earlier post-load step may have replaced or destroyed the object.
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
+        PrefetchItem(m_Lists[list], i);
         Object* object = Object::IDToPointer(m_Lists[list][i].instanceID);
         if (object != nullptr)
             object->PostLoad(mode);
@@ -107,6 +125,7 @@ void PostLoadAwakeQueue::CheckItems(int list, int32_t mode)
         return;
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
+        PrefetchItem(m_Lists[list], i);
         Item& item = m_Lists[list][i];
         if (item.consistencyChecked)
             continue;
