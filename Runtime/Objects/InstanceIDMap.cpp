@@ -9,7 +9,7 @@ namespace
 {
 // What a map without a bucket array probes: one empty slot, so lookups end at once.
 int32_t s_NoKeys[1] = {kInstanceIDMapEmptyKey};
-int32_t s_NoClassIDs[1] = {-1};
+uint16_t s_NoClassIDs[1] = {0xffff};
 Object* s_NoValues[1] = {nullptr};
 
 constexpr size_t kMaxBuckets = size_t(1) << 31;
@@ -68,15 +68,15 @@ size_t InstanceIDMap::FindBucket(int32_t id) const
 bool InstanceIDMap::Rebuild(size_t bucketCount)
 {
     const size_t buckets = BucketsFor(Size(), bucketCount < kMaxBuckets ? bucketCount : kMaxBuckets);
-    // One block: the keys, the class IDs, then the values (32 or more buckets keep the values
+    // One block: the keys, the values, then the class IDs (32 or more buckets keep the values
     // 16-byte aligned).
-    void* block = MallocWithLabel(buckets * (2 * sizeof(int32_t) + sizeof(Object*)), 64, kMemSTL,
+    void* block = MallocWithLabel(buckets * (sizeof(int32_t) + sizeof(Object*) + sizeof(uint16_t)), 64, kMemSTL,
                                   kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return false;
     int32_t* keys = static_cast<int32_t*>(block);
-    int32_t* classIDs = keys + buckets;
-    Object** values = reinterpret_cast<Object**>(classIDs + buckets);
+    Object** values = reinterpret_cast<Object**>(keys + buckets);
+    uint16_t* classIDs = reinterpret_cast<uint16_t*>(values + buckets);
     static_assert(kInstanceIDMapEmptyKey == -1, "empty slots are filled with all bits set");
     memset(keys, 0xff, buckets * sizeof(int32_t));
     memset(values, 0, buckets * sizeof(Object*));
@@ -185,7 +185,7 @@ bool InstanceIDMap::Insert(int32_t id, Object* object, int32_t classID)
     else
         ++m_Used;
     m_Keys[target] = id;
-    m_ClassIDs[target] = classID;
+    m_ClassIDs[target] = (uint16_t)classID;
     m_Values[target] = object;
     return true;
 }

@@ -112,7 +112,7 @@ public:
         for (size_t i = 0; i < m_BucketCount; ++i)
         {
             const int32_t key = m_Keys[i];
-            if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey && want(m_ClassIDs[i]))
+            if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey && want((int32_t)m_ClassIDs[i]))
                 visit(key, m_Values[i]);
         }
     }
@@ -157,7 +157,8 @@ private:
     bool Rebuild(size_t bucketCount);
 
     int32_t* m_Keys;
-    int32_t* m_ClassIDs;
+    // Class IDs take 12 bits in an object's flag word: 16 bits hold every one.
+    uint16_t* m_ClassIDs;
     Object** m_Values;
     size_t m_Mask;
     size_t m_BucketCount; // 0 only while no array could be allocated
