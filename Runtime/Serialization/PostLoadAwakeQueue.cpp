@@ -220,8 +220,12 @@ void PostLoadAwakeQueue::RegisterObjects()
     Object::ReserveInstanceIDsNoLock(count);
     for (dynamic_array<Item>& list : m_Lists)
     {
-        for (Item& item : list)
+        for (size_t i = 0; i < list.size(); ++i)
         {
+            // Registering reads the object's class: the objects ahead are fetched meanwhile.
+            if (i + kPrefetchAhead < list.size())
+                __builtin_prefetch(list[i + kPrefetchAhead].object);
+            Item& item = list[i];
             Object::RegisterInstanceIDNoLock(item.object);
             item.classID = item.object->GetClassID();
         }
