@@ -244,9 +244,11 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
 
     // Cleared with vector stores: the compiler's own clearing of the block was a string store, slow
-    // to start for once per object.
+    // to start for once per object. The empty asm hides the zero, so the stores are not merged back
+    // into that string store.
     ForwardLightsBlock block;
-    const __m128 zero = _mm_setzero_ps();
+    __m128 zero = _mm_setzero_ps();
+    __asm__("" : "+x"(zero));
     for (int i = 0; i < 24; i += 4)
         _mm_storeu_ps(block.shCoefficients + i, zero);
     // The last three and the padding before the pointer: the block is copied out whole.
