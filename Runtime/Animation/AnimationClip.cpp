@@ -455,6 +455,62 @@ void AnimationClip::EnsureQuaternionContinuity()
         s_ClipChangedCallback(this, m_States);
 }
 
+template<class Records, class Curve>
+static void AppendCurve(Records& records, const Curve& curve, const std::string& path)
+{
+    records.emplace_back();
+    records.back().path = path;
+    records.back().curve = curve;
+    records.back().curve.InvalidateCache();
+}
+
+void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const std::string& path)
+{
+    AppendCurve(m_RotationCurves, curve, path);
+}
+
+void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const std::string& path)
+{
+    AppendCurve(m_PositionCurves, curve, path);
+}
+
+void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const std::string& path)
+{
+    AppendCurve(m_ScaleCurves, curve, path);
+}
+
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const std::string& path, int32_t classID,
+                                  const std::string& attribute)
+{
+    AppendCurve(m_FloatCurves, curve, path);
+    m_FloatCurves.back().classID = classID;
+    m_FloatCurves.back().attribute = attribute;
+}
+
+void AnimationClip::GetStatistics(Statistics& statistics) const
+{
+    statistics = Statistics();
+    statistics.size = m_MuscleClipSize;
+    if (m_MuscleClip == nullptr)
+        return;
+    for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+    {
+        if (binding.classID == ClassID_Transform && binding.attribute == 1)
+            ++statistics.positionCurves;
+        else if (binding.classID == ClassID_Transform && binding.attribute == 2)
+            ++statistics.rotationCurves;
+        else if (binding.classID == ClassID_Transform && binding.attribute == 3)
+            ++statistics.scaleCurves;
+        else if (binding.isPPtrCurve != 0)
+            ++statistics.objectCurves;
+        else if (binding.classID == ClassID_Animator && binding.customType == 8)
+            ++statistics.muscleCurves;
+        else
+            ++statistics.genericCurves;
+        ++statistics.totalCurves;
+    }
+}
+
 void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed)
 {
     compressed.resize(m_RotationCurves.size());
@@ -484,6 +540,57 @@ void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimati
         if (!compressed[i].DecompressQuatCurve(m_RotationCurves[i]))
             m_RotationCurves[i].path = compressed[i].m_Path;
     }
+}
+
+namespace
+{
+template<class Record>
+void CopyCurveRange(const Record& source, std::vector<Record>& destination, float start, float end, float loopTime,
+                    bool addLoopFrame)
+{
+    Record copy;
+    if (!ExtractKeyRange(source.curve, copy.curve, start, end))
+        return;
+    copy.path = source.path;
+    copy.hash = source.hash;
+    if constexpr (std::is_same_v<Record, FloatCurve>)
+    {
+        copy.attribute = source.attribute;
+        copy.classID = source.classID;
+        copy.script = source.script;
+    }
+    copy.curve.SetPreInfinity(1);
+    copy.curve.SetPostInfinity(1);
+    if (addLoopFrame)
+    {
+        AddLoopFrame(copy.curve, loopTime);
+        if constexpr (std::is_same_v<Record, QuaternionCurve>)
+            FixLoopKeyContinuity(copy.curve);
+    }
+    destination.push_back(std::move(copy));
+}
+} // namespace
+
+void CopyClipRange(AnimationClip& source, AnimationClip& destination, float time1, float time2, bool addLoopFrame)
+{
+    const float start = std::min(time1, time2), end = std::max(time1, time2);
+    const float loopTime = end - start + 1.0f / source.GetSampleRate();
+    for (const QuaternionCurve& curve : source.GetRotationCurves())
+        CopyCurveRange(curve, destination.GetRotationCurves(), start, end, loopTime, addLoopFrame);
+    for (const Vector3Curve& curve : source.GetPositionCurves())
+        CopyCurveRange(curve, destination.GetPositionCurves(), start, end, loopTime, addLoopFrame);
+    for (const Vector3Curve& curve : source.GetScaleCurves())
+        CopyCurveRange(curve, destination.GetScaleCurves(), start, end, loopTime, addLoopFrame);
+    for (const FloatCurve& curve : source.GetFloatCurves())
+        CopyCurveRange(curve, destination.GetFloatCurves(), start, end, loopTime, addLoopFrame);
+}
+
+void CopyClipCurves(AnimationClip& source, AnimationClip& destination)
+{
+    destination.GetRotationCurves() = source.GetRotationCurves();
+    destination.GetPositionCurves() = source.GetPositionCurves();
+    destination.GetScaleCurves() = source.GetScaleCurves();
+    destination.GetFloatCurves() = source.GetFloatCurves();
 }
 
 void AnimationClip::CheckLoadedMuscleClip()

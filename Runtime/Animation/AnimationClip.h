@@ -13,12 +13,24 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GenericBinding.h"
 
 class AnimationState;
 class Component;
-class MonoScript;
 struct ClipMuscleConstant;
+
+// A float or object-reference curve's stored fields: its keys, then what it animates.
+template<class TransferFunction, class Keys>
+void TransferBoundCurve(TransferFunction& transfer, Keys& curve, std::string& attribute, std::string& path,
+                        int32_t& classID, PPtr<MonoScript>& script)
+{
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(attribute, "attribute");
+    transfer.Transfer(path, "path");
+    transfer.Transfer(classID, "classID");
+    transfer.Transfer(script, "script");
+}
 
 struct Vector3Curve
 {
@@ -50,11 +62,7 @@ struct FloatCurve
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferBoundCurve(transfer, curve, attribute, path, classID, script);
     }
 };
 
@@ -85,11 +93,7 @@ struct PPtrCurve
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferBoundCurve(transfer, curve, attribute, path, classID, script);
     }
 };
 
@@ -165,6 +169,22 @@ public:
     void FireAnimationEvents(float fromTime, float toTime, Component& receiver);
 
     void EnsureQuaternionContinuity();
+
+    // Append a curve of that address holding a copy of the given keys (tools building clips).
+    void AddRotationCurve(const AnimationCurveQuat& curve, const std::string& path);
+    void AddPositionCurve(const AnimationCurveVec3& curve, const std::string& path);
+    void AddScaleCurve(const AnimationCurveVec3& curve, const std::string& path);
+    void AddFloatCurve(const AnimationCurve& curve, const std::string& path, int32_t classID, const std::string& attribute);
+
+    // The muscle clip's size, then (only with a muscle clip) its bindings counted: Transform
+    // positions, rotations and scales, object references, muscles, the others, and all of them.
+    struct Statistics
+    {
+        uint32_t size = 0;
+        int32_t positionCurves = 0, rotationCurves = 0, scaleCurves = 0;
+        int32_t objectCurves = 0, muscleCurves = 0, genericCurves = 0, totalCurves = 0;
+    };
+    void GetStatistics(Statistics& statistics) const;
     void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed);
     void DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed);
 

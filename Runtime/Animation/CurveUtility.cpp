@@ -1,5 +1,7 @@
 #include "Runtime/Animation/CurveUtility.h"
 
+#include "Runtime/Math/Rotations.h"
+
 #include <cmath>
 #include <limits>
 
@@ -199,6 +201,18 @@ int NearestKey(const AnimationCurveTpl<T>& curve, float t)
     return std::fabs(curve.GetKey(lo - 1).time - t) <= std::fabs(curve.GetKey(lo).time - t) ? lo - 1 : lo;
 }
 
+struct HermiteBasis
+{
+    double h00, h10, h01, h11;
+    explicit HermiteBasis(double s)
+        : h00(2 * s * s * s - 3 * s * s + 1), h10(s * s * s - 2 * s * s + s), h01(-2 * s * s * s + 3 * s * s),
+          h11(s * s * s - s * s)
+    {
+    }
+};
+
+Quaternionf Negated(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, -q.w); }
+
 template<class T>
 KeyframeTpl<T> KeyAt(const AnimationCurveTpl<T>& curve, float t)
 {
@@ -320,8 +334,8 @@ void EnsureQuaternionContinuity(AnimationCurveQuat& curve)
     for (int k = 0; k < count; ++k)
     {
         Quaternionf& q = curve.GetKey(k).value;
-        if (reference.x * q.x + reference.y * q.y + reference.z * q.z + reference.w * q.w < 0.0f)
-            q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+        if (Dot(reference, q) < 0.0f)
+            q = Negated(q);
         reference = q;
     }
     for (int k = 0; k < count; ++k)
@@ -335,8 +349,8 @@ void FixLoopKeyContinuity(AnimationCurveQuat& curve)
         return;
     const Quaternionf& before = curve.GetKey(count - 2).value;
     Quaternionf& last = curve.GetKey(count - 1).value;
-    if (before.x * last.x + before.y * last.y + before.z * last.z + before.w * last.w < 0.0f)
-        last = Quaternionf(-last.x, -last.y, -last.z, -last.w);
+    if (Dot(before, last) < 0.0f)
+        last = Negated(last);
     SmoothLoopTangent(curve, count - 1, 0.0f);
 }
 
@@ -417,11 +431,209 @@ void AddLoopFrame(AnimationCurveTpl<T>& curve, float loopTime)
     SmoothLoopTangent(curve, curve.GetKeyCount() - 1, 0.0f);
 }
 
+void LinearTangents(AnimationCurve& curve, int index)
+{
+    if (curve.GetKeyCount() < 2 || index < 0 || index + 1 >= curve.GetKeyCount())
+        return;
+    Keyframe& a = curve.GetKey(index);
+    Keyframe& b = curve.GetKey(index + 1);
+    const float slope = (a.value - b.value) / (a.time - b.time);
+    a.outSlope = slope;
+    b.inSlope = slope;
+}
+
+void LinearTangents(AnimationCurve& curve)
+{
+    for (int i = 0; i + 1 < curve.GetKeyCount(); ++i)
+        LinearTangents(curve, i);
+}
+
+void SmoothAllTangents(AnimationCurve& curve)
+{
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+        SmoothTangents(curve, i, 0.0f);
+}
+
+int MoveKeyInPlace(AnimationCurve& curve, int index, const Keyframe& key)
+{
+    const int count = curve.GetKeyCount();
+    if (index > 0 && index + 1 < count && curve.GetKey(index - 1).time < key.time && key.time < curve.GetKey(index + 1).time)
+    {
+        curve.GetKey(index) = key;
+        curve.InvalidateCache();
+        return index;
+    }
+    curve.RemoveKeys(index, index + 1);
+    return curve.AddKey(key);
+}
+
+template<class T>
+T HermiteInterpolate(const KeyframeTpl<T>& a, const KeyframeTpl<T>& b, float t)
+{
+    const double dt = (double)b.time - a.time;
+    const double s = dt != 0.0 ? (t - a.time) / dt : 0.0;
+    const HermiteBasis h(s);
+    T value = Zero<T>();
+    for (int c = 0; c < Components<T>::kCount; ++c)
+    {
+        const double ma = dt != 0.0 ? Components<T>::Get(a.outSlope, c) * dt : 0.0;
+        const double mb = dt != 0.0 ? Components<T>::Get(b.inSlope, c) * dt : 0.0;
+        Components<T>::At(value, c) = (float)(h.h00 * Components<T>::Get(a.value, c) + h.h10 * ma +
+                                              h.h01 * Components<T>::Get(b.value, c) + h.h11 * mb);
+    }
+    return value;
+}
+
+template<class T>
+void FitTangents(KeyframeTpl<T>& a, KeyframeTpl<T>& b, float sa, float sb, const T& pa, const T& pb)
+{
+    const double dt = (double)b.time - a.time;
+    for (int c = 0; c < Components<T>::kCount; ++c)
+    {
+        if (std::fabs(dt) < 1.1920929e-7)
+        {
+            Components<T>::At(a.outSlope, c) = 0.0f;
+            Components<T>::At(b.inSlope, c) = 0.0f;
+            continue;
+        }
+        const HermiteBasis ha(sa), hb(sb);
+        const double va = Components<T>::Get(a.value, c), vb = Components<T>::Get(b.value, c);
+        const double ra = Components<T>::Get(pa, c) - ha.h00 * va - ha.h01 * vb;
+        const double rb = Components<T>::Get(pb, c) - hb.h00 * va - hb.h01 * vb;
+        const double ma = (ra / ha.h11 - rb / hb.h11) / (ha.h10 / ha.h11 - hb.h10 / hb.h11);
+        const double mb = (ra - ha.h10 * ma) / ha.h11;
+        Components<T>::At(a.outSlope, c) = (float)(ma / dt);
+        Components<T>::At(b.inSlope, c) = (float)(mb / dt);
+    }
+}
+
+void EnsureQuaternionContinuity(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, AnimationCurve& w)
+{
+    const int count = x.GetKeyCount();
+    if (count == 0 || y.GetKeyCount() != count || z.GetKeyCount() != count || w.GetKeyCount() != count)
+        return;
+    AnimationCurve* curves[4] = {&x, &y, &z, &w};
+    auto at = [&](int k) { return Quaternionf(x.GetKey(k).value, y.GetKey(k).value, z.GetKey(k).value, w.GetKey(k).value); };
+    Quaternionf reference = at(count - 1);
+    for (int k = 0; k < count; ++k)
+    {
+        Quaternionf q = at(k);
+        if (Dot(reference, q) < 0.0f)
+        {
+            q = Negated(q);
+            for (int c = 0; c < 4; ++c)
+                curves[c]->GetKey(k).value = -curves[c]->GetKey(k).value;
+        }
+        reference = q;
+    }
+    for (AnimationCurve* curve : curves)
+        SmoothAllTangents(*curve);
+}
+
+Quaternionf EvaluateEulerCurvesToQuaternion(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, float t)
+{
+    const Vector3f euler(x.Evaluate(t), y.Evaluate(t), z.Evaluate(t));
+    return EulerToQuaternion(euler * 0.017453294f);
+}
+
+void EulerCurvesToQuaternionCurve(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, AnimationCurveQuat& out)
+{
+    out.GetContainer().clear();
+    for (AnimationCurve* curve : {&x, &y, &z})
+        for (int k = 0; k < curve->GetKeyCount(); ++k)
+            out.AddKey(FlatKey(curve->GetKey(k).time, Quaternionf(0, 0, 0, 1)));
+    const int count = out.GetKeyCount();
+    for (int k = 0; k < count; ++k)
+        out.GetKey(k).value = EvaluateEulerCurvesToQuaternion(x, y, z, out.GetKey(k).time);
+    for (int k = 0; k + 1 < count; ++k)
+    {
+        KeyframeQuat& a = out.GetKey(k);
+        KeyframeQuat& b = out.GetKey(k + 1);
+        const float dt = b.time - a.time;
+        const Quaternionf qa = EvaluateEulerCurvesToQuaternion(x, y, z, 0.999f * a.time + 0.001f * b.time);
+        const Quaternionf qb = EvaluateEulerCurvesToQuaternion(x, y, z, 0.999f * b.time + 0.001f * a.time);
+        for (int c = 0; c < 4; ++c)
+        {
+            Components<Quaternionf>::At(a.outSlope, c) =
+                (Components<Quaternionf>::Get(qa, c) - Components<Quaternionf>::Get(a.value, c)) * 1000.0f / dt;
+            Components<Quaternionf>::At(b.inSlope, c) =
+                (Components<Quaternionf>::Get(b.value, c) - Components<Quaternionf>::Get(qb, c)) * 1000.0f / dt;
+        }
+    }
+    out.SetPreInfinity(x.GetPreInfinity());
+    out.SetPostInfinity(x.GetPostInfinity());
+    out.InvalidateCache();
+    // Signs follow the last key, slopes turning with their values; no smoothing.
+    if (count < 2)
+        return;
+    Quaternionf reference = out.GetKey(count - 1).value;
+    for (int k = 0; k < count; ++k)
+    {
+        KeyframeQuat& key = out.GetKey(k);
+        if (Dot(reference, key.value) < 0.0f)
+        {
+            key.value = Negated(key.value);
+            key.inSlope = Negated(key.inSlope);
+            key.outSlope = Negated(key.outSlope);
+        }
+        reference = key.value;
+    }
+}
+
+void QuaternionCurveToEulerCurves(const AnimationCurveQuat& curve, AnimationCurve& x, AnimationCurve& y, AnimationCurve& z)
+{
+    const int count = curve.GetKeyCount();
+    AnimationCurve* outputs[3] = {&x, &y, &z};
+    for (AnimationCurve* out : outputs)
+        out->GetContainer().resize_uninitialized((size_t)count);
+    auto normalized = [](const Quaternionf& q) {
+        const float length = std::sqrt(Dot(q, q));
+        return length < 0.00001f ? Quaternionf(0, 0, 0, 1) : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    };
+    auto degrees = [](const Quaternionf& q) { return QuaternionToEuler(q) * 57.295776f; };
+    for (int i = 0; i < count; ++i)
+    {
+        const KeyframeQuat& key = curve.GetKey(i);
+        const float dtIn = i == 0 ? (count > 1 ? curve.GetKey(1).time - curve.GetKey(0).time : 0.0f)
+                                  : key.time - curve.GetKey(i - 1).time;
+        const float dtOut = i + 1 < count ? curve.GetKey(i + 1).time - key.time : (i > 0 ? key.time - curve.GetKey(i - 1).time : 0.0f);
+        const Quaternionf q = normalized(key.value);
+        Quaternionf qa(0, 0, 0, 1), qb(0, 0, 0, 1);
+        for (int c = 0; c < 4; ++c)
+        {
+            Components<Quaternionf>::At(qa, c) = Components<Quaternionf>::Get(q, c) + Components<Quaternionf>::Get(key.inSlope, c) * dtIn / 3.0f;
+            Components<Quaternionf>::At(qb, c) = Components<Quaternionf>::Get(q, c) + Components<Quaternionf>::Get(key.outSlope, c) * dtOut / 3.0f;
+        }
+        const Vector3f e0 = degrees(q), ea = degrees(normalized(qa)), eb = degrees(normalized(qb));
+        auto near = [](float e, float base) {
+            const float d = e - base + 180.0f;
+            return base + (d - std::floor(d / 360.0f) * 360.0f) - 180.0f;
+        };
+        for (int c = 0; c < 3; ++c)
+        {
+            const float base = Components<Vector3f>::Get(e0, c);
+            Keyframe& out = outputs[c]->GetKey(i);
+            out.time = key.time;
+            out.value = base;
+            out.inSlope = (near(Components<Vector3f>::Get(ea, c), base) - base) * 3.0f / dtIn;
+            out.outSlope = (near(Components<Vector3f>::Get(eb, c), base) - base) * 3.0f / dtOut;
+        }
+    }
+    for (AnimationCurve* out : outputs)
+    {
+        out->SetPreInfinity(curve.GetPreInfinity());
+        out->SetPostInfinity(curve.GetPostInfinity());
+        out->InvalidateCache();
+    }
+}
+
 #define KAVRA_CURVE_UTILITY_INSTANCES(T) \
     template KeyframeTpl<T> InterpolateKey<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float); \
     template void SmoothLoopTangent<T>(AnimationCurveTpl<T>&, int, float); \
     template bool ExtractKeyRange<T>(const AnimationCurveTpl<T>&, AnimationCurveTpl<T>&, float, float); \
-    template void AddLoopFrame<T>(AnimationCurveTpl<T>&, float);
+    template void AddLoopFrame<T>(AnimationCurveTpl<T>&, float); \
+    template T HermiteInterpolate<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float); \
+    template void FitTangents<T>(KeyframeTpl<T>&, KeyframeTpl<T>&, float, float, const T&, const T&);
 KAVRA_CURVE_UTILITY_INSTANCES(float)
 KAVRA_CURVE_UTILITY_INSTANCES(Vector3f)
 KAVRA_CURVE_UTILITY_INSTANCES(Quaternionf)

@@ -39,3 +39,34 @@ bool ExtractKeyRange(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& o
 // A copy of the first key's value at loopTime, with smoothed loop tangents at both ends.
 template<class T>
 void AddLoopFrame(AnimationCurveTpl<T>& curve, float loopTime);
+
+// Linear slopes between keys index and index + 1 (out-slope of the first, in-slope of the second),
+// or between every pair; the caches are left alone.
+void LinearTangents(AnimationCurve& curve, int index);
+void LinearTangents(AnimationCurve& curve);
+// SmoothTangents with weight 0 on every key.
+void SmoothAllTangents(AnimationCurve& curve);
+// An inner key whose new time stays between its neighbours is overwritten; otherwise MoveKey's way
+// by removal and insertion. The key's index afterwards.
+int MoveKeyInPlace(AnimationCurve& curve, int index, const Keyframe& key);
+// The Hermite segment's value at t.
+template<class T>
+T HermiteInterpolate(const KeyframeTpl<T>& a, const KeyframeTpl<T>& b, float t);
+// a's out-slope and b's in-slope so that the segment passes through pa at parameter sa and pb at sb.
+template<class T>
+void FitTangents(KeyframeTpl<T>& a, KeyframeTpl<T>& b, float sa, float sb, const T& pa, const T& pb);
+// Quaternion continuity on four float curves x, y, z, w of one key count (any mismatch: nothing).
+void EnsureQuaternionContinuity(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, AnimationCurve& w);
+
+// Euler curves in degrees and rotation curves, both ways.
+Quaternionf EvaluateEulerCurvesToQuaternion(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, float t);
+void EulerCurvesToQuaternionCurve(AnimationCurve& x, AnimationCurve& y, AnimationCurve& z, AnimationCurveQuat& out);
+void QuaternionCurveToEulerCurves(const AnimationCurveQuat& curve, AnimationCurve& x, AnimationCurve& y, AnimationCurve& z);
+
+class AnimationClip;
+// Assigns the rotation, position, scale and float curves of source to destination.
+void CopyClipCurves(AnimationClip& source, AnimationClip& destination);
+// The rotation, position, scale and float curves of source between the two times, moved to start at
+// 0 and clamped at both ends, appended to destination (with a loop frame when asked). Curves whose
+// range there is shorter than 0.001 are left out; object curves and events are not copied.
+void CopyClipRange(AnimationClip& source, AnimationClip& destination, float time1, float time2, bool addLoopFrame);

@@ -195,7 +195,7 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
     pointer = nullptr;
     if (scratch.empty())
         return;
-    T* storage = static_cast<T*>(BlobAllocator(transfer).Allocate((uint64_t)scratch.size() * sizeof(T), 4));
+    T* storage = static_cast<T*>(BlobAllocator(transfer).Allocate((uint64_t)scratch.size() * sizeof(T), AnimationAlignment(4, alignof(T))));
     if (storage == nullptr)
         return;
     for (size_t i = 0; i < scratch.size(); ++i)
@@ -220,7 +220,8 @@ struct OffsetPtrField
     {
         if (pointer.IsNull())
         {
-            void* memory = BlobAllocator(transfer).Allocate(sizeof(Record), 4);
+            // The stored alignment is 4; the record's own (its 64-bit pointers) may need more.
+            void* memory = BlobAllocator(transfer).Allocate(sizeof(Record), AnimationAlignment(4, alignof(Record)));
             if (memory == nullptr)
                 return;
             memset(memory, 0, sizeof(Record));

@@ -25,6 +25,7 @@ using animtest::Curve;
 using animtest::Key;
 using animtest::NewClip;
 using animtest::FillClip;
+using animtest::FindNode;
 using animtest::QuatKey;
 
 void ExpectClipsEqual(AnimationClip& a, AnimationClip& b)
@@ -97,16 +98,6 @@ void ExpectClipsEqual(AnimationClip& a, AnimationClip& b)
     EXPECT_EQ(6u, g.attribute);
     EXPECT_EQ(95, g.classID);
     EXPECT_EQ(8, g.customType);
-}
-
-TypeTree* FindNode(TypeTree& tree, const char* name)
-{
-    if (tree.m_Name == name)
-        return &tree;
-    for (TypeTree& child : tree.m_Children)
-        if (TypeTree* found = FindNode(child, name))
-            return found;
-    return nullptr;
 }
 
 class AnimationClipFileTest : public ::testing::Test

@@ -7,6 +7,7 @@
 
 #include "Animation/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/ClipMuscleConstant.h"
+#include "Runtime/Animation/CurveUtility.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -199,5 +200,73 @@ TEST_F(AnimationClipTest, TheHookHearsEveryChangeAndTheClipsEnd)
     EXPECT_EQ(nullptr, s_HookCalls[0].clip);
     // The node still listed when the clip went is unlinked.
     EXPECT_FALSE(node.IsInList());
+}
+TEST_F(AnimationClipTest, CopyClipRangeCutsLoopsAndLeavesShortCurvesOut)
+{
+    m_Clip->SetSampleRate(10.0f);
+    const AnimationCurve ramp = Curve({Key(0, 0, 1, 1), Key(1, 1, 1, 1), Key(2, 2, 1, 1)});
+    m_Clip->SetCurve("a", ClassID_Camera, nullptr, "field of view", &ramp);
+    m_Clip->SetCurve("a", ClassID_Transform, nullptr, "m_LocalPosition.x", &ramp);
+    const AnimationCurve early = Curve({Key(0, 0), Key(0.2f, 1)});
+    m_Clip->SetCurve("b", ClassID_Camera, nullptr, "near clip plane", &early);
+    m_Clip->GetPPtrCurves().emplace_back();
+    m_Clip->AddEvent(AnimationEvent());
+
+    AnimationClip* copy = NewClip("copy");
+    CopyClipRange(*m_Clip, *copy, 1.5f, 0.5f, true);
+    // The curve keyed only before 0.5 is left out; so are object curves and events.
+    ASSERT_EQ(1u, copy->GetFloatCurves().size());
+    EXPECT_EQ("field of view", copy->GetFloatCurves()[0].attribute);
+    EXPECT_TRUE(copy->GetPPtrCurves().empty());
+    EXPECT_TRUE(copy->GetEvents().empty());
+    const AnimationCurve& cut = copy->GetFloatCurves()[0].curve;
+    // 0.5 .. 1.5 moved to 0 .. 1, with a loop frame at 1 + 1/10 holding the first value.
+    ASSERT_EQ(4, cut.GetKeyCount());
+    EXPECT_FLOAT_EQ(0.0f, cut.GetKey(0).time);
+    EXPECT_FLOAT_EQ(0.5f, cut.GetKey(0).value);
+    EXPECT_FLOAT_EQ(1.0f, cut.GetKey(2).time);
+    EXPECT_FLOAT_EQ(1.1f, cut.GetKey(3).time);
+    EXPECT_FLOAT_EQ(0.5f, cut.GetKey(3).value);
+    EXPECT_EQ(8, cut.GetPreInfinity());
+    ASSERT_EQ(1u, copy->GetPositionCurves().size());
+    EXPECT_EQ(4, copy->GetPositionCurves()[0].curve.GetKeyCount());
+    DeleteObjectInternal(copy);
+}
+TEST_F(AnimationClipTest, AppendedCurvesAndTheMuscleClipsStatistics)
+{
+    m_Clip->AddFloatCurve(Curve({Key(0, 1)}), "a/b", ClassID_Light, "m_Intensity");
+    m_Clip->AddPositionCurve(AnimationCurveVec3(), "a");
+    ASSERT_EQ(1u, m_Clip->GetFloatCurves().size());
+    EXPECT_EQ("a/b", m_Clip->GetFloatCurves()[0].path);
+    EXPECT_EQ(ClassID_Light, m_Clip->GetFloatCurves()[0].classID);
+    EXPECT_EQ("m_Intensity", m_Clip->GetFloatCurves()[0].attribute);
+    EXPECT_EQ("a", m_Clip->GetPositionCurves()[0].path);
+
+    AnimationClip::Statistics statistics;
+    m_Clip->GetStatistics(statistics);
+    EXPECT_EQ(0, statistics.totalCurves);
+    ASSERT_TRUE(animtest::FillClip(*m_Clip));
+    auto& bindings = m_Clip->GetBindingConstant().genericBindings;
+    const uint32_t attributes[] = {1, 2, 2, 3};
+    for (uint32_t attribute : attributes)
+    {
+        GenericBinding binding;
+        binding.classID = ClassID_Transform;
+        binding.attribute = attribute;
+        bindings.push_back(binding);
+    }
+    GenericBinding sprite;
+    sprite.classID = 212;
+    sprite.isPPtrCurve = 1;
+    bindings.push_back(sprite);
+    m_Clip->GetStatistics(statistics);
+    EXPECT_EQ(m_Clip->GetMuscleClipSize(), statistics.size);
+    EXPECT_EQ(1, statistics.positionCurves);
+    EXPECT_EQ(2, statistics.rotationCurves);
+    EXPECT_EQ(1, statistics.scaleCurves);
+    EXPECT_EQ(1, statistics.objectCurves);
+    EXPECT_EQ(1, statistics.muscleCurves); // the fixture's binding: class 95, custom type 8
+    EXPECT_EQ(0, statistics.genericCurves);
+    EXPECT_EQ(6, statistics.totalCurves);
 }
 } // namespace

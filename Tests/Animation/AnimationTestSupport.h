@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Core/BuiltinValueNames.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/TypeTree.h"
 
 namespace animtest
 {
@@ -97,4 +98,14 @@ inline bool FillClip(AnimationClip& clip)
     return built;
 }
 
+// The first node of that name in the tree (depth first), or null.
+inline TypeTree* FindNode(TypeTree& tree, const char* name)
+{
+    if (tree.m_Name == name)
+        return &tree;
+    for (TypeTree& child : tree.m_Children)
+        if (TypeTree* found = FindNode(child, name))
+            return found;
+    return nullptr;
+}
 } // namespace animtest

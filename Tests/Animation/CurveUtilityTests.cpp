@@ -7,6 +7,7 @@
 
 #include "Animation/AnimationTestSupport.h"
 #include "Runtime/Animation/CurveUtility.h"
+#include "Runtime/Math/Rotations.h"
 
 namespace
 {
@@ -156,5 +157,63 @@ TEST(CurveUtility, ExtractKeyRange)
     // Smoothed as a loop over raw key times: the wrapped neighbour of each end is key 1.
     EXPECT_FLOAT_EQ(1.0f, loop.GetKey(0).outSlope);
     EXPECT_FLOAT_EQ(-1.0f, loop.GetKey(2).inSlope);
+}
+TEST(CurveUtility, LinearTangentsHermiteAndFittedTangents)
+{
+    AnimationCurve curve = Curve({Key(0, 1), Key(2, 5), Key(3, 2)});
+    LinearTangents(curve);
+    EXPECT_EQ(2.0f, curve.GetKey(0).outSlope);
+    EXPECT_EQ(2.0f, curve.GetKey(1).inSlope);
+    EXPECT_EQ(-3.0f, curve.GetKey(1).outSlope);
+
+    const Keyframe a = Key(1.0f, 2.0f, 0.0f, 3.0f), b = Key(3.0f, -1.0f, 0.5f, 0.0f);
+    for (float t : {1.0f, 1.7f, 2.5f, 3.0f})
+    {
+        double value, slope;
+        Hermite(a, b, t, value, slope);
+        EXPECT_NEAR(value, HermiteInterpolate(a, b, t), 1e-5) << t;
+    }
+    EXPECT_EQ(2.0f, HermiteInterpolate(a, Key(1.0f, 9.0f), 1.0f));
+
+    // Slopes that make the segment pass through 0.5 at a quarter and 3 at three quarters of it.
+    Keyframe fa = Key(0, 0), fb = Key(2, 2);
+    FitTangents(fa, fb, 0.25f, 0.75f, 0.5f, 3.0f);
+    EXPECT_NEAR(0.5f, HermiteInterpolate(fa, fb, 0.5f), 1e-5);
+    EXPECT_NEAR(3.0f, HermiteInterpolate(fa, fb, 1.5f), 1e-5);
+
+    AnimationCurve moving = Curve({Key(0, 0), Key(1, 1), Key(2, 2)});
+    EXPECT_EQ(1, MoveKeyInPlace(moving, 1, Key(1.5f, 7)));
+    EXPECT_EQ(7.0f, moving.GetKey(1).value);
+    EXPECT_EQ(2, MoveKeyInPlace(moving, 0, Key(3.0f, 4)));
+    EXPECT_EQ(1.5f, moving.GetKey(0).time);
+}
+
+TEST(CurveUtility, EulerCurvesAndRotationCurvesBothWays)
+{
+    AnimationCurve x = Curve({Key(0, 0), Key(1, 90)}), y = Curve({Key(0, 10), Key(0.5f, 20), Key(1, 10)}), z = Curve({Key(0, 0)});
+    AnimationCurveQuat rotation;
+    EulerCurvesToQuaternionCurve(x, y, z, rotation);
+    ASSERT_EQ(3, rotation.GetKeyCount());
+    for (int k = 0; k < 3; ++k)
+    {
+        const float t = rotation.GetKey(k).time;
+        const Quaternionf want = EulerToQuaternion(Vector3f(x.Evaluate(t), y.Evaluate(t), z.Evaluate(t)) * 0.017453294f);
+        const Quaternionf& got = rotation.GetKey(k).value;
+        const float dot = want.x * got.x + want.y * got.y + want.z * got.z + want.w * got.w;
+        EXPECT_NEAR(1.0f, std::fabs(dot), 1e-5f) << k;
+    }
+    AnimationCurve ex, ey, ez;
+    QuaternionCurveToEulerCurves(rotation, ex, ey, ez);
+    ASSERT_EQ(3, ex.GetKeyCount());
+    EXPECT_NEAR(90.0f, ex.GetKey(2).value, 1e-2f);
+    EXPECT_NEAR(20.0f, ey.GetKey(1).value, 1e-2f);
+    EXPECT_NEAR(0.0f, std::fmod(ez.GetKey(0).value + 360.0f, 360.0f), 1e-2f);
+
+    // The four-curve form of continuity flips the middle key of q, -q, q.
+    AnimationCurve qx = Curve({Key(0, 0), Key(1, 0), Key(2, 0)}), qy = Curve({Key(0, 0.6f), Key(1, -0.6f), Key(2, 0.6f)});
+    AnimationCurve qz = Curve({Key(0, 0), Key(1, 0), Key(2, 0)}), qw = Curve({Key(0, 0.8f), Key(1, -0.8f), Key(2, 0.8f)});
+    EnsureQuaternionContinuity(qx, qy, qz, qw);
+    EXPECT_EQ(0.6f, qy.GetKey(1).value);
+    EXPECT_EQ(0.8f, qw.GetKey(1).value);
 }
 } // namespace

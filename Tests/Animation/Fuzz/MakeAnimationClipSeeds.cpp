@@ -17,16 +17,6 @@
 
 namespace
 {
-TypeTree* FindSeedNode(TypeTree& tree, const char* name)
-{
-    if (tree.m_Name == name)
-        return &tree;
-    for (TypeTree& child : tree.m_Children)
-        if (TypeTree* found = FindSeedNode(child, name))
-            return found;
-    return nullptr;
-}
-
 bool WriteBytes(const std::string& path, const void* data, size_t size)
 {
     std::ofstream out(path, std::ios::binary);
@@ -50,8 +40,8 @@ bool WriteFileSeed(const std::string& folder, AnimationClip& clip, const FileSee
     {
         TypeTree tree;
         GenerateTypeTree(clip, tree, 0);
-        FindSeedNode(tree, "m_Compressed")->m_Name = "m_UseCompression";
-        FindSeedNode(tree, "m_MuscleClip")->m_Version = 1;
+        animtest::FindNode(tree, "m_Compressed")->m_Name = "m_UseCompression";
+        animtest::FindNode(tree, "m_MuscleClip")->m_Version = 1;
         writer.SetTypeTree(ClassID_AnimationClip, tree);
     }
     return writer.WriteToFile(folder + "/" + seed.name);
