@@ -319,6 +319,40 @@ TEST_F(AnimationClipFileTest, DamagedOrOversizedMuscleClipsAreRefusedOrBounded)
     EXPECT_LT(loaded->GetMuscleClipAllocator().GetFirstBlock()->capacity, 64u * 1024u);
 }
 
+TEST_F(AnimationClipFileTest, ADamagedClipLeavesTheRestOfItsFileAndDamagedRotationsDecodeToNoKeys)
+{
+    AnimationClip* damaged = Make("damaged");
+    ASSERT_TRUE(FillClip(*damaged));
+    damaged->GetMuscleClip()->m_IndexArray[0] = -2;
+    AnimationClip* good = Make("good");
+    ASSERT_TRUE(FillClip(*good));
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(1, ClassID_AnimationClip, *damaged) && writer.AddObject(2, ClassID_AnimationClip, *good));
+    m_Paths.push_back(m_Data.Path("two.assets"));
+    ASSERT_TRUE(writer.WriteToFile(m_Paths.back()));
+    LogCapture log(LogCapture::kQuietConsole);
+    AnimationClip* first = ReadBack<AnimationClip>(m_Data, m_Paths.back(), 1);
+    AnimationClip* second = ReadBack<AnimationClip>(m_Data, m_Paths.back(), 2);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(nullptr, first->GetMuscleClip());
+    EXPECT_EQ(1, log.Count("Animation clip 'damaged'"));
+    ExpectClipsEqual(*good, *second);
+
+    // A compressed curve whose value count disagrees with its keys decodes to an empty curve of its path.
+    std::vector<CompressedAnimationCurve> compressed;
+    good->CompressRotationCurves(compressed);
+    compressed.push_back(compressed[0]);
+    compressed[1].m_Path = "broken";
+    compressed[1].m_Values.m_NumItems += 1;
+    second->DecompressRotationCurves(compressed);
+    ASSERT_EQ(2u, second->GetRotationCurves().size());
+    EXPECT_EQ(2, second->GetRotationCurves()[0].curve.GetKeyCount());
+    EXPECT_EQ("broken", second->GetRotationCurves()[1].path);
+    EXPECT_EQ(0, second->GetRotationCurves()[1].curve.GetKeyCount());
+    EXPECT_EQ(1, log.Count("Compressed rotation curve 'broken'"));
+}
+
 TEST_F(AnimationClipFileTest, AStaticVectorStoredLongerThanItsCapacityIsPassedOver)
 {
     AnimationClip* clip = Make("n");
