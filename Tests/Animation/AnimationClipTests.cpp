@@ -8,6 +8,8 @@
 #include "Animation/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/ClipMuscleConstant.h"
 #include "Runtime/Animation/CurveUtility.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Objects/BuiltinMessages.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -268,5 +270,28 @@ TEST_F(AnimationClipTest, AppendedCurvesAndTheMuscleClipsStatistics)
     EXPECT_EQ(1, statistics.muscleCurves); // the fixture's binding: class 95, custom type 8
     EXPECT_EQ(0, statistics.genericCurves);
     EXPECT_EQ(6, statistics.totalCurves);
+}
+TEST_F(AnimationClipTest, UsersHearOfEveryChangeAndOfTheClipsEnd)
+{
+    TestComponentA* controller = NewObject<TestComponentA>();
+    TestComponentA* state = NewObject<TestComponentA>();
+    UserList controllerUses(controller);
+    m_Clip->AddUser(controllerUses);
+    UserListNode stateUses(state);
+    m_Clip->GetUserList().AddUser(stateUses);
+
+    m_Clip->PostLoad(0);
+    m_Clip->AddEvent(AnimationEvent());
+    m_Clip->SetCurve("", ClassID_Camera, nullptr, "none", nullptr); // nothing removed: no notice
+    EXPECT_EQ(2u, controller->received.size());
+    ASSERT_EQ(2u, state->received.size());
+    EXPECT_NE(std::string::npos, state->received[0].find("OnDidModifyMotion")) << state->received[0];
+    DeleteObjectInternal(m_Clip);
+    m_Clip = nullptr;
+    EXPECT_EQ(3u, controller->received.size());
+    EXPECT_FALSE(stateUses.IsLinked());
+    EXPECT_EQ(0, controllerUses.GetSize());
+    DeleteObjectInternal(controller);
+    DeleteObjectInternal(state);
 }
 } // namespace
