@@ -199,47 +199,44 @@ NavMeshStatus AgentCorridor::FindCorners(Vector3f* corners, uint8_t* cornerFlags
     return kNavMeshSuccess | (status & kNavMeshPartialResult);
 }
 
-void AgentCorridor::MovePosition(const Vector3f& position, NavMeshQuery* query, const NavMeshLayerFilter* filter)
-{
-    const float dx = position.x - m_Position.x, dz = position.z - m_Position.z;
-    if (dx * dx + dz * dz == 0.0f || m_Count == 0)
-        return;
-    float result[3];
-    PolygonRef visited[kMaxVisited];
-    int visitedCount = 0;
-    if (NavMeshFailed(query->ConstrainedMove(m_Path[0], m_Position.GetPtr(), position.GetPtr(), filter, result, visited,
-            &visitedCount, kMaxVisited)))
-    {
-        SetValid(false);
-        return;
-    }
-    m_Count = SpliceVisitedAtStart(m_Path, m_Count, m_Capacity, visited, visitedCount);
-    float height = m_Position.y;
-    float h;
-    if (!NavMeshFailed(query->GetPolygonHeight(m_Path[0], result, &h)))
-        height = h;
-    m_Position = Vector3f(result[0], height, result[2]);
-}
-
-void AgentCorridor::MoveTargetPosition(const Vector3f& target, NavMeshQuery* query, const NavMeshLayerFilter* filter)
+// A constrained move of one end of the corridor from the polygon at that end: the visited
+// polygons spliced in, the end's new height from its (new) polygon, or the old height when that
+// fails. A failed move clears the valid bit and changes nothing else.
+void AgentCorridor::MoveEnd(bool atStart, const Vector3f& to, NavMeshQuery* query, const NavMeshLayerFilter* filter)
 {
     if (m_Count == 0)
         return;
+    Vector3f& point = atStart ? m_Position : m_Target;
     float result[3];
     PolygonRef visited[kMaxVisited];
     int visitedCount = 0;
-    if (NavMeshFailed(query->ConstrainedMove(m_Path[m_Count - 1], m_Target.GetPtr(), target.GetPtr(), filter, result, visited,
-            &visitedCount, kMaxVisited)))
+    if (NavMeshFailed(query->ConstrainedMove(atStart ? m_Path[0] : m_Path[m_Count - 1], point.GetPtr(), to.GetPtr(), filter,
+            result, visited, &visitedCount, kMaxVisited)))
     {
         SetValid(false);
         return;
     }
-    m_Count = SpliceVisitedAtEnd(m_Path, m_Count, m_Capacity, visited, visitedCount);
-    float height = m_Target.y;
+    m_Count = atStart ? SpliceVisitedAtStart(m_Path, m_Count, m_Capacity, visited, visitedCount)
+                      : SpliceVisitedAtEnd(m_Path, m_Count, m_Capacity, visited, visitedCount);
+    float height = point.y;
     float h;
-    if (!NavMeshFailed(query->GetPolygonHeight(m_Path[m_Count - 1], result, &h)))
+    if (!NavMeshFailed(query->GetPolygonHeight(atStart ? m_Path[0] : m_Path[m_Count - 1], result, &h)))
         height = h;
-    m_Target = Vector3f(result[0], height, result[2]);
+    point = Vector3f(result[0], height, result[2]);
+}
+
+void AgentCorridor::MovePosition(const Vector3f& position, NavMeshQuery* query, const NavMeshLayerFilter* filter)
+{
+    const float dx = position.x - m_Position.x, dz = position.z - m_Position.z;
+    if (dx * dx + dz * dz == 0.0f)
+        return;
+    MoveEnd(true, position, query, filter);
+}
+
+// No early return for an unchanged target: the move also re-seats it on its polygon.
+void AgentCorridor::MoveTargetPosition(const Vector3f& target, NavMeshQuery* query, const NavMeshLayerFilter* filter)
+{
+    MoveEnd(false, target, query, filter);
 }
 
 void AgentCorridor::OptimizeVisibility(const Vector3f& next, const NavMeshQuery* query, const NavMeshLayerFilter* filter)

@@ -60,6 +60,8 @@ public:
     uint32_t GetStamp() const { return m_Stamp; }
 
 private:
+    void MoveEnd(bool atStart, const Vector3f& to, NavMeshQuery* query, const NavMeshLayerFilter* filter);
+
     Vector3f m_Position = Vector3f::zero;
     Vector3f m_Target = Vector3f::zero;
     const TiledNavMesh* m_Mesh = nullptr;

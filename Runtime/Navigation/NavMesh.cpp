@@ -56,12 +56,7 @@ bool HeightmapSampler::GetDetailHeight(const NavMeshTileSlot* tile, const NavMes
         {
             const NavMeshDetailTriangle& tri = tile->detailTriangles[sub.triangleBase + t];
             const float* v[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                const int index = tri.vertices[k];
-                v[k] = index < vc ? &tile->vertices[3 * polygon->vertices[index]]
-                                  : &tile->detailVertices[3 * (sub.vertexBase + (uint32_t)(index - vc))];
-            }
+            GetDetailTriangleVertices(tile, *polygon, sub, tri, v);
             consider(v[0], v[1], v[2]);
         }
     }

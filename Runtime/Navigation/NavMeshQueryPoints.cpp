@@ -333,17 +333,11 @@ NavMeshStatus NavMeshQuery::GetDetailHeight(const NavMeshTileSlot* tile, const N
         return kNavMeshFailure | kNavMeshInvalidParam;
     const int polygonIndex = (int)(polygon - tile->polygons);
     const NavMeshDetailSubMesh& sub = tile->detailMeshes[polygonIndex];
-    const int vc = polygon->vertexCount;
     for (int t = 0; t < sub.triangleCount; ++t)
     {
         const NavMeshDetailTriangle& tri = tile->detailTriangles[sub.triangleBase + t];
         const float* v[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const int index = tri.vertices[k];
-            v[k] = index < vc ? &tile->vertices[3 * polygon->vertices[index]]
-                              : &tile->detailVertices[3 * (sub.vertexBase + (uint32_t)(index - vc))];
-        }
+        GetDetailTriangleVertices(tile, *polygon, sub, tri, v);
         float h;
         if (HeightOnTriangle(position, v[0], v[1], v[2], h))
         {
