@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "Runtime/Navigation/NavMeshMemory.h"
@@ -91,6 +92,19 @@ void AvoidanceSampler::Prepare(const Vector3f& position, const Vector3f& desired
 float AvoidanceSampler::ScoreSample(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
     const Vector3f& desiredVelocity) const
 {
+    return Score(candidate, position, radius, velocity, desiredVelocity, std::numeric_limits<float>::infinity());
+}
+
+// Every term is at least 0, so once what is summed (with the time term as small as the times found
+// so far allow) reaches the best penalty the candidate cannot win: a bound is returned early.
+float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
+    const Vector3f& desiredVelocity, float best) const
+{
+    const Vector3f toDesired = desiredVelocity - candidate, toCurrent = velocity - candidate;
+    const float speedPenalty = m_Params.desiredVelocityWeight * LengthXZ(toDesired) * m_InverseMaxSpeed +
+        m_Params.currentVelocityWeight * LengthXZ(toCurrent) * m_InverseMaxSpeed;
+    if (speedPenalty >= best)
+        return speedPenalty;
     float tc = m_Params.horizonTime;
     float side = 0.0f;
     for (int i = 0; i < m_CircleCount; ++i)
@@ -120,6 +134,9 @@ float AvoidanceSampler::ScoreSample(const Vector3f& candidate, const Vector3f& p
     }
     if (m_CircleCount > 0)
         side /= (float)m_CircleCount;
+    const float bound = speedPenalty + m_Params.sideWeight * side + m_Params.timeOfImpactWeight / (tc * m_InverseHorizonTime + 0.1f);
+    if (bound >= best)
+        return bound;
 
     float ts = m_Params.horizonTime;
     for (int i = 0; i < m_SegmentCount; ++i)
@@ -145,10 +162,7 @@ float AvoidanceSampler::ScoreSample(const Vector3f& candidate, const Vector3f& p
             ts = std::min(ts, t);
     }
     const float t = std::min(2.0f * ts, tc);
-    Vector3f toDesired = desiredVelocity - candidate, toCurrent = velocity - candidate;
-    return m_Params.desiredVelocityWeight * LengthXZ(toDesired) * m_InverseMaxSpeed +
-        m_Params.currentVelocityWeight * LengthXZ(toCurrent) * m_InverseMaxSpeed + m_Params.sideWeight * side +
-        m_Params.timeOfImpactWeight / (t * m_InverseHorizonTime + 0.1f);
+    return speedPenalty + m_Params.sideWeight * side + m_Params.timeOfImpactWeight / (t * m_InverseHorizonTime + 0.1f);
 }
 
 int AvoidanceSampler::SampleVelocity(const Vector3f& position, float radius, float maxSpeed, const Vector3f& velocity,
@@ -202,7 +216,7 @@ int AvoidanceSampler::SampleVelocity(const Vector3f& position, float radius, flo
             const Vector3f candidate(centre.x + pattern[i * 2] * cr, 0.0f, centre.z + pattern[i * 2 + 1] * cr);
             if (candidate.x * candidate.x + candidate.z * candidate.z > limit)
                 continue;
-            const float penalty = ScoreSample(candidate, position, radius, velocity, desiredVelocity);
+            const float penalty = Score(candidate, position, radius, velocity, desiredVelocity, best);
             ++count;
             if (penalty < best)
             {

@@ -68,6 +68,9 @@ public:
         const Vector3f& desiredVelocity) const;
 
 private:
+    float Score(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
+        const Vector3f& desiredVelocity, float best) const;
+
     AvoidanceParams m_Params;
     float m_InverseHorizonTime = 0.0f;
     float m_InverseMaxSpeed = 0.0f;

@@ -4,6 +4,7 @@
 // with the link reference set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Navigation/NavMeshPathTestMeshes.h"
@@ -370,6 +371,48 @@ TEST(AvoidanceSampler, AnOncomingNeighbourIsPassedOnItsSideNormal)
     sampler->SampleVelocity(Vector3f::zero, 0.5f, 1.0f, Vector3f(1, 0, 0), Vector3f(1, 0, 0), &out, params);
     EXPECT_EQ(Vector3f(0, 0, -1), sampler->GetCircle(0).sideNormal);
     EXPECT_GT(out.z, 0.1f);
+    AvoidanceSampler::Destroy(sampler);
+}
+
+TEST(AvoidanceSampler, OnePassChoosesTheLowestScoredPatternPoint)
+{
+    AvoidanceSampler* sampler = AvoidanceSampler::Create();
+    AvoidanceParams params;
+    params.depth = 1;
+    const Vector3f position(0.5f, 0, -0.25f), velocity(0.6f, 0, 0.3f), desired(1.2f, 0, 0.4f);
+    const float radius = 0.4f, maxSpeed = 1.5f;
+    sampler->AddCircle(Vector3f(2, 0, 0.2f), 0.5f, 0.5f, Vector3f(-0.8f, 0, 0), Vector3f(-1, 0, 0));
+    sampler->AddCircle(Vector3f(1.5f, 0, 1.5f), 0.3f, 1.0f, Vector3f(0, 0, -1), Vector3f(0, 0, -1));
+    sampler->AddSegment(Vector3f(-3, 0, -1), Vector3f(3, 0, -1));
+    Vector3f chosen;
+    const int scored = sampler->SampleVelocity(position, radius, maxSpeed, velocity, desired, &chosen, params);
+    // The pattern as the rules give it, around the biased desired velocity, every point scored fully.
+    const float a0 = std::atan2(desired.z, desired.x), step = 6.2831855f / 7.0f, cr = maxSpeed * (1.0f - params.velocityBias);
+    std::vector<Vector3f> candidates = {Vector3f(desired.x * 0.7f, 0, desired.z * 0.7f)};
+    for (int k = 0; k < 3; ++k)
+        for (int m = 0; m < 7; ++m)
+        {
+            const float angle = a0 + ((k & 1) ? 0.5f * step : 0.0f) + (float)m * step, r = (float)(3 - k) / 3.0f;
+            candidates.push_back(Vector3f(candidates[0].x + std::cos(angle) * r * cr, 0, candidates[0].z + std::sin(angle) * r * cr));
+        }
+    float best = 3.4e38f;
+    Vector3f expected;
+    int within = 0;
+    for (const Vector3f& c : candidates)
+    {
+        if (c.x * c.x + c.z * c.z > (maxSpeed + 0.001f) * (maxSpeed + 0.001f))
+            continue;
+        ++within;
+        const float penalty = sampler->ScoreSample(c, position, radius, velocity, desired);
+        if (penalty < best)
+        {
+            best = penalty;
+            expected = c;
+        }
+    }
+    EXPECT_EQ(within, scored);
+    EXPECT_NEAR(expected.x, chosen.x, 1e-5f);
+    EXPECT_NEAR(expected.z, chosen.z, 1e-5f);
     AvoidanceSampler::Destroy(sampler);
 }
 
