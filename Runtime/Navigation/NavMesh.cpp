@@ -15,6 +15,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectReader.h"
 #include "Runtime/Serialization/DirectReaderSwapped.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(NavMesh)
@@ -126,15 +127,20 @@ void NavMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MeshData, "m_MeshData");
     transfer.Align();
     transfer.Transfer(m_Heightmaps, "m_Heightmaps");
-    bool swapped = false;
-    if constexpr (std::is_same_v<TransferFunction, DirectReaderSwapped>)
-        swapped = true;
-    else if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
-        swapped = transfer.ConvertEndianess();
-    if (transfer.IsReading())
+    // New bytes from a file: their conversion and their first build are reported afresh.
+    if constexpr (std::is_same_v<TransferFunction, DirectReader>)
         m_SwapFailed = m_FailureReported = false;
-    if (swapped)
+    else if constexpr (std::is_same_v<TransferFunction, DirectReaderSwapped>)
+    {
+        m_SwapFailed = m_FailureReported = false;
         ConvertSwappedMeshData();
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
+    {
+        m_SwapFailed = m_FailureReported = false;
+        if (transfer.ConvertEndianess())
+            ConvertSwappedMeshData();
+    }
 }
 
 void NavMesh::ConvertSwappedMeshData()
