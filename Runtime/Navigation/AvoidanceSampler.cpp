@@ -92,13 +92,29 @@ void AvoidanceSampler::Prepare(const Vector3f& position, const Vector3f& desired
 float AvoidanceSampler::ScoreSample(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
     const Vector3f& desiredVelocity) const
 {
-    return Score(candidate, position, radius, velocity, desiredVelocity, std::numeric_limits<float>::infinity());
+    CircleTerms terms[kMaxCircles];
+    ComputeCircleTerms(position, radius, velocity, terms);
+    return Score(candidate, position, velocity, desiredVelocity, terms, std::numeric_limits<float>::infinity());
+}
+
+// What a circle contributes that no candidate changes: the share of the velocities the candidate is
+// measured against, the offset to the circle and the squared gap left by both radii.
+void AvoidanceSampler::ComputeCircleTerms(const Vector3f& position, float radius, const Vector3f& velocity, CircleTerms* terms) const
+{
+    for (int i = 0; i < m_CircleCount; ++i)
+    {
+        const AvoidanceCircle& c = m_Circles[i];
+        terms[i].base = velocity + (c.velocity - velocity) * c.weight;
+        terms[i].offset = c.position - position;
+        const float r = c.radius + radius;
+        terms[i].gap = LengthSqXZ(terms[i].offset) - r * r;
+    }
 }
 
 // Every term is at least 0, so once what is summed (with the time term as small as the times found
 // so far allow) reaches the best penalty the candidate cannot win: a bound is returned early.
-float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
-    const Vector3f& desiredVelocity, float best) const
+float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& position, const Vector3f& velocity,
+    const Vector3f& desiredVelocity, const CircleTerms* terms, float best) const
 {
     const Vector3f toDesired = desiredVelocity - candidate, toCurrent = velocity - candidate;
     const float speedPenalty = m_Params.desiredVelocityWeight * LengthXZ(toDesired) * m_InverseMaxSpeed +
@@ -110,17 +126,14 @@ float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& positio
     for (int i = 0; i < m_CircleCount; ++i)
     {
         const AvoidanceCircle& c = m_Circles[i];
-        Vector3f vab = candidate - (velocity + (c.velocity - velocity) * c.weight);
+        Vector3f vab = candidate - terms[i].base;
         vab.y = 0.0f;
         side += std::clamp(std::min(DotXZ(c.direction, vab) * 0.5f + 0.5f, 2.0f * DotXZ(c.sideNormal, vab)), 0.0f, 1.0f);
         const float a = LengthSqXZ(vab);
         if (a < 0.0001f)
             continue;
-        const Vector3f s = c.position - position;
-        const float b = DotXZ(vab, s);
-        const float r = c.radius + radius;
-        const float cc = LengthSqXZ(s) - r * r;
-        const float disc = b * b - a * cc;
+        const float b = DotXZ(vab, terms[i].offset);
+        const float disc = b * b - a * terms[i].gap;
         if (disc < 0.0f)
             continue;
         const float root = std::sqrt(disc);
@@ -130,7 +143,12 @@ float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& positio
         if (t0 < 0.0f && t1 > 0.0f)
             t0 = -t0 * 0.5f;
         if (t0 >= 0.0f && t0 < tc)
+        {
             tc = t0;
+            // The side term only adds: this collision alone may already lose.
+            if (speedPenalty + m_Params.timeOfImpactWeight / (tc * m_InverseHorizonTime + 0.1f) >= best)
+                return best;
+        }
     }
     if (m_CircleCount > 0)
         side /= (float)m_CircleCount;
@@ -158,8 +176,14 @@ float AvoidanceSampler::Score(const Vector3f& candidate, const Vector3f& positio
         if (t < 0.0f)
             continue;
         const float u = (px * candidate.z - pz * candidate.x) / d;
-        if (u >= 0.0f && u <= 1.0f)
-            ts = std::min(ts, t);
+        if (u >= 0.0f && u <= 1.0f && t < ts)
+        {
+            ts = t;
+            // Later walls can only bring the time nearer.
+            if (speedPenalty + m_Params.sideWeight * side +
+                    m_Params.timeOfImpactWeight / (std::min(2.0f * ts, tc) * m_InverseHorizonTime + 0.1f) >= best)
+                return best;
+        }
     }
     const float t = std::min(2.0f * ts, tc);
     return speedPenalty + m_Params.sideWeight * side + m_Params.timeOfImpactWeight / (t * m_InverseHorizonTime + 0.1f);
@@ -202,6 +226,8 @@ int AvoidanceSampler::SampleVelocity(const Vector3f& position, float radius, flo
         }
     }
 
+    CircleTerms terms[kMaxCircles];
+    ComputeCircleTerms(position, radius, velocity, terms);
     Vector3f result(desiredVelocity.x * params.velocityBias, 0.0f, desiredVelocity.z * params.velocityBias);
     float cr = maxSpeed * (1.0f - params.velocityBias);
     const float limit = (maxSpeed + 0.001f) * (maxSpeed + 0.001f);
@@ -216,7 +242,7 @@ int AvoidanceSampler::SampleVelocity(const Vector3f& position, float radius, flo
             const Vector3f candidate(centre.x + pattern[i * 2] * cr, 0.0f, centre.z + pattern[i * 2 + 1] * cr);
             if (candidate.x * candidate.x + candidate.z * candidate.z > limit)
                 continue;
-            const float penalty = Score(candidate, position, radius, velocity, desiredVelocity, best);
+            const float penalty = Score(candidate, position, velocity, desiredVelocity, terms, best);
             ++count;
             if (penalty < best)
             {

@@ -68,8 +68,15 @@ public:
         const Vector3f& desiredVelocity) const;
 
 private:
-    float Score(const Vector3f& candidate, const Vector3f& position, float radius, const Vector3f& velocity,
-        const Vector3f& desiredVelocity, float best) const;
+    struct CircleTerms
+    {
+        Vector3f base;   // velocity + (circle velocity - velocity) x weight
+        Vector3f offset; // circle position - agent position
+        float gap;       // squared xz offset less the squared sum of the radii
+    };
+    void ComputeCircleTerms(const Vector3f& position, float radius, const Vector3f& velocity, CircleTerms* terms) const;
+    float Score(const Vector3f& candidate, const Vector3f& position, const Vector3f& velocity, const Vector3f& desiredVelocity,
+        const CircleTerms* terms, float best) const;
 
     AvoidanceParams m_Params;
     float m_InverseHorizonTime = 0.0f;
