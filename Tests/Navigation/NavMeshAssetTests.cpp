@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Navigation/Fuzz/NavMeshAssetSeeds.h"
 #include "Navigation/NavMeshPathTestMeshes.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -48,34 +49,45 @@ constexpr int32_t kTerrainPath = 3;
 const char* const kCreateFailed = "Creating NavMesh failed";
 const char* const kSwapFailed = "!dtNavMeshSetSwapEndian (&data[0], data.size ())";
 
-// A level of a navigation mesh asset (unless withMesh is false) and the settings naming it.
+// The stored settings: the reference to the level's mesh.
+struct StoredNavMeshSettings
+{
+    PPtr<NavMesh> mesh;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(mesh, "m_NavMesh");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "NavMeshSettings", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
+// A level of a navigation mesh asset (unless withMesh is false) and the settings naming it; the
+// stored bytes may be in the other order or damaged.
 void WriteNavLevel(const std::string& path, const std::vector<uint8_t>& tileSet, bool withMesh = true,
     SerializedFileWriterOptions options = SerializedFileWriterOptions())
 {
     SerializedFileWriter writer(options);
-    NavMesh* mesh = NewObject<NavMesh>();
-    // Put in place without building: the stored bytes may be in the other order or damaged.
-    if (!tileSet.empty())
-    {
-        NavMesh* scratch = mesh;
-        dynamic_array<uint8_t>& bytes = const_cast<dynamic_array<uint8_t>&>(scratch->GetMeshData());
-        bytes.assign(tileSet.data(), tileSet.data() + tileSet.size());
-    }
-    NavMeshSettings* settings = NewObject<NavMeshSettings>();
+    StoredNavMeshSettings settings;
     if (withMesh)
     {
-        writer.MapReference(mesh->GetInstanceID(), 0, kNavMeshPath);
-        settings->SetNavMesh(mesh);
-        EXPECT_TRUE(writer.AddObject(kNavMeshPath, ClassID_NavMesh, *mesh));
+        // An instance ID that stands for the asset while the file is written.
+        const int32_t meshID = 515151;
+        writer.MapReference(meshID, 0, kNavMeshPath);
+        settings.mesh = PPtr<NavMesh>(meshID);
+        StoredNavMesh mesh(tileSet);
+        EXPECT_TRUE(writer.AddObject(kNavMeshPath, ClassID_NavMesh, mesh));
     }
-    EXPECT_TRUE(writer.AddObject(kSettingsPath, ClassID_NavMeshSettings, *settings));
+    EXPECT_TRUE(writer.AddObject(kSettingsPath, ClassID_NavMeshSettings, settings));
     EXPECT_TRUE(writer.WriteToFile(path));
-    DeleteObjectInternal(settings);
-    DeleteObjectInternal(mesh);
 }
 
-// The objects loaded from the level files go before the files do (a later folder may reuse the
-// paths).
 // Level files get names of their own: the asset file manager keeps what it read of a path.
 std::string LevelPath(ScopedDataFiles& data, const char* name)
 {
