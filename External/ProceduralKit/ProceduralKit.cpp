@@ -269,7 +269,21 @@ int32_t substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const uint8_t**
         return kSubstanceInvalidArgument;
     if (handle->assembly.graphs.empty() || handle->assembly.selected.empty())
         return kSubstanceInvalidData;
-    handle->linked = WriteAssembly(handle->assembly);
+    // A shuffled copy whose sources are all kept is kept too.
+    Assembly linked = handle->assembly;
+    std::set<uint32_t> kept(linked.selected.begin(), linked.selected.end());
+    for (const ShuffledOutput& s : linked.shuffled)
+    {
+        bool sourcesKept = kept.count(s.uid) == 0;
+        for (const SubstanceChannelSource& c : s.shuffle.channels)
+            sourcesKept = sourcesKept && kept.count(c.outputUID) != 0;
+        if (sourcesKept)
+        {
+            kept.insert(s.uid);
+            linked.selected.push_back(s.uid);
+        }
+    }
+    handle->linked = WriteAssembly(linked);
     *data = handle->linked.data();
     *size = handle->linked.size();
     return kSubstanceOK;

@@ -177,7 +177,8 @@ int32_t substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, uint32
 int32_t substanceLinkerHandleCreateOutputCopy(SubstanceLinkerHandle* handle, uint32_t* newUID, uint32_t format,
                                               uint32_t reserved, uint32_t mode, const SubstanceChannelShuffle* shuffle);
 int32_t substanceLinkerHandleSetFixedInputValue(SubstanceLinkerHandle* handle, uint32_t uid, const int32_t values[4]);
-// The bytes stay valid until the handle is released.
+// The selected outputs and every shuffled copy of kept outputs; the bytes stay valid until the
+// handle is released.
 int32_t substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const uint8_t** data, size_t* size);
 
 // ---- engine
