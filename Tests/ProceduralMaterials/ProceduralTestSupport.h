@@ -1,0 +1,231 @@
+#pragma once
+// Procedural scenes as game files hold them: packages of the stand-in kit's format, output
+// textures and materials made in memory, written through the data writer and read back through
+// the asset file manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Objects/GameObjectTestSupport.h"
+#include "ProceduralKit/ProceduralKitPackage.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
+#include "Runtime/ProceduralMaterials/ProceduralTexture.h"
+#include "Runtime/ProceduralMaterials/SubstanceArchive.h"
+#include "Runtime/ProceduralMaterials/SubstanceSystem.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace proceduraltest
+{
+// UIDs of the checker graph made with base b: colour b + 1, "$outputsize" b + 2, "$randomseed"
+// b + 3, checker output b + 10, gradient output b + 11.
+inline proceduralkit::Graph CheckerGraph(const std::string& name, uint32_t base, uint32_t log2Size = 3, uint32_t cells = 2)
+{
+    proceduralkit::Graph g;
+    g.name = name;
+    g.log2Width = log2Size;
+    g.log2Height = log2Size;
+    g.inputs.push_back({base + 1, kSubstanceInputFloat4, "colour", {1, 0, 0, 1}});
+    g.inputs.push_back({base + 2, kSubstanceInputInteger2, "$outputsize", {(float)log2Size, (float)log2Size, 0, 0}});
+    g.inputs.push_back({base + 3, kSubstanceInputInteger, "$randomseed", {0, 0, 0, 0}});
+    proceduralkit::Output checker;
+    checker.uid = base + 10;
+    checker.generator = proceduralkit::kGeneratorChecker;
+    checker.inputA = base + 1;
+    checker.b[0] = 0; checker.b[1] = 0; checker.b[2] = 1; checker.b[3] = 1;
+    checker.param = cells;
+    proceduralkit::Output gradient;
+    gradient.uid = base + 11;
+    gradient.generator = proceduralkit::kGeneratorGradient;
+    gradient.a[0] = 0; gradient.a[1] = 0; gradient.a[2] = 0; gradient.a[3] = 1;
+    gradient.b[0] = 1; gradient.b[1] = 1; gradient.b[2] = 1; gradient.b[3] = 1;
+    g.outputs = {checker, gradient};
+    return g;
+}
+
+// The material inputs matching CheckerGraph (index i is the kit input index when linked alone).
+inline std::vector<SubstanceInput> CheckerInputs(uint32_t base, uint32_t log2Size = 3)
+{
+    std::vector<SubstanceInput> inputs(3);
+    inputs[0].name = "colour";
+    inputs[0].type = 6;
+    inputs[0].internalType = 3;
+    inputs[0].internalIdentifier = base + 1;
+    inputs[0].internalIndex = 0;
+    inputs[0].value.scalar[0] = 1;
+    inputs[0].value.scalar[3] = 1;
+    inputs[0].alteredTexturesUID = {base + 10};
+    inputs[1].name = "$outputsize";
+    inputs[1].type = 2;
+    inputs[1].internalType = 8;
+    inputs[1].internalIdentifier = base + 2;
+    inputs[1].internalIndex = 1;
+    inputs[1].value.scalar[0] = (float)log2Size;
+    inputs[1].value.scalar[1] = (float)log2Size;
+    inputs[1].alteredTexturesUID = {base + 10, base + 11};
+    inputs[2].name = "$randomseed";
+    inputs[2].type = 1;
+    inputs[2].internalType = 4;
+    inputs[2].internalIdentifier = base + 3;
+    inputs[2].internalIndex = 2;
+    return inputs;
+}
+
+// The checker's RGBA at (x, y) of an n-cell, size x size output of colour A and blue B.
+inline void CheckerTexel(int x, int y, int size, int cells, const float a[4], uint8_t out[4])
+{
+    const bool even = ((x * cells / size) + (y * cells / size)) % 2 == 0;
+    const float blue[4] = {0, 0, 1, 1};
+    const float* c = even ? a : blue;
+    for (int i = 0; i < 4; ++i)
+        out[i] = (uint8_t)std::lround(std::fmin(std::fmax(c[i], 0.0f), 1.0f) * 255.0f);
+}
+
+struct TextureSpec
+{
+    std::string name;
+    uint32_t packageUID = 0;
+    int32_t format = 1; // raw
+    int32_t type = 1;
+    int32_t alphaSource = 0;
+    int32_t lightmapFormat = 0;
+};
+
+struct MaterialSpec
+{
+    std::string name = "material";
+    std::string prototype = "checker";
+    int32_t package = 1; // path ID of the package, 0 for none
+    uint32_t flags = 0;
+    int32_t loadingBehavior = kProceduralLoadGenerate;
+    std::vector<SubstanceInput> inputs;
+    std::vector<TextureSpec> textures;
+    uint8_t hash[16] = {};
+};
+
+// One file: packages at path IDs 1.., materials at 100 + m, their textures at 1000 + 10 m + i.
+class ProceduralFiles
+{
+public:
+    explicit ProceduralFiles(ScopedDataFiles& data) : m_Data(data) {}
+    ~ProceduralFiles() { Unload(); }
+
+    void AddPackage(const std::vector<uint8_t>& bytes, const std::string& name = "package")
+    {
+        m_Packages.push_back({name, bytes});
+    }
+    void AddMaterial(const MaterialSpec& spec) { m_Materials.push_back(spec); }
+
+    // Writes the file and reads every material back (nullptr entries for those that fail).
+    std::vector<ProceduralMaterial*> Load(const SerializedFileWriterOptions& options = SerializedFileWriterOptions())
+    {
+        Write(options, m_Bytes);
+        m_Path = m_Data.Path("procedural" + std::to_string(s_Files++) + ".assets");
+        FILE* file = std::fopen(m_Path.c_str(), "wb");
+        std::fwrite(m_Bytes.data(), 1, m_Bytes.size(), file);
+        std::fclose(file);
+        std::vector<ProceduralMaterial*> loaded;
+        for (size_t m = 0; m < m_Materials.size(); ++m)
+            loaded.push_back(ReadBack<ProceduralMaterial>(m_Data, m_Path, 100 + (int32_t)m));
+        return loaded;
+    }
+    const dynamic_array<uint8_t>& GetBytes() const { return m_Bytes; }
+    const std::string& GetPath() const { return m_Path; }
+    void Unload()
+    {
+        if (!m_Path.empty())
+            DeleteLoadedObjects(m_Data, m_Path);
+        m_Path.clear();
+    }
+
+    // The file's bytes made from in-memory objects as the specs describe them.
+    void Write(const SerializedFileWriterOptions& options, dynamic_array<uint8_t>& out)
+    {
+        SerializedFileWriter writer(options);
+        std::vector<Object*> made;
+        std::vector<SubstanceArchive*> packages;
+        for (size_t p = 0; p < m_Packages.size(); ++p)
+        {
+            SubstanceArchive* archive = Make<SubstanceArchive>();
+            archive->SetName(m_Packages[p].first.c_str());
+            archive->GetPackageBytes().assign(m_Packages[p].second.data(), m_Packages[p].second.data() + m_Packages[p].second.size());
+            writer.MapReference(archive->GetInstanceID(), 0, 1 + (int32_t)p);
+            packages.push_back(archive);
+            made.push_back(archive);
+        }
+        for (size_t m = 0; m < m_Materials.size(); ++m)
+        {
+            const MaterialSpec& spec = m_Materials[m];
+            ProceduralMaterial* material = Make<ProceduralMaterial>();
+            material->SetName(spec.name.c_str());
+            writer.MapReference(material->GetInstanceID(), 0, 100 + (int32_t)m);
+            for (size_t i = 0; i < spec.textures.size(); ++i)
+            {
+                const TextureSpec& t = spec.textures[i];
+                ProceduralTexture* texture = Make<ProceduralTexture>();
+                texture->SetName(t.name.c_str());
+                texture->SetSubstanceTextureUID((uint64_t)t.packageUID << 32 | t.packageUID);
+                texture->SetFormat(t.format);
+                texture->SetType(t.type);
+                texture->SetAlphaSource(t.alphaSource);
+                texture->SetMaterialInstanceID(material->GetInstanceID());
+                texture->SetLightmapFormat(t.lightmapFormat);
+                writer.MapReference(texture->GetInstanceID(), 0, 1000 + 10 * (int32_t)m + (int32_t)i);
+                material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+                EXPECT_TRUE(writer.AddObject(1000 + 10 * (int32_t)m + (int32_t)i, ClassID_ProceduralTexture, *texture));
+                made.push_back(texture);
+            }
+            if (spec.package > 0 && (size_t)spec.package <= packages.size())
+                material->SetPackagePPtr(PPtr<SubstanceArchive>(packages[spec.package - 1]->GetInstanceID()));
+            material->SetPrototypeName(spec.prototype);
+            material->GetInputs() = spec.inputs;
+            material->SetFlags(spec.flags);
+            material->SetLoadingBehavior(spec.loadingBehavior);
+            std::memcpy(material->GetHash().bytes, spec.hash, 16);
+            EXPECT_TRUE(writer.AddObject(100 + (int32_t)m, ClassID_ProceduralMaterial, *material));
+            made.push_back(material);
+        }
+        for (size_t p = 0; p < packages.size(); ++p)
+            EXPECT_TRUE(writer.AddObject(1 + (int32_t)p, ClassID_SubstanceArchive, *packages[p]));
+        EXPECT_TRUE(writer.Write(out));
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            DeleteObjectInternal(*it);
+    }
+
+private:
+    template<class T>
+    static T* Make()
+    {
+        T* object = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+        object->Reset();
+        return object;
+    }
+
+    ScopedDataFiles& m_Data;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_Packages;
+    std::vector<MaterialSpec> m_Materials;
+    dynamic_array<uint8_t> m_Bytes = dynamic_array<uint8_t>(kMemTempAlloc);
+    std::string m_Path;
+    static inline int s_Files = 0;
+};
+
+// A material of the checker graph with its checker and gradient outputs (raw).
+inline MaterialSpec CheckerMaterial(uint32_t base = 100, const std::string& name = "checker")
+{
+    MaterialSpec spec;
+    spec.name = name;
+    spec.prototype = "checker";
+    spec.inputs = CheckerInputs(base);
+    spec.textures = {{name + "_checker", base + 10}, {name + "_gradient", base + 11}};
+    return spec;
+}
+
+// Runs the service until the material is done (the main thread's wait).
+inline void Generate(ProceduralMaterial& material)
+{
+    ASSERT_NE(nullptr, GetSubstanceSystem());
+    GetSubstanceSystem()->WaitForMaterial(&material);
+}
+} // namespace proceduraltest
