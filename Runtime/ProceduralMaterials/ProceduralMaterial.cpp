@@ -121,8 +121,16 @@ ProceduralMaterial::~ProceduralMaterial()
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->ForgetMaterial(this);
     LockObjectCreation();
+    for (ProceduralTexture* texture : m_TexturePointers)
+        if (texture != nullptr)
+            texture->ForgetMaterial(this);
     ReleaseLinkedData();
     FreeTextureInputSlots();
+}
+
+void ProceduralMaterial::ForgetTexturePointer(ProceduralTexture* texture)
+{
+    std::replace(m_TexturePointers.begin(), m_TexturePointers.end(), texture, (ProceduralTexture*)nullptr);
 }
 
 void ProceduralMaterial::FreeTextureInputSlots()

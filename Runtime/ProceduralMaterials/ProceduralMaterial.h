@@ -259,6 +259,13 @@ public:
     PPtr<SubstanceArchive> GetPackagePPtr() const { return m_SubstancePackage; }
     void SetPackagePPtr(PPtr<SubstanceArchive> package) { m_SubstancePackage = package; }
     SubstanceArchive* GetPackage() const { return m_Package; }
+    // A package or output texture going away: the material stops pointing at it.
+    void ForgetPackagePointer(SubstanceArchive* package)
+    {
+        if (m_Package == package)
+            m_Package = nullptr;
+    }
+    void ForgetTexturePointer(ProceduralTexture* texture);
     std::vector<PPtr<ProceduralTexture>>& GetTextureReferences() { return m_Textures; }
     const std::vector<ProceduralTexture*>& GetTextures() const { return m_TexturePointers; }
     std::vector<SubstanceInput>& GetInputs() { return m_Inputs; }

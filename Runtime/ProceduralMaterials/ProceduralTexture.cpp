@@ -82,6 +82,8 @@ ProceduralTexture::~ProceduralTexture()
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->ForgetTexture(this);
     LockObjectCreation();
+    if (m_Material != nullptr)
+        m_Material->ForgetTexturePointer(this);
     DeleteDeviceTexture();
 }
 

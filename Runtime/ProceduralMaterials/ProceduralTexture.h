@@ -95,6 +95,11 @@ public:
             m_Material = material;
     }
     ProceduralMaterial* GetMaterial() const { return m_Material; }
+    void ForgetMaterial(ProceduralMaterial* material)
+    {
+        if (m_Material == material)
+            m_Material = nullptr;
+    }
     int32_t GetMaterialInstanceID() const { return m_SubstanceMaterial.GetInstanceID(); }
     void SetMaterialInstanceID(int32_t instanceID) { m_SubstanceMaterial.SetInstanceID(instanceID); }
     void ResetUploadedSize();

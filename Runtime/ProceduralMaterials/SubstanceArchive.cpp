@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/ProceduralMaterials/SubstanceSystem.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(SubstanceArchive)
@@ -28,6 +29,11 @@ SubstanceArchive::~SubstanceArchive()
 {
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->ForgetPackage(this);
+    // Materials keep their kit handles (the kit holds its own copy of the linked data).
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_ProceduralMaterial, &materials, false);
+    for (Object* object : materials)
+        static_cast<ProceduralMaterial*>(object)->ForgetPackagePointer(this);
     for (auto& entry : m_LinkedData)
         KAVRA_FREE(kMemSubstance, entry.second);
     m_LinkedData.clear();

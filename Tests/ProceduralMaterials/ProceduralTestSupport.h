@@ -85,12 +85,16 @@ inline void CheckerTexel(int x, int y, int size, int cells, const float a[4], ui
 
 struct TextureSpec
 {
+    TextureSpec(const std::string& n = std::string(), uint32_t uid = 0) : name(n), packageUID(uid) {}
+
     std::string name;
     uint32_t packageUID = 0;
     int32_t format = 1; // raw
     int32_t type = 1;
     int32_t alphaSource = 0;
     int32_t lightmapFormat = 0;
+    std::vector<uint8_t> bakedData;
+    TextureParameters bakedParameters;
 };
 
 struct MaterialSpec
@@ -172,6 +176,8 @@ public:
                 texture->SetAlphaSource(t.alphaSource);
                 texture->SetMaterialInstanceID(material->GetInstanceID());
                 texture->SetLightmapFormat(t.lightmapFormat);
+                texture->GetBakedData().assign(t.bakedData.data(), t.bakedData.data() + t.bakedData.size());
+                texture->GetBakedParameters() = t.bakedParameters;
                 writer.MapReference(texture->GetInstanceID(), 0, 1000 + 10 * (int32_t)m + (int32_t)i);
                 material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
                 EXPECT_TRUE(writer.AddObject(1000 + 10 * (int32_t)m + (int32_t)i, ClassID_ProceduralTexture, *texture));
