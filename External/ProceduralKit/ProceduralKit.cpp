@@ -24,6 +24,18 @@ typedef void* MallocFunction(size_t, size_t);
 typedef void FreeFunction(void*);
 typedef void InputImageFunction(SubstanceHandle*, void*, uint32_t, void*, const SubstanceTextureInputRequest*);
 
+// Saturating, NaN to 0: package values come from files.
+int32_t Truncate(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return (int32_t)v;
+}
+
 uint8_t ToByte(float c)
 {
     if (!(c > 0.0f))
@@ -384,7 +396,7 @@ int32_t substanceHandleInit(SubstanceHandle** handle, SubstanceContext* context,
             for (int i = 0; i < 4; ++i)
             {
                 hi.floats[i] = in.value[i];
-                hi.ints[i] = (int32_t)in.value[i];
+                hi.ints[i] = Truncate(in.value[i]);
             }
             h->inputs.push_back(hi);
         }

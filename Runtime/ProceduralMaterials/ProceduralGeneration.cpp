@@ -189,7 +189,7 @@ void ProceduralMaterial::ApplyInputs(bool& changed, bool hintPass, std::set<uint
             {
                 int32_t ints[4];
                 for (int i = 0; i < 4; ++i)
-                    ints[i] = (int32_t)input.value.scalar[i];
+                    ints[i] = TruncateToInt32(input.value.scalar[i]);
                 result = substanceHandlePushSetInput(handle, 0, input.internalIndex, (uint32_t)t, ints, nullptr);
             }
             else if (image)

@@ -292,7 +292,7 @@ int32_t ProceduralMaterial::GetProceduralEnum(const std::string& name)
     const SubstanceInput* input = FindSubstanceInput(name);
     if (input == nullptr)
         return -1;
-    const int32_t value = (int32_t)input->value.scalar[0];
+    const int32_t value = TruncateToInt32(input->value.scalar[0]);
     for (size_t i = 0; i < input->enumValues.size(); ++i)
         if (input->enumValues[i].value == value)
             return (int32_t)i;
@@ -391,7 +391,7 @@ void ProceduralMaterial::ClampValue(const SubstanceInput& input, SubstanceValue&
 {
     if (input.type == 7 && !input.enumValues.empty())
     {
-        const int32_t v = (int32_t)value.scalar[0];
+        const int32_t v = TruncateToInt32(value.scalar[0]);
         for (const SubstanceEnumItem& item : input.enumValues)
             if (item.value == v)
                 return;
@@ -407,14 +407,14 @@ void ProceduralMaterial::ClampValue(const SubstanceInput& input, SubstanceValue&
         {
             if (integer)
             {
-                const int32_t rounded = (int32_t)(c + 0.5f), minimum = (int32_t)input.minimum, maximum = (int32_t)input.maximum;
+                const int32_t rounded = TruncateToInt32(c + 0.5f), minimum = TruncateToInt32(input.minimum), maximum = TruncateToInt32(input.maximum);
                 c = (float)(rounded < minimum ? minimum : std::min(rounded, maximum));
             }
             else
                 c = input.minimum > c ? input.minimum : std::min(input.maximum, c);
         }
         else if (integer)
-            c = (float)(int32_t)(c + 0.5f);
+            c = (float)TruncateToInt32(c + 0.5f);
     }
 }
 

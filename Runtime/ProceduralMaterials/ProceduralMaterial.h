@@ -162,6 +162,19 @@ enum ProceduralLoadingBehavior : int32_t
     kProceduralLoadCache = 4,
 };
 
+// A stored float truncated toward zero, saturated to the int32 range (NaN gives 0): stored values
+// come from files.
+inline int32_t TruncateToInt32(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return (-2147483647 - 1);
+    return (int32_t)value;
+}
+
 // The input lock: every read and write of input values and image-input sources.
 Mutex& SubstanceInputLock();
 

@@ -241,7 +241,7 @@ std::string ProceduralMaterial::GetPreset()
             if (i > 0)
                 value += ",";
             if (t >= 4)
-                std::snprintf(buffer, sizeof(buffer), "%d", (int)input.value.scalar[i]);
+                std::snprintf(buffer, sizeof(buffer), "%d", (int)TruncateToInt32(input.value.scalar[i]));
             else
                 std::snprintf(buffer, sizeof(buffer), "%f", input.value.scalar[i]);
             value += buffer;

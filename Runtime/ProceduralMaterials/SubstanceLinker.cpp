@@ -255,7 +255,7 @@ void PackSubstances(std::vector<ProceduralMaterial*>& all)
                 {
                     int32_t values[4];
                     for (int i = 0; i < 4; ++i)
-                        values[i] = (int32_t)input.value.scalar[i];
+                        values[i] = TruncateToInt32(input.value.scalar[i]);
                     if (substanceLinkerHandleSetFixedInputValue(linker, input.linkedIdentifier, values) != 0)
                         break;
                 }

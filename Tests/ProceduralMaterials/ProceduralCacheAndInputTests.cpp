@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "ProceduralMaterials/Fuzz/ProceduralDataFuzzBody.h"
 #include "ProceduralMaterials/ProceduralTestSupport.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Gfx/Image.h"
@@ -469,4 +470,40 @@ TEST_F(ProceduralDiskTest, DestroyingAMaterialOrPackageMidGenerationLeavesNoJob)
         EXPECT_TRUE(system.IsIdle());
         files.Unload();
     }
+}
+
+TEST_F(ProceduralDiskTest, TheFuzzBodyTakesDamagedFilesCacheBytesAndPresets)
+{
+    MaterialSpec spec = CheckerMaterial();
+    spec.textures[0].bakedData.assign(20, 0x40);
+    spec.textures[0].bakedParameters.width = 2;
+    spec.textures[0].bakedParameters.height = 2;
+    spec.textures[0].bakedParameters.mipLevels = 2;
+    spec.textures[0].bakedParameters.textureFormat = kTexFormatRGBA32;
+    m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    m_Files.AddMaterial(spec);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    m_Files.Write(SerializedFileWriterOptions(), file);
+    const std::string scratch = m_Data.Path("scratch");
+    CreateDirectory(scratch);
+    std::vector<uint8_t> input(1, 0);
+    input.insert(input.end(), file.begin(), file.end());
+    LogCapture log;
+    for (size_t cut : {input.size(), input.size() - 1, input.size() / 2, (size_t)40, (size_t)1})
+        EXPECT_EQ(0, ProceduralDataFuzz::RunInput(input.data(), cut, scratch));
+    for (size_t i = 60; i < input.size(); i += 37)
+    {
+        std::vector<uint8_t> flipped = input;
+        flipped[i] ^= 0xFF;
+        EXPECT_EQ(0, ProceduralDataFuzz::RunInput(flipped.data(), flipped.size(), scratch));
+    }
+    // A cache file of a 2 x 2 RGBA32 output, whole and damaged.
+    std::vector<uint8_t> cache = {1, 1, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0};
+    cache.resize(cache.size() + 20, 0x7F);
+    for (size_t cut : {cache.size(), cache.size() - 1, (size_t)12, (size_t)2})
+        EXPECT_EQ(0, ProceduralDataFuzz::RunInput(cache.data(), cut, scratch));
+    const std::string preset = std::string(1, '\2') +
+                               "<sbspresets formatversion=\"1.0\">\n <presetinput identifier=\"f2\" type=\"1\" value=\"1e39,nan\"/>\n"
+                               " <presetinput identifier=\"i4\" type=\"10\" value=\"-1e30,3,,9\"/>\n <presetinput identifier=\"";
+    EXPECT_EQ(0, ProceduralDataFuzz::RunInput((const uint8_t*)preset.data(), preset.size(), scratch));
 }
