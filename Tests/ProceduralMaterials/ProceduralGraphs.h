@@ -11,6 +11,15 @@
 
 namespace proceduraltest
 {
+// An engine object made in memory as the class factory makes it, reset.
+template<class T>
+T* Make()
+{
+    T* object = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
+    object->Reset();
+    return object;
+}
+
 // UIDs of the checker graph made with base b: colour b + 1, "$outputsize" b + 2, "$randomseed"
 // b + 3, checker output b + 10, gradient output b + 11.
 inline proceduralkit::Graph CheckerGraph(const std::string& name, uint32_t base, uint32_t log2Size = 3, uint32_t cells = 2)

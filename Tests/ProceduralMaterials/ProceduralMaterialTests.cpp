@@ -563,6 +563,9 @@ TEST_F(ProceduralTest, FortyOneFinishedJobsTakeTwoUpdates)
     for (int i = 0; i < 41; ++i)
         system.ProcessNextJob();
     ASSERT_EQ(41u, system.GetFinishedCount());
+    // One job per material: nothing is left in the queue.
+    system.ProcessNextJob();
+    ASSERT_EQ(41u, system.GetFinishedCount());
     system.Update();
     EXPECT_EQ(1u, system.GetFinishedCount());
     EXPECT_EQ(ProceduralTexture::kUploadPlaceholder, loaded[40]->GetTextures()[0]->GetUploadState());

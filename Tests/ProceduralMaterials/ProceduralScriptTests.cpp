@@ -28,14 +28,6 @@ std::string Text(MonoObject* result)
     return result != nullptr ? ScriptingStringToStdString((MonoString*)result) : std::string("<null>");
 }
 
-template<class T>
-T* Make()
-{
-    T* object = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-    object->Reset();
-    return object;
-}
-
 class ProceduralScripts : public BehaviourTest
 {
 protected:

@@ -138,14 +138,6 @@ public:
     }
 
 private:
-    template<class T>
-    static T* Make()
-    {
-        T* object = static_cast<T*>(Object::AllocateAndAssignInstanceID(T::Factory(kMemBaseObject, kCreateObjectDefault)));
-        object->Reset();
-        return object;
-    }
-
     ScopedDataFiles& m_Data;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_Packages;
     std::vector<MaterialSpec> m_Materials;
