@@ -117,10 +117,12 @@ ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mod
 
 ProceduralMaterial::~ProceduralMaterial()
 {
-    UnlockObjectCreation();
+    // The service's wait runs under whatever lock the caller holds (a registered object goes with the
+    // object-creation lock held, one made on the stack with none): the worker never takes that
+    // lock, so releasing it here is not needed, and a release by a thread that does not hold it
+    // would be wrong.
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->ForgetMaterial(this);
-    LockObjectCreation();
     for (ProceduralTexture* texture : m_TexturePointers)
         if (texture != nullptr)
             texture->ForgetMaterial(this);

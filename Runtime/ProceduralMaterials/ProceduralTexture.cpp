@@ -77,11 +77,12 @@ ProceduralTexture::~ProceduralTexture()
 {
     if (m_Material == nullptr)
         m_Material = dynamic_cast<ProceduralMaterial*>(Object::IDToPointerNoLoad(m_SubstanceMaterial.GetInstanceID()));
-    // The service may wait for the worker, which can itself create objects.
-    UnlockObjectCreation();
+    // The service's wait runs under whatever lock the caller holds (a registered object goes with the
+    // object-creation lock held, one made on the stack with none): the worker never takes that
+    // lock, so releasing it here is not needed, and a release by a thread that does not hold it
+    // would be wrong.
     if (SubstanceSystem* system = GetSubstanceSystem())
         system->ForgetTexture(this);
-    LockObjectCreation();
     if (m_Material != nullptr)
         m_Material->ForgetTexturePointer(this);
     DeleteDeviceTexture();
