@@ -574,3 +574,39 @@ TEST_F(ProceduralTest, FortyOneFinishedJobsTakeTwoUpdates)
     for (ProceduralMaterial* m : loaded)
         EXPECT_EQ(ProceduralTexture::kUploadGenerated, m->GetTextures()[0]->GetUploadState());
 }
+
+TEST_F(ProceduralTest, AClonesTexturesAreDuplicatedAtItsFirstRebuild)
+{
+    MaterialSpec spec = CheckerMaterial();
+    spec.flags = kProceduralFixedSizeAndSeed | kProceduralReadable;
+    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    ASSERT_NE(nullptr, material);
+    Generate(*material);
+    ProceduralTexture* original = material->GetTextures()[0];
+    // The material shows its checker through _MainTex; the clone's copy takes that slot over.
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = original->GetInstanceID();
+    ProceduralMaterial* clone = ProceduralMaterial::Clone(*material);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(kProceduralClone | kProceduralKeepLinkedData | kProceduralReadable, clone->GetFlags());
+    EXPECT_EQ(original, clone->GetTextures()[0]);
+    EXPECT_EQ(material->GetInputs().size(), clone->GetInputs().size());
+    const float green[4] = {0, 1, 0, 1};
+    clone->SetProceduralColor("colour", green);
+    clone->RebuildTexturesImmediately();
+    EXPECT_EQ(0u, clone->GetFlags() & kProceduralClone);
+    ProceduralTexture* copy = clone->GetTextures()[0];
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(original, copy);
+    EXPECT_EQ(clone, copy->GetMaterial());
+    EXPECT_EQ(original->GetSubstanceTextureUID() >> 32, copy->GetSubstanceTextureUID() >> 32);
+    EXPECT_STREQ(original->GetName(), copy->GetName());
+    EXPECT_EQ(ProceduralTexture::kUploadGenerated, copy->GetUploadState());
+    EXPECT_EQ(copy->GetInstanceID(), clone->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].m_Texture);
+    const float red[4] = {1, 0, 0, 1};
+    ExpectChecker(*original, 8, 2, red);
+    ExpectChecker(*copy, 8, 2, green);
+    std::vector<ProceduralTexture*> copies = clone->GetTextures();
+    DeleteObjectInternal(clone);
+    for (ProceduralTexture* t : copies)
+        DeleteObjectInternal(t);
+}
