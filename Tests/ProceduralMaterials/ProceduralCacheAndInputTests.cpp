@@ -75,13 +75,13 @@ protected:
 
 TEST_F(ProceduralDiskTest, CacheFilesAreWrittenOnceAndReadBackInsteadOfComputing)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadCache;
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadCache;
     const uint8_t hash[16] = {1, 0, 255};
-    std::memcpy(spec.hash, hash, 16);
-    spec.textures[1].format = 0; // DXT5
+    std::memcpy(setup.hash, hash, 16);
+    setup.textures[1].format = 0; // DXT5
     m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     ProceduralMaterial* material = m_Files.Load().front();
     ASSERT_NE(nullptr, material);
     Generate(*material);
@@ -142,8 +142,8 @@ TEST_F(ProceduralDiskTest, CacheFilesAreWrittenOnceAndReadBackInsteadOfComputing
 
 TEST_F(ProceduralDiskTest, PresetTextListsInputsAndSetPresetTakesOnlyMatchingLines)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadNothing;
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadNothing;
     SubstanceInput pair;
     pair.name = "pair";
     pair.internalType = 1;
@@ -162,10 +162,10 @@ TEST_F(ProceduralDiskTest, PresetTextListsInputsAndSetPresetTakesOnlyMatchingLin
     SubstanceInput triple;
     triple.name = "triple";
     triple.internalType = 2;
-    spec.inputs = {pair, count, image, triple};
-    spec.inputs.push_back(CheckerInputs(100)[1]);
+    setup.inputs = {pair, count, image, triple};
+    setup.inputs.push_back(CheckerInputs(100)[1]);
     m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     ProceduralMaterial* material = m_Files.Load().front();
     ASSERT_NE(nullptr, material);
     EXPECT_EQ("<sbspresets formatversion=\"1.0\" count=\"1\">\n"
@@ -225,19 +225,19 @@ proceduralkit::Graph ImageGraph(uint32_t format)
     return g;
 }
 
-MaterialSpec ImageMaterial()
+MaterialSetup ImageMaterial()
 {
-    MaterialSpec spec;
-    spec.name = "image";
-    spec.prototype = "image";
-    spec.inputs.resize(1);
-    spec.inputs[0].name = "source";
-    spec.inputs[0].type = 8;
-    spec.inputs[0].internalType = 5;
-    spec.inputs[0].internalIdentifier = 500;
-    spec.inputs[0].alteredTexturesUID = {510};
-    spec.textures = {{"image_out", 510}};
-    return spec;
+    MaterialSetup setup;
+    setup.name = "image";
+    setup.prototype = "image";
+    setup.inputs.resize(1);
+    setup.inputs[0].name = "source";
+    setup.inputs[0].type = 8;
+    setup.inputs[0].internalType = 5;
+    setup.inputs[0].internalIdentifier = 500;
+    setup.inputs[0].alteredTexturesUID = {510};
+    setup.textures = {{"image_out", 510}};
+    return setup;
 }
 
 // A 2 x 2 RGBA32 texture: row 0 (10, 20, 30, 40), (50, 60, 70, 80); row 1 (90, 100, 110, 120), (130, 140, 150, 160).
@@ -347,19 +347,19 @@ TEST_F(ProceduralDiskTest, ImageInputsAreWhiteFlippedRedOrSixteenBitAsTheKitAsks
 
 TEST_F(ProceduralDiskTest, BakedPixelsGoUpOnlyWhenTheyCoverTheirDescription)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadBaked;
-    spec.package = 0;
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadBaked;
+    setup.package = 0;
     TextureParameters two;
     two.width = 2;
     two.height = 2;
     two.mipLevels = 2;
     two.textureFormat = kTexFormatRGBA32;
-    spec.textures[0].bakedData.assign(20, 0x40); // levels 0 and 1: 16 + 4 bytes
-    spec.textures[0].bakedParameters = two;
-    spec.textures[1].bakedData.assign(16, 0x40); // level 0 only: uploaded as one level
-    spec.textures[1].bakedParameters = two;
-    MaterialSpec bad = CheckerMaterial(100, "bad");
+    setup.textures[0].bakedData.assign(20, 0x40); // levels 0 and 1: 16 + 4 bytes
+    setup.textures[0].bakedParameters = two;
+    setup.textures[1].bakedData.assign(16, 0x40); // level 0 only: uploaded as one level
+    setup.textures[1].bakedParameters = two;
+    MaterialSetup bad = CheckerMaterial(100, "bad");
     bad.loadingBehavior = kProceduralLoadBaked;
     bad.package = 0;
     bad.textures[0].bakedData.assign(8, 0x40); // not even level 0
@@ -367,7 +367,7 @@ TEST_F(ProceduralDiskTest, BakedPixelsGoUpOnlyWhenTheyCoverTheirDescription)
     bad.textures[1].bakedData.assign(64, 0x40);
     bad.textures[1].bakedParameters = two;
     bad.textures[1].bakedParameters.textureFormat = 999;
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     m_Files.AddMaterial(bad);
     LogCapture log;
     std::vector<ProceduralMaterial*> loaded = m_Files.Load();
@@ -399,19 +399,19 @@ TEST_F(ProceduralDiskTest, BakedPixelsGoUpOnlyWhenTheyCoverTheirDescription)
 
 TEST_F(ProceduralDiskTest, AnimationSendsTimeAtItsRateAndTheTextureReloadRegenerates)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.flags = kProceduralAnimated;
+    MaterialSetup setup = CheckerMaterial();
+    setup.flags = kProceduralAnimated;
     SubstanceInput time;
     time.name = "$time";
     time.internalType = 0;
     time.internalIdentifier = 104;
     time.internalIndex = 3;
-    spec.inputs.push_back(time);
+    setup.inputs.push_back(time);
     ProceduralMaterial* material = nullptr;
     proceduralkit::Graph graph = CheckerGraph("checker", 100);
     graph.inputs.push_back({104, kSubstanceInputFloat, "$time", {0, 0, 0, 0}});
     m_Files.AddPackage(proceduralkit::WritePackage({graph}));
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     material = m_Files.Load().front();
     ASSERT_NE(nullptr, material);
     Generate(*material);
@@ -438,10 +438,10 @@ TEST_F(ProceduralDiskTest, DestroyingAMaterialOrPackageMidGenerationLeavesNoJob)
         SCOPED_TRACE(package ? "package" : "material");
         ProceduralFiles files(m_Data);
         files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100, 10)}));
-        MaterialSpec spec = CheckerMaterial();
-        spec.inputs = CheckerInputs(100, 10);
-        spec.loadingBehavior = kProceduralLoadNothing;
-        files.AddMaterial(spec);
+        MaterialSetup setup = CheckerMaterial();
+        setup.inputs = CheckerInputs(100, 10);
+        setup.loadingBehavior = kProceduralLoadNothing;
+        files.AddMaterial(setup);
         ProceduralMaterial* material = files.Load().front();
         ASSERT_NE(nullptr, material);
         std::vector<ProceduralMaterial*> batch{material};
@@ -474,14 +474,14 @@ TEST_F(ProceduralDiskTest, DestroyingAMaterialOrPackageMidGenerationLeavesNoJob)
 
 TEST_F(ProceduralDiskTest, TheFuzzBodyTakesDamagedFilesCacheBytesAndPresets)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.textures[0].bakedData.assign(20, 0x40);
-    spec.textures[0].bakedParameters.width = 2;
-    spec.textures[0].bakedParameters.height = 2;
-    spec.textures[0].bakedParameters.mipLevels = 2;
-    spec.textures[0].bakedParameters.textureFormat = kTexFormatRGBA32;
+    MaterialSetup setup = CheckerMaterial();
+    setup.textures[0].bakedData.assign(20, 0x40);
+    setup.textures[0].bakedParameters.width = 2;
+    setup.textures[0].bakedParameters.height = 2;
+    setup.textures[0].bakedParameters.mipLevels = 2;
+    setup.textures[0].bakedParameters.textureFormat = kTexFormatRGBA32;
     m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     m_Files.Write(SerializedFileWriterOptions(), file);
     const std::string scratch = m_Data.Path("scratch");

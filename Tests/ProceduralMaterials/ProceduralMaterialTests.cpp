@@ -53,10 +53,10 @@ protected:
         m_Files.Unload();
         GetSubstanceSystem()->Update();
     }
-    ProceduralMaterial* LoadOne(const MaterialSpec& spec, const std::vector<uint8_t>& package)
+    ProceduralMaterial* LoadOne(const MaterialSetup& setup, const std::vector<uint8_t>& package)
     {
         m_Files.AddPackage(package);
-        m_Files.AddMaterial(spec);
+        m_Files.AddMaterial(setup);
         return m_Files.Load().front();
     }
     void ExpectChecker(const ProceduralTexture& texture, int size, int cells, const float colour[4])
@@ -79,19 +79,19 @@ protected:
 
 TEST_F(ProceduralTest, StoredFormsReadBackInEveryReaderWithTheirFixUps)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.prototype = ""; // becomes the object's name
-    spec.flags = kProceduralReadable;
-    spec.loadingBehavior = kProceduralLoadNothing;
-    spec.inputs[0].flags = kSubstanceInputCached | kSubstanceInputClamp;
-    spec.inputs[0].minimum = 0;
-    spec.inputs[0].maximum = 1;
-    spec.inputs[0].enumValues = {{3, "three"}, {5, "five"}};
-    spec.hash[0] = 7;
-    spec.textures[1].format = 7; // not 0 or 1: compressed
+    MaterialSetup setup = CheckerMaterial();
+    setup.prototype = ""; // becomes the object's name
+    setup.flags = kProceduralReadable;
+    setup.loadingBehavior = kProceduralLoadNothing;
+    setup.inputs[0].flags = kSubstanceInputCached | kSubstanceInputClamp;
+    setup.inputs[0].minimum = 0;
+    setup.inputs[0].maximum = 1;
+    setup.inputs[0].enumValues = {{3, "three"}, {5, "five"}};
+    setup.hash[0] = 7;
+    setup.textures[1].format = 7; // not 0 or 1: compressed
     const std::vector<uint8_t> package = proceduralkit::WritePackage({CheckerGraph("checker", 100)});
     m_Files.AddPackage(package);
-    m_Files.AddMaterial(spec);
+    m_Files.AddMaterial(setup);
     dynamic_array<uint8_t> first(kMemTempAlloc);
     for (bool typeTrees : {true, false})
         for (bool bigEndian : {false, true})
@@ -208,9 +208,9 @@ TEST_F(ProceduralTest, OldDataKeepsOneMaximumSizeAndTheLoadingBitInItsFlags)
 {
     // The package and the texture come from a current file; the legacy material names them.
     m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadNothing;
-    m_Files.AddMaterial(spec);
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadNothing;
+    m_Files.AddMaterial(setup);
     ProceduralMaterial* current = m_Files.Load().front();
     ASSERT_NE(nullptr, current);
     LegacyMaterial legacy;
@@ -240,9 +240,9 @@ TEST_F(ProceduralTest, OldDataKeepsOneMaximumSizeAndTheLoadingBitInItsFlags)
 
 TEST_F(ProceduralTest, GeneratedOutputsFollowTheGeneratorsOnTheDevice)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.flags = kProceduralReadable;
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    MaterialSetup setup = CheckerMaterial();
+    setup.flags = kProceduralReadable;
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     Generate(*material);
     ASSERT_FALSE(material->IsUnusable());
@@ -284,9 +284,9 @@ TEST_F(ProceduralTest, GeneratedOutputsFollowTheGeneratorsOnTheDevice)
 
 TEST_F(ProceduralTest, GetPixels32NeedsARawReadableOutput)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.textures[1].format = 0;
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    MaterialSetup setup = CheckerMaterial();
+    setup.textures[1].format = 0;
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     Generate(*material);
     ColorRGBA32 c;
@@ -303,16 +303,16 @@ TEST_F(ProceduralTest, GetPixels32NeedsARawReadableOutput)
 
 TEST_F(ProceduralTest, PropertyOperationsAndClamping)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadNothing;
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadNothing;
     SubstanceInput choice;
     choice.name = "choice";
     choice.type = 7;
     choice.internalType = 4;
     choice.enumValues = {{3, "three"}, {5, "five"}};
     choice.value.scalar[0] = 5;
-    spec.inputs.push_back(choice);
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    setup.inputs.push_back(choice);
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     EXPECT_TRUE(material->HasProceduralProperty("choice"));
     EXPECT_FALSE(material->HasProceduralProperty("Choice"));
@@ -364,11 +364,11 @@ TEST_F(ProceduralTest, PropertyOperationsAndClamping)
 
 TEST_F(ProceduralTest, UnusableMaterialsAndABakedMaterialWithoutItsPackage)
 {
-    MaterialSpec none = CheckerMaterial(100, "none");
+    MaterialSetup none = CheckerMaterial(100, "none");
     none.textures.clear();
-    MaterialSpec orphan = CheckerMaterial(100, "orphan");
+    MaterialSetup orphan = CheckerMaterial(100, "orphan");
     orphan.package = 0;
-    MaterialSpec baked = CheckerMaterial(100, "baked");
+    MaterialSetup baked = CheckerMaterial(100, "baked");
     baked.package = 0;
     baked.loadingBehavior = kProceduralLoadBaked;
     m_Files.AddPackage(proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
@@ -391,17 +391,17 @@ TEST_F(ProceduralTest, LinkingBatchesPushOncePerPackageAndPrototypeSet)
     const std::vector<uint8_t> both = proceduralkit::WritePackage({CheckerGraph("a", 100), CheckerGraph("b", 200)});
     m_Files.AddPackage(both);
     m_Files.AddPackage(std::vector<uint8_t>{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'});
-    MaterialSpec a = CheckerMaterial(100, "a");
+    MaterialSetup a = CheckerMaterial(100, "a");
     a.prototype = "a";
-    MaterialSpec b = CheckerMaterial(200, "b");
+    MaterialSetup b = CheckerMaterial(200, "b");
     b.prototype = "b";
     for (SubstanceInput& in : b.inputs)
         in.internalIndex += 3;
-    MaterialSpec a2 = CheckerMaterial(100, "a2");
+    MaterialSetup a2 = CheckerMaterial(100, "a2");
     a2.prototype = "a";
-    MaterialSpec foreign = CheckerMaterial(100, "foreign");
+    MaterialSetup foreign = CheckerMaterial(100, "foreign");
     foreign.package = 2;
-    for (MaterialSpec* s : {&a, &b, &a2, &foreign})
+    for (MaterialSetup* s : {&a, &b, &a2, &foreign})
         s->loadingBehavior = kProceduralLoadNothing;
     m_Files.AddMaterial(a);
     m_Files.AddMaterial(b);
@@ -447,10 +447,10 @@ TEST_F(ProceduralTest, LinkingBatchesPushOncePerPackageAndPrototypeSet)
 
 TEST_F(ProceduralTest, FixedReservedInputsAndDataWithoutInputIdentifiers)
 {
-    MaterialSpec fixed = CheckerMaterial(100, "fixed");
+    MaterialSetup fixed = CheckerMaterial(100, "fixed");
     fixed.flags = kProceduralFixedSizeAndSeed;
     fixed.inputs[1].value.scalar[0] = fixed.inputs[1].value.scalar[1] = 2; // 4 x 4
-    MaterialSpec old = CheckerMaterial(100, "old");
+    MaterialSetup old = CheckerMaterial(100, "old");
     for (SubstanceInput& in : old.inputs)
         in.internalIdentifier = 0;
     std::vector<uint8_t> package = proceduralkit::WritePackage({CheckerGraph("checker", 100)});
@@ -482,9 +482,9 @@ TEST_F(ProceduralTest, FixedReservedInputsAndDataWithoutInputIdentifiers)
 
 TEST_F(ProceduralTest, ShuffleOutputsKeepPackageUIDsAndCarryAlphaSourcesIntoTheInputs)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadNothing;
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadNothing;
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     SubstanceLinkerContext* context = nullptr;
     SubstanceLinkerHandle* linker = nullptr;
@@ -512,9 +512,9 @@ TEST_F(ProceduralTest, ShuffleOutputsKeepPackageUIDsAndCarryAlphaSourcesIntoTheI
 TEST_F(ProceduralTest, ServiceQueuesJobsPendingValuesAndIntegrationBudget)
 {
     SubstanceSystem& system = *GetSubstanceSystem();
-    MaterialSpec spec = CheckerMaterial();
-    spec.loadingBehavior = kProceduralLoadNothing;
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    MaterialSetup setup = CheckerMaterial();
+    setup.loadingBehavior = kProceduralLoadNothing;
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     // Not linked: a generation request links first, then generates.
     material->RebuildTexturesImmediately();
@@ -544,11 +544,11 @@ TEST_F(ProceduralTest, FortyOneFinishedJobsTakeTwoUpdates)
     m_Files.AddPackage(package);
     for (int i = 0; i < 41; ++i)
     {
-        MaterialSpec spec = CheckerMaterial(100, "m" + std::to_string(i));
-        spec.textures.resize(1);
-        spec.inputs = CheckerInputs(100, 1);
-        spec.loadingBehavior = kProceduralLoadNothing;
-        m_Files.AddMaterial(spec);
+        MaterialSetup setup = CheckerMaterial(100, "m" + std::to_string(i));
+        setup.textures.resize(1);
+        setup.inputs = CheckerInputs(100, 1);
+        setup.loadingBehavior = kProceduralLoadNothing;
+        m_Files.AddMaterial(setup);
     }
     std::vector<ProceduralMaterial*> loaded = m_Files.Load();
     PackSubstances(loaded);
@@ -577,9 +577,9 @@ TEST_F(ProceduralTest, FortyOneFinishedJobsTakeTwoUpdates)
 
 TEST_F(ProceduralTest, AClonesTexturesAreDuplicatedAtItsFirstRebuild)
 {
-    MaterialSpec spec = CheckerMaterial();
-    spec.flags = kProceduralFixedSizeAndSeed | kProceduralReadable;
-    ProceduralMaterial* material = LoadOne(spec, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
+    MaterialSetup setup = CheckerMaterial();
+    setup.flags = kProceduralFixedSizeAndSeed | kProceduralReadable;
+    ProceduralMaterial* material = LoadOne(setup, proceduralkit::WritePackage({CheckerGraph("checker", 100)}));
     ASSERT_NE(nullptr, material);
     Generate(*material);
     ProceduralTexture* original = material->GetTextures()[0];

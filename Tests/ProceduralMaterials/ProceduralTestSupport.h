@@ -20,9 +20,9 @@
 
 namespace proceduraltest
 {
-struct TextureSpec
+struct TextureSetup
 {
-    TextureSpec(const std::string& n = std::string(), uint32_t uid = 0) : name(n), packageUID(uid) {}
+    TextureSetup(const std::string& n = std::string(), uint32_t uid = 0) : name(n), packageUID(uid) {}
 
     std::string name;
     uint32_t packageUID = 0;
@@ -34,7 +34,7 @@ struct TextureSpec
     TextureParameters bakedParameters;
 };
 
-struct MaterialSpec
+struct MaterialSetup
 {
     std::string name = "material";
     std::string prototype = "checker";
@@ -42,7 +42,7 @@ struct MaterialSpec
     uint32_t flags = 0;
     int32_t loadingBehavior = kProceduralLoadGenerate;
     std::vector<SubstanceInput> inputs;
-    std::vector<TextureSpec> textures;
+    std::vector<TextureSetup> textures;
     uint8_t hash[16] = {};
 };
 
@@ -57,7 +57,7 @@ public:
     {
         m_Packages.push_back({name, bytes});
     }
-    void AddMaterial(const MaterialSpec& spec) { m_Materials.push_back(spec); }
+    void AddMaterial(const MaterialSetup& setup) { m_Materials.push_back(setup); }
 
     // Writes the file and reads every material back (nullptr entries for those that fail).
     std::vector<ProceduralMaterial*> Load(const SerializedFileWriterOptions& options = SerializedFileWriterOptions())
@@ -81,7 +81,7 @@ public:
         m_Path.clear();
     }
 
-    // The file's bytes made from in-memory objects as the specs describe them.
+    // The file's bytes made from in-memory objects as the setups describe them.
     void Write(const SerializedFileWriterOptions& options, dynamic_array<uint8_t>& out)
     {
         SerializedFileWriter writer(options);
@@ -98,13 +98,13 @@ public:
         }
         for (size_t m = 0; m < m_Materials.size(); ++m)
         {
-            const MaterialSpec& spec = m_Materials[m];
+            const MaterialSetup& setup = m_Materials[m];
             ProceduralMaterial* material = Make<ProceduralMaterial>();
-            material->SetName(spec.name.c_str());
+            material->SetName(setup.name.c_str());
             writer.MapReference(material->GetInstanceID(), 0, 100 + (int32_t)m);
-            for (size_t i = 0; i < spec.textures.size(); ++i)
+            for (size_t i = 0; i < setup.textures.size(); ++i)
             {
-                const TextureSpec& t = spec.textures[i];
+                const TextureSetup& t = setup.textures[i];
                 ProceduralTexture* texture = Make<ProceduralTexture>();
                 texture->SetName(t.name.c_str());
                 texture->SetSubstanceTextureUID((uint64_t)t.packageUID << 32 | t.packageUID);
@@ -120,13 +120,13 @@ public:
                 EXPECT_TRUE(writer.AddObject(1000 + 10 * (int32_t)m + (int32_t)i, ClassID_ProceduralTexture, *texture));
                 made.push_back(texture);
             }
-            if (spec.package > 0 && (size_t)spec.package <= packages.size())
-                material->SetPackagePPtr(PPtr<SubstanceArchive>(packages[spec.package - 1]->GetInstanceID()));
-            material->SetPrototypeName(spec.prototype);
-            material->GetInputs() = spec.inputs;
-            material->SetFlags(spec.flags);
-            material->SetLoadingBehavior(spec.loadingBehavior);
-            std::memcpy(material->GetHash().bytes, spec.hash, 16);
+            if (setup.package > 0 && (size_t)setup.package <= packages.size())
+                material->SetPackagePPtr(PPtr<SubstanceArchive>(packages[setup.package - 1]->GetInstanceID()));
+            material->SetPrototypeName(setup.prototype);
+            material->GetInputs() = setup.inputs;
+            material->SetFlags(setup.flags);
+            material->SetLoadingBehavior(setup.loadingBehavior);
+            std::memcpy(material->GetHash().bytes, setup.hash, 16);
             EXPECT_TRUE(writer.AddObject(100 + (int32_t)m, ClassID_ProceduralMaterial, *material));
             made.push_back(material);
         }
@@ -140,21 +140,21 @@ public:
 private:
     ScopedDataFiles& m_Data;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_Packages;
-    std::vector<MaterialSpec> m_Materials;
+    std::vector<MaterialSetup> m_Materials;
     dynamic_array<uint8_t> m_Bytes = dynamic_array<uint8_t>(kMemTempAlloc);
     std::string m_Path;
     static inline int s_Files = 0;
 };
 
 // A material of the checker graph with its checker and gradient outputs (raw).
-inline MaterialSpec CheckerMaterial(uint32_t base = 100, const std::string& name = "checker")
+inline MaterialSetup CheckerMaterial(uint32_t base = 100, const std::string& name = "checker")
 {
-    MaterialSpec spec;
-    spec.name = name;
-    spec.prototype = "checker";
-    spec.inputs = CheckerInputs(base);
-    spec.textures = {{name + "_checker", base + 10}, {name + "_gradient", base + 11}};
-    return spec;
+    MaterialSetup setup;
+    setup.name = name;
+    setup.prototype = "checker";
+    setup.inputs = CheckerInputs(base);
+    setup.textures = {{name + "_checker", base + 10}, {name + "_gradient", base + 11}};
+    return setup;
 }
 
 // Runs the service until the material is done (the main thread's wait).
