@@ -1,0 +1,106 @@
+#include "NetKit/NetKitHandshake.h"
+
+#include <cstring>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace NetKit
+{
+namespace
+{
+void PutU64(uint8_t* out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = (uint8_t)(value >> (56 - 8 * i));
+}
+
+uint64_t GetU64(const uint8_t* in)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
+size_t FrameLength(FrameKind kind)
+{
+    switch (kind)
+    {
+    case kFrameChallenge:
+        return 1 + 8 + kNonceSize + 8;
+    case kFrameResponse:
+        return 1 + 8 + kProofSize + 8;
+    case kFrameAccept:
+        return 1 + 8;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+bool ParseHandshakeFrame(const uint8_t* data, size_t length, HandshakeFrame& frame)
+{
+    if (data == nullptr || length == 0)
+        return false;
+    const FrameKind kind = (FrameKind)data[0];
+    const size_t expected = FrameLength(kind);
+    if (expected == 0 || length != expected)
+        return false;
+    frame = HandshakeFrame();
+    frame.kind = kind;
+    if (kind == kFrameAccept)
+    {
+        frame.time = GetU64(data + 1);
+        return true;
+    }
+    frame.guid = GetU64(data + 1);
+    std::memcpy(kind == kFrameChallenge ? frame.nonce : frame.proof, data + 9, 32);
+    frame.time = GetU64(data + 9 + 32);
+    return true;
+}
+
+std::vector<uint8_t> WriteHandshakeFrame(const HandshakeFrame& frame)
+{
+    std::vector<uint8_t> bytes(FrameLength(frame.kind));
+    if (bytes.empty())
+        return bytes;
+    bytes[0] = frame.kind;
+    if (frame.kind == kFrameAccept)
+    {
+        PutU64(bytes.data() + 1, frame.time);
+        return bytes;
+    }
+    PutU64(bytes.data() + 1, frame.guid);
+    std::memcpy(bytes.data() + 9, frame.kind == kFrameChallenge ? frame.nonce : frame.proof, 32);
+    PutU64(bytes.data() + 9 + 32, frame.time);
+    return bytes;
+}
+
+void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uint64_t serverGuid,
+                          uint64_t clientGuid, uint8_t* proof)
+{
+    uint8_t message[kNonceSize + 16];
+    std::memcpy(message, nonce, kNonceSize);
+    PutU64(message + kNonceSize, serverGuid);
+    PutU64(message + kNonceSize + 8, clientGuid);
+    unsigned int size = kProofSize;
+    // An empty key is a valid HMAC key: a server without a password still checks the proof.
+    static const uint8_t kEmpty = 0;
+    const void* key = password.empty() ? static_cast<const void*>(&kEmpty) : password.data();
+    if (HMAC(EVP_sha256(), key, (int)password.size(), message, sizeof(message), proof, &size) == nullptr)
+        std::memset(proof, 0, kProofSize);
+}
+
+bool ProofsEqual(const uint8_t* a, const uint8_t* b)
+{
+    return CRYPTO_memcmp(a, b, kProofSize) == 0;
+}
+
+bool RandomBytes(uint8_t* out, size_t length)
+{
+    return RAND_bytes(out, (int)length) == 1;
+}
+} // namespace NetKit

@@ -1,0 +1,44 @@
+#pragma once
+// The frames the kit puts on the wire over ENet: a one-byte frame kind, then its body. Data frames
+// carry the caller's bytes; the three handshake frames carry the challenge (the server's GUID,
+// nonce and clock), the client's response (its GUID, the password proof and its clock) and the
+// server's acceptance. The password itself never travels: the proof is HMAC-SHA-256 keyed with it
+// over the nonce and both GUIDs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NetKit
+{
+enum FrameKind : uint8_t
+{
+    kFrameData = 0,
+    kFrameChallenge = 1,
+    kFrameResponse = 2,
+    kFrameAccept = 3,
+};
+
+constexpr size_t kNonceSize = 32;
+constexpr size_t kProofSize = 32;
+
+struct HandshakeFrame
+{
+    FrameKind kind = kFrameData;
+    uint64_t guid = 0;
+    uint64_t time = 0;
+    uint8_t nonce[kNonceSize] = {};
+    uint8_t proof[kProofSize] = {};
+};
+
+// Parses one handshake frame; false for a data frame, an unknown kind or a wrong length.
+bool ParseHandshakeFrame(const uint8_t* data, size_t length, HandshakeFrame& frame);
+std::vector<uint8_t> WriteHandshakeFrame(const HandshakeFrame& frame);
+// HMAC-SHA-256 keyed with the password over nonce, server GUID and client GUID (big-endian).
+void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uint64_t serverGuid,
+                          uint64_t clientGuid, uint8_t* proof);
+// Compares in time independent of where the first difference lies.
+bool ProofsEqual(const uint8_t* a, const uint8_t* b);
+// Random bytes from the system's generator; false when it fails.
+bool RandomBytes(uint8_t* out, size_t length);
+} // namespace NetKit

@@ -1,0 +1,647 @@
+#include "NetKit/NetKitPeer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <enet/enet.h>
+
+namespace NetKit
+{
+namespace
+{
+// ENet channel 0 carries the handshake; ordering channel n is ENet channel n + 1.
+constexpr size_t kEnetChannels = 1 + kOrderingChannelCount;
+// The disconnect data word of a clean close; 0 (ENet's own, after a time-out) means lost.
+constexpr uint32_t kCleanClose = ID_DISCONNECTION_NOTIFICATION;
+const uint8_t kPingMagic[4] = {'K', 'N', 'K', 'P'};
+constexpr size_t kPingSize = 4 + 1 + 8;
+enum : uint8_t
+{
+    kUnconnectedPing = 1,
+    kUnconnectedPong = 2,
+};
+
+// The peer whose host is being serviced: the intercept callback has no user data of its own.
+thread_local Peer* t_ServicingPeer = nullptr;
+
+int InterceptCallback(ENetHost* host, ENetEvent*)
+{
+    return t_ServicingPeer != nullptr ? t_ServicingPeer->Intercept(host) : 0;
+}
+
+void InitializeEnetOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (enet_initialize() == 0)
+            std::atexit(enet_deinitialize);
+    });
+}
+
+SystemAddress FromEnet(const ENetAddress& address)
+{
+    SystemAddress result;
+    result.binaryAddress = address.host;
+    result.port = address.port;
+    return result;
+}
+
+ENetAddress ToEnet(const SystemAddress& address)
+{
+    ENetAddress result{};
+    result.host = address.binaryAddress;
+    result.port = address.port;
+    return result;
+}
+
+void PutU64(uint8_t* out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = (uint8_t)(value >> (56 - 8 * i));
+}
+
+uint64_t GetU64(const uint8_t* in)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
+uint32_t EnetFlags(PacketReliability reliability)
+{
+    switch (reliability)
+    {
+    case UNRELIABLE:
+        return ENET_PACKET_FLAG_UNSEQUENCED;
+    case UNRELIABLE_SEQUENCED:
+        return 0;
+    default:
+        return ENET_PACKET_FLAG_RELIABLE;
+    }
+}
+} // namespace
+
+Peer::Peer()
+{
+    InitializeEnetOnce();
+    uint8_t bytes[8];
+    if (RandomBytes(bytes, sizeof(bytes)))
+        m_Guid = GetU64(bytes);
+    if (m_Guid == 0)
+        m_Guid = (uint64_t)(uintptr_t)this ^ GetTimeMS();
+}
+
+Peer::~Peer()
+{
+    Shutdown(0);
+}
+
+bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
+{
+    if (m_Host != nullptr)
+        return true;
+    if (maxConnections == 0)
+        return false;
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    m_Host = enet_host_create(&address, maxConnections, kEnetChannels, 0, 0);
+    if (m_Host == nullptr)
+        return false;
+    m_Host->intercept = &InterceptCallback;
+    m_MaxConnections = maxConnections;
+    return true;
+}
+
+void Peer::Shutdown(uint32_t blockMs, uint8_t, PacketPriority)
+{
+    if (m_Host == nullptr)
+        return;
+    bool any = false;
+    for (Connection& connection : m_Connections)
+    {
+        enet_peer_disconnect(connection.peer, kCleanClose);
+        any = true;
+    }
+    const uint64_t end = GetTimeMS() + blockMs;
+    while (any && GetTimeMS() < end)
+    {
+        enet_host_flush(m_Host);
+        ENetEvent event;
+        t_ServicingPeer = this;
+        const int result = enet_host_service(m_Host, &event, 1);
+        t_ServicingPeer = nullptr;
+        if (result > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        if (result > 0 && event.type == ENET_EVENT_TYPE_DISCONNECT)
+            Forget(event.peer);
+        if (result < 0 || m_Connections.empty())
+            break;
+    }
+    enet_host_flush(m_Host);
+    for (Connection& connection : m_Connections)
+        enet_peer_reset(connection.peer);
+    m_Connections.clear();
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    for (Packet* packet : m_Queue)
+        DeallocatePacket(packet);
+    m_Queue.clear();
+    m_Logged.clear();
+}
+
+bool Peer::Connect(const char* host, uint16_t port, const char* password, int passwordLength, uint32_t attempts,
+                   uint32_t intervalMs)
+{
+    if (m_Host == nullptr || host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!target.SetFromString(host))
+        return false;
+    target.port = port;
+    if (Find(target) != nullptr)
+        return false;
+    ENetAddress address = ToEnet(target);
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kEnetChannels, 0);
+    if (peer == nullptr)
+        return false;
+    // The attempt gives up after what the attempts would take.
+    const uint32_t limit = std::max<uint32_t>(attempts * intervalMs, 500);
+    enet_peer_timeout(peer, 32, limit, limit);
+    Connection connection;
+    connection.peer = peer;
+    connection.address = target;
+    connection.state = kAwaitingChallenge;
+    if (password != nullptr && passwordLength > 0)
+        connection.password.assign(password, (size_t)passwordLength);
+    m_Connections.push_back(connection);
+    return true;
+}
+
+void Peer::CloseConnection(const SystemAddress& target, bool sendNotification, uint8_t, PacketPriority)
+{
+    Connection* connection = Find(target);
+    if (connection == nullptr)
+        return;
+    ENetPeer* peer = connection->peer;
+    Forget(peer);
+    if (sendNotification)
+        enet_peer_disconnect_now(peer, kCleanClose);
+    else
+        enet_peer_reset(peer);
+}
+
+bool Peer::IsConnected(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    return connection != nullptr && connection->state == kConnected;
+}
+
+uint16_t Peer::NumberOfConnections() const
+{
+    uint16_t count = 0;
+    for (const Connection& connection : m_Connections)
+        count = (uint16_t)(count + (connection.state == kConnected ? 1 : 0));
+    return count;
+}
+
+bool Peer::Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability,
+                uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    return Send(stream.GetData(), stream.GetNumberOfBytesUsed(), priority, reliability, orderingChannel, target,
+                broadcast);
+}
+
+bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliability reliability,
+                uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    if (m_Host == nullptr || data == nullptr || length == 0 || orderingChannel >= kOrderingChannelCount)
+        return false;
+    ENetPacket* packet = enet_packet_create(nullptr, length + 1, EnetFlags(reliability));
+    if (packet == nullptr)
+        return false;
+    packet->data[0] = kFrameData;
+    std::memcpy(packet->data + 1, data, length);
+    bool sent = false;
+    for (Connection& connection : m_Connections)
+    {
+        if (connection.state != kConnected || connection.closing)
+            continue;
+        if (broadcast ? connection.address == target : connection.address != target)
+            continue;
+        if (enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), packet) == 0)
+            sent = true;
+    }
+    if (packet->referenceCount == 0)
+        enet_packet_destroy(packet);
+    if (sent)
+        enet_host_flush(m_Host);
+    return sent || broadcast;
+}
+
+Packet* Peer::Receive()
+{
+    if (m_Host == nullptr)
+        return nullptr;
+    if (m_Queue.empty())
+        Pump();
+    if (m_Queue.empty())
+        return nullptr;
+    Packet* packet = m_Queue.front();
+    m_Queue.pop_front();
+    return packet;
+}
+
+void Peer::DeallocatePacket(Packet* packet)
+{
+    if (packet == nullptr)
+        return;
+    delete[] packet->data;
+    delete packet;
+}
+
+bool Peer::Ping(const char* host, uint16_t port, bool)
+{
+    if (m_Host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!target.SetFromString(host))
+        return false;
+    target.port = port;
+    uint8_t datagram[kPingSize];
+    std::memcpy(datagram, kPingMagic, 4);
+    datagram[4] = kUnconnectedPing;
+    PutU64(datagram + 5, GetTimeMS());
+    ENetAddress address = ToEnet(target);
+    ENetBuffer buffer{};
+    buffer.data = datagram;
+    buffer.dataLength = sizeof(datagram);
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == (int)sizeof(datagram);
+}
+
+int Peer::Intercept(ENetHost* host)
+{
+    if (host->receivedDataLength != kPingSize || std::memcmp(host->receivedData, kPingMagic, 4) != 0)
+        return 0;
+    const uint8_t kind = host->receivedData[4];
+    const SystemAddress sender = FromEnet(host->receivedAddress);
+    if (kind == kUnconnectedPing)
+    {
+        uint8_t datagram[kPingSize];
+        std::memcpy(datagram, host->receivedData, kPingSize);
+        datagram[4] = kUnconnectedPong;
+        ENetBuffer buffer{};
+        buffer.data = datagram;
+        buffer.dataLength = sizeof(datagram);
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    }
+    else if (kind == kUnconnectedPong)
+    {
+        uint8_t bytes[9];
+        bytes[0] = ID_PONG;
+        std::memcpy(bytes + 1, host->receivedData + 5, 8);
+        QueueBytes(sender, 0, bytes, sizeof(bytes));
+    }
+    else
+        Drop("unknown unconnected datagram", sender);
+    return 1;
+}
+
+int Peer::GetLastPing(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    if (connection == nullptr || connection->state != kConnected)
+        return -1;
+    return (int)connection->peer->roundTripTime;
+}
+
+SystemAddress Peer::GetInternalID() const
+{
+    if (m_Host == nullptr)
+        return SystemAddress();
+    ENetAddress address{};
+    if (enet_socket_get_address(m_Host->socket, &address) != 0)
+        return SystemAddress();
+    return FromEnet(address);
+}
+
+SystemAddress Peer::GetExternalID(const SystemAddress& target) const
+{
+    SystemAddress result = GetInternalID();
+    if (result.IsUnassigned())
+        return result;
+    // Bound to every interface: the remote sees the address it was reached from.
+    const Connection* connection = target.IsUnassigned() ? (m_Connections.empty() ? nullptr : &m_Connections[0])
+                                                         : Find(target);
+    if (result.binaryAddress == 0 && connection != nullptr && (connection->address.binaryAddress & 0xFF) == 127)
+        result.binaryAddress = connection->address.binaryAddress;
+    return result;
+}
+
+uint64_t Peer::GetGuidFromSystemAddress(const SystemAddress& target) const
+{
+    if (target.IsUnassigned())
+        return m_Guid;
+    const Connection* connection = Find(target);
+    return connection != nullptr ? connection->guid : 0;
+}
+
+void Peer::SetIncomingPassword(const char* password, int length)
+{
+    if (password == nullptr || length <= 0)
+        m_IncomingPassword.clear();
+    else
+        m_IncomingPassword.assign(password, (size_t)length);
+}
+
+bool Peer::InitializeSecurity()
+{
+    return false;
+}
+
+void Peer::Pump()
+{
+    ENetEvent event;
+    for (;;)
+    {
+        t_ServicingPeer = this;
+        const int result = enet_host_service(m_Host, &event, 0);
+        t_ServicingPeer = nullptr;
+        if (result <= 0)
+            break;
+        HandleEvent(event);
+        if (m_Host == nullptr)
+            break;
+    }
+    if (m_Host != nullptr)
+        enet_host_flush(m_Host);
+}
+
+void Peer::HandleEvent(ENetEvent& event)
+{
+    const SystemAddress sender = FromEnet(event.peer->address);
+    switch (event.type)
+    {
+    case ENET_EVENT_TYPE_CONNECT:
+    {
+        if (Connection* outgoing = Find(event.peer))
+        {
+            // Our own attempt reached the remote ENet host; its challenge follows.
+            outgoing->address = sender;
+            return;
+        }
+        if (IncomingCount() >= m_MaxIncoming)
+        {
+            enet_peer_disconnect_now(event.peer, ID_NO_FREE_INCOMING_CONNECTIONS);
+            return;
+        }
+        Connection connection;
+        connection.peer = event.peer;
+        connection.address = sender;
+        connection.incoming = true;
+        connection.state = kAwaitingResponse;
+        if (!RandomBytes(connection.nonce, kNonceSize))
+        {
+            enet_peer_disconnect_now(event.peer, 0);
+            return;
+        }
+        enet_peer_timeout(event.peer, 32, m_TimeoutMS, m_TimeoutMS);
+        m_Connections.push_back(connection);
+        HandshakeFrame challenge;
+        challenge.kind = kFrameChallenge;
+        challenge.guid = m_Guid;
+        challenge.time = GetTimeMS();
+        std::memcpy(challenge.nonce, connection.nonce, kNonceSize);
+        SendFrame(m_Connections.back(), WriteHandshakeFrame(challenge), 0, ENET_PACKET_FLAG_RELIABLE);
+        return;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT:
+    {
+        Connection* connection = Find(event.peer);
+        if (connection == nullptr)
+            return;
+        const Connection copy = *connection;
+        Forget(event.peer);
+        if (copy.state == kConnected)
+            Queue(event.data == kCleanClose ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, copy);
+        else if (!copy.incoming)
+        {
+            const uint32_t reason = event.data;
+            const bool known = reason == ID_ALREADY_CONNECTED || reason == ID_NO_FREE_INCOMING_CONNECTIONS ||
+                               reason == ID_CONNECTION_BANNED || reason == ID_INVALID_PASSWORD;
+            Queue(known ? (uint8_t)reason : (uint8_t)ID_CONNECTION_ATTEMPT_FAILED, copy);
+        }
+        return;
+    }
+    case ENET_EVENT_TYPE_RECEIVE:
+    {
+        Connection* connection = Find(event.peer);
+        if (connection != nullptr && !connection->closing)
+        {
+            if (event.channelID == 0)
+                HandleControl(*connection, event.packet->data, event.packet->dataLength);
+            else
+                HandleData(*connection, event.packet->data, event.packet->dataLength);
+        }
+        enet_packet_destroy(event.packet);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t length)
+{
+    HandshakeFrame frame;
+    if (!ParseHandshakeFrame(data, length, frame))
+    {
+        Drop("malformed handshake frame", connection.address);
+        return;
+    }
+    const uint64_t now = GetTimeMS();
+    const int64_t halfTrip = (int64_t)connection.peer->roundTripTime / 2;
+    if (frame.kind == kFrameChallenge && !connection.incoming && connection.state == kAwaitingChallenge)
+    {
+        connection.guid = frame.guid;
+        connection.clockOffset = (int64_t)(frame.time - now) + halfTrip;
+        HandshakeFrame response;
+        response.kind = kFrameResponse;
+        response.guid = m_Guid;
+        response.time = now;
+        ComputePasswordProof(connection.password, frame.nonce, frame.guid, m_Guid, response.proof);
+        enet_peer_timeout(connection.peer, 32, m_TimeoutMS, m_TimeoutMS);
+        connection.state = kAwaitingResponse;
+        SendFrame(connection, WriteHandshakeFrame(response), 0, ENET_PACKET_FLAG_RELIABLE);
+        return;
+    }
+    if (frame.kind == kFrameResponse && connection.incoming && connection.state == kAwaitingResponse)
+    {
+        uint8_t expected[kProofSize];
+        ComputePasswordProof(m_IncomingPassword, connection.nonce, m_Guid, frame.guid, expected);
+        for (const Connection& other : m_Connections)
+            if (&other != &connection && other.state == kConnected && other.guid == frame.guid)
+            {
+                Reject(connection, ID_ALREADY_CONNECTED);
+                return;
+            }
+        if (!ProofsEqual(expected, frame.proof))
+        {
+            Reject(connection, ID_INVALID_PASSWORD);
+            return;
+        }
+        uint16_t connected = 0;
+        for (const Connection& other : m_Connections)
+            connected = (uint16_t)(connected + (other.incoming && other.state == kConnected ? 1 : 0));
+        if (connected >= m_MaxIncoming)
+        {
+            Reject(connection, ID_NO_FREE_INCOMING_CONNECTIONS);
+            return;
+        }
+        connection.guid = frame.guid;
+        connection.clockOffset = (int64_t)(frame.time - now) + halfTrip;
+        connection.state = kConnected;
+        HandshakeFrame accept;
+        accept.kind = kFrameAccept;
+        accept.time = now;
+        SendFrame(connection, WriteHandshakeFrame(accept), 0, ENET_PACKET_FLAG_RELIABLE);
+        Queue(ID_NEW_INCOMING_CONNECTION, connection);
+        return;
+    }
+    if (frame.kind == kFrameAccept && !connection.incoming && connection.state == kAwaitingResponse)
+    {
+        connection.state = kConnected;
+        Queue(ID_CONNECTION_REQUEST_ACCEPTED, connection);
+        return;
+    }
+    Drop("unexpected handshake frame", connection.address);
+}
+
+void Peer::HandleData(Connection& connection, const uint8_t* data, size_t length)
+{
+    if (connection.state != kConnected)
+    {
+        Drop("data before the handshake", connection.address);
+        return;
+    }
+    if (length < 2 || data[0] != kFrameData)
+    {
+        Drop("malformed data frame", connection.address);
+        return;
+    }
+    const uint8_t* payload = data + 1;
+    const size_t size = length - 1;
+    size_t idOffset = 0;
+    if (payload[0] == ID_TIMESTAMP)
+    {
+        if (size < 10)
+        {
+            Drop("truncated timestamp", connection.address);
+            return;
+        }
+        idOffset = 9;
+    }
+    if (payload[idOffset] <= ID_USER_PACKET_ENUM)
+    {
+        Drop("kit message ID from a remote system", connection.address);
+        return;
+    }
+    if (idOffset == 0)
+    {
+        QueueBytes(connection.address, connection.guid, payload, size);
+        return;
+    }
+    // The remote clock's time in this peer's clock.
+    std::vector<uint8_t> copy(payload, payload + size);
+    PutU64(copy.data() + 1, (uint64_t)((int64_t)GetU64(copy.data() + 1) - connection.clockOffset));
+    QueueBytes(connection.address, connection.guid, copy.data(), copy.size());
+}
+
+void Peer::Queue(uint8_t id, const Connection& connection)
+{
+    QueueBytes(connection.address, connection.guid, &id, 1);
+}
+
+void Peer::QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length)
+{
+    Packet* packet = new Packet();
+    packet->systemAddress = address;
+    packet->guid = guid;
+    packet->length = (uint32_t)length;
+    packet->bitSize = (uint32_t)(length * 8);
+    packet->data = new uint8_t[length];
+    std::memcpy(packet->data, data, length);
+    m_Queue.push_back(packet);
+}
+
+void Peer::Drop(const char* kind, const SystemAddress& sender)
+{
+    if (m_Log == nullptr || !m_Logged.insert({kind, sender}).second)
+        return;
+    const std::string text = std::string("Network kit dropped a packet (") + kind + ") from " + sender.ToString();
+    m_Log(text.c_str(), m_LogUserData);
+}
+
+void Peer::Reject(Connection& connection, uint8_t reason)
+{
+    ENetPeer* peer = connection.peer;
+    Forget(peer);
+    enet_peer_disconnect(peer, reason);
+}
+
+Peer::Connection* Peer::Find(const SystemAddress& address)
+{
+    for (Connection& connection : m_Connections)
+        if (connection.address == address)
+            return &connection;
+    return nullptr;
+}
+
+const Peer::Connection* Peer::Find(const SystemAddress& address) const
+{
+    for (const Connection& connection : m_Connections)
+        if (connection.address == address)
+            return &connection;
+    return nullptr;
+}
+
+Peer::Connection* Peer::Find(ENetPeer* peer)
+{
+    for (Connection& connection : m_Connections)
+        if (connection.peer == peer)
+            return &connection;
+    return nullptr;
+}
+
+void Peer::Forget(ENetPeer* peer)
+{
+    m_Connections.erase(std::remove_if(m_Connections.begin(), m_Connections.end(),
+                                       [peer](const Connection& c) { return c.peer == peer; }),
+                        m_Connections.end());
+}
+
+uint16_t Peer::IncomingCount() const
+{
+    uint16_t count = 0;
+    for (const Connection& connection : m_Connections)
+        count = (uint16_t)(count + (connection.incoming ? 1 : 0));
+    return count;
+}
+
+bool Peer::SendFrame(Connection& connection, const std::vector<uint8_t>& frame, uint8_t enetChannel, uint32_t flags)
+{
+    ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), flags);
+    if (packet == nullptr)
+        return false;
+    if (enet_peer_send(connection.peer, enetChannel, packet) != 0)
+    {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    enet_host_flush(m_Host);
+    return true;
+}
+} // namespace NetKit
