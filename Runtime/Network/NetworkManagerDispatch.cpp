@@ -213,7 +213,9 @@ void NetworkManager::DispatchType(uint8_t type)
     {
         if (packet.length < 9)
         {
-            DropPacket("truncated NAT message", sender);
+            DropPacket(type == NetKit::ID_NAT_TARGET_NOT_CONNECTED ? "truncated NAT target notice"
+                                                                   : "truncated NAT connection-lost notice",
+                       sender);
             return;
         }
         NetKit::BitStream stream(packet.data, packet.length);
@@ -232,7 +234,7 @@ void NetworkManager::DispatchType(uint8_t type)
     {
         if (packet.length < 9)
         {
-            DropPacket("truncated NAT message", sender);
+            DropPacket("truncated NAT punch-through failure", sender);
             return;
         }
         NetKit::BitStream stream(packet.data, packet.length);
@@ -256,7 +258,7 @@ void NetworkManager::DispatchType(uint8_t type)
     {
         if (packet.length < 2)
         {
-            DropPacket("truncated NAT message", sender);
+            DropPacket("truncated NAT punch-through success", sender);
             return;
         }
         if (packet.data[1] != 0)
