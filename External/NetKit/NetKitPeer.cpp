@@ -237,8 +237,7 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
-    if (sent)
-        enet_host_flush(m_Host);
+    // Queued: the next Receive sends what piled up, several messages to a datagram.
     return sent || broadcast;
 }
 
@@ -246,6 +245,7 @@ Packet* Peer::Receive()
 {
     if (m_Host == nullptr)
         return nullptr;
+    // Queued sends go out when the queue has run dry: the caller receives until null each frame.
     if (m_Queue.empty())
         Pump();
     if (m_Queue.empty())
@@ -259,7 +259,10 @@ void Peer::DeallocatePacket(Packet* packet)
 {
     if (packet == nullptr)
         return;
-    delete[] packet->data;
+    if (packet->transportPacket != nullptr)
+        enet_packet_destroy(static_cast<ENetPacket*>(packet->transportPacket));
+    else
+        delete[] packet->data;
     delete packet;
 }
 
@@ -439,14 +442,16 @@ void Peer::HandleEvent(ENetEvent& event)
     case ENET_EVENT_TYPE_RECEIVE:
     {
         Connection* connection = Find(event.peer);
+        bool taken = false;
         if (connection != nullptr && !connection->closing)
         {
             if (event.channelID == 0)
                 HandleControl(*connection, event.packet->data, event.packet->dataLength);
             else
-                HandleData(*connection, event.packet->data, event.packet->dataLength);
+                taken = HandleData(*connection, event.packet);
         }
-        enet_packet_destroy(event.packet);
+        if (!taken)
+            enet_packet_destroy(event.packet);
         return;
     }
     default:
@@ -520,19 +525,21 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
     Drop("unexpected handshake frame", connection.address);
 }
 
-void Peer::HandleData(Connection& connection, const uint8_t* data, size_t length)
+bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
 {
+    const uint8_t* data = datagram->data;
+    const size_t length = datagram->dataLength;
     if (connection.state != kConnected)
     {
         Drop("data before the handshake", connection.address);
-        return;
+        return false;
     }
     if (length < 2 || data[0] != kFrameData)
     {
         Drop("malformed data frame", connection.address);
-        return;
+        return false;
     }
-    const uint8_t* payload = data + 1;
+    uint8_t* payload = datagram->data + 1;
     const size_t size = length - 1;
     size_t idOffset = 0;
     if (payload[0] == ID_TIMESTAMP)
@@ -540,24 +547,28 @@ void Peer::HandleData(Connection& connection, const uint8_t* data, size_t length
         if (size < 10)
         {
             Drop("truncated timestamp", connection.address);
-            return;
+            return false;
         }
         idOffset = 9;
     }
     if (payload[idOffset] <= ID_USER_PACKET_ENUM)
     {
         Drop("kit message ID from a remote system", connection.address);
-        return;
-    }
-    if (idOffset == 0)
-    {
-        QueueBytes(connection.address, connection.guid, payload, size);
-        return;
+        return false;
     }
     // The remote clock's time in this peer's clock.
-    std::vector<uint8_t> copy(payload, payload + size);
-    PutU64(copy.data() + 1, (uint64_t)((int64_t)GetU64(copy.data() + 1) - connection.clockOffset));
-    QueueBytes(connection.address, connection.guid, copy.data(), copy.size());
+    if (idOffset != 0)
+        PutU64(payload + 1, (uint64_t)((int64_t)GetU64(payload + 1) - connection.clockOffset));
+    // The payload stays in the datagram: no copy per message.
+    Packet* packet = new Packet();
+    packet->systemAddress = connection.address;
+    packet->guid = connection.guid;
+    packet->length = (uint32_t)size;
+    packet->bitSize = (uint32_t)(size * 8);
+    packet->data = payload;
+    packet->transportPacket = datagram;
+    m_Queue.push_back(packet);
+    return true;
 }
 
 void Peer::Queue(uint8_t id, const Connection& connection)

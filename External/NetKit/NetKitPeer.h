@@ -19,6 +19,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetPacket ENetPacket;
 
 namespace NetKit
 {
@@ -53,7 +54,8 @@ public:
               const SystemAddress& target, bool broadcast);
     bool Send(const uint8_t* data, size_t length, PacketPriority priority, PacketReliability reliability,
               uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
-    // The next event or data packet, or null. The caller hands it back with DeallocatePacket.
+    // The next event or data packet, or null; once none is left it sends what is queued. The
+    // caller hands each packet back with DeallocatePacket.
     Packet* Receive();
     void DeallocatePacket(Packet* packet);
 
@@ -111,7 +113,8 @@ private:
     void Pump();
     void HandleEvent(ENetEvent& event);
     void HandleControl(Connection& connection, const uint8_t* data, size_t length);
-    void HandleData(Connection& connection, const uint8_t* data, size_t length);
+    // Takes the datagram when it queues its payload; false when it was dropped.
+    bool HandleData(Connection& connection, ENetPacket* packet);
     void Queue(uint8_t id, const Connection& connection);
     void QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length);
     void Drop(const char* kind, const SystemAddress& sender);

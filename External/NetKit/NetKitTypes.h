@@ -88,6 +88,8 @@ struct Packet
     uint32_t length = 0;
     uint32_t bitSize = 0;
     uint8_t* data = nullptr;
+    // The received datagram the data points into, when the kit did not copy it.
+    void* transportPacket = nullptr;
 };
 
 // Milliseconds of a monotonic clock.

@@ -531,9 +531,10 @@ void NetworkManager::NetworkUpdate()
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }
-    if (m_Peer->IsActive())
+    TimeManager* clock = GetTimeManagerPtr();
+    if (m_Peer->IsActive() && clock != nullptr)
     {
-        const float now = (float)GetTimeManager().GetRealtimeSinceStartup();
+        const float now = (float)clock->GetRealtimeSinceStartup();
         if (now > 1.0f / m_Sendrate + m_LastSendTime && !m_ConnectedPlayers.empty())
         {
             if (s_StatePassHook != nullptr)

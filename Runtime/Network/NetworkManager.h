@@ -146,6 +146,8 @@ public:
     NetKit::Peer& GetPeer() { return *m_Peer; }
     NetKit::SystemAddress GetLocalInternalAddress() const { return m_Peer->GetInternalID(); }
     NetKit::SystemAddress GetServerAddress() const { return m_ServerAddress; }
+    // A client that sent its init request and waits for the server's reply.
+    bool IsAwaitingInitReply() const { return m_AwaitingInitReply; }
     int32_t GetViewIDOwner(const NetworkViewID& viewID) const { return m_ViewIDAllocator.FindOwner(viewID); }
     bool IsViewIDMine(const NetworkViewID& viewID) const { return GetViewIDOwner(viewID) == m_LocalPlayerIndex; }
     ViewIDBatchAllocator& GetViewIDAllocator() { return m_ViewIDAllocator; }

@@ -4,6 +4,7 @@
 #include "Network/NetworkTestSupport.h"
 
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/TempFiles.h"
 #include "Support/LogCapture.h"
@@ -309,5 +310,37 @@ TEST_F(NetworkManagerTest, TheStoredSettingsAndPrefabsLoadFromMainData)
     ASSERT_EQ(1u, loaded->GetPrefabToAsset().size());
     EXPECT_EQ(prefab, loaded->GetPrefabToAsset().begin()->first);
     EXPECT_EQ(guid, loaded->GetPrefabToAsset().begin()->second);
+}
+} // namespace
+
+namespace
+{
+// The player's quit hook: only once the quit stands does it disconnect and put the relay and
+// connection settings back.
+TEST_F(NetworkManagerTest, TheQuitHookDisconnectsOnceTheQuitStands)
+{
+    manager->SetUseProxy(true);
+    manager->SetProxyPassword("pw");
+    manager->SetMinimumAllocatableViewIDs(300);
+    manager->SetUseProxy(false);
+    ASSERT_EQ(0, manager->InitializeServer(4, 0, false));
+    manager->SetUseProxy(true);
+    EXPECT_EQ("OnServerInitialized(0)", TakeAllEvents());
+
+    SetApplicationQuitRequested(false);
+    manager->NetworkOnApplicationQuit();
+    EXPECT_TRUE(manager->IsServer());
+    EXPECT_EQ("", TakeAllEvents());
+
+    SetApplicationQuitRequested(true);
+    manager->NetworkOnApplicationQuit();
+    SetApplicationQuitRequested(false);
+    EXPECT_EQ("OnDisconnectedFromServer(19)", TakeAllEvents());
+    EXPECT_FALSE(manager->IsServer());
+    EXPECT_FALSE(manager->GetUseProxy());
+    EXPECT_EQ(100, manager->GetMinimumAllocatableViewIDs());
+    EXPECT_EQ(10746, manager->GetProxyAddress().port);
+    EXPECT_EQ(0u, manager->GetProxyAddress().binaryAddress);
+    EXPECT_EQ(0, manager->GetLocalPort());
 }
 } // namespace
