@@ -1,5 +1,7 @@
 #include "NetKit/NetKitHandshake.h"
 
+#include "NetKit/NetKitTypes.h"
+
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -11,20 +13,6 @@ namespace NetKit
 {
 namespace
 {
-void PutU64(uint8_t* out, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        out[i] = (uint8_t)(value >> (56 - 8 * i));
-}
-
-uint64_t GetU64(const uint8_t* in)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
 size_t FrameLength(FrameKind kind)
 {
     switch (kind)
@@ -53,12 +41,12 @@ bool ParseHandshakeFrame(const uint8_t* data, size_t length, HandshakeFrame& fra
     frame.kind = kind;
     if (kind == kFrameAccept)
     {
-        frame.time = GetU64(data + 1);
+        frame.time = ReadBigEndian64(data + 1);
         return true;
     }
-    frame.guid = GetU64(data + 1);
+    frame.guid = ReadBigEndian64(data + 1);
     std::memcpy(kind == kFrameChallenge ? frame.nonce : frame.proof, data + 9, 32);
-    frame.time = GetU64(data + 9 + 32);
+    frame.time = ReadBigEndian64(data + 9 + 32);
     return true;
 }
 
@@ -70,12 +58,12 @@ std::vector<uint8_t> WriteHandshakeFrame(const HandshakeFrame& frame)
     bytes[0] = frame.kind;
     if (frame.kind == kFrameAccept)
     {
-        PutU64(bytes.data() + 1, frame.time);
+        WriteBigEndian64(bytes.data() + 1, frame.time);
         return bytes;
     }
-    PutU64(bytes.data() + 1, frame.guid);
+    WriteBigEndian64(bytes.data() + 1, frame.guid);
     std::memcpy(bytes.data() + 9, frame.kind == kFrameChallenge ? frame.nonce : frame.proof, 32);
-    PutU64(bytes.data() + 9 + 32, frame.time);
+    WriteBigEndian64(bytes.data() + 9 + 32, frame.time);
     return bytes;
 }
 
@@ -84,8 +72,8 @@ void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uin
 {
     uint8_t message[kNonceSize + 16];
     std::memcpy(message, nonce, kNonceSize);
-    PutU64(message + kNonceSize, serverGuid);
-    PutU64(message + kNonceSize + 8, clientGuid);
+    WriteBigEndian64(message + kNonceSize, serverGuid);
+    WriteBigEndian64(message + kNonceSize + 8, clientGuid);
     unsigned int size = kProofSize;
     // An empty key is a valid HMAC key: a server without a password still checks the proof.
     static const uint8_t kEmpty = 0;

@@ -56,20 +56,6 @@ ENetAddress ToEnet(const SystemAddress& address)
     return result;
 }
 
-void PutU64(uint8_t* out, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        out[i] = (uint8_t)(value >> (56 - 8 * i));
-}
-
-uint64_t GetU64(const uint8_t* in)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
 uint32_t EnetFlags(PacketReliability reliability)
 {
     switch (reliability)
@@ -89,7 +75,7 @@ Peer::Peer()
     InitializeEnetOnce();
     uint8_t bytes[8];
     if (RandomBytes(bytes, sizeof(bytes)))
-        m_Guid = GetU64(bytes);
+        m_Guid = ReadBigEndian64(bytes);
     if (m_Guid == 0)
         m_Guid = (uint64_t)(uintptr_t)this ^ GetTimeMS();
 }
@@ -277,7 +263,7 @@ bool Peer::Ping(const char* host, uint16_t port, bool)
     uint8_t datagram[kPingSize];
     std::memcpy(datagram, kPingMagic, 4);
     datagram[4] = kUnconnectedPing;
-    PutU64(datagram + 5, GetTimeMS());
+    WriteBigEndian64(datagram + 5, GetTimeMS());
     ENetAddress address = ToEnet(target);
     ENetBuffer buffer{};
     buffer.data = datagram;
@@ -558,7 +544,7 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     }
     // The remote clock's time in this peer's clock.
     if (idOffset != 0)
-        PutU64(payload + 1, (uint64_t)((int64_t)GetU64(payload + 1) - connection.clockOffset));
+        WriteBigEndian64(payload + 1, (uint64_t)((int64_t)ReadBigEndian64(payload + 1) - connection.clockOffset));
     // The payload stays in the datagram: no copy per message.
     Packet* packet = new Packet();
     packet->systemAddress = connection.address;

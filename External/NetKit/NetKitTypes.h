@@ -92,6 +92,21 @@ struct Packet
     void* transportPacket = nullptr;
 };
 
+// A 64-bit number as eight bytes, most significant first.
+inline void WriteBigEndian64(uint8_t* out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = (uint8_t)(value >> (56 - 8 * i));
+}
+
+inline uint64_t ReadBigEndian64(const uint8_t* in)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
 // Milliseconds of a monotonic clock.
 uint64_t GetTimeMS();
 void SleepMS(uint32_t milliseconds);
