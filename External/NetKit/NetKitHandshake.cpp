@@ -18,9 +18,9 @@ size_t FrameLength(FrameKind kind)
     switch (kind)
     {
     case kFrameChallenge:
-        return 1 + 8 + kNonceSize + 8;
+        return 1 + 8 + kNonceSize + 8 + 32;
     case kFrameResponse:
-        return 1 + 8 + kProofSize + 8;
+        return 1 + 8 + kProofSize + 8 + 32;
     case kFrameAccept:
         return 1 + 8;
     default:
@@ -47,6 +47,7 @@ bool ParseHandshakeFrame(const uint8_t* data, size_t length, HandshakeFrame& fra
     frame.guid = ReadBigEndian64(data + 1);
     std::memcpy(kind == kFrameChallenge ? frame.nonce : frame.proof, data + 9, 32);
     frame.time = ReadBigEndian64(data + 9 + 32);
+    std::memcpy(frame.publicKey, data + 9 + 32 + 8, 32);
     return true;
 }
 
@@ -64,22 +65,34 @@ std::vector<uint8_t> WriteHandshakeFrame(const HandshakeFrame& frame)
     WriteBigEndian64(bytes.data() + 1, frame.guid);
     std::memcpy(bytes.data() + 9, frame.kind == kFrameChallenge ? frame.nonce : frame.proof, 32);
     WriteBigEndian64(bytes.data() + 9 + 32, frame.time);
+    std::memcpy(bytes.data() + 9 + 32 + 8, frame.publicKey, 32);
     return bytes;
 }
 
 void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uint64_t serverGuid,
-                          uint64_t clientGuid, uint8_t* proof)
+                          uint64_t clientGuid, const uint8_t* serverPublic, const uint8_t* clientPublic,
+                          uint8_t* proof)
 {
-    uint8_t message[kNonceSize + 16];
+    uint8_t message[kNonceSize + 16 + 64];
     std::memcpy(message, nonce, kNonceSize);
     WriteBigEndian64(message + kNonceSize, serverGuid);
     WriteBigEndian64(message + kNonceSize + 8, clientGuid);
+    std::memcpy(message + kNonceSize + 16, serverPublic, 32);
+    std::memcpy(message + kNonceSize + 48, clientPublic, 32);
     unsigned int size = kProofSize;
     // An empty key is a valid HMAC key: a server without a password still checks the proof.
     static const uint8_t kEmpty = 0;
     const void* key = password.empty() ? static_cast<const void*>(&kEmpty) : password.data();
     if (HMAC(EVP_sha256(), key, (int)password.size(), message, sizeof(message), proof, &size) == nullptr)
         std::memset(proof, 0, kProofSize);
+}
+
+bool HasPublicKey(const uint8_t* publicKey)
+{
+    uint8_t any = 0;
+    for (int i = 0; i < 32; ++i)
+        any = (uint8_t)(any | publicKey[i]);
+    return any != 0;
 }
 
 bool ProofsEqual(const uint8_t* a, const uint8_t* b)

@@ -17,6 +17,8 @@ enum FrameKind : uint8_t
     kFrameChallenge = 1,
     kFrameResponse = 2,
     kFrameAccept = 3,
+    // A data frame sealed with the connection's key.
+    kFrameSealedData = 4,
 };
 
 constexpr size_t kNonceSize = 32;
@@ -29,14 +31,19 @@ struct HandshakeFrame
     uint64_t time = 0;
     uint8_t nonce[kNonceSize] = {};
     uint8_t proof[kProofSize] = {};
+    uint8_t publicKey[32] = {};
 };
 
 // Parses one handshake frame; false for a data frame, an unknown kind or a wrong length.
 bool ParseHandshakeFrame(const uint8_t* data, size_t length, HandshakeFrame& frame);
 std::vector<uint8_t> WriteHandshakeFrame(const HandshakeFrame& frame);
-// HMAC-SHA-256 keyed with the password over nonce, server GUID and client GUID (big-endian).
+// HMAC-SHA-256 keyed with the password over nonce, server GUID and client GUID (big-endian) and
+// both public keys, so that neither key can be swapped on the way.
 void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uint64_t serverGuid,
-                          uint64_t clientGuid, uint8_t* proof);
+                          uint64_t clientGuid, const uint8_t* serverPublic, const uint8_t* clientPublic,
+                          uint8_t* proof);
+// True when the key is not all zeros.
+bool HasPublicKey(const uint8_t* publicKey);
 // Compares in time independent of where the first difference lies.
 bool ProofsEqual(const uint8_t* a, const uint8_t* b);
 // Random bytes from the system's generator; false when it fails.

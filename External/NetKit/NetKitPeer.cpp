@@ -94,6 +94,10 @@ bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = port;
+    // A fresh key pair for every secure start.
+    m_Keys.Clear();
+    if (m_Secure && !m_Keys.Generate())
+        return false;
     m_Host = enet_host_create(&address, maxConnections, kEnetChannels, 0, 0);
     if (m_Host == nullptr)
         return false;
@@ -133,6 +137,7 @@ void Peer::Shutdown(uint32_t blockMs, uint8_t, PacketPriority)
     m_Connections.clear();
     enet_host_destroy(m_Host);
     m_Host = nullptr;
+    m_Keys.Clear();
     for (Packet* packet : m_Queue)
         DeallocatePacket(packet);
     m_Queue.clear();
@@ -212,14 +217,26 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
     packet->data[0] = kFrameData;
     std::memcpy(packet->data + 1, data, length);
     bool sent = false;
+    std::vector<uint8_t> sealed;
     for (Connection& connection : m_Connections)
     {
         if (connection.state != kConnected || connection.closing)
             continue;
         if (broadcast ? connection.address == target : connection.address != target)
             continue;
-        if (enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), packet) == 0)
+        if (!connection.secure)
+        {
+            sent |= enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), packet) == 0;
+            continue;
+        }
+        // Sealed for each connection with its own key and counter.
+        if (!Seal(connection.sendKey, connection.sendCounter++, kFrameSealedData, data, length, sealed))
+            continue;
+        ENetPacket* own = enet_packet_create(sealed.data(), sealed.size(), EnetFlags(reliability));
+        if (own != nullptr && enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), own) == 0)
             sent = true;
+        else if (own != nullptr)
+            enet_packet_destroy(own);
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
@@ -348,7 +365,16 @@ void Peer::SetIncomingPassword(const char* password, int length)
 
 bool Peer::InitializeSecurity()
 {
-    return false;
+    if (m_Host != nullptr)
+        return false;
+    m_Secure = true;
+    return true;
+}
+
+bool Peer::IsConnectionSecure(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    return connection != nullptr && connection->state == kConnected && connection->secure;
 }
 
 void Peer::Pump()
@@ -404,6 +430,7 @@ void Peer::HandleEvent(ENetEvent& event)
         challenge.guid = m_Guid;
         challenge.time = GetTimeMS();
         std::memcpy(challenge.nonce, connection.nonce, kNonceSize);
+        std::memcpy(challenge.publicKey, m_Keys.GetPublicKey(), kPublicKeySize);
         SendFrame(m_Connections.back(), WriteHandshakeFrame(challenge), 0, ENET_PACKET_FLAG_RELIABLE);
         return;
     }
@@ -420,7 +447,8 @@ void Peer::HandleEvent(ENetEvent& event)
         {
             const uint32_t reason = event.data;
             const bool known = reason == ID_ALREADY_CONNECTED || reason == ID_NO_FREE_INCOMING_CONNECTIONS ||
-                               reason == ID_CONNECTION_BANNED || reason == ID_INVALID_PASSWORD;
+                               reason == ID_CONNECTION_BANNED || reason == ID_INVALID_PASSWORD ||
+                               reason == ID_RSA_PUBLIC_KEY_MISMATCH;
             Queue(known ? (uint8_t)reason : (uint8_t)ID_CONNECTION_ATTEMPT_FAILED, copy);
         }
         return;
@@ -463,7 +491,23 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
         response.kind = kFrameResponse;
         response.guid = m_Guid;
         response.time = now;
-        ComputePasswordProof(connection.password, frame.nonce, frame.guid, m_Guid, response.proof);
+        if (HasPublicKey(frame.publicKey))
+        {
+            // The server seals its connections: a key pair of this connection's own.
+            KeyPair keys;
+            uint8_t secret[32];
+            if (!keys.Generate() || !keys.Derive(frame.publicKey, secret))
+            {
+                Drop("server public key that gives no shared secret", connection.address);
+                return;
+            }
+            DeriveSessionKeys(secret, frame.nonce, frame.publicKey, keys.GetPublicKey(), connection.sendKey,
+                              connection.receiveKey);
+            std::memcpy(response.publicKey, keys.GetPublicKey(), kPublicKeySize);
+            connection.secure = true;
+        }
+        ComputePasswordProof(connection.password, frame.nonce, frame.guid, m_Guid, frame.publicKey, response.publicKey,
+                             response.proof);
         enet_peer_timeout(connection.peer, 32, m_TimeoutMS, m_TimeoutMS);
         connection.state = kAwaitingResponse;
         SendFrame(connection, WriteHandshakeFrame(response), 0, ENET_PACKET_FLAG_RELIABLE);
@@ -472,7 +516,8 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
     if (frame.kind == kFrameResponse && connection.incoming && connection.state == kAwaitingResponse)
     {
         uint8_t expected[kProofSize];
-        ComputePasswordProof(m_IncomingPassword, connection.nonce, m_Guid, frame.guid, expected);
+        ComputePasswordProof(m_IncomingPassword, connection.nonce, m_Guid, frame.guid, m_Keys.GetPublicKey(),
+                             frame.publicKey, expected);
         for (const Connection& other : m_Connections)
             if (&other != &connection && other.state == kConnected && other.guid == frame.guid)
             {
@@ -491,6 +536,18 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
         {
             Reject(connection, ID_NO_FREE_INCOMING_CONNECTIONS);
             return;
+        }
+        if (m_Secure)
+        {
+            uint8_t secret[32];
+            if (!HasPublicKey(frame.publicKey) || !m_Keys.Derive(frame.publicKey, secret))
+            {
+                Reject(connection, ID_RSA_PUBLIC_KEY_MISMATCH);
+                return;
+            }
+            DeriveSessionKeys(secret, connection.nonce, m_Keys.GetPublicKey(), frame.publicKey, connection.receiveKey,
+                              connection.sendKey);
+            connection.secure = true;
         }
         connection.guid = frame.guid;
         connection.clockOffset = (int64_t)(frame.time - now) + halfTrip;
@@ -511,22 +568,8 @@ void Peer::HandleControl(Connection& connection, const uint8_t* data, size_t len
     Drop("unexpected handshake frame", connection.address);
 }
 
-bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
+bool Peer::CheckPayload(const Connection& connection, uint8_t* payload, size_t size)
 {
-    const uint8_t* data = datagram->data;
-    const size_t length = datagram->dataLength;
-    if (connection.state != kConnected)
-    {
-        Drop("data before the handshake", connection.address);
-        return false;
-    }
-    if (length < 2 || data[0] != kFrameData)
-    {
-        Drop("malformed data frame", connection.address);
-        return false;
-    }
-    uint8_t* payload = datagram->data + 1;
-    const size_t size = length - 1;
     size_t idOffset = 0;
     if (payload[0] == ID_TIMESTAMP)
     {
@@ -545,6 +588,47 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     // The remote clock's time in this peer's clock.
     if (idOffset != 0)
         WriteBigEndian64(payload + 1, (uint64_t)((int64_t)ReadBigEndian64(payload + 1) - connection.clockOffset));
+    return true;
+}
+
+bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
+{
+    const uint8_t* data = datagram->data;
+    const size_t length = datagram->dataLength;
+    if (connection.state != kConnected)
+    {
+        Drop("data before the handshake", connection.address);
+        return false;
+    }
+    if (connection.secure)
+    {
+        std::vector<uint8_t> plaintext;
+        if (length < 1 || data[0] != kFrameSealedData)
+        {
+            Drop("unsealed data on a sealed connection", connection.address);
+            return false;
+        }
+        if (!Open(connection.receiveKey, data, length, plaintext))
+        {
+            // Changed on the way, or sealed with another key.
+            Drop("sealed data that does not open", connection.address);
+            Queue(ID_MODIFIED_PACKET, connection);
+            return false;
+        }
+        if (plaintext.empty() || !CheckPayload(connection, plaintext.data(), plaintext.size()))
+            return false;
+        QueueBytes(connection.address, connection.guid, plaintext.data(), plaintext.size());
+        return false;
+    }
+    if (length < 2 || data[0] != kFrameData)
+    {
+        Drop("malformed data frame", connection.address);
+        return false;
+    }
+    uint8_t* payload = datagram->data + 1;
+    const size_t size = length - 1;
+    if (!CheckPayload(connection, payload, size))
+        return false;
     // The payload stays in the datagram: no copy per message.
     Packet* packet = new Packet();
     packet->systemAddress = connection.address;

@@ -14,6 +14,7 @@
 
 #include "NetKit/NetKitBitStream.h"
 #include "NetKit/NetKitHandshake.h"
+#include "NetKit/NetKitSecurity.h"
 #include "NetKit/NetKitTypes.h"
 
 typedef struct _ENetHost ENetHost;
@@ -75,9 +76,15 @@ public:
     void SetMaximumIncomingConnections(uint16_t count) { m_MaxIncoming = count; }
     uint16_t GetMaximumIncomingConnections() const { return m_MaxIncoming; }
 
-    // Encrypted connections are not offered by this kit: false, nothing changes.
+    // Incoming connections are encrypted from the next Startup on, which makes a fresh key pair;
+    // refused (false) while the peer is active. A client follows the server it connects to.
     bool InitializeSecurity();
-    void DisableSecurity() {}
+    void DisableSecurity() { m_Secure = false; }
+    bool IsSecurityOn() const { return m_Secure; }
+    // The key pair's public half of this start; zeros without security.
+    const uint8_t* GetPublicKey() const { return m_Keys.GetPublicKey(); }
+    // The connection's data frames are sealed.
+    bool IsConnectionSecure(const SystemAddress& target) const;
     void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
     // Time without acknowledgements after which a connection counts as lost (ENet's default 5 s).
     void SetTimeoutTime(uint32_t milliseconds) { m_TimeoutMS = milliseconds; }
@@ -108,6 +115,10 @@ private:
         int64_t clockOffset = 0;
         uint8_t nonce[kNonceSize] = {};
         std::string password;
+        bool secure = false;
+        uint8_t sendKey[kSessionKeySize] = {};
+        uint8_t receiveKey[kSessionKeySize] = {};
+        uint64_t sendCounter = 0;
     };
 
     void Pump();
@@ -115,6 +126,8 @@ private:
     void HandleControl(Connection& connection, const uint8_t* data, size_t length);
     // Takes the datagram when it queues its payload; false when it was dropped.
     bool HandleData(Connection& connection, ENetPacket* packet);
+    // The timestamp and kit-ID checks of a payload, its timestamp moved into this peer's clock.
+    bool CheckPayload(const Connection& connection, uint8_t* payload, size_t size);
     void Queue(uint8_t id, const Connection& connection);
     void QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length);
     void Drop(const char* kind, const SystemAddress& sender);
@@ -132,6 +145,8 @@ private:
     uint16_t m_MaxIncoming = 0;
     uint32_t m_TimeoutMS = 5000;
     bool m_OccasionalPing = false;
+    bool m_Secure = false;
+    KeyPair m_Keys;
     std::string m_IncomingPassword;
     std::vector<Connection> m_Connections;
     std::deque<Packet*> m_Queue;

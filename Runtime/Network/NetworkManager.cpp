@@ -307,13 +307,8 @@ void NetworkManager::CloseConnection(int32_t playerIndex, bool sendNotification)
 
 void NetworkManager::InitializeSecurity()
 {
-    if (m_Peer->IsActive())
-    {
+    if (m_Peer->IsActive() || !m_Peer->InitializeSecurity())
         ErrorString("You may not be connected when initializing security layer.");
-        return;
-    }
-    if (!m_Peer->InitializeSecurity())
-        ErrorString("The network kit of this build offers no encrypted connections.");
 }
 
 void NetworkManager::SetIncomingPassword(const std::string& password)

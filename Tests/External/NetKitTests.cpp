@@ -6,7 +6,12 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -118,7 +123,7 @@ TEST(NetKitHandshake, FramesParseOnlyAtTheirExactLength)
     for (size_t i = 0; i < kNonceSize; ++i)
         challenge.nonce[i] = (uint8_t)i;
     const std::vector<uint8_t> bytes = WriteHandshakeFrame(challenge);
-    ASSERT_EQ(49u, bytes.size());
+    ASSERT_EQ(81u, bytes.size());
     EXPECT_EQ(1, bytes[0]);
     EXPECT_EQ(0x01, bytes[1]);
     EXPECT_EQ(0x08, bytes[8]);
@@ -140,23 +145,26 @@ TEST(NetKitHandshake, FramesParseOnlyAtTheirExactLength)
 TEST(NetKitHandshake, TheProofDependsOnPasswordNonceAndBothGuids)
 {
     uint8_t nonce[kNonceSize] = {1, 2, 3};
+    uint8_t serverKey[32] = {4}, clientKey[32] = {5};
     uint8_t a[kProofSize], b[kProofSize];
-    ComputePasswordProof("secret", nonce, 1, 2, a);
-    ComputePasswordProof("secret", nonce, 1, 2, b);
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, a);
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, b);
     EXPECT_TRUE(ProofsEqual(a, b));
-    ComputePasswordProof("Secret", nonce, 1, 2, b);
+    ComputePasswordProof("Secret", nonce, 1, 2, serverKey, clientKey, b);
     EXPECT_FALSE(ProofsEqual(a, b));
-    ComputePasswordProof("secret", nonce, 2, 1, b);
+    ComputePasswordProof("secret", nonce, 2, 1, serverKey, clientKey, b);
+    EXPECT_FALSE(ProofsEqual(a, b));
+    ComputePasswordProof("secret", nonce, 1, 2, clientKey, serverKey, b);
     EXPECT_FALSE(ProofsEqual(a, b));
     nonce[0] = 9;
-    ComputePasswordProof("secret", nonce, 1, 2, b);
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, b);
     EXPECT_FALSE(ProofsEqual(a, b));
 }
 
 // Two peers on loopback; every wait ends after at most 10 s.
 class NetKitPeers : public ::testing::Test
 {
-protected:
+public:
     void StartServer(uint16_t maxIncoming, const std::string& password = "")
     {
         ASSERT_TRUE(server.Startup((uint16_t)(maxIncoming + 2), 1, 0));
@@ -172,6 +180,8 @@ protected:
         const uint64_t end = GetTimeMS() + limitMs;
         for (;;)
         {
+            if (extraPump)
+                extraPump();
             for (Peer* peer : {&server, &client, &other})
                 while (peer->IsActive())
                 {
@@ -209,6 +219,7 @@ protected:
     uint16_t port = 0;
     SystemAddress lastSender;
     std::vector<uint8_t> seen;
+    std::function<void()> extraPump;
     std::map<Peer*, std::deque<std::pair<std::vector<uint8_t>, SystemAddress>>> inbox;
 };
 
@@ -351,5 +362,143 @@ TEST_F(NetKitPeers, AnUnconnectedPingIsAnsweredWithItsSendTime)
     EXPECT_GE(sent, before);
     EXPECT_EQ(port, lastSender.port);
     EXPECT_EQ(0, server.NumberOfConnections());
+}
+// A UDP relay on 127.0.0.1 between one client and the server that keeps every datagram it passes.
+class Relay
+{
+public:
+    explicit Relay(uint16_t serverPort)
+    {
+        m_Socket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t size = sizeof(address);
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        fcntl(m_Socket, F_SETFL, O_NONBLOCK);
+        m_Server.sin_family = AF_INET;
+        m_Server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_Server.sin_port = htons(serverPort);
+    }
+    ~Relay() { close(m_Socket); }
+    void Pump()
+    {
+        uint8_t buffer[4096];
+        for (;;)
+        {
+            sockaddr_in from{};
+            socklen_t size = sizeof(from);
+            const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (got <= 0)
+                return;
+            wire.append(reinterpret_cast<const char*>(buffer), (size_t)got);
+            const bool fromServer = from.sin_port == m_Server.sin_port;
+            if (!fromServer)
+                m_Client = from;
+            const sockaddr_in& to = fromServer ? m_Client : m_Server;
+            sendto(m_Socket, buffer, (size_t)got, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        }
+    }
+
+    uint16_t port = 0;
+    std::string wire;
+
+private:
+    int m_Socket = -1;
+    sockaddr_in m_Server{};
+    sockaddr_in m_Client{};
+};
+
+const char kMarker[] = "\xC8PLAINTEXT-MARKER-0123456789";
+// Long enough that random bytes never spell it.
+const char kLongPassword[] = "correct horse battery staple";
+
+// Connects the client through the relay and sends the marker both ways; the wire the relay saw.
+std::string MarkerThroughRelay(NetKitPeers& test, Peer& server, Peer& client, uint16_t port, bool& secure)
+{
+    Relay relay(port);
+    test.extraPump = [&relay] { relay.Pump(); };
+    client.Startup(2, 1, 0);
+    client.Connect("127.0.0.1", relay.port, kLongPassword, (int)sizeof(kLongPassword) - 1);
+    EXPECT_FALSE(test.WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress toServer = test.lastSender;
+    EXPECT_FALSE(test.WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = test.lastSender;
+    secure = client.IsConnectionSecure(toServer) && server.IsConnectionSecure(toClient);
+    const size_t length = sizeof(kMarker) - 1;
+    client.Send(reinterpret_cast<const uint8_t*>(kMarker), length, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false);
+    EXPECT_EQ(std::string(kMarker), [&] {
+        const std::vector<uint8_t> got = test.WaitFor(server, 0xC8);
+        return std::string(got.begin(), got.end());
+    }());
+    server.Send(reinterpret_cast<const uint8_t*>(kMarker), length, HIGH_PRIORITY, UNRELIABLE, 3, toClient, false);
+    EXPECT_FALSE(test.WaitFor(client, 0xC8).empty());
+    test.extraPump = nullptr;
+    return relay.wire;
+}
+
+TEST_F(NetKitPeers, SealedConnectionsCarryNoPlaintextOfPayloads)
+{
+    ASSERT_TRUE(server.InitializeSecurity());
+    StartServer(2, kLongPassword);
+    const std::vector<uint8_t> first(server.GetPublicKey(), server.GetPublicKey() + kPublicKeySize);
+    EXPECT_TRUE(HasPublicKey(first.data()));
+    EXPECT_FALSE(server.InitializeSecurity());
+    // Every start makes a fresh pair.
+    server.Shutdown(0);
+    StartServer(2, kLongPassword);
+    EXPECT_NE(first, std::vector<uint8_t>(server.GetPublicKey(), server.GetPublicKey() + kPublicKeySize));
+
+    bool secure = false;
+    const std::string wire = MarkerThroughRelay(*this, server, client, port, secure);
+    EXPECT_TRUE(secure);
+    EXPECT_EQ(std::string::npos, wire.find("PLAINTEXT-MARKER"));
+    EXPECT_EQ(std::string::npos, wire.find(kLongPassword));
+}
+
+TEST_F(NetKitPeers, WithoutSecurityThePayloadIsOnTheWire)
+{
+    StartServer(2, kLongPassword);
+    EXPECT_FALSE(HasPublicKey(server.GetPublicKey()));
+    bool secure = true;
+    const std::string wire = MarkerThroughRelay(*this, server, client, port, secure);
+    EXPECT_FALSE(secure);
+    EXPECT_NE(std::string::npos, wire.find("PLAINTEXT-MARKER"));
+    // The password never travels, with or without security.
+    EXPECT_EQ(std::string::npos, wire.find(kLongPassword));
+}
+
+TEST(NetKitSecurity, ASealedFrameOpensOnlyUnchangedAndWithItsKey)
+{
+    KeyPair server, client;
+    ASSERT_TRUE(server.Generate() && client.Generate());
+    uint8_t serverSecret[32], clientSecret[32];
+    ASSERT_TRUE(server.Derive(client.GetPublicKey(), serverSecret));
+    ASSERT_TRUE(client.Derive(server.GetPublicKey(), clientSecret));
+    EXPECT_EQ(0, std::memcmp(serverSecret, clientSecret, 32));
+    const uint8_t nonce[32] = {7};
+    uint8_t up[32], down[32];
+    DeriveSessionKeys(serverSecret, nonce, server.GetPublicKey(), client.GetPublicKey(), up, down);
+    EXPECT_NE(0, std::memcmp(up, down, 32));
+
+    const uint8_t message[] = {200, 1, 2, 3};
+    std::vector<uint8_t> frame, opened;
+    ASSERT_TRUE(Seal(up, 5, kFrameSealedData, message, sizeof(message), frame));
+    EXPECT_EQ(1 + kSealOverhead + sizeof(message), frame.size());
+    ASSERT_TRUE(Open(up, frame.data(), frame.size(), opened));
+    EXPECT_EQ(std::vector<uint8_t>(message, message + sizeof(message)), opened);
+    EXPECT_FALSE(Open(down, frame.data(), frame.size(), opened));
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        std::vector<uint8_t> changed = frame;
+        changed[i] ^= 0x01;
+        EXPECT_FALSE(Open(up, changed.data(), changed.size(), opened)) << i;
+    }
+    EXPECT_FALSE(Open(up, frame.data(), 1 + kSealOverhead - 1, opened));
+    const uint8_t lowOrder[32] = {};
+    uint8_t secret[32];
+    EXPECT_FALSE(server.Derive(lowOrder, secret));
 }
 } // namespace

@@ -344,3 +344,25 @@ TEST_F(NetworkManagerTest, TheQuitHookDisconnectsOnceTheQuitStands)
     EXPECT_EQ(0, manager->GetLocalPort());
 }
 } // namespace
+
+namespace
+{
+TEST_F(NetworkManagerTest, ASecureServerSealsItsConnections)
+{
+    manager->InitializeSecurity();
+    ASSERT_EQ(0, manager->InitializeServer(4, 0, false));
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        manager->InitializeSecurity();
+        EXPECT_EQ(std::vector<std::string>{"You may not be connected when initializing security layer."}, log.Texts());
+    }
+    EXPECT_EQ(Concatenate({{kInitReply}, BigEndian32(1), BigEndian32(0), BigEndian32(1), BigEndian32(50),
+                           BigEndian32(2), BigEndian32(1), BigEndian32(2)}),
+              RegisterRawClient());
+    EXPECT_TRUE(raw.IsConnectionSecure(rawSender));
+    EXPECT_EQ("OnServerInitialized(0) OnPlayerConnected(1)", WaitEvents("OnPlayerConnected"));
+    // A full reset turns security off again.
+    manager->Disconnect(0, true);
+    EXPECT_FALSE(manager->GetPeer().IsSecurityOn());
+}
+} // namespace
