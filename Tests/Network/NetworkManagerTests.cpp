@@ -366,3 +366,25 @@ TEST_F(NetworkManagerTest, ASecureServerSealsItsConnections)
     EXPECT_FALSE(manager->GetPeer().IsSecurityOn());
 }
 } // namespace
+
+namespace
+{
+int s_StatePasses = 0;
+
+// The timed state pass runs only with a connected player, at most once per 1 / send rate of real
+// time.
+TEST_F(NetworkManagerTest, TheStatePassRunsOnlyWithPlayersAtTheSendRate)
+{
+    s_StatePasses = 0;
+    NetworkManager::SetStatePassHook([](NetworkManager&) { ++s_StatePasses; });
+    manager->SetSendRate(0.5f);
+    ASSERT_EQ(0, manager->InitializeServer(4, 0, false));
+    Pump(50);
+    EXPECT_EQ(0, s_StatePasses);
+    ASSERT_FALSE(RegisterRawClient().empty());
+    Pump(100);
+    // The first pass comes at once (there was none before), the next not within two seconds.
+    EXPECT_EQ(1, s_StatePasses);
+    NetworkManager::SetStatePassHook(nullptr);
+}
+} // namespace
