@@ -3,6 +3,10 @@
 // handshakes against a fake proxy, the stored settings from a file, and the operations' answers.
 #include "Network/NetworkTestSupport.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -386,5 +390,41 @@ TEST_F(NetworkManagerTest, TheStatePassRunsOnlyWithPlayersAtTheSendRate)
     // The first pass comes at once (there was none before), the next not within two seconds.
     EXPECT_EQ(1, s_StatePasses);
     NetworkManager::SetStatePassHook(nullptr);
+}
+} // namespace
+
+namespace
+{
+// Pings queued on the manager run one at a time on its ping thread; each ends done with a time
+// where the machine allows ICMP datagram sockets, else never done with -1.
+bool IcmpSocketsAllowed()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+TEST_F(NetworkManagerTest, QueuedPingsRunOneAfterAnother)
+{
+    const bool allowed = IcmpSocketsAllowed();
+    std::vector<PingRequest*> requests = {new PingRequest("127.0.0.1"), new PingRequest("127.0.0.1")};
+    for (PingRequest* request : requests)
+        manager->QueuePing(request);
+    // The second waits in the queue until a frame pass finds the thread idle. A refused socket
+    // ends each run at once.
+    const uint64_t end = NetKit::GetTimeMS() + (allowed ? 3000 : 300);
+    while (NetKit::GetTimeMS() < end && !(requests[0]->IsDone() && requests[1]->IsDone()))
+        Pump(10);
+    for (PingRequest* request : requests)
+    {
+        EXPECT_EQ(allowed, request->IsDone());
+        if (allowed)
+            EXPECT_GE(request->GetTime(), 0);
+        else
+            EXPECT_EQ(-1, request->GetTime());
+        request->Release();
+    }
 }
 } // namespace
