@@ -3,15 +3,12 @@
 // handshakes against a fake proxy, the stored settings from a file, and the operations' answers.
 #include "Network/NetworkTestSupport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Support/TempFiles.h"
 #include "Support/LogCapture.h"
+#include "Support/IcmpSockets.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -397,15 +394,6 @@ namespace
 {
 // Pings queued on the manager run one at a time on its ping thread; each ends done with a time
 // where the machine allows ICMP datagram sockets, else never done with -1.
-bool IcmpSocketsAllowed()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 TEST_F(NetworkManagerTest, QueuedPingsRunOneAfterAnother)
 {
     const bool allowed = IcmpSocketsAllowed();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "Runtime/Network/NetworkUtility.h"
+#include "Support/IcmpSockets.h"
 
 namespace
 {
@@ -119,15 +120,6 @@ private:
     FILE* m_File = nullptr;
     int m_Saved = -1;
 };
-
-bool IcmpSocketsAllowed()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
 
 TEST(NetworkUtility, APingWhoseSocketIsRefusedNeverFinishes)
 {
