@@ -87,6 +87,35 @@ void ComputePasswordProof(const std::string& password, const uint8_t* nonce, uin
         std::memset(proof, 0, kProofSize);
 }
 
+bool ParseRPCPacket(const uint8_t* data, size_t length, RPCPacketView& view)
+{
+    view = RPCPacketView();
+    size_t at = 0;
+    if (length > 0 && data[0] == 27)
+    {
+        if (length < 9)
+            return false;
+        view.timestamped = true;
+        view.time = ReadBigEndian64(data + 1);
+        at = 9;
+    }
+    if (length < at + 2 || data[at] != 11)
+        return false;
+    const size_t nameLength = data[at + 1];
+    at += 2;
+    if (nameLength == 0 || length < at + nameLength + 4)
+        return false;
+    view.name.assign(reinterpret_cast<const char*>(data + at), nameLength);
+    at += nameLength;
+    view.bitCount = ((uint32_t)data[at] << 24) | ((uint32_t)data[at + 1] << 16) | ((uint32_t)data[at + 2] << 8) |
+                    data[at + 3];
+    at += 4;
+    if (((uint64_t)view.bitCount + 7) / 8 != length - at)
+        return false;
+    view.parameters = data + at;
+    return true;
+}
+
 bool HasPublicKey(const uint8_t* publicKey)
 {
     uint8_t any = 0;

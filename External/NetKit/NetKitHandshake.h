@@ -17,9 +17,24 @@ enum FrameKind : uint8_t
     kFrameChallenge = 1,
     kFrameResponse = 2,
     kFrameAccept = 3,
-    // A data frame sealed with the connection's key.
+    // A data frame sealed with the connection's key; its plaintext starts with the inner kind.
     kFrameSealedData = 4,
+    // A remote procedure call packet, as ParseRPCPacket reads it.
+    kFrameRPC = 5,
 };
+
+// A remote procedure call packet: [27, 64-bit time] then 11, the name's length (8 bits), the name,
+// the parameters' bit count (32 bits) and their bytes.
+struct RPCPacketView
+{
+    bool timestamped = false;
+    uint64_t time = 0;
+    std::string name;
+    const uint8_t* parameters = nullptr;
+    uint32_t bitCount = 0;
+};
+// False unless the bytes are exactly one such packet.
+bool ParseRPCPacket(const uint8_t* data, size_t length, RPCPacketView& view);
 
 constexpr size_t kNonceSize = 32;
 constexpr size_t kProofSize = 32;

@@ -209,12 +209,18 @@ bool Peer::Send(const BitStream& stream, PacketPriority priority, PacketReliabil
 bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliability reliability,
                 uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
 {
+    return SendKind(kFrameData, data, length, reliability, orderingChannel, target, broadcast);
+}
+
+bool Peer::SendKind(uint8_t kind, const uint8_t* data, size_t length, PacketReliability reliability,
+                    uint8_t orderingChannel, const SystemAddress& target, bool broadcast)
+{
     if (m_Host == nullptr || data == nullptr || length == 0 || orderingChannel >= kOrderingChannelCount)
         return false;
     ENetPacket* packet = enet_packet_create(nullptr, length + 1, EnetFlags(reliability));
     if (packet == nullptr)
         return false;
-    packet->data[0] = kFrameData;
+    packet->data[0] = kind;
     std::memcpy(packet->data + 1, data, length);
     bool sent = false;
     std::vector<uint8_t> sealed;
@@ -229,8 +235,8 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
             sent |= enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), packet) == 0;
             continue;
         }
-        // Sealed for each connection with its own key and counter.
-        if (!Seal(connection.sendKey, connection.sendCounter++, kFrameSealedData, data, length, sealed))
+        // Sealed for each connection with its own key and counter; the inner kind goes inside.
+        if (!Seal(connection.sendKey, connection.sendCounter++, kFrameSealedData, packet->data, length + 1, sealed))
             continue;
         ENetPacket* own = enet_packet_create(sealed.data(), sealed.size(), EnetFlags(reliability));
         if (own != nullptr && enet_peer_send(connection.peer, (enet_uint8)(orderingChannel + 1), own) == 0)
@@ -242,6 +248,81 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
         enet_packet_destroy(packet);
     // Queued: the next Receive sends what piled up, several messages to a datagram.
     return sent || broadcast;
+}
+
+bool Peer::RegisterAsRemoteProcedureCall(const char* name, RPCFunction function, void* userData)
+{
+    if (name == nullptr || *name == 0 || std::strlen(name) > 255 || function == nullptr)
+        return false;
+    m_RPCs[name] = {function, userData};
+    return true;
+}
+
+void Peer::UnregisterAsRemoteProcedureCall(const char* name)
+{
+    if (name != nullptr)
+        m_RPCs.erase(name);
+}
+
+bool Peer::RPC(const char* name, const BitStream* parameters, PacketPriority, PacketReliability reliability,
+               uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp,
+               const uint8_t* prefix, size_t prefixLength)
+{
+    const size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+    if (nameLength == 0 || nameLength > 255)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (prefix != nullptr)
+        bytes.assign(prefix, prefix + prefixLength);
+    if (timestamp != nullptr)
+    {
+        bytes.push_back(ID_TIMESTAMP);
+        bytes.resize(bytes.size() + 8);
+        WriteBigEndian64(bytes.data() + bytes.size() - 8, *timestamp);
+    }
+    bytes.push_back(ID_RPC);
+    bytes.push_back((uint8_t)nameLength);
+    bytes.insert(bytes.end(), name, name + nameLength);
+    const uint32_t bits = parameters != nullptr ? (uint32_t)parameters->GetNumberOfBitsUsed() : 0;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back((uint8_t)(bits >> shift));
+    if (parameters != nullptr)
+        bytes.insert(bytes.end(), parameters->GetData(), parameters->GetData() + parameters->GetNumberOfBytesUsed());
+    // Behind a relay's prefix the call is a plain message for the relay to pass on.
+    return SendKind(prefix != nullptr ? kFrameData : kFrameRPC, bytes.data(), bytes.size(), reliability,
+                    orderingChannel, target, broadcast);
+}
+
+std::string Peer::HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender)
+{
+    RPCPacketView view;
+    if (data == nullptr || !ParseRPCPacket(data, length, view))
+        return "Malformed remote procedure call packet";
+    const auto found = m_RPCs.find(view.name);
+    if (found == m_RPCs.end())
+        return "Remote procedure call " + view.name + " is not registered";
+    RPCParameters parameters;
+    parameters.input = view.parameters;
+    parameters.numberOfBitsOfData = view.bitCount;
+    parameters.sender = sender;
+    parameters.remoteTimestamp = view.timestamped ? view.time : 0;
+    parameters.recipient = this;
+    parameters.userData = found->second.second;
+    found->second.first(parameters);
+    return std::string();
+}
+
+void Peer::HandleRPC(const Connection& connection, uint8_t* data, size_t length)
+{
+    RPCPacketView view;
+    if (!ParseRPCPacket(data, length, view))
+    {
+        Drop("malformed remote procedure call", connection.address);
+        return;
+    }
+    if (view.timestamped)
+        WriteBigEndian64(data + 1, (uint64_t)((int64_t)view.time - connection.clockOffset));
+    QueueBytes(connection.address, connection.guid, data, length);
 }
 
 Packet* Peer::Receive()
@@ -615,9 +696,20 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
             Queue(ID_MODIFIED_PACKET, connection);
             return false;
         }
-        if (plaintext.empty() || !CheckPayload(connection, plaintext.data(), plaintext.size()))
-            return false;
-        QueueBytes(connection.address, connection.guid, plaintext.data(), plaintext.size());
+        if (plaintext.size() >= 2 && plaintext[0] == kFrameRPC)
+            HandleRPC(connection, plaintext.data() + 1, plaintext.size() - 1);
+        else if (plaintext.size() >= 2 && plaintext[0] == kFrameData)
+        {
+            if (CheckPayload(connection, plaintext.data() + 1, plaintext.size() - 1))
+                QueueBytes(connection.address, connection.guid, plaintext.data() + 1, plaintext.size() - 1);
+        }
+        else
+            Drop("malformed data frame", connection.address);
+        return false;
+    }
+    if (length >= 2 && data[0] == kFrameRPC)
+    {
+        HandleRPC(connection, datagram->data + 1, length - 1);
         return false;
     }
     if (length < 2 || data[0] != kFrameData)

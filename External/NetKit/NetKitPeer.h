@@ -27,6 +27,20 @@ namespace NetKit
 // Where the kit reports what it dropped; one line per kind of fault and sender.
 typedef void (*LogFunction)(const char* text, void* userData);
 
+class Peer;
+// What a remote procedure call's function receives.
+struct RPCParameters
+{
+    const uint8_t* input = nullptr;
+    uint32_t numberOfBitsOfData = 0;
+    SystemAddress sender;
+    // The caller's time in this peer's clock, 0 without a timestamp.
+    uint64_t remoteTimestamp = 0;
+    Peer* recipient = nullptr;
+    void* userData = nullptr;
+};
+typedef void (*RPCFunction)(const RPCParameters& parameters);
+
 class Peer
 {
 public:
@@ -59,6 +73,19 @@ public:
     // caller hands each packet back with DeallocatePacket.
     Packet* Receive();
     void DeallocatePacket(Packet* packet);
+
+    // Remote procedure calls by name. Received calls are not run by Receive: it hands them out as
+    // ID_RPC packets, and HandleRPCPacket runs one on behalf of a sender.
+    bool RegisterAsRemoteProcedureCall(const char* name, RPCFunction function, void* userData);
+    void UnregisterAsRemoteProcedureCall(const char* name);
+    // Sends a call of the named function with the parameters' bits, timestamped when a time is
+    // given. With a prefix (a relay's bytes) the call goes out behind it as a plain message.
+    bool RPC(const char* name, const BitStream* parameters, PacketPriority priority, PacketReliability reliability,
+             uint8_t orderingChannel, const SystemAddress& target, bool broadcast, const uint64_t* timestamp,
+             const uint8_t* prefix = nullptr, size_t prefixLength = 0);
+    // Runs a received call packet (as Receive handed it out) for the sender: empty on success,
+    // else what was wrong.
+    std::string HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender);
 
     // An unconnected ping; the answer arrives as ID_PONG with the 64-bit send time.
     bool Ping(const char* host, uint16_t port, bool onlyReplyOnAcceptingConnections);
@@ -138,6 +165,11 @@ private:
     void Forget(ENetPeer* peer);
     uint16_t IncomingCount() const;
     bool SendFrame(Connection& connection, const std::vector<uint8_t>& frame, uint8_t enetChannel, uint32_t flags);
+    // A data or call frame to the target (or everyone else), sealed on secure connections.
+    bool SendKind(uint8_t kind, const uint8_t* data, size_t length, PacketReliability reliability,
+                  uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
+    // Queues a received call frame's packet; its timestamp moved into this peer's clock.
+    void HandleRPC(const Connection& connection, uint8_t* data, size_t length);
 
     ENetHost* m_Host = nullptr;
     uint64_t m_Guid = 0;
@@ -147,6 +179,7 @@ private:
     bool m_OccasionalPing = false;
     bool m_Secure = false;
     KeyPair m_Keys;
+    std::map<std::string, std::pair<RPCFunction, void*>> m_RPCs;
     std::string m_IncomingPassword;
     std::vector<Connection> m_Connections;
     std::deque<Packet*> m_Queue;

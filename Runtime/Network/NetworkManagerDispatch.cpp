@@ -36,9 +36,12 @@ void NetworkManager::DispatchType(uint8_t type)
     case NetKit::ID_PING:
         return;
     case NetKit::ID_RPC:
-        // Remote procedure calls are not delivered in this build.
-        DropPacket("remote procedure call", sender);
+    {
+        const std::string error = m_Peer->HandleRPCPacket(packet.data, packet.length, sender);
+        if (!error.empty())
+            ErrorLevel("%s", error.c_str());
         return;
+    }
     case NetKit::ID_CONNECTION_REQUEST_ACCEPTED:
     {
         if (sender == m_FacilitatorAddress && IsServer())
@@ -519,6 +522,14 @@ void NetworkManager::HandleRelayedByProxy()
     }
     switch (inner)
     {
+    case NetKit::ID_RPC:
+    {
+        // The call runs as if the relayed client had sent it.
+        const std::string error = m_Peer->HandleRPCPacket(m_Packet->data + 7, m_Packet->length - 7, client);
+        if (!error.empty())
+            ErrorLevel("Error receiving proxy RPC: %s", error.c_str());
+        return;
+    }
     case NetKit::ID_DISCONNECTION_NOTIFICATION:
         InfoLevel("A proxied client has disconnected from this server. Player ID %d, IP %s",
                   GetIndexFromAddress(client), client.ToString().c_str());

@@ -363,6 +363,69 @@ TEST_F(NetKitPeers, AnUnconnectedPingIsAnsweredWithItsSendTime)
     EXPECT_EQ(port, lastSender.port);
     EXPECT_EQ(0, server.NumberOfConnections());
 }
+struct RecordedCall
+{
+    int calls = 0;
+    std::vector<uint8_t> input;
+    uint32_t bits = 0;
+    SystemAddress sender;
+    uint64_t timestamp = 0;
+};
+
+void RecordCall(const RPCParameters& parameters)
+{
+    RecordedCall& record = *static_cast<RecordedCall*>(parameters.userData);
+    ++record.calls;
+    record.input.assign(parameters.input, parameters.input + (parameters.numberOfBitsOfData + 7) / 8);
+    record.bits = parameters.numberOfBitsOfData;
+    record.sender = parameters.sender;
+    record.timestamp = parameters.remoteTimestamp;
+}
+
+TEST_F(NetKitPeers, CallsArriveAsPacketsAndRunOnlyWhenHandled)
+{
+    StartServer(2);
+    RecordedCall record;
+    ASSERT_TRUE(server.RegisterAsRemoteProcedureCall("Echo", &RecordCall, &record));
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress toServer = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = lastSender;
+
+    BitStream parameters;
+    parameters.Write((uint8_t)0xAB);
+    for (int i = 0; i < 5; ++i)
+        parameters.WriteBit(i % 2 == 0);
+    const uint64_t now = GetTimeMS();
+    ASSERT_TRUE(client.RPC("Echo", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, &now));
+    const std::vector<uint8_t> packet = WaitFor(server, ID_TIMESTAMP);
+    ASSERT_FALSE(packet.empty());
+    EXPECT_EQ(ID_RPC, packet[9]);
+    EXPECT_EQ(0, record.calls);
+    EXPECT_EQ("", server.HandleRPCPacket(packet.data(), packet.size(), toClient));
+    EXPECT_EQ(1, record.calls);
+    EXPECT_EQ(13u, record.bits);
+    EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xA8}), record.input);
+    EXPECT_EQ(toClient, record.sender);
+    EXPECT_LE(record.timestamp > now ? record.timestamp - now : now - record.timestamp, 50u);
+
+    EXPECT_NE("", server.HandleRPCPacket(packet.data(), packet.size() - 1, toClient));
+    ASSERT_TRUE(client.RPC("Missing", nullptr, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr));
+    const std::vector<uint8_t> missing = WaitFor(server, ID_RPC);
+    EXPECT_EQ("Remote procedure call Missing is not registered",
+              server.HandleRPCPacket(missing.data(), missing.size(), toClient));
+    EXPECT_EQ(1, record.calls);
+
+    // Behind a relay prefix the call is a plain message starting with the prefix.
+    const uint8_t prefix[1] = {133};
+    ASSERT_TRUE(client.RPC("Echo", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr, prefix, 1));
+    const std::vector<uint8_t> relayed = WaitFor(server, 133);
+    ASSERT_GE(relayed.size(), 2u);
+    EXPECT_EQ("", server.HandleRPCPacket(relayed.data() + 1, relayed.size() - 1, toClient));
+    EXPECT_EQ(2, record.calls);
+}
+
 // A UDP relay on 127.0.0.1 between one client and the server that keeps every datagram it passes.
 class Relay
 {
@@ -435,6 +498,12 @@ std::string MarkerThroughRelay(NetKitPeers& test, Peer& server, Peer& client, ui
     }());
     server.Send(reinterpret_cast<const uint8_t*>(kMarker), length, HIGH_PRIORITY, UNRELIABLE, 3, toClient, false);
     EXPECT_FALSE(test.WaitFor(client, 0xC8).empty());
+    // A call carries the marker too, and arrives as a call.
+    BitStream parameters;
+    parameters.WriteBytes(kMarker, length);
+    client.RPC("Marker", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr);
+    const std::vector<uint8_t> call = test.WaitFor(server, ID_RPC);
+    EXPECT_EQ(2 + 6 + 4 + length, call.size());
     test.extraPump = nullptr;
     return relay.wire;
 }

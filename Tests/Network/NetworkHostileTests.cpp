@@ -74,6 +74,8 @@ TEST_F(NetworkManagerTest, AServerKeepsItsStateAgainstAHostileClient)
         {{NetKit::ID_TIMESTAMP, 0, 0, 0}, "Unhandled message 27"},
         {{NetKit::ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, kStateUpdate}, "truncated state update"},
         {{kRemoveRPCs, 0, 0}, "truncated buffered-call removal"},
+        {{NetKit::ID_RPC, 4, 'E', 'c', 'h', 'o', 0, 0, 0, 0}, "Remote procedure call Echo is not registered"},
+        {{NetKit::ID_RPC, 9, 'E'}, "Malformed remote procedure call packet"},
     };
     for (const auto& entry : truncated)
     {

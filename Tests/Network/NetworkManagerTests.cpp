@@ -165,11 +165,20 @@ TEST_F(NetworkManagerTest, AServerBehindTheProxyGetsItsRelayPortAndRelayedClient
     EXPECT_EQ(555, manager->GetPlayerPort(1));
 
     ASSERT_TRUE(SendRaw(Concatenate({{kRelayedByProxy}, AddressBytes(relayed), {200}}), server));
+    // A relayed call runs as if from the client; none is registered here.
+    ASSERT_TRUE(SendRaw(Concatenate({{kRelayedByProxy}, AddressBytes(relayed), {NetKit::ID_RPC, 4, 'E', 'c', 'h', 'o'},
+                                     BigEndian32(0)}),
+                        server));
+    // A message too short for the client's address.
+    ASSERT_TRUE(SendRaw({kRelayedByProxy, 1, 2, 3}, server));
     ASSERT_TRUE(SendRaw(Concatenate({{kRelayedByProxy}, AddressBytes(relayed), {NetKit::ID_DISCONNECTION_NOTIFICATION}}),
                         server));
     EXPECT_EQ("OnPlayerDisconnected(1)", WaitEvents("OnPlayerDisconnected"));
     const std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("Unhandled relayed message 200 from 127.0.0.1")) << text;
+    EXPECT_NE(std::string::npos, text.find("Error receiving proxy RPC: Remote procedure call Echo is not registered"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("truncated relayed message")) << text;
 
     // A reply without a port still answers the scripts, with -1.
     ASSERT_TRUE(SendRaw(Concatenate({{kProxyInit}, BigEndian32(7), {0, 0}}), server));
