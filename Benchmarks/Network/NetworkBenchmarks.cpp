@@ -1,9 +1,11 @@
 // The network kit against raw ENet over 127.0.0.1, side by side in one run: 100,000 reliable
-// ordered 64-byte messages client -> server (goal: the kit within 1.2x raw ENet's time), and a
+// ordered 64-byte messages client -> server, the two in turns (goal: the kit within 1.2x raw
+// ENet's time, `time_ratio`), and a
 // connect with the engine's handshake until the client's "OnConnectedToServer" point (its init
 // reply applied) against a raw ENet connect (goal: within 2x).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -19,14 +21,21 @@ constexpr size_t kMessageSize = 64;
 // The kit's channel layout: the handshake channel and 32 ordering channels.
 constexpr size_t kChannels = 33;
 
-void KitReliableOrdered100k(benchmark::State& state)
+// The kit's pair, connected once; Run sends the batch and waits until the server has it all.
+struct KitPair
 {
     NetKit::Peer server, client;
+    NetKit::SystemAddress target;
+    KitPair();
+    void Run(const std::vector<uint8_t>& message);
+};
+
+KitPair::KitPair()
+{
     server.Startup(4, 1, 0);
     server.SetMaximumIncomingConnections(2);
     client.Startup(2, 1, 0);
     client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0);
-    NetKit::SystemAddress target;
     bool accepted = false, registered = false;
     while (!accepted || !registered)
     {
@@ -42,25 +51,22 @@ void KitReliableOrdered100k(benchmark::State& state)
             server.DeallocatePacket(packet);
         }
     }
-    std::vector<uint8_t> message(kMessageSize, 0x55);
-    message[0] = 200;
-    for (auto _ : state)
+}
+
+void KitPair::Run(const std::vector<uint8_t>& message)
+{
+    for (int i = 0; i < kMessages; ++i)
+        client.Send(message.data(), message.size(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target, false);
+    int received = 0;
+    while (received < kMessages)
     {
-        for (int i = 0; i < kMessages; ++i)
-            client.Send(message.data(), message.size(), NetKit::HIGH_PRIORITY, NetKit::RELIABLE_ORDERED, 0, target,
-                        false);
-        int received = 0;
-        while (received < kMessages)
+        client.Receive();
+        while (NetKit::Packet* packet = server.Receive())
         {
-            client.Receive();
-            while (NetKit::Packet* packet = server.Receive())
-            {
-                received += packet->length == kMessageSize ? 1 : 0;
-                server.DeallocatePacket(packet);
-            }
+            received += packet->length == kMessageSize ? 1 : 0;
+            server.DeallocatePacket(packet);
         }
     }
-    state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
 struct RawPair
@@ -110,35 +116,58 @@ RawPair ConnectRaw()
     return pair;
 }
 
-void RawEnetReliableOrdered100k(benchmark::State& state)
+void RunRaw(RawPair& pair, const std::vector<uint8_t>& message)
+{
+    for (int i = 0; i < kMessages; ++i)
+        enet_peer_send(pair.toServer, 1, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+    int received = 0;
+    ENetEvent event;
+    while (received < kMessages)
+    {
+        while (enet_host_service(pair.client, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        while (enet_host_service(pair.server, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                received += event.packet->dataLength == kMessageSize ? 1 : 0;
+                enet_packet_destroy(event.packet);
+            }
+    }
+}
+
+double Milliseconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The kit and raw ENet in turns in every iteration, so both see the same load; the time is the
+// kit's, the counters give both and their ratio.
+void KitOverRawEnet100k(benchmark::State& state)
 {
     enet_initialize();
-    RawPair pair = ConnectRaw();
-    ServiceUntil(pair.server, pair.client, ENET_EVENT_TYPE_CONNECT);
+    KitPair kit;
+    RawPair raw = ConnectRaw();
+    ServiceUntil(raw.server, raw.client, ENET_EVENT_TYPE_CONNECT);
     std::vector<uint8_t> message(kMessageSize, 0x55);
     message[0] = 200;
+    double kitTotal = 0.0, rawTotal = 0.0;
     for (auto _ : state)
     {
-        for (int i = 0; i < kMessages; ++i)
-            enet_peer_send(pair.toServer, 1, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-        int received = 0;
-        ENetEvent event;
-        while (received < kMessages)
-        {
-            while (enet_host_service(pair.client, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
-            while (enet_host_service(pair.server, &event, 0) > 0)
-                if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                {
-                    received += event.packet->dataLength == kMessageSize ? 1 : 0;
-                    enet_packet_destroy(event.packet);
-                }
-        }
+        const auto start = std::chrono::steady_clock::now();
+        kit.Run(message);
+        const auto middle = std::chrono::steady_clock::now();
+        RunRaw(raw, message);
+        const auto end = std::chrono::steady_clock::now();
+        kitTotal += Milliseconds(middle - start);
+        rawTotal += Milliseconds(end - middle);
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
-    state.SetItemsProcessed(state.iterations() * kMessages);
-    enet_host_destroy(pair.client);
-    enet_host_destroy(pair.server);
+    state.counters["kit_ms"] = kitTotal / (double)state.iterations();
+    state.counters["raw_ms"] = rawTotal / (double)state.iterations();
+    state.counters["time_ratio"] = kitTotal / rawTotal;
+    enet_host_destroy(raw.client);
+    enet_host_destroy(raw.server);
 }
 
 void ManagerConnectToConnectedToServer(benchmark::State& state)
@@ -202,7 +231,6 @@ void RawEnetConnect(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(KitReliableOrdered100k)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(RawEnetReliableOrdered100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(KitOverRawEnet100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(ManagerConnectToConnectedToServer)->Unit(benchmark::kMicrosecond)->Iterations(50);
 BENCHMARK(RawEnetConnect)->Unit(benchmark::kMicrosecond)->Iterations(50);
