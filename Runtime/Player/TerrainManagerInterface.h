@@ -1,8 +1,8 @@
 #pragma once
 // The terrain module's operations other subsystems call without linking to the terrain code. The
 // terrain module publishes one object of this kind (GetTerrainManagerInterface) while its
-// TerrainData class is initialised. The operations keep their slot order; the ones after the
-// first three are the terrain collider's own (its heightmap, link and trees).
+// TerrainData class is initialised. The operations keep their slot order; the terrain collider's
+// own (its heightmap, link and trees) come after the terrain's.
 #include <cstddef>
 #include <cstdint>
 
@@ -87,11 +87,15 @@ class TerrainManagerInterface
 {
 public:
     // 0: the kit height field of the heightmap, created on first use; null when it cannot be had.
-    virtual NxHeightField* GetHeightField(Heightmap& heightmap) = 0;
+    virtual NxHeightField* GetPhysicsHeightfield(Heightmap& heightmap) = 0;
     // 1: the kit material index of the heightmap's default physic material, 0 without one.
     virtual int32_t GetPhysicMaterialIndex(Heightmap& heightmap) = 0;
     // 2: ((width - 1) x scale.x, scale.y, (height - 1) x scale.z).
     virtual Vector3f GetHeightmapSize(Heightmap& heightmap) = 0;
+    // 3: the world height under a world point of a terrain data placed at `position`: false (height
+    // untouched) when the object is no terrain data or the point lies outside its rectangle.
+    virtual bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
+                                       float& height) = 0;
 
     // The heightmap of a terrain data; null for any other object.
     virtual Heightmap* GetHeightmap(Object& terrainData) = 0;

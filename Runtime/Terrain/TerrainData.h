@@ -115,6 +115,9 @@ struct DetailPrototype
         transfer.Transfer(lightmapFactor, "lightmapFactor");
         transfer.Transfer(renderMode, "renderMode");
         transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // Prototypes stored before the flag existed drew a mesh whenever they had a prefab.
+        if (transfer.IsOldVersion(1))
+            usePrototypeMesh = Object::IDToPointer(prototype.GetInstanceID()) != nullptr ? 1 : 0;
     }
 };
 
@@ -196,5 +199,5 @@ void TerrainData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DetailDatabase, "m_DetailDatabase", 1);
     transfer.Transfer(m_Heightmap, "m_Heightmap", 1);
     if (transfer.IsReading())
-        m_Heightmap.CheckLoadedSamples();
+        m_Heightmap.CheckLoadedSamples(GetName());
 }

@@ -14,7 +14,7 @@ TerrainData* AsTerrainData(Object& object)
 }
 } // namespace
 
-NxHeightField* TerrainManager::GetHeightField(Heightmap& heightmap)
+NxHeightField* TerrainManager::GetPhysicsHeightfield(Heightmap& heightmap)
 {
     return heightmap.GetPhysicsHeightfield();
 }
@@ -27,6 +27,25 @@ int32_t TerrainManager::GetPhysicMaterialIndex(Heightmap& heightmap)
 Vector3f TerrainManager::GetHeightmapSize(Heightmap& heightmap)
 {
     return heightmap.GetSize();
+}
+
+bool TerrainManager::GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
+                                           float& height)
+{
+    TerrainData* data = terrainData != nullptr ? AsTerrainData(*terrainData) : nullptr;
+    if (data == nullptr)
+        return false;
+    const Heightmap& heightmap = data->GetHeightmap();
+    if (heightmap.IsEmpty())
+        return false;
+    const Vector3f size = heightmap.GetSize();
+    const float u = (point.x - position.x) / size.x;
+    const float v = (point.z - position.z) / size.z;
+    // Written so that a NaN (an empty heightmap's size) fails as well.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    height = position.y + heightmap.GetInterpolatedHeight(u, v);
+    return true;
 }
 
 Heightmap* TerrainManager::GetHeightmap(Object& terrainData)

@@ -6,9 +6,11 @@
 class TerrainManager final : public TerrainManagerInterface
 {
 public:
-    NxHeightField* GetHeightField(Heightmap& heightmap) override;
+    NxHeightField* GetPhysicsHeightfield(Heightmap& heightmap) override;
     int32_t GetPhysicMaterialIndex(Heightmap& heightmap) override;
     Vector3f GetHeightmapSize(Heightmap& heightmap) override;
+    bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
+                               float& height) override;
 
     Heightmap* GetHeightmap(Object& terrainData) override;
     void LinkTerrainCollider(Heightmap& heightmap, TerrainColliderLink& link) override;
