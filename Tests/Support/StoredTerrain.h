@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Terrain/TerrainData.h"
 
