@@ -32,7 +32,7 @@ TEST(TerrainDataFuzzCorpus, CutAndDamagedSeedsReplayWithoutFailure)
     const CorpusReplay replay = [](const std::string&, const std::vector<uint8_t>& bytes) {
         LogCapture log(LogCapture::kQuietConsole);
         ForEachCut(bytes, {0, 13, 64}, [](const uint8_t* data, size_t size) { TerrainDataFuzz::RunInput(data, size); });
-        ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) {
+        ForEachFlippedByte(bytes, {0, 5, 0}, [](const uint8_t* data, size_t size) {
             TerrainDataFuzz::Outcome outcome;
             TerrainDataFuzz::RunInput(data, size, &outcome);
             EXPECT_TRUE(outcome.finite);

@@ -1,8 +1,10 @@
 #pragma once
 // Opens arbitrary bytes as a serialized file held in memory and reads every terrain data it lists
 // through whichever reader the file asks for, wakes it, then queries heights, normals and patch
-// bounds over and beyond its rectangle through the terrain interface, recomputes waiting patches
-// and edits a block. Nothing may crash or hang, and no query of a loaded heightmap is non-finite.
+// bounds over and beyond its rectangle through the terrain interface, selects patch levels for a
+// few views with the terrain as its own neighbour on every side, builds the drawn patches'
+// vertices and index strips, recomputes waiting patches and edits a block. Nothing may crash or
+// hang, and no query of a loaded heightmap is non-finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,10 @@
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 #include "Support/FuzzSerializedObjects.h"
 
 namespace TerrainDataFuzz
@@ -56,6 +60,24 @@ inline void Probe(TerrainData& terrain, Outcome& outcome)
             (void)normal;
             (void)map.GetSteepness(u, v);
         }
+    TerrainRenderer renderer(PPtr<TerrainData>(terrain.GetInstanceID()), Vector3f::zero, -1);
+    renderer.SetNeighbors(&renderer, &renderer, &renderer, &renderer);
+    const Vector3f views[] = {Vector3f(0.5f * size.x, 10.0f, 0.5f * size.z), Vector3f(-50.0f, 200.0f, 3.0f)};
+    TerrainPatchVertex vertices[289];
+    for (const Vector3f& view : views)
+    {
+        renderer.SelectForView(view, 60.0f, 0.3f, 720.0f, 0, 5.0f, 100.0f);
+        renderer.EnforceNeighborLevels();
+        int built = 0;
+        for (const QuadTreeNode& patch : renderer.GetPatches())
+        {
+            if (patch.m_Visibility != kPatchDrawn || built++ >= 4)
+                continue;
+            int count = 0;
+            (void)GetPatchIndexStrip(renderer.ComputeEdgeMask(patch), count);
+            FillPatchVertices(map, patch.m_X, patch.m_Y, patch.m_Level, renderer, vertices);
+        }
+    }
     for (int32_t level = 0; level <= map.GetLevels() && !map.IsEmpty(); ++level)
         (void)map.GetPatchBounds(0, 0, level);
     (void)map.GetBounds();
@@ -70,7 +92,16 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
 {
     Outcome outcome;
     FuzzSerializedFile file(data, size);
-    file.ReadEach<TerrainData>(ClassID_TerrainData, "TerrainData", [&](TerrainData& terrain) { Probe(terrain, outcome); });
+    // Live objects with instance IDs, as the terrain renderer finds its data by reference.
+    file.ForEachObject([&](const ObjectInfo& info) {
+        if (info.classID != ClassID_TerrainData)
+            return;
+        TerrainData* terrain = static_cast<TerrainData*>(
+            Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+        file.Read(info, *terrain, "TerrainData");
+        Probe(*terrain, outcome);
+        DeleteObjectInternal(terrain);
+    });
     if (out != nullptr)
         *out = outcome;
     return 0;
