@@ -3,9 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Gfx/GfxDevice.h"
+#include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/PatchIndexStrips.h"
+#include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
@@ -27,6 +31,144 @@ TerrainRenderer::TerrainRenderer(PPtr<TerrainData> terrainData, const Vector3f& 
         m_Levels = heightmap->GetLevels();
     }
     BuildQuadTree();
+}
+
+TerrainRenderer::~TerrainRenderer()
+{
+    for (QuadTreeNode& patch : m_Patches)
+        ReturnPatchBuffer(patch);
+    for (VBO* buffer : m_FreeVertexBuffers)
+        GetGfxDevice().DeleteVBO(buffer);
+    m_FreeVertexBuffers.clear();
+}
+
+VBO* TerrainRenderer::AcquireVertexBuffer()
+{
+    if (!m_FreeVertexBuffers.empty())
+    {
+        VBO* buffer = m_FreeVertexBuffers.back();
+        m_FreeVertexBuffers.pop_back();
+        return buffer;
+    }
+    return GetGfxDevice().CreateVBO();
+}
+
+void TerrainRenderer::ReturnPatchBuffer(QuadTreeNode& patch)
+{
+    if (patch.m_VertexBuffer != nullptr)
+        m_FreeVertexBuffers.push_back(patch.m_VertexBuffer);
+    patch.m_VertexBuffer = nullptr;
+    patch.m_Flags &= (uint8_t)~(kPatchVerticesDirty | kPatchIndicesDirty);
+}
+
+void TerrainRenderer::UnloadVertexBuffers()
+{
+    for (QuadTreeNode& patch : m_Patches)
+    {
+        ReturnPatchBuffer(patch);
+        patch.m_Flags |= kPatchVerticesDirty | kPatchIndicesDirty;
+    }
+    for (VBO* buffer : m_FreeVertexBuffers)
+        GetGfxDevice().DeleteVBO(buffer);
+    m_FreeVertexBuffers.clear();
+}
+
+void TerrainRenderer::Render(Camera* camera, int32_t layer, bool castShadows, const PPtr<Material>* passMaterials,
+                             int32_t passCount, PPtr<Material> basemapMaterial)
+{
+    m_Layer = layer;
+    m_Camera = camera;
+    m_CastShadows = castShadows;
+    m_SplatPassMaterials = passMaterials;
+    m_SplatPassCount = passMaterials != nullptr ? passCount : 0;
+    m_BasemapMaterial = basemapMaterial;
+    if (!m_Patches.empty())
+        UpdatePatches(GetRoot());
+    m_SplatPassMaterials = nullptr;
+}
+
+void TerrainRenderer::UpdatePatches(QuadTreeNode& patch)
+{
+    const int32_t v = patch.m_Visibility;
+    const int32_t w = patch.m_LastVisibility;
+    if (v == kPatchDrawn)
+    {
+        const int32_t mask = ComputeEdgeMask(patch);
+        if (w != kPatchDrawn)
+        {
+            ReturnPatchBuffer(patch);
+            if (Heightmap* heightmap = GetHeightmap())
+                patch.m_LocalBounds = heightmap->GetPatchBounds(patch.m_X, patch.m_Y, patch.m_Level);
+            patch.m_Flags |= kPatchVerticesDirty | kPatchIndicesDirty;
+            patch.m_EdgeMask = mask;
+        }
+        else
+        {
+            // A waiting error means the heights changed under a patch that stays drawn.
+            if (patch.m_LODError >= std::numeric_limits<float>::infinity())
+                patch.m_Flags |= kPatchVerticesDirty;
+            if (mask != patch.m_EdgeMask)
+            {
+                patch.m_Flags |= kPatchIndicesDirty;
+                patch.m_EdgeMask = mask;
+            }
+        }
+        RenderPatch(patch);
+        if (w == kPatchSplit && patch.m_Level > 0)
+            for (int32_t c = 0; c < 4; ++c)
+                HidePatches(*GetChild(patch, c));
+    }
+    else if (v == kPatchSplit)
+    {
+        if (w == kPatchDrawn)
+            ReturnPatchBuffer(patch);
+        if (patch.m_Level > 0)
+            for (int32_t c = 0; c < 4; ++c)
+                UpdatePatches(*GetChild(patch, c));
+    }
+    else
+    {
+        if (w == kPatchDrawn)
+            ReturnPatchBuffer(patch);
+        if (w == kPatchSplit && patch.m_Level > 0)
+            for (int32_t c = 0; c < 4; ++c)
+                HidePatches(*GetChild(patch, c));
+    }
+    patch.m_LastVisibility = v;
+}
+
+void TerrainRenderer::HidePatches(QuadTreeNode& patch)
+{
+    if (patch.m_LastVisibility == kPatchHidden)
+        return;
+    if (patch.m_LastVisibility == kPatchDrawn && patch.m_VertexBuffer != nullptr)
+        ReturnPatchBuffer(patch);
+    if (patch.m_LastVisibility == kPatchSplit && patch.m_Level > 0)
+        for (int32_t c = 0; c < 4; ++c)
+            HidePatches(*GetChild(patch, c));
+    patch.m_LastVisibility = kPatchHidden;
+}
+
+void TerrainRenderer::RenderPatch(QuadTreeNode& patch)
+{
+    // The terrain's rotation and scale are not applied.
+    Matrix4x4f matrix;
+    matrix.SetTranslate(m_Position);
+    auto add = [&](PPtr<Material> material) {
+        QuadTreeNodeRenderer* renderer = QuadTreeNodeRenderer::Create(
+            matrix, patch.m_LocalBounds, material.GetInstanceID(), m_Layer, m_CastShadows, true, m_Camera);
+        if (renderer == nullptr)
+            return;
+        renderer->SetPatch(this, &patch);
+        renderer->SetLightmapIndexInt(m_LightmapIndex);
+    };
+    if (patch.m_Flags & kPatchNear)
+    {
+        for (int32_t pass = 0; pass < m_SplatPassCount; ++pass)
+            add(m_SplatPassMaterials[pass]);
+    }
+    else
+        add(m_BasemapMaterial);
 }
 
 Heightmap* TerrainRenderer::GetHeightmap() const
@@ -65,6 +207,8 @@ TerrainRenderer* TerrainRenderer::GetNeighborRenderer(int32_t side) const
 void TerrainRenderer::BuildQuadTree()
 {
     Heightmap* heightmap = GetHeightmap();
+    for (QuadTreeNode& patch : m_Patches)
+        ReturnPatchBuffer(patch);
     m_Patches.clear();
     if (heightmap == nullptr)
         return;
@@ -392,4 +536,40 @@ void FillPatchVertices(const Heightmap& heightmap, int32_t x, int32_t y, int32_t
                              scale.z;
             vertex.normal = Normalize(Vector3f(-dX, 8.0f, -dZ));
         }
+}
+
+void UpdatePatchVertices(const Heightmap& heightmap, VBO& buffer, QuadTreeNode& patch, const TerrainRenderer& renderer)
+{
+    static_assert(sizeof(TerrainPatchVertex) == 32, "position, normal and texture coordinate, packed");
+    TerrainPatchVertex vertices[289];
+    FillPatchVertices(heightmap, patch.m_X, patch.m_Y, patch.m_Level, renderer, vertices);
+    VertexUploadData data;
+    data.channels[kVertexChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    data.channels[kVertexChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat, 3};
+    data.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 24, kChannelFormatFloat, 2};
+    // The lightmap coordinate is the same pair.
+    data.channels[kVertexChannelTexCoord1] = ChannelInfo{0, 24, kChannelFormatFloat, 2};
+    data.streams[0].channelMask = VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelNormal) |
+                                  VertexChannelBit(kVertexChannelTexCoord0) | VertexChannelBit(kVertexChannelTexCoord1);
+    data.streams[0].offset = 0;
+    data.streams[0].stride = (uint8_t)sizeof(TerrainPatchVertex);
+    data.buffer = reinterpret_cast<const uint8_t*>(vertices);
+    data.bufferSize = (uint32_t)sizeof(vertices);
+    data.vertexCount = 289;
+    buffer.UpdateVertexData(data);
+    patch.m_VertexCount = 289;
+    patch.m_LocalBounds = heightmap.GetPatchBounds(patch.m_X, patch.m_Y, patch.m_Level);
+}
+
+void UpdatePatchIndices(VBO& buffer, QuadTreeNode& patch)
+{
+    int32_t count = 0;
+    const uint16_t* strip = GetPatchIndexStrip(patch.m_EdgeMask, count);
+    IndexUploadData data;
+    data.indices = strip;
+    data.indexCount = (uint32_t)count;
+    data.primitiveKindMask = 1u << kPrimitiveKindTriangleStrip;
+    buffer.UpdateIndexData(data);
+    patch.m_IndexCount = count;
+    patch.m_Topology = kPrimitiveKindTriangleStrip;
 }

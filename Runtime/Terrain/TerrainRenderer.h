@@ -13,6 +13,7 @@
 
 class Camera;
 class Heightmap;
+class Material;
 class TerrainData;
 class VBO;
 
@@ -66,6 +67,8 @@ class TerrainRenderer
 {
 public:
     TerrainRenderer(PPtr<TerrainData> terrainData, const Vector3f& position, int32_t lightmapIndex);
+    // Deletes every patch buffer on the device.
+    ~TerrainRenderer();
     TerrainRenderer(const TerrainRenderer&) = delete;
     TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
@@ -82,6 +85,20 @@ public:
     void EnforceNeighborLevels();
     // Bit set per side whose same-level neighbour is missing, split or drawn (full edge).
     int32_t ComputeEdgeMask(const QuadTreeNode& patch) const;
+
+    // Hands every drawn patch to the camera's intermediate renderers, once per pass material when
+    // near, else once with the base-map material; patches that stop being drawn give their buffers
+    // back.
+    void Render(Camera* camera, int32_t layer, bool castShadows, const PPtr<Material>* passMaterials,
+                int32_t passCount, PPtr<Material> basemapMaterial);
+    // Every patch buffer is deleted on the device and every patch flagged for a full rebuild; the
+    // selection stays, drawn patches take new buffers at their next draw.
+    void UnloadVertexBuffers();
+    // The most recently released buffer, else a new one.
+    VBO* AcquireVertexBuffer();
+    size_t GetFreeVertexBufferCount() const { return m_FreeVertexBuffers.size(); }
+    int32_t GetLightmapIndex() const { return m_LightmapIndex; }
+    void SetLightmapIndex(int32_t index) { m_LightmapIndex = index; }
 
     void ReloadPrecomputedError();
     void RecalculateBounds();
@@ -112,6 +129,10 @@ private:
     void EnforceFrom(QuadTreeNode& patch);
     // Makes the owner's patch drawn by splitting its parent (and coarser ancestors as needed).
     void ForceSplit(TerrainRenderer& owner, QuadTreeNode& patch);
+    void UpdatePatches(QuadTreeNode& patch);
+    void HidePatches(QuadTreeNode& patch);
+    void ReturnPatchBuffer(QuadTreeNode& patch);
+    void RenderPatch(QuadTreeNode& patch);
 
     TerrainRenderer* m_TopNeighbor = nullptr;
     TerrainRenderer* m_RightNeighbor = nullptr;
@@ -125,8 +146,15 @@ private:
     int32_t m_MaxLOD = 0;
     float m_DistanceScale = 0.0f;
     float m_SqrBasemapDistance = 0.0f;
+    int32_t m_Layer = 0;
+    Camera* m_Camera = nullptr;
+    bool m_CastShadows = true;
+    const PPtr<Material>* m_SplatPassMaterials = nullptr;
+    int32_t m_SplatPassCount = 0;
+    PPtr<Material> m_BasemapMaterial;
     PPtr<TerrainData> m_TerrainData;
     int32_t m_LightmapIndex = -1;
+    dynamic_array<VBO*> m_FreeVertexBuffers;
 };
 
 // One patch vertex: terrain-space position, normal of the full-resolution surface, texture
@@ -142,3 +170,8 @@ struct TerrainPatchVertex
 // (16y + j) 2^level); normals look into the renderer's neighbours across terrain borders.
 void FillPatchVertices(const Heightmap& heightmap, int32_t x, int32_t y, int32_t level, const TerrainRenderer& renderer,
                        TerrainPatchVertex* vertices);
+// Uploads the patch's vertices (one stream: position, normal, texture coordinate also as the
+// second one) and sets its vertex count and local bounds.
+void UpdatePatchVertices(const Heightmap& heightmap, VBO& buffer, QuadTreeNode& patch, const TerrainRenderer& renderer);
+// Uploads the cached strip of the patch's edge mask and sets its index count and topology.
+void UpdatePatchIndices(VBO& buffer, QuadTreeNode& patch);

@@ -1,0 +1,219 @@
+// Terrain patches drawn by the terrain renderer through a camera's intermediate renderers on the
+// OpenGL device (llvmpipe): a flat terrain seen from above fills exactly its rectangle; patches of
+// neighbouring levels leave no gap where they meet (the coarser side is stitched); a patch that
+// stays drawn is uploaded once and only drawn afterwards; unloading the buffers draws the same
+// picture with new ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Gfx/GL/GLTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingModule.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Textures/TexturesModule.h"
+#include "Support/UnlitColorShader.h"
+
+namespace
+{
+constexpr int kWidth = 640, kHeight = 480;
+
+template<class F>
+TerrainData* NewTerrainData(int resolution, const Vector3f& size, F height)
+{
+    TerrainData* data = static_cast<TerrainData*>(
+        Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+    Heightmap& map = data->GetHeightmap();
+    map.SetResolution(resolution);
+    map.SetSize(size);
+    const int side = map.GetWidth();
+    std::vector<float> values((size_t)side * side);
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x)
+            values[(size_t)z * side + x] = height(x, z);
+    map.SetHeights(0, 0, side, side, values.data(), false);
+    return data;
+}
+
+class TerrainDrawTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterModule_Textures();
+        RegisterModule_Rendering();
+        InitializeRenderManager();
+    }
+    void SetUp() override
+    {
+        GfxDeviceGL& device = TestGLDevice();
+        ResetTestDeviceState();
+        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+        m_Shader = NewUnlitColorShader();
+        ASSERT_NE(nullptr, m_Shader);
+        m_Material = NewObject<Material>();
+        m_Material->Reset();
+        m_Material->SetShader(m_Shader);
+        m_Material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 1, 1, 1));
+        m_Pass = PPtr<Material>(m_Material->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        if (m_Camera != nullptr)
+        {
+            m_Camera->SetEnabled(false);
+            DeleteGameObjectTree(m_GameObject);
+        }
+        DeleteObjectInternal(m_Material);
+        DeleteObjectInternal(m_Shader);
+    }
+    Camera& AddCamera(const Vector3f& position, float pitchDegrees)
+    {
+        m_GameObject = NewGameObject("camera");
+        m_Camera = NewObject<Camera>();
+        m_Camera->Reset();
+        m_Camera->SetClearFlags(Camera::kClearSolidColor);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        m_GameObject->AttachComponent(*m_Camera);
+        Transform* transform = GetTransform(*m_GameObject);
+        transform->SetPosition(position);
+        transform->SetRotation(EulerToQuaternion(Vector3f(pitchDegrees * 3.14159265f / 180.0f, 0, 0)));
+        m_Camera->PostLoad(kPostLoadDefault);
+        return *m_Camera;
+    }
+    // The terrain renderer's patches handed to the camera, then the frame's cameras rendered.
+    void DrawFrame(TerrainRenderer& renderer)
+    {
+        renderer.Render(m_Camera, 0, false, &m_Pass, 1, m_Pass);
+        GetPlayerFrameSteps().renderCameras();
+    }
+    bool IsWhite(int x, int y) { return PixelNear(ReadPixel(x, y), 255, 255, 255, 255); }
+    bool IsBlack(int x, int y) { return PixelNear(ReadPixel(x, y), 0, 0, 0, 255); }
+
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    PPtr<Material> m_Pass;
+    GameObject* m_GameObject = nullptr;
+    Camera* m_Camera = nullptr;
+};
+} // namespace
+
+// Orthographic size 10 over 480 pixels: 24 pixels a unit, so the 10 x 10 terrain centred on the
+// camera's axis covers pixels 200..439 across and 120..359 up.
+TEST_F(TerrainDrawTest, AFlatTerrainFromAboveFillsExactlyItsRectangle)
+{
+    TerrainData* data = NewTerrainData(33, Vector3f(10.0f, 1.0f, 10.0f), [](int, int) { return 0.2f; });
+    Camera& camera = AddCamera(Vector3f(0.0f, 20.0f, 0.0f), 90.0f);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(10.0f);
+    {
+        TerrainRenderer renderer(PPtr<TerrainData>(data->GetInstanceID()), Vector3f(-5.0f, 0.0f, -5.0f), -1);
+        renderer.SetupForCamera(camera, 0, 5.0f, 1.0e6f);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            DrawFrame(renderer);
+            for (int x : {200, 201, 320, 438, 439})
+                for (int y : {120, 121, 240, 358, 359})
+                    EXPECT_TRUE(IsWhite(x, y)) << x << ", " << y;
+            for (int x : {198, 199, 440, 441})
+                EXPECT_TRUE(IsBlack(x, 240)) << x;
+            for (int y : {118, 119, 360, 361})
+                EXPECT_TRUE(IsBlack(320, y)) << y;
+            // Every pixel of the rectangle is covered, nothing outside it.
+            int white = 0;
+            for (int y = 100; y < 380; ++y)
+                for (int x = 180; x < 460; ++x)
+                    white += IsWhite(x, y) ? 1 : 0;
+            EXPECT_EQ(240 * 240, white);
+        }
+        // The one drawn patch took one buffer and keeps it.
+        EXPECT_EQ(0u, renderer.GetFreeVertexBufferCount());
+        // Unloaded buffers come back on the next draw: the same picture.
+        renderer.UnloadVertexBuffers();
+        DrawFrame(renderer);
+        EXPECT_TRUE(IsWhite(320, 240));
+        EXPECT_TRUE(IsWhite(200, 120));
+        EXPECT_TRUE(IsBlack(199, 240));
+    }
+    DestroyObjectHighLevel(data, true);
+}
+
+// Heights raised at every odd sample: a coarser patch sees none of them, a finer one zig-zags along
+// its border. Looking from the coarse patches towards the fine ones, a ray through a gap along a
+// seam passes under the fine surface and shows the black clear colour inside the terrain's picture.
+TEST_F(TerrainDrawTest, PatchesOfNeighbouringLevelsLeaveNoGap)
+{
+    TerrainData* data = NewTerrainData(65, Vector3f(10.0f, 1.0f, 10.0f), [](int x, int z) {
+        return (x % 2 == 1 || z % 2 == 1) ? 0.4f : 0.0f;
+    });
+    Camera& camera = AddCamera(Vector3f(0.0f, 9.0f, -9.0f), 45.0f);
+    {
+        TerrainRenderer renderer(PPtr<TerrainData>(data->GetInstanceID()), Vector3f(-5.0f, 0.0f, -5.0f), -1);
+        // Levels chosen as seen from near the far corner with a coarse pixel limit: fine there,
+        // coarse elsewhere, kept within one level of each other.
+        renderer.SelectForView(Vector3f(4.5f, 0.6f, 4.5f), 60.0f, 0.3f, 480.0f, 0, 120.0f, 1.0e6f);
+        renderer.EnforceNeighborLevels();
+        int levels[3] = {0, 0, 0};
+        int stitchedSides = 0;
+        for (const QuadTreeNode& patch : renderer.GetPatches())
+            if (patch.m_Visibility == kPatchDrawn)
+            {
+                ++levels[patch.m_Level];
+                const int mask = renderer.ComputeEdgeMask(patch);
+                for (int side = 0; side < 4; ++side)
+                    stitchedSides += (mask & (1 << side)) == 0 ? 1 : 0;
+            }
+        ASSERT_GT(levels[0], 0);
+        ASSERT_GT(levels[1] + levels[2], 0);
+        ASSERT_GT(stitchedSides, 0);
+        DrawFrame(renderer);
+        // The inner part of the terrain (x and z within 4.6 of the centre) at both of its heights
+        // projects onto pixels the surface must cover.
+        const Matrix4x4f clip = camera.GetWorldToClipMatrix();
+        auto project = [&](float x, float y, float z) {
+            Vector3f p;
+            clip.PerspectiveMultiplyPoint3(Vector3f(x, y, z), p);
+            return Vector2f((p.x * 0.5f + 0.5f) * kWidth, (p.y * 0.5f + 0.5f) * kHeight);
+        };
+        const float e = 4.6f;
+        const Vector2f low[4] = {project(-e, 0, -e), project(e, 0, -e), project(e, 0, e), project(-e, 0, e)};
+        const Vector2f high[4] = {project(-e, 0.4f, -e), project(e, 0.4f, -e), project(e, 0.4f, e), project(-e, 0.4f, e)};
+        // Inside a convex quad of either winding: on the same side of all four edges.
+        auto inside = [](const Vector2f* quad, float x, float y) {
+            int positive = 0, negative = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const Vector2f& a = quad[i];
+                const Vector2f& b = quad[(i + 1) % 4];
+                const float cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+                positive += cross > 0.0f ? 1 : 0;
+                negative += cross < 0.0f ? 1 : 0;
+            }
+            return positive == 4 || negative == 4;
+        };
+        int checked = 0, holes = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const float px = (float)x + 0.5f, py = (float)y + 0.5f;
+                if (!inside(low, px, py) || !inside(high, px, py))
+                    continue;
+                ++checked;
+                holes += IsBlack(x, y) ? 1 : 0;
+            }
+        EXPECT_GT(checked, 20000);
+        EXPECT_EQ(0, holes);
+    }
+    DestroyObjectHighLevel(data, true);
+}
