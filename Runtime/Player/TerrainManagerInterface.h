@@ -5,6 +5,7 @@
 // own (its heightmap, link and trees) come after the terrain's.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/Vector3f.h"
@@ -13,6 +14,7 @@
 class Component;
 class GameObject;
 class Heightmap;
+class NativeTerrain;
 class NxHeightField;
 class Object;
 
@@ -96,6 +98,22 @@ public:
     // untouched) when the object is no terrain data or the point lies outside its rectangle.
     virtual bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
                                        float& height) = 0;
+    // 4: the per-camera terrain pass of the render manager's current camera (from its culling).
+    virtual void CullAllTerrains(uint32_t cullingMask) = 0;
+    // 5
+    virtual void SetLightmapIndexOnAllTerrains(int32_t index) = 0;
+    // 6: enabled terrains, in enabling order; the one added last is the active terrain.
+    virtual void AddTerrainAndSetActive(NativeTerrain* terrain) = 0;
+    // 7
+    virtual void RemoveTerrain(NativeTerrain* terrain) = 0;
+    // 8
+    virtual NativeTerrain* GetActiveTerrain() = 0;
+    // 9
+    virtual const std::list<NativeTerrain*>& GetActiveTerrains() = 0;
+    // 10: before the device goes: every patch buffer is deleted, patches rebuild at their next draw.
+    virtual void UnloadTerrainsFromGfxDevice() = 0;
+    // 11: after the new device exists.
+    virtual void ReloadTerrainsToGfxDevice() = 0;
 
     // The heightmap of a terrain data; null for any other object.
     virtual Heightmap* GetHeightmap(Object& terrainData) = 0;

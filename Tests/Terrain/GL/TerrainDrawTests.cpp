@@ -17,7 +17,9 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingModule.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -216,4 +218,116 @@ TEST_F(TerrainDrawTest, PatchesOfNeighbouringLevelsLeaveNoGap)
         EXPECT_EQ(0, holes);
     }
     DestroyObjectHighLevel(data, true);
+}
+
+// A terrain instance enabled with the terrain manager is drawn by every camera's culling: the same
+// rectangle as above, its renderer set kept while the camera sees it, none made for a camera whose
+// mask leaves out the terrain's layer, and the set rebuilt when the terrain moves or the data asks
+// for a full flush.
+TEST_F(TerrainDrawTest, EnabledTerrainsAreDrawnThroughTheCamerasCulling)
+{
+    TerrainManagerInterface* terrains = GetTerrainManagerInterface();
+    ASSERT_NE(nullptr, terrains);
+    TerrainData* data = NewTerrainData(33, Vector3f(10.0f, 1.0f, 10.0f), [](int, int) { return 0.2f; });
+    Camera& camera = AddCamera(Vector3f(0.0f, 20.0f, 0.0f), 90.0f);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(10.0f);
+    GameObject* holder = NewGameObject("Terrain");
+    GetTransform(*holder)->SetPosition(Vector3f(-5.0f, 0.0f, -5.0f));
+    holder->SetLayer(4);
+    {
+        NativeTerrain terrain(holder);
+        terrain.m_TerrainData = PPtr<TerrainData>(data->GetInstanceID());
+        terrain.m_MaterialTemplate = m_Pass;
+        terrain.AddToTerrainDataUsers();
+        EXPECT_TRUE(data->HasUser(holder));
+        terrains->AddTerrainAndSetActive(&terrain);
+        terrains->AddTerrainAndSetActive(&terrain);
+        EXPECT_EQ(1u, terrains->GetActiveTerrains().size());
+        EXPECT_EQ(&terrain, terrains->GetActiveTerrain());
+
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(IsWhite(200, 120));
+        EXPECT_TRUE(IsWhite(439, 359));
+        EXPECT_TRUE(IsBlack(199, 240));
+        EXPECT_TRUE(IsBlack(320, 360));
+        ASSERT_EQ(1u, terrain.GetRenderers().size());
+        EXPECT_EQ(&camera, terrain.GetRenderers()[0].camera);
+        const TerrainRenderer* first = terrain.GetRenderers()[0].terrain;
+        GetPlayerFrameSteps().renderCameras();
+        ASSERT_EQ(1u, terrain.GetRenderers().size());
+        EXPECT_EQ(first, terrain.GetRenderers()[0].terrain);
+
+        // Moved one unit along x: the set is rebuilt there and the picture follows (24 pixels).
+        GetTransform(*holder)->SetPosition(Vector3f(-4.0f, 0.0f, -5.0f));
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(IsBlack(222, 240));
+        EXPECT_TRUE(IsWhite(224, 240));
+        EXPECT_TRUE(IsWhite(463, 240));
+        EXPECT_TRUE(IsBlack(465, 240));
+
+        // A full flush drops the sets at once; the next culling makes a new one.
+        terrain.OnTerrainChanged(kFlushAll | kHeightsChanged);
+        EXPECT_TRUE(terrain.GetRenderers().empty());
+        EXPECT_EQ(0, terrain.GetPendingChanges());
+        terrain.OnTerrainChanged(kHeightsChanged);
+        EXPECT_EQ(kHeightsChanged, terrain.GetPendingChanges());
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_EQ(0, terrain.GetPendingChanges());
+        EXPECT_EQ(1u, terrain.GetRenderers().size());
+        EXPECT_TRUE(IsWhite(320, 240));
+
+        // A camera that does not see layer 4 draws nothing of it and makes no set.
+        terrain.Flush();
+        camera.SetCullingMask(~(1u << 4));
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(IsBlack(320, 240));
+        EXPECT_TRUE(terrain.GetRenderers().empty());
+        camera.SetCullingMask(~0u);
+
+        // Device recreation: buffers go, the next frame draws with new ones.
+        GetPlayerFrameSteps().renderCameras();
+        terrains->UnloadTerrainsFromGfxDevice();
+        terrains->ReloadTerrainsToGfxDevice();
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(IsWhite(320, 240));
+
+        // Heights read under world points, above the terrain's own origin.
+        EXPECT_NEAR(0.2f, terrain.SampleHeight(Vector3f(0.0f, 50.0f, 0.0f)), 1e-4f);
+
+        terrains->RemoveTerrain(&terrain);
+        EXPECT_EQ(nullptr, terrains->GetActiveTerrain());
+        EXPECT_TRUE(terrains->GetActiveTerrains().empty());
+        terrain.RemoveFromTerrainDataUsers();
+        EXPECT_FALSE(data->HasUser(holder));
+        terrain.Flush();
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(IsBlack(320, 240));
+    }
+    // Without terrain data nothing is made and heights read 0.
+    {
+        NativeTerrain bare(holder);
+        EXPECT_EQ(0.0f, bare.SampleHeight(Vector3f::zero));
+        bare.ApplyDelayedHeightmapModification();
+        terrains->AddTerrainAndSetActive(&bare);
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_TRUE(bare.GetRenderers().empty());
+        terrains->RemoveTerrain(&bare);
+    }
+    DestroyObjectHighLevel(holder, true);
+    DestroyObjectHighLevel(data, true);
+}
+
+TEST(NativeTerrain, SettingsKeepTheirRanges)
+{
+    NativeTerrain terrain(nullptr);
+    terrain.SetDetailObjectDensity(1.5f);
+    EXPECT_EQ(1.0f, terrain.GetDetailObjectDensity());
+    terrain.SetDetailObjectDensity(-2.0f);
+    EXPECT_EQ(0.0f, terrain.GetDetailObjectDensity());
+    terrain.SetLightmapSize(512);
+    EXPECT_EQ(1024, terrain.GetLightmapSize());
+    EXPECT_EQ(5.0f, terrain.m_HeightmapPixelError);
+    EXPECT_EQ(1000.0f, terrain.m_BasemapDistance);
+    EXPECT_EQ(kRenderAll, terrain.m_EditorRenderFlags);
 }
