@@ -34,11 +34,13 @@ struct StoredHeightmap
     }
 };
 
-struct StoredTerrain
+// With another detail record, files of older layouts.
+template<class DetailRecord = DetailDatabase>
+struct BasicStoredTerrain
 {
     std::string name = "Ground";
     SplatDatabase splats;
-    DetailDatabase details;
+    DetailRecord details;
     StoredHeightmap heightmap;
 
     template<class TransferFunction>
@@ -58,6 +60,20 @@ struct StoredTerrain
     }
 };
 
+using StoredTerrain = BasicStoredTerrain<>;
+
+// Sets the whole grid: the normalized height of sample (x, z) is height(x, z).
+template<class HeightFunction>
+void SetHeightsFrom(Heightmap& map, HeightFunction height, bool delayLOD = false)
+{
+    const int32_t w = map.GetWidth(), h = map.GetHeight();
+    std::vector<float> values((size_t)w * h);
+    for (int32_t z = 0; z < h; ++z)
+        for (int32_t x = 0; x < w; ++x)
+            values[(size_t)z * w + x] = height(x, z);
+    map.SetHeights(0, 0, w, h, values.data(), delayLOD);
+}
+
 // A terrain of the resolution's side and world size whose normalized height at sample (x, z) is
 // height(x, z), with the patch data the heightmap computes for it.
 template<class HeightFunction>
@@ -66,12 +82,8 @@ StoredTerrain MakeStoredTerrain(int32_t resolution, const Vector3f& size, Height
     Heightmap map(nullptr);
     map.SetResolution(resolution);
     map.SetSize(size);
+    SetHeightsFrom(map, height);
     const int32_t side = map.GetWidth();
-    std::vector<float> values((size_t)side * side);
-    for (int32_t z = 0; z < side; ++z)
-        for (int32_t x = 0; x < side; ++x)
-            values[(size_t)z * side + x] = height(x, z);
-    map.SetHeights(0, 0, side, side, values.data(), false);
     StoredTerrain terrain;
     terrain.heightmap.heights.assign(map.GetRawHeights().begin(), map.GetRawHeights().end());
     terrain.heightmap.errors.assign(map.GetPrecomputedErrors().begin(), map.GetPrecomputedErrors().end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Terrain/Heightmap.h"
+#include "Support/StoredTerrain.h"
 
 namespace
 {
@@ -23,17 +24,6 @@ int16_t Sample(const Heightmap& map, int x, int z)
     return map.GetRawHeights()[(size_t)x * map.GetHeight() + z];
 }
 
-// Writes normalized heights f(x, z) over the whole grid.
-template<class F>
-void Fill(Heightmap& map, F f, bool delay = false)
-{
-    const int w = map.GetWidth(), h = map.GetHeight();
-    std::vector<float> values((size_t)w * h);
-    for (int z = 0; z < h; ++z)
-        for (int x = 0; x < w; ++x)
-            values[(size_t)z * w + x] = f(x, z);
-    map.SetHeights(0, 0, w, h, values.data(), delay);
-}
 } // namespace
 
 TEST(Heightmap, ResolutionGivesSidesLevelsAndZeroPatchData)
@@ -132,7 +122,7 @@ TEST(Heightmap, NormalsAndSteepnessOfPlanes)
     EXPECT_FLOAT_EQ(1.0f, up.y);
     EXPECT_FLOAT_EQ(0.0f, map.GetSteepness(0.3f, 0.6f));
     // A ramp along x rising one world unit per sample: 45 degrees, the normal leaning to -x.
-    Fill(map, [](int x, int) { return (float)(512 * x) / 32766.0f; });
+    SetHeightsFrom(map, [](int x, int) { return (float)(512 * x) / 32766.0f; });
     ASSERT_EQ(512 * 7, Sample(map, 7, 3));
     const Vector3f n = map.GetSampleNormal(10, 10);
     EXPECT_NEAR(-std::sqrt(0.5f), n.x, 1e-4f);
@@ -165,7 +155,7 @@ TEST(Heightmap, PatchErrorOfATentIsItsPeakAboveTheCoarseGrid)
     map.SetResolution(0);
     map.SetSize(Vector3f(320.0f, 100.0f, 320.0f));
     // A ridge along z peaking at the odd column 17: the level-1 grid (stride 2) misses the peak.
-    Fill(map, [](int x, int) { return std::max(0.0f, 1.0f - std::fabs((float)x - 17.0f) / 4.0f) * 0.5f; });
+    SetHeightsFrom(map, [](int x, int) { return std::max(0.0f, 1.0f - std::fabs((float)x - 17.0f) / 4.0f) * 0.5f; });
     const float peak = World(map, Sample(map, 17, 0));
     const float coarse = 0.5f * (World(map, Sample(map, 16, 0)) + World(map, Sample(map, 18, 0)));
     EXPECT_NEAR(peak - coarse, map.GetPatchError(0, 0, 1), 1e-4f);
@@ -183,7 +173,7 @@ TEST(Heightmap, PatchErrorOfATentIsItsPeakAboveTheCoarseGrid)
     EXPECT_FLOAT_EQ(80.0f, corner.GetCenter().z);
     EXPECT_NEAR(peak, corner.GetMax().y, 1e-4f);
     // A flat terrain has no error at any level.
-    Fill(map, [](int, int) { return 0.3f; });
+    SetHeightsFrom(map, [](int, int) { return 0.3f; });
     for (float e : map.GetPrecomputedErrors())
         EXPECT_EQ(0.0f, e);
 }

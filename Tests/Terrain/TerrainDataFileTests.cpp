@@ -342,35 +342,14 @@ struct OldDetailDatabase
     }
 };
 
-struct OldTerrain
-{
-    std::string name = "Old";
-    SplatDatabase splats;
-    OldDetailDatabase details;
-    StoredHeightmap heightmap;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.Transfer(name, "m_Name", 1);
-        transfer.Transfer(splats, "m_SplatDatabase", 1);
-        transfer.Transfer(details, "m_DetailDatabase", 1);
-        transfer.Transfer(heightmap, "m_Heightmap", 1);
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "TerrainData", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
+using OldTerrain = BasicStoredTerrain<OldDetailDatabase>;
 
 TEST_F(TerrainDataFileTest, OldDetailPrototypesAndMissingAtlasListAreUpgraded)
 {
     for (bool bigEndian : {false, true})
     {
         OldTerrain old;
+        old.name = "Old";
         old.heightmap = MakeStoredTerrain(33, Vector3f(10, 10, 10), [](int, int) { return 0.0f; }).heightmap;
         GameObject* prefab = NewGameObject("Grass");
         old.details.prototypes.resize(2);

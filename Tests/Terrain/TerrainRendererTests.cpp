@@ -12,6 +12,7 @@
 #include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Support/StoredTerrain.h"
 
 namespace
 {
@@ -26,12 +27,7 @@ public:
         Heightmap& map = m_Data->GetHeightmap();
         map.SetResolution(resolution);
         map.SetSize(Vector3f(size, heightScale, size));
-        const int side = map.GetWidth();
-        std::vector<float> values((size_t)side * side);
-        for (int z = 0; z < side; ++z)
-            for (int x = 0; x < side; ++x)
-                values[(size_t)z * side + x] = 0.5f + 0.25f * std::sin(0.7f * (float)x) * std::cos(0.45f * (float)z);
-        map.SetHeights(0, 0, side, side, values.data(), false);
+        SetHeightsFrom(map, [](int x, int z) { return 0.5f + 0.25f * std::sin(0.7f * (float)x) * std::cos(0.45f * (float)z); });
     }
     ~LiveTerrain() { DestroyObjectHighLevel(m_Data, true); }
     TerrainData& Data() { return *m_Data; }

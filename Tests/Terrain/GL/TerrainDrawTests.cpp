@@ -11,6 +11,8 @@
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/TexturesModule.h"
+#include "Support/StoredTerrain.h"
 #include "Support/UnlitColorShader.h"
 
 namespace
@@ -37,12 +40,7 @@ TerrainData* NewTerrainData(int resolution, const Vector3f& size, F height)
     Heightmap& map = data->GetHeightmap();
     map.SetResolution(resolution);
     map.SetSize(size);
-    const int side = map.GetWidth();
-    std::vector<float> values((size_t)side * side);
-    for (int z = 0; z < side; ++z)
-        for (int x = 0; x < side; ++x)
-            values[(size_t)z * side + x] = height(x, z);
-    map.SetHeights(0, 0, side, side, values.data(), false);
+    SetHeightsFrom(map, height);
     return data;
 }
 
@@ -265,6 +263,30 @@ TEST_F(TerrainDrawTest, EnabledTerrainsAreDrawnThroughTheCamerasCulling)
         EXPECT_TRUE(IsWhite(224, 240));
         EXPECT_TRUE(IsWhite(463, 240));
         EXPECT_TRUE(IsBlack(465, 240));
+
+        // A set not used for more than 100 frames goes at the next garbage collection.
+        TimeManager* time = GetTimeManagerPtr();
+        const bool madeTime = time == nullptr;
+        if (madeTime)
+        {
+            time = NewObject<TimeManager>();
+            SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        }
+        GetPlayerFrameSteps().renderCameras();
+        for (int frame = 0; frame < 100; ++frame)
+            time->Update();
+        terrain.GarbageCollectRenderers();
+        EXPECT_EQ(1u, terrain.GetRenderers().size());
+        time->Update();
+        terrain.GarbageCollectRenderers();
+        EXPECT_TRUE(terrain.GetRenderers().empty());
+        GetPlayerFrameSteps().renderCameras();
+        EXPECT_EQ(1u, terrain.GetRenderers().size());
+        if (madeTime)
+        {
+            SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+            DeleteObjectInternal(time);
+        }
 
         // A full flush drops the sets at once; the next culling makes a new one.
         terrain.OnTerrainChanged(kFlushAll | kHeightsChanged);
