@@ -10,6 +10,7 @@
 
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/NativeTerrain.h"
+#include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/TexturesModule.h"
@@ -214,6 +216,99 @@ TEST_F(TerrainDrawTest, PatchesOfNeighbouringLevelsLeaveNoGap)
             }
         EXPECT_GT(checked, 20000);
         EXPECT_EQ(0, holes);
+    }
+    DestroyObjectHighLevel(data, true);
+}
+
+namespace
+{
+std::vector<Pixel> ReadScreen()
+{
+    std::vector<Pixel> pixels;
+    pixels.reserve((size_t)kWidth * kHeight);
+    std::vector<uint8_t> bytes((size_t)kWidth * kHeight * 4);
+    gGL.glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    for (size_t i = 0; i < bytes.size(); i += 4)
+        pixels.push_back(Pixel{bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]});
+    return pixels;
+}
+} // namespace
+
+// A sloped, bumpy heightmap seen in perspective, drawn by the terrain renderer with a constant
+// colour, against the same patches' triangles (vertices and stitched strips) drawn with plain GL
+// calls under the camera's matrices: every pixel within 1/255.
+TEST_F(TerrainDrawTest, ASlopedTerrainMatchesARawGLDrawingOfItsPatches)
+{
+    TerrainData* data = NewTerrainData(129, Vector3f(20.0f, 6.0f, 20.0f), [](int x, int z) {
+        return 0.1f + 0.5f * (float)x / 128.0f + 0.1f * std::sin(0.3f * (float)z) * std::cos(0.2f * (float)x);
+    });
+    Camera& camera = AddCamera(Vector3f(0.0f, 12.0f, -16.0f), 35.0f);
+    const Vector3f position(-10.0f, -2.0f, -10.0f);
+    {
+        TerrainRenderer renderer(PPtr<TerrainData>(data->GetInstanceID()), position, -1);
+        renderer.SetupForCamera(camera, 0, 3.0f, 1.0e6f);
+        renderer.EnforceNeighborLevels();
+        DrawFrame(renderer);
+        const std::vector<Pixel> engine = ReadScreen();
+
+        // The reference: fixed-function white, depth tested, the camera's clip matrix.
+        GLint framebuffer = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        gGL.glViewport(0, 0, kWidth, kHeight);
+        gGL.glClearColor(0, 0, 0, 1);
+        gGL.glClearDepth(1.0);
+        gGL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gGL.glUseProgramObjectARB(0);
+        gGL.glDisable(GL_LIGHTING);
+        gGL.glDisable(GL_TEXTURE_2D);
+        gGL.glDisable(GL_BLEND);
+        gGL.glDisable(GL_CULL_FACE);
+        gGL.glEnable(GL_DEPTH_TEST);
+        gGL.glDepthFunc(GL_LEQUAL);
+        gGL.glDepthMask(GL_TRUE);
+        gGL.glMatrixMode(GL_PROJECTION);
+        gGL.glLoadMatrixf(camera.GetWorldToClipMatrix().GetPtr());
+        gGL.glMatrixMode(GL_MODELVIEW);
+        Matrix4x4f model;
+        model.SetTranslate(position);
+        gGL.glLoadMatrixf(model.GetPtr());
+        gGL.glColor4f(1, 1, 1, 1);
+        gGL.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gGL.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        gGL.glDisableClientState(GL_COLOR_ARRAY);
+        gGL.glDisableClientState(GL_NORMAL_ARRAY);
+        gGL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        gGL.glEnableClientState(GL_VERTEX_ARRAY);
+        TerrainPatchVertex vertices[289];
+        int patches = 0;
+        for (const QuadTreeNode& patch : renderer.GetPatches())
+        {
+            if (patch.m_Visibility != kPatchDrawn)
+                continue;
+            ++patches;
+            FillPatchVertices(data->GetHeightmap(), patch.m_X, patch.m_Y, patch.m_Level, renderer, vertices);
+            int count = 0;
+            const uint16_t* strip = GetPatchIndexStrip(renderer.ComputeEdgeMask(patch), count);
+            gGL.glVertexPointer(3, GL_FLOAT, sizeof(TerrainPatchVertex), &vertices[0].position);
+            gGL.glDrawElements(GL_TRIANGLE_STRIP, count, GL_UNSIGNED_SHORT, strip);
+        }
+        gGL.glDisableClientState(GL_VERTEX_ARRAY);
+        const std::vector<Pixel> reference = ReadScreen();
+        gGL.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)framebuffer);
+        GetGfxDevice().InvalidateState();
+
+        EXPECT_GT(patches, 4);
+        int covered = 0, different = 0;
+        for (size_t i = 0; i < engine.size(); ++i)
+        {
+            covered += reference[i].r == 255 ? 1 : 0;
+            const Pixel& a = engine[i];
+            const Pixel& b = reference[i];
+            if (std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1)
+                ++different;
+        }
+        EXPECT_GT(covered, kWidth * kHeight / 4);
+        EXPECT_EQ(0, different);
     }
     DestroyObjectHighLevel(data, true);
 }
