@@ -1,5 +1,5 @@
-// Terrain heightmap edits and level selection. SetHeights of a 64 x 64 block on a 1025 x 1025
-// heightmap with the patch errors measured at once and with them delayed (interactive edits pass
+// Terrain heightmap edits. SetHeights of a 64 x 64 block on a 1025 x 1025 heightmap with the patch
+// errors measured at once and with them delayed (interactive edits pass
 // delayLOD: only the touched patches' min/max are updated and the errors wait for
 // RecomputeInvalidatedPatches, measured as well). The goal: a delayed 64 x 64 edit well under a
 // millisecond, so that painting stays interactive; the immediate edit shows what the delay saves.
