@@ -18,6 +18,7 @@
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
 #include "Support/StoredTerrain.h"
@@ -388,4 +389,41 @@ TEST_F(TerrainDataFileTest, OldDetailPrototypesAndMissingAtlasListAreUpgraded)
         EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
         DeleteLoadedObjects(m_Data, path);
     }
+}
+
+// Splats whose alpha textures a damaged list leaves out: the list grows to one texture per four
+// splats (reported), and the missing textures are made: the first with all weight on layer 0, the
+// others with none.
+TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
+{
+    StoredTerrain stored = RichTerrain(33);
+    stored.splats.m_Splats.resize_initialized(5, SplatPrototype());
+    stored.splats.m_AlphaTextures.clear();
+    stored.splats.m_AlphamapResolution = 20;
+    const std::string path = m_Data.Path("splats");
+    WriteOne(path, stored, SerializedFileWriterOptions());
+    LogCapture log(LogCapture::kQuietConsole);
+    TerrainData* loaded = ReadBack<TerrainData>(m_Data, path, kTerrainPath);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(1, log.Count("The terrain data \"Ground\" holds 0 alpha textures where its 5 splats need 2")) << log.Text();
+    SplatDatabase& splats = loaded->GetSplatDatabase();
+    ASSERT_EQ(2u, splats.m_AlphaTextures.size());
+    Texture2D* first = splats.GetAlphaTexture(0);
+    Texture2D* second = splats.GetAlphaTexture(1);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(20, first->GetDataWidth());
+    EXPECT_EQ(kTexFormatARGB32, first->GetTextureFormat());
+    const ColorRGBAf a = first->GetPixel(0, 3, 7), b = second->GetPixel(0, 19, 0);
+    EXPECT_EQ(1.0f, a.r);
+    EXPECT_EQ(0.0f, a.g + a.b + a.a);
+    EXPECT_EQ(0.0f, b.r + b.g + b.b + b.a);
+    EXPECT_TRUE(splats.m_BasemapDirty);
+    // A whole list is kept as it is.
+    Texture2D* kept = first;
+    splats.Init(0, "Ground");
+    EXPECT_EQ(kept, splats.GetAlphaTexture(0));
+    DeleteObjectInternal(first);
+    DeleteObjectInternal(second);
+    DeleteLoadedObjects(m_Data, path);
 }

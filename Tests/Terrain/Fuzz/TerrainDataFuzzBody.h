@@ -99,7 +99,14 @@ inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
         TerrainData* terrain = static_cast<TerrainData*>(
             Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
         file.Read(info, *terrain, "TerrainData");
+        const dynamic_array<PPtr<Texture2D>> stored = terrain->GetSplatDatabase().m_AlphaTextures;
         Probe(*terrain, outcome);
+        // The alpha textures its wake made are run-time objects of this input only.
+        const dynamic_array<PPtr<Texture2D>>& now = terrain->GetSplatDatabase().m_AlphaTextures;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (i >= stored.size() || now[i] != stored[i])
+                if (Object* texture = Object::IDToPointerNoLoad(now[i].GetInstanceID()))
+                    DeleteObjectInternal(texture);
         DeleteObjectInternal(terrain);
     });
     if (out != nullptr)
