@@ -73,7 +73,15 @@ void SplatDatabase::Init(int32_t loadMode, const char* ownerName)
 {
     if (loadMode & kPostLoadFromLoadingThreadBit)
         return;
-    const size_t needed = AlphaTextureCountFor(m_Splats.size());
+    size_t needed = AlphaTextureCountFor(m_Splats.size());
+    // The splat passes hold 128 layers: stored data asking for more makes no textures beyond them.
+    if (needed > kMaxAlphaTextures)
+    {
+        ErrorStringFormat("The terrain data \"%s\" has %d splats, more than the %d the terrain draws: the others get "
+                          "no alpha textures.",
+                          ownerName != nullptr ? ownerName : "", (int)m_Splats.size(), (int)(4 * kMaxAlphaTextures));
+        needed = kMaxAlphaTextures;
+    }
     if (m_AlphaTextures.size() < needed)
     {
         ErrorStringFormat("The terrain data \"%s\" holds %d alpha textures where its %d splats need %d: the missing "

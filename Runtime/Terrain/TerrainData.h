@@ -66,6 +66,7 @@ struct SplatDatabase
     }
 
     static size_t AlphaTextureCountFor(size_t splats) { return (splats + 3) / 4; }
+    static constexpr size_t kMaxAlphaTextures = 32;
     // After load (nothing when the loading thread prepared it): every alpha texture the splats
     // need exists. A list that damaged data made short grows with empty slots (reported); missing
     // textures are made, the first with all weight on layer 0, the others with none.

@@ -419,7 +419,16 @@ TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
     EXPECT_EQ(0.0f, a.g + a.b + a.a);
     EXPECT_EQ(0.0f, b.r + b.g + b.b + b.a);
     EXPECT_TRUE(splats.m_BasemapDirty);
-    // A whole list is kept as it is.
+    // A whole list is kept as it is; beyond 128 splats no textures are made.
+    splats.m_Splats.resize_initialized(200, SplatPrototype());
+    log.Clear();
+    splats.Init(0, "Ground");
+    EXPECT_EQ(1, log.Count("has 200 splats, more than the 128 the terrain draws")) << log.Text();
+    EXPECT_EQ(32u, splats.m_AlphaTextures.size());
+    for (size_t i = 2; i < splats.m_AlphaTextures.size(); ++i)
+        DeleteObjectInternal(splats.GetAlphaTexture(i));
+    splats.m_Splats.resize_initialized(5, SplatPrototype());
+    splats.m_AlphaTextures.resize_initialized(2, PPtr<Texture2D>());
     Texture2D* kept = first;
     splats.Init(0, "Ground");
     EXPECT_EQ(kept, splats.GetAlphaTexture(0));
