@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -39,6 +40,8 @@ void FinishBackgroundLoading()
 
 void RegisterStaticEngineModules()
 {
+    // Navigation first: it only adds its class callbacks, which run after every module is listed.
+    RegisterModule_Navigation();
     // Layer order: a module may rely on those below it being registered.
     RegisterModule_Mono();
     SetStopBackgroundLoadingFunction(&FinishBackgroundLoading);

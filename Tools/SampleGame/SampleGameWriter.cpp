@@ -46,6 +46,8 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
@@ -73,6 +75,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
+#include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -659,6 +662,33 @@ void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader,
     renderer->SetCastShadows(false);
 }
 
+// Level 0's navigation: one tile over its 10 x 10 floor at centre, two walkable halves side by
+// side, in a NavMesh asset that the level's NavMeshSettings names.
+void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
+{
+    NavMeshTileBuilder tile;
+    const float x0 = centre.x - 5, x1 = centre.x, x2 = centre.x + 5, z0 = centre.z - 5, z1 = centre.z + 5;
+    for (float x : {x0, x1, x2})
+    {
+        tile.AddVertex(x, centre.y, z0);
+        tile.AddVertex(x, centre.y, z1);
+    }
+    // Vertices: 0 (x0, z0), 1 (x0, z1), 2 (x1, z0), 3 (x1, z1), 4 (x2, z0), 5 (x2, z1).
+    tile.polygons.push_back({{0, 1, 3, 2}, {0, 0, 2, 0}});
+    tile.polygons.push_back({{2, 3, 5, 4}, {1, 0, 0, 0}});
+    TileGridParameters grid = {};
+    grid.origin[0] = x0;
+    grid.origin[1] = centre.y;
+    grid.origin[2] = z0;
+    grid.tileWidth = grid.tileDepth = 10.0f;
+    grid.maxTiles = 1;
+    grid.maxPolygons = 2;
+    const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
+    NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
+    mesh->SetMeshData(set.data(), set.size());
+    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+}
+
 // What level 0 shows: a main camera and a sun looking at a row of cubes with Diffuse materials (the checker
 // texture tinted per cube, from sharedassets0.assets, mainData's first external); the spinning child
 // is the middle cube.
@@ -1130,6 +1160,7 @@ bool WriteSampleGame(const std::string& folder)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, kFloorTexture, extraFileID - 1, extraFileID);
+        AddFloorNavigation(scene, Vector3f(0.0f, -1.5f, 4.0f));
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
         AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
