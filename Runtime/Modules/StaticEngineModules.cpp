@@ -16,6 +16,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/DownloadCache.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterialsModule.h"
 #include "Runtime/Main/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -65,6 +66,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Animation();
     RegisterModule_Terrain();
     RegisterModule_Audio();
+    RegisterModule_ProceduralMaterials();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();

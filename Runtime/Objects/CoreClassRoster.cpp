@@ -97,9 +97,6 @@ CoreClassRosterEntry kCoreClassRoster[] = {
     {199, &RegisterEngineClassRecord<199>, nullptr, nullptr, nullptr}, // ParticleSystemRenderer
     {30, &RegisterEngineClassRecord<30>, nullptr, nullptr, nullptr}, // GraphicsSettings
     {129, &RegisterEngineClassRecord<129>, nullptr, nullptr, nullptr}, // PlayerSettings
-    {184, &RegisterEngineClassRecord<184>, nullptr, nullptr, nullptr}, // SubstanceArchive
-    {185, &RegisterEngineClassRecord<185>, nullptr, nullptr, nullptr}, // ProceduralMaterial
-    {186, &RegisterEngineClassRecord<186>, nullptr, nullptr, nullptr}, // ProceduralTexture
     {205, &RegisterEngineClassRecord<205>, nullptr, nullptr, nullptr}, // LODGroup
     {220, &RegisterEngineClassRecord<220>, nullptr, nullptr, nullptr}, // LightProbeGroup
     {182, &RegisterEngineClassRecord<182>, nullptr, nullptr, nullptr}, // WindZone
