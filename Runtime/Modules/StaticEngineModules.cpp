@@ -11,6 +11,7 @@
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoModule.h"
+#include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -66,6 +67,7 @@ void RegisterStaticEngineModules()
     RegisterModule_Animation();
     RegisterModule_Terrain();
     RegisterModule_Audio();
+    RegisterModule_Network();
     RegisterModule_ProceduralMaterials();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
