@@ -20,6 +20,29 @@
 //   DSP chain, times the group volume (0 when muted).
 // - Delays: a channel with a DSP-clock start delay s is silent for output frames before s; with an
 //   end delay e it stops at frame e (both exact to the frame).
+// - 3D (mode FMOD_3D), once per mixed block: d = |source - listener|. Distance gain = the rolloff
+//   callback's value clamped to 0..1, or without one min / max(min, min(d, max)) over the channel's
+//   3D min and max distance. Cone: with a non-zero cone orientation o and a = the angle in degrees
+//   between o and (listener - source), cone gain = 1 for a <= inside / 2, the outside volume for
+//   a >= outside / 2, linear between. 3D pan p3 = ((source - listener) . r) / (d |r|) with the
+//   listener's right r = up x forward (0 for d = 0); spread s (0..360 degrees) narrows it to
+//   p3 x (1 - s / 180), so 180 is centred and 360 mirrored. Pan level l (0..1) blends the gains:
+//   left = l x min(1, 1 - p3') + (1 - l) x min(1, 1 - pan), right likewise with 1 + p.
+// - Doppler: with u = (listener - source) / d, c = 340 x distance factor and k = the system's doppler
+//   scale x the channel's doppler level, vs = k (source velocity . u) and vl = k (listener velocity
+//   . u), each clamped to -c/2..c/2; the channel's step is multiplied by (c - vl) / (c - vs).
+// - Priority (0 most important .. 256): with every channel busy, playing takes over the busy
+//   channel of the largest priority value when that value is at least the new sound's (128); its
+//   handle goes stale.
+// - Wave data and spectra: a channel keeps the last 16384 frames it added to the mix (after gains
+//   and pan, per output channel) from the first getWaveData or getSpectrum call on it; earlier
+//   frames read 0. getSpectrum (numValues a power of two, 64..8192) windows the last 2 x numValues
+//   frames of one output channel, takes their discrete Fourier transform X and returns
+//   |X[k]| / numValues for k < numValues (a full-scale sine on a bin reads 1 with the rectangle
+//   window); bin k is k x rate / (2 x numValues) Hz.
+// - A DSP played as a channel (playDSP) is a source: its read callback gets a block of zeros of the
+//   output's channel count each mix and its output is the channel's signal (volume, pan per output
+//   channel 0 and 1).
 //
 // Every call locks the system, so creation and release are safe from any thread, and a release of
 // a DSP unit or sound waits until the mixer is outside it.
@@ -183,6 +206,17 @@ enum FMOD_CHANNELINDEX : int
     FMOD_CHANNEL_REUSE = -2,
 };
 
+enum FMOD_DSP_FFT_WINDOW : int
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE = 1,
+    FMOD_DSP_FFT_WINDOW_HAMMING = 2,
+    FMOD_DSP_FFT_WINDOW_HANNING = 3,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN = 4,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS = 5,
+    FMOD_DSP_FFT_WINDOW_MAX = 6
+};
+
 enum FMOD_SYSTEM_CALLBACKTYPE : int
 {
     FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
@@ -201,6 +235,15 @@ class Channel;
 class ChannelGroup;
 class DSP;
 }
+
+// What a channel sends to the reverb: levels in millibels (-10000 silent).
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    FMOD::DSP* ConnectionPoint;
+};
 
 typedef FMOD::System FMOD_SYSTEM;
 typedef FMOD::Channel FMOD_CHANNEL;
@@ -259,6 +302,8 @@ struct FMOD_DEVICESETUP
     // What the kit opens when the system's output is autodetect and a driver exists.
     FMOD_OUTPUTTYPE deviceOutput = FMOD_OUTPUTTYPE_MEMORY_NRT;
     int sampleRate = 48000;
+    // What selecting a driver of a running system returns (a new device the kit cannot open).
+    FMOD_RESULT switchResult = FMOD_OK;
 };
 void FMOD_SetDeviceSetup(const FMOD_DEVICESETUP& setup);
 FMOD_DEVICESETUP FMOD_GetDeviceSetup();
@@ -322,6 +367,8 @@ public:
     FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    // The unit becomes the source of a new channel (removed from any group's chain first).
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
 
     // Non-real-time outputs: mixes exactly frames output frames now (in blocks of the DSP buffer
@@ -348,6 +395,8 @@ public:
     FMOD_RESULT release();
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
+    // Leaves the parent: the group is mixed nowhere until a group adds it again.
+    FMOD_RESULT disconnectOutputs();
     FMOD_RESULT setVolume(float volume);
     FMOD_RESULT getVolume(float* volume);
     FMOD_RESULT setMute(bool mute);
@@ -406,6 +455,24 @@ public:
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
     FMOD_RESULT getCurrentSound(Sound** sound);
+    FMOD_RESULT setPriority(int priority);
+    FMOD_RESULT getPriority(int* priority);
+    FMOD_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    FMOD_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume);
+    FMOD_RESULT set3DConeOrientation(const FMOD_VECTOR* orientation);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    FMOD_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    FMOD_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
+    // The newest numValues (at most 16384) frames of one output channel the channel mixed.
+    FMOD_RESULT getWaveData(float* array, int numValues, int channelOffset);
+    FMOD_RESULT getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window);
 
 protected:
     Channel() = default;

@@ -76,7 +76,21 @@ struct Voice
     FMOD_VECTOR position3D{0, 0, 0};
     FMOD_VECTOR velocity3D{0, 0, 0};
     void* userData = nullptr;
+    // Played by a DSP unit instead of a sound.
+    DSPState* dsp = nullptr;
+    int priority = 128;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    FMOD_VECTOR coneOrientation{0, 0, 0};
+    float dopplerLevel = 1.0f;
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    FMOD_REVERB_CHANNELPROPERTIES reverb{0, 0, 0, nullptr};
+    // The last kTapFrames frames this channel added to the mix, once asked for.
+    std::vector<float> tap;
+    size_t tapWrite = 0;
 };
+constexpr size_t kTapFrames = 16384;
 } // namespace AudioKitDetail
 
 struct FMOD::System::Impl
@@ -117,6 +131,7 @@ struct FMOD::System::Impl
     // Mix scratch, one buffer per group depth, and one for DSP output.
     std::vector<std::vector<float>> scratch;
     std::vector<float> dspScratch;
+    std::vector<float> dspSource;
 
     std::vector<float> memoryOutput;
     FILE* wavFile = nullptr;
@@ -131,6 +146,12 @@ struct FMOD::System::Impl
     void Mix(float* out, unsigned frames);
     void MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
     void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
+    void MixDSPVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
+                     float gain);
+    // Gain, left and right pan gains and pitch factor of a voice for the next block.
+    void Spatialise(AudioKitDetail::Voice& voice, int index, float& gain, float& left, float& right, double& doppler);
+    // A free voice, or the one the priority rule lets go; -1 when none.
+    int AllocateVoice();
     void Deliver(const float* data, unsigned frames);
     void StartOutput();
     void StopOutput();

@@ -314,6 +314,8 @@ FMOD_RESULT System::setDriver(int driver)
     getNumDrivers(&count);
     if (driver < -1 || driver >= std::max(count, 1))
         return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->initialised && CurrentSetup().switchResult != FMOD_OK)
+        return CurrentSetup().switchResult;
     m_Impl->driver = std::max(driver, 0);
     return FMOD_OK;
 }
@@ -783,25 +785,71 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused
         return FMOD_ERR_INVALID_HANDLE;
     if (index != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
-    for (size_t i = 0; i < m_Impl->voices.size(); ++i)
+    const int i = m_Impl->AllocateVoice();
+    if (i < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    Voice& voice = m_Impl->voices[(size_t)i];
+    voice.sound = state;
+    voice.frequency = state->frequency;
+    voice.mode = state->mode;
+    voice.paused = paused;
+    if (channel != nullptr)
+        *channel = m_Impl->HandleOf(i);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel)
+{
+    if (channel != nullptr)
+        *channel = nullptr;
+    KitLock lock(m_Impl->mutex);
+    if (!m_Impl->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    DSPState* unit = static_cast<DSPState*>(dsp);
+    if (unit == nullptr || std::find(m_Impl->dsps.begin(), m_Impl->dsps.end(), unit) == m_Impl->dsps.end())
+        return FMOD_ERR_INVALID_HANDLE;
+    if (index != FMOD_CHANNEL_FREE)
+        return FMOD_ERR_INVALID_PARAM;
+    const int i = m_Impl->AllocateVoice();
+    if (i < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    unit->remove();
+    Voice& voice = m_Impl->voices[(size_t)i];
+    voice.dsp = unit;
+    voice.frequency = (float)m_Impl->rate;
+    voice.mode = FMOD_2D;
+    voice.paused = paused;
+    if (channel != nullptr)
+        *channel = m_Impl->HandleOf(i);
+    return FMOD_OK;
+}
+
+int System::Impl::AllocateVoice()
+{
+    int chosen = -1;
+    for (size_t i = 0; i < voices.size() && chosen < 0; ++i)
+        if (!voices[i].active)
+            chosen = (int)i;
+    if (chosen < 0)
     {
-        Voice& voice = m_Impl->voices[i];
-        if (voice.active)
-            continue;
-        const uint32_t generation = voice.generation;
-        voice = Voice();
-        voice.generation = generation;
-        voice.active = true;
-        voice.sound = state;
-        voice.group = m_Impl->master;
-        voice.frequency = state->frequency;
-        voice.mode = state->mode;
-        voice.paused = paused;
-        if (channel != nullptr)
-            *channel = m_Impl->HandleOf((int)i);
-        return FMOD_OK;
+        // Every channel busy: the least important one goes when it is no more important than a
+        // new sound.
+        int worst = -1;
+        for (size_t i = 0; i < voices.size(); ++i)
+            if (voices[i].priority >= 128 && (worst < 0 || voices[i].priority > voices[(size_t)worst].priority))
+                worst = (int)i;
+        if (worst < 0)
+            return -1;
+        chosen = worst;
+        ++voices[(size_t)chosen].generation;
     }
-    return FMOD_ERR_CHANNEL_ALLOC;
+    Voice& voice = voices[(size_t)chosen];
+    const uint32_t generation = voice.generation;
+    voice = Voice();
+    voice.generation = generation;
+    voice.active = true;
+    voice.group = master;
+    return chosen;
 }
 
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -270,6 +271,194 @@ TEST_F(AudioKitTest, ThreeDChannelsTakeTheirGainFromTheRolloffCallback)
     out = Render(10);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[1], 0.25f);
+}
+
+// A source to the listener's right at distance 4 (no rolloff callback: min / max(min, d)).
+TEST_F(AudioKitTest, SpreadAndPanLevelNarrowAndBlendTheThreeDPan)
+{
+    const std::vector<float> samples(4000, 1.0f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+    const FMOD_VECTOR right{4, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), FMOD_OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(2.0f, 100.0f), FMOD_OK);
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
+    struct Case
+    {
+        float spread, level, left, right;
+    };
+    // p3 = 1 x (1 - s / 180); left = l min(1, 1 - p3) + (1 - l) x 1, right = l min(1, 1 + p3) + (1 - l) x 0.
+    const Case cases[] = {{0, 1, 0, 1}, {90, 1, 0.5f, 1}, {180, 1, 1, 1}, {360, 1, 1, 0}, {0, 0, 1, 0}, {90, 0.5f, 0.75f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(channel->set3DSpread(c.spread), FMOD_OK);
+        ASSERT_EQ(channel->set3DPanLevel(c.level), FMOD_OK);
+        const std::vector<float> out = Render(8);
+        EXPECT_NEAR(out[0], 0.5f * c.left, 1e-6) << c.spread << " " << c.level;
+        EXPECT_NEAR(out[1], 0.5f * c.right, 1e-6) << c.spread << " " << c.level;
+    }
+    float spread = 0.0f;
+    EXPECT_EQ(channel->set3DSpread(NAN), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(channel->set3DSpread(999.0f), FMOD_OK);
+    channel->get3DSpread(&spread);
+    EXPECT_EQ(spread, 360.0f);
+}
+
+TEST_F(AudioKitTest, ConeGainFallsFromInsideToOutsideVolume)
+{
+    const std::vector<float> samples(4000, 1.0f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+    // Ahead of the listener at distance 1, pointing along +x: the listener is 90 degrees off axis.
+    const FMOD_VECTOR ahead{0, 0, 1};
+    ASSERT_EQ(channel->set3DAttributes(&ahead, nullptr), FMOD_OK);
+    const FMOD_VECTOR axis{1, 0, 0};
+    ASSERT_EQ(channel->set3DConeOrientation(&axis), FMOD_OK);
+    struct Case
+    {
+        float inside, outside, gain;
+    };
+    // Angle 90: inside half-angles >= 90 give 1; beyond the outside half-angle the outside volume 0.2.
+    const Case cases[] = {{360, 360, 1.0f}, {180, 360, 1.0f}, {60, 120, 0.2f}, {100, 260, 1.0f - 0.8f * (90 - 50) / 80.0f}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(channel->set3DConeSettings(c.inside, c.outside, 0.2f), FMOD_OK);
+        const std::vector<float> out = Render(8);
+        EXPECT_NEAR(out[0], c.gain, 1e-5) << c.inside << " " << c.outside;
+    }
+}
+
+// A 1000 Hz-per-frame ramp makes the step readable: output frame n = n x step.
+TEST_F(AudioKitTest, DopplerScalesTheStepBySpeedsAlongTheLine)
+{
+    std::vector<float> samples(20000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float)i / 20000.0f;
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    struct Case
+    {
+        float sourceSpeed, listenerSpeed, level, scale;
+    };
+    // The source ahead at +z 10 moving along z; the listener at the origin moving along z.
+    const Case cases[] = {{-34, 0, 1, 1}, {34, 0, 1, 1}, {0, 68, 1, 1}, {-34, 0, 2, 1}, {-34, 0, 1, 0}, {-1000, 0, 1, 1}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(m_System->set3DSettings(c.scale, 1.0f, 1.0f), FMOD_OK);
+        const FMOD_VECTOR origin{0, 0, 0}, listenerVelocity{0, 0, c.listenerSpeed}, forward{0, 0, 1}, up{0, 1, 0};
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &listenerVelocity, &forward, &up), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+        ASSERT_EQ(channel->set3DMinMaxDistance(100.0f, 1000.0f), FMOD_OK);
+        const FMOD_VECTOR position{0, 0, 10}, velocity{0, 0, c.sourceSpeed};
+        ASSERT_EQ(channel->set3DAttributes(&position, &velocity), FMOD_OK);
+        ASSERT_EQ(channel->set3DDopplerLevel(c.level), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        const std::vector<float> out = Render(100);
+        const float cSound = 340.0f, k = c.scale * c.level;
+        // u = (0, 0, -1): vs = -k x source speed, vl = -k x listener speed, clamped to c / 2.
+        const float vs = std::clamp(-k * c.sourceSpeed, -cSound / 2, cSound / 2);
+        const float vl = std::clamp(-k * c.listenerSpeed, -cSound / 2, cSound / 2);
+        const double step = (cSound - vl) / (double)(cSound - vs);
+        for (int n : {1, 50, 99})
+            EXPECT_NEAR(out[(size_t)n * 2], n * step / 20000.0, 1e-5) << c.sourceSpeed << " " << n;
+        channel->stop();
+    }
+}
+
+TEST_F(AudioKitTest, BusyChannelsGiveWayByPriority)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_MEMORY_NRT), FMOD_OK);
+    ASSERT_EQ(system->init(2, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::vector<float> samples(100, 0.5f);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(samples.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = kRate;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info, &sound), FMOD_OK);
+    FMOD::Channel *important = nullptr, *minor = nullptr, *next = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &important), FMOD_OK);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &minor), FMOD_OK);
+    important->setPriority(0);
+    minor->setPriority(200);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &next), FMOD_OK);
+    bool playing = false;
+    EXPECT_EQ(minor->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(important->isPlaying(&playing), FMOD_OK);
+    // Two channels more important than a new sound: nothing gives way.
+    next->setPriority(100);
+    FMOD::Channel* refused = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &refused), FMOD_ERR_CHANNEL_ALLOC);
+    EXPECT_EQ(refused, nullptr);
+    system->release();
+}
+
+TEST_F(AudioKitTest, WaveDataAndSpectrumOfAChannel)
+{
+    // A sine on bin 32 of a 1024-point transform (numValues 512), amplitude 0.5.
+    std::vector<float> samples(4096);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * (float)std::sin(6.283185307179586 * 32.0 * (double)i / 1024.0);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setPan(1.0f), FMOD_OK);
+    std::vector<float> wave(16), spectrum(512);
+    // The first request starts the tap: nothing recorded yet.
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 0), FMOD_OK);
+    EXPECT_EQ(wave[15], 0.0f);
+    Render(2000);
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 1), FMOD_OK);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(wave[(size_t)i], samples[(size_t)(2000 - 16 + i)]);
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 0), FMOD_OK);
+    EXPECT_EQ(wave[15], 0.0f); // pan 1: the left speaker gets nothing
+    ASSERT_EQ(channel->getSpectrum(spectrum.data(), 512, 1, FMOD_DSP_FFT_WINDOW_RECT), FMOD_OK);
+    EXPECT_NEAR(spectrum[32], 0.5f, 1e-4);
+    EXPECT_NEAR(spectrum[10], 0.0f, 1e-4);
+    ASSERT_EQ(channel->getSpectrum(spectrum.data(), 512, 1, FMOD_DSP_FFT_WINDOW_HANNING), FMOD_OK);
+    // The Hann window's coherent gain is 0.5 (size 1023 denominators: within 0.1 %).
+    EXPECT_NEAR(spectrum[32], 0.25f, 1e-3);
+    EXPECT_EQ(channel->getSpectrum(spectrum.data(), 500, 1, FMOD_DSP_FFT_WINDOW_RECT), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->getWaveData(wave.data(), 16, 2), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->getWaveData(wave.data(), 16385, 0), FMOD_ERR_INVALID_PARAM);
+}
+
+TEST_F(AudioKitTest, AUnitPlayedAsAChannelIsItsSource)
+{
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "generator");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int outChannels) {
+        for (unsigned i = 0; i < length * (unsigned)outChannels; ++i)
+            out[i] = in[i] + (inChannels == outChannels ? 0.5f : 0.0f);
+        return FMOD_OK;
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+    channel->setVolume(0.5f);
+    std::vector<float> out = Render(4);
+    EXPECT_EQ(out[0], 0.0f); // paused, and no longer in the master's chain
+    channel->setPaused(false);
+    out = Render(4);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[7], 0.25f);
+    ASSERT_EQ(dsp->release(), FMOD_OK);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
 }
 
 TEST_F(AudioKitTest, WavImagesAreReadAndDamagedOnesRefused)
