@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
@@ -32,13 +33,6 @@ void KitMemoryFree(void* block, FMOD_MEMORY_TYPE, const char*)
     FreeWithLabel(block, kMemFMOD);
 }
 
-// Output devices changed: follow the new default one.
-FMOD_RESULT AudioSystemDeviceCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
-{
-    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED && system != nullptr)
-        system->setDriver(0);
-    return FMOD_OK;
-}
 } // namespace
 
 void LogKitError(const char* text, FMOD_RESULT result)
@@ -239,6 +233,7 @@ void AudioManager::ReloadAudioSystem()
     for (Object* source : sources)
         source->PostLoad(0);
     RecreateAllScriptFilterDSPs();
+    m_Listeners.ForEach([](AudioListener& listener) { listener.ApplyFilters(); });
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)
@@ -347,6 +342,7 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    m_Listeners.ForEach([](AudioListener& listener) { listener.FixedUpdate(); });
     m_Sources.ForEach([](AudioSource& source) { source.FixedUpdate(); });
 }
 
@@ -384,6 +380,7 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     ProcessScheduledSources();
+    m_Listeners.ForEach([](AudioListener& listener) { listener.Update(); });
     m_Sources.ForEach([](AudioSource& source) { source.Update(); });
     m_System->update();
 }

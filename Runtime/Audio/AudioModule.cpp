@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
@@ -84,7 +85,10 @@ void RegisterAudioClasses()
     Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioListener, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
+                                   nullptr, nullptr);
 }
 } // namespace
 
