@@ -101,6 +101,8 @@ enum FMOD_OUTPUTTYPE : int
     FMOD_OUTPUTTYPE_WAVWRITER_NRT = 5,
     // Non-real-time into memory: the mixed frames are kept for getOutputBuffer.
     FMOD_OUTPUTTYPE_MEMORY_NRT = 6,
+    // The machine's default device through the installed output driver, which pulls the mix.
+    FMOD_OUTPUTTYPE_DEVICE = 7,
 };
 
 enum FMOD_SPEAKERMODE : int
@@ -305,7 +307,25 @@ struct FMOD_DEVICESETUP
     // What selecting a driver of a running system returns (a new device the kit cannot open).
     FMOD_RESULT switchResult = FMOD_OK;
 };
+// The setup a process starts with: its devices are those of the installed output driver.
+constexpr int FMOD_DEVICES_OF_OUTPUT_DRIVER = -1;
 void FMOD_SetDeviceSetup(const FMOD_DEVICESETUP& setup);
+
+// The machine's sound device, installed by the platform layer. The kit counts a driver that
+// cannot list its devices (count -1) as one device.
+typedef void (*FMOD_OUTPUT_PULLCALLBACK)(void* context, float* frames, unsigned int frameCount);
+struct FMOD_OUTPUTDRIVER
+{
+    int (*countDevices)();
+    // Opens the default device for interleaved float frames of channels at about rate; the device
+    // calls pull from its own thread for every block. False when no device opens; openedRate is
+    // the rate the device runs at.
+    bool (*open)(int rate, int channels, unsigned int blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context,
+                 int* openedRate);
+    // Returns once pull is no longer running.
+    void (*close)();
+};
+void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver);
 FMOD_DEVICESETUP FMOD_GetDeviceSetup();
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,

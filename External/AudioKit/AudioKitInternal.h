@@ -16,7 +16,9 @@ namespace AudioKitDetail
 void* KitAlloc(size_t size, const char* where);
 void* KitRealloc(void* memory, size_t size, const char* where);
 void KitFree(void* memory, const char* where);
+// The device setup with the output driver's devices counted in.
 FMOD_DEVICESETUP CurrentSetup();
+const FMOD_OUTPUTDRIVER* OutputDriver();
 
 struct GroupState;
 
@@ -156,6 +158,8 @@ struct FMOD::System::Impl
     void StartOutput();
     void StopOutput();
     void RunMixerThread();
+    static void PullFromDevice(void* context, float* frames, unsigned frameCount);
+    bool deviceOpen = false;
     void ReleaseGroup(AudioKitDetail::GroupState* group);
     AudioKitDetail::Voice* FindVoice(const FMOD::Channel* handle);
     FMOD::Channel* HandleOf(int index) const;

@@ -339,6 +339,15 @@ void System::Impl::StartOutput()
         if (wavFile != nullptr)
             WriteWavHeader(wavFile, outputChannels, rate, 0);
     }
+    if (openedOutput == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        const FMOD_OUTPUTDRIVER* driver = OutputDriver();
+        int opened = rate;
+        deviceOpen = driver != nullptr && driver->open(rate, outputChannels, bufferLength, &PullFromDevice, this, &opened);
+        if (deviceOpen && opened > 0)
+            rate = opened;
+        return;
+    }
     if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND || openedOutput == FMOD_OUTPUTTYPE_WAVWRITER)
     {
         stopMixer = false;
@@ -346,8 +355,28 @@ void System::Impl::StartOutput()
     }
 }
 
+// The device's thread asks for each block; the mix runs under the system's lock like any call.
+void System::Impl::PullFromDevice(void* context, float* frames, unsigned frameCount)
+{
+    Impl* self = static_cast<Impl*>(context);
+    std::lock_guard<std::recursive_mutex> lock(self->mutex);
+    if (!self->initialised)
+    {
+        std::fill(frames, frames + (size_t)frameCount * self->outputChannels, 0.0f);
+        return;
+    }
+    self->Mix(frames, frameCount);
+}
+
 void System::Impl::StopOutput()
 {
+    // Closed without the lock: the device's last pull may be waiting for it.
+    if (deviceOpen)
+    {
+        if (const FMOD_OUTPUTDRIVER* driver = OutputDriver())
+            driver->close();
+        deviceOpen = false;
+    }
     if (mixer.joinable())
     {
         {

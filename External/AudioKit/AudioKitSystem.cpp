@@ -493,6 +493,11 @@ FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void*)
     m_Impl->groups.push_back(m_Impl->master);
     m_Impl->initialised = true;
     m_Impl->StartOutput();
+    if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_DEVICE && !m_Impl->deviceOpen)
+    {
+        close();
+        return FMOD_ERR_OUTPUT_INIT;
+    }
     if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_WAVWRITER || m_Impl->openedOutput == FMOD_OUTPUTTYPE_WAVWRITER_NRT)
     {
         if (m_Impl->wavFile == nullptr)

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioKit/AudioKit.h"
+#include "Platform/Linux/SDLAudioOutput.h"
 #include "Support/VorbisFixture.h"
 
 namespace
@@ -741,3 +744,70 @@ TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
     ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
 }
 } // namespace
+
+// SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
+TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
+{
+    const std::string path = ::testing::TempDir() + "kit-disk-output.raw";
+    std::remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const FMOD_DEVICESETUP saved = FMOD_GetDeviceSetup();
+    FMOD_DEVICESETUP machine;
+    machine.driverCount = FMOD_DEVICES_OF_OUTPUT_DRIVER;
+    FMOD_SetDeviceSetup(machine);
+    FMOD_SetOutputDriver(GetSDLAudioOutputDriver());
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(1, drivers); // the disk driver has no device list
+    ASSERT_EQ(system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0), FMOD_OK);
+    ASSERT_EQ(system->setDSPBufferSize(512, 4), FMOD_OK);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    system->getOutput(&output);
+    EXPECT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
+    const std::vector<float> samples(4800, 0.25f);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)(samples.size() * 4);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL,
+                                  &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    // Bounded wait for a quarter second of output after the sound started.
+    unsigned hi = 0, started = 0, now = 0;
+    system->getDSPClock(&hi, &started);
+    for (int i = 0; i < 2000; ++i)
+    {
+        system->getDSPClock(&hi, &now);
+        if (now >= started + 12000)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(now, started + 12000);
+    system->release();
+    FMOD_SetOutputDriver(nullptr);
+    FMOD_SetDeviceSetup(saved);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    std::vector<float> written(1 << 20);
+    written.resize(std::fread(written.data(), sizeof(float), written.size(), file));
+    std::fclose(file);
+    ASSERT_GE(written.size(), 2u * 12000u);
+    // Silence until the sound started, then the sound on both speakers, frame for frame.
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    ASSERT_LE(first, 2u * started);
+    EXPECT_EQ(0u, first % 2);
+    for (size_t i = first; i < first + 2 * 12000; ++i)
+        ASSERT_EQ(0.25f, written[i]) << i;
+    std::remove(path.c_str());
+}

@@ -1,0 +1,86 @@
+#include "Platform/Linux/SDLAudioOutput.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace
+{
+std::mutex s_Mutex;
+bool s_AudioStarted = false;
+bool s_AudioFailed = false;
+SDL_AudioDeviceID s_Device = 0;
+FMOD_OUTPUT_PULLCALLBACK s_Pull = nullptr;
+void* s_Context = nullptr;
+
+// SDL's audio subsystem, started once; false when it cannot start (no library, no driver).
+bool StartAudio()
+{
+    if (!s_AudioStarted && !s_AudioFailed)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            s_AudioStarted = true;
+        else
+            s_AudioFailed = true;
+    }
+    return s_AudioStarted;
+}
+
+int CountDevices()
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (!StartAudio())
+        return 0;
+    // Drivers without a device list (the disk writer among them) answer -1: one device.
+    return SDL_GetNumAudioDevices(0);
+}
+
+int s_Channels = 2;
+
+void SDLCALL FillFrames(void*, Uint8* stream, int length)
+{
+    s_Pull(s_Context, reinterpret_cast<float*>(stream), (unsigned)length / (unsigned)(sizeof(float) * s_Channels));
+}
+
+bool Open(int rate, int channels, unsigned blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context, int* openedRate)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_Device != 0 || pull == nullptr || channels <= 0 || channels > 8 || !StartAudio())
+        return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = (Uint8)channels;
+    wanted.samples = (Uint16)(blockFrames > 0 && blockFrames <= 8192 ? blockFrames : 1024);
+    wanted.callback = &FillFrames;
+    SDL_AudioSpec obtained{};
+    s_Pull = pull;
+    s_Context = context;
+    s_Channels = channels;
+    // The format and channel count are the kit's; SDL converts when the device differs.
+    s_Device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (s_Device == 0)
+        return false;
+    if (openedRate != nullptr)
+        *openedRate = obtained.freq;
+    SDL_PauseAudioDevice(s_Device, 0);
+    return true;
+}
+
+void Close()
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_Device == 0)
+        return;
+    // Waits for a block being filled.
+    SDL_CloseAudioDevice(s_Device);
+    s_Device = 0;
+}
+
+const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Close};
+} // namespace
+
+const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()
+{
+    return &s_Driver;
+}
