@@ -22,6 +22,24 @@ const FMOD_OUTPUTDRIVER* OutputDriver();
 
 struct GroupState;
 
+// Decoded frames growing through the memory hooks.
+struct PcmBuffer
+{
+    float* data = nullptr;
+    uint64_t frames = 0;
+    size_t capacity = 0;
+    int channels = 1;
+    bool Append(const float* frames, uint64_t count);
+    // At least one float, so a sound of no frames still owns data; false without memory.
+    bool Finish();
+    void Free();
+};
+// Whole decodes of the compressed formats; FMOD_ERR_FORMAT for data they refuse.
+FMOD_RESULT DecodeMpeg(const unsigned char* bytes, uint64_t size, PcmBuffer& out, int& frequency);
+FMOD_RESULT DecodeTracker(const unsigned char* bytes, uint64_t size, int rate, PcmBuffer& out);
+bool LooksLikeTracker(const unsigned char* bytes, uint64_t size);
+bool LooksLikeMpeg(const unsigned char* bytes, uint64_t size);
+
 struct SoundState : FMOD::Sound
 {
     FMOD::System::Impl* system = nullptr;

@@ -135,6 +135,12 @@ FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view)
     }
     return FMOD_ERR_FILE_EOF;
 }
+bool IsTrackerType(FMOD_SOUND_TYPE type)
+{
+    return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+           type == FMOD_SOUND_TYPE_XM;
+}
+
 // Ogg Vorbis from memory through libvorbisfile's callbacks.
 struct MemoryFile
 {
@@ -711,6 +717,32 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             created->type = FMOD_SOUND_TYPE_OGGVORBIS;
             created->mode = mode;
             created->data = samples;
+            m_Impl->sounds.push_back(created);
+            *sound = created;
+            return FMOD_OK;
+        }
+        else if (size >= 4 && std::memcmp(bytes, "RIFF", 4) != 0 &&
+                 (IsTrackerType(info->suggestedsoundtype) || info->suggestedsoundtype == FMOD_SOUND_TYPE_MPEG ||
+                  LooksLikeTracker(bytes, size) || LooksLikeMpeg(bytes, size)))
+        {
+            PcmBuffer pcm;
+            int frequency = m_Impl->rate;
+            const bool tracker = IsTrackerType(info->suggestedsoundtype) || LooksLikeTracker(bytes, size);
+            const FMOD_RESULT decoded = tracker ? DecodeTracker(bytes, size, m_Impl->rate, pcm)
+                                                : DecodeMpeg(bytes, size, pcm, frequency);
+            if (decoded != FMOD_OK)
+                return decoded;
+            SoundState* created = new SoundState();
+            created->system = m_Impl;
+            created->frames = pcm.frames;
+            created->channels = pcm.channels;
+            created->frequency = (float)frequency;
+            created->format = FMOD_SOUND_FORMAT_PCM16;
+            created->bits = 16;
+            created->type = tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
+                                    : FMOD_SOUND_TYPE_MPEG;
+            created->mode = mode;
+            created->data = pcm.data;
             m_Impl->sounds.push_back(created);
             *sound = created;
             return FMOD_OK;

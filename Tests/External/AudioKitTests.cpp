@@ -13,6 +13,8 @@
 
 #include "AudioKit/AudioKit.h"
 #include "Platform/Linux/SDLAudioOutput.h"
+#include "External/Fuzz/AudioKitDecoderFuzzBody.h"
+#include "Support/CompressedAudioFixtures.h"
 #include "Support/VorbisFixture.h"
 
 namespace
@@ -565,6 +567,79 @@ TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
     }
 }
 
+// MPEG audio and tracker modules: the kit's decode is the libraries' own, sample for sample (the
+// reference feeds libmpg123 the bytes, the kit reads them through its own reader; libopenmpt renders
+// in blocks of another size).
+TEST_F(AudioKitTest, MpegAndTrackerSoundsDecodeSampleForSampleAsTheLibrariesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        FMOD_SOUND_TYPE suggested, type;
+        int channels;
+    };
+    Case cases[] = {
+        {"layer I", audiofixture::MakeLayerOneStream(40), FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_MPEG, 1},
+        {"layer I, no type given", audiofixture::MakeLayerOneStream(3), FMOD_SOUND_TYPE_UNKNOWN, FMOD_SOUND_TYPE_MPEG, 1},
+        {"module", audiofixture::MakeModule(), FMOD_SOUND_TYPE_MOD, FMOD_SOUND_TYPE_MOD, 2},
+        {"module, no type given", audiofixture::MakeModule(), FMOD_SOUND_TYPE_UNKNOWN, FMOD_SOUND_TYPE_MOD, 2},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> reference;
+        if (c.type == FMOD_SOUND_TYPE_MPEG)
+        {
+            long rate = 0;
+            int channels = 0;
+            reference = audiofixture::DecodeMpegReference(c.bytes, &rate, &channels);
+            ASSERT_EQ(48000, rate);
+            ASSERT_EQ(1, channels);
+        }
+        else
+            reference = audiofixture::RenderModuleReference(c.bytes, kRate);
+        ASSERT_GT(reference.size(), 1000u);
+        // Not silence: the fixtures' signals come through.
+        float peak = 0.0f;
+        for (float v : reference)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.01f);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)c.bytes.size();
+        info.suggestedsoundtype = c.suggested;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(c.bytes.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+        int channels = 0;
+        sound->getFormat(&type, nullptr, &channels, nullptr);
+        EXPECT_EQ(c.type, type);
+        ASSERT_EQ(c.channels, channels);
+        unsigned frames = 0;
+        sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        ASSERT_EQ(reference.size() / (size_t)channels, frames);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> out = Render(frames);
+        for (size_t f = 0; f < frames; ++f)
+            for (int o = 0; o < 2; ++o)
+                ASSERT_EQ(reference[f * (size_t)channels + (channels == 1 ? 0 : (size_t)o)], out[f * 2 + (size_t)o]) << f;
+        sound->release();
+        // Cut or flipped bytes are refused or decode what is left, never read outside the bytes.
+        for (size_t cut : {size_t(2), size_t(5), c.bytes.size() / 2, c.bytes.size() - 1})
+        {
+            std::vector<uint8_t> part(c.bytes.begin(), c.bytes.begin() + (std::ptrdiff_t)cut);
+            for (size_t i = 10; i < part.size(); i += 97)
+                part[i] ^= 0x5A;
+            info.length = (unsigned)part.size();
+            FMOD::Sound* damaged = nullptr;
+            if (m_System->createSound(reinterpret_cast<const char*>(part.data()), FMOD_OPENMEMORY, &info, &damaged) == FMOD_OK)
+                damaged->release();
+        }
+    }
+}
+
 TEST(AudioKitOutputs, DevicesSpeakerModesAndTheDeviceCallback)
 {
     FMOD_DEVICESETUP saved = FMOD_GetDeviceSetup();
@@ -810,4 +885,31 @@ TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
     for (size_t i = first; i < first + 2 * 12000; ++i)
         ASSERT_EQ(0.25f, written[i]) << i;
     std::remove(path.c_str());
+}
+
+// The decoder fuzz targets' seeds, and cut and flipped copies of them, opened as each type.
+TEST(AudioKitDecoderSeeds, EverySeedOpensAsEitherTypeAndDamagedCopiesDoNotCrash)
+{
+    size_t seeds = 0;
+    for (const char* name : {"layer1-1frame.mp1", "layer1-4frames.mp1", "tone.mod"})
+    {
+        FILE* file = std::fopen((std::string(KAVRA_AUDIOKIT_DECODER_SEED_CORPUS) + "/" + name).c_str(), "rb");
+        ASSERT_NE(nullptr, file) << name;
+        std::vector<uint8_t> bytes(1 << 16);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        ++seeds;
+        for (FMOD_SOUND_TYPE type : {FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_MOD})
+        {
+            audiokitfuzz::OpenAndMix(bytes.data(), bytes.size(), type);
+            for (size_t cut = 1; cut < bytes.size(); cut = cut * 3 + 1)
+            {
+                std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (std::ptrdiff_t)cut);
+                if (!part.empty())
+                    part[part.size() / 2] ^= 0xFF;
+                audiokitfuzz::OpenAndMix(part.data(), part.size(), type);
+            }
+        }
+    }
+    EXPECT_EQ(3u, seeds);
 }
