@@ -170,6 +170,78 @@ void System::Impl::MixDSPVoice(Voice& voice, float* dest, unsigned first, unsign
     }
 }
 
+namespace
+{
+// The resampling loop of one voice over [first, last) of a block, with or without its tap (chosen
+// at compile time, so the usual case carries no recording). True when a one-shot sound ended.
+template<bool Tap>
+bool ResampleInto(Voice& voice, float* dest, unsigned first, unsigned last, double step, float gain, float left,
+                  float right, int outChannels)
+{
+    const SoundState& sound = *voice.sound;
+    const uint64_t length = sound.frames;
+    const bool loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+    const int channels = sound.channels;
+    const float* data = sound.data;
+    const double end = (double)length;
+    float values[16] = {};
+    for (unsigned f = first; f < last; ++f)
+    {
+        const uint64_t i = (uint64_t)voice.position;
+        const float frac = (float)(voice.position - (double)i);
+        const uint64_t next = i + 1 < length ? i + 1 : (loop ? 0 : length);
+        float* out = dest + (size_t)f * outChannels;
+        if (channels == 1)
+        {
+            const float a = data[i];
+            const float b = next < length ? data[next] : 0.0f;
+            const float s = (a + (b - a) * frac) * gain;
+            if (outChannels >= 2)
+            {
+                out[0] += s * left;
+                out[1] += s * right;
+                for (int o = 2; o < outChannels; ++o)
+                    out[o] += s;
+                if constexpr (Tap)
+                {
+                    values[0] = s * left;
+                    values[1] = s * right;
+                    for (int o = 2; o < outChannels && o < 16; ++o)
+                        values[o] = s;
+                }
+            }
+            else
+            {
+                out[0] += s;
+                values[0] = s;
+            }
+        }
+        else
+        {
+            for (int c = 0; c < std::min(channels, outChannels); ++c)
+            {
+                const float a = data[i * channels + c];
+                const float b = next < length ? data[next * channels + c] : 0.0f;
+                const float v = (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+                out[c] += v;
+                if (c < 16)
+                    values[c] = v;
+            }
+        }
+        if constexpr (Tap)
+            Record(voice, values, outChannels);
+        voice.position += step;
+        if (voice.position >= end)
+        {
+            if (!loop)
+                return true;
+            voice.position = std::fmod(voice.position, end);
+        }
+    }
+    return false;
+}
+} // namespace
+
 void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frames)
 {
     const int outChannels = outputChannels;
@@ -210,68 +282,9 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
         return;
     }
     const double step = (double)voice.frequency * doppler / rate;
-    const bool loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
-    const int channels = sound.channels;
-    const float* data = sound.data;
-    const double end = (double)length;
-    for (unsigned f = first; f < last; ++f)
-    {
-        const uint64_t i = (uint64_t)voice.position;
-        const float frac = (float)(voice.position - (double)i);
-        const uint64_t next = i + 1 < length ? i + 1 : (loop ? 0 : length);
-        float* out = dest + (size_t)f * outChannels;
-        if (channels == 1)
-        {
-            const float a = data[i];
-            const float b = next < length ? data[next] : 0.0f;
-            const float s = (a + (b - a) * frac) * gain;
-            if (outChannels >= 2)
-            {
-                out[0] += s * left;
-                out[1] += s * right;
-                for (int o = 2; o < outChannels; ++o)
-                    out[o] += s;
-                if (tapping)
-                {
-                    values[0] = s * left;
-                    values[1] = s * right;
-                    for (int o = 2; o < outChannels && o < 16; ++o)
-                        values[o] = s;
-                }
-            }
-            else
-            {
-                out[0] += s;
-                values[0] = s;
-            }
-        }
-        else
-        {
-            for (int c = 0; c < std::min(channels, outChannels); ++c)
-            {
-                const float a = data[i * channels + c];
-                const float b = next < length ? data[next * channels + c] : 0.0f;
-                const float v = (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
-                out[c] += v;
-                if (c < 16)
-                    values[c] = v;
-            }
-        }
-        if (tapping)
-            Record(voice, values, outChannels);
-        voice.position += step;
-        if (voice.position >= end)
-        {
-            if (!loop)
-            {
-                voice.active = false;
-                ++voice.generation;
-                return;
-            }
-            voice.position = std::fmod(voice.position, end);
-        }
-    }
-    if (ends)
+    const bool ended = tapping ? ResampleInto<true>(voice, dest, first, last, step, gain, left, right, outChannels)
+                               : ResampleInto<false>(voice, dest, first, last, step, gain, left, right, outChannels);
+    if (ended || ends)
     {
         voice.active = false;
         ++voice.generation;
