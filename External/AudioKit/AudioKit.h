@@ -278,6 +278,15 @@ struct FMOD_DSP_DESCRIPTION
     void* userdata;
 };
 
+// User files: the kit opens a sound by name through these instead of the file system.
+typedef FMOD_RESULT (*FMOD_FILE_OPENCALLBACK)(const char* name, int unicode, unsigned int* fileSize, void** handle,
+                                              void** userData);
+typedef FMOD_RESULT (*FMOD_FILE_CLOSECALLBACK)(void* handle, void* userData);
+// Fewer bytes than asked for come with FMOD_ERR_FILE_EOF.
+typedef FMOD_RESULT (*FMOD_FILE_READCALLBACK)(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead,
+                                              void* userData);
+typedef FMOD_RESULT (*FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int position, void* userData);
+
 struct FMOD_CREATESOUNDEXINFO
 {
     int cbsize;
@@ -289,6 +298,12 @@ struct FMOD_CREATESOUNDEXINFO
     unsigned int decodebuffersize;
     void* userdata;
     FMOD_SOUND_TYPE suggestedsoundtype;
+    // With a name and these set, the bytes are read through them, 16384 at a time, then opened as
+    // from memory.
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
 };
 
 // The machine's output devices as the kit sees them: the stand-in for the operating system's

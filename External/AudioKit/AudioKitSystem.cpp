@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -135,6 +136,46 @@ FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view)
     }
     return FMOD_ERR_FILE_EOF;
 }
+// A user file read whole, in blocks of 16384 bytes; at most 256 MiB.
+FMOD_RESULT ReadUserFile(const char* name, const FMOD_CREATESOUNDEXINFO& info, std::vector<unsigned char>& out)
+{
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* userData = info.userdata;
+    FMOD_RESULT result = info.useropen(name, 0, &size, &handle, &userData);
+    if (result != FMOD_OK)
+        return result;
+    if (info.userseek != nullptr && info.fileoffset > 0)
+        result = info.userseek(handle, info.fileoffset, userData);
+    constexpr unsigned kBlock = 16384;
+    constexpr size_t kLimit = (size_t)256 << 20;
+    while (result == FMOD_OK)
+    {
+        const size_t at = out.size();
+        if (at >= kLimit)
+        {
+            result = FMOD_ERR_MEMORY;
+            break;
+        }
+        out.resize(at + kBlock);
+        unsigned got = 0;
+        result = info.userread(handle, out.data() + at, kBlock, &got, userData);
+        out.resize(at + std::min(got, kBlock));
+        if (result == FMOD_ERR_FILE_EOF)
+        {
+            result = FMOD_OK;
+            break;
+        }
+        if (got == 0 && result == FMOD_OK)
+            break;
+    }
+    if (info.userclose != nullptr)
+        info.userclose(handle, userData);
+    if (result == FMOD_OK && info.length > 0 && out.size() > info.length)
+        out.resize(info.length);
+    return result == FMOD_OK ? FMOD_OK : (result == FMOD_ERR_MEMORY ? result : FMOD_ERR_FILE_BAD);
+}
+
 bool IsTrackerType(FMOD_SOUND_TYPE type)
 {
     return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
@@ -754,6 +795,20 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
                 return parsed;
             type = FMOD_SOUND_TYPE_WAV;
         }
+    }
+    else if (nameOrData != nullptr && info != nullptr && info->useropen != nullptr && info->userread != nullptr)
+    {
+        std::vector<unsigned char> file;
+        const FMOD_RESULT read = ReadUserFile(nameOrData, *info, file);
+        if (read != FMOD_OK)
+            return read;
+        FMOD_CREATESOUNDEXINFO memory = *info;
+        memory.length = (unsigned)file.size();
+        memory.fileoffset = 0;
+        memory.useropen = nullptr;
+        memory.userread = nullptr;
+        return createSound(reinterpret_cast<const char*>(file.data()), (mode & ~(FMOD_MODE)FMOD_OPENUSER) | FMOD_OPENMEMORY,
+                           &memory, sound);
     }
     else
         return FMOD_ERR_FILE_NOTFOUND;

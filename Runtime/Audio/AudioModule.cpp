@@ -36,7 +36,19 @@ public:
     void UpdateMovies() override {}
     void PauseMovies() override {}
     Object* CreateMovieTexture(WWW&) override { return nullptr; }
-    Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->Set3D(is3D);
+        if (!clip->InitFromWWW(&download, stream, audioType))
+        {
+            DeleteObjectInternal(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     Object* CreateAudioClipFromData(WWW& download) override
     {
         AudioClip* clip = static_cast<AudioClip*>(
