@@ -332,11 +332,12 @@ typedef void (*FMOD_OUTPUT_PULLCALLBACK)(void* context, float* frames, unsigned 
 struct FMOD_OUTPUTDRIVER
 {
     int (*countDevices)();
-    // Opens the default device for interleaved float frames of channels at about rate; the device
-    // calls pull from its own thread for every block. False when no device opens; openedRate is
-    // the rate the device runs at.
+    // Opens the default device, not yet running, for interleaved float frames of channels at about
+    // rate. False when no device opens; openedRate is the rate the device runs at.
     bool (*open)(int rate, int channels, unsigned int blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context,
                  int* openedRate);
+    // The device calls pull from its own thread for every block from now on.
+    void (*start)();
     // Returns once pull is no longer running.
     void (*close)();
 };
@@ -419,6 +420,7 @@ public:
     Impl* m_Impl = nullptr;
 
 private:
+    FMOD_RESULT InitLocked(int maxChannels);
     System() = default;
     ~System() = default;
     friend FMOD_RESULT(::FMOD_System_Create)(System** system);

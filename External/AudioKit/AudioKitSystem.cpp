@@ -516,6 +516,17 @@ FMOD_RESULT System::setOutputFileName(const char* path)
 
 FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void*)
 {
+    // The device starts pulling only after the lock is let go: its thread takes the device's lock
+    // and then ours, so starting it under ours could deadlock.
+    const FMOD_RESULT result = InitLocked(maxChannels);
+    if (result == FMOD_OK && m_Impl->deviceOpen)
+        if (const FMOD_OUTPUTDRIVER* driver = OutputDriver())
+            driver->start();
+    return result;
+}
+
+FMOD_RESULT System::InitLocked(int maxChannels)
+{
     KitLock lock(m_Impl->mutex);
     if (m_Impl->initialised)
         return FMOD_ERR_INITIALIZED;

@@ -63,21 +63,36 @@ bool Open(int rate, int channels, unsigned blockFrames, FMOD_OUTPUT_PULLCALLBACK
         return false;
     if (openedRate != nullptr)
         *openedRate = obtained.freq;
-    SDL_PauseAudioDevice(s_Device, 0);
     return true;
+}
+
+// The device calls below run without our lock: the device's thread holds the device's lock while it
+// pulls from the kit, and the kit's callers may be waiting for ours.
+void Start()
+{
+    SDL_AudioDeviceID device = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        device = s_Device;
+    }
+    if (device != 0)
+        SDL_PauseAudioDevice(device, 0);
 }
 
 void Close()
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    if (s_Device == 0)
-        return;
+    SDL_AudioDeviceID device = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        device = s_Device;
+        s_Device = 0;
+    }
     // Waits for a block being filled.
-    SDL_CloseAudioDevice(s_Device);
-    s_Device = 0;
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
 }
 
-const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Close};
+const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Start, &Close};
 } // namespace
 
 const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()
