@@ -18,6 +18,9 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -831,4 +834,85 @@ TEST_F(AudioSourceTest, TheDeviceCallbackFollowsTheDefaultDriverAndReportsAFailu
     EXPECT_EQ(FMOD_OK, AudioSystemDeviceCallback(bare, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
     EXPECT_TRUE(log.Texts().empty());
     bare->release();
+}
+
+// A source on a rigidbody takes the body's velocity through the physics module (its automatic
+// update mode is the fixed step), and a listener under a rigidbody's object updates in fixed steps.
+TEST_F(AudioSourceTest, ARigidbodysVelocityReachesTheKitInFixedSteps)
+{
+    for (size_t i = 0; i < kClipFrames; ++i)
+        m_Pcm[i] = (int16_t)(i * 10);
+    GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", (const char*)nullptr);
+    m_GameObjects.push_back(body);
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    ear->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>());
+    AudioListener* listener = ear->QueryComponent<AudioListener>();
+    m_Manager->Update();
+    EXPECT_EQ(1, listener->GetVelocityUpdateMode());
+
+    AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, 10.0f));
+    GameObject& speaker = source->GetGameObject();
+    Rigidbody* rigidbody = static_cast<Rigidbody*>(AddComponent(speaker, ClassID_Rigidbody));
+    ASSERT_NE(nullptr, rigidbody);
+    rigidbody->SetVelocity(Vector3f(0.0f, 0.0f, -34.0f));
+    ASSERT_NE(nullptr, GetPhysicsModuleInterface());
+    EXPECT_FLOAT_EQ(-34.0f, GetPhysicsModuleInterface()->GetRigidbodyVelocity(*rigidbody).z);
+    source->SetMinDistance(100.0f);
+    source->SetMaxDistance(200.0f);
+    source->Play();
+    m_Manager->Update();
+    EXPECT_EQ(1, source->GetVelocityUpdateMode());
+    m_Manager->FixedUpdate();
+    const std::vector<float> out = Render(200);
+    const double step = 340.0 / (340.0 - 34.0);
+    for (size_t n : {10u, 100u, 199u})
+        EXPECT_NEAR((n * step) * 10.0 / 32768.0, out[n], 2e-4) << n;
+}
+
+// The listener stores only its behaviour part, under "Base" of type "AudioListener".
+TEST_F(AudioSourceTest, TheListenerComesBackThroughTheDataWriter)
+{
+    struct StoredListener
+    {
+        PPtr<GameObject> gameObject;
+        uint8_t enabled = 0;
+        void Fields(DirectWriter& transfer)
+        {
+            transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+            transfer.Transfer(enabled, "m_Enabled", 0x101);
+            transfer.Align();
+        }
+        void Fields(TypeTreeBuilder& transfer)
+        {
+            transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+            transfer.Transfer(enabled, "m_Enabled", 0x101);
+            transfer.Align();
+        }
+        void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+        void TransferEntry(TypeTreeBuilder& transfer)
+        {
+            transfer.BeginTransfer("Base", "AudioListener", this, 0);
+            Fields(transfer);
+            transfer.EndTransfer();
+        }
+    };
+    for (bool typeTrees : {true, false})
+        for (uint8_t enabled : {uint8_t(0), uint8_t(1)})
+        {
+            StoredListener stored;
+            stored.enabled = enabled;
+            SerializedFileWriterOptions options;
+            options.typeTrees = typeTrees;
+            SerializedFileWriter writer(options);
+            const std::string path = m_Data.Path("listener" + std::to_string(m_Paths.size()) + ".assets");
+            ASSERT_TRUE(writer.AddObject(1, ClassID_AudioListener, stored) && writer.WriteToFile(path));
+            m_Paths.push_back(path);
+            AudioListener* listener = ReadBack<AudioListener>(m_Data, path, 1);
+            ASSERT_NE(nullptr, listener) << typeTrees;
+            EXPECT_EQ(enabled != 0, listener->GetEnabled());
+            EXPECT_EQ(0, listener->GetVelocityUpdateMode());
+            // No game object: nothing joined the manager's list.
+            EXPECT_EQ(nullptr, m_Manager->GetActiveListener());
+        }
 }
