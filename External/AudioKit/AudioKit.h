@@ -229,6 +229,12 @@ struct FMOD_VECTOR
     float x, y, z;
 };
 
+namespace AudioKitDetail
+{
+struct SoundState;
+struct DSPState;
+}
+
 namespace FMOD
 {
 class System;
@@ -421,6 +427,8 @@ public:
 
 private:
     FMOD_RESULT InitLocked(int maxChannels);
+    FMOD_RESULT StartVoice(FMOD_CHANNELINDEX index, AudioKitDetail::SoundState* sound, AudioKitDetail::DSPState* unit,
+                           bool paused, Channel** channel);
     System() = default;
     ~System() = default;
     friend FMOD_RESULT(::FMOD_System_Create)(System** system);

@@ -1,6 +1,7 @@
 // MPEG audio through libmpg123 (on the kit's own reader over the bytes) and tracker modules through
 // libopenmpt, each decoded whole into the kit's interleaved floats.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -45,33 +46,34 @@ bool PcmBuffer::Finish()
     return data != nullptr;
 }
 
+uint64_t MemoryFile::Read(void* out, uint64_t count)
+{
+    const uint64_t n = std::min<uint64_t>(count, size - at);
+    std::memcpy(out, data + at, (size_t)n);
+    at += n;
+    return n;
+}
+
+int64_t MemoryFile::Seek(int64_t offset, int whence)
+{
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)at : (int64_t)size;
+    const int64_t target = base + offset;
+    if (target < 0 || target > (int64_t)size)
+        return -1;
+    at = (uint64_t)target;
+    return target;
+}
+
 namespace
 {
-struct MemoryReader
-{
-    const unsigned char* data;
-    uint64_t size;
-    uint64_t at;
-};
-
 mpg123_ssize_t ReadMpeg(void* handle, void* out, size_t count)
 {
-    MemoryReader& reader = *static_cast<MemoryReader*>(handle);
-    const uint64_t n = std::min<uint64_t>(count, reader.size - reader.at);
-    std::memcpy(out, reader.data + reader.at, (size_t)n);
-    reader.at += n;
-    return (mpg123_ssize_t)n;
+    return (mpg123_ssize_t)static_cast<MemoryFile*>(handle)->Read(out, count);
 }
 
 off_t SeekMpeg(void* handle, off_t offset, int whence)
 {
-    MemoryReader& reader = *static_cast<MemoryReader*>(handle);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)reader.at : (int64_t)reader.size;
-    const int64_t target = base + (int64_t)offset;
-    if (target < 0 || target > (int64_t)reader.size)
-        return -1;
-    reader.at = (uint64_t)target;
-    return (off_t)target;
+    return (off_t)static_cast<MemoryFile*>(handle)->Seek((int64_t)offset, whence);
 }
 } // namespace
 
@@ -91,7 +93,7 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, uint64_t size, PcmBuffer& out
     if (decoder == nullptr)
         return FMOD_ERR_MEMORY;
     ConfigureMpegDecoder(decoder);
-    MemoryReader reader{bytes, size, 0};
+    MemoryFile reader{bytes, size, 0};
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_replace_reader_handle(decoder, &ReadMpeg, &SeekMpeg, nullptr) != MPG123_OK ||

@@ -22,6 +22,18 @@ const FMOD_OUTPUTDRIVER* OutputDriver();
 
 struct GroupState;
 
+// Bytes in memory read like a file by the decoders' callbacks.
+struct MemoryFile
+{
+    const unsigned char* data;
+    uint64_t size;
+    uint64_t at;
+    // Copies up to count bytes from the position on; the count copied.
+    uint64_t Read(void* out, uint64_t count);
+    // whence as fseek's; -1 for a target outside the bytes (the position stays).
+    int64_t Seek(int64_t offset, int whence);
+};
+
 // Decoded frames growing through the memory hooks.
 struct PcmBuffer
 {

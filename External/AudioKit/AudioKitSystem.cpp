@@ -183,33 +183,15 @@ bool IsTrackerType(FMOD_SOUND_TYPE type)
 }
 
 // Ogg Vorbis from memory through libvorbisfile's callbacks.
-struct MemoryFile
-{
-    const unsigned char* data;
-    uint64_t size;
-    uint64_t at;
-};
-
 size_t ReadMemory(void* out, size_t size, size_t count, void* source)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(source);
-    const uint64_t want = (uint64_t)size * count;
-    const uint64_t left = file.size - file.at;
-    const uint64_t n = want < left ? want : left;
-    std::memcpy(out, file.data + file.at, (size_t)n);
-    file.at += n;
+    const uint64_t n = static_cast<MemoryFile*>(source)->Read(out, (uint64_t)size * count);
     return size > 0 ? (size_t)(n / size) : 0;
 }
 
 int SeekMemory(void* source, ogg_int64_t offset, int whence)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(source);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)file.at : (int64_t)file.size;
-    const int64_t target = base + (int64_t)offset;
-    if (target < 0 || target > (int64_t)file.size)
-        return -1;
-    file.at = (uint64_t)target;
-    return 0;
+    return static_cast<MemoryFile*>(source)->Seek((int64_t)offset, whence) < 0 ? -1 : 0;
 }
 
 long TellMemory(void* source)
@@ -878,49 +860,46 @@ FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp
 
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel)
 {
-    if (channel != nullptr)
-        *channel = nullptr;
-    KitLock lock(m_Impl->mutex);
-    if (!m_Impl->initialised)
-        return FMOD_ERR_UNINITIALIZED;
-    SoundState* state = static_cast<SoundState*>(sound);
-    if (state == nullptr || std::find(m_Impl->sounds.begin(), m_Impl->sounds.end(), state) == m_Impl->sounds.end())
-        return FMOD_ERR_INVALID_HANDLE;
-    if (index != FMOD_CHANNEL_FREE)
-        return FMOD_ERR_INVALID_PARAM;
-    const int i = m_Impl->AllocateVoice();
-    if (i < 0)
-        return FMOD_ERR_CHANNEL_ALLOC;
-    Voice& voice = m_Impl->voices[(size_t)i];
-    voice.sound = state;
-    voice.frequency = state->frequency;
-    voice.mode = state->mode;
-    voice.paused = paused;
-    if (channel != nullptr)
-        *channel = m_Impl->HandleOf(i);
-    return FMOD_OK;
+    return StartVoice(index, static_cast<SoundState*>(sound), nullptr, paused, channel);
 }
 
 FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel)
+{
+    return StartVoice(index, nullptr, static_cast<DSPState*>(dsp), paused, channel);
+}
+
+// A new voice playing the sound, or the unit (taken out of any group's chain first).
+FMOD_RESULT System::StartVoice(FMOD_CHANNELINDEX index, SoundState* sound, DSPState* unit, bool paused, Channel** channel)
 {
     if (channel != nullptr)
         *channel = nullptr;
     KitLock lock(m_Impl->mutex);
     if (!m_Impl->initialised)
         return FMOD_ERR_UNINITIALIZED;
-    DSPState* unit = static_cast<DSPState*>(dsp);
-    if (unit == nullptr || std::find(m_Impl->dsps.begin(), m_Impl->dsps.end(), unit) == m_Impl->dsps.end())
+    const bool known = sound != nullptr
+                           ? std::find(m_Impl->sounds.begin(), m_Impl->sounds.end(), sound) != m_Impl->sounds.end()
+                           : unit != nullptr && std::find(m_Impl->dsps.begin(), m_Impl->dsps.end(), unit) != m_Impl->dsps.end();
+    if (!known)
         return FMOD_ERR_INVALID_HANDLE;
     if (index != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
     const int i = m_Impl->AllocateVoice();
     if (i < 0)
         return FMOD_ERR_CHANNEL_ALLOC;
-    unit->remove();
     Voice& voice = m_Impl->voices[(size_t)i];
-    voice.dsp = unit;
-    voice.frequency = (float)m_Impl->rate;
-    voice.mode = FMOD_2D;
+    if (sound != nullptr)
+    {
+        voice.sound = sound;
+        voice.frequency = sound->frequency;
+        voice.mode = sound->mode;
+    }
+    else
+    {
+        unit->remove();
+        voice.dsp = unit;
+        voice.frequency = (float)m_Impl->rate;
+        voice.mode = FMOD_2D;
+    }
     voice.paused = paused;
     if (channel != nullptr)
         *channel = m_Impl->HandleOf(i);

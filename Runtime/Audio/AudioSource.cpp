@@ -355,17 +355,25 @@ void AudioSource::ApplyChannelSettings()
         m_Channel->setMode(clip->Is3D() ? FMOD_3D : FMOD_2D);
 }
 
-void AudioSource::Play(double start)
+AudioManager* AudioSource::ManagerToPlayWith()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->IsAudioDisabled())
-        return;
+        return nullptr;
     if (!IsEnabledAndActive())
     {
         LogMessage("Can not play a disabled audio source", 0, "", 0, (int32_t)LogMode::Warning, GetInstanceID(), 0);
-        return;
+        return nullptr;
     }
     SetupGroups();
+    return manager;
+}
+
+void AudioSource::Play(double start)
+{
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
+        return;
     AudioClip* clip = m_AudioClip;
     if (clip != nullptr && !clip->IsReadyToPlay())
         return;
@@ -438,15 +446,9 @@ void AudioSource::Play(double start)
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->IsAudioDisabled())
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
         return;
-    if (!IsEnabledAndActive())
-    {
-        LogMessage("Can not play a disabled audio source", 0, "", 0, (int32_t)LogMode::Warning, GetInstanceID(), 0);
-        return;
-    }
-    SetupGroups();
     std::unique_ptr<AudioSourceOneShot> oneShot = std::make_unique<AudioSourceOneShot>();
     oneShot->channel = clip.CreateChannel();
     ApplyFilters();

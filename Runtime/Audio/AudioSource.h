@@ -19,6 +19,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class ConvertingReader;
+class AudioManager;
 class AudioSource;
 
 // A fire-and-forget play of a clip on a channel of its own.
@@ -165,6 +166,9 @@ private:
     };
 
     void SetupGroups();
+    // The manager when the source may play now (groups set up); null, with the warning for a
+    // disabled source, otherwise.
+    AudioManager* ManagerToPlayWith();
     void ApplyChannelSettings();
     void ApplyPitch(FMOD::Channel* channel);
     // Runs body for the main channel (when there is one) and for every one-shot's channel, with the

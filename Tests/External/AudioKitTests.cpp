@@ -14,6 +14,7 @@
 #include "AudioKit/AudioKit.h"
 #include "Platform/Linux/SDLAudioOutput.h"
 #include "External/Fuzz/AudioKitDecoderFuzzBody.h"
+#include "Support/AudioKitSounds.h"
 #include "Support/CompressedAudioFixtures.h"
 #include "Support/VorbisFixture.h"
 
@@ -37,16 +38,8 @@ protected:
 
     FMOD::Sound* MakeSound(const std::vector<float>& samples, int channels, int frequency, FMOD_MODE extra = 0)
     {
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.length = (unsigned)(samples.size() * sizeof(float));
-        info.numchannels = channels;
-        info.defaultfrequency = frequency;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
         FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(samples.data()),
-                                        FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_SOFTWARE | FMOD_2D | extra, &info, &sound),
-                  FMOD_OK);
+        EXPECT_EQ(MakeFloatSound(*m_System, samples, channels, frequency, FMOD_SOFTWARE | FMOD_2D | extra, &sound), FMOD_OK);
         return sound;
     }
     std::vector<float> Render(unsigned frames)
@@ -382,14 +375,8 @@ TEST_F(AudioKitTest, BusyChannelsGiveWayByPriority)
     ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_MEMORY_NRT), FMOD_OK);
     ASSERT_EQ(system->init(2, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
     const std::vector<float> samples(100, 0.5f);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)(samples.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = kRate;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW, &info, &sound), FMOD_OK);
+    ASSERT_EQ(MakeFloatSound(*system, samples, 1, kRate, 0, &sound), FMOD_OK);
     FMOD::Channel *important = nullptr, *minor = nullptr, *next = nullptr;
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &important), FMOD_OK);
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &minor), FMOD_OK);
@@ -845,15 +832,8 @@ TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
     system->getOutput(&output);
     EXPECT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
     const std::vector<float> samples(4800, 0.25f);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)(samples.size() * 4);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_LOOP_NORMAL,
-                                  &info, &sound), FMOD_OK);
+    ASSERT_EQ(MakeFloatSound(*system, samples, 1, 48000, FMOD_LOOP_NORMAL, &sound), FMOD_OK);
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
     // Bounded wait for a quarter second of output after the sound started.

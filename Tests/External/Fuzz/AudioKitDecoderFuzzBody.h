@@ -1,6 +1,7 @@
 #pragma once
 // Compressed sound data opened by the audio kit with a suggested type (MPEG audio or a tracker
-// module), then played and mixed; shared by the fuzz targets and the seed replay.
+// module), then played and mixed; shared by the fuzz targets and the seed replay. Every target
+// plays on one non-real-time kit system of its own process.
 #include <cstddef>
 #include <cstdint>
 
