@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -289,6 +290,9 @@ FMOD::Channel* AudioClip::PlayStreamInstance()
                 paused = false;
             if (playing || paused)
                 continue;
+            // The source that owned the finished channel forgets it.
+            if (AudioSource* owner = AudioSource::FromChannel(instance.second))
+                owner->RemoveChannel(instance.second);
         }
         FMOD::Channel* channel = nullptr;
         manager.GetKitSystem()->playSound(FMOD_CHANNEL_FREE, instance.first, true, &channel);
