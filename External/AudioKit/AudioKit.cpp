@@ -184,6 +184,8 @@ FMOD_DEVICESETUP FMOD_GetDeviceSetup()
 void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver)
 {
     s_OutputDriver = driver;
+    if (driver != nullptr && driver->setDevicesChangedNotice != nullptr)
+        driver->setDevicesChangedNotice(&FMOD_OutputDevicesChanged);
 }
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,

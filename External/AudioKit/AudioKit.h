@@ -346,8 +346,13 @@ struct FMOD_OUTPUTDRIVER
     void (*start)();
     // Returns once pull is no longer running.
     void (*close)();
+    // The kit hands the driver what to call when the machine's devices change (at installation).
+    void (*setDevicesChangedNotice)(void (*notice)());
 };
 void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver);
+// The output driver's notice that the machine's devices changed: every initialised system on the
+// machine's devices raises its device-list callback. Main thread.
+void FMOD_OutputDevicesChanged();
 FMOD_DEVICESETUP FMOD_GetDeviceSetup();
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,

@@ -981,6 +981,20 @@ FMOD_RESULT System::clearOutputBuffer()
     return FMOD_OK;
 }
 
+void FMOD_OutputDevicesChanged()
+{
+    std::vector<FMOD::System*> listening;
+    {
+        std::lock_guard<std::mutex> lock(s_SystemsMutex);
+        for (int slot = 0; slot < kMaxSystems; ++slot)
+            if (System::Impl* system = s_Systems[slot].load())
+                if (system->initialised && system->output == FMOD_OUTPUTTYPE_AUTODETECT)
+                    listening.push_back(system->owner);
+    }
+    for (FMOD::System* system : listening)
+        system->notifyDeviceListChanged();
+}
+
 FMOD_RESULT System::notifyDeviceListChanged()
 {
     FMOD_SYSTEM_CALLBACK callback;

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <mutex>
+
+#include "Platform/Linux/SDLEventPump.h"
 
 namespace
 {
@@ -13,13 +16,27 @@ SDL_AudioDeviceID s_Device = 0;
 FMOD_OUTPUT_PULLCALLBACK s_Pull = nullptr;
 void* s_Context = nullptr;
 
+std::atomic<void (*)()> s_DevicesChanged{nullptr};
+
+// Output devices plugged in or taken away: the kit's systems on the machine's devices hear of it.
+bool OnDeviceEvent(const SDL_Event& event, void*)
+{
+    if ((event.type == SDL_AUDIODEVICEADDED || event.type == SDL_AUDIODEVICEREMOVED) && event.adevice.iscapture == 0)
+        if (void (*notice)() = s_DevicesChanged.load())
+            notice();
+    return false;
+}
+
 // SDL's audio subsystem, started once; false when it cannot start (no library, no driver).
 bool StartAudio()
 {
     if (!s_AudioStarted && !s_AudioFailed)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        {
             s_AudioStarted = true;
+            SDLEventPump::AddHandler(&OnDeviceEvent, nullptr, SDLEventPump::kOrderInput);
+        }
         else
             s_AudioFailed = true;
     }
@@ -92,7 +109,12 @@ void Close()
         SDL_CloseAudioDevice(device);
 }
 
-const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Start, &Close};
+void SetDevicesChangedNotice(void (*notice)())
+{
+    s_DevicesChanged = notice;
+}
+
+const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Start, &Close, &SetDevicesChangedNotice};
 } // namespace
 
 const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()

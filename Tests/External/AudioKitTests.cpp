@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "AudioKit/AudioKit.h"
 #include "Platform/Linux/SDLAudioOutput.h"
+#include "Platform/Linux/SDLEventPump.h"
 #include "External/Fuzz/AudioKitDecoderFuzzBody.h"
 #include "Support/AudioKitSounds.h"
 #include "Support/CompressedAudioFixtures.h"
@@ -847,6 +850,20 @@ TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_GE(now, started + 12000);
+    // An output device plugged in reaches the system's device-list callback; a microphone does not.
+    static int s_Notices = 0;
+    s_Notices = 0;
+    system->setCallback([](FMOD_SYSTEM*, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*) {
+        s_Notices += type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED ? 1 : 0;
+        return FMOD_OK;
+    });
+    SDL_Event added{};
+    added.type = SDL_AUDIODEVICEADDED;
+    added.adevice.iscapture = 0;
+    SDLEventPump::Dispatch(added);
+    added.adevice.iscapture = 1;
+    SDLEventPump::Dispatch(added);
+    EXPECT_EQ(1, s_Notices);
     system->release();
     FMOD_SetOutputDriver(nullptr);
     FMOD_SetDeviceSetup(saved);
