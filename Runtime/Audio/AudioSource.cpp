@@ -61,7 +61,12 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode) : AudioBeha
 
 AudioSource::~AudioSource()
 {
-    Stop(true);
+    // The game object may be going away with the source: only the kit's channels, the head unit
+    // and the groups are let go, without a walk over its components.
+    StopChannels(true);
+    DetachCustomHead();
+    m_Node.RemoveFromList();
+    m_ScheduledNode.RemoveFromList();
     ReleaseGroups();
 }
 
@@ -512,7 +517,7 @@ void AudioSource::DetachFiltersWhenSilent()
     }
 }
 
-void AudioSource::Stop(bool stopOneShots)
+void AudioSource::StopChannels(bool stopOneShots)
 {
     m_HasScheduledStart = m_HasScheduledEnd = false;
     if (m_Channel != nullptr)
@@ -526,6 +531,11 @@ void AudioSource::Stop(bool stopOneShots)
             oneShot->channel->stop();
         m_OneShots.clear();
     }
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    StopChannels(stopOneShots);
     DetachCustomHead();
     DetachFiltersWhenSilent();
 }

@@ -175,6 +175,7 @@ private:
     // one-shot (null for the main channel).
     template<class Body>
     void ForEachChannel(Body body);
+    void StopChannels(bool stopOneShots);
     void DetachCustomHead();
     void DetachFiltersWhenSilent();
     Vector3f ComputeVelocity(const Vector3f& position);

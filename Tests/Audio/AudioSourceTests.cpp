@@ -844,8 +844,8 @@ TEST_F(AudioSourceTest, ARigidbodysVelocityReachesTheKitInFixedSteps)
         m_Pcm[i] = (int16_t)(i * 10);
     GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", (const char*)nullptr);
     m_GameObjects.push_back(body);
+    // Destroyed with its parent.
     GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
-    m_GameObjects.push_back(ear);
     ear->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>());
     AudioListener* listener = ear->QueryComponent<AudioListener>();
     m_Manager->Update();
