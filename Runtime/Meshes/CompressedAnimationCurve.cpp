@@ -1,21 +1,25 @@
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/LogAssert.h"
 
 void PackCurveTimes(const AnimationCurveQuat& curve, PackedIntVector& times)
 {
-    // Steps of 1/100 s from 0. A negative time gives a negative first difference, stored as its 32-bit
-    // two's complement, so that times before 0 come back where they were.
+    // Steps of 1/100 s from the earlier of 0 and the first key: keys before 0 come back shifted so
+    // that the first lies at 0 (the stored form has no sign).
     const int count = curve.GetKeyCount();
+    float base = 0.0f;
+    for (int k = 0; k < count; ++k)
+        base = std::min(base, curve.GetKey(k).time);
     dynamic_array<uint32_t> differences(kMemTempAlloc);
     differences.resize_uninitialized((size_t)count);
-    int32_t previous = 0;
+    uint32_t previous = 0;
     for (int k = 0; k < count; ++k)
     {
-        const int32_t t = (int32_t)(curve.GetKey(k).time * 100.0f);
-        differences[k] = (uint32_t)t - (uint32_t)previous;
+        const uint32_t t = (uint32_t)((curve.GetKey(k).time - base) * 100.0f);
+        differences[k] = t - previous;
         previous = t;
     }
     times.PackInts(differences.data(), differences.size());
@@ -34,7 +38,7 @@ bool UnpackCurveTimes(const PackedIntVector& times, AnimationCurveQuat& curve)
     for (uint32_t k = 0; k < times.m_NumItems; ++k)
     {
         sum += differences[k];
-        keys[k].time = (float)(int32_t)sum * 0.01f;
+        keys[k].time = (float)(0.01 * (double)sum);
     }
     curve.InvalidateCache();
     return true;

@@ -10,11 +10,21 @@
 // One rotation curve and the path of the transform it animates.
 struct QuaternionCurve
 {
+    QuaternionCurve() {}
     AnimationCurveQuat curve;
     std::string path;
+    uint32_t hash = 0; // the binding's hash of the curve, once bound; never stored
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
-// Key times: differences of truncate((t - base) x 100), base = min(0, first time).
+// Key times: differences of truncate((t - base) x 100), base = min(0, smallest time).
 void PackCurveTimes(const AnimationCurveQuat& curve, PackedIntVector& times);
 // Resizes the keys to the vector's count and sets their times; false when the vector is not consistent.
 bool UnpackCurveTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
@@ -22,6 +32,7 @@ bool UnpackCurveTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
 class CompressedAnimationCurve
 {
 public:
+    CompressedAnimationCurve() {}
     void CompressQuatCurve(const QuaternionCurve& source);
     // False (logged, destination unchanged) when the vectors disagree with each other or their bytes.
     bool DecompressQuatCurve(QuaternionCurve& destination) const;

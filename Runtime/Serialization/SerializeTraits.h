@@ -40,6 +40,15 @@ struct SerializeAsPlainMemory : std::false_type
 {
 };
 
+// Curve keys (time, value, in-slope, out-slope of float, Vector3f or Quaternionf) lie in memory as
+// they are stored, so whole key arrays move in one copy.
+template<class T>
+struct KeyframeTpl;
+template<class T>
+struct SerializeAsPlainMemory<KeyframeTpl<T>> : std::true_type
+{
+};
+
 // The basic value types and their stored names.
 template<class T>
 struct BasicTypeName

@@ -241,7 +241,7 @@ QuaternionCurve MakeRotationCurve(bool distinctOutSlopes)
 }
 } // namespace
 
-TEST(CompressedAnimationCurve, RotationCurvesRoundTripIncludingTimesBeforeZero)
+TEST(CompressedAnimationCurve, RotationCurvesRoundTripWithTimesBeforeZeroShiftedToZero)
 {
     for (bool distinct : {false, true})
     {
@@ -263,7 +263,8 @@ TEST(CompressedAnimationCurve, RotationCurvesRoundTripIncludingTimesBeforeZero)
         {
             const KeyframeQuat& a = source.curve.GetKey(k);
             const KeyframeQuat& b = out.curve.GetKey(k);
-            EXPECT_NEAR(a.time, b.time, 0.0101f);
+            // The earliest key (-0.5) comes back at 0.
+            EXPECT_NEAR(a.time + 0.5f, b.time, 0.0101f);
             EXPECT_TRUE(QuaternionsNear(a.value, b.value, 0.004f));
             // Slopes at 6 bits over their range.
             const float step = compressed.m_Slopes.m_Range / 63.0f + 1e-6f;
@@ -273,7 +274,7 @@ TEST(CompressedAnimationCurve, RotationCurvesRoundTripIncludingTimesBeforeZero)
                 EXPECT_NEAR(a.outSlope[c], b.outSlope[c], step);
             }
         }
-        EXPECT_FLOAT_EQ(-0.5f, out.curve.GetKey(0).time);
+        EXPECT_FLOAT_EQ(0.0f, out.curve.GetKey(0).time);
     }
 }
 

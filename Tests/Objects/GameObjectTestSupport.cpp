@@ -74,6 +74,7 @@ void InitializeTestComponentClasses()
     GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnLayersChanged, RecordMessage, 0);
     GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnDidAddComponent, RecordMessage, ClassID_Component);
     GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnTransformChanged, RecordMessage, ParamInt);
+    GameObject::RegisterMessageHandler(kTestComponentAClassID, kOnDidModifyMotion, RecordMessage, 0);
     GameObject::RegisterMessageHandler(kTestComponentBClassID, kOnLayersChanged, RecordMessageFromB, 0);
     GameObject::RegisterMessageHandler(kTestMismatchComponentClassID, kOnDidAddComponent, RecordMessage,
                                        ClassID_GameObject);

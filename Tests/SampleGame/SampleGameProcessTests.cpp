@@ -77,6 +77,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Resource textures/checker: checker",
         "Resource textures/sky: sky",
         "Resource textures/volume: volume",
+        "Resource clips: walk, spin",
         // Its camera renders the surroundings into a cube map resource.
         "Rendered to cubemap reflection: True",
         "Loading level 2 after 5 frames in level 1",

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/MemoryManager.h"
@@ -74,6 +75,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
+#include "Tools/SerializedFileWriter/AnimationClipWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -401,6 +403,53 @@ bool AddVolumeTexture(SerializedFileWriter& writer, int32_t pathID)
         added = writer.AddObject(pathID, ClassID_Texture3D, *volume);
     }
     DeleteObjectInternal(volume);
+    return added;
+}
+
+// Two clips of the sample game: "walk", a legacy clip whose arm swings (rotation curves stored
+// compressed) and bobs, with a footstep event; "spin", an Animator clip whose muscle clip turns a
+// value once a second.
+bool AddAnimationClips(SerializedFileWriter& writer, int32_t walkPathID, int32_t spinPathID)
+{
+    AnimationClip* walk = NewObject<AnimationClip>(ClassID_AnimationClip);
+    walk->SetName("walk");
+    walk->SetCompressed(true);
+    walk->SetWrapMode(2);
+    walk->GetRotationCurves().emplace_back();
+    QuaternionCurve& swing = walk->GetRotationCurves().back();
+    swing.path = "Arm/Lower";
+    for (int k = 0; k <= 4; ++k)
+    {
+        const float angle = 0.4f * std::sin(1.5707964f * (float)k);
+        KeyframeQuat key(0.25f * (float)k, Quaternionf(0.0f, 0.0f, std::sin(angle), std::cos(angle)));
+        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        swing.curve.AddKey(key);
+    }
+    AnimationCurve bob;
+    for (int k = 0; k <= 4; ++k)
+        bob.AddKey(Keyframe(0.25f * (float)k, 2.5f + 0.1f * (float)(k % 2)));
+    walk->SetCurve("Arm", ClassID_Transform, nullptr, "m_LocalPosition.y", &bob);
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "Footstep";
+    step.data = "left";
+    walk->AddEvent(step);
+
+    AnimationClip* spin = NewObject<AnimationClip>(ClassID_AnimationClip);
+    spin->SetName("spin");
+    StoredMuscleClipCurves curves;
+    curves.denseCurveCount = 1;
+    for (int frame = 0; frame <= 30; ++frame)
+        curves.denseSamples.push_back(360.0f * (float)frame / 30.0f);
+    curves.values.push_back(ValueConstant{BindingHash(std::string("spin")), 0u, 1u, 0u});
+    StoredMuscleClipSettings settings;
+    settings.stopTime = 1.0f;
+    settings.loopTime = true;
+    const bool built = BuildClipMuscleConstant(*spin, curves, settings, false);
+    const bool added = built && writer.AddObject(walkPathID, ClassID_AnimationClip, *walk) &&
+                       writer.AddObject(spinPathID, ClassID_AnimationClip, *spin);
+    DeleteObjectInternal(walk);
+    DeleteObjectInternal(spin);
     return added;
 }
 
@@ -1061,7 +1110,9 @@ bool WriteSampleGame(const std::string& folder)
         kSkyCubemap,
         kVolumeTexture,
         kReflectionCubemap,
-        kFloorTexture
+        kFloorTexture,
+        kWalkClip,
+        kSpinClip
     };
     // Resources.Load finds these; they lie in sharedassets0.assets (mainData's file 1).
     game.resources = {
@@ -1072,6 +1123,8 @@ bool WriteSampleGame(const std::string& folder)
         {"textures/sky", 1, kSkyCubemap, {}},
         {"textures/volume", 1, kVolumeTexture, {}},
         {"textures/reflection", 1, kReflectionCubemap, {}},
+        {"clips/walk", 1, kWalkClip, {}},
+        {"clips/spin", 1, kSpinClip, {}},
     };
     {
         SerializedFileWriter shared;
@@ -1084,8 +1137,9 @@ bool WriteSampleGame(const std::string& folder)
         const bool texture = AddCheckerTexture(shared, kCheckerTexture) && AddSkyCubemap(shared, kSkyCubemap) &&
                              AddVolumeTexture(shared, kVolumeTexture) && AddReflectionCubemap(shared, kReflectionCubemap) &&
                              AddFloorTexture(shared, kFloorTexture);
-        const bool written =
-            texts && texture && AddArmBenderScript(shared) && WriteFile(shared, folder, "sharedassets0.assets");
+        const bool clips = AddAnimationClips(shared, kWalkClip, kSpinClip);
+        const bool written = texts && texture && clips && AddArmBenderScript(shared) &&
+                             WriteFile(shared, folder, "sharedassets0.assets");
         DeleteObjects(scripts);
         if (!written)
             return false;

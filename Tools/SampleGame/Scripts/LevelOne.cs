@@ -31,6 +31,9 @@ namespace KavraSample
             Debug.Log("Resource textures/sky: " + (sky != null ? sky.name : "(missing)"));
             Texture3D volume = Resources.Load("Textures/Volume", typeof(Texture3D)) as Texture3D;
             Debug.Log("Resource textures/volume: " + (volume != null ? volume.name : "(missing)"));
+            AnimationClip walk = Resources.Load("Clips/Walk", typeof(AnimationClip)) as AnimationClip;
+            AnimationClip spin = Resources.Load("Clips/Spin", typeof(AnimationClip)) as AnimationClip;
+            Debug.Log("Resource clips: " + (walk != null ? walk.name : "(missing)") + ", " + (spin != null ? spin.name : "(missing)"));
             // The level's camera renders its surroundings into the reflection cube map once.
             Cubemap reflection = Resources.Load("Textures/Reflection", typeof(Cubemap)) as Cubemap;
             Camera view = GetComponent<Camera>();

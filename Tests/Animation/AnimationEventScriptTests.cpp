@@ -1,0 +1,206 @@
+// Animation events calling real C#: every script of the receiving game object in component order,
+// each accepted argument kind, the AnimationEvent wrapper pointing at the clip's own record only for
+// its call (at the runtime's field offset), the error for unusable methods, handlers that collect
+// garbage, throw, add components, start coroutines or fire events themselves, and the clip's firing
+// of the events passed over going forward and wrapping around.
+#include <gtest/gtest.h>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/object.h>
+
+#include "Animation/AnimationTestSupport.h"
+#include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptRuntimeAccess.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Support/LogCapture.h"
+
+namespace
+{
+const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Animation);
+
+AnimationEvent* s_NestedEvent = nullptr;
+Component* s_NestedReceiver = nullptr;
+void FireNestedFromScript()
+{
+    FireAnimationEvent(*s_NestedEvent, nullptr, *s_NestedReceiver);
+}
+
+class AnimationEventScripts : public BehaviourTest
+{
+protected:
+    void SetUp() override
+    {
+        BehaviourTest::SetUp();
+        m_Object = NewGameObject("dancer");
+        AddBehaviour(*m_Object, "EventReceiver", "a");
+        AddBehaviour(*m_Object, "EventReceiver", "b");
+        TakeEvents();
+    }
+    Component& Receiver() { return m_Object->GetComponentAtIndex(0); }
+    std::string Fire(AnimationEvent& event)
+    {
+        EXPECT_TRUE(FireAnimationEvent(event, nullptr, Receiver()));
+        return TakeEvents();
+    }
+    static AnimationEvent Named(const char* function)
+    {
+        AnimationEvent event;
+        event.functionName = function;
+        return event;
+    }
+    GameObject* m_Object = nullptr;
+};
+
+TEST_F(AnimationEventScripts, EveryBehaviourInComponentOrderAndNothingOnAnInactiveObject)
+{
+    AnimationEvent step = Named("Step");
+    EXPECT_EQ("a.Step b.Step", Fire(step));
+    AnimationEvent missing = Named("NoSuchMethod");
+    EXPECT_EQ("", Fire(missing));
+    m_Object->SetActive(false);
+    TakeEvents();
+    EXPECT_FALSE(FireAnimationEvent(step, nullptr, Receiver()));
+    EXPECT_EQ("", TakeEvents());
+}
+
+TEST_F(AnimationEventScripts, EachArgumentKind)
+{
+    GameObject* target = NewGameObject("target");
+    struct Case
+    {
+        const char* function;
+        float floatParameter;
+        int32_t intParameter;
+        const char* data;
+        int32_t object;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Float", 2.5f, 0, "", 0, "a.Float 2.5 b.Float 2.5"},
+        {"Int", 0, -7, "", 0, "a.Int -7 b.Int -7"},
+        {"Text", 0, 0, "hello", 0, "a.Text hello b.Text hello"},
+        {"Kind", 0, 3, "", 0, "a.Kind Run b.Kind Run"},
+        {"Thing", 0, 0, "", 0, "a.Thing null b.Thing null"},
+        {"Thing", 0, 0, "", target->GetInstanceID(), "a.Thing target b.Thing target"},
+        {"Event", 1.5f, 4, "left", 0, "a.Event Event left 1.5 4 True b.Event Event left 1.5 4 True"},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationEvent event = Named(c.function);
+        event.floatParameter = c.floatParameter;
+        event.intParameter = c.intParameter;
+        event.data = c.data;
+        event.objectReferenceParameter.SetInstanceID(c.object);
+        EXPECT_EQ(c.expected, Fire(event)) << c.function;
+    }
+    // The wrapper a handler kept no longer points at the record.
+    EXPECT_EQ("cleared", ManagedText(CallStatic("EventReceiver", "KeptState")));
+}
+
+TEST_F(AnimationEventScripts, TheWrapperPointerSitsAtTheRuntimesFieldOffset)
+{
+    MonoClass* klass = GetCommonScriptingClassesPtr()->animationEvent;
+    ASSERT_NE(nullptr, klass);
+    MonoObject* wrapper = CreateScriptingObjectOfClass(klass);
+    MonoClassField* field = mono_class_get_field_from_name(klass, "m_Ptr");
+    ASSERT_NE(nullptr, field);
+    AnimationEvent event;
+    void* pointer = &event;
+    mono_field_set_value(wrapper, field, &pointer);
+    EXPECT_EQ(&event, GetAnimationEventOfWrapper(wrapper));
+    pointer = nullptr;
+    mono_field_set_value(wrapper, field, &pointer);
+    EXPECT_EQ(nullptr, GetAnimationEventOfWrapper(wrapper));
+}
+
+TEST_F(AnimationEventScripts, UnusableMethodsAreReportedOncePerBehaviour)
+{
+    for (const char* function : {"Two", "Wrong"})
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimationEvent event = Named(function);
+        EXPECT_EQ("", Fire(event));
+        const std::string text = std::string("Failed to call AnimationEvent ") + function +
+                                 " of class EventReceiver.\nThe function must have either 0 or 1 parameters and the "
+                                 "parameter can only be: string, float, int, enum, Object and AnimationEvent.";
+        EXPECT_EQ(2, log.Count(text)) << log.Text();
+    }
+}
+
+TEST_F(AnimationEventScripts, HandlersThatCollectThrowAddComponentsOrReturnEnumerators)
+{
+    AnimationEvent collect = Named("Collect");
+    EXPECT_EQ("a.Collect b.Collect", Fire(collect));
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimationEvent raise = Named("Throw");
+        EXPECT_EQ("a.Throw b.Throw", Fire(raise));
+        EXPECT_EQ(2, log.Count("handler failed"));
+    }
+    // No immediate destruction while the method runs: the behaviours stay.
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimationEvent destroy = Named("DestroyNow");
+        EXPECT_EQ("a.DestroyNow True b.DestroyNow True", Fire(destroy));
+        EXPECT_EQ(2, log.Count("Destroying components immediately is not permitted"));
+        EXPECT_FALSE(GetDisableImmediateDestruction());
+    }
+    // The behaviour added during the walk is not called by it.
+    AnimationEvent add = Named("AddReceiver");
+    EXPECT_EQ("a.AddReceiver b.AddReceiver", Fire(add));
+    EXPECT_EQ(5, m_Object->GetComponentCount());
+    AnimationEvent routine = Named("Routine");
+    EXPECT_EQ("a.Routine b.Routine added.Routine added.Routine", Fire(routine));
+    RunFrame();
+    EXPECT_EQ("a.Resumed b.Resumed added.Resumed added.Resumed", TakeEvents());
+}
+
+TEST_F(AnimationEventScripts, AHandlerFiringEventsItselfLeavesTheOuterWrapperToItsOwnCall)
+{
+    mono_add_internal_call("KavraTests.EventTrigger::FireNested", (const void*)&FireNestedFromScript);
+    AnimationEvent inner = Named("Event");
+    inner.data = "inner";
+    s_NestedEvent = &inner;
+    s_NestedReceiver = &Receiver();
+    SetStaticInt("EventReceiver", "nestedDepth", 0);
+    AnimationEvent outer = Named("Nested");
+    EXPECT_EQ("a.Nested 0 a.Event Event inner 0 0 True b.Event Event inner 0 0 True a.After True Nested "
+              "b.Nested 1 b.After True Nested",
+              Fire(outer));
+    EXPECT_EQ("cleared", ManagedText(CallStatic("EventReceiver", "KeptState")));
+}
+
+TEST_F(AnimationEventScripts, TheClipFiresTheEventsPassedOver)
+{
+    AnimationClip* clip = animtest::NewClip();
+    const float times[] = {0.0f, 0.1f, 0.5f, 0.95f};
+    for (int i = 0; i < 4; ++i)
+    {
+        AnimationEvent event = Named("Int");
+        event.time = times[i];
+        event.intParameter = i;
+        clip->AddEvent(event);
+    }
+    struct Case
+    {
+        float from, to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.5f, "a.Int 0 b.Int 0 a.Int 1 b.Int 1 a.Int 2 b.Int 2"},
+        {0.05f, 0.1f, "a.Int 1 b.Int 1"},
+        {0.9f, 0.1f, "a.Int 3 b.Int 3 a.Int 0 b.Int 0"},
+        {0.5f, 0.5f, ""},
+    };
+    for (const Case& c : cases)
+    {
+        clip->FireAnimationEvents(c.from, c.to, Receiver());
+        EXPECT_EQ(c.expected, TakeEvents()) << c.from << " -> " << c.to;
+    }
+    DeleteObjectInternal(clip);
+}
+} // namespace
