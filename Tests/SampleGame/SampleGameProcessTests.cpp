@@ -43,7 +43,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 5 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 6 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -60,9 +60,12 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
         "Loading level 4 after 39 frames in level 3",
+        // The procedural level: its checker regenerated green from script and read back.
+        "Procedural level: 64 texels, (0, 0) 0,255,0,255, (6, 1) 0,0,255,255, generated True",
+        "Loading level 5 after 6 frames in level 4",
         "Audio level: the first block of sound has RMS ",
-        " frames in level 4",
-        "OnApplicationQuit in level 4",
+        " frames in level 5",
+        "OnApplicationQuit in level 5",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -86,7 +89,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 4u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 5u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -204,7 +207,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 4",
+        "OnApplicationQuit in level 5",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -261,7 +264,7 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         "Loading level 4 after 39 frames in level 3",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
-        "OnApplicationQuit in level 4",
+        "OnApplicationQuit in level 5",
         "Player exits with status 0",
     })) << run.log;
     std::vector<float> clip(48000);

@@ -4,7 +4,7 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The fifth level's script, on the speaker beside its audio source: as the source's filter it
+    // The sixth level's script, on the speaker beside its audio source: as the source's filter it
     // measures the first block of sound that reaches it (on the mixer thread, without allocating);
     // its Update logs that block's RMS once and quits.
     public class AudioLevel : MonoBehaviour
@@ -56,7 +56,7 @@ namespace KavraSample
                           " over " + (m_Samples / m_Channels) + " frames of " + m_Channels + " channels");
             else
                 Debug.Log("Audio level: no sound reached the filter");
-            Debug.Log("Quitting after " + m_Frames + " frames in level 4");
+            Debug.Log("Quitting after " + m_Frames + " frames in level 5");
             Application.Quit();
         }
 

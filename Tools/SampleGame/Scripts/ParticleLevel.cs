@@ -5,8 +5,8 @@ namespace KavraSample
 {
     // The fourth level's script, on the particle system: after the stored number of frames of 1/30 s
     // it logs how many particles are alive and where the first one is, and how many the splashes
-    // hold, and asks for a screenshot when the game was started with one; it loads the audio level
-    // once the smoke puff has destroyed itself.
+    // hold, and asks for a screenshot when the game was started with one; once the smoke puff has
+    // destroyed itself it loads the procedural level.
     public class ParticleLevel : MonoBehaviour
     {
         public int framesBeforeLog = 30;
@@ -69,6 +69,11 @@ namespace KavraSample
                 Application.CaptureScreenshot(levelShot);
                 Debug.Log("Screenshot requested: " + levelShot);
             }
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
         }
     }
 
