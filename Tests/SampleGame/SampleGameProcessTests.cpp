@@ -294,7 +294,11 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         ++first;
     ASSERT_LT(first, written.size()) << "the device file holds only silence";
     EXPECT_EQ(0u, first % 2);
-    const size_t heard = std::min(clip.size(), (written.size() - first) / 2);
+    // The player may quit before the clip's end: its sound is let go and the device writes silence.
+    size_t end = written.size();
+    while (end > first && written[end - 1] == 0.0f)
+        --end;
+    const size_t heard = std::min(clip.size(), (end - first + 1) / 2);
     ASSERT_GE(heard, (size_t)frames);
     for (size_t i = 0; i < heard; ++i)
     {
