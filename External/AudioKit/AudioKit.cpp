@@ -27,7 +27,15 @@ std::atomic<int64_t> s_MaxBytes{0};
 std::atomic<unsigned> s_DebugLevel{0};
 
 std::mutex s_SetupMutex;
-FMOD_DEVICESETUP s_Setup;
+FMOD_DEVICESETUP StartSetup()
+{
+    FMOD_DEVICESETUP setup;
+    setup.driverCount = FMOD_DEVICES_OF_OUTPUT_DRIVER;
+    setup.deviceOutput = FMOD_OUTPUTTYPE_DEVICE;
+    return setup;
+}
+FMOD_DEVICESETUP s_Setup = StartSetup();
+std::atomic<const FMOD_OUTPUTDRIVER*> s_OutputDriver{nullptr};
 
 // Each block carries its size in front, for the statistics and for realloc without the hook.
 constexpr size_t kHeader = 16;
@@ -89,8 +97,24 @@ void* KitRealloc(void* memory, size_t size, const char* where)
 
 FMOD_DEVICESETUP CurrentSetup()
 {
-    std::lock_guard<std::mutex> lock(s_SetupMutex);
-    return s_Setup;
+    FMOD_DEVICESETUP setup;
+    {
+        std::lock_guard<std::mutex> lock(s_SetupMutex);
+        setup = s_Setup;
+    }
+    if (setup.driverCount == FMOD_DEVICES_OF_OUTPUT_DRIVER)
+    {
+        const FMOD_OUTPUTDRIVER* driver = s_OutputDriver.load();
+        const int count = driver != nullptr ? driver->countDevices() : 0;
+        setup.driverCount = count < 0 ? 1 : count;
+        setup.deviceOutput = FMOD_OUTPUTTYPE_DEVICE;
+    }
+    return setup;
+}
+
+const FMOD_OUTPUTDRIVER* OutputDriver()
+{
+    return s_OutputDriver.load();
 }
 } // namespace AudioKitDetail
 
@@ -153,7 +177,15 @@ void FMOD_SetDeviceSetup(const FMOD_DEVICESETUP& setup)
 
 FMOD_DEVICESETUP FMOD_GetDeviceSetup()
 {
-    return CurrentSetup();
+    std::lock_guard<std::mutex> lock(s_SetupMutex);
+    return s_Setup;
+}
+
+void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver)
+{
+    s_OutputDriver = driver;
+    if (driver != nullptr && driver->setDevicesChangedNotice != nullptr)
+        driver->setDevicesChangedNotice(&FMOD_OutputDevicesChanged);
 }
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,

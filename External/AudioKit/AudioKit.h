@@ -20,6 +20,29 @@
 //   DSP chain, times the group volume (0 when muted).
 // - Delays: a channel with a DSP-clock start delay s is silent for output frames before s; with an
 //   end delay e it stops at frame e (both exact to the frame).
+// - 3D (mode FMOD_3D), once per mixed block: d = |source - listener|. Distance gain = the rolloff
+//   callback's value clamped to 0..1, or without one min / max(min, min(d, max)) over the channel's
+//   3D min and max distance. Cone: with a non-zero cone orientation o and a = the angle in degrees
+//   between o and (listener - source), cone gain = 1 for a <= inside / 2, the outside volume for
+//   a >= outside / 2, linear between. 3D pan p3 = ((source - listener) . r) / (d |r|) with the
+//   listener's right r = up x forward (0 for d = 0); spread s (0..360 degrees) narrows it to
+//   p3 x (1 - s / 180), so 180 is centred and 360 mirrored. Pan level l (0..1) blends the gains:
+//   left = l x min(1, 1 - p3') + (1 - l) x min(1, 1 - pan), right likewise with 1 + p.
+// - Doppler: with u = (listener - source) / d, c = 340 x distance factor and k = the system's doppler
+//   scale x the channel's doppler level, vs = k (source velocity . u) and vl = k (listener velocity
+//   . u), each clamped to -c/2..c/2; the channel's step is multiplied by (c - vl) / (c - vs).
+// - Priority (0 most important .. 256): with every channel busy, playing takes over the busy
+//   channel of the largest priority value when that value is at least the new sound's (128); its
+//   handle goes stale.
+// - Wave data and spectra: a channel keeps the last 16384 frames it added to the mix (after gains
+//   and pan, per output channel) from the first getWaveData or getSpectrum call on it; earlier
+//   frames read 0. getSpectrum (numValues a power of two, 64..8192) windows the last 2 x numValues
+//   frames of one output channel, takes their discrete Fourier transform X and returns
+//   |X[k]| / numValues for k < numValues (a full-scale sine on a bin reads 1 with the rectangle
+//   window); bin k is k x rate / (2 x numValues) Hz.
+// - A DSP played as a channel (playDSP) is a source: its read callback gets a block of zeros of the
+//   output's channel count each mix and its output is the channel's signal (volume, pan per output
+//   channel 0 and 1).
 //
 // Every call locks the system, so creation and release are safe from any thread, and a release of
 // a DSP unit or sound waits until the mixer is outside it.
@@ -78,6 +101,8 @@ enum FMOD_OUTPUTTYPE : int
     FMOD_OUTPUTTYPE_WAVWRITER_NRT = 5,
     // Non-real-time into memory: the mixed frames are kept for getOutputBuffer.
     FMOD_OUTPUTTYPE_MEMORY_NRT = 6,
+    // The machine's default device through the installed output driver, which pulls the mix.
+    FMOD_OUTPUTTYPE_DEVICE = 7,
 };
 
 enum FMOD_SPEAKERMODE : int
@@ -183,6 +208,17 @@ enum FMOD_CHANNELINDEX : int
     FMOD_CHANNEL_REUSE = -2,
 };
 
+enum FMOD_DSP_FFT_WINDOW : int
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE = 1,
+    FMOD_DSP_FFT_WINDOW_HAMMING = 2,
+    FMOD_DSP_FFT_WINDOW_HANNING = 3,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN = 4,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS = 5,
+    FMOD_DSP_FFT_WINDOW_MAX = 6
+};
+
 enum FMOD_SYSTEM_CALLBACKTYPE : int
 {
     FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
@@ -193,6 +229,12 @@ struct FMOD_VECTOR
     float x, y, z;
 };
 
+namespace AudioKitDetail
+{
+struct SoundState;
+struct DSPState;
+}
+
 namespace FMOD
 {
 class System;
@@ -201,6 +243,15 @@ class Channel;
 class ChannelGroup;
 class DSP;
 }
+
+// What a channel sends to the reverb: levels in millibels (-10000 silent).
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    FMOD::DSP* ConnectionPoint;
+};
 
 typedef FMOD::System FMOD_SYSTEM;
 typedef FMOD::Channel FMOD_CHANNEL;
@@ -233,6 +284,15 @@ struct FMOD_DSP_DESCRIPTION
     void* userdata;
 };
 
+// User files: the kit opens a sound by name through these instead of the file system.
+typedef FMOD_RESULT (*FMOD_FILE_OPENCALLBACK)(const char* name, int unicode, unsigned int* fileSize, void** handle,
+                                              void** userData);
+typedef FMOD_RESULT (*FMOD_FILE_CLOSECALLBACK)(void* handle, void* userData);
+// Fewer bytes than asked for come with FMOD_ERR_FILE_EOF.
+typedef FMOD_RESULT (*FMOD_FILE_READCALLBACK)(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead,
+                                              void* userData);
+typedef FMOD_RESULT (*FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int position, void* userData);
+
 struct FMOD_CREATESOUNDEXINFO
 {
     int cbsize;
@@ -244,6 +304,12 @@ struct FMOD_CREATESOUNDEXINFO
     unsigned int decodebuffersize;
     void* userdata;
     FMOD_SOUND_TYPE suggestedsoundtype;
+    // With a name and these set, the bytes are read through them, 16384 at a time, then opened as
+    // from memory.
+    FMOD_FILE_OPENCALLBACK useropen;
+    FMOD_FILE_CLOSECALLBACK userclose;
+    FMOD_FILE_READCALLBACK userread;
+    FMOD_FILE_SEEKCALLBACK userseek;
 };
 
 // The machine's output devices as the kit sees them: the stand-in for the operating system's
@@ -259,8 +325,34 @@ struct FMOD_DEVICESETUP
     // What the kit opens when the system's output is autodetect and a driver exists.
     FMOD_OUTPUTTYPE deviceOutput = FMOD_OUTPUTTYPE_MEMORY_NRT;
     int sampleRate = 48000;
+    // What selecting a driver of a running system returns (a new device the kit cannot open).
+    FMOD_RESULT switchResult = FMOD_OK;
 };
+// The setup a process starts with: its devices are those of the installed output driver.
+constexpr int FMOD_DEVICES_OF_OUTPUT_DRIVER = -1;
 void FMOD_SetDeviceSetup(const FMOD_DEVICESETUP& setup);
+
+// The machine's sound device, installed by the platform layer. The kit counts a driver that
+// cannot list its devices (count -1) as one device.
+typedef void (*FMOD_OUTPUT_PULLCALLBACK)(void* context, float* frames, unsigned int frameCount);
+struct FMOD_OUTPUTDRIVER
+{
+    int (*countDevices)();
+    // Opens the default device, not yet running, for interleaved float frames of channels at about
+    // rate. False when no device opens; openedRate is the rate the device runs at.
+    bool (*open)(int rate, int channels, unsigned int blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context,
+                 int* openedRate);
+    // The device calls pull from its own thread for every block from now on.
+    void (*start)();
+    // Returns once pull is no longer running.
+    void (*close)();
+    // The kit hands the driver what to call when the machine's devices change (at installation).
+    void (*setDevicesChangedNotice)(void (*notice)());
+};
+void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver);
+// The output driver's notice that the machine's devices changed: every initialised system on the
+// machine's devices raises its device-list callback. Main thread.
+void FMOD_OutputDevicesChanged();
 FMOD_DEVICESETUP FMOD_GetDeviceSetup();
 
 FMOD_RESULT FMOD_Memory_Initialize(void* pool, int poolLength, FMOD_MEMORY_ALLOCCALLBACK alloc,
@@ -322,6 +414,8 @@ public:
     FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
+    // The unit becomes the source of a new channel (removed from any group's chain first).
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
 
     // Non-real-time outputs: mixes exactly frames output frames now (in blocks of the DSP buffer
@@ -337,6 +431,9 @@ public:
     Impl* m_Impl = nullptr;
 
 private:
+    FMOD_RESULT InitLocked(int maxChannels);
+    FMOD_RESULT StartVoice(FMOD_CHANNELINDEX index, AudioKitDetail::SoundState* sound, AudioKitDetail::DSPState* unit,
+                           bool paused, Channel** channel);
     System() = default;
     ~System() = default;
     friend FMOD_RESULT(::FMOD_System_Create)(System** system);
@@ -348,6 +445,8 @@ public:
     FMOD_RESULT release();
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
+    // Leaves the parent: the group is mixed nowhere until a group adds it again.
+    FMOD_RESULT disconnectOutputs();
     FMOD_RESULT setVolume(float volume);
     FMOD_RESULT getVolume(float* volume);
     FMOD_RESULT setMute(bool mute);
@@ -406,6 +505,24 @@ public:
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
     FMOD_RESULT getCurrentSound(Sound** sound);
+    FMOD_RESULT setPriority(int priority);
+    FMOD_RESULT getPriority(int* priority);
+    FMOD_RESULT set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume);
+    FMOD_RESULT get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume);
+    FMOD_RESULT set3DConeOrientation(const FMOD_VECTOR* orientation);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    FMOD_RESULT set3DMinMaxDistance(float minDistance, float maxDistance);
+    FMOD_RESULT get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
+    // The newest numValues (at most 16384) frames of one output channel the channel mixed.
+    FMOD_RESULT getWaveData(float* array, int numValues, int channelOffset);
+    FMOD_RESULT getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window);
 
 protected:
     Channel() = default;

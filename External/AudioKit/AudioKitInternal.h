@@ -16,9 +16,41 @@ namespace AudioKitDetail
 void* KitAlloc(size_t size, const char* where);
 void* KitRealloc(void* memory, size_t size, const char* where);
 void KitFree(void* memory, const char* where);
+// The device setup with the output driver's devices counted in.
 FMOD_DEVICESETUP CurrentSetup();
+const FMOD_OUTPUTDRIVER* OutputDriver();
 
 struct GroupState;
+
+// Bytes in memory read like a file by the decoders' callbacks.
+struct MemoryFile
+{
+    const unsigned char* data;
+    uint64_t size;
+    uint64_t at;
+    // Copies up to count bytes from the position on; the count copied.
+    uint64_t Read(void* out, uint64_t count);
+    // whence as fseek's; -1 for a target outside the bytes (the position stays).
+    int64_t Seek(int64_t offset, int whence);
+};
+
+// Decoded frames growing through the memory hooks.
+struct PcmBuffer
+{
+    float* data = nullptr;
+    uint64_t frames = 0;
+    size_t capacity = 0;
+    int channels = 1;
+    bool Append(const float* frames, uint64_t count);
+    // At least one float, so a sound of no frames still owns data; false without memory.
+    bool Finish();
+    void Free();
+};
+// Whole decodes of the compressed formats; FMOD_ERR_FORMAT for data they refuse.
+FMOD_RESULT DecodeMpeg(const unsigned char* bytes, uint64_t size, PcmBuffer& out, int& frequency);
+FMOD_RESULT DecodeTracker(const unsigned char* bytes, uint64_t size, int rate, PcmBuffer& out);
+bool LooksLikeTracker(const unsigned char* bytes, uint64_t size);
+bool LooksLikeMpeg(const unsigned char* bytes, uint64_t size);
 
 struct SoundState : FMOD::Sound
 {
@@ -76,7 +108,21 @@ struct Voice
     FMOD_VECTOR position3D{0, 0, 0};
     FMOD_VECTOR velocity3D{0, 0, 0};
     void* userData = nullptr;
+    // Played by a DSP unit instead of a sound.
+    DSPState* dsp = nullptr;
+    int priority = 128;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    FMOD_VECTOR coneOrientation{0, 0, 0};
+    float dopplerLevel = 1.0f;
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    FMOD_REVERB_CHANNELPROPERTIES reverb{0, 0, 0, nullptr};
+    // The last kTapFrames frames this channel added to the mix, once asked for.
+    std::vector<float> tap;
+    size_t tapWrite = 0;
 };
+constexpr size_t kTapFrames = 16384;
 } // namespace AudioKitDetail
 
 struct FMOD::System::Impl
@@ -117,6 +163,7 @@ struct FMOD::System::Impl
     // Mix scratch, one buffer per group depth, and one for DSP output.
     std::vector<std::vector<float>> scratch;
     std::vector<float> dspScratch;
+    std::vector<float> dspSource;
 
     std::vector<float> memoryOutput;
     FILE* wavFile = nullptr;
@@ -131,10 +178,18 @@ struct FMOD::System::Impl
     void Mix(float* out, unsigned frames);
     void MixGroup(AudioKitDetail::GroupState& group, float* dest, unsigned frames, size_t depth);
     void MixVoice(AudioKitDetail::Voice& voice, int index, float* dest, unsigned frames);
+    void MixDSPVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
+                     float gain);
+    // Gain, left and right pan gains and pitch factor of a voice for the next block.
+    void Spatialise(AudioKitDetail::Voice& voice, int index, float& gain, float& left, float& right, double& doppler);
+    // A free voice, or the one the priority rule lets go; -1 when none.
+    int AllocateVoice();
     void Deliver(const float* data, unsigned frames);
     void StartOutput();
     void StopOutput();
     void RunMixerThread();
+    static void PullFromDevice(void* context, float* frames, unsigned frameCount);
+    bool deviceOpen = false;
     void ReleaseGroup(AudioKitDetail::GroupState* group);
     AudioKitDetail::Voice* FindVoice(const FMOD::Channel* handle);
     FMOD::Channel* HandleOf(int index) const;

@@ -64,56 +64,127 @@ void WriteWavHeader(FILE* file, int channels, int rate, uint64_t frames)
 }
 } // namespace
 
-void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frames)
+namespace
 {
-    SoundState& sound = *voice.sound;
-    const int outChannels = outputChannels;
-    const uint64_t length = sound.frames;
-    if (length == 0)
-    {
-        voice.active = false;
-        ++voice.generation;
+float Dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float Length(const FMOD_VECTOR& a)
+{
+    return std::sqrt(Dot(a, a));
+}
+
+// Records what a voice added to the mix, once its tap was asked for.
+inline void Record(Voice& voice, const float* values, int outChannels)
+{
+    if (voice.tap.empty())
         return;
-    }
-    float gain = voice.mute ? 0.0f : voice.volume;
-    float left = std::min(1.0f, 1.0f - voice.pan), right = std::min(1.0f, 1.0f + voice.pan);
-    if ((voice.mode & FMOD_3D) != 0)
+    std::memcpy(voice.tap.data() + voice.tapWrite * (size_t)outChannels, values, sizeof(float) * (size_t)outChannels);
+    voice.tapWrite = (voice.tapWrite + 1) % kTapFrames;
+}
+} // namespace
+
+void System::Impl::Spatialise(Voice& voice, int index, float& gain, float& left, float& right, double& doppler)
+{
+    gain = voice.mute ? 0.0f : voice.volume;
+    left = std::min(1.0f, 1.0f - voice.pan);
+    right = std::min(1.0f, 1.0f + voice.pan);
+    doppler = 1.0;
+    if ((voice.mode & FMOD_3D) == 0)
+        return;
+    const FMOD_VECTOR toSource{voice.position3D.x - listenerPosition.x, voice.position3D.y - listenerPosition.y,
+                               voice.position3D.z - listenerPosition.z};
+    const float distance = Length(toSource);
+    float rolled;
+    if (rolloff != nullptr)
+        rolled = rolloff(HandleOf(index), distance);
+    else
+        rolled = voice.minDistance / std::max(voice.minDistance, std::min(distance, voice.maxDistance));
+    if (!std::isfinite(rolled))
+        rolled = 0.0f;
+    gain *= std::clamp(rolled, 0.0f, 1.0f);
+
+    const float orientationLength = Length(voice.coneOrientation);
+    if (orientationLength > 0.0f && distance > 1e-6f && (voice.coneInside < 360.0f || voice.coneOutside < 360.0f))
     {
-        const float dx = voice.position3D.x - listenerPosition.x, dy = voice.position3D.y - listenerPosition.y,
-                    dz = voice.position3D.z - listenerPosition.z;
-        const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        float rolled = 1.0f / std::max(1.0f, distance);
-        if (rolloff != nullptr)
-            rolled = rolloff(HandleOf(index), distance);
-        if (!std::isfinite(rolled))
-            rolled = 0.0f;
-        gain *= std::clamp(rolled, 0.0f, 1.0f);
-        // Left-handed: right = up x forward.
-        const FMOD_VECTOR& f = listenerForward;
-        const FMOD_VECTOR& u = listenerUp;
-        const float rx = u.y * f.z - u.z * f.y, ry = u.z * f.x - u.x * f.z, rz = u.x * f.y - u.y * f.x;
-        const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
-        const float pan = distance > 1e-6f && rightLength > 1e-6f
-                              ? std::clamp((dx * rx + dy * ry + dz * rz) / (distance * rightLength), -1.0f, 1.0f)
-                              : 0.0f;
-        left = std::min(1.0f, 1.0f - pan);
-        right = std::min(1.0f, 1.0f + pan);
+        const float cosine = std::clamp(-Dot(voice.coneOrientation, toSource) / (orientationLength * distance), -1.0f, 1.0f);
+        const float angle = std::acos(cosine) * 57.29578f;
+        const float inside = voice.coneInside * 0.5f, outside = voice.coneOutside * 0.5f;
+        float cone = 1.0f;
+        if (angle >= outside)
+            cone = voice.coneOutsideVolume;
+        else if (angle > inside)
+            cone = 1.0f + (voice.coneOutsideVolume - 1.0f) * (angle - inside) / (outside - inside);
+        gain *= cone;
     }
-    const double step = (double)voice.frequency / rate;
+
+    // Left-handed: right = up x forward.
+    const FMOD_VECTOR& f = listenerForward;
+    const FMOD_VECTOR& u = listenerUp;
+    const FMOD_VECTOR r{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+    const float rightLength = Length(r);
+    float pan = distance > 1e-6f && rightLength > 1e-6f
+                    ? std::clamp(Dot(toSource, r) / (distance * rightLength), -1.0f, 1.0f)
+                    : 0.0f;
+    pan *= 1.0f - voice.spread / 180.0f;
+    const float level = voice.panLevel;
+    left = level * std::min(1.0f, 1.0f - pan) + (1.0f - level) * left;
+    right = level * std::min(1.0f, 1.0f + pan) + (1.0f - level) * right;
+
+    if (distance > 1e-6f)
+    {
+        const float c = 340.0f * distanceFactor;
+        const float k = dopplerScale * voice.dopplerLevel;
+        // u points from the source to the listener.
+        const float vs = std::clamp(-k * Dot(voice.velocity3D, toSource) / distance, -0.5f * c, 0.5f * c);
+        const float vl = std::clamp(-k * Dot(listenerVelocity, toSource) / distance, -0.5f * c, 0.5f * c);
+        doppler = (double)(c - vl) / (double)(c - vs);
+    }
+}
+
+void System::Impl::MixDSPVoice(Voice& voice, float* dest, unsigned first, unsigned last, float left, float right,
+                               float gain)
+{
+    DSPState& dsp = *voice.dsp;
+    const int outChannels = outputChannels;
+    const unsigned frames = last - first;
+    if (frames == 0 || dsp.description.read == nullptr)
+        return;
+    const size_t count = (size_t)frames * outChannels;
+    dspSource.assign(count, 0.0f);
+    dspScratch.assign(count, 0.0f);
+    if (dsp.bypass ||
+        dsp.description.read(&dsp.state, dspSource.data(), dspScratch.data(), frames, outChannels, outChannels) != FMOD_OK)
+        return;
+    float values[16];
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        float* out = dest + (size_t)(first + f) * outChannels;
+        for (int c = 0; c < outChannels && c < 16; ++c)
+        {
+            values[c] = dspScratch[(size_t)f * outChannels + c] * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+            out[c] += values[c];
+        }
+        Record(voice, values, outChannels);
+    }
+}
+
+namespace
+{
+// The resampling loop of one voice over [first, last) of a block, with or without its tap (chosen
+// at compile time, so the usual case carries no recording). True when a one-shot sound ended.
+template<bool Tap>
+bool ResampleInto(Voice& voice, float* dest, unsigned first, unsigned last, double step, float gain, float left,
+                  float right, int outChannels)
+{
+    const SoundState& sound = *voice.sound;
+    const uint64_t length = sound.frames;
     const bool loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const int channels = sound.channels;
-    // The frames of this block the delays leave audible: [first, last).
-    unsigned first = 0, last = frames;
-    if (voice.hasStart && voice.startClock > clock)
-        first = (unsigned)std::min<uint64_t>(voice.startClock - clock, frames);
-    bool ends = false;
-    if (voice.hasEnd && voice.endClock < clock + frames)
-    {
-        last = voice.endClock > clock ? (unsigned)(voice.endClock - clock) : 0;
-        ends = true;
-    }
     const float* data = sound.data;
     const double end = (double)length;
+    float values[16] = {};
     for (unsigned f = first; f < last; ++f)
     {
         const uint64_t i = (uint64_t)voice.position;
@@ -131,9 +202,19 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
                 out[1] += s * right;
                 for (int o = 2; o < outChannels; ++o)
                     out[o] += s;
+                if constexpr (Tap)
+                {
+                    values[0] = s * left;
+                    values[1] = s * right;
+                    for (int o = 2; o < outChannels && o < 16; ++o)
+                        values[o] = s;
+                }
             }
             else
+            {
                 out[0] += s;
+                values[0] = s;
+            }
         }
         else
         {
@@ -141,22 +222,69 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
             {
                 const float a = data[i * channels + c];
                 const float b = next < length ? data[next * channels + c] : 0.0f;
-                out[c] += (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+                const float v = (a + (b - a) * frac) * gain * (c == 0 ? left : c == 1 ? right : 1.0f);
+                out[c] += v;
+                if (c < 16)
+                    values[c] = v;
             }
         }
+        if constexpr (Tap)
+            Record(voice, values, outChannels);
         voice.position += step;
         if (voice.position >= end)
         {
             if (!loop)
-            {
-                voice.active = false;
-                ++voice.generation;
-                return;
-            }
+                return true;
             voice.position = std::fmod(voice.position, end);
         }
     }
-    if (ends)
+    return false;
+}
+} // namespace
+
+void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frames)
+{
+    const int outChannels = outputChannels;
+    float gain, left, right;
+    double doppler;
+    Spatialise(voice, index, gain, left, right, doppler);
+    // The frames of this block the delays leave audible: [first, last).
+    unsigned first = 0, last = frames;
+    if (voice.hasStart && voice.startClock > clock)
+        first = (unsigned)std::min<uint64_t>(voice.startClock - clock, frames);
+    bool ends = false;
+    if (voice.hasEnd && voice.endClock < clock + frames)
+    {
+        last = voice.endClock > clock ? (unsigned)(voice.endClock - clock) : 0;
+        ends = true;
+    }
+    float values[16] = {};
+    const bool tapping = !voice.tap.empty();
+    if (tapping)
+        for (unsigned f = 0; f < first; ++f)
+            Record(voice, values, outChannels);
+    if (voice.dsp != nullptr)
+    {
+        MixDSPVoice(voice, dest, first, last, left, right, gain);
+        if (ends)
+        {
+            voice.active = false;
+            ++voice.generation;
+        }
+        return;
+    }
+    SoundState& sound = *voice.sound;
+    const uint64_t length = sound.frames;
+    if (length == 0)
+    {
+        voice.active = false;
+        ++voice.generation;
+        return;
+    }
+    const double step = (double)voice.frequency * doppler / rate;
+    const bool ended = tapping ? ResampleInto<true>(voice, dest, first, last, step, gain, left, right, outChannels)
+                               : ResampleInto<false>(voice, dest, first, last, step, gain, left, right, outChannels);
+    if (ended || ends)
     {
         voice.active = false;
         ++voice.generation;
@@ -224,6 +352,15 @@ void System::Impl::StartOutput()
         if (wavFile != nullptr)
             WriteWavHeader(wavFile, outputChannels, rate, 0);
     }
+    if (openedOutput == FMOD_OUTPUTTYPE_DEVICE)
+    {
+        const FMOD_OUTPUTDRIVER* driver = OutputDriver();
+        int opened = rate;
+        deviceOpen = driver != nullptr && driver->open(rate, outputChannels, bufferLength, &PullFromDevice, this, &opened);
+        if (deviceOpen && opened > 0)
+            rate = opened;
+        return;
+    }
     if (openedOutput == FMOD_OUTPUTTYPE_NOSOUND || openedOutput == FMOD_OUTPUTTYPE_WAVWRITER)
     {
         stopMixer = false;
@@ -231,8 +368,28 @@ void System::Impl::StartOutput()
     }
 }
 
+// The device's thread asks for each block; the mix runs under the system's lock like any call.
+void System::Impl::PullFromDevice(void* context, float* frames, unsigned frameCount)
+{
+    Impl* self = static_cast<Impl*>(context);
+    std::lock_guard<std::recursive_mutex> lock(self->mutex);
+    if (!self->initialised)
+    {
+        std::fill(frames, frames + (size_t)frameCount * self->outputChannels, 0.0f);
+        return;
+    }
+    self->Mix(frames, frameCount);
+}
+
 void System::Impl::StopOutput()
 {
+    // Closed without the lock: the device's last pull may be waiting for it.
+    if (deviceOpen)
+    {
+        if (const FMOD_OUTPUTDRIVER* driver = OutputDriver())
+            driver->close();
+        deviceOpen = false;
+    }
     if (mixer.joinable())
     {
         {
@@ -338,6 +495,21 @@ FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
     }
     child->parent = self;
     self->children.push_back(child);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::disconnectOutputs()
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    if (self == self->system->master)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (self->parent != nullptr)
+    {
+        std::vector<GroupState*>& siblings = self->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+        self->parent = nullptr;
+    }
     return FMOD_OK;
 }
 
@@ -557,6 +729,12 @@ FMOD_RESULT FMOD::DSP::release()
         std::vector<DSPState*>& chain = self->owner->chain;
         chain.erase(std::remove(chain.begin(), chain.end(), self), chain.end());
     }
+    for (Voice& voice : system->voices)
+        if (voice.active && voice.dsp == self)
+        {
+            voice.active = false;
+            ++voice.generation;
+        }
     system->dsps.erase(std::remove(system->dsps.begin(), system->dsps.end(), self), system->dsps.end());
     delete self;
     return FMOD_OK;
@@ -735,6 +913,8 @@ FMOD_RESULT FMOD::Channel::getMode(FMOD_MODE* mode)
 FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
 {
     return WithVoice(this, [position, unit](Voice& v, System::Impl&) {
+        if (v.sound == nullptr)
+            return position == 0 ? FMOD_OK : FMOD_ERR_INVALID_POSITION;
         const SoundState& s = *v.sound;
         double frames;
         if (unit == FMOD_TIMEUNIT_PCM)
@@ -757,6 +937,11 @@ FMOD_RESULT FMOD::Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT uni
     return WithVoice(this, [position, unit](Voice& v, System::Impl&) {
         if (position == nullptr)
             return FMOD_ERR_INVALID_PARAM;
+        if (v.sound == nullptr)
+        {
+            *position = 0;
+            return FMOD_OK;
+        }
         const SoundState& s = *v.sound;
         double value;
         if (unit == FMOD_TIMEUNIT_PCM)
@@ -873,6 +1058,262 @@ FMOD_RESULT FMOD::Channel::getCurrentSound(Sound** sound)
         if (sound == nullptr)
             return FMOD_ERR_INVALID_PARAM;
         *sound = v.sound;
+        return FMOD_OK;
+    });
+}
+
+// 3D settings: non-finite values are refused and the old ones kept; the rest is clamped.
+FMOD_RESULT FMOD::Channel::setPriority(int priority)
+{
+    return WithVoice(this, [priority](Voice& v, System::Impl&) {
+        v.priority = std::clamp(priority, 0, 256);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getPriority(int* priority)
+{
+    return WithVoice(this, [priority](Voice& v, System::Impl&) {
+        if (priority == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *priority = v.priority;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl&) {
+        if (!std::isfinite(insideAngle) || !std::isfinite(outsideAngle) || !std::isfinite(outsideVolume))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.coneInside = std::clamp(insideAngle, 0.0f, 360.0f);
+        v.coneOutside = std::clamp(outsideAngle, v.coneInside, 360.0f);
+        v.coneOutsideVolume = std::clamp(outsideVolume, 0.0f, 1.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::get3DConeSettings(float* insideAngle, float* outsideAngle, float* outsideVolume)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl&) {
+        if (insideAngle != nullptr)
+            *insideAngle = v.coneInside;
+        if (outsideAngle != nullptr)
+            *outsideAngle = v.coneOutside;
+        if (outsideVolume != nullptr)
+            *outsideVolume = v.coneOutsideVolume;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DConeOrientation(const FMOD_VECTOR* orientation)
+{
+    return WithVoice(this, [orientation](Voice& v, System::Impl&) {
+        if (orientation == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        if (!std::isfinite(orientation->x) || !std::isfinite(orientation->y) || !std::isfinite(orientation->z))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.coneOrientation = *orientation;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DDopplerLevel(float level)
+{
+    return WithVoice(this, [level](Voice& v, System::Impl&) {
+        if (!std::isfinite(level))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::get3DDopplerLevel(float* level)
+{
+    return WithVoice(this, [level](Voice& v, System::Impl&) {
+        if (level == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *level = v.dopplerLevel;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl&) {
+        if (!std::isfinite(minDistance) || !std::isfinite(maxDistance))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.minDistance = std::max(0.0f, minDistance);
+        v.maxDistance = std::max(v.minDistance, maxDistance);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl&) {
+        if (minDistance != nullptr)
+            *minDistance = v.minDistance;
+        if (maxDistance != nullptr)
+            *maxDistance = v.maxDistance;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DPanLevel(float level)
+{
+    return WithVoice(this, [level](Voice& v, System::Impl&) {
+        if (!std::isfinite(level))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.panLevel = std::clamp(level, 0.0f, 1.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::get3DPanLevel(float* level)
+{
+    return WithVoice(this, [level](Voice& v, System::Impl&) {
+        if (level == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *level = v.panLevel;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::set3DSpread(float angle)
+{
+    return WithVoice(this, [angle](Voice& v, System::Impl&) {
+        if (!std::isfinite(angle))
+            return FMOD_ERR_INVALID_FLOAT;
+        v.spread = std::clamp(angle, 0.0f, 360.0f);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::get3DSpread(float* angle)
+{
+    return WithVoice(this, [angle](Voice& v, System::Impl&) {
+        if (angle == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *angle = v.spread;
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    return WithVoice(this, [properties](Voice& v, System::Impl&) {
+        if (properties == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        v.reverb = *properties;
+        v.reverb.Direct = std::clamp(v.reverb.Direct, -10000, 1000);
+        v.reverb.Room = std::clamp(v.reverb.Room, -10000, 1000);
+        return FMOD_OK;
+    });
+}
+
+FMOD_RESULT FMOD::Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    return WithVoice(this, [properties](Voice& v, System::Impl&) {
+        if (properties == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        *properties = v.reverb;
+        return FMOD_OK;
+    });
+}
+
+namespace
+{
+// The newest count frames of one output channel from a voice's tap, oldest first; starts the tap.
+FMOD_RESULT ReadTap(Voice& v, System::Impl& system, float* array, int count, int channelOffset)
+{
+    if (array == nullptr || count <= 0 || (size_t)count > kTapFrames || channelOffset < 0 ||
+        channelOffset >= system.outputChannels)
+        return FMOD_ERR_INVALID_PARAM;
+    if (v.tap.empty())
+    {
+        v.tap.assign(kTapFrames * (size_t)system.outputChannels, 0.0f);
+        v.tapWrite = 0;
+    }
+    size_t frame = (v.tapWrite + kTapFrames - (size_t)count) % kTapFrames;
+    for (int i = 0; i < count; ++i, frame = (frame + 1) % kTapFrames)
+        array[i] = v.tap[frame * (size_t)system.outputChannels + (size_t)channelOffset];
+    return FMOD_OK;
+}
+
+float Window(FMOD_DSP_FFT_WINDOW window, size_t n, size_t size)
+{
+    const double x = (double)n / (double)(size - 1);
+    const double pi2 = 6.283185307179586;
+    switch (window)
+    {
+    case FMOD_DSP_FFT_WINDOW_TRIANGLE: return (float)(1.0 - std::fabs(2.0 * x - 1.0));
+    case FMOD_DSP_FFT_WINDOW_HAMMING: return (float)(0.54 - 0.46 * std::cos(pi2 * x));
+    case FMOD_DSP_FFT_WINDOW_HANNING: return (float)(0.5 - 0.5 * std::cos(pi2 * x));
+    case FMOD_DSP_FFT_WINDOW_BLACKMAN: return (float)(0.42 - 0.5 * std::cos(pi2 * x) + 0.08 * std::cos(2.0 * pi2 * x));
+    case FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS:
+        return (float)(0.35875 - 0.48829 * std::cos(pi2 * x) + 0.14128 * std::cos(2.0 * pi2 * x) -
+                       0.01168 * std::cos(3.0 * pi2 * x));
+    default: return 1.0f;
+    }
+}
+} // namespace
+
+// In-place radix-2 transform of re/im (size a power of two).
+static void AudioKitFFT(std::vector<double>& re, std::vector<double>& im)
+{
+    const size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const double angle = -6.283185307179586 / (double)length;
+        for (size_t i = 0; i < n; i += length)
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                const double wr = std::cos(angle * (double)k), wi = std::sin(angle * (double)k);
+                const size_t a = i + k, b = i + k + length / 2;
+                const double tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+    }
+}
+
+FMOD_RESULT FMOD::Channel::getWaveData(float* array, int numValues, int channelOffset)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl& system) { return ReadTap(v, system, array, numValues, channelOffset); });
+}
+
+FMOD_RESULT FMOD::Channel::getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window)
+{
+    return WithVoice(this, [=](Voice& v, System::Impl& system) {
+        if (array == nullptr || numValues < 64 || numValues > 8192 || (numValues & (numValues - 1)) != 0 ||
+            (int)window < 0 || window >= FMOD_DSP_FFT_WINDOW_MAX)
+            return FMOD_ERR_INVALID_PARAM;
+        const size_t size = (size_t)numValues * 2;
+        std::vector<float> frames(size);
+        const FMOD_RESULT result = ReadTap(v, system, frames.data(), (int)size, channelOffset);
+        if (result != FMOD_OK)
+            return result;
+        std::vector<double> re(size), im(size, 0.0);
+        for (size_t i = 0; i < size; ++i)
+            re[i] = frames[i] * Window(window, i, size);
+        AudioKitFFT(re, im);
+        for (int k = 0; k < numValues; ++k)
+            array[k] = (float)(std::sqrt(re[(size_t)k] * re[(size_t)k] + im[(size_t)k] * im[(size_t)k]) / numValues);
         return FMOD_OK;
     });
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -135,34 +136,62 @@ FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view)
     }
     return FMOD_ERR_FILE_EOF;
 }
-// Ogg Vorbis from memory through libvorbisfile's callbacks.
-struct MemoryFile
+// A user file read whole, in blocks of 16384 bytes; at most 256 MiB.
+FMOD_RESULT ReadUserFile(const char* name, const FMOD_CREATESOUNDEXINFO& info, std::vector<unsigned char>& out)
 {
-    const unsigned char* data;
-    uint64_t size;
-    uint64_t at;
-};
+    unsigned size = 0;
+    void* handle = nullptr;
+    void* userData = info.userdata;
+    FMOD_RESULT result = info.useropen(name, 0, &size, &handle, &userData);
+    if (result != FMOD_OK)
+        return result;
+    if (info.userseek != nullptr && info.fileoffset > 0)
+        result = info.userseek(handle, info.fileoffset, userData);
+    constexpr unsigned kBlock = 16384;
+    constexpr size_t kLimit = (size_t)256 << 20;
+    while (result == FMOD_OK)
+    {
+        const size_t at = out.size();
+        if (at >= kLimit)
+        {
+            result = FMOD_ERR_MEMORY;
+            break;
+        }
+        out.resize(at + kBlock);
+        unsigned got = 0;
+        result = info.userread(handle, out.data() + at, kBlock, &got, userData);
+        out.resize(at + std::min(got, kBlock));
+        if (result == FMOD_ERR_FILE_EOF)
+        {
+            result = FMOD_OK;
+            break;
+        }
+        if (got == 0 && result == FMOD_OK)
+            break;
+    }
+    if (info.userclose != nullptr)
+        info.userclose(handle, userData);
+    if (result == FMOD_OK && info.length > 0 && out.size() > info.length)
+        out.resize(info.length);
+    return result == FMOD_OK ? FMOD_OK : (result == FMOD_ERR_MEMORY ? result : FMOD_ERR_FILE_BAD);
+}
 
+bool IsTrackerType(FMOD_SOUND_TYPE type)
+{
+    return type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+           type == FMOD_SOUND_TYPE_XM;
+}
+
+// Ogg Vorbis from memory through libvorbisfile's callbacks.
 size_t ReadMemory(void* out, size_t size, size_t count, void* source)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(source);
-    const uint64_t want = (uint64_t)size * count;
-    const uint64_t left = file.size - file.at;
-    const uint64_t n = want < left ? want : left;
-    std::memcpy(out, file.data + file.at, (size_t)n);
-    file.at += n;
+    const uint64_t n = static_cast<MemoryFile*>(source)->Read(out, (uint64_t)size * count);
     return size > 0 ? (size_t)(n / size) : 0;
 }
 
 int SeekMemory(void* source, ogg_int64_t offset, int whence)
 {
-    MemoryFile& file = *static_cast<MemoryFile*>(source);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (int64_t)file.at : (int64_t)file.size;
-    const int64_t target = base + (int64_t)offset;
-    if (target < 0 || target > (int64_t)file.size)
-        return -1;
-    file.at = (uint64_t)target;
-    return 0;
+    return static_cast<MemoryFile*>(source)->Seek((int64_t)offset, whence) < 0 ? -1 : 0;
 }
 
 long TellMemory(void* source)
@@ -314,6 +343,8 @@ FMOD_RESULT System::setDriver(int driver)
     getNumDrivers(&count);
     if (driver < -1 || driver >= std::max(count, 1))
         return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->initialised && CurrentSetup().switchResult != FMOD_OK)
+        return CurrentSetup().switchResult;
     m_Impl->driver = std::max(driver, 0);
     return FMOD_OK;
 }
@@ -467,6 +498,17 @@ FMOD_RESULT System::setOutputFileName(const char* path)
 
 FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void*)
 {
+    // The device starts pulling only after the lock is let go: its thread takes the device's lock
+    // and then ours, so starting it under ours could deadlock.
+    const FMOD_RESULT result = InitLocked(maxChannels);
+    if (result == FMOD_OK && m_Impl->deviceOpen)
+        if (const FMOD_OUTPUTDRIVER* driver = OutputDriver())
+            driver->start();
+    return result;
+}
+
+FMOD_RESULT System::InitLocked(int maxChannels)
+{
     KitLock lock(m_Impl->mutex);
     if (m_Impl->initialised)
         return FMOD_ERR_INITIALIZED;
@@ -491,6 +533,11 @@ FMOD_RESULT System::init(int maxChannels, FMOD_INITFLAGS, void*)
     m_Impl->groups.push_back(m_Impl->master);
     m_Impl->initialised = true;
     m_Impl->StartOutput();
+    if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_DEVICE && !m_Impl->deviceOpen)
+    {
+        close();
+        return FMOD_ERR_OUTPUT_INIT;
+    }
     if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_WAVWRITER || m_Impl->openedOutput == FMOD_OUTPUTTYPE_WAVWRITER_NRT)
     {
         if (m_Impl->wavFile == nullptr)
@@ -708,6 +755,32 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             *sound = created;
             return FMOD_OK;
         }
+        else if (size >= 4 && std::memcmp(bytes, "RIFF", 4) != 0 &&
+                 (IsTrackerType(info->suggestedsoundtype) || info->suggestedsoundtype == FMOD_SOUND_TYPE_MPEG ||
+                  LooksLikeTracker(bytes, size) || LooksLikeMpeg(bytes, size)))
+        {
+            PcmBuffer pcm;
+            int frequency = m_Impl->rate;
+            const bool tracker = IsTrackerType(info->suggestedsoundtype) || LooksLikeTracker(bytes, size);
+            const FMOD_RESULT decoded = tracker ? DecodeTracker(bytes, size, m_Impl->rate, pcm)
+                                                : DecodeMpeg(bytes, size, pcm, frequency);
+            if (decoded != FMOD_OK)
+                return decoded;
+            SoundState* created = new SoundState();
+            created->system = m_Impl;
+            created->frames = pcm.frames;
+            created->channels = pcm.channels;
+            created->frequency = (float)frequency;
+            created->format = FMOD_SOUND_FORMAT_PCM16;
+            created->bits = 16;
+            created->type = tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
+                                    : FMOD_SOUND_TYPE_MPEG;
+            created->mode = mode;
+            created->data = pcm.data;
+            m_Impl->sounds.push_back(created);
+            *sound = created;
+            return FMOD_OK;
+        }
         else
         {
             const FMOD_RESULT parsed = ParseWav(bytes, size, view);
@@ -715,6 +788,20 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
                 return parsed;
             type = FMOD_SOUND_TYPE_WAV;
         }
+    }
+    else if (nameOrData != nullptr && info != nullptr && info->useropen != nullptr && info->userread != nullptr)
+    {
+        std::vector<unsigned char> file;
+        const FMOD_RESULT read = ReadUserFile(nameOrData, *info, file);
+        if (read != FMOD_OK)
+            return read;
+        FMOD_CREATESOUNDEXINFO memory = *info;
+        memory.length = (unsigned)file.size();
+        memory.fileoffset = 0;
+        memory.useropen = nullptr;
+        memory.userread = nullptr;
+        return createSound(reinterpret_cast<const char*>(file.data()), (mode & ~(FMOD_MODE)FMOD_OPENUSER) | FMOD_OPENMEMORY,
+                           &memory, sound);
     }
     else
         return FMOD_ERR_FILE_NOTFOUND;
@@ -773,35 +860,78 @@ FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp
 
 FMOD_RESULT System::playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel)
 {
+    return StartVoice(index, static_cast<SoundState*>(sound), nullptr, paused, channel);
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel)
+{
+    return StartVoice(index, nullptr, static_cast<DSPState*>(dsp), paused, channel);
+}
+
+// A new voice playing the sound, or the unit (taken out of any group's chain first).
+FMOD_RESULT System::StartVoice(FMOD_CHANNELINDEX index, SoundState* sound, DSPState* unit, bool paused, Channel** channel)
+{
     if (channel != nullptr)
         *channel = nullptr;
     KitLock lock(m_Impl->mutex);
     if (!m_Impl->initialised)
         return FMOD_ERR_UNINITIALIZED;
-    SoundState* state = static_cast<SoundState*>(sound);
-    if (state == nullptr || std::find(m_Impl->sounds.begin(), m_Impl->sounds.end(), state) == m_Impl->sounds.end())
+    const bool known = sound != nullptr
+                           ? std::find(m_Impl->sounds.begin(), m_Impl->sounds.end(), sound) != m_Impl->sounds.end()
+                           : unit != nullptr && std::find(m_Impl->dsps.begin(), m_Impl->dsps.end(), unit) != m_Impl->dsps.end();
+    if (!known)
         return FMOD_ERR_INVALID_HANDLE;
     if (index != FMOD_CHANNEL_FREE)
         return FMOD_ERR_INVALID_PARAM;
-    for (size_t i = 0; i < m_Impl->voices.size(); ++i)
+    const int i = m_Impl->AllocateVoice();
+    if (i < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    Voice& voice = m_Impl->voices[(size_t)i];
+    if (sound != nullptr)
     {
-        Voice& voice = m_Impl->voices[i];
-        if (voice.active)
-            continue;
-        const uint32_t generation = voice.generation;
-        voice = Voice();
-        voice.generation = generation;
-        voice.active = true;
-        voice.sound = state;
-        voice.group = m_Impl->master;
-        voice.frequency = state->frequency;
-        voice.mode = state->mode;
-        voice.paused = paused;
-        if (channel != nullptr)
-            *channel = m_Impl->HandleOf((int)i);
-        return FMOD_OK;
+        voice.sound = sound;
+        voice.frequency = sound->frequency;
+        voice.mode = sound->mode;
     }
-    return FMOD_ERR_CHANNEL_ALLOC;
+    else
+    {
+        unit->remove();
+        voice.dsp = unit;
+        voice.frequency = (float)m_Impl->rate;
+        voice.mode = FMOD_2D;
+    }
+    voice.paused = paused;
+    if (channel != nullptr)
+        *channel = m_Impl->HandleOf(i);
+    return FMOD_OK;
+}
+
+int System::Impl::AllocateVoice()
+{
+    int chosen = -1;
+    for (size_t i = 0; i < voices.size() && chosen < 0; ++i)
+        if (!voices[i].active)
+            chosen = (int)i;
+    if (chosen < 0)
+    {
+        // Every channel busy: the least important one goes when it is no more important than a
+        // new sound.
+        int worst = -1;
+        for (size_t i = 0; i < voices.size(); ++i)
+            if (voices[i].priority >= 128 && (worst < 0 || voices[i].priority > voices[(size_t)worst].priority))
+                worst = (int)i;
+        if (worst < 0)
+            return -1;
+        chosen = worst;
+        ++voices[(size_t)chosen].generation;
+    }
+    Voice& voice = voices[(size_t)chosen];
+    const uint32_t generation = voice.generation;
+    voice = Voice();
+    voice.generation = generation;
+    voice.active = true;
+    voice.group = master;
+    return chosen;
 }
 
 FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
@@ -849,6 +979,20 @@ FMOD_RESULT System::clearOutputBuffer()
     KitLock lock(m_Impl->mutex);
     m_Impl->memoryOutput.clear();
     return FMOD_OK;
+}
+
+void FMOD_OutputDevicesChanged()
+{
+    std::vector<FMOD::System*> listening;
+    {
+        std::lock_guard<std::mutex> lock(s_SystemsMutex);
+        for (int slot = 0; slot < kMaxSystems; ++slot)
+            if (System::Impl* system = s_Systems[slot].load())
+                if (system->initialised && system->output == FMOD_OUTPUTTYPE_AUTODETECT)
+                    listening.push_back(system->owner);
+    }
+    for (FMOD::System* system : listening)
+        system->notifyDeviceListChanged();
 }
 
 FMOD_RESULT System::notifyDeviceListChanged()

@@ -1,8 +1,11 @@
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Foundation/PathNameUtility.h"
+#include "Runtime/Player/WWW.h"
 
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -41,6 +44,11 @@ AudioClip::AudioClip(MemoryLabel label, ObjectCreationMode mode) : NamedObject(l
 AudioClip::~AudioClip()
 {
     ReleaseSounds();
+    if (m_Download != nullptr)
+    {
+        m_Download->Release();
+        m_Download = nullptr;
+    }
     FreeAudioData();
 }
 
@@ -151,7 +159,14 @@ FMOD::Sound* AudioClip::CreateSound()
 {
     AudioManager* manager = GetAudioManagerPtr();
     if (m_ExternalSource)
-        return m_Sound;
+    {
+        if (m_Download == nullptr || manager == nullptr)
+            return m_Sound;
+        // Played once it has arrived whole (streaming while it arrives is not offered).
+        if (m_Download->GetProgress() != 1.0f)
+            return nullptr;
+        return manager->CreateStreamedSound(*m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels, m_DownloadStream);
+    }
     if (manager == nullptr)
         return nullptr;
     const FMOD_MODE mode = CalculateSoundMode();
@@ -275,6 +290,9 @@ FMOD::Channel* AudioClip::PlayStreamInstance()
                 paused = false;
             if (playing || paused)
                 continue;
+            // The source that owned the finished channel forgets it.
+            if (AudioSource* owner = AudioSource::FromChannel(instance.second))
+                owner->RemoveChannel(instance.second);
         }
         FMOD::Channel* channel = nullptr;
         manager.GetKitSystem()->playSound(FMOD_CHANNEL_FREE, instance.first, true, &channel);
@@ -317,6 +335,47 @@ bool AudioClip::InitFromData(const uint8_t* bytes, uint32_t length, bool is3D, b
     if (length > 0)
         std::memcpy(m_AudioData.data(), bytes, length);
     return Reload();
+}
+
+bool AudioClip::InitFromWWW(WWW* download, bool stream, int32_t type)
+{
+    if (download != nullptr)
+    {
+        const char* url = download->GetUrl();
+        std::string extension = GetPathNameExtension(std::string_view(url != nullptr ? url : ""));
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z')
+                c = (char)(c - 'A' + 'a');
+        m_Type = type != 0 ? type : GetAudioTypeFromExtension(extension);
+        if (m_Type == 0)
+        {
+            ErrorStringObject(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                           url != nullptr ? url : ""),
+                              GetInstanceID());
+            return false;
+        }
+        const bool tracker = m_Type == FMOD_SOUND_TYPE_IT || m_Type == FMOD_SOUND_TYPE_MOD ||
+                             m_Type == FMOD_SOUND_TYPE_S3M || m_Type == FMOD_SOUND_TYPE_XM;
+        if (stream && tracker)
+        {
+            ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                              "before they can play.",
+                              GetInstanceID());
+            return false;
+        }
+        if (m_Type == FMOD_SOUND_TYPE_MPEG)
+        {
+            ErrorStringObject(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()),
+                              GetInstanceID());
+            return false;
+        }
+        m_Download = download;
+        download->Retain();
+        m_ExternalSource = true;
+        m_DownloadStream = stream;
+        Reload();
+    }
+    return true;
 }
 
 float AudioClip::GetLengthSeconds() const

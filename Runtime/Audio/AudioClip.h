@@ -13,6 +13,7 @@
 #include "Runtime/Objects/NamedObject.h"
 
 class ConvertingReader;
+class WWW;
 
 class AudioClip : public NamedObject
 {
@@ -42,6 +43,12 @@ public:
     // Copies the bytes and makes the sound (the download interface: downloaded Ogg Vorbis).
     bool InitFromData(const uint8_t* bytes, uint32_t length, bool is3D, bool useHardware, int32_t stream,
                       bool external, int32_t type, int32_t format);
+    // Makes the download the clip's source (type 0: from the URL's extension); false, with the
+    // reason logged, for an unknown type, MPEG audio, or a tracker module asked to stream. The
+    // sound is made once the download has finished.
+    bool InitFromWWW(WWW* download, bool stream, int32_t type);
+    void Set3D(bool is3D) { m_3D = is3D; }
+    WWW* GetDownload() const { return m_Download; }
 
     FMOD::Sound* CreateSound();
     bool Reload();
@@ -99,6 +106,7 @@ private:
     std::string m_ResourcePath;
     bool m_ExternalSource = false;
     bool m_DownloadStream = false;
+    WWW* m_Download = nullptr;
     FMOD::Sound* m_Sound = nullptr;
     int32_t m_LoadState = kUnloaded;
     std::vector<std::pair<FMOD::Sound*, FMOD::Channel*>> m_Instances;

@@ -1,10 +1,13 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Foundation/CommandLine.h"
 #include "Runtime/Foundation/LogAssert.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/WWW.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(AudioManager)
 
@@ -32,13 +36,6 @@ void KitMemoryFree(void* block, FMOD_MEMORY_TYPE, const char*)
     FreeWithLabel(block, kMemFMOD);
 }
 
-// Output devices changed: follow the new default one.
-FMOD_RESULT AudioSystemDeviceCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
-{
-    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED && system != nullptr)
-        system->setDriver(0);
-    return FMOD_OK;
-}
 } // namespace
 
 void LogKitError(const char* text, FMOD_RESULT result)
@@ -127,6 +124,76 @@ FMOD::Sound* AudioManager::CreateSound(const char* nameOrData, FMOD_CREATESOUNDE
     }
     sound->setMode(FMOD_LOOP_OFF);
     return sound;
+}
+
+namespace
+{
+// The position a reader of a download has reached.
+struct DownloadReader
+{
+    WWW* download;
+    size_t at;
+};
+
+FMOD_RESULT OpenDownload(const char* name, int, unsigned int* size, void** handle, void** userData)
+{
+    WWW* download = reinterpret_cast<WWW*>(const_cast<char*>(name));
+    download->LockData();
+    const size_t bytes = download->PeekSize();
+    download->UnlockData();
+    *size = (unsigned)std::min<size_t>(bytes, 0xFFFFFFFFu);
+    *handle = new DownloadReader{download, 0};
+    *userData = download;
+    return FMOD_OK;
+}
+
+FMOD_RESULT CloseDownload(void* handle, void*)
+{
+    delete static_cast<DownloadReader*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ReadDownload(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void*)
+{
+    DownloadReader& reader = *static_cast<DownloadReader*>(handle);
+    reader.download->LockData();
+    const size_t available = reader.download->PeekSize();
+    const size_t n = reader.at < available ? std::min<size_t>(size, available - reader.at) : 0;
+    if (n > 0)
+        std::memcpy(buffer, reader.download->PeekData() + reader.at, n);
+    reader.download->UnlockData();
+    reader.at += n;
+    *bytesRead = (unsigned)n;
+    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT SeekDownload(void* handle, unsigned int position, void*)
+{
+    static_cast<DownloadReader*>(handle)->at = position;
+    return FMOD_OK;
+}
+} // namespace
+
+FMOD::Sound* AudioManager::CreateStreamedSound(WWW& download, bool is3D, int32_t type, int32_t format, int32_t frequency,
+                                               int32_t channels, bool stream)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.suggestedsoundtype = (FMOD_SOUND_TYPE)type;
+    info.format = (FMOD_SOUND_FORMAT)format;
+    info.defaultfrequency = frequency;
+    info.numchannels = channels;
+    info.userdata = &download;
+    info.useropen = &OpenDownload;
+    info.userclose = &CloseDownload;
+    info.userread = &ReadDownload;
+    info.userseek = &SeekDownload;
+    FMOD_MODE mode = FMOD_SOFTWARE | FMOD_LOOP_OFF | (is3D ? FMOD_3D | FMOD_3D_CUSTOMROLLOFF : FMOD_2D);
+    if (stream)
+        mode |= FMOD_CREATESTREAM;
+    return CreateSound(reinterpret_cast<const char*>(&download), info, mode);
 }
 
 bool AudioManager::InitAudioSystem()
@@ -239,6 +306,7 @@ void AudioManager::ReloadAudioSystem()
     for (Object* source : sources)
         source->PostLoad(0);
     RecreateAllScriptFilterDSPs();
+    m_Listeners.ForEach([](AudioListener& listener) { listener.ApplyFilters(); });
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)
@@ -347,6 +415,7 @@ void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
+    m_Listeners.ForEach([](AudioListener& listener) { listener.FixedUpdate(); });
     m_Sources.ForEach([](AudioSource& source) { source.FixedUpdate(); });
 }
 
@@ -384,6 +453,7 @@ void AudioManager::Update()
     if (m_System == nullptr)
         return;
     ProcessScheduledSources();
+    m_Listeners.ForEach([](AudioListener& listener) { listener.Update(); });
     m_Sources.ForEach([](AudioSource& source) { source.Update(); });
     m_System->update();
 }

@@ -17,6 +17,7 @@ class AudioSource;
 class AudioListener;
 class AudioReverbZone;
 class GameObject;
+class WWW;
 
 class AudioManager : public GlobalGameManager
 {
@@ -79,6 +80,10 @@ public:
     // A kit sound from memory or a named file; null without a system or on failure (the kit's
     // error is kept, not logged). Callable from the loading thread.
     FMOD::Sound* CreateSound(const char* nameOrData, FMOD_CREATESOUNDEXINFO& info, FMOD_MODE mode);
+    // A sound read from the download through the kit's user-file callbacks (the download is both
+    // the name and the user data); null on failure, the kit's error kept.
+    FMOD::Sound* CreateStreamedSound(WWW& download, bool is3D, int32_t type, int32_t format, int32_t frequency,
+                                     int32_t channels, bool stream);
     FMOD::System* GetKitSystem() const { return m_System; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
@@ -35,7 +36,19 @@ public:
     void UpdateMovies() override {}
     void PauseMovies() override {}
     Object* CreateMovieTexture(WWW&) override { return nullptr; }
-    Object* CreateAudioClipFromDownload(WWW&, bool, bool, int32_t) override { return nullptr; }
+    Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->Set3D(is3D);
+        if (!clip->InitFromWWW(&download, stream, audioType))
+        {
+            DeleteObjectInternal(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     Object* CreateAudioClipFromData(WWW& download) override
     {
         AudioClip* clip = static_cast<AudioClip*>(
@@ -84,7 +97,10 @@ void RegisterAudioClasses()
     Object::RegisterClassCallbacks(ClassID_AudioManager, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioClip, &AudioClip::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioBehaviour, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioListener, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
+                                   nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
+                                   nullptr, nullptr);
 }
 } // namespace
 

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/ScriptAudioFilterUnit.h"
+#include "Runtime/Math/Rotations.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
+#include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -52,8 +61,32 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode) : AudioBeha
 
 AudioSource::~AudioSource()
 {
-    Stop(true);
+    // The game object may be going away with the source: only the kit's channels, the head unit
+    // and the groups are let go, without a walk over its components.
+    StopChannels(true);
+    DetachCustomHead();
+    m_Node.RemoveFromList();
+    m_ScheduledNode.RemoveFromList();
     ReleaseGroups();
+}
+
+namespace
+{
+void HandleSourceDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
+void LogSourceKitFailure(FMOD_RESULT result)
+{
+    if (result != FMOD_OK)
+        ErrorString(FMOD_ErrorString(result));
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(ClassID_AudioSource, kOnDidAddComponent, &HandleSourceDidAddComponent, ClassID_Component);
 }
 
 void AudioSource::Reset()
@@ -155,9 +188,10 @@ AudioSource* AudioSource::FromChannel(FMOD::Channel* channel)
     void* data = nullptr;
     if (channel == nullptr || channel->getUserData(&data) != FMOD_OK || data == nullptr)
         return nullptr;
-    // One-shot channels carry their record's address with bit 0 set; none are made yet.
-    if ((reinterpret_cast<uintptr_t>(data) & 1) != 0)
-        return nullptr;
+    // One-shot channels carry their record's address with bit 0 set.
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(data);
+    if ((bits & 1) != 0)
+        return reinterpret_cast<AudioSourceOneShot*>(bits & ~(uintptr_t)1)->source;
     return static_cast<AudioSource*>(data);
 }
 
@@ -178,6 +212,15 @@ bool AudioSource::IsGloballyPaused() const
     return manager != nullptr && manager->GetPause() && !m_IgnoreListenerPause;
 }
 
+template<class Body>
+void AudioSource::ForEachChannel(Body body)
+{
+    if (m_Channel != nullptr)
+        body(m_Channel, static_cast<AudioSourceOneShot*>(nullptr));
+    for (const std::unique_ptr<AudioSourceOneShot>& oneShot : m_OneShots)
+        body(oneShot->channel, oneShot.get());
+}
+
 FMOD::ChannelGroup* AudioSource::GetTargetGroup() const
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -195,9 +238,9 @@ void AudioSource::SetupGroups()
         return;
     FMOD::System* kit = manager->GetKitSystem();
     if (m_DryGroup == nullptr)
-        manager->CheckKitResult(kit->createChannelGroup("Dry Group", &m_DryGroup), "Creating the dry group");
+        LogSourceKitFailure(kit->createChannelGroup("Dry Group", &m_DryGroup));
     if (m_WetGroup == nullptr)
-        manager->CheckKitResult(kit->createChannelGroup("Wet Group", &m_WetGroup), "Creating the wet group");
+        LogSourceKitFailure(kit->createChannelGroup("Wet Group", &m_WetGroup));
     FMOD::ChannelGroup* target = GetTargetGroup();
     if (m_DryGroup == nullptr || m_WetGroup == nullptr || target == nullptr)
         return;
@@ -206,17 +249,24 @@ void AudioSource::SetupGroups()
     if (m_BypassEffects)
     {
         if (parent != target)
-            manager->CheckKitResult(target->addGroup(m_DryGroup), "Routing the dry group");
+            LogSourceKitFailure(target->addGroup(m_DryGroup));
+        // The wet group's filters see no signal while bypassed.
+        FMOD::ChannelGroup* wetParent = nullptr;
+        m_WetGroup->getParentGroup(&wetParent);
+        if (wetParent != nullptr)
+            LogSourceKitFailure(m_WetGroup->disconnectOutputs());
     }
     else
     {
         if (parent != m_WetGroup)
-            manager->CheckKitResult(m_WetGroup->addGroup(m_DryGroup), "Routing the dry group");
+            LogSourceKitFailure(m_WetGroup->addGroup(m_DryGroup));
         FMOD::ChannelGroup* wetParent = nullptr;
         m_WetGroup->getParentGroup(&wetParent);
         if (wetParent != target)
-            manager->CheckKitResult(target->addGroup(m_WetGroup), "Routing the wet group");
+            LogSourceKitFailure(target->addGroup(m_WetGroup));
     }
+    const FMOD_REVERB_CHANNELPROPERTIES reverb{0, m_BypassReverbZones ? -10000 : 0, 0, nullptr};
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setReverbProperties(&reverb); });
 }
 
 void AudioSource::ReleaseGroups()
@@ -229,11 +279,43 @@ void AudioSource::ReleaseGroups()
     for (FMOD::ChannelGroup** group : {&m_DryGroup, &m_WetGroup})
         if (*group != nullptr)
         {
-            const FMOD_RESULT result = (*group)->release();
-            if (result != FMOD_OK)
-                ErrorString(FMOD_ErrorString(result));
+            LogSourceKitFailure((*group)->release());
             *group = nullptr;
         }
+}
+
+bool AudioSource::GetFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create)
+{
+    dsps.clear();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component == nullptr || !Object::IsDerivedFromClassID(component->GetClassID(), ClassID_MonoBehaviour))
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        void* dsp = create ? behaviour->GetOrCreateAudioCustomFilter() : behaviour->GetAudioCustomFilterDSP();
+        if (dsp != nullptr)
+            dsps.push_back(static_cast<FMOD::DSP*>(dsp));
+    }
+    return !dsps.empty();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    GetFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        if (dsp == m_CustomHeadDSP)
+            continue;
+        LogSourceKitFailure(dsp->remove());
+        LogSourceKitFailure(m_WetGroup->addDSP(dsp, nullptr));
+    }
 }
 
 void AudioSource::ApplyPitch(FMOD::Channel* channel)
@@ -248,34 +330,55 @@ void AudioSource::ApplyPitch(FMOD::Channel* channel)
 
 void AudioSource::ApplyChannelSettings()
 {
+    const float coneOutsideVolume = Clamp01(m_ConeOutsideVolume);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) {
+        channel->set3DConeSettings(m_ConeInsideAngle, m_ConeOutsideAngle, coneOutsideVolume);
+    });
     SetupGroups();
-    if (m_Channel == nullptr)
-        return;
+    const float doppler = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DDopplerLevel(doppler); });
     SetPitch(m_Pitch);
+    const int32_t priority = std::clamp(m_Priority, 0, 255);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setPriority(priority); });
     m_MinDistance = std::max(0.0f, m_MinDistance);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
     m_MaxDistance = std::max(m_MinDistance, m_MaxDistance);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
     PublishRolloff();
-    m_Channel->setPan(std::clamp(m_Pan, -1.0f, 1.0f));
-    m_Channel->setVolume(Clamp01(m_Volume));
+    const float pan = std::clamp(m_Pan, -1.0f, 1.0f);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setPan(pan); });
+    const float volume = Clamp01(m_Volume);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot* oneShot) {
+        channel->setVolume(oneShot != nullptr ? volume * oneShot->volumeScale : volume);
+    });
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot* oneShot) {
+        channel->setMode(oneShot == nullptr && m_Loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+    });
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setMute(m_Mute); });
     AudioClip* clip = m_AudioClip;
-    FMOD_MODE mode = m_Loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
-    if (clip != nullptr)
-        mode |= clip->Is3D() ? FMOD_3D : FMOD_2D;
-    m_Channel->setMode(mode);
-    m_Channel->setMute(m_Mute);
+    if (clip != nullptr && m_Channel != nullptr)
+        m_Channel->setMode(clip->Is3D() ? FMOD_3D : FMOD_2D);
+}
+
+AudioManager* AudioSource::ManagerToPlayWith()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->IsAudioDisabled())
+        return nullptr;
+    if (!IsEnabledAndActive())
+    {
+        LogMessage("Can not play a disabled audio source", 0, "", 0, (int32_t)LogMode::Warning, GetInstanceID(), 0);
+        return nullptr;
+    }
+    SetupGroups();
+    return manager;
 }
 
 void AudioSource::Play(double start)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->IsAudioDisabled())
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
         return;
-    if (!IsEnabledAndActive())
-    {
-        LogMessage("Can not play a disabled audio source", 0, "", 0, (int32_t)LogMode::Warning, GetInstanceID(), 0);
-        return;
-    }
-    SetupGroups();
     AudioClip* clip = m_AudioClip;
     if (clip != nullptr && !clip->IsReadyToPlay())
         return;
@@ -293,15 +396,48 @@ void AudioSource::Play(double start)
         }
         Stop(false);
     }
-    // Clip-less sources play their script filter (not yet wired): they stay silent.
-    if (clip == nullptr)
-        return;
-    m_Channel = clip->CreateChannel();
+    if (m_Channel == nullptr)
+    {
+        if (clip != nullptr)
+            m_Channel = clip->CreateChannel();
+        else
+        {
+            // Without a clip the first filter plays as the sound, when it is a script's.
+            std::vector<FMOD::DSP*> dsps;
+            if (!GetFilterDSPs(dsps, true))
+                return;
+            void* data = nullptr;
+            dsps[0]->getUserData(&data);
+            ScriptAudioFilterUnit* unit = static_cast<ScriptAudioFilterUnit*>(data);
+            if (unit == nullptr || static_cast<FMOD::DSP*>(unit->GetDSP()) != dsps[0])
+            {
+                WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                                 "audioclip to the audiosource (%s).",
+                                                 GetGameObject().GetName()),
+                                    GetInstanceID());
+                return;
+            }
+            unit->SetOwner(this);
+            m_CustomHeadDSP = dsps[0];
+            LogSourceKitFailure(m_CustomHeadDSP->remove());
+            const FMOD_RESULT result =
+                manager->GetKitSystem()->playDSP(FMOD_CHANNEL_FREE, m_CustomHeadDSP, true, &m_Channel);
+            if (result != FMOD_OK)
+            {
+                LogSourceKitFailure(result);
+                m_Channel = nullptr;
+            }
+            else
+                m_Channel->setMode(FMOD_3D);
+        }
+    }
     if (m_Channel == nullptr)
         return;
     m_Channel->setChannelGroup(m_DryGroup);
+    ApplyFilters();
     m_Channel->setUserData(this);
     ApplyChannelSettings();
+    m_HasPassVelocity = false;
     UpdateChannel3D(m_Channel);
     if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
@@ -313,14 +449,65 @@ void AudioSource::Play(double start)
     manager->AddSource(m_Node, globalPause);
 }
 
-void AudioSource::Stop(bool)
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
-    m_HasScheduledStart = m_HasScheduledEnd = false;
-    if (m_Channel != nullptr)
+    AudioManager* manager = ManagerToPlayWith();
+    if (manager == nullptr)
+        return;
+    std::unique_ptr<AudioSourceOneShot> oneShot = std::make_unique<AudioSourceOneShot>();
+    oneShot->channel = clip.CreateChannel();
+    ApplyFilters();
+    if (oneShot->channel == nullptr)
+        return;
+    oneShot->channel->setUserData(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(oneShot.get()) | 1));
+    oneShot->clip = &clip;
+    oneShot->volumeScale = std::isnan(volumeScale) ? 1.0f : volumeScale;
+    oneShot->source = this;
+    oneShot->channel->setChannelGroup(m_DryGroup);
+    if (Transform* transform = GetGameObject().QueryComponent<Transform>())
     {
-        m_Channel->stop();
-        m_Channel = nullptr;
+        const Vector3f position = transform->GetPosition();
+        const FMOD_VECTOR kitPosition{position.x, position.y, position.z}, still{0.0f, 0.0f, 0.0f};
+        oneShot->channel->set3DAttributes(&kitPosition, &still);
     }
+    FMOD::Channel* channel = oneShot->channel;
+    m_OneShots.push_back(std::move(oneShot));
+    ApplyChannelSettings();
+    const bool globalPause = IsGloballyPaused();
+    channel->setPaused(globalPause);
+    m_Node.RemoveFromList();
+    manager->AddSource(m_Node, globalPause);
+}
+
+void AudioSource::DetachCustomHead()
+{
+    if (m_CustomHeadDSP == nullptr)
+        return;
+    LogSourceKitFailure(m_CustomHeadDSP->remove());
+    void* data = nullptr;
+    if (m_CustomHeadDSP->getUserData(&data) == FMOD_OK && data != nullptr)
+        static_cast<ScriptAudioFilterUnit*>(data)->SetOwner(nullptr);
+    m_CustomHeadDSP = nullptr;
+}
+
+void AudioSource::ForgetCustomHeadDSP(FMOD::DSP* dsp)
+{
+    if (dsp == nullptr || dsp != m_CustomHeadDSP)
+        return;
+    // The unit is being released: its channel ends with it.
+    m_CustomHeadDSP = nullptr;
+    m_Channel = nullptr;
+    m_HasScheduledStart = m_HasScheduledEnd = false;
+}
+
+void AudioSource::DetachFiltersWhenSilent()
+{
+    if (m_Channel != nullptr || !m_OneShots.empty())
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    GetFilterDSPs(dsps, false);
+    for (FMOD::DSP* dsp : dsps)
+        LogSourceKitFailure(dsp->remove());
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveSource(m_Node, m_ScheduledNode);
     else
@@ -330,15 +517,49 @@ void AudioSource::Stop(bool)
     }
 }
 
+void AudioSource::StopChannels(bool stopOneShots)
+{
+    m_HasScheduledStart = m_HasScheduledEnd = false;
+    if (m_Channel != nullptr)
+    {
+        m_Channel->stop();
+        m_Channel = nullptr;
+    }
+    if (stopOneShots)
+    {
+        for (const std::unique_ptr<AudioSourceOneShot>& oneShot : m_OneShots)
+            oneShot->channel->stop();
+        m_OneShots.clear();
+    }
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    StopChannels(stopOneShots);
+    DetachCustomHead();
+    DetachFiltersWhenSilent();
+}
+
 void AudioSource::RemoveChannel(FMOD::Channel* channel)
 {
-    if (channel == nullptr || channel != m_Channel)
+    if (channel == nullptr)
         return;
-    m_HasScheduledStart = m_HasScheduledEnd = false;
-    m_Channel->stop();
-    m_Channel = nullptr;
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->RemoveSource(m_Node, m_ScheduledNode);
+    if (channel == m_Channel)
+    {
+        m_HasScheduledStart = m_HasScheduledEnd = false;
+        m_Channel->stop();
+        m_Channel = nullptr;
+        DetachCustomHead();
+    }
+    else
+        for (size_t i = 0; i < m_OneShots.size(); ++i)
+            if (m_OneShots[i]->channel == channel)
+            {
+                channel->stop();
+                m_OneShots.erase(m_OneShots.begin() + (ptrdiff_t)i);
+                break;
+            }
+    DetachFiltersWhenSilent();
 }
 
 void AudioSource::Pause()
@@ -364,6 +585,18 @@ bool AudioSource::IsPlaying()
 void AudioSource::ReleaseKitObjects()
 {
     Stop(true);
+    std::vector<FMOD::DSP*> dsps;
+    if (GameObject* gameObject = GetGameObjectPtr())
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component == nullptr || !Object::IsDerivedFromClassID(component->GetClassID(), ClassID_MonoBehaviour))
+                continue;
+            void* dsp = static_cast<MonoBehaviour*>(component)->GetAudioCustomFilterDSP();
+            void* data = nullptr;
+            if (dsp != nullptr && static_cast<FMOD::DSP*>(dsp)->getUserData(&data) == FMOD_OK && data != nullptr)
+                static_cast<ScriptAudioFilterUnit*>(data)->ReleaseDSP();
+        }
     ReleaseGroups();
 }
 
@@ -381,8 +614,9 @@ void AudioSource::SetVolume(float volume)
     if (std::isnan(volume))
         return;
     m_Volume = Clamp01(volume);
-    if (m_Channel != nullptr)
-        m_Channel->setVolume(m_Volume);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot* oneShot) {
+        channel->setVolume(oneShot != nullptr ? m_Volume * oneShot->volumeScale : m_Volume);
+    });
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -400,6 +634,8 @@ void AudioSource::SetPitch(float pitch)
     m_Pitch = pitch;
     if (m_Channel != nullptr && static_cast<AudioClip*>(m_AudioClip) != nullptr)
         ApplyPitch(m_Channel);
+    for (const std::unique_ptr<AudioSourceOneShot>& oneShot : m_OneShots)
+        ApplyPitch(oneShot->channel);
 }
 
 void AudioSource::SetPan(float pan)
@@ -407,37 +643,35 @@ void AudioSource::SetPan(float pan)
     if (std::isnan(pan))
         return;
     m_Pan = std::clamp(pan, -1.0f, 1.0f);
-    if (m_Channel != nullptr)
-        m_Channel->setPan(m_Pan);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setPan(m_Pan); });
 }
 
 void AudioSource::SetPriority(int32_t priority)
 {
     m_Priority = std::clamp(priority, 0, 255);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setPriority(m_Priority); });
 }
 
 void AudioSource::SetMute(bool mute)
 {
     m_Mute = mute;
-    if (m_Channel != nullptr)
-        m_Channel->setMute(mute);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->setMute(mute); });
 }
 
 void AudioSource::SetLoop(bool loop)
 {
     m_Loop = loop;
-    if (m_Channel == nullptr)
-        return;
-    FMOD_MODE mode = 0;
-    m_Channel->getMode(&mode);
-    mode = (mode & ~(FMOD_MODE)(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | (loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
-    m_Channel->setMode(mode);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot* oneShot) {
+        channel->setMode(oneShot == nullptr && loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+    });
 }
 
 void AudioSource::SetDopplerLevel(float level)
 {
-    if (!std::isnan(level))
-        m_DopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    if (std::isnan(level))
+        return;
+    m_DopplerLevel = std::clamp(level, 0.0f, 5.0f);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DDopplerLevel(m_DopplerLevel); });
 }
 
 void AudioSource::SetMinDistance(float distance)
@@ -445,6 +679,7 @@ void AudioSource::SetMinDistance(float distance)
     if (std::isnan(distance))
         return;
     m_MinDistance = std::max(0.0f, distance);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
     PublishRolloff();
 }
 
@@ -453,6 +688,7 @@ void AudioSource::SetMaxDistance(float distance)
     if (std::isnan(distance))
         return;
     m_MaxDistance = std::max(m_MinDistance, distance);
+    ForEachChannel([&](FMOD::Channel* channel, AudioSourceOneShot*) { channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
     PublishRolloff();
 }
 
@@ -466,6 +702,30 @@ void AudioSource::SetRolloffCustomCurve(const AnimationCurve& curve)
 {
     m_RolloffCustomCurve = curve;
     PublishRolloff();
+}
+
+void AudioSource::SetSpread(float degrees)
+{
+    if (std::isnan(degrees))
+        return;
+    SetConstantCurve(m_SpreadCustomCurve, std::clamp(degrees, 0.0f, 360.0f) / 360.0f);
+}
+
+float AudioSource::GetSpread() const
+{
+    return m_SpreadCustomCurve.GetKeyCount() > 0 ? m_SpreadCustomCurve.GetKey(0).value * 360.0f : 0.0f;
+}
+
+void AudioSource::SetPanLevel(float level)
+{
+    if (std::isnan(level))
+        return;
+    SetConstantCurve(m_PanLevelCustomCurve, Clamp01(level));
+}
+
+float AudioSource::GetPanLevel() const
+{
+    return m_PanLevelCustomCurve.GetKeyCount() > 0 ? m_PanLevelCustomCurve.GetKey(0).value : 1.0f;
 }
 
 void AudioSource::SetIgnoreListenerVolume(bool ignore)
@@ -509,6 +769,56 @@ uint32_t AudioSource::GetTimeSamples()
     return m_TimeSamples;
 }
 
+void AudioSource::SetTime(float seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    seconds = std::max(0.0f, seconds);
+    if (m_Channel != nullptr)
+        m_Channel->setPosition((unsigned)std::min(seconds * 1000.0, 4294967295.0), FMOD_TIMEUNIT_MS);
+    AudioClip* clip = m_AudioClip;
+    m_TimeSamples = clip != nullptr ? (uint32_t)std::min((double)seconds * clip->GetFrequency(), 4294967295.0) : 0;
+}
+
+float AudioSource::GetTime()
+{
+    unsigned position = 0;
+    if (m_Channel != nullptr && m_Channel->getPosition(&position, FMOD_TIMEUNIT_MS) == FMOD_OK)
+        return (float)position / 1000.0f;
+    AudioClip* clip = m_AudioClip;
+    return clip != nullptr && clip->GetFrequency() > 0 ? (float)m_TimeSamples / (float)clip->GetFrequency() : 0.0f;
+}
+
+void AudioSource::SetScheduledStartTime(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_Channel == nullptr || manager == nullptr || !std::isfinite(time) || time < 0.0)
+        return;
+    const uint64_t clock = (uint64_t)(time * manager->GetOutputRate()) + manager->GetPausedDSPTicks();
+    m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(clock >> 32), (unsigned)clock);
+    m_HasScheduledStart = true;
+}
+
+void AudioSource::SetScheduledEndTime(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (m_Channel == nullptr || manager == nullptr || !std::isfinite(time) || time < 0.0)
+        return;
+    const uint64_t clock = (uint64_t)(time * manager->GetOutputRate()) + manager->GetPausedDSPTicks();
+    m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, (unsigned)(clock >> 32), (unsigned)clock);
+    m_HasScheduledEnd = true;
+}
+
+bool AudioSource::GetOutputData(float* data, int count, int channelOffset)
+{
+    return m_Channel != nullptr && m_Channel->getWaveData(data, count, channelOffset) == FMOD_OK;
+}
+
+bool AudioSource::GetSpectrumData(float* data, int count, int channelOffset, FMOD_DSP_FFT_WINDOW window)
+{
+    return m_Channel != nullptr && m_Channel->getSpectrum(data, count, channelOffset, window) == FMOD_OK;
+}
+
 void AudioSource::Update()
 {
     if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
@@ -527,21 +837,56 @@ void AudioSource::FixedUpdate()
 
 void AudioSource::UpdateChannels()
 {
-    if (!IsEnabledAndActive() || m_Channel == nullptr)
+    if (!IsEnabledAndActive())
         return;
-    bool paused = false;
-    const FMOD_RESULT result = m_Channel->getPaused(&paused);
-    if (result == FMOD_ERR_INVALID_HANDLE)
+    m_HasPassVelocity = false;
+    for (size_t i = 0; i < m_OneShots.size();)
     {
-        // Playback ended: the kit already let the channel go.
-        m_HasScheduledStart = m_HasScheduledEnd = false;
-        m_Channel = nullptr;
-        return;
+        FMOD::Channel* channel = m_OneShots[i]->channel;
+        bool playing = false;
+        if (channel->isPlaying(&playing) == FMOD_OK && playing && UpdateChannel3D(channel))
+            ++i;
+        else
+        {
+            channel->stop();
+            m_OneShots.erase(m_OneShots.begin() + (ptrdiff_t)i);
+        }
     }
-    if (!paused)
-        UpdateChannel3D(m_Channel);
+    if (m_Channel != nullptr)
+    {
+        bool paused = false;
+        if (m_Channel->getPaused(&paused) == FMOD_ERR_INVALID_HANDLE)
+        {
+            // Playback ended: the kit already let the channel go.
+            m_HasScheduledStart = m_HasScheduledEnd = false;
+            m_Channel = nullptr;
+        }
+        else if (!paused)
+            UpdateChannel3D(m_Channel);
+    }
     if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
+}
+
+Vector3f AudioSource::ComputeVelocity(const Vector3f& position)
+{
+    if (m_HasPassVelocity)
+        return m_PassVelocity;
+    m_HasPassVelocity = true;
+    Component* rigidbody = GetGameObject().QueryComponent(ClassID_Rigidbody);
+    PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
+    if (rigidbody != nullptr && physics != nullptr)
+        m_PassVelocity = physics->GetRigidbodyVelocity(*rigidbody);
+    else
+    {
+        // Moved since the last pass, over the running step's length.
+        TimeManager* time = GetTimeManagerPtr();
+        const float inverse = time != nullptr ? time->GetActiveClock().inverseDelta : 0.0f;
+        m_PassVelocity = (position - m_LastPosition) * inverse;
+    }
+    if (!std::isfinite(m_PassVelocity.x) || !std::isfinite(m_PassVelocity.y) || !std::isfinite(m_PassVelocity.z))
+        m_PassVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    return m_PassVelocity;
 }
 
 bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
@@ -551,16 +896,28 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
     FMOD_MODE mode = 0;
     if (channel->getMode(&mode) == FMOD_ERR_INVALID_HANDLE)
         return false;
-    if ((mode & FMOD_3D) == 0)
-        return true;
     Transform* transform = GetGameObject().QueryComponent<Transform>();
     if (transform == nullptr)
         return true;
     const Vector3f position = transform->GetPosition();
-    const FMOD_VECTOR kitPosition{position.x, position.y, position.z};
-    // Velocity comes from the rigidbody or the estimate once the kit applies doppler.
-    const FMOD_VECTOR velocity{0.0f, 0.0f, 0.0f};
-    channel->set3DAttributes(&kitPosition, &velocity);
+    const Vector3f velocity = ComputeVelocity(position);
+    Vector3f euler = QuaternionToEuler(transform->GetRotation());
+    const float length = Magnitude(euler);
+    euler = length > 0.00001f ? euler / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const FMOD_VECTOR orientation{euler.x, euler.y, euler.z};
+    channel->set3DConeOrientation(&orientation);
+    const FMOD_VECTOR kitPosition{position.x, position.y, position.z}, kitVelocity{velocity.x, velocity.y, velocity.z};
+    channel->set3DAttributes(&kitPosition, &kitVelocity);
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener != nullptr)
+    {
+        const float distance = Magnitude(position - listener->GetLastPosition());
+        const float t = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
+        channel->set3DPanLevel(EvaluateClamped(m_PanLevelCustomCurve, t));
+        if (static_cast<AudioClip*>(m_AudioClip) != nullptr)
+            channel->set3DSpread(360.0f * EvaluateClamped(m_SpreadCustomCurve, t));
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
@@ -18,6 +19,17 @@
 #include "Runtime/Objects/PPtr.h"
 
 class ConvertingReader;
+class AudioManager;
+class AudioSource;
+
+// A fire-and-forget play of a clip on a channel of its own.
+struct AudioSourceOneShot
+{
+    FMOD::Channel* channel = nullptr;
+    PPtr<AudioClip> clip;
+    float volumeScale = 1.0f;
+    AudioSource* source = nullptr;
+};
 
 class AudioSource : public AudioBehaviour
 {
@@ -46,6 +58,7 @@ public:
 
     // 0 now, negative: that many seconds later, positive: an absolute DSP time.
     void Play(double start = 0.0);
+    void PlayOneShot(AudioClip& clip, float volumeScale = 1.0f);
     void Stop(bool stopOneShots);
     void Pause();
     bool IsPlaying();
@@ -95,6 +108,29 @@ public:
 
     void SetTimeSamples(uint32_t samples);
     uint32_t GetTimeSamples();
+    void SetTime(float seconds);
+    float GetTime();
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
+    // The main channel's newest samples or spectrum (Fourier magnitudes); false without one.
+    bool GetOutputData(float* data, int count, int channelOffset);
+    bool GetSpectrumData(float* data, int count, int channelOffset, FMOD_DSP_FFT_WINDOW window);
+    void SetSpread(float degrees);
+    float GetSpread() const;
+    void SetPanLevel(float level);
+    float GetPanLevel() const;
+    void SetPanLevelCustomCurve(const AnimationCurve& curve) { m_PanLevelCustomCurve = curve; }
+    void SetSpreadCustomCurve(const AnimationCurve& curve) { m_SpreadCustomCurve = curve; }
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
+    FMOD::Channel* GetOneShotChannel(size_t index) const { return m_OneShots[index]->channel; }
+    FMOD::DSP* GetCustomHeadDSP() const { return m_CustomHeadDSP; }
+    // The game object's filter units in component order (made when create is set).
+    bool GetFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create);
+    // Moves the game object's filter units into the wet group, in component order.
+    void ApplyFilters();
+    // The unit this source plays as its sound went away.
+    void ForgetCustomHeadDSP(FMOD::DSP* dsp);
+    static void InitializeClass();
     bool HasScheduledStart() const { return m_HasScheduledStart; }
     bool HasScheduledEnd() const { return m_HasScheduledEnd; }
     bool IsPausedByScript() const { return m_PausedByScript; }
@@ -130,8 +166,19 @@ private:
     };
 
     void SetupGroups();
+    // The manager when the source may play now (groups set up); null, with the warning for a
+    // disabled source, otherwise.
+    AudioManager* ManagerToPlayWith();
     void ApplyChannelSettings();
     void ApplyPitch(FMOD::Channel* channel);
+    // Runs body for the main channel (when there is one) and for every one-shot's channel, with the
+    // one-shot (null for the main channel).
+    template<class Body>
+    void ForEachChannel(Body body);
+    void StopChannels(bool stopOneShots);
+    void DetachCustomHead();
+    void DetachFiltersWhenSilent();
+    Vector3f ComputeVelocity(const Vector3f& position);
     void UpdateChannels();
     bool UpdateChannel3D(FMOD::Channel* channel);
     void PublishRolloff();
@@ -158,6 +205,9 @@ private:
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;
 
+    float m_ConeInsideAngle = 360.0f;
+    float m_ConeOutsideAngle = 360.0f;
+    float m_ConeOutsideVolume = 1.0f;
     bool m_IgnoreListenerPause = false;
     AudioListNode<AudioSource> m_Node;
     AudioListNode<AudioSource> m_ScheduledNode;
@@ -172,6 +222,11 @@ private:
     Vector3f m_LastPosition;
     uint32_t m_TimeSamples = 0;
     bool m_PausedByScript = true;
+    std::vector<std::unique_ptr<AudioSourceOneShot>> m_OneShots;
+    FMOD::DSP* m_CustomHeadDSP = nullptr;
+    // The velocity of the running update pass, given to every channel of it.
+    Vector3f m_PassVelocity;
+    bool m_HasPassVelocity = false;
     // The mixer thread copies the pointer under the lock and reads the settings it names, which
     // are never changed once published.
     mutable std::mutex m_RolloffMutex;

@@ -8,6 +8,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Mono/ManagedInvocation.h"
@@ -123,7 +124,8 @@ void ScriptAudioFilterUnit::CreateDSP()
         m_DSP = nullptr;
         return;
     }
-    m_DSP->setBypass(true);
+    // A disabled behaviour's unit passes its blocks by until it is enabled.
+    m_DSP->setBypass(!m_Behaviour.GetEnabled());
 }
 
 FMOD::DSP* ScriptAudioFilterUnit::GetOrCreateDSP()
@@ -137,6 +139,11 @@ void ScriptAudioFilterUnit::ReleaseDSP()
 {
     if (m_DSP == nullptr)
         return;
+    if (m_Owner != nullptr)
+    {
+        m_Owner->ForgetCustomHeadDSP(m_DSP);
+        m_Owner = nullptr;
+    }
     // The kit's release waits for a read callback in progress, so the unit is never run afterwards.
     const FMOD_RESULT result = m_DSP->release();
     if (result != FMOD_OK)

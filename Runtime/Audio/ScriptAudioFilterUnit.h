@@ -27,6 +27,9 @@ public:
     void ReleaseDSP();
     bool IsBusy() const { return m_Busy.load(); }
     MonoBehaviour& GetBehaviour() const { return m_Behaviour; }
+    // The source that plays this unit as its sound, or null.
+    void SetOwner(AudioSource* owner) { m_Owner = owner; }
+    AudioSource* GetOwner() const { return m_Owner; }
 
 private:
     ~ScriptAudioFilterUnit() override;
@@ -36,6 +39,7 @@ private:
     MonoDomain* m_Domain = nullptr;
     FMOD::DSP* m_DSP = nullptr;
     MonoBehaviour& m_Behaviour;
+    AudioSource* m_Owner = nullptr;
     std::atomic<bool> m_Busy{false};
 };
 

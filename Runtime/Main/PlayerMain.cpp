@@ -28,6 +28,7 @@
 #include "Runtime/Main/StartupDialogs.h"
 #include "Runtime/Main/SDLGLContextBackend.h"
 #include "Runtime/Main/SDLScreenManager.h"
+#include "Platform/Linux/SDLAudioOutput.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -266,6 +267,8 @@ int PlayerMain(int argc, char** argv)
     s_StartFolder = CurrentWorkingFolder();
     SetupArguments(argc, argv);
     EnsureStaticModulesRegistered();
+    // Sound goes to the machine's device; without one the audio manager falls back to no sound.
+    FMOD_SetOutputDriver(GetSDLAudioOutputDriver());
     ParseGfxThreadingMode();
     s_ReferenceRendererRequested = HasArgument("force-gl-ref");
     s_PopupWindowRequested = HasArgument("popupwindow");

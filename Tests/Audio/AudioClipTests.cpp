@@ -1,11 +1,13 @@
 // Audio clips through the data writer and the asset file manager: the stored forms of versions 1 to
 // 4 (old format codes, the WAV wrap of raw PCM, byte-swapped files), the sound-mode table, what is
 // kept of the data, the samples a clip plays in an offline render, stream instances, damaged data,
-// the extension table, and sounds made on other threads while the mixer runs.
+// the extension table, sounds made on other threads while the mixer runs, and clips from downloads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,11 +19,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/WWW.h"
 #include "Runtime/Serialization/DirectWriter.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Audio/Fuzz/AudioClipFuzzBody.h"
 #include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/VorbisFixture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -427,4 +432,68 @@ TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
         ForEachFlippedByte(bytes, {0, 3, 0}, [](const uint8_t* data, size_t size) { AudioClipFuzz::RunInput(data, size); });
     };
     EXPECT_GE(ReplayCorpus(KAVRA_AUDIO_CLIP_SEED_CORPUS, replay), 5u);
+}
+
+// Clips from downloads over a loopback server: a WAV download is not ready until it has arrived,
+// then plays its samples (read through the kit's user-file callbacks); MPEG audio, trackers asked
+// to stream and URLs without a known type are refused with their messages.
+TEST_F(AudioClipTest, DownloadClipsWaitForTheirBytesAndRefuseWhatCannotPlay)
+{
+    const std::vector<int16_t> pcm = Tone(48000, 1);
+    const dynamic_array<uint8_t> wav = WavOf(pcm, 1, kRate);
+    auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.body = std::make_shared<std::string>(wav.begin(), wav.end());
+        response.writeSize = 4096;
+        response.gate = gate;
+        response.gateAfter = 1000;
+        return response;
+    }));
+    AudioModuleInterface* audio = GetAudioInterface();
+    ASSERT_NE(nullptr, audio);
+    WWW* download = WWW::Create(server.Url("/tone.WAV").c_str(), nullptr, -1, WWW::Headers());
+    AudioClip* clip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(*download, false, false, 0));
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(FMOD_SOUND_TYPE_WAV, clip->GetType());
+    EXPECT_EQ(2, download->GetRefCount());
+    for (int i = 0; i < 2000 && !gate->Reached(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    EXPECT_EQ(AudioClip::kUnloaded, clip->GetLoadState());
+    gate->Open();
+    download->WaitUntilDone();
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    EXPECT_EQ(AudioClip::kLoaded, clip->GetLoadState());
+    const std::vector<float> out = Render(*clip, 2000);
+    for (size_t i = 0; i < out.size(); i += 13)
+        ASSERT_FLOAT_EQ((float)pcm[i] / 32768.0f, out[i]) << i;
+    DeleteObjectInternal(clip);
+    EXPECT_EQ(1, download->GetRefCount());
+    download->Release();
+
+    struct Case
+    {
+        const char* path;
+        bool stream;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"/song.mp3", false, "Streaming of 'mp3' on this platform is not supported"},
+        {"/song.MP2", true, "Streaming of 'mp2' on this platform is not supported"},
+        {"/song.xm", true, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+        {"/song", false, "Unable to determine the audio type from the URL ("},
+    };
+    gate->Open();
+    for (const Case& c : refused)
+    {
+        WWW* other = WWW::Create(server.Url(c.path).c_str(), nullptr, -1, WWW::Headers());
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(nullptr, audio->CreateAudioClipFromDownload(*other, false, c.stream, 0)) << c.path;
+        EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        EXPECT_EQ(1, other->GetRefCount());
+        other->WaitUntilDone();
+        other->Release();
+    }
 }

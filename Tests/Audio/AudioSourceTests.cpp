@@ -14,13 +14,19 @@
 #include "Audio/StoredClip.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Support/TimeManagerDriver.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -105,6 +111,11 @@ protected:
             DeleteLoadedObjects(m_Data, path);
         DeleteObjectInternal(m_Manager);
         SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
+        if (m_Time != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kTimeManager, m_SavedTime);
+            DeleteObjectInternal(m_Time);
+        }
     }
 
     // A clip (path ID 1) and the source (path ID 2) in one file, read back through the asset file
@@ -168,6 +179,16 @@ protected:
             channel[i] = out[i * 2 + outChannel];
         return channel;
     }
+    // A time manager in the manager table for this test.
+    TimeManager* UseTimeManager()
+    {
+        m_SavedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID_TimeManager, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->Reset();
+        m_Time->PostLoad(kPostLoadDefault);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        return m_Time;
+    }
     float Sample(size_t i) const { return i < m_Pcm.size() ? (float)m_Pcm[i] / 32768.0f : 0.0f; }
 
     ScopedAudioDevices m_Devices;
@@ -178,6 +199,8 @@ protected:
     std::vector<GameObject*> m_GameObjects;
     std::vector<AudioSource*> m_Scratch;
     std::vector<int16_t> m_Pcm;
+    TimeManager* m_Time = nullptr;
+    Object* m_SavedTime = nullptr;
 
 public:
     ~AudioSourceTest() override
@@ -520,4 +543,376 @@ TEST_F(AudioSourceTest, TheGlobalPauseHoldsSourcesAndMovesTheirScheduledStart)
     for (size_t i = 0; i < 300; i += 7)
         ASSERT_NEAR(Sample(1600 + start + i) + 0.5f * Sample(i), out[start + i], 1e-5f) << i;
     ASSERT_NEAR(Sample(1600 + start - 1), out[start - 1], 1e-5f);
+}
+
+TEST_F(AudioSourceTest, OneShotsFollowTheSourceOutliveStopAndPauseAndNeverLoop)
+{
+    AudioSource* source = PlayingSetup(false);
+    AudioClip* clip = source->GetAudioClip();
+    source->SetLoop(true);
+    source->SetVolume(0.5f);
+    source->PlayOneShot(*clip, 0.5f);
+    ASSERT_EQ(1u, source->GetOneShotCount());
+    EXPECT_EQ(nullptr, source->GetMainChannel());
+    EXPECT_EQ(1u, m_Manager->GetPlayingSourceCount());
+    EXPECT_EQ(source, AudioSource::FromChannel(source->GetOneShotChannel(0)));
+    std::vector<float> out = Render(500);
+    for (size_t i = 0; i < out.size(); i += 19)
+        ASSERT_NEAR(0.25f * Sample(i), out[i], 1e-5f) << i;
+    // Later volume changes reach it, times its scale; pause and stop(false) leave it playing.
+    source->SetVolume(1.0f);
+    source->Pause();
+    source->Stop(false);
+    out = Render(500);
+    for (size_t i = 0; i < out.size(); i += 19)
+        ASSERT_NEAR(0.5f * Sample(500 + i), out[i], 1e-5f) << i;
+    FMOD_MODE mode = 0;
+    source->GetOneShotChannel(0)->getMode(&mode);
+    EXPECT_EQ(0u, mode & FMOD_LOOP_NORMAL);
+    // Played to its end it is dropped at the next update pass.
+    Render((unsigned)kClipFrames);
+    m_Manager->Update();
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    source->PlayOneShot(*clip, 1.0f);
+    source->Play();
+    EXPECT_EQ(1u, source->GetOneShotCount());
+    source->Stop(true);
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    EXPECT_EQ(0u, m_Manager->GetPlayingSourceCount());
+    for (float v : Render(200))
+        ASSERT_EQ(0.0f, v);
+}
+
+TEST_F(AudioSourceTest, SettingsRoutingAndReverbSendsReachEveryChannel)
+{
+    AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, 2.0f));
+    source->Play();
+    source->PlayOneShot(*source->GetAudioClip(), 1.0f);
+    source->SetPriority(300);
+    source->SetDopplerLevel(9.0f);
+    source->SetMinDistance(3.0f);
+    source->SetMaxDistance(2.0f);
+    source->SetBypassReverbZones(true);
+    for (FMOD::Channel* channel : {source->GetMainChannel(), source->GetOneShotChannel(0)})
+    {
+        int priority = 0;
+        float doppler = 0.0f, minDistance = 0.0f, maxDistance = 0.0f;
+        FMOD_REVERB_CHANNELPROPERTIES reverb{};
+        channel->getPriority(&priority);
+        channel->get3DDopplerLevel(&doppler);
+        channel->get3DMinMaxDistance(&minDistance, &maxDistance);
+        channel->getReverbProperties(&reverb);
+        EXPECT_EQ(255, priority);
+        EXPECT_EQ(5.0f, doppler);
+        EXPECT_EQ(3.0f, minDistance);
+        EXPECT_EQ(3.0f, maxDistance);
+        EXPECT_EQ(-10000, reverb.Room);
+        float inside = 0.0f, outside = 0.0f, outsideVolume = 0.0f;
+        channel->get3DConeSettings(&inside, &outside, &outsideVolume);
+        EXPECT_EQ(360.0f, inside);
+        EXPECT_EQ(1.0f, outsideVolume);
+    }
+    source->SetBypassReverbZones(false);
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    source->GetMainChannel()->getReverbProperties(&reverb);
+    EXPECT_EQ(0, reverb.Room);
+    // Dry -> wet -> target, or dry -> target with the wet group mixed nowhere.
+    FMOD::ChannelGroup* parent = nullptr;
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(source->GetWetGroup(), parent);
+    source->SetBypassEffects(true);
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(m_Manager->GetChannelGroup_FX_UseVolume(), parent);
+    source->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(nullptr, parent);
+    source->SetBypassEffects(false);
+    source->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(m_Manager->GetChannelGroup_FX_UseVolume(), parent);
+}
+
+TEST_F(AudioSourceTest, SeekingInSecondsAndSamples)
+{
+    AudioSource* source = PlayingSetup(false);
+    // Without a channel: stored samples over the clip's rate.
+    source->SetTime(0.0078125f);
+    EXPECT_EQ(375u, source->GetTimeSamples());
+    EXPECT_FLOAT_EQ(0.0078125f, source->GetTime());
+    source->Play();
+    std::vector<float> out = Render(100);
+    for (size_t i = 0; i < out.size(); i += 7)
+        ASSERT_NEAR(Sample(375 + i), out[i], 1e-5f) << i;
+    // With a channel the kit seeks to whole milliseconds: 15 ms of 15.625.
+    source->SetTime(0.015625f);
+    EXPECT_EQ(720u, source->GetTimeSamples());
+    EXPECT_FLOAT_EQ(0.015f, source->GetTime());
+    out = Render(50);
+    ASSERT_NEAR(Sample(720), out[0], 1e-5f);
+    source->SetTimeSamples(100);
+    out = Render(50);
+    ASSERT_NEAR(Sample(100), out[0], 1e-5f);
+    source->SetTime(NAN);
+    EXPECT_EQ(150u, source->GetTimeSamples());
+}
+
+TEST_F(AudioSourceTest, OutputAndSpectrumDataOfTheMainChannel)
+{
+    AudioSource* source = PlayingSetup(false);
+    std::vector<float> wave(64), spectrum(64);
+    EXPECT_FALSE(source->GetOutputData(wave.data(), 64, 0));
+    source->SetVolume(0.5f);
+    source->Play();
+    ASSERT_TRUE(source->GetOutputData(wave.data(), 64, 0));
+    Render(1000);
+    ASSERT_TRUE(source->GetOutputData(wave.data(), 64, 1));
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_NEAR(0.5f * Sample(1000 - 64 + i), wave[i], 1e-6f) << i;
+    ASSERT_TRUE(source->GetSpectrumData(spectrum.data(), 64, 0, FMOD_DSP_FFT_WINDOW_RECT));
+    // Bin 0 is the mean of the last 128 frames.
+    double mean = 0.0;
+    for (size_t i = 1000 - 128; i < 1000; ++i)
+        mean += 0.5 * Sample(i);
+    EXPECT_NEAR(std::fabs(mean / 128.0) * 2.0, spectrum[0], 1e-4);
+    EXPECT_FALSE(source->GetSpectrumData(spectrum.data(), 63, 0, FMOD_DSP_FFT_WINDOW_RECT));
+}
+
+// The clip is a loud constant so the pan and spread read straight off the first frame.
+TEST_F(AudioSourceTest, PanLevelAndSpreadCurvesAtTheListenersDistance)
+{
+    m_Pcm.assign(kClipFrames, 16384);
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    ASSERT_NE(nullptr, m_Manager->GetActiveListener());
+    // To the right of the listener at distance 4, MaxDistance 8: t = 0.5.
+    AudioSource* source = PlayingSetup(true, Vector3f(4.0f, 0.0f, 0.0f));
+    source->SetMaxDistance(8.0f);
+    source->SetRolloffMode(AudioSource::kLinear);
+    source->SetPan(-1.0f);
+    const Keyframe level[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)};
+    AnimationCurve curve;
+    curve.Assign(level, level + 2);
+    source->SetPanLevelCustomCurve(curve);
+    source->SetSpread(90.0f);
+    EXPECT_FLOAT_EQ(90.0f, source->GetSpread());
+    source->Play();
+    float panLevel = 0.0f, spread = 0.0f;
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    source->GetMainChannel()->get3DSpread(&spread);
+    EXPECT_NEAR(0.5f, panLevel, 1e-5f); // the smooth curve is symmetric about t = 0.5
+    EXPECT_FLOAT_EQ(90.0f, spread);
+    const std::vector<float> left = Render(4, 0), right = Render(4, 1);
+    // Linear rolloff (8 - 4) / (8 - 1); p3 = 1 x (1 - 90 / 180) = 0.5; 2D pan -1.
+    const float gain = 4.0f / 7.0f * 0.5f;
+    EXPECT_NEAR(gain * (0.5f * 0.5f + 0.5f * 1.0f), left[0], 1e-5f);
+    EXPECT_NEAR(gain * (0.5f * 1.0f + 0.5f * 0.0f), right[0], 1e-5f);
+    // A one-key curve is a constant.
+    source->SetPanLevel(0.3f);
+    m_Manager->Update();
+    source->GetMainChannel()->get3DPanLevel(&panLevel);
+    EXPECT_FLOAT_EQ(0.3f, panLevel);
+}
+
+TEST_F(AudioSourceTest, AMovingSourceIsHeardAtTheDopplerPitch)
+{
+    // A ramp clip: the mixed value tells the position read.
+    for (size_t i = 0; i < kClipFrames; ++i)
+        m_Pcm[i] = (int16_t)(i * 10);
+    TimeManager* time = UseTimeManager();
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 0.04, 3));
+    ASSERT_FLOAT_EQ(50.0f, time->GetActiveClock().inverseDelta);
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, 20.0f));
+    source->SetMinDistance(100.0f);
+    source->SetMaxDistance(200.0f);
+    source->Play();
+    // Moved 0.68 towards the listener in a 0.02 s frame: 34 units per second.
+    source->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 19.32f));
+    m_Manager->Update();
+    const std::vector<float> out = Render(200);
+    const double step = 340.0 / (340.0 - 34.0);
+    for (size_t n : {10u, 100u, 199u})
+        EXPECT_NEAR((n * step) * 10.0 / 32768.0, out[n], 2e-4) << n;
+}
+
+TEST_F(AudioSourceTest, ListenerPushesItsPoseAndVelocityInItsUpdateMode)
+{
+    TimeManager* time = UseTimeManager();
+    ASSERT_TRUE(TimeManagerDriver::RestartAt(*time, 0.04, 3));
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(ear);
+    AudioListener* listener = ear->QueryComponent<AudioListener>();
+    ASSERT_NE(nullptr, listener);
+    EXPECT_EQ(listener, m_Manager->GetActiveListener());
+    EXPECT_EQ(0, listener->GetVelocityUpdateMode());
+    Transform* transform = ear->QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    // A quarter turn about y: forward becomes +x.
+    transform->SetRotation(Quaternionf(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)));
+    m_Manager->Update();
+    EXPECT_EQ(2, listener->GetVelocityUpdateMode());
+    FMOD_VECTOR position{}, velocity{}, forward{}, up{};
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    EXPECT_FLOAT_EQ(1.0f, position.x);
+    EXPECT_FLOAT_EQ(50.0f, velocity.x); // 1 unit in 0.02 s
+    EXPECT_NEAR(1.0f, forward.x, 1e-6f);
+    EXPECT_NEAR(1.0f, up.y, 1e-6f);
+    m_Manager->Update();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    EXPECT_FLOAT_EQ(0.0f, velocity.x);
+    // Fixed-step listeners are not pushed by the frame pass; an unknown mode never.
+    listener->SetVelocityUpdateMode(1);
+    transform->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, position.x);
+    m_Manager->FixedUpdate();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(5.0f, position.x);
+    listener->SetVelocityUpdateMode(3);
+    transform->SetPosition(Vector3f(7.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    m_Manager->FixedUpdate();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(5.0f, position.x);
+}
+
+TEST_F(AudioSourceTest, TheListenerEnabledLastDecides)
+{
+    GameObject* first = CreateGameObject("First", "Transform", "AudioListener", (const char*)nullptr);
+    GameObject* second = CreateGameObject("Second", "Transform", "AudioListener", (const char*)nullptr);
+    m_GameObjects.push_back(first);
+    m_GameObjects.push_back(second);
+    first->QueryComponent<Transform>()->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    second->QueryComponent<Transform>()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    FMOD_VECTOR position{};
+    m_Manager->Update();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(2.0f, position.x);
+    EXPECT_EQ(second->QueryComponent<AudioListener>(), m_Manager->GetActiveListener());
+    AudioListener* listener = first->QueryComponent<AudioListener>();
+    listener->SetEnabled(false);
+    listener->SetEnabled(true);
+    m_Manager->Update();
+    m_Manager->GetKitSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(1.0f, position.x);
+    EXPECT_EQ(listener, m_Manager->GetActiveListener());
+    DestroyObjectHighLevel(first, true);
+    m_GameObjects.erase(m_GameObjects.begin() + (ptrdiff_t)(m_GameObjects.size() - 2));
+    EXPECT_EQ(second->QueryComponent<AudioListener>(), m_Manager->GetActiveListener());
+}
+
+TEST_F(AudioSourceTest, TheDeviceCallbackFollowsTheDefaultDriverAndReportsAFailure)
+{
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    {
+        LogCapture log;
+        EXPECT_EQ(FMOD_OK, AudioSystemDeviceCallback(kit, (FMOD_SYSTEM_CALLBACKTYPE)5, nullptr, nullptr));
+        EXPECT_EQ(FMOD_OK, kit->notifyDeviceListChanged());
+        EXPECT_TRUE(log.Texts().empty());
+    }
+    {
+        // The new default device cannot be opened: reported with the kit's error string.
+        FMOD_DEVICESETUP failing = OneAudioDevice();
+        failing.switchResult = FMOD_ERR_OUTPUT_INIT;
+        ScopedAudioDevices devices(failing);
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ(FMOD_ERR_OUTPUT_INIT, kit->notifyDeviceListChanged());
+        ASSERT_EQ(1u, log.Texts().size());
+        EXPECT_EQ(0u, log.Texts()[0].find(std::string("Default audio device was changed, but the audio system failed to "
+                                                      "initialize it (") +
+                                          FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT) + "). This may be because"));
+        EXPECT_NE(std::string::npos, log.Texts()[0].find("switch back to the old device or restart Kavra."));
+    }
+    // A machine without output drivers: nothing happens and nothing is logged.
+    FMOD_DEVICESETUP none = OneAudioDevice();
+    none.driverCount = 0;
+    none.switchResult = FMOD_ERR_OUTPUT_INIT;
+    ScopedAudioDevices devices(none);
+    FMOD::System* bare = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD_System_Create(&bare));
+    LogCapture log;
+    EXPECT_EQ(FMOD_OK, AudioSystemDeviceCallback(bare, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
+    EXPECT_TRUE(log.Texts().empty());
+    bare->release();
+}
+
+// A source on a rigidbody takes the body's velocity through the physics module (its automatic
+// update mode is the fixed step), and a listener under a rigidbody's object updates in fixed steps.
+TEST_F(AudioSourceTest, ARigidbodysVelocityReachesTheKitInFixedSteps)
+{
+    for (size_t i = 0; i < kClipFrames; ++i)
+        m_Pcm[i] = (int16_t)(i * 10);
+    GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", (const char*)nullptr);
+    m_GameObjects.push_back(body);
+    // Destroyed with its parent.
+    GameObject* ear = CreateGameObject("Ear", "Transform", "AudioListener", (const char*)nullptr);
+    ear->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>());
+    AudioListener* listener = ear->QueryComponent<AudioListener>();
+    m_Manager->Update();
+    EXPECT_EQ(1, listener->GetVelocityUpdateMode());
+
+    AudioSource* source = PlayingSetup(true, Vector3f(0.0f, 0.0f, 10.0f));
+    GameObject& speaker = source->GetGameObject();
+    Rigidbody* rigidbody = static_cast<Rigidbody*>(AddComponent(speaker, ClassID_Rigidbody));
+    ASSERT_NE(nullptr, rigidbody);
+    rigidbody->SetVelocity(Vector3f(0.0f, 0.0f, -34.0f));
+    ASSERT_NE(nullptr, GetPhysicsModuleInterface());
+    EXPECT_FLOAT_EQ(-34.0f, GetPhysicsModuleInterface()->GetRigidbodyVelocity(*rigidbody).z);
+    source->SetMinDistance(100.0f);
+    source->SetMaxDistance(200.0f);
+    source->Play();
+    m_Manager->Update();
+    EXPECT_EQ(1, source->GetVelocityUpdateMode());
+    m_Manager->FixedUpdate();
+    const std::vector<float> out = Render(200);
+    const double step = 340.0 / (340.0 - 34.0);
+    for (size_t n : {10u, 100u, 199u})
+        EXPECT_NEAR((n * step) * 10.0 / 32768.0, out[n], 2e-4) << n;
+}
+
+// The listener stores only its behaviour part, under "Base" of type "AudioListener".
+TEST_F(AudioSourceTest, TheListenerComesBackThroughTheDataWriter)
+{
+    struct StoredListener
+    {
+        PPtr<GameObject> gameObject;
+        uint8_t enabled = 0;
+        void Fields(DirectWriter& transfer)
+        {
+            transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+            transfer.Transfer(enabled, "m_Enabled", 0x101);
+            transfer.Align();
+        }
+        void Fields(TypeTreeBuilder& transfer)
+        {
+            transfer.Transfer(gameObject, "m_GameObject", 0x10041);
+            transfer.Transfer(enabled, "m_Enabled", 0x101);
+            transfer.Align();
+        }
+        void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+        void TransferEntry(TypeTreeBuilder& transfer)
+        {
+            transfer.BeginTransfer("Base", "AudioListener", this, 0);
+            Fields(transfer);
+            transfer.EndTransfer();
+        }
+    };
+    for (bool typeTrees : {true, false})
+        for (uint8_t enabled : {uint8_t(0), uint8_t(1)})
+        {
+            StoredListener stored;
+            stored.enabled = enabled;
+            SerializedFileWriterOptions options;
+            options.typeTrees = typeTrees;
+            SerializedFileWriter writer(options);
+            const std::string path = m_Data.Path("listener" + std::to_string(m_Paths.size()) + ".assets");
+            ASSERT_TRUE(writer.AddObject(1, ClassID_AudioListener, stored) && writer.WriteToFile(path));
+            m_Paths.push_back(path);
+            AudioListener* listener = ReadBack<AudioListener>(m_Data, path, 1);
+            ASSERT_NE(nullptr, listener) << typeTrees;
+            EXPECT_EQ(enabled != 0, listener->GetEnabled());
+            EXPECT_EQ(0, listener->GetVelocityUpdateMode());
+            // No game object: nothing joined the manager's list.
+            EXPECT_EQ(nullptr, m_Manager->GetActiveListener());
+        }
 }

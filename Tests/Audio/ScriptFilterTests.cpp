@@ -9,14 +9,22 @@
 
 #include "Audio/AudioTestSupport.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Objects/ComponentTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
 {
 const bool s_AudioModuleAdded = AddBehaviourTestModule(&RegisterModule_Audio);
+const bool s_RealAudioClasses = SkipComponentStandIn(ClassID_AudioBehaviour) && SkipComponentStandIn(ClassID_AudioSource) &&
+                                SkipComponentStandIn(ClassID_AudioListener);
 
 // An audio manager on the given output for one test, the program's own put aside.
 class ScriptFilterTest : public ::testing::Test
@@ -141,4 +149,78 @@ TEST_F(ScriptFilterTest, FiltersRunOnTheMixerThreadOfTheNoSoundOutput)
     EXPECT_GE(GetStaticInt("DoublingFilter", "blocks"), 3);
     // Destroying waits until the mixer is outside the callback.
     DestroyGameObject(holder);
+}
+
+TEST_F(ScriptFilterTest, AClipLessSourcePlaysItsFirstFilterAndLaterFiltersJoinItsWetGroup)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    SetStaticInt("DoublingFilter", "blocks", 0);
+    GameObject* holder = NewGameObject("speaker");
+    AudioSource* source = AddComponent<AudioSource>(*holder);
+    ASSERT_NE(nullptr, source);
+    source->Stop(true);
+    ASSERT_NE(nullptr, AddBehaviour(*holder, "ToneFilter"));
+    source->Play();
+    ASSERT_NE(nullptr, source->GetMainChannel());
+    ASSERT_NE(nullptr, source->GetCustomHeadDSP());
+    EXPECT_FLOAT_EQ(0.125f, RenderOne());
+    // Added while playing: "OnDidAddComponent" moves the new unit into the wet group at once (the
+    // message of the adding itself comes before the behaviour has its script, so it is sent again).
+    MonoBehaviour* doubling = AddBehaviour(*holder, "DoublingFilter");
+    ASSERT_NE(nullptr, doubling);
+    MessageData added;
+    added.SetObject(doubling, ClassID_Component);
+    holder->SendMessageToComponents(kOnDidAddComponent, added);
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
+    std::vector<FMOD::DSP*> dsps;
+    EXPECT_TRUE(source->GetFilterDSPs(dsps, false));
+    EXPECT_EQ(2u, dsps.size());
+    // Stopped: the head is let go and the filters leave the group.
+    source->Stop(true);
+    EXPECT_EQ(nullptr, source->GetCustomHeadDSP());
+    EXPECT_FLOAT_EQ(0.0f, RenderOne());
+    EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
+    DestroyGameObject(holder);
+}
+
+TEST_F(ScriptFilterTest, ASourcesFilterProcessesItsClipAndBypassEffectsSkipsIt)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    SetStaticInt("DoublingFilter", "blocks", 0);
+    GameObject* holder = NewGameObject("speaker");
+    AudioSource* source = AddComponent<AudioSource>(*holder);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, AddBehaviour(*holder, "ToneFilter"));
+    ASSERT_NE(nullptr, AddBehaviour(*holder, "DoublingFilter"));
+    source->Play();
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    // Bypassing effects routes the dry group past the wet group: the head still plays, undoubled.
+    source->SetBypassEffects(true);
+    EXPECT_FLOAT_EQ(0.125f, RenderOne());
+    source->SetBypassEffects(false);
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    DestroyGameObject(holder);
+}
+
+TEST_F(ScriptFilterTest, ListenerFiltersProcessEverySourceButThoseBypassingListenerEffects)
+{
+    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    GameObject* ear = NewGameObject("ear");
+    AudioListener* listener = AddComponent<AudioListener>(*ear);
+    ASSERT_NE(nullptr, listener);
+    ASSERT_NE(nullptr, AddBehaviour(*ear, "DoublingFilter"));
+    MessageData added;
+    added.SetObject(listener, ClassID_Component);
+    ear->SendMessageToComponents(kOnDidAddComponent, added);
+    GameObject* speaker = NewGameObject("speaker");
+    AudioSource* source = AddComponent<AudioSource>(*speaker);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, AddBehaviour(*speaker, "ToneFilter"));
+    source->Play();
+    EXPECT_FLOAT_EQ(0.25f, RenderOne());
+    source->SetBypassListenerEffects(true);
+    EXPECT_FLOAT_EQ(0.125f, RenderOne());
+    DestroyGameObject(speaker);
+    DestroyGameObject(ear);
 }

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioKit/AudioKit.h"
+#include "Platform/Linux/SDLAudioOutput.h"
+#include "Platform/Linux/SDLEventPump.h"
+#include "External/Fuzz/AudioKitDecoderFuzzBody.h"
+#include "Support/AudioKitSounds.h"
+#include "Support/CompressedAudioFixtures.h"
 #include "Support/VorbisFixture.h"
 
 namespace
@@ -31,16 +41,8 @@ protected:
 
     FMOD::Sound* MakeSound(const std::vector<float>& samples, int channels, int frequency, FMOD_MODE extra = 0)
     {
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.length = (unsigned)(samples.size() * sizeof(float));
-        info.numchannels = channels;
-        info.defaultfrequency = frequency;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
         FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(samples.data()),
-                                        FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_SOFTWARE | FMOD_2D | extra, &info, &sound),
-                  FMOD_OK);
+        EXPECT_EQ(MakeFloatSound(*m_System, samples, channels, frequency, FMOD_SOFTWARE | FMOD_2D | extra, &sound), FMOD_OK);
         return sound;
     }
     std::vector<float> Render(unsigned frames)
@@ -272,6 +274,188 @@ TEST_F(AudioKitTest, ThreeDChannelsTakeTheirGainFromTheRolloffCallback)
     EXPECT_FLOAT_EQ(out[1], 0.25f);
 }
 
+// A source to the listener's right at distance 4 (no rolloff callback: min / max(min, d)).
+TEST_F(AudioKitTest, SpreadAndPanLevelNarrowAndBlendTheThreeDPan)
+{
+    const std::vector<float> samples(4000, 1.0f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+    const FMOD_VECTOR right{4, 0, 0};
+    ASSERT_EQ(channel->set3DAttributes(&right, nullptr), FMOD_OK);
+    ASSERT_EQ(channel->set3DMinMaxDistance(2.0f, 100.0f), FMOD_OK);
+    ASSERT_EQ(channel->setPan(-1.0f), FMOD_OK);
+    struct Case
+    {
+        float spread, level, left, right;
+    };
+    // p3 = 1 x (1 - s / 180); left = l min(1, 1 - p3) + (1 - l) x 1, right = l min(1, 1 + p3) + (1 - l) x 0.
+    const Case cases[] = {{0, 1, 0, 1}, {90, 1, 0.5f, 1}, {180, 1, 1, 1}, {360, 1, 1, 0}, {0, 0, 1, 0}, {90, 0.5f, 0.75f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(channel->set3DSpread(c.spread), FMOD_OK);
+        ASSERT_EQ(channel->set3DPanLevel(c.level), FMOD_OK);
+        const std::vector<float> out = Render(8);
+        EXPECT_NEAR(out[0], 0.5f * c.left, 1e-6) << c.spread << " " << c.level;
+        EXPECT_NEAR(out[1], 0.5f * c.right, 1e-6) << c.spread << " " << c.level;
+    }
+    float spread = 0.0f;
+    EXPECT_EQ(channel->set3DSpread(NAN), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(channel->set3DSpread(999.0f), FMOD_OK);
+    channel->get3DSpread(&spread);
+    EXPECT_EQ(spread, 360.0f);
+}
+
+TEST_F(AudioKitTest, ConeGainFallsFromInsideToOutsideVolume)
+{
+    const std::vector<float> samples(4000, 1.0f);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+    // Ahead of the listener at distance 1, pointing along +x: the listener is 90 degrees off axis.
+    const FMOD_VECTOR ahead{0, 0, 1};
+    ASSERT_EQ(channel->set3DAttributes(&ahead, nullptr), FMOD_OK);
+    const FMOD_VECTOR axis{1, 0, 0};
+    ASSERT_EQ(channel->set3DConeOrientation(&axis), FMOD_OK);
+    struct Case
+    {
+        float inside, outside, gain;
+    };
+    // Angle 90: inside half-angles >= 90 give 1; beyond the outside half-angle the outside volume 0.2.
+    const Case cases[] = {{360, 360, 1.0f}, {180, 360, 1.0f}, {60, 120, 0.2f}, {100, 260, 1.0f - 0.8f * (90 - 50) / 80.0f}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(channel->set3DConeSettings(c.inside, c.outside, 0.2f), FMOD_OK);
+        const std::vector<float> out = Render(8);
+        EXPECT_NEAR(out[0], c.gain, 1e-5) << c.inside << " " << c.outside;
+    }
+}
+
+// A 1000 Hz-per-frame ramp makes the step readable: output frame n = n x step.
+TEST_F(AudioKitTest, DopplerScalesTheStepBySpeedsAlongTheLine)
+{
+    std::vector<float> samples(20000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float)i / 20000.0f;
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    struct Case
+    {
+        float sourceSpeed, listenerSpeed, level, scale;
+    };
+    // The source ahead at +z 10 moving along z; the listener at the origin moving along z.
+    const Case cases[] = {{-34, 0, 1, 1}, {34, 0, 1, 1}, {0, 68, 1, 1}, {-34, 0, 2, 1}, {-34, 0, 1, 0}, {-1000, 0, 1, 1}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(m_System->set3DSettings(c.scale, 1.0f, 1.0f), FMOD_OK);
+        const FMOD_VECTOR origin{0, 0, 0}, listenerVelocity{0, 0, c.listenerSpeed}, forward{0, 0, 1}, up{0, 1, 0};
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, &listenerVelocity, &forward, &up), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setMode(FMOD_3D), FMOD_OK);
+        ASSERT_EQ(channel->set3DMinMaxDistance(100.0f, 1000.0f), FMOD_OK);
+        const FMOD_VECTOR position{0, 0, 10}, velocity{0, 0, c.sourceSpeed};
+        ASSERT_EQ(channel->set3DAttributes(&position, &velocity), FMOD_OK);
+        ASSERT_EQ(channel->set3DDopplerLevel(c.level), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        const std::vector<float> out = Render(100);
+        const float cSound = 340.0f, k = c.scale * c.level;
+        // u = (0, 0, -1): vs = -k x source speed, vl = -k x listener speed, clamped to c / 2.
+        const float vs = std::clamp(-k * c.sourceSpeed, -cSound / 2, cSound / 2);
+        const float vl = std::clamp(-k * c.listenerSpeed, -cSound / 2, cSound / 2);
+        const double step = (cSound - vl) / (double)(cSound - vs);
+        for (int n : {1, 50, 99})
+            EXPECT_NEAR(out[(size_t)n * 2], n * step / 20000.0, 1e-5) << c.sourceSpeed << " " << n;
+        channel->stop();
+    }
+}
+
+TEST_F(AudioKitTest, BusyChannelsGiveWayByPriority)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_MEMORY_NRT), FMOD_OK);
+    ASSERT_EQ(system->init(2, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::vector<float> samples(100, 0.5f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, samples, 1, kRate, 0, &sound), FMOD_OK);
+    FMOD::Channel *important = nullptr, *minor = nullptr, *next = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &important), FMOD_OK);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &minor), FMOD_OK);
+    important->setPriority(0);
+    minor->setPriority(200);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &next), FMOD_OK);
+    bool playing = false;
+    EXPECT_EQ(minor->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(important->isPlaying(&playing), FMOD_OK);
+    // Two channels more important than a new sound: nothing gives way.
+    next->setPriority(100);
+    FMOD::Channel* refused = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &refused), FMOD_ERR_CHANNEL_ALLOC);
+    EXPECT_EQ(refused, nullptr);
+    system->release();
+}
+
+TEST_F(AudioKitTest, WaveDataAndSpectrumOfAChannel)
+{
+    // A sine on bin 32 of a 1024-point transform (numValues 512), amplitude 0.5.
+    std::vector<float> samples(4096);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * (float)std::sin(6.283185307179586 * 32.0 * (double)i / 1024.0);
+    FMOD::Sound* sound = MakeSound(samples, 1, kRate);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setPan(1.0f), FMOD_OK);
+    std::vector<float> wave(16), spectrum(512);
+    // The first request starts the tap: nothing recorded yet.
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 0), FMOD_OK);
+    EXPECT_EQ(wave[15], 0.0f);
+    Render(2000);
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 1), FMOD_OK);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(wave[(size_t)i], samples[(size_t)(2000 - 16 + i)]);
+    ASSERT_EQ(channel->getWaveData(wave.data(), 16, 0), FMOD_OK);
+    EXPECT_EQ(wave[15], 0.0f); // pan 1: the left speaker gets nothing
+    ASSERT_EQ(channel->getSpectrum(spectrum.data(), 512, 1, FMOD_DSP_FFT_WINDOW_RECT), FMOD_OK);
+    EXPECT_NEAR(spectrum[32], 0.5f, 1e-4);
+    EXPECT_NEAR(spectrum[10], 0.0f, 1e-4);
+    ASSERT_EQ(channel->getSpectrum(spectrum.data(), 512, 1, FMOD_DSP_FFT_WINDOW_HANNING), FMOD_OK);
+    // The Hann window's coherent gain is 0.5 (size 1023 denominators: within 0.1 %).
+    EXPECT_NEAR(spectrum[32], 0.25f, 1e-3);
+    EXPECT_EQ(channel->getSpectrum(spectrum.data(), 500, 1, FMOD_DSP_FFT_WINDOW_RECT), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->getWaveData(wave.data(), 16, 2), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(channel->getWaveData(wave.data(), 16385, 0), FMOD_ERR_INVALID_PARAM);
+}
+
+TEST_F(AudioKitTest, AUnitPlayedAsAChannelIsItsSource)
+{
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "generator");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int outChannels) {
+        for (unsigned i = 0; i < length * (unsigned)outChannels; ++i)
+            out[i] = in[i] + (inChannels == outChannels ? 0.5f : 0.0f);
+        return FMOD_OK;
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+    channel->setVolume(0.5f);
+    std::vector<float> out = Render(4);
+    EXPECT_EQ(out[0], 0.0f); // paused, and no longer in the master's chain
+    channel->setPaused(false);
+    out = Render(4);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[7], 0.25f);
+    ASSERT_EQ(dsp->release(), FMOD_OK);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+}
+
 TEST_F(AudioKitTest, WavImagesAreReadAndDamagedOnesRefused)
 {
     // 16-bit stereo, 3 frames.
@@ -365,6 +549,79 @@ TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
         for (size_t cut : {size_t(4), size_t(30), ogg.size() / 2})
         {
             std::vector<uint8_t> part(ogg.begin(), ogg.begin() + (std::ptrdiff_t)cut);
+            info.length = (unsigned)part.size();
+            FMOD::Sound* damaged = nullptr;
+            if (m_System->createSound(reinterpret_cast<const char*>(part.data()), FMOD_OPENMEMORY, &info, &damaged) == FMOD_OK)
+                damaged->release();
+        }
+    }
+}
+
+// MPEG audio and tracker modules: the kit's decode is the libraries' own, sample for sample (the
+// reference feeds libmpg123 the bytes, the kit reads them through its own reader; libopenmpt renders
+// in blocks of another size).
+TEST_F(AudioKitTest, MpegAndTrackerSoundsDecodeSampleForSampleAsTheLibrariesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        FMOD_SOUND_TYPE suggested, type;
+        int channels;
+    };
+    Case cases[] = {
+        {"layer I", audiofixture::MakeLayerOneStream(40), FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_MPEG, 1},
+        {"layer I, no type given", audiofixture::MakeLayerOneStream(3), FMOD_SOUND_TYPE_UNKNOWN, FMOD_SOUND_TYPE_MPEG, 1},
+        {"module", audiofixture::MakeModule(), FMOD_SOUND_TYPE_MOD, FMOD_SOUND_TYPE_MOD, 2},
+        {"module, no type given", audiofixture::MakeModule(), FMOD_SOUND_TYPE_UNKNOWN, FMOD_SOUND_TYPE_MOD, 2},
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> reference;
+        if (c.type == FMOD_SOUND_TYPE_MPEG)
+        {
+            long rate = 0;
+            int channels = 0;
+            reference = audiofixture::DecodeMpegReference(c.bytes, &rate, &channels);
+            ASSERT_EQ(48000, rate);
+            ASSERT_EQ(1, channels);
+        }
+        else
+            reference = audiofixture::RenderModuleReference(c.bytes, kRate);
+        ASSERT_GT(reference.size(), 1000u);
+        // Not silence: the fixtures' signals come through.
+        float peak = 0.0f;
+        for (float v : reference)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.01f);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)c.bytes.size();
+        info.suggestedsoundtype = c.suggested;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(c.bytes.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+        FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+        int channels = 0;
+        sound->getFormat(&type, nullptr, &channels, nullptr);
+        EXPECT_EQ(c.type, type);
+        ASSERT_EQ(c.channels, channels);
+        unsigned frames = 0;
+        sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        ASSERT_EQ(reference.size() / (size_t)channels, frames);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        const std::vector<float> out = Render(frames);
+        for (size_t f = 0; f < frames; ++f)
+            for (int o = 0; o < 2; ++o)
+                ASSERT_EQ(reference[f * (size_t)channels + (channels == 1 ? 0 : (size_t)o)], out[f * 2 + (size_t)o]) << f;
+        sound->release();
+        // Cut or flipped bytes are refused or decode what is left, never read outside the bytes.
+        for (size_t cut : {size_t(2), size_t(5), c.bytes.size() / 2, c.bytes.size() - 1})
+        {
+            std::vector<uint8_t> part(c.bytes.begin(), c.bytes.begin() + (std::ptrdiff_t)cut);
+            for (size_t i = 10; i < part.size(); i += 97)
+                part[i] ^= 0x5A;
             info.length = (unsigned)part.size();
             FMOD::Sound* damaged = nullptr;
             if (m_System->createSound(reinterpret_cast<const char*>(part.data()), FMOD_OPENMEMORY, &info, &damaged) == FMOD_OK)
@@ -552,3 +809,104 @@ TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
     ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
 }
 } // namespace
+
+// SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
+TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
+{
+    const std::string path = ::testing::TempDir() + "kit-disk-output.raw";
+    std::remove(path.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    const FMOD_DEVICESETUP saved = FMOD_GetDeviceSetup();
+    FMOD_DEVICESETUP machine;
+    machine.driverCount = FMOD_DEVICES_OF_OUTPUT_DRIVER;
+    FMOD_SetDeviceSetup(machine);
+    FMOD_SetOutputDriver(GetSDLAudioOutputDriver());
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    int drivers = 0;
+    system->getNumDrivers(&drivers);
+    EXPECT_EQ(1, drivers); // the disk driver has no device list
+    ASSERT_EQ(system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0), FMOD_OK);
+    ASSERT_EQ(system->setDSPBufferSize(512, 4), FMOD_OK);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    system->getOutput(&output);
+    EXPECT_EQ(FMOD_OUTPUTTYPE_DEVICE, output);
+    const std::vector<float> samples(4800, 0.25f);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(MakeFloatSound(*system, samples, 1, 48000, FMOD_LOOP_NORMAL, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    // Bounded wait for a quarter second of output after the sound started.
+    unsigned hi = 0, started = 0, now = 0;
+    system->getDSPClock(&hi, &started);
+    for (int i = 0; i < 2000; ++i)
+    {
+        system->getDSPClock(&hi, &now);
+        if (now >= started + 12000)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(now, started + 12000);
+    // An output device plugged in reaches the system's device-list callback; a microphone does not.
+    static int s_Notices = 0;
+    s_Notices = 0;
+    system->setCallback([](FMOD_SYSTEM*, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*) {
+        s_Notices += type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED ? 1 : 0;
+        return FMOD_OK;
+    });
+    SDL_Event added{};
+    added.type = SDL_AUDIODEVICEADDED;
+    added.adevice.iscapture = 0;
+    SDLEventPump::Dispatch(added);
+    added.adevice.iscapture = 1;
+    SDLEventPump::Dispatch(added);
+    EXPECT_EQ(1, s_Notices);
+    system->release();
+    FMOD_SetOutputDriver(nullptr);
+    FMOD_SetDeviceSetup(saved);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    std::vector<float> written(1 << 20);
+    written.resize(std::fread(written.data(), sizeof(float), written.size(), file));
+    std::fclose(file);
+    ASSERT_GE(written.size(), 2u * 12000u);
+    // Silence until the sound started, then the sound on both speakers, frame for frame.
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    ASSERT_LE(first, 2u * started);
+    EXPECT_EQ(0u, first % 2);
+    for (size_t i = first; i < first + 2 * 12000; ++i)
+        ASSERT_EQ(0.25f, written[i]) << i;
+    std::remove(path.c_str());
+}
+
+// The decoder fuzz targets' seeds, and cut and flipped copies of them, opened as each type.
+TEST(AudioKitDecoderSeeds, EverySeedOpensAsEitherTypeAndDamagedCopiesDoNotCrash)
+{
+    size_t seeds = 0;
+    for (const char* name : {"layer1-1frame.mp1", "layer1-4frames.mp1", "tone.mod"})
+    {
+        FILE* file = std::fopen((std::string(KAVRA_AUDIOKIT_DECODER_SEED_CORPUS) + "/" + name).c_str(), "rb");
+        ASSERT_NE(nullptr, file) << name;
+        std::vector<uint8_t> bytes(1 << 16);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        ++seeds;
+        for (FMOD_SOUND_TYPE type : {FMOD_SOUND_TYPE_MPEG, FMOD_SOUND_TYPE_MOD})
+        {
+            audiokitfuzz::OpenAndMix(bytes.data(), bytes.size(), type);
+            for (size_t cut = 1; cut < bytes.size(); cut = cut * 3 + 1)
+            {
+                std::vector<uint8_t> part(bytes.begin(), bytes.begin() + (std::ptrdiff_t)cut);
+                if (!part.empty())
+                    part[part.size() / 2] ^= 0xFF;
+                audiokitfuzz::OpenAndMix(part.data(), part.size(), type);
+            }
+        }
+    }
+    EXPECT_EQ(3u, seeds);
+}

@@ -4,9 +4,12 @@
 // the preferences start empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Support/EnvironmentOverride.h"
 #include "Support/PlayerProcess.h"
@@ -40,7 +43,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 5 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 6 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -51,15 +54,18 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
         // Level 1 loads the crate level, whose script loads the particle level once the crate has
-        // landed; that level's script quits: the scripts' quit notice, then the shutdown in its order.
+        // landed; that one loads the audio level, whose script quits once its filter heard the
+        // clip: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
         "Loading level 4 after 39 frames in level 3",
         // The procedural level: its checker regenerated green from script and read back.
         "Procedural level: 64 texels, (0, 0) 0,255,0,255, (6, 1) 0,0,255,255, generated True",
-        "Quitting after 6 frames in level 4",
-        "OnApplicationQuit in level 4",
+        "Loading level 5 after 6 frames in level 4",
+        "Audio level: the first block of sound has RMS ",
+        " frames in level 5",
+        "OnApplicationQuit in level 5",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -83,7 +89,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 4u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 5u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -201,7 +207,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 4",
+        "OnApplicationQuit in level 5",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -240,6 +246,65 @@ TEST(SampleGameProcess, TheSmokePuffBurstsOnceAndDestroysItself)
     })) << run.log;
     EXPECT_EQ(CountOf(run.log, "Smoke puff: 20 particles"), 37u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Smoke puff: gone"), 1u) << run.log;
+}
+
+// The audio level under SDL2's disk driver, which writes what the device plays into a file: the
+// speaker's WAV clip (sample i = round(16383.5 cos(2 pi 440 i / 48000)), 16-bit mono at 48 kHz) plays
+// on awake through its script's filter; the file holds silence, then the clip on both speakers
+// sample for sample, and the script logs the RMS of the first block of sound the filter got.
+TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
+{
+    TempFolder folder;
+    const std::string output = folder.Path("device.raw");
+    EnvironmentOverride environment("SDL_AUDIODRIVER", "disk");
+    environment.Set("SDL_DISKAUDIOFILE", output.c_str());
+    const PlayerProcess::Run run = RunPlayer(folder, folder.Path("Player.log"));
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
+        "Loading level 4 after 39 frames in level 3",
+        "Audio level: Speaker plays its clip",
+        "Audio level: the first block of sound has RMS ",
+        "OnApplicationQuit in level 5",
+        "Player exits with status 0",
+    })) << run.log;
+    std::vector<float> clip(48000);
+    for (size_t i = 0; i < clip.size(); ++i)
+        clip[i] = (float)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0)) /
+                  32768.0f;
+    double rms = 0.0;
+    int frames = 0, channels = 0;
+    const size_t at = run.log.find("Audio level: the first block of sound has RMS ");
+    ASSERT_NE(at, std::string::npos) << run.log;
+    ASSERT_EQ(3, sscanf(run.log.c_str() + at, "Audio level: the first block of sound has RMS %lf over %d frames of %d channels",
+                        &rms, &frames, &channels))
+        << run.log;
+    EXPECT_EQ(2, channels);
+    ASSERT_GT(frames, 0);
+    ASSERT_LE(frames, 48000);
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i)
+        sum += (double)clip[(size_t)i] * clip[(size_t)i];
+    EXPECT_NEAR(std::sqrt(sum / frames), rms, 1e-6);
+
+    const std::string bytes = PlayerProcess::ReadText(output);
+    std::vector<float> written(bytes.size() / sizeof(float));
+    std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0.0f)
+        ++first;
+    ASSERT_LT(first, written.size()) << "the device file holds only silence";
+    EXPECT_EQ(0u, first % 2);
+    // The player may quit before the clip's end: its sound is let go and the device writes silence.
+    size_t end = written.size();
+    while (end > first && written[end - 1] == 0.0f)
+        --end;
+    const size_t heard = std::min(clip.size(), (end - first + 1) / 2);
+    ASSERT_GE(heard, (size_t)frames);
+    for (size_t i = 0; i < heard; ++i)
+    {
+        ASSERT_EQ(clip[i], written[first + 2 * i]) << i;
+        ASSERT_EQ(clip[i], written[first + 2 * i + 1]) << i;
+    }
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,

@@ -4,7 +4,9 @@
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
 // sharedassets2.assets (its script asset), level2 (level 3: a cone particle system) and
-// sharedassets3.assets (its script asset). "empty": mainData with the managers and a level without
+// sharedassets3.assets (its script asset), level3 (level 4: a quad with a procedural material) and
+// sharedassets4.assets (its script asset), level4 (level 5: a speaker playing a WAV clip through its
+// script's audio filter) and sharedassets5.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -46,6 +48,8 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -1091,7 +1095,7 @@ bool WriteParticleLevel(const std::string& folder)
 // facing a quad whose material is procedural: a checker of the stand-in kit (8 x 8 texels, two
 // cells a side, colour input "colour" red, the other cells blue) generated at load. Its script sets
 // the colour to green, rebuilds at once, logs texels read back with GetPixels32, asks for a
-// screenshot when the game was started with one, and quits.
+// screenshot when the game was started with one, and loads the audio level.
 bool WriteProceduralLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"ProceduralLevel", 0}}))
@@ -1176,6 +1180,35 @@ bool WriteProceduralLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
+// Level 5 (in "level4", its script in sharedassets5.assets): a "Speaker" whose script filters the
+// sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
+// cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
+// The script logs the RMS of the first block of sound and quits.
+bool WriteAudioLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"AudioLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets5.assets"));
+    SceneWriter scene(level, 1);
+    std::vector<int16_t> pcm(48000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (int16_t)std::lround(0.5 * 32767.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * (double)i / 48000.0));
+    dynamic_array<uint8_t> wav(kMemTempAlloc);
+    AudioClip::WrapRawPCMAsWAV(48000, (uint32_t)(pcm.size() * 2), 1, 16, reinterpret_cast<const uint8_t*>(pcm.data()), wav);
+    AudioClip* clip = scene.AddAsset<AudioClip>("Tone");
+    // No audio system in the writer: the clip only keeps its stored settings and bytes.
+    clip->InitFromData(wav.data(), (uint32_t)wav.size(), false, false, AudioClip::kDecompressOnLoad, false,
+                       FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16);
+    GameObject* speaker = scene.AddGameObject("Speaker");
+    // The filter first: it exists when the source starts playing on awake.
+    scene.AddBehaviour(*speaker, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
+    source->SetAudioClip(clip);
+    source->SetPlayOnAwake(true);
+    return scene.Write() && WriteFile(level, folder, "level4");
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -1184,7 +1217,7 @@ bool WriteSampleGame(const std::string& folder)
     GameDescription game;
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
-                   "Assets/Procedural.scene"};
+                   "Assets/Procedural.scene", "Assets/Audio.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1295,7 +1328,8 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder);
+    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
+           WriteAudioLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

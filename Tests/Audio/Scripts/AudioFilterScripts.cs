@@ -30,4 +30,14 @@ namespace KavraTests
                 data[i] += 0.25f;
         }
     }
+
+    // A sound of its own: adds 0.125 to every sample it is given.
+    public class ToneFilter : MonoBehaviour
+    {
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] += 0.125f;
+        }
+    }
 }

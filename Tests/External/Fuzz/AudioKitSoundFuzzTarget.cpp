@@ -4,27 +4,13 @@
 #include <cstdint>
 
 #include "AudioKit/AudioKit.h"
-
-namespace
-{
-FMOD::System* KitSystem()
-{
-    static FMOD::System* s_System = [] {
-        FMOD::System* system = nullptr;
-        FMOD_System_Create(&system);
-        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        system->init(8, 0, nullptr);
-        return system;
-    }();
-    return s_System;
-}
-} // namespace
+#include "External/Fuzz/AudioKitDecoderFuzzBody.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 0xFFFFFFu)
         return 0;
-    FMOD::System* system = KitSystem();
+    FMOD::System* system = audiokitfuzz::DecoderSystem();
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
     info.length = (unsigned)(size - 1);

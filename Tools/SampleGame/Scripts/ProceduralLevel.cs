@@ -4,7 +4,7 @@ namespace KavraSample
 {
     // The fifth level's script, on a quad with a procedural checker material: it sets the checker's
     // colour to green, rebuilds the texture at once and logs texels read back from it, then after a
-    // few frames asks for a screenshot when the game was started with one, and quits.
+    // few frames asks for a screenshot when the game was started with one, and loads the audio level.
     public class ProceduralLevel : MonoBehaviour
     {
         int m_Frames;
@@ -43,14 +43,9 @@ namespace KavraSample
             }
             if (m_Frames == 6)
             {
-                Debug.Log("Quitting after " + m_Frames + " frames in level 4");
-                Application.Quit();
+                Debug.Log("Loading level 5 after " + m_Frames + " frames in level 4");
+                Application.LoadLevel(5);
             }
-        }
-
-        void OnApplicationQuit()
-        {
-            Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
         }
     }
 }

@@ -1,0 +1,123 @@
+#include "Platform/Linux/SDLAudioOutput.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "Platform/Linux/SDLEventPump.h"
+
+namespace
+{
+std::mutex s_Mutex;
+bool s_AudioStarted = false;
+bool s_AudioFailed = false;
+SDL_AudioDeviceID s_Device = 0;
+FMOD_OUTPUT_PULLCALLBACK s_Pull = nullptr;
+void* s_Context = nullptr;
+
+std::atomic<void (*)()> s_DevicesChanged{nullptr};
+
+// Output devices plugged in or taken away: the kit's systems on the machine's devices hear of it.
+bool OnDeviceEvent(const SDL_Event& event, void*)
+{
+    if ((event.type == SDL_AUDIODEVICEADDED || event.type == SDL_AUDIODEVICEREMOVED) && event.adevice.iscapture == 0)
+        if (void (*notice)() = s_DevicesChanged.load())
+            notice();
+    return false;
+}
+
+// SDL's audio subsystem, started once; false when it cannot start (no library, no driver).
+bool StartAudio()
+{
+    if (!s_AudioStarted && !s_AudioFailed)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        {
+            s_AudioStarted = true;
+            SDLEventPump::AddHandler(&OnDeviceEvent, nullptr, SDLEventPump::kOrderInput);
+        }
+        else
+            s_AudioFailed = true;
+    }
+    return s_AudioStarted;
+}
+
+int CountDevices()
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (!StartAudio())
+        return 0;
+    // Drivers without a device list (the disk writer among them) answer -1: one device.
+    return SDL_GetNumAudioDevices(0);
+}
+
+int s_Channels = 2;
+
+void SDLCALL FillFrames(void*, Uint8* stream, int length)
+{
+    s_Pull(s_Context, reinterpret_cast<float*>(stream), (unsigned)length / (unsigned)(sizeof(float) * s_Channels));
+}
+
+bool Open(int rate, int channels, unsigned blockFrames, FMOD_OUTPUT_PULLCALLBACK pull, void* context, int* openedRate)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_Device != 0 || pull == nullptr || channels <= 0 || channels > 8 || !StartAudio())
+        return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = rate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = (Uint8)channels;
+    wanted.samples = (Uint16)(blockFrames > 0 && blockFrames <= 8192 ? blockFrames : 1024);
+    wanted.callback = &FillFrames;
+    SDL_AudioSpec obtained{};
+    s_Pull = pull;
+    s_Context = context;
+    s_Channels = channels;
+    // The format and channel count are the kit's; SDL converts when the device differs.
+    s_Device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (s_Device == 0)
+        return false;
+    if (openedRate != nullptr)
+        *openedRate = obtained.freq;
+    return true;
+}
+
+// The device calls below run without our lock: the device's thread holds the device's lock while it
+// pulls from the kit, and the kit's callers may be waiting for ours.
+void Start()
+{
+    SDL_AudioDeviceID device = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        device = s_Device;
+    }
+    if (device != 0)
+        SDL_PauseAudioDevice(device, 0);
+}
+
+void Close()
+{
+    SDL_AudioDeviceID device = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        device = s_Device;
+        s_Device = 0;
+    }
+    // Waits for a block being filled.
+    if (device != 0)
+        SDL_CloseAudioDevice(device);
+}
+
+void SetDevicesChangedNotice(void (*notice)())
+{
+    s_DevicesChanged = notice;
+}
+
+const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Start, &Close, &SetDevicesChangedNotice};
+} // namespace
+
+const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()
+{
+    return &s_Driver;
+}

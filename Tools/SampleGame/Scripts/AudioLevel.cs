@@ -1,0 +1,68 @@
+using System;
+using System.Globalization;
+using KavraEngine;
+
+namespace KavraSample
+{
+    // The sixth level's script, on the speaker beside its audio source: as the source's filter it
+    // measures the first block of sound that reaches it (on the mixer thread, without allocating);
+    // its Update logs that block's RMS once and quits.
+    public class AudioLevel : MonoBehaviour
+    {
+        public float secondsBeforeGivingUp = 5.0f;
+
+        volatile bool m_Measured;
+        double m_Rms;
+        int m_Samples;
+        int m_Channels;
+        int m_Frames;
+        float m_Start;
+        bool m_Quitting;
+
+        void Start()
+        {
+            m_Start = Time.realtimeSinceStartup;
+            Debug.Log("Audio level: " + name + " plays its clip");
+        }
+
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            if (m_Measured)
+                return;
+            double sum = 0.0;
+            bool sound = false;
+            for (int i = 0; i < data.Length; ++i)
+            {
+                sum += (double)data[i] * data[i];
+                if (data[i] != 0.0f)
+                    sound = true;
+            }
+            if (!sound)
+                return;
+            m_Rms = Math.Sqrt(sum / data.Length);
+            m_Samples = data.Length;
+            m_Channels = channels;
+            m_Measured = true;
+        }
+
+        void Update()
+        {
+            ++m_Frames;
+            if (m_Quitting || (!m_Measured && Time.realtimeSinceStartup - m_Start < secondsBeforeGivingUp))
+                return;
+            m_Quitting = true;
+            if (m_Measured)
+                Debug.Log("Audio level: the first block of sound has RMS " + m_Rms.ToString("0.000000", CultureInfo.InvariantCulture) +
+                          " over " + (m_Samples / m_Channels) + " frames of " + m_Channels + " channels");
+            else
+                Debug.Log("Audio level: no sound reached the filter");
+            Debug.Log("Quitting after " + m_Frames + " frames in level 5");
+            Application.Quit();
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
+        }
+    }
+}
