@@ -243,7 +243,27 @@ struct LayerClipMemories
     ClipOutput* m_Output = nullptr;
 };
 
-// The value and skeleton bindings live with the animation library above.
+// Per avatar-skeleton node, its position, rotation and scale value slots (-1: none).
+struct SkeletonValueTriple
+{
+    int32_t m_PositionIndex = -1;
+    int32_t m_RotationIndex = -1;
+    int32_t m_ScaleIndex = -1;
+};
+
+// What the evaluation reads of an Animator's value bindings; the binding set above fills it.
+struct ControllerBindings
+{
+    const ValueArrayConstant* m_Values = nullptr; // the animated values
+    const ValueArray* m_DefaultValues = nullptr;
+    const SkeletonValueTriple* m_SkeletonTQSMap = nullptr; // one per avatar-skeleton node, or null
+    const bool* m_LayerRootMotionBone = nullptr;           // per layer: it drives the root-motion bone
+    const AvatarConstant* m_Avatar = nullptr;
+    const ControllerConstant* m_Controller = nullptr;
+    const LayerClipSet* m_ClipSet = nullptr;
+};
+
+// The value and skeleton binding sets live with the animation library above.
 struct GenericBindingSet;
 struct TransformBindingSet;
 
