@@ -37,3 +37,10 @@ struct MotionFrames
 xform MotionDeltaAcrossSeam(const MotionFrames& frames, bool loop, float previousStateTime, float stateTime,
                             float previousNormalized, float normalized, bool loopBlendPositionY, bool loopBlendPositionXZ,
                             bool loopBlendOrientation);
+
+// A humanoid leaf: the pose from the evaluated clip with its body split into a motion frame (root
+// motion) and the rest (kept in the pose root), the step, the previous feet in the previous motion
+// frame, the target X for target matching, the loop-pose correction and mirroring. Expects
+// EvaluateHumanPreviousX to have filled the previous body and feet of the same output.
+void EvaluateHumanClipMotion(const ClipMuscleConstant& clip, const ClipMotionArgs& args, const ClipOutput& clipOutput,
+                             MotionOutput& motion, HumanPose& pose, ClipMemory& memory);

@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/Core/ClipMotion.h"
 #include "Runtime/Animation/Core/ClipMuscleSetup.h"
+#include "Runtime/Animation/Core/EvaluationHelpers.h"
 #include "Support/AnimationCoreTestSupport.h"
 
 namespace
@@ -259,4 +260,131 @@ TEST(ClipMotion, HumanPreviousX)
     EvaluateHumanPreviousX(*c.muscle, args, out, *c.memory);
     EXPECT_TRUE(AnimTestNear(out.m_PrevRootX, WalkAndTurnX(0.25), 2e-5f));
     EXPECT_TRUE(AnimTestNear(out.m_PrevLeftFootX, XformIdentity(), 0.0f)); // no goal curves
+}
+
+namespace
+{
+// One humanoid leaf evaluated the way the controller does: previous body and feet, the clip at the
+// current time, then the split into pose and motion.
+struct HumanLeaf
+{
+    MotionOutput motion;
+    HumanPose pose;
+};
+
+HumanLeaf EvaluateHumanLeaf(DenseMotionClip& c, ClipMotionArgs args)
+{
+    HumanLeaf leaf;
+    ResetMotionOutput(leaf.motion);
+    EvaluateHumanPreviousX(*c.muscle, args, leaf.motion, *c.memory);
+    float normalized = 0.0f, cycles = 0.0f;
+    const float t = ClipLocalTime(args.m_StateTime, c.muscle->m_StartTime, c.muscle->m_StopTime, c.muscle->m_CycleOffset,
+                                  c.muscle->m_LoopTime, args.m_Reverse, normalized, cycles);
+    ClipOutput* output = CreateClipOutput(*c.clip, c.heap);
+    EvaluateClip(*c.clip, t, *c.memory, *output);
+    EvaluateHumanClipMotion(*c.muscle, args, *output, leaf.motion, leaf.pose, *c.memory);
+    DestroyClipOutput(output, c.heap);
+    return leaf;
+}
+
+ClipMotionArgs Step(float previous, float now)
+{
+    ClipMotionArgs args;
+    args.m_PreviousStateTime = previous;
+    args.m_StateTime = now;
+    return args;
+}
+
+// The body walks +z at 2 units/s at height 1, turning by turnPerSecond radians about y.
+auto HumanWalk(double turnPerSecond, double tiltPerSecond = 0.0)
+{
+    return [turnPerSecond, tiltPerSecond](double t, float* v) {
+        const AnimTestQuat tilt{std::sin(t * tiltPerSecond / 2), 0, 0, std::cos(t * tiltPerSecond / 2)};
+        const AnimTestQuat q = YawQuat(t * turnPerSecond) * tilt;
+        const float values[7] = {0.0f, 1.0f, float(2 * t), float(q.x), float(q.y), float(q.z), float(q.w)};
+        for (int i = 0; i < 7; ++i)
+            v[i] = v[i + 7] = values[i];
+    };
+}
+} // namespace
+
+TEST(HumanClipMotion, StraightWalkKeepsHeightInThePose)
+{
+    DenseMotionClip c(HumanWalk(0.0));
+    c.muscle->m_KeepOriginalPositionY = true;
+    ComputeClipDeltaPoseAndStartX(*c.muscle);
+    const HumanLeaf leaf = EvaluateHumanLeaf(c, Step(0.2f, 0.3f));
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_DX.t, float4(0, 0, 0.2f, 0), 1e-5f));
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_DX.q, float4(0, 0, 0, 1), 1e-6f));
+    // Keep-original-y puts the motion frame at the start height: the pose keeps the body 1 above it.
+    EXPECT_TRUE(AnimTestNear(leaf.pose.m_RootX.t, float4(0, 1, 0, 0), 1e-5f));
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_MotionX.t, float4(0, 0, 0.6f, 0), 1e-5f));
+    // The goals without curves sit on the body, placed by the pose root.
+    EXPECT_TRUE(AnimTestNear(leaf.pose.m_GoalArray[kLeftFootGoal].m_X.t, float4(0, 1, 0, 0), 1e-5f));
+    // The previous feet, in the previous motion frame: the body there is 1 above the frame too.
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_PrevLeftFootX.t, float4(0, 1, 0, 0), 1e-5f));
+}
+
+TEST(HumanClipMotion, TargetAtTheStop)
+{
+    DenseMotionClip c(HumanWalk(0.0));
+    c.muscle->m_KeepOriginalPositionY = true;
+    ComputeClipDeltaPoseAndStartX(*c.muscle);
+    ClipMotionArgs args = Step(0.2f, 0.3f);
+    args.m_TargetIndex = 0;
+    args.m_TargetNormalizedTime = 1.0f;
+    EXPECT_TRUE(AnimTestNear(EvaluateHumanLeaf(c, args).motion.m_TargetX.t, float4(0, 0, 1.4f, 0), 1e-5f));
+    args.m_TargetIndex = 1; // the body: its frame plus the body 1 above it
+    EXPECT_TRUE(AnimTestNear(EvaluateHumanLeaf(c, args).motion.m_TargetX.t, float4(0, 1, 1.4f, 0), 1e-5f));
+    args.m_TargetNormalizedTime = 0.5f;
+    EXPECT_TRUE(AnimTestNear(EvaluateHumanLeaf(c, args).motion.m_TargetX.t, float4(0, 1, 0.4f, 0), 1e-5f));
+}
+
+TEST(HumanClipMotion, LoopBlendOrientationKeepsTheTurnInThePose)
+{
+    DenseMotionClip c(HumanWalk(kPi / 2));
+    c.muscle->m_LoopTime = true;
+    c.muscle->m_LoopBlendOrientation = true;
+    ComputeClipDeltaPoseAndStartX(*c.muscle);
+    const HumanLeaf leaf = EvaluateHumanLeaf(c, Step(0.2f, 0.3f));
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_DX.q, float4(0, 0, 0, 1), 1e-6f));
+    EXPECT_TRUE(AnimTestSameRotation(leaf.pose.m_RootX.q, YawQuat(0.3 * kPi / 2).ToFloat4(), 1e-5f));
+    EXPECT_TRUE(AnimTestNear(leaf.motion.m_DX.t, float4(0, 0, 0.2f, 0), 1e-5f));
+}
+
+TEST(HumanClipMotion, MirrorFlagsCancel)
+{
+    DenseMotionClip c(HumanWalk(kPi / 2));
+    ComputeClipDeltaPoseAndStartX(*c.muscle);
+    const HumanLeaf plain = EvaluateHumanLeaf(c, Step(0.2f, 0.3f));
+    c.muscle->m_Mirror = true;
+    const HumanLeaf mirrored = EvaluateHumanLeaf(c, Step(0.2f, 0.3f));
+    ClipMotionArgs both = Step(0.2f, 0.3f);
+    both.m_Mirror = true;
+    const HumanLeaf cancelled = EvaluateHumanLeaf(c, both);
+    EXPECT_TRUE(AnimTestNear(cancelled.motion.m_DX, plain.motion.m_DX, 0.0f));
+    EXPECT_NEAR(mirrored.motion.m_DX.q.y(), -plain.motion.m_DX.q.y(), 1e-6f);
+    EXPECT_NEAR(mirrored.motion.m_DX.t.x(), -plain.motion.m_DX.t.x(), 1e-6f);
+    EXPECT_TRUE(AnimTestNear(mirrored.motion.m_PrevLeftFootX.t, float4(-plain.motion.m_PrevRightFootX.t.x(),
+                                                                        plain.motion.m_PrevRightFootX.t.y(),
+                                                                        plain.motion.m_PrevRightFootX.t.z(), 0), 1e-6f));
+}
+
+// A body that tilts forward over the clip: with loop pose on, the tilt is taken back in proportion to
+// the time, so just before the stop the pose root is back at the start's.
+TEST(HumanClipMotion, LoopPoseBringsTheStopOntoTheStart)
+{
+    DenseMotionClip c(HumanWalk(0.0, 0.5));
+    c.muscle->m_LoopTime = true;
+    c.muscle->m_LoopBlend = true;
+    ComputeClipDeltaPoseAndStartX(*c.muscle);
+    const HumanLeaf nearStop = EvaluateHumanLeaf(c, Step(0.99f, 0.999f));
+    EXPECT_TRUE(AnimTestSameRotation(nearStop.pose.m_RootX.q, float4(0, 0, 0, 1), 1e-3f));
+    const HumanLeaf half = EvaluateHumanLeaf(c, Step(0.4f, 0.5f));
+    // Half the tilt made, half taken back.
+    const AnimTestQuat expected{std::sin(0.25 / 2 - 0.25 / 2), 0, 0, 1};
+    EXPECT_TRUE(AnimTestSameRotation(half.pose.m_RootX.q, expected.Normalized().ToFloat4(), 1e-2f));
+    c.muscle->m_LoopBlend = false;
+    const HumanLeaf uncorrected = EvaluateHumanLeaf(c, Step(0.99f, 0.999f));
+    EXPECT_TRUE(AnimTestSameRotation(uncorrected.pose.m_RootX.q, AnimTestQuat{std::sin(0.2498), 0, 0, std::cos(0.2498)}.ToFloat4(), 1e-3f));
 }
