@@ -286,7 +286,7 @@ TEST(EvaluationHelpers, RemoveRootMotionFromBoneKeepsTheBoneInPlace)
     AvatarConstant* avatar = CreateAvatarConstant(avatarSkeleton, bind, nullptr, nullptr, chain, 3, XformIdentity(), heap);
     ASSERT_EQ(avatar->m_RootMotionSkeletonIndexArray[2], 3);
     // Node 2 (hips) is animated in position only, node 3 (the bone) in position and rotation, with a scale.
-    const SkeletonValueTriple triples[] = {{}, {}, {0, -1, -1}, {1, 2, 0}};
+    const SkeletonValueTriple triples[] = {{}, {}, {0, -1, -1}, {1, 1, 0}};
     ControllerBindings bindings;
     bindings.m_Avatar = avatar;
     bindings.m_SkeletonTQSMap = triples;
@@ -294,7 +294,7 @@ TEST(EvaluationHelpers, RemoveRootMotionFromBoneKeepsTheBoneInPlace)
     const xform bone(float4(0.1f, 0.5f, 0.2f, 0), AnimTestRandomQuat(rng), float4(1.5f, 0.8f, 1.2f, 1));
     values->m_PositionValues[0] = hips.t;
     values->m_PositionValues[1] = bone.t;
-    values->m_QuaternionValues[2] = bone.q;
+    values->m_QuaternionValues[1] = bone.q;
     values->m_ScaleValues[0] = bone.s;
     SkeletonPose* local = CreateSkeletonPose(*chain, heap);
     SkeletonPose* global = CreateSkeletonPose(*chain, heap);
@@ -303,7 +303,7 @@ TEST(EvaluationHelpers, RemoveRootMotionFromBoneKeepsTheBoneInPlace)
 
     const xform before = AnimTestCompose(hips, bone); // under an identity root
     const xform after = AnimTestCompose(AnimTestCompose(rootX, hips), xform(values->m_PositionValues[1],
-                                                                            values->m_QuaternionValues[2],
+                                                                            values->m_QuaternionValues[1],
                                                                             values->m_ScaleValues[0]));
     EXPECT_TRUE(AnimTestNear(after.t, before.t, 2e-4f));
     EXPECT_TRUE(AnimTestSameRotation(after.q, before.q, 2e-5f));
