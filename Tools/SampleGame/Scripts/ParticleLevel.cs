@@ -5,8 +5,8 @@ namespace KavraSample
 {
     // The fourth level's script, on the particle system: after the stored number of frames of 1/30 s
     // it logs how many particles are alive and where the first one is, and how many the splashes
-    // hold, and asks for a screenshot when the game was started with one; it quits once the smoke
-    // puff has destroyed itself.
+    // hold, and asks for a screenshot when the game was started with one; once the smoke puff has
+    // destroyed itself it loads the procedural level.
     public class ParticleLevel : MonoBehaviour
     {
         public int framesBeforeLog = 30;
@@ -46,8 +46,8 @@ namespace KavraSample
                 if (GameObject.Find("Smoke Puff") != null && m_Frames < framesBeforeLog * 5)
                     return;
                 m_Quitting = true;
-                Debug.Log("Quitting after " + m_Frames + " frames in level 3");
-                Application.Quit();
+                Debug.Log("Loading level 4 after " + m_Frames + " frames in level 3");
+                Application.LoadLevel(4);
                 return;
             }
             m_Logged = true;
