@@ -212,21 +212,6 @@ void ValuesFromClipDeltas(const ClipMuscleConstant& clip, const LayerClipSlot& s
     }
 }
 
-void ValuesFromSkeletonPose(uint32_t nodeCount, const SkeletonPose& pose, const SkeletonValueTriple* triples, ValueArray& values)
-{
-    for (uint32_t i = 0; i < nodeCount; ++i)
-    {
-        const SkeletonValueTriple& triple = triples[i];
-        const xform& x = pose.m_X[i];
-        if (triple.m_PositionIndex != -1)
-            values.m_PositionValues[triple.m_PositionIndex] = x.t;
-        if (triple.m_RotationIndex != -1)
-            values.m_QuaternionValues[triple.m_RotationIndex] = x.q;
-        if (triple.m_ScaleIndex != -1)
-            values.m_ScaleValues[triple.m_ScaleIndex] = x.s;
-    }
-}
-
 namespace
 {
 inline void NodeFromValues(xform& x, const xform& fallback, const ValueArray& values, const SkeletonValueTriple& triple)
@@ -256,6 +241,12 @@ uint32_t BoneChain(const Skeleton& skeleton, int32_t bone, int32_t* chain, uint3
     return n;
 }
 } // namespace
+
+void ValuesFromSkeletonPose(uint32_t nodeCount, const SkeletonPose& pose, const SkeletonValueTriple* triples, ValueArray& values)
+{
+    for (uint32_t i = 0; i < nodeCount; ++i)
+        NodeToValues(pose.m_X[i], values, triples[i]);
+}
 
 void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaultPose, const ValueArray& values,
                             const SkeletonValueTriple* triples, SkeletonPose& pose, const int32_t* nodeFilter, bool skipRoot)
