@@ -32,11 +32,21 @@ void StabilizeFootGoal(bool isLeft, const AvatarConstant& avatar, const Animator
     goal.m_WeightT = 1.0f;
     goal.m_WeightR = 1.0f;
 
+    const Human& human = *avatar.m_Human;
+    const float o = (isLeft ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
+    auto spacing = [&A, o](const float4& q) {
+        const float4 r = RotateVector(q, float4(0.0f, 0.0f, o, 0.0f));
+        return float4(A.s.x() * r.x(), 0.0f, A.s.z() * r.z(), 0.0f);
+    };
+
     // A paused Animator (no time step) has no speed to follow with: the foot stays where it was.
     const float dt = input.m_DeltaTime;
     if (input.m_StabilizeFeet && !memory.m_FirstEval)
     {
-        const xform prev = footMemory;
+        // The IK pass keeps the final goal, spacing included: the spacing comes off before the foot is
+        // followed and goes on again after, or a planted foot would walk sideways by it every update.
+        xform prev = footMemory;
+        prev.t = prev.t - spacing(prev.q);
         float4 dT = RotateVector(QuatConjugate(prev.q), goal.m_X.t - prev.t);
         float4 dQ = NormalizeQuat(QuatProduct(QuatConjugate(prev.q), goal.m_X.q));
         if (dt > 0.0f)
@@ -72,10 +82,7 @@ void StabilizeFootGoal(bool isLeft, const AvatarConstant& avatar, const Animator
         goal.m_X = footMemory;
     }
 
-    const Human& human = *avatar.m_Human;
-    const float o = (isLeft ? -1.0f : 1.0f) * human.m_Scale * human.m_FeetSpacing;
-    const float4 r = RotateVector(goal.m_X.q, float4(0.0f, 0.0f, o, 0.0f));
-    goal.m_X.t = float4(goal.m_X.t.x() + A.s.x() * r.x(), goal.m_X.t.y(), goal.m_X.t.z() + A.s.z() * r.z(), goal.m_X.t.w());
+    goal.m_X.t = goal.m_X.t + spacing(goal.m_X.q);
 }
 
 void EvaluateStateMachines(const AvatarConstant&, const AnimatorFrameInput& input, AnimatorFrameOutput&, AvatarRuntimeMemory& memory,

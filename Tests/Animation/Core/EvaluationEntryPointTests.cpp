@@ -100,6 +100,28 @@ TEST(FootStabilisation, SpeedLimits)
     EXPECT_TRUE(AnimTestNear(first.Goal(true).t, float4(0, 0, 10, 0), 0.0f));
 }
 
+// The IK pass stores the spaced goal as the foot's memory; a planted foot must not step sideways by the
+// spacing on every update.
+TEST(FootStabilisation, PlantedFootWithSpacingStaysPut)
+{
+    FootFixture f(0.1f);
+    f.input.m_StabilizeFeet = true;
+    f.memory.m_FirstEval = true;
+    const xform animated(float4(0.2f, 0, 1, 0), float4(0, std::sin(0.3f), 0, std::cos(0.3f)), float4(1.0f));
+    float4 first;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        f.pose.m_GoalArray[kRightFootGoal].m_X = animated;
+        StabilizeFootGoal(false, f.avatar, f.input, f.memory, f.scratch, f.output);
+        f.memory.m_RightFootX = f.Goal(false); // what the IK pass keeps
+        f.memory.m_FirstEval = false;
+        if (frame == 0)
+            first = f.Goal(false).t;
+        EXPECT_TRUE(AnimTestNear(f.Goal(false).t, first, 1e-6f)) << "frame " << frame;
+    }
+    EXPECT_NEAR(first.z() - animated.t.z(), 0.1f * std::cos(0.6f), 1e-6f);
+}
+
 TEST(EvaluationEntryPoints, IKPassWithoutRequestsStoresTheFeet)
 {
     AnimTestCountingAllocator heap;
