@@ -17,16 +17,16 @@
 
 namespace
 {
-constexpr uint32_t kBenchBones = 30;
-constexpr uint32_t kBenchLeaves = 4;
-constexpr uint32_t kBenchCurves = kBenchBones * 7; // three position and four rotation curves a bone
-constexpr int32_t kBenchFrames = 31;                // 1 s at 30 samples a second
+constexpr uint32_t kControllerBenchBones = 30;
+constexpr uint32_t kControllerBenchLeaves = 4;
+constexpr uint32_t kControllerBenchCurves = kControllerBenchBones * 7; // three position and four rotation curves a bone
+constexpr int32_t kControllerBenchFrames = 31;                // 1 s at 30 samples a second
 
 struct ControllerBench
 {
     AnimationHeapAllocator heap{kMemAnimation};
-    Clip* clips[kBenchLeaves] = {};
-    ClipMuscleConstant* muscles[kBenchLeaves] = {};
+    Clip* clips[kControllerBenchLeaves] = {};
+    ClipMuscleConstant* muscles[kControllerBenchLeaves] = {};
     std::vector<uint16_t> positionIndices, rotationIndices;
     BlendTreeConstant* tree = nullptr;
     StateConstant* state = nullptr;
@@ -40,28 +40,28 @@ struct ControllerBench
     ControllerBindings bindings;
     AnimatorEvaluationSet set;
     // The plain loop's own buffers.
-    ClipMemory* plainMemories[kBenchLeaves] = {};
-    std::vector<float> plainCurves[kBenchLeaves];
+    ClipMemory* plainMemories[kControllerBenchLeaves] = {};
+    std::vector<float> plainCurves[kControllerBenchLeaves];
     std::vector<float> plainValues;
-    const float weights[kBenchLeaves] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const float weights[kControllerBenchLeaves] = {0.1f, 0.2f, 0.3f, 0.4f};
 
     ControllerBench()
     {
         std::mt19937 rng(3);
         std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-        for (uint32_t b = 0; b < kBenchBones; ++b)
+        for (uint32_t b = 0; b < kControllerBenchBones; ++b)
         {
             positionIndices.push_back(uint16_t(b * 7));
             rotationIndices.push_back(uint16_t(b * 7 + 3));
         }
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             clips[k] = CreateClip(heap);
             DenseClip& dense = clips[k]->m_DenseClip;
-            dense.m_FrameCount = kBenchFrames;
-            dense.m_CurveCount = kBenchCurves;
+            dense.m_FrameCount = kControllerBenchFrames;
+            dense.m_CurveCount = kControllerBenchCurves;
             dense.m_SampleRate = 30.0f;
-            dense.m_SampleArraySize = kBenchFrames * kBenchCurves;
+            dense.m_SampleArraySize = kControllerBenchFrames * kControllerBenchCurves;
             float* samples = AllocateAnimationArray<float>(heap, dense.m_SampleArraySize);
             for (uint32_t i = 0; i < dense.m_SampleArraySize; ++i)
                 samples[i] = u(rng);
@@ -70,37 +70,37 @@ struct ControllerBench
             muscles[k]->m_LoopTime = true;
             ComputeClipMotionStartStop(*muscles[k]);
             plainMemories[k] = CreateClipMemory(*clips[k], heap);
-            plainCurves[k].resize(kBenchCurves);
+            plainCurves[k].resize(kControllerBenchCurves);
         }
-        plainValues.resize(kBenchBones * 7);
+        plainValues.resize(kControllerBenchBones * 7);
 
         const uint32_t floatType[] = {kFloatType, kFloatType};
         parameters = CreateValueArrayConstant(floatType, 2, heap);
         parameters->m_ValueArray[0].m_ID = 1;
         parameters->m_ValueArray[1].m_ID = 2;
         parameterDefaults = CreateValueArray(*parameters, heap);
-        BlendTreeNodeConstant* nodes[1 + kBenchLeaves];
-        const uint32_t children[kBenchLeaves] = {1, 2, 3, 4};
-        const BlendPosition positions[kBenchLeaves] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-        nodes[0] = CreateBlend2dNode(1, 2, kBlend2dFreeformCartesian, kBenchLeaves, children, positions, heap);
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        BlendTreeNodeConstant* nodes[1 + kControllerBenchLeaves];
+        const uint32_t children[kControllerBenchLeaves] = {1, 2, 3, 4};
+        const BlendPosition positions[kControllerBenchLeaves] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        nodes[0] = CreateBlend2dNode(1, 2, kBlend2dFreeformCartesian, kControllerBenchLeaves, children, positions, heap);
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
             nodes[1 + k] = CreateBlendTreeLeafNode(k, 1.0f, false, 0.0f, heap);
-        tree = CreateBlendTree(nodes, 1 + kBenchLeaves, heap);
+        tree = CreateBlendTree(nodes, 1 + kControllerBenchLeaves, heap);
         state = CreateStateConstant(nullptr, 0, 1.0f, false, false, 0.0f, &tree, 1, 1, 0, 0, true, heap);
         machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, heap);
         layer = CreateLayerConstant(0, 0, heap);
         controller = CreateControllerConstant(1, &layer, 1, &machine, parameters, parameterDefaults, heap);
         clipSet = CreateLayerClipSet(*controller, heap);
-        std::vector<uint32_t> types(kBenchBones, kPositionType);
-        types.insert(types.end(), kBenchBones, kQuaternionType);
+        std::vector<uint32_t> types(kControllerBenchBones, kPositionType);
+        types.insert(types.end(), kControllerBenchBones, kQuaternionType);
         clipSet->m_AnimatedValues = CreateValueArrayConstant(types.data(), uint32_t(types.size()), heap);
         clipSet->m_IntegerTableStride = 4;
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             LayerClipSlot& slot = clipSet->m_Clips[0][k];
             slot.m_Clip = muscles[k];
             slot.m_ClipID = int32_t(k);
-            slot.m_CurveCount = kBenchCurves;
+            slot.m_CurveCount = kControllerBenchCurves;
             slot.m_CurveIndices[kSlotPositions] = positionIndices.data();
             slot.m_CurveIndices[kSlotQuaternions] = rotationIndices.data();
         }
@@ -119,8 +119,8 @@ struct ControllerBench
         StateMachineOutput& o = *set.m_AvatarScratch->m_ControllerScratch->m_StateMachineOutputs[0];
         o.blendWeight = 0.0f;
         MotionSetOutput& current = o.current.motionSets[0];
-        current.leafCount = kBenchLeaves;
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        current.leafCount = kControllerBenchLeaves;
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             current.clipIndices[k] = int32_t(k);
             current.weights[k] = weights[k];
@@ -140,7 +140,7 @@ struct ControllerBench
         DestroyStateMachineConstant(machine, heap);
         DestroyStateConstant(state, heap);
         DestroyBlendTree(tree, heap);
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             DestroyClipMemory(plainMemories[k], heap);
             DestroyClipMuscleConstantDeltas(muscles[k], heap);
@@ -163,16 +163,16 @@ struct ControllerBench
     void Plain(float time)
     {
         const float t = time - std::floor(time);
-        for (uint32_t k = 0; k < kBenchLeaves; ++k)
+        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             ClipOutput output;
             output.m_Values = plainCurves[k].data();
             EvaluateClip(*clips[k], t, *plainMemories[k], output);
         }
-        for (uint32_t b = 0; b < kBenchBones; ++b)
+        for (uint32_t b = 0; b < kControllerBenchBones; ++b)
         {
             float p[3] = {0, 0, 0}, q[4] = {0, 0, 0, 0};
-            for (uint32_t k = 0; k < kBenchLeaves; ++k)
+            for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
             {
                 const float* c = plainCurves[k].data() + b * 7;
                 const float w = weights[k];
@@ -193,7 +193,7 @@ struct ControllerBench
     }
 };
 
-void EvaluateControllerAgainstPlainLoop(benchmark::State& state)
+void BM_EvaluateControllerAgainstPlainLoop(benchmark::State& state)
 {
     ControllerBench bench;
     double controllerSeconds = 0.0, plainSeconds = 0.0;
@@ -222,5 +222,5 @@ void EvaluateControllerAgainstPlainLoop(benchmark::State& state)
     state.counters["plain_us"] = plainSeconds / double(frames) * 1e6;
     state.counters["ratio"] = controllerSeconds / plainSeconds;
 }
-BENCHMARK(EvaluateControllerAgainstPlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateControllerAgainstPlainLoop)->Unit(benchmark::kMillisecond);
 } // namespace
