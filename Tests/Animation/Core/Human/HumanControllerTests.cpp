@@ -86,6 +86,14 @@ TEST(HumanController, MuscleClipThroughRetargetIKAndFeet)
         EvaluateController(bindings, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch, *set.m_ClipMemories);
         IntegrateAvatarX(*avatar, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch);
         EXPECT_NEAR(set.m_Output->m_HumanPose->m_DoFArray[3], 0.5f, 1e-6f);
+        // A still clip: both foot speeds 0, the pivot weight 0.5 and the pivot midway between the feet;
+        // the pivot leaves the (still) step alone, on the first evaluation and after.
+        EXPECT_EQ(set.m_AvatarScratch->m_LeftFootSpeed, 0.0f);
+        EXPECT_EQ(set.m_AvatarMemory->m_PivotWeight, 0.5f);
+        const HumanPose& evaluated = *set.m_Output->m_HumanPose;
+        EXPECT_TRUE(AnimTestNear(set.m_AvatarMemory->m_Pivot,
+                                 (evaluated.m_GoalArray[0].m_X.t + evaluated.m_GoalArray[1].m_X.t) * 0.5f, 1e-6f));
+        EXPECT_TRUE(AnimTestNear(set.m_Output->m_Motion->m_DX.t, float4(0, 0, 0, 0), 1e-6f));
 
         testHuman.human->m_FeetSpacing = 0.0f;
         EvaluateHumanPoseOutput(*avatar, *set.m_Input, *set.m_Output, *set.m_AvatarMemory, *set.m_AvatarScratch, controller);
