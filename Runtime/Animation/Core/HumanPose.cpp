@@ -314,7 +314,10 @@ void AccumulateXform(xform& sum, const xform& source, float w)
 }
 } // namespace
 
-void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* sources, const float* weights, uint32_t count)
+namespace
+{
+template<typename SourceAt>
+void WeightedSumOf(HumanPose& destination, SourceAt sourceAt, const float* weights, uint32_t count)
 {
     const xform zero(float4(0.0f), float4(0.0f), float4(1.0f));
     std::fill(destination.m_DoFArray, destination.m_DoFArray + kHumanMuscleCount, 0.0f);
@@ -326,7 +329,7 @@ void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* sources, cons
     float total = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const HumanPose& source = sources[i];
+        const HumanPose& source = sourceAt(i);
         const float w = weights[i];
         total += w;
         for (int32_t k = 0; k < kHumanMuscleCount; ++k)
@@ -345,4 +348,15 @@ void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* sources, cons
     destination.m_RootX.q = NormalizeQuat(destination.m_RootX.q + fill);
     for (HumanGoal& goal : destination.m_GoalArray)
         goal.m_X.q = NormalizeQuat(goal.m_X.q + fill);
+}
+} // namespace
+
+void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* sources, const float* weights, uint32_t count)
+{
+    WeightedSumOf(destination, [sources](uint32_t i) -> const HumanPose& { return sources[i]; }, weights, count);
+}
+
+void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* const* sources, const float* weights, uint32_t count)
+{
+    WeightedSumOf(destination, [sources](uint32_t i) -> const HumanPose& { return *sources[i]; }, weights, count);
 }

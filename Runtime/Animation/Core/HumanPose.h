@@ -74,3 +74,5 @@ void HumanPoseWeight(HumanPose& destination, const HumanPose& source, float w);
 void HumanPoseAddWeighted(HumanPose& destination, const HumanPose& source, float w, const HumanPoseMask& mask);
 void HumanPoseBlend(HumanPose& destination, const HumanPose& source, float w, const HumanPoseMask& mask);
 void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* sources, const float* weights, uint32_t count);
+// The same over poses kept apart (one per blend slot).
+void HumanPoseWeightedSum(HumanPose& destination, const HumanPose* const* sources, const float* weights, uint32_t count);

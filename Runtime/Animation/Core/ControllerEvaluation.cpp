@@ -1,0 +1,359 @@
+#include "Runtime/Animation/Core/ControllerEvaluation.h"
+
+#include "Runtime/Animation/Core/ClipMotion.h"
+#include "Runtime/Animation/Core/EvaluationHelpers.h"
+#include "Runtime/Animation/Core/ValueArrayBlend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const StateMachineConstant* LayerMachine(const ControllerConstant& controller, const LayerConstant& layer)
+{
+    if (layer.m_StateMachineIndex == kNoStateMachine || layer.m_StateMachineIndex >= controller.m_StateMachineCount)
+        return nullptr;
+    return controller.m_StateMachineArray[layer.m_StateMachineIndex].Get();
+}
+
+const MotionSetOutput* StateMotionSet(const StateOutput& state, uint32_t motionSet, uint32_t motionSetCount)
+{
+    if (motionSet >= motionSetCount || state.motionSets.IsNull())
+        return nullptr;
+    return &state.motionSets[motionSet];
+}
+
+float AngleLength(const float4& q)
+{
+    const float4 n = NormalizeQuat(q);
+    const float w = n.w() == 0.0f ? 0.000001f : n.w();
+    const float x = 2.0f * std::atan(n.x() / w), y = 2.0f * std::atan(n.y() / w), z = 2.0f * std::atan(n.z() / w);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+void FootSpeed(const xform& dx, const xform& previousFoot, const xform& goal, float deltaTime, float& speed, float& angularSpeed)
+{
+    const xform now = ComposeXform(dx, goal);
+    const xform rel = RelativeXform(previousFoot, now);
+    const float length = std::sqrt(Dot3(rel.t, rel.t));
+    speed = std::max(speed, length / deltaTime);
+    angularSpeed = std::max(angularSpeed, AngleLength(rel.q) / deltaTime);
+}
+} // namespace
+
+void EvaluateStateMotions(const ControllerBindings& bindings, const AnimatorFrameInput& input, uint32_t layer, bool additive,
+                          bool currentState, uint32_t& slotCount, AvatarScratch& avatarScratch, AnimatorFrameOutput* baseOutput,
+                          LayerClipMemories& clipMemories, float* slotWeights)
+{
+    const ControllerConstant& controller = *bindings.m_Controller;
+    const LayerConstant& L = *controller.m_LayerArray[layer];
+    if (LayerMachine(controller, L) == nullptr)
+        return;
+    ControllerScratch& scratch = *avatarScratch.m_ControllerScratch;
+    const StateMachineOutput& O = *scratch.m_StateMachineOutputs[L.m_StateMachineIndex];
+    const StateOutput& state = currentState ? O.current : O.next;
+    const StateOutput& other = currentState ? O.next : O.current;
+    const MotionSetOutput* motionSet = StateMotionSet(state, L.m_StateMachineMotionSetIndex, O.motionSetCount);
+    if (motionSet == nullptr || motionSet->leafCount == 0)
+        return;
+
+    const AvatarConstant& avatar = *bindings.m_Avatar;
+    const bool isHuman = AvatarIsHuman(avatar);
+    const bool bone = AvatarHasRootMotionBone(avatar);
+    const LayerClipSet& clipSet = *bindings.m_ClipSet;
+    MotionBlendScratch& B = *scratch.m_MotionSlots;
+    const ValueArray& defaults = *bindings.m_DefaultValues;
+
+    float f = currentState ? 1.0f - O.blendWeight : O.blendWeight;
+    if (layer != 0)
+    {
+        const MotionSetOutput* otherFirst = StateMotionSet(other, 0, O.motionSetCount);
+        if (otherFirst != nullptr && otherFirst->leafCount == 0)
+            f = 1.0f;
+    }
+
+    const uint32_t clipCount = clipSet.m_ClipCounts[layer];
+    for (uint32_t j = 0; j < motionSet->leafCount && slotCount < B.m_Count; ++j)
+    {
+        const int32_t c = motionSet->clipIndices[j];
+        if (c < 0 || static_cast<uint32_t>(c) >= clipCount)
+            continue;
+        const LayerClipSlot& slotBinding = clipSet.m_Clips[layer][c];
+        const ClipMuscleConstant* clipPtr = slotBinding.m_Clip;
+        ClipMemory* mem = clipMemories.m_Memories[layer][c];
+        if (clipPtr == nullptr || mem == nullptr)
+            continue;
+        const ClipMuscleConstant& clip = *clipPtr;
+        const uint32_t slot = slotCount;
+        const bool reverse = motionSet->reverse[j];
+        const float leafCycleOffset = motionSet->cycleOffsets[j];
+
+        ClipMotionArgs args;
+        args.m_StateTime = state.time;
+        args.m_PreviousStateTime = state.previousTime;
+        args.m_TargetIndex = 0;
+        args.m_TargetNormalizedTime = 1.0f;
+        args.m_Reverse = reverse;
+        args.m_Mirror = motionSet->mirror[j];
+        args.m_CycleOffset = leafCycleOffset;
+        MotionOutput* motion = B.m_Motions != nullptr ? B.m_Motions[slot] : nullptr;
+        if (isHuman)
+            EvaluateHumanPreviousX(clip, args, *motion, *mem);
+        else if (bone)
+            EvaluateGenericClipMotion(clip, args, *motion, *mem);
+
+        ValueArray& V = (baseOutput != nullptr && slot == 0) ? *baseOutput->m_Values : *B.m_Values[slot];
+        float n = 0.0f, cycles = 0.0f;
+        const float clipTime = ClipLocalTime(state.time, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + leafCycleOffset,
+                                             clip.m_LoopTime, reverse, n, cycles);
+        EvaluateClip(*clip.m_Clip, clipTime, *mem, *clipMemories.m_Output);
+        ValuesFromClipOutput(defaults, clip, *clipMemories.m_Output, slotBinding, clipSet.m_IntegerTableStride, V,
+                             *scratch.m_BlendMask0);
+        ValueArrayMaskOr(*scratch.m_BlendMask1, *scratch.m_BlendMask0);
+        const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
+        if (additive || loopBlend)
+            ValuesFromClipDeltas(clip, slotBinding, *scratch.m_BlendMask0, *scratch.m_BlendValues0, *scratch.m_BlendValues1);
+
+        if (isHuman)
+        {
+            ClipMotionArgs targetArgs = args;
+            targetArgs.m_TargetIndex = std::clamp(input.m_TargetIndex, 0, 5);
+            targetArgs.m_TargetNormalizedTime = input.m_TargetNormalizedTime;
+            HumanPose& pose = *B.m_HumanPoses[slot];
+            EvaluateHumanClipMotion(clip, targetArgs, *clipMemories.m_Output, *motion, pose, *mem);
+            if (additive)
+            {
+                for (HumanGoal& goal : pose.m_GoalArray)
+                    goal.m_X = RelativeXform(pose.m_RootX, goal.m_X);
+                pose.m_RootX = ComposeXform(motion->m_MotionX, pose.m_RootX);
+                ClipStartToHumanPose(clip, clip.m_ValueArrayDelta.Get(), *avatarScratch.m_HumanPose);
+                HumanPoseSub(pose, pose, *avatarScratch.m_HumanPose);
+            }
+        }
+        else if (bone && avatarScratch.m_RootMotionLocalPose != nullptr)
+        {
+            SkeletonPose& local = *avatarScratch.m_RootMotionLocalPose;
+            SkeletonPose& global = *avatarScratch.m_RootMotionGlobalPose;
+            RemoveRootMotionFromBone(bindings, motion->m_MotionStartX, *scratch.m_BlendValues0, local, global);
+            RemoveRootMotionFromBone(bindings, motion->m_MotionStopX, *scratch.m_BlendValues1, local, global);
+            RemoveRootMotionFromBone(bindings, motion->m_MotionX, V, local, global);
+        }
+        if (motion != nullptr)
+        {
+            const int32_t gravity = clipSet.m_ValueIndex0;
+            if (gravity != -1 && static_cast<uint32_t>(gravity) < scratch.m_BlendMask0->m_FloatCount &&
+                scratch.m_BlendMask0->m_FloatValues[gravity])
+                motion->m_GravityWeight = V.m_FloatValues[gravity];
+            else
+                motion->m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+        }
+
+        if (additive)
+        {
+            ValueArraySubtract(*scratch.m_BlendValues0, V, *scratch.m_BlendMask0);
+            if (loopBlend)
+                ValueArrayAddDelta(*scratch.m_BlendValues0, *scratch.m_BlendValues1, V, n, *scratch.m_BlendMask0);
+        }
+
+        slotWeights[slot] = f * motionSet->weights[j];
+        if (scratch.m_ClipInfoCount < scratch.m_ClipInfoCapacity)
+        {
+            ClipInfo& info = scratch.m_ClipInfos[scratch.m_ClipInfoCount++];
+            float pn = 0.0f, pc = 0.0f;
+            info.m_ClipID = slotBinding.m_ClipID;
+            info.m_LayerIndex = static_cast<int32_t>(layer);
+            info.m_Weight = slotWeights[slot];
+            info.m_PreviousTime = ClipLocalTime(state.previousTime, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset,
+                                                clip.m_LoopTime, reverse, pn, pc);
+            info.m_Time = clipTime;
+            info.m_Reverse = reverse;
+        }
+        ++slotCount;
+    }
+}
+
+int32_t EvaluateLayer(const ControllerBindings& bindings, const AnimatorFrameInput& input, uint32_t layer,
+                      AvatarRuntimeMemory& memory, AvatarScratch& avatarScratch, AnimatorFrameOutput* baseOutput,
+                      LayerClipMemories& clipMemories, bool& valuesInOutput)
+{
+    const ControllerConstant& controller = *bindings.m_Controller;
+    const LayerConstant& L = *controller.m_LayerArray[layer];
+    const AvatarConstant& avatar = *bindings.m_Avatar;
+    const bool isHuman = AvatarIsHuman(avatar);
+    const bool rootMotion = AvatarHasRootMotion(avatar);
+    const bool bone = AvatarHasRootMotionBone(avatar);
+    const bool additive = L.m_LayerBlendingMode == kLayerBlendingAdditive;
+    ControllerScratch& scratch = *avatarScratch.m_ControllerScratch;
+    ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
+    const StateMachineMemory& SM = *controllerMemory.m_StateMachineMemory[L.m_StateMachineIndex];
+    const StateMachineOutput& O = *scratch.m_StateMachineOutputs[L.m_StateMachineIndex];
+    BlendingState& S = controllerMemory.m_InteruptedTransitionsBlendingStateArray[layer];
+    MotionBlendScratch& B = *scratch.m_MotionSlots;
+    ValueArrayMaskSet(*scratch.m_BlendMask1, false);
+    uint32_t k = 0;
+
+    const bool interrupted = SM.m_InInterruptedTransition;
+    if (!interrupted)
+        EvaluateStateMotions(bindings, input, layer, additive, true, k, avatarScratch, baseOutput, clipMemories, B.m_Weights);
+    else
+    {
+        // The frozen result of the interrupted transition fades out as slot 0; what it drives stays in
+        // the layer mask so it fades rather than dropping to the lower layers at once.
+        B.m_Weights[0] = 1.0f - O.blendWeight;
+        ValueArrayCopy(*S.m_DynamicValuesBlending, *B.m_Values[0]);
+        ValueArrayMaskOr(*scratch.m_BlendMask1, *S.m_DynamicValuesBlendingMask);
+        if (rootMotion)
+            MotionOutputCopy(*B.m_Motions[0], *S.m_MotionBlending, bone, isHuman, L.m_BodyMask);
+        if (isHuman)
+            HumanPoseCopy(*B.m_HumanPoses[0], *S.m_HumanPoseBlending, false);
+        k = 1;
+    }
+    // Slot 0 of layer 0 is evaluated straight into the output values, unless it holds the frozen result.
+    EvaluateStateMotions(bindings, input, layer, additive, false, k, avatarScratch, interrupted ? nullptr : baseOutput,
+                         clipMemories, B.m_Weights);
+    const bool firstInOutput = baseOutput != nullptr && !interrupted && k > 0;
+
+    const bool inTransition = SM.m_InTransition;
+    ValueArray& R = *scratch.m_LayerValues;
+    valuesInOutput = BlendLeafValues(*bindings.m_DefaultValues, *scratch.m_BlendMask1, B.m_Values, B.m_Weights, k, R, nullptr,
+                                     nullptr, firstInOutput ? baseOutput->m_Values : nullptr, additive);
+    if (inTransition)
+    {
+        // The frozen copy comes from wherever this evaluation left the layer's values.
+        const ValueArray& result = valuesInOutput ? *baseOutput->m_Values : R;
+        ValueArrayCopyMasked(result, *S.m_DynamicValuesBlending, *scratch.m_BlendMask1);
+        ValueArrayMaskCopy(*S.m_DynamicValuesBlendingMask, *scratch.m_BlendMask1);
+    }
+
+    if (rootMotion)
+    {
+        MotionOutput& layerMotion = *scratch.m_LayerMotion;
+        if (k == 1 && IsFullWeight(B.m_Weights[0]))
+            MotionOutputCopy(layerMotion, *B.m_Motions[0], bone, isHuman, L.m_BodyMask);
+        else if (k > 0)
+            MotionOutputWeightedSum(layerMotion, B.m_Motions, B.m_Weights, k, bone, isHuman, L.m_BodyMask);
+        if (inTransition)
+            MotionOutputCopy(*S.m_MotionBlending, layerMotion, bone, isHuman, L.m_BodyMask);
+    }
+    if (isHuman)
+    {
+        HumanPose& layerPose = *scratch.m_LayerHumanPose;
+        BlendLeafHumanPoses(B.m_HumanPoses, B.m_Weights, k, layerPose, inTransition ? S.m_HumanPoseBlending.Get() : nullptr);
+        if (input.m_DeltaTime != 0.0f)
+            for (uint32_t j = 0; j < k; ++j)
+            {
+                const MotionOutput& m = *B.m_Motions[j];
+                const HumanPose& p = *B.m_HumanPoses[j];
+                FootSpeed(m.m_DX, m.m_PrevLeftFootX, p.m_GoalArray[kLeftFootGoal].m_X, input.m_DeltaTime,
+                          avatarScratch.m_LeftFootSpeed, avatarScratch.m_LeftFootAngularSpeed);
+                FootSpeed(m.m_DX, m.m_PrevRightFootX, p.m_GoalArray[kRightFootGoal].m_X, input.m_DeltaTime,
+                          avatarScratch.m_RightFootSpeed, avatarScratch.m_RightFootAngularSpeed);
+            }
+    }
+    return static_cast<int32_t>(k);
+}
+
+void EvaluateController(const ControllerBindings& bindings, const AnimatorFrameInput& input, AnimatorFrameOutput& output,
+                        AvatarRuntimeMemory& memory, AvatarScratch& avatarScratch, LayerClipMemories& clipMemories)
+{
+    const AvatarConstant& avatar = *bindings.m_Avatar;
+    const bool isHuman = AvatarIsHuman(avatar);
+    const bool rootMotion = AvatarHasRootMotion(avatar);
+    ControllerScratch* scratch = avatarScratch.m_ControllerScratch;
+    if (scratch != nullptr)
+    {
+        ValueArrayMaskSet(*scratch->m_UntouchedMask, true);
+        scratch->m_ClipInfoCount = 0;
+    }
+    if (rootMotion && output.m_Motion != nullptr)
+        ResetMotionOutput(*output.m_Motion);
+    if (isHuman)
+        avatarScratch.m_LeftFootSpeed = avatarScratch.m_LeftFootAngularSpeed = avatarScratch.m_RightFootSpeed =
+            avatarScratch.m_RightFootAngularSpeed = 0.0f;
+
+    const ControllerConstant* controller = bindings.m_Controller;
+    ControllerMemory* controllerMemory = memory.m_ControllerMemory.Get();
+    if (controller != nullptr && scratch != nullptr && controllerMemory != nullptr && !controllerMemory->m_StateMachineMemory.IsNull())
+    {
+        const ValueArray& defaults = *bindings.m_DefaultValues;
+        for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
+        {
+            const LayerConstant& L = *controller->m_LayerArray[i];
+            if (L.m_StateMachineIndex == kNoStateMachine || L.m_StateMachineIndex >= controller->m_StateMachineCount)
+                continue;
+            const StateMachineMemory& SM = *controllerMemory->m_StateMachineMemory[L.m_StateMachineIndex];
+            float w = 1.0f;
+            if (i != 0)
+            {
+                const float autoWeight = L.m_StateMachineMotionSetIndex < SM.m_MotionSetCount
+                                             ? SM.m_MotionSetAutoWeightArray[L.m_StateMachineMotionSetIndex]
+                                             : 0.0f;
+                w = controllerMemory->m_LayerWeights[i] * autoWeight;
+            }
+            const bool additive = L.m_LayerBlendingMode == kLayerBlendingAdditive;
+            bool valuesInOutput = false;
+            const int32_t n = EvaluateLayer(bindings, input, i, memory, avatarScratch, i == 0 ? &output : nullptr, clipMemories,
+                                            valuesInOutput);
+            if (const ValueArrayMask* layerMask = bindings.m_ClipSet->m_LayerMasks[i])
+                ValueArrayMaskAnd(*scratch->m_BlendMask1, *layerMask);
+            if (valuesInOutput)
+            {
+                ValueArrayMaskCopy(*scratch->m_UntouchedMask, *scratch->m_BlendMask1);
+                ValueArrayMaskInvert(*scratch->m_UntouchedMask);
+            }
+            else
+                ValueArrayBlendLayer(defaults, *scratch->m_LayerValues, *scratch->m_BlendMask1, w, additive, *output.m_Values,
+                                     *scratch->m_UntouchedMask);
+
+            if (rootMotion && output.m_Motion != nullptr)
+            {
+                if (n == 0 && i == 0)
+                    ResetMotionOutput(*output.m_Motion);
+                else
+                {
+                    const bool boneFlag = avatar.m_RootMotionBoneIndex != -1 && bindings.m_LayerRootMotionBone != nullptr &&
+                                          bindings.m_LayerRootMotionBone[i];
+                    BlendLayerMotion(*scratch->m_LayerMotion, i, w, additive, *output.m_Motion, boneFlag, isHuman, L.m_BodyMask);
+                }
+            }
+            if (isHuman && output.m_HumanPose != nullptr)
+            {
+                if (n == 0 && i == 0)
+                {
+                    HumanPoseClear(*output.m_HumanPose);
+                    HumanPoseClear(*output.m_MassCenterHumanPose);
+                }
+                else
+                    BlendLayerHumanPose(*avatar.m_Human, *scratch->m_LayerHumanPose, L.m_BodyMask, i, w, additive,
+                                        *output.m_HumanPose, *output.m_MassCenterHumanPose);
+            }
+        }
+        ValueArrayCopyMasked(defaults, *output.m_Values, *scratch->m_UntouchedMask);
+        if (controller->m_Values.Get() != nullptr && controllerMemory->m_Values.Get() != nullptr &&
+            bindings.m_ClipSet->m_ParameterValueIndex != nullptr)
+            ValueArrayGather(*bindings.m_Values, *output.m_Values, *controller->m_Values, *controllerMemory->m_Values,
+                             bindings.m_ClipSet->m_ParameterValueIndex);
+    }
+
+    if (isHuman && output.m_Motion != nullptr && output.m_HumanPose != nullptr)
+    {
+        MotionOutput& M = *output.m_Motion;
+        const HumanPose& P = *output.m_HumanPose;
+        if (!memory.m_FirstEval)
+        {
+            const float4 prevPivot = M.m_PrevLeftFootX.t + (M.m_PrevRightFootX.t - M.m_PrevLeftFootX.t) * memory.m_PivotWeight;
+            float4 d = memory.m_Pivot - prevPivot;
+            d = float4(d.x(), 0.0f, d.z(), d.w()) * input.m_FeetPivotActive * M.m_DX.s;
+            M.m_DX.t = M.m_DX.t + RotateVector(M.m_DX.q, d);
+        }
+        const float Ls = avatarScratch.m_LeftFootSpeed, Rs = avatarScratch.m_RightFootSpeed;
+        memory.m_PivotWeight = std::clamp(((2.0f * Ls + 0.5f) * 0.5f) / (Ls + 0.5f + Rs), 0.0f, 1.0f);
+        const float4& g0 = P.m_GoalArray[kLeftFootGoal].m_X.t;
+        const float4& g1 = P.m_GoalArray[kRightFootGoal].m_X.t;
+        memory.m_Pivot = g0 + (g1 - g0) * memory.m_PivotWeight;
+        const float scale = avatar.m_Human->m_Scale;
+        const xform& A = memory.m_AvatarX;
+        avatarScratch.m_NextAvatarX = xform(A.t + RotateVector(A.q, A.s * (M.m_DX.t * scale)),
+                                            NormalizeQuat(QuatProduct(A.q, M.m_DX.q)), A.s * M.m_DX.s);
+    }
+}
