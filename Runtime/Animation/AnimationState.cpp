@@ -204,7 +204,7 @@ void AnimationState::Stop()
     SetCursorMode(kCursorSeek);
 }
 
-bool AnimationState::FireEvents(float to, bool forward, Component& receiver)
+bool AnimationState::FireEvents(float to, double timeAtTo, bool forward, Component& receiver)
 {
     if (m_Clip == nullptr)
         return true;
@@ -238,8 +238,8 @@ bool AnimationState::FireEvents(float to, bool forward, Component& receiver)
 
     const int startSign = SpeedSign(m_EffectiveSpeed);
     const float startWrapped = m_WrappedTime;
-    const double startTime = m_Time;
-    const float startWrappedForTime = startWrapped;
+    // Wrapped time runs with the time unless a ping-pong cycle plays it backwards.
+    const double along = forward == (m_EffectiveSpeed >= 0.0f) ? 1.0 : -1.0;
     while (m_Clip != nullptr && m_EventCursor >= 0 && m_EventCursor < (int32_t)m_Clip->GetEvents().size())
     {
         AnimationEvent& event = m_Clip->GetEventsForEditing()[m_EventCursor];
@@ -254,7 +254,7 @@ bool AnimationState::FireEvents(float to, bool forward, Component& receiver)
             if (SpeedSign(m_EffectiveSpeed) == startSign || m_WrappedTime != startWrapped)
                 return false;
             // Reversed or zeroed without moving the time: stand exactly on the event.
-            m_Time = startTime - (double)startWrappedForTime + (double)eventTime;
+            m_Time = timeAtTo - (double)(to - eventTime) * along;
             m_WrappedTime = eventTime;
             if (m_EffectiveSpeed == 0.0f)
                 SetCursorMode(kCursorPausedOnEvent);
@@ -288,7 +288,7 @@ bool AnimationState::UpdateTime(double now, Component& receiver)
         {
         case kWrapDefault:
             if (events)
-                FireEvents(advanced, forward, receiver);
+                FireEvents(advanced, m_Time, forward, receiver);
             break;
         case kWrapOnce:
         case kWrapClampForever:
@@ -296,7 +296,7 @@ bool AnimationState::UpdateTime(double now, Component& receiver)
             const float t = (float)m_Time;
             newWrapped = t < start ? start : (t > end ? end : t);
             if (events)
-                FireEvents(t, forward, receiver);
+                FireEvents(t, m_Time, forward, receiver);
             break;
         }
         case kWrapLoop:
@@ -304,18 +304,16 @@ bool AnimationState::UpdateTime(double now, Component& receiver)
             {
                 newWrapped = length > 0.0f ? LoopedTime(m_Time, start, length) : start;
                 const bool pastEnd = advanced >= end;
-                if (events && FireEvents(pastEnd ? end : start, pastEnd, receiver) && m_Clip != nullptr)
+                const float edge = pastEnd ? end : start;
+                if (events && FireEvents(edge, m_Time - (double)(advanced - edge), pastEnd, receiver) && m_Clip != nullptr)
                 {
                     m_EventCursor = pastEnd ? 0 : (int32_t)m_Clip->GetEvents().size() - 1;
                     SetCursorMode(kCursorValid);
-                    // The second pass reads from the wrapped side of the range.
-                    const float saved = m_WrappedTime;
-                    FireEvents(newWrapped, pastEnd, receiver);
-                    (void)saved;
+                    FireEvents(newWrapped, m_Time, pastEnd, receiver);
                 }
             }
             else if (events)
-                FireEvents(advanced, forward, receiver);
+                FireEvents(advanced, m_Time, forward, receiver);
             break;
         case kWrapPingPong:
         {
@@ -329,25 +327,27 @@ bool AnimationState::UpdateTime(double now, Component& receiver)
                 wrappedForward = !wrappedForward;
             if (!events)
                 break;
+            // The unwrapped time of the turning point between the two cycles.
+            const double turn = start + (double)length * (forward ? newCycle : newCycle + 1.0f);
             if (oldCycle == newCycle)
-                FireEvents(newWrapped, wrappedForward, receiver);
+                FireEvents(newWrapped, m_Time, wrappedForward, receiver);
             else if (wrappedForward)
             {
-                if (FireEvents(start, false, receiver) && m_Clip != nullptr)
+                if (FireEvents(start, turn, false, receiver) && m_Clip != nullptr)
                 {
                     const AnimationClip::Events& list = m_Clip->GetEvents();
                     m_EventCursor = (!list.empty() && list[0].time == start) ? 1 : 0;
                     SetCursorMode(kCursorValid);
-                    FireEvents(newWrapped, true, receiver);
+                    FireEvents(newWrapped, m_Time, true, receiver);
                 }
             }
-            else if (FireEvents(end, true, receiver) && m_Clip != nullptr)
+            else if (FireEvents(end, turn, true, receiver) && m_Clip != nullptr)
             {
                 const AnimationClip::Events& list = m_Clip->GetEvents();
                 const int32_t last = (int32_t)list.size() - 1;
                 m_EventCursor = (last >= 0 && list[last].time == end) ? last - 1 : last;
                 SetCursorMode(kCursorValid);
-                FireEvents(newWrapped, false, receiver);
+                FireEvents(newWrapped, m_Time, false, receiver);
             }
             break;
         }

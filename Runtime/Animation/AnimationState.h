@@ -137,8 +137,9 @@ private:
     void SetCursorMode(int32_t mode) { m_Flags = (m_Flags & ~kCursorModeMask) | ((uint32_t)mode << kCursorModeShift); }
     void RecomputeStopTime();
     float Wrap(float t) const { return WrapTime(t, m_RangeStart, m_RangeEnd, m_WrapMode); }
-    // One firing pass toward `to`; false when a handler interrupted it.
-    bool FireEvents(float to, bool forward, Component& receiver);
+    // One firing pass toward `to`, which the time `timeAtTo` reaches; false when a handler
+    // interrupted it.
+    bool FireEvents(float to, double timeAtTo, bool forward, Component& receiver);
     bool UpdateFading(float dt);
     void StopAfterFade();
 
