@@ -40,7 +40,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 4 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 5 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -51,12 +51,17 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
         // Level 1 loads the crate level, whose script loads the particle level once the crate has
-        // landed; that level's script quits: the scripts' quit notice, then the shutdown in its order.
+        // landed; that level's script loads the door level, whose door's clip event quits the second
+        // time it fires: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
-        "Quitting after 39 frames in level 3",
-        "OnApplicationQuit in level 3",
+        "Loading level 4 after 39 frames in level 3",
+        "Door level: Door is animated",
+        "Door event 1: creak at (1.00, 0.00, 0.00)",
+        "Door event 2: creak at (1.00, 0.00, 0.00)",
+        "Quitting after 2 door events in level 4",
+        "OnApplicationQuit in level 4",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -80,7 +85,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 3u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 4u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -197,8 +203,8 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "UnloadTime:",
         "Particle level: Sparks is playing",
         " particles after 30 frames",
-        "Quitting after 39 frames in level 3",
-        "OnApplicationQuit in level 3",
+        "Loading level 4 after 39 frames in level 3",
+        "OnApplicationQuit in level 4",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -233,7 +239,7 @@ TEST(SampleGameProcess, TheSmokePuffBurstsOnceAndDestroysItself)
         "Smoke puff: 20 particles in frame 37\n",
         "Smoke puff: 0 particles in frame 38\n",
         "Smoke puff: gone after 38 frames",
-        "Quitting after 39 frames in level 3",
+        "Loading level 4 after 39 frames in level 3",
     })) << run.log;
     EXPECT_EQ(CountOf(run.log, "Smoke puff: 20 particles"), 37u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Smoke puff: gone"), 1u) << run.log;
@@ -268,7 +274,7 @@ TEST(SampleGameProcess, TheFountainsParticlesHitTheFloorAndSplash)
         "Particle level: Fountain's particles hit Floor (",
         "events, normal (0.0, 1.0, 0.0))",
         "Particle level: the splashes hold ",
-        "Quitting after 39 frames in level 3",
+        "Loading level 4 after 39 frames in level 3",
     })) << run.log;
     EXPECT_EQ(CountOf(run.log, "Fountain's particles hit"), 1u) << run.log;
     int splashes = -1;

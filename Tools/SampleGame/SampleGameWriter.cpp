@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
@@ -983,7 +984,7 @@ bool WriteParticleLevel(const std::string& folder)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(
         PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat"))), 0);
-    scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30)));
+    scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30).Int("nextLevel", 4)));
 
     GameObject* floor = scene.AddGameObject("Floor");
     TransformOf(*floor).SetLocalPosition(Vector3f(0.0f, -1.0f, 0.0f));
@@ -1055,6 +1056,52 @@ bool WriteParticleLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level2");
 }
 
+// The last level: a "Door" whose legacy Animation component loops a clip of its own file (the door
+// slides out and back while it turns, an event at 0.5 s with the argument "creak"); the door's
+// script logs each event and quits after the second.
+bool WriteDoorLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"DoorLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets4.assets"));
+    SceneWriter scene(level, 1);
+    GameObject* view = scene.AddGameObject("Door Camera");
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
+    scene.AddComponent<Camera>(*view)->SetClearFlags(Camera::kClearSolidColor);
+
+    AnimationClip* clip = scene.AddAsset<AnimationClip>("door");
+    clip->SetWrapMode(kWrapLoop);
+    // Flat around the event, so the pose the event sees does not hang on the frame times.
+    AnimationCurve slide;
+    for (const Vector2f& key : {Vector2f(0.0f, 0.0f), Vector2f(0.4f, 1.0f), Vector2f(0.6f, 1.0f), Vector2f(2.0f, 0.0f)})
+        slide.AddKey(Keyframe(key.x, key.y));
+    clip->SetCurve("", ClassID_Transform, nullptr, "m_LocalPosition.x", &slide);
+    AnimationCurveQuat turn;
+    for (int k = 0; k <= 2; ++k)
+    {
+        const float half = 0.25f * 3.14159265f * (float)(k % 2);
+        KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        turn.AddKey(key);
+    }
+    clip->AddRotationCurve(turn, "");
+    AnimationEvent opened;
+    opened.time = 0.5f;
+    opened.functionName = "DoorOpened";
+    opened.data = "creak";
+    clip->AddEvent(opened);
+    clip->PostLoad(0);
+
+    GameObject* door = scene.AddGameObject("Door");
+    Animation* animation = scene.AddComponent<Animation>(*door);
+    animation->SetClip(clip);
+    animation->GetClips().push_back(PPtr<AnimationClip>(clip));
+    scene.AddBehaviour(*door, 1, 1, std::move(StoredScriptBehaviour().Int("eventsBeforeQuit", 2)));
+    return scene.Write() && WriteFile(level, folder, "level3");
+}
+
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
 // script that quits. The script assets of level 0 lie in sharedassets0.assets, the one first used by
 // level 1 in sharedassets1.assets.
@@ -1062,7 +1109,8 @@ bool WriteSampleGame(const std::string& folder)
 {
     GameDescription game;
     game.productName = "Kavra Sample";
-    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene"};
+    game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
+                   "Assets/Door.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1172,7 +1220,7 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return WriteCrateLevel(folder) && WriteParticleLevel(folder);
+    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteDoorLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)
