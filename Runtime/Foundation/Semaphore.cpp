@@ -52,6 +52,14 @@ void Semaphore::Wait()
     AtomicDecrement(&m_Pending);
 }
 
+void Semaphore::Drain()
+{
+    if (!m_Created)
+        return;
+    while (sem_trywait(&m_Semaphore) == 0)
+        AtomicDecrement(&m_Pending);
+}
+
 void Semaphore::Destroy()
 {
     if (!m_Created)

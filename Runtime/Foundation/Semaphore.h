@@ -18,6 +18,8 @@ public:
     bool Signal();
     // Blocks with no time limit until the count can be lowered by one.
     void Wait();
+    // Lowers the count to 0 without blocking, so that earlier signals wake one wait only.
+    void Drain();
     // Deletes the semaphore when it exists.
     void Destroy();
 

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/GameObjectQueries.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -413,6 +414,10 @@ bool NotifyQuitRequested(bool force)
     SendMessageToEveryone(kOnApplicationQuit, none);
     if (!force && !IsApplicationQuitRequested())
         return false;
+    // The network managers close their connections once the quit stands.
+    for (const int32_t slot : {(int32_t)ManagerContext::kNetworkManager, (int32_t)ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = static_cast<GameManager*>(GetManagerPtrFromContext(slot)))
+            manager->NetworkOnApplicationQuit();
     if (AudioModuleInterface* audio = GetAudioInterface())
         audio->ResetMovies();
     ScreenManager& screen = GetScreenManager();

@@ -8,13 +8,16 @@
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Meshes/MeshesModule.h"
+#include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoModule.h"
+#include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Player/DownloadCache.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterialsModule.h"
 #include "Runtime/Main/GameCenter.h"
 #include "Runtime/Player/PlayerScriptContentServices.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -39,6 +42,8 @@ void FinishBackgroundLoading()
 
 void RegisterStaticEngineModules()
 {
+    // Navigation first: it only adds its class callbacks, which run after every module is listed.
+    RegisterModule_Navigation();
     // Layer order: a module may rely on those below it being registered.
     RegisterModule_Mono();
     SetStopBackgroundLoadingFunction(&FinishBackgroundLoading);
@@ -62,6 +67,8 @@ void RegisterStaticEngineModules()
     RegisterModule_Animation();
     RegisterModule_Terrain();
     RegisterModule_Audio();
+    RegisterModule_Network();
+    RegisterModule_ProceduralMaterials();
     RegisterModule_Input();
     // The shell's game-services bridge (script calls and its end-of-frame step).
     RegisterModule_GameCenter();

@@ -21,8 +21,10 @@ void BoxCellRange(const TiledNavMesh& mesh, const float* bmin, const float* bmax
 {
     mesh.ComputeTileCoordinates(bmin, &x0, &y0);
     mesh.ComputeTileCoordinates(bmax, &x1, &y1);
-    const int64_t cells = ((int64_t)x1 - x0 + 1) * ((int64_t)y1 - y0 + 1);
-    if (cells <= (int64_t)mesh.GetMaxTiles())
+    // Widths up to 2^32 each: their product is compared without forming it.
+    const int64_t width = (int64_t)x1 - x0 + 1, depth = (int64_t)y1 - y0 + 1;
+    const int64_t slots = mesh.GetMaxTiles();
+    if (width <= 0 || depth <= 0 || (width <= slots && depth <= slots / width))
         return;
     int tx0 = INT32_MAX, ty0 = INT32_MAX, tx1 = INT32_MIN, ty1 = INT32_MIN;
     for (int i = 0; i < mesh.GetMaxTiles(); ++i)
@@ -333,17 +335,11 @@ NavMeshStatus NavMeshQuery::GetDetailHeight(const NavMeshTileSlot* tile, const N
         return kNavMeshFailure | kNavMeshInvalidParam;
     const int polygonIndex = (int)(polygon - tile->polygons);
     const NavMeshDetailSubMesh& sub = tile->detailMeshes[polygonIndex];
-    const int vc = polygon->vertexCount;
     for (int t = 0; t < sub.triangleCount; ++t)
     {
         const NavMeshDetailTriangle& tri = tile->detailTriangles[sub.triangleBase + t];
         const float* v[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const int index = tri.vertices[k];
-            v[k] = index < vc ? &tile->vertices[3 * polygon->vertices[index]]
-                              : &tile->detailVertices[3 * (sub.vertexBase + (uint32_t)(index - vc))];
-        }
+        GetDetailTriangleVertices(tile, *polygon, sub, tri, v);
         float h;
         if (HeightOnTriangle(position, v[0], v[1], v[2], h))
         {

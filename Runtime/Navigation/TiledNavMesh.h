@@ -39,6 +39,19 @@ struct NavMeshTileSlot
     NavMeshTileSlot* next;
 };
 
+// The corners of one of a polygon's detail triangles: indices below the polygon's vertex count
+// name its own vertices, the rest the detail vertices of its sub-mesh.
+inline void GetDetailTriangleVertices(const NavMeshTileSlot* tile, const NavMeshPolygon& polygon, const NavMeshDetailSubMesh& sub,
+    const NavMeshDetailTriangle& triangle, const float* v[3])
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const int index = triangle.vertices[k];
+        v[k] = index < polygon.vertexCount ? &tile->vertices[3 * polygon.vertices[index]]
+                                           : &tile->detailVertices[3 * (sub.vertexBase + (uint32_t)(index - polygon.vertexCount))];
+    }
+}
+
 enum : int32_t
 {
     kTileFreeData = 1, // the mesh owns the block and frees it when the tile goes

@@ -348,12 +348,7 @@ void TiledNavMesh::ClosestPointOnTilePolygon(const NavMeshTileSlot* tile, int po
     {
         const NavMeshDetailTriangle& tri = tile->detailTriangles[sub.triangleBase + t];
         const float* v[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const int index = tri.vertices[k];
-            v[k] = index < vc ? &tile->vertices[3 * poly.vertices[index]]
-                              : &tile->detailVertices[3 * (sub.vertexBase + (uint32_t)(index - vc))];
-        }
+        GetDetailTriangleVertices(tile, poly, sub, tri, v);
         float candidate[3];
         ClosestPointOnTriangle(candidate, position, v[0], v[1], v[2]);
         const float d = DistanceSq3(candidate, position);

@@ -97,9 +97,6 @@ CoreClassRosterEntry kCoreClassRoster[] = {
     {199, &RegisterEngineClassRecord<199>, nullptr, nullptr, nullptr}, // ParticleSystemRenderer
     {30, &RegisterEngineClassRecord<30>, nullptr, nullptr, nullptr}, // GraphicsSettings
     {129, &RegisterEngineClassRecord<129>, nullptr, nullptr, nullptr}, // PlayerSettings
-    {184, &RegisterEngineClassRecord<184>, nullptr, nullptr, nullptr}, // SubstanceArchive
-    {185, &RegisterEngineClassRecord<185>, nullptr, nullptr, nullptr}, // ProceduralMaterial
-    {186, &RegisterEngineClassRecord<186>, nullptr, nullptr, nullptr}, // ProceduralTexture
     {205, &RegisterEngineClassRecord<205>, nullptr, nullptr, nullptr}, // LODGroup
     {220, &RegisterEngineClassRecord<220>, nullptr, nullptr, nullptr}, // LightProbeGroup
     {182, &RegisterEngineClassRecord<182>, nullptr, nullptr, nullptr}, // WindZone
@@ -107,7 +104,6 @@ CoreClassRosterEntry kCoreClassRoster[] = {
     {116, &RegisterEngineClassRecord<116>, nullptr, nullptr, nullptr}, // MonoManager
     {114, &RegisterEngineClassRecord<114>, nullptr, nullptr, nullptr}, // MonoBehaviour
     {148, &RegisterEngineClassRecord<148>, nullptr, nullptr, nullptr}, // NetworkView
-    {149, &RegisterEngineClassRecord<149>, nullptr, nullptr, nullptr}, // NetworkManager
     {155, &RegisterEngineClassRecord<155>, nullptr, nullptr, nullptr}, // MasterServerInterface
     {212, &RegisterEngineClassRecord<212>, nullptr, nullptr, nullptr}, // SpriteRenderer
     {213, &RegisterEngineClassRecord<213>, nullptr, nullptr, nullptr}, // Sprite

@@ -85,6 +85,8 @@ LevelLoadOperation::LevelLoadOperation(const std::string& levelPath, const std::
 
 void LevelLoadOperation::RunOnPreloadThread()
 {
+    if (GetLevelLoadingHooks().startLoadBatch != nullptr)
+        GetLevelLoadingHooks().startLoadBatch();
     AssetFileManager& files = GetAssetFileManager();
     ReadPreloadData(files, m_SharedAssetsPath, m_PreloadList);
 
@@ -158,6 +160,8 @@ void LevelLoadOperation::FinishOnMainThread()
         case kLoadAssetBundlePreload:
             break;
         }
+        if (m_Mode != kLoadAssetBundlePreload && GetLevelLoadingHooks().waitForLoadBatch != nullptr)
+            GetLevelLoadingHooks().waitForLoadBatch();
     }
     m_PreloadList.clear();
     m_PreloadList.shrink_to_fit();

@@ -99,5 +99,9 @@ struct LevelLoadingHooks
     void (*appendLightmaps)(Object& current, Object& loaded) = nullptr;
     bool (*getRendererLightmapIndex)(Object& renderer, uint8_t& index) = nullptr;
     void (*setRendererLightmapIndex)(Object& renderer, uint8_t index) = nullptr;
+    // Procedural materials: a level's load starts a new load batch (any thread), and the level is
+    // finished once the batch's materials are generated.
+    void (*startLoadBatch)() = nullptr;
+    void (*waitForLoadBatch)() = nullptr;
 };
 LevelLoadingHooks& GetLevelLoadingHooks();

@@ -92,6 +92,13 @@ public:
     virtual int32_t GetPhysicMaterialIndex(Heightmap& heightmap) = 0;
     // 2: ((width - 1) x scale.x, scale.y, (height - 1) x scale.z).
     virtual Vector3f GetHeightmapSize(Heightmap& heightmap) = 0;
+    // 3: the height of the terrain data placed at position under point (x and z); false when the
+    // object is no terrain data or the point lies outside it. Without a terrain module nothing has
+    // a height.
+    virtual bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height)
+    {
+        return false;
+    }
 
     // The heightmap of a terrain data; null for any other object.
     virtual Heightmap* GetHeightmap(Object& terrainData) = 0;

@@ -88,6 +88,8 @@ TEST(NavMeshPointQuery, NearestPolygonOnTheTwoByTwoGrid)
         {"on the tile border: the centre's cell first", {10, 0.5f, 3}, {2, 2, 2}, t10 | 0, {10, 0, 3}},
         {"far beyond the mesh", {500, 0, 500}, {3, 3, 3}, 0, {0, 0, 0}},
         {"a box wider than the mesh", {19, 0, -3}, {1e6f, 1, 1e6f}, t10 | 1, {19, 0, 0}},
+        // Cell coordinates over the whole int range (a stored agent size of 1e30 gives such boxes).
+        {"a box over every cell", {19, 0, -3}, {1e30f, 1, 1e30f}, t10 | 1, {19, 0, 0}},
     };
     for (const Case& k : cases)
     {

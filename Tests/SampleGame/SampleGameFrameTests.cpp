@@ -337,7 +337,7 @@ void ExpectTheSmokePuff(const DecodedPNG& png)
 struct Frames
 {
     PlayerProcess::Run run;
-    DecodedPNG level0, level1, level2, level3;
+    DecodedPNG level0, level1, level2, level3, level4;
 };
 
 // The sample game run without batch mode (a window when DISPLAY is set), asked for its screenshots.
@@ -353,7 +353,33 @@ Frames RunForScreenshots(const TempFolder& folder)
     frames.level1 = DecodePNG(folder.Path("first-level1.png"));
     frames.level2 = DecodePNG(folder.Path("first-level2.png"));
     frames.level3 = DecodePNG(folder.Path("first-level3.png"));
+    frames.level4 = DecodePNG(folder.Path("first-level4.png"));
     return frames;
+}
+
+// Level 4: the quad (x from -1 to 1 and y from -1 to 1 at z 0, 3 in front of a 60-degree camera)
+// covers pixels 181..459 across and 102..378 down; its procedural checker, two cells a side,
+// regenerated green from script with blue cells between, is lit head-on by a white directional
+// light: the lower-left and upper-right cells are green, the others blue, the rest the clear grey.
+void ExpectTheProceduralChecker(const DecodedPNG& png)
+{
+    ASSERT_EQ(640, png.width);
+    struct Cell
+    {
+        int x, y;
+        bool green;
+    };
+    for (const Cell& c : {Cell{250, 309, true}, Cell{390, 171, true}, Cell{250, 171, false}, Cell{390, 309, false}})
+    {
+        const RGB got = PixelAt(png, c.x, c.y);
+        EXPECT_LT(got.r, 10) << c.x << ", " << c.y;
+        EXPECT_GT(c.green ? got.g : got.b, 245) << c.x << ", " << c.y;
+        EXPECT_LT(c.green ? got.b : got.g, 10) << c.x << ", " << c.y;
+    }
+    const RGB corner = PixelAt(png, 5, 5);
+    EXPECT_NEAR(corner.r, 26, 2);
+    EXPECT_NEAR(corner.g, 26, 2);
+    EXPECT_NEAR(corner.b, 26, 2);
 }
 
 void ExpectTheLevelsLog(const Frames& frames, const TempFolder& folder)
@@ -388,6 +414,7 @@ TEST(SampleGameFrames, WithoutADisplayTheLevelsShowTheLightingFormulas)
     ExpectTheFlag(frames.level2);
     ExpectTheFirstParticle(frames.level3, frames.run.log);
     ExpectTheSmokePuff(frames.level3);
+    ExpectTheProceduralChecker(frames.level4);
 
     // The sun's part by itself: the sunlit and the shadowed floor on light cells differ by the
     // texel times the sun's red (1) times the cosine of the sun's angle to the floor's normal.
@@ -413,6 +440,7 @@ TEST(SampleGameFrames, TheWindowRunShowsTheSameFrames)
     ExpectTheFlag(window.level2);
     ExpectTheFirstParticle(window.level3, window.run.log);
     ExpectTheSmokePuff(window.level3);
+    ExpectTheProceduralChecker(window.level4);
 
     // And the same picture as the run without a display, away from what moves with the frame time
     // (the spinning cube, the bending arm, the trail): the whole of level 1, and level 0 below the

@@ -40,7 +40,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 5 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 6 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -51,17 +51,22 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
         // Level 1 loads the crate level, whose script loads the particle level once the crate has
-        // landed; that level's script loads the door level, whose door's clip event quits the second
-        // time it fires: the scripts' quit notice, then the shutdown in its order.
+        // landed; that level's script loads the procedural level, which loads the door level, whose
+        // door's clip event quits the second time it fires: the scripts' quit notice, then the
+        // shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
         "Loading level 4 after 39 frames in level 3",
+        // The procedural level: its checker regenerated green from script and read back.
+        "Procedural level: 64 texels, (0, 0) 0,255,0,255, (6, 1) 0,0,255,255, generated True",
+        "Loading level 5 after 6 frames in level 4",
+        // The door level: the door's clip event, seen twice by its script with the door's pose.
         "Door level: Door is animated",
         "Door event 1: creak at (1.00, 0.00, 0.00)",
         "Door event 2: creak at (1.00, 0.00, 0.00)",
-        "Quitting after 2 door events in level 4",
-        "OnApplicationQuit in level 4",
+        "Quitting after 2 door events in level 5",
+        "OnApplicationQuit in level 5",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -85,7 +90,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 4u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 5u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
@@ -204,7 +209,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 4",
+        "OnApplicationQuit in level 5",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;

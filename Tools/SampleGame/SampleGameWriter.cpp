@@ -47,6 +47,8 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Rotations.h"
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
@@ -70,10 +72,13 @@
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Sprite.h"
+#include "ProceduralKit/ProceduralKitPackage.h"
+#include "Runtime/ProceduralMaterials/ProceduralMaterial.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 #include "Tools/SerializedFileWriter/AnimationClipWriter.h"
+#include "Tools/SerializedFileWriter/NavMeshTileSetWriter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/SerializedFileWriter/StoredScriptBehaviour.h"
 
@@ -660,6 +665,33 @@ void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader,
     renderer->SetCastShadows(false);
 }
 
+// Level 0's navigation: one tile over its 10 x 10 floor at centre, two walkable halves side by
+// side, in a NavMesh asset that the level's NavMeshSettings names.
+void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
+{
+    NavMeshTileBuilder tile;
+    const float x0 = centre.x - 5, x1 = centre.x, x2 = centre.x + 5, z0 = centre.z - 5, z1 = centre.z + 5;
+    for (float x : {x0, x1, x2})
+    {
+        tile.AddVertex(x, centre.y, z0);
+        tile.AddVertex(x, centre.y, z1);
+    }
+    // Vertices: 0 (x0, z0), 1 (x0, z1), 2 (x1, z0), 3 (x1, z1), 4 (x2, z0), 5 (x2, z1).
+    tile.polygons.push_back({{0, 1, 3, 2}, {0, 0, 2, 0}});
+    tile.polygons.push_back({{2, 3, 5, 4}, {1, 0, 0, 0}});
+    TileGridParameters grid = {};
+    grid.origin[0] = x0;
+    grid.origin[1] = centre.y;
+    grid.origin[2] = z0;
+    grid.tileWidth = grid.tileDepth = 10.0f;
+    grid.maxTiles = 1;
+    grid.maxPolygons = 2;
+    const std::vector<uint8_t> set = BuildNavMeshTileSet(grid, {{1u << 1, tile.Build()}});
+    NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
+    mesh->SetMeshData(set.data(), set.size());
+    scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+}
+
 // What level 0 shows: a main camera and a sun looking at a row of cubes with Diffuse materials (the checker
 // texture tinted per cube, from sharedassets0.assets, mainData's first external); the spinning child
 // is the middle cube.
@@ -984,7 +1016,7 @@ bool WriteParticleLevel(const std::string& folder)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(
         PPtr<Material>(scene.ExternalReference(defaultsFileID, FindBuiltinResourceFileID("Material", "Sprites-Default.mat"))), 0);
-    scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30).Int("nextLevel", 4)));
+    scene.AddBehaviour(*sparks, 1, 1, std::move(StoredScriptBehaviour().Int("framesBeforeLog", 30)));
 
     GameObject* floor = scene.AddGameObject("Floor");
     TransformOf(*floor).SetLocalPosition(Vector3f(0.0f, -1.0f, 0.0f));
@@ -1056,15 +1088,16 @@ bool WriteParticleLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level2");
 }
 
-// The last level: a "Door" whose legacy Animation component loops a clip of its own file (the door
-// slides out and back while it turns, an event at 0.5 s with the argument "creak"); the door's
-// script logs each event and quits after the second.
+// Level 5 (in "level4", its script in sharedassets5.assets), the last: a "Door" whose legacy
+// Animation component loops a clip of its own file (the door slides out and back while it turns, an
+// event at 0.5 s with the argument "creak"); the door's script logs each event and quits after the
+// second.
 bool WriteDoorLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"DoorLevel", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}}))
         return false;
     SerializedFileWriter level;
-    level.AddExternal(External("sharedassets4.assets"));
+    level.AddExternal(External("sharedassets5.assets"));
     SceneWriter scene(level, 1);
     GameObject* view = scene.AddGameObject("Door Camera");
     view->SetTag(kMainCameraTag);
@@ -1099,6 +1132,95 @@ bool WriteDoorLevel(const std::string& folder)
     animation->SetClip(clip);
     animation->GetClips().push_back(PPtr<AnimationClip>(clip));
     scene.AddBehaviour(*door, 1, 1, std::move(StoredScriptBehaviour().Int("eventsBeforeQuit", 2)));
+    return scene.Write() && WriteFile(level, folder, "level4");
+}
+
+// Level 4 (in "level3", its script in sharedassets4.assets): a main camera and a white light
+// facing a quad whose material is procedural: a checker of the stand-in kit (8 x 8 texels, two
+// cells a side, colour input "colour" red, the other cells blue) generated at load. Its script sets
+// the colour to green, rebuilds at once, logs texels read back with GetPixels32, asks for a
+// screenshot when the game was started with one, and loads the door level.
+bool WriteProceduralLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"ProceduralLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets4.assets"));
+    FileIdentifier extra;
+    extra.pathName = kBuiltinExtraReferencePath;
+    level.AddExternal(extra);
+    const int32_t extraFileID = (int32_t)level.GetExternalCount();
+    SceneWriter scene(level, 1);
+    GameObject* view = scene.AddGameObject("Procedural Camera");
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    Camera* camera = scene.AddComponent<Camera>(*view);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    GameObject* lamp = scene.AddGameObject("Procedural Light");
+    Light* light = scene.AddComponent<Light>(*lamp);
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+
+    proceduralkit::Graph graph;
+    graph.name = "Checker";
+    graph.log2Width = graph.log2Height = 3;
+    graph.inputs.push_back({1, kSubstanceInputFloat4, "colour", {1, 0, 0, 1}});
+    proceduralkit::Output checker;
+    checker.uid = 10;
+    checker.generator = proceduralkit::kGeneratorChecker;
+    checker.inputA = 1;
+    checker.b[0] = 0; checker.b[1] = 0; checker.b[2] = 1; checker.b[3] = 1;
+    checker.param = 2;
+    graph.outputs.push_back(checker);
+    const std::vector<uint8_t> bytes = proceduralkit::WritePackage({graph});
+    SubstanceArchive* package = scene.AddAsset<SubstanceArchive>("Checker Package");
+    package->GetPackageBytes().assign(bytes.data(), bytes.data() + bytes.size());
+    ProceduralMaterial* material = scene.AddAsset<ProceduralMaterial>("Checker");
+    ProceduralTexture* texture = scene.AddAsset<ProceduralTexture>("Checker_Diffuse");
+    texture->SetSubstanceTextureUID((uint64_t)10 << 32 | 10);
+    texture->SetFormat(1);
+    texture->SetType(1);
+    texture->GetSettings().m_FilterMode = 0;
+    texture->SetMaterialInstanceID(material->GetInstanceID());
+    material->SetShaderReference(PPtr<Shader>(scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse"))));
+    KavraPropertySheet& saved = material->GetSavedProperties();
+    saved.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    KavraTexEnv slot;
+    slot.m_Texture = texture->GetInstanceID();
+    saved.m_TexEnvs[FastPropertyName("_MainTex")] = slot;
+    material->SetPackagePPtr(PPtr<SubstanceArchive>(package->GetInstanceID()));
+    material->SetPrototypeName("Checker");
+    material->GetTextureReferences().push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+    SubstanceInput colour;
+    colour.name = "colour";
+    colour.label = "Colour";
+    colour.type = 6;
+    colour.internalType = 3;
+    colour.internalIdentifier = 1;
+    colour.value.scalar[0] = colour.value.scalar[3] = 1;
+    colour.alteredTexturesUID = {10};
+    material->GetInputs().push_back(colour);
+    material->SetFlags(kProceduralReadable);
+    material->SetLoadingBehavior(kProceduralLoadGenerate);
+
+    Mesh* mesh = scene.AddAsset<Mesh>("Procedural Quad");
+    const Vector3f vertices[4] = {Vector3f(-1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0), Vector3f(1, -1, 0)};
+    mesh->SetVertices(vertices, 4);
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    mesh->SetNormals(normals, 4);
+    const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    mesh->SetUv(0, uv, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles);
+    mesh->RecalculateBounds();
+    GameObject* quad = scene.AddGameObject("Procedural Quad");
+    scene.AddComponent<MeshFilter>(*quad)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = scene.AddComponent<MeshRenderer>(*quad);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    renderer->SetCastShadows(false);
+    scene.AddBehaviour(*quad, 1, 1, std::move(StoredScriptBehaviour().Int("nextLevel", 5)));
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
@@ -1110,7 +1232,7 @@ bool WriteSampleGame(const std::string& folder)
     GameDescription game;
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
-                   "Assets/Door.scene"};
+                   "Assets/Procedural.scene", "Assets/Door.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1178,6 +1300,7 @@ bool WriteSampleGame(const std::string& folder)
                                          .Float("waitSeconds", 0.05f)));
         scene.AddBehaviour(*child, 1, kSpinner, std::move(StoredScriptBehaviour().Float("degreesPerSecond", 45.0f)));
         AddLevelZeroView(scene, *child, kCheckerTexture, kFloorTexture, extraFileID - 1, extraFileID);
+        AddFloorNavigation(scene, Vector3f(0.0f, -1.5f, 4.0f));
         AddLevelZeroSpritesAndRibbons(scene, *child, kCheckerTexture, extraFileID - 1);
         AddRunCountText(scene, extraFileID - 1);
         AddSkinnedArm(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")),
@@ -1220,7 +1343,8 @@ bool WriteSampleGame(const std::string& folder)
         if (!scene.Write() || !WriteFile(level, folder, "level0"))
             return false;
     }
-    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteDoorLevel(folder);
+    return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
+           WriteDoorLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)

@@ -30,7 +30,7 @@ namespace KavraSample
             if (m_Events < eventsBeforeQuit)
                 return;
             m_Quitting = true;
-            Debug.Log("Quitting after " + m_Events + " door events in level 4");
+            Debug.Log("Quitting after " + m_Events + " door events in level 5");
             Application.Quit();
         }
 

@@ -5,12 +5,11 @@ namespace KavraSample
 {
     // The fourth level's script, on the particle system: after the stored number of frames of 1/30 s
     // it logs how many particles are alive and where the first one is, and how many the splashes
-    // hold, and asks for a screenshot when the game was started with one; it moves on (to the stored
-    // next level, or quits) once the smoke puff has destroyed itself.
+    // hold, and asks for a screenshot when the game was started with one; once the smoke puff has
+    // destroyed itself it loads the procedural level.
     public class ParticleLevel : MonoBehaviour
     {
         public int framesBeforeLog = 30;
-        public int nextLevel = -1;
 
         int m_Frames;
         bool m_Logged;
@@ -47,14 +46,8 @@ namespace KavraSample
                 if (GameObject.Find("Smoke Puff") != null && m_Frames < framesBeforeLog * 5)
                     return;
                 m_Quitting = true;
-                if (nextLevel >= 0)
-                {
-                    Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level 3");
-                    Application.LoadLevel(nextLevel);
-                    return;
-                }
-                Debug.Log("Quitting after " + m_Frames + " frames in level 3");
-                Application.Quit();
+                Debug.Log("Loading level 4 after " + m_Frames + " frames in level 3");
+                Application.LoadLevel(4);
                 return;
             }
             m_Logged = true;

@@ -1,0 +1,179 @@
+#include "NetKit/NetKitBitStream.h"
+
+#include <cstring>
+
+namespace NetKit
+{
+void BitStream::Reset()
+{
+    m_Bytes.clear();
+    m_WriteBit = 0;
+    m_ReadBit = 0;
+}
+
+void BitStream::SetData(const uint8_t* data, size_t length)
+{
+    m_Bytes.assign(data, data + length);
+    m_WriteBit = length * 8;
+    m_ReadBit = 0;
+}
+
+void BitStream::WriteBit(bool bit)
+{
+    if (m_WriteBit / 8 >= m_Bytes.size())
+        m_Bytes.push_back(0);
+    uint8_t& byte = m_Bytes[m_WriteBit / 8];
+    const uint8_t mask = (uint8_t)(0x80u >> (m_WriteBit % 8));
+    byte = bit ? (uint8_t)(byte | mask) : (uint8_t)(byte & ~mask);
+    ++m_WriteBit;
+}
+
+void BitStream::WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount)
+{
+    const uint32_t whole = bitCount / 8;
+    for (uint32_t i = 0; i < whole; ++i)
+        for (int b = 7; b >= 0; --b)
+            WriteBit(((image[i] >> b) & 1) != 0);
+    const uint32_t rest = bitCount % 8;
+    for (int b = (int)rest - 1; b >= 0; --b)
+        WriteBit(((image[whole] >> b) & 1) != 0);
+}
+
+void BitStream::WriteBytes(const void* data, size_t length)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (m_WriteBit % 8 == 0)
+    {
+        m_Bytes.resize(m_WriteBit / 8);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + length);
+        m_WriteBit += length * 8;
+        return;
+    }
+    for (size_t i = 0; i < length; ++i)
+        for (int b = 7; b >= 0; --b)
+            WriteBit(((bytes[i] >> b) & 1) != 0);
+}
+
+void BitStream::Write(uint16_t value)
+{
+    const uint8_t bytes[2] = {(uint8_t)(value >> 8), (uint8_t)value};
+    WriteBytes(bytes, 2);
+}
+
+void BitStream::Write(uint32_t value)
+{
+    const uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
+    WriteBytes(bytes, 4);
+}
+
+void BitStream::Write(uint64_t value)
+{
+    Write((uint32_t)(value >> 32));
+    Write((uint32_t)value);
+}
+
+bool BitStream::ReadBit(bool& bit)
+{
+    if (m_ReadBit >= m_WriteBit)
+        return false;
+    bit = ((m_Bytes[m_ReadBit / 8] >> (7 - m_ReadBit % 8)) & 1) != 0;
+    ++m_ReadBit;
+    return true;
+}
+
+bool BitStream::ReadBitsRightAligned(uint8_t* image, uint32_t bitCount)
+{
+    if (GetNumberOfUnreadBits() < bitCount)
+        return false;
+    const uint32_t whole = bitCount / 8;
+    const uint32_t rest = bitCount % 8;
+    std::memset(image, 0, whole + (rest != 0 ? 1 : 0));
+    bool bit = false;
+    for (uint32_t i = 0; i < whole; ++i)
+        for (int b = 7; b >= 0; --b)
+        {
+            ReadBit(bit);
+            image[i] = (uint8_t)(image[i] | (bit ? 1u << b : 0u));
+        }
+    for (int b = (int)rest - 1; b >= 0; --b)
+    {
+        ReadBit(bit);
+        image[whole] = (uint8_t)(image[whole] | (bit ? 1u << b : 0u));
+    }
+    return true;
+}
+
+bool BitStream::ReadBytes(void* out, size_t length)
+{
+    if (GetNumberOfUnreadBits() < length * 8)
+        return false;
+    uint8_t* bytes = static_cast<uint8_t*>(out);
+    if (m_ReadBit % 8 == 0)
+    {
+        std::memcpy(bytes, m_Bytes.data() + m_ReadBit / 8, length);
+        m_ReadBit += length * 8;
+        return true;
+    }
+    for (size_t i = 0; i < length; ++i)
+    {
+        uint8_t value = 0;
+        bool bit = false;
+        for (int b = 7; b >= 0; --b)
+        {
+            ReadBit(bit);
+            value = (uint8_t)(value | (bit ? 1u << b : 0u));
+        }
+        bytes[i] = value;
+    }
+    return true;
+}
+
+bool BitStream::Read(uint16_t& value)
+{
+    uint8_t bytes[2];
+    if (!ReadBytes(bytes, 2))
+        return false;
+    value = (uint16_t)((bytes[0] << 8) | bytes[1]);
+    return true;
+}
+
+bool BitStream::Read(uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (!ReadBytes(bytes, 4))
+        return false;
+    value = ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | bytes[3];
+    return true;
+}
+
+bool BitStream::Read(int32_t& value)
+{
+    uint32_t raw = 0;
+    if (!Read(raw))
+        return false;
+    value = (int32_t)raw;
+    return true;
+}
+
+bool BitStream::Read(uint64_t& value)
+{
+    uint32_t high = 0, low = 0;
+    if (GetNumberOfUnreadBits() < 64 || !Read(high) || !Read(low))
+        return false;
+    value = ((uint64_t)high << 32) | low;
+    return true;
+}
+
+bool BitStream::IgnoreBytes(size_t count)
+{
+    return IgnoreBits(count * 8);
+}
+
+bool BitStream::IgnoreBits(size_t count)
+{
+    if (GetNumberOfUnreadBits() < count)
+        return false;
+    m_ReadBit += count;
+    return true;
+}
+} // namespace NetKit

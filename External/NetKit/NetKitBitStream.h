@@ -1,0 +1,58 @@
+#pragma once
+// A growable bit stream: bits are packed most significant bit of each byte first, numbers go out
+// big-endian, and every read checks the bits left, so a short packet fails instead of overrunning.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace NetKit
+{
+class BitStream
+{
+public:
+    BitStream() = default;
+    // A copy of the bytes, read from the start.
+    BitStream(const uint8_t* data, size_t length) { SetData(data, length); }
+
+    void Reset();
+    void SetData(const uint8_t* data, size_t length);
+    void ResetReadPointer() { m_ReadBit = 0; }
+    void ResetWritePointer() { m_WriteBit = 0; }
+
+    void WriteBit(bool bit);
+    // n bits of the little-endian byte image: whole bytes first, lowest byte first, each byte most
+    // significant bit first, then the low n mod 8 bits of the next byte, most significant first.
+    void WriteBitsRightAligned(const uint8_t* image, uint32_t bitCount);
+    void WriteBytes(const void* data, size_t length);
+    void Write(uint8_t value) { WriteBytes(&value, 1); }
+    void Write(bool value) { WriteBit(value); }
+    void Write(uint16_t value);
+    void Write(uint32_t value);
+    void Write(int32_t value) { Write((uint32_t)value); }
+    void Write(uint64_t value);
+
+    bool ReadBit(bool& bit);
+    bool ReadBitsRightAligned(uint8_t* image, uint32_t bitCount);
+    bool ReadBytes(void* out, size_t length);
+    bool Read(uint8_t& value) { return ReadBytes(&value, 1); }
+    bool Read(bool& value) { return ReadBit(value); }
+    bool Read(uint16_t& value);
+    bool Read(uint32_t& value);
+    bool Read(int32_t& value);
+    bool Read(uint64_t& value);
+    // Skips whole bytes' worth of bits; false (nothing skipped) past the end.
+    bool IgnoreBytes(size_t count);
+    bool IgnoreBits(size_t count);
+
+    size_t GetNumberOfBitsUsed() const { return m_WriteBit; }
+    size_t GetNumberOfBytesUsed() const { return (m_WriteBit + 7) / 8; }
+    size_t GetReadOffset() const { return m_ReadBit; }
+    size_t GetNumberOfUnreadBits() const { return m_WriteBit > m_ReadBit ? m_WriteBit - m_ReadBit : 0; }
+    const uint8_t* GetData() const { return m_Bytes.data(); }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    size_t m_WriteBit = 0;
+    size_t m_ReadBit = 0;
+};
+} // namespace NetKit

@@ -1,0 +1,64 @@
+namespace KavraEngine
+{
+    // A player of the multiplayer game, by its index (0 is the server, -1 none).
+    public struct NetworkPlayer
+    {
+        internal int index;
+
+        public NetworkPlayer(int index)
+        {
+            this.index = index;
+        }
+
+        public override string ToString()
+        {
+            return index.ToString();
+        }
+
+        public override bool Equals(object other)
+        {
+            return other is NetworkPlayer && ((NetworkPlayer)other).index == index;
+        }
+
+        public override int GetHashCode()
+        {
+            return index.GetHashCode();
+        }
+
+        public static bool operator ==(NetworkPlayer a, NetworkPlayer b)
+        {
+            return a.index == b.index;
+        }
+
+        public static bool operator !=(NetworkPlayer a, NetworkPlayer b)
+        {
+            return a.index != b.index;
+        }
+    }
+
+    // Why a connection ended: the kit's disconnect notice or a lost connection.
+    public enum NetworkDisconnection
+    {
+        LostConnection = 20,
+        Disconnected = 19
+    }
+
+    // Why a connection attempt failed: the kit's message ID, or -5 when no address answered.
+    public enum NetworkConnectionError
+    {
+        NoError = 0,
+        RSAPublicKeyMismatch = 21,
+        InvalidPassword = 23,
+        ConnectionFailed = 15,
+        TooManyConnectedPlayers = 18,
+        ConnectionBanned = 22,
+        AlreadyConnectedToServer = 16,
+        CreateSocketOrThreadFailure = -2,
+        IncorrectParameters = -3,
+        EmptyConnectTarget = -4,
+        InternalDirectConnectFailed = -5,
+        NATTargetNotConnected = 69,
+        NATTargetConnectionLost = 71,
+        NATPunchthroughFailed = 73
+    }
+}

@@ -1,0 +1,119 @@
+#include "Runtime/Navigation/NavMeshManager.h"
+
+#include "Runtime/Foundation/MemoryManager.h"
+#include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Navigation/TiledNavMesh.h"
+
+namespace
+{
+NavMeshManager* s_Manager = nullptr;
+
+// Timers the crowd starts and stops; nothing is measured.
+class CrowdTimingContext : public TimingContext
+{
+public:
+    CrowdTimingContext()
+    {
+        logEnabled = 1;
+        timerEnabled = 1;
+    }
+    void StartTimer(int) override {}
+    void StopTimer(int) override {}
+};
+} // namespace
+
+NavMeshManager::NavMeshManager()
+{
+    m_Timing = KAVRA_NEW(CrowdTimingContext, kMemNavigation)();
+}
+
+NavMeshManager::~NavMeshManager()
+{
+    KAVRA_DELETE(m_Timing, kMemNavigation);
+}
+
+void NavMeshManager::Update()
+{
+    // Without a crowd no mesh is loaded: carving, links and agents have nothing to run on. The
+    // crowd's frame (carving, links, the paused-frame rule, crowd and agents) runs from here once
+    // a crowd exists.
+    if (m_Crowd == nullptr)
+        return;
+}
+
+void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heights)
+{
+    if (mesh == nullptr || mesh->GetMaxTiles() == 0 || mesh->GetTile(0)->header == nullptr)
+    {
+        UnloadNavMesh();
+        return;
+    }
+    m_BoundMesh = mesh;
+    m_BoundHeights = heights;
+}
+
+void NavMeshManager::UnloadNavMesh()
+{
+    m_BoundMesh = nullptr;
+    m_BoundHeights = nullptr;
+}
+
+void NavMeshManager::OnNavMeshCleanup(const TiledNavMesh* mesh)
+{
+    if (m_BoundMesh != nullptr && m_BoundMesh == mesh)
+        UnloadNavMesh();
+}
+
+// The crowd's query; there is none while no crowd exists.
+NavMeshQuery* NavMeshManager::GetNavMeshQuery() const
+{
+    return nullptr;
+}
+
+const TiledNavMesh* NavMeshManager::GetNavMesh() const
+{
+    return GetNavMeshQuery() != nullptr ? m_BoundMesh : nullptr;
+}
+
+// Reaches the agents' filters through the crowd; without one no agent holds a filter.
+void NavMeshManager::SetLayerCost(int, float)
+{
+}
+
+void NavMeshManager::MakeAvoidancePresets(AvoidanceParams* sets)
+{
+    static const uint8_t kPresets[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i)
+    {
+        sets[i + 1] = sets[0];
+        sets[i + 1].divisions = kPresets[i][0];
+        sets[i + 1].rings = kPresets[i][1];
+        sets[i + 1].depth = kPresets[i][2];
+    }
+}
+
+void InitializeNavMeshManager()
+{
+    if (s_Manager == nullptr)
+        s_Manager = KAVRA_NEW(NavMeshManager, kMemNavigation)();
+    GetPlayerLoopHooks().navigationUpdate = &NavigationPlayerLoopHook;
+}
+
+void CleanupNavMeshManager()
+{
+    if (GetPlayerLoopHooks().navigationUpdate == &NavigationPlayerLoopHook)
+        GetPlayerLoopHooks().navigationUpdate = nullptr;
+    if (s_Manager != nullptr)
+        KAVRA_DELETE(s_Manager, kMemNavigation);
+}
+
+NavMeshManager* GetNavMeshManager()
+{
+    return s_Manager;
+}
+
+void NavigationPlayerLoopHook()
+{
+    if (s_Manager != nullptr)
+        s_Manager->Update();
+}

@@ -1,0 +1,51 @@
+#include "Runtime/Navigation/NavMeshSettings.h"
+
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectSerializeDefines.h"
+
+KAVRA_IMPLEMENT_SERIALIZE(NavMeshSettings)
+
+NavMeshSettings* GetNavMeshSettings()
+{
+    return static_cast<NavMeshSettings*>(GetManagerFromContext(ManagerContext::kNavMeshSettings));
+}
+
+template<class TransferFunction>
+void NavMeshSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_NavMesh, "m_NavMesh");
+}
+
+NavMeshSettings::~NavMeshSettings()
+{
+    // The crowd must not outlive the level that bound it.
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UnloadNavMesh();
+}
+
+void NavMeshSettings::PostLoad(int32_t mode)
+{
+    Super::PostLoad(mode);
+    NavMeshManager* manager = GetNavMeshManager();
+    if (NavMesh* mesh = GetNavMesh())
+    {
+        // Rebuilt even when the asset's own post-load built it.
+        mesh->Create();
+        if (manager != nullptr)
+            manager->LoadNavMesh(mesh->GetTiledNavMesh(), mesh->GetHeightmapSampler());
+        return;
+    }
+    if (manager != nullptr)
+    {
+        manager->UnloadNavMesh();
+        manager->LoadNavMesh(nullptr, nullptr);
+    }
+}
+
+TiledNavMesh* NavMeshSettings::GetTiledNavMesh() const
+{
+    NavMesh* mesh = GetNavMesh();
+    return mesh != nullptr ? mesh->GetTiledNavMesh() : nullptr;
+}

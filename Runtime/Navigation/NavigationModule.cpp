@@ -1,0 +1,24 @@
+#include "Runtime/Navigation/NavigationModule.h"
+
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+
+namespace
+{
+void RegisterNavigationClasses()
+{
+    Object::RegisterClassCallbacks(ClassID_NavMeshLayers, &NavMeshLayers::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NavMesh, &NavMesh::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NavMeshSettings, &NavMeshSettings::RegisterClass, &InitializeNavMeshManager, nullptr,
+        &CleanupNavMeshManager);
+}
+} // namespace
+
+void RegisterModule_Navigation()
+{
+    AddModuleClassRegistration(&RegisterNavigationClasses);
+}

@@ -1,0 +1,18 @@
+#include "Runtime/Network/NetworkModule.h"
+
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Objects/ModuleClassRegistration.h"
+#include "Runtime/Objects/Object.h"
+
+namespace
+{
+void RegisterNetworkClasses()
+{
+    Object::RegisterClassCallbacks(ClassID_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void RegisterModule_Network()
+{
+    AddModuleClassRegistration(&RegisterNetworkClasses);
+}

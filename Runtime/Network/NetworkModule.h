@@ -1,0 +1,3 @@
+#pragma once
+// The network module's entry: registers the network manager's class.
+void RegisterModule_Network();

@@ -1,0 +1,573 @@
+// The network kit: bit stream layouts, addresses, handshake frames, and two peers of one process
+// on 127.0.0.1 (accept, wrong password, full server, clean close, lost connection, kit IDs from a
+// remote system, timestamps, unconnected pings). Each wait is bounded.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "NetKit/NetKitBitStream.h"
+#include "NetKit/NetKitHandshake.h"
+#include "NetKit/NetKitPeer.h"
+#include "NetKit/NetKitTypes.h"
+
+using namespace NetKit;
+
+namespace
+{
+std::vector<uint8_t> Bytes(const BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+TEST(NetKitBitStream, NumbersAreBigEndianAndBitsMostSignificantFirst)
+{
+    BitStream stream;
+    stream.Write((uint32_t)0x01020304u);
+    stream.Write((uint16_t)0xA0B0);
+    stream.WriteBit(true);
+    stream.Write((uint8_t)0xFF);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 0xA0, 0xB0, 0xFF, 0x80}), Bytes(stream));
+    EXPECT_EQ(57u, stream.GetNumberOfBitsUsed());
+
+    uint32_t a = 0;
+    uint16_t b = 0;
+    bool bit = false;
+    uint8_t c = 0;
+    ASSERT_TRUE(stream.Read(a) && stream.Read(b) && stream.ReadBit(bit) && stream.Read(c));
+    EXPECT_EQ(0x01020304u, a);
+    EXPECT_EQ(0xA0B0, b);
+    EXPECT_TRUE(bit);
+    EXPECT_EQ(0xFF, c);
+    EXPECT_FALSE(stream.ReadBit(bit));
+}
+
+TEST(NetKitBitStream, RightAlignedFieldsTakeWholeBytesThenTheLowBits)
+{
+    struct Case
+    {
+        uint32_t value;
+        uint32_t bits;
+        std::vector<uint8_t> expected;
+    };
+    // 10 bits of 0x2AB: byte 0xAB, then the low two bits of 0x02 ("10").
+    const Case cases[] = {{0x2AB, 10, {0xAB, 0x80}},
+                          {0x5, 3, {0xA0}},
+                          {0x3FFF, 14, {0xFF, 0xFC}},
+                          {0x1ABCDEF0, 29, {0xF0, 0xDE, 0xBC, 0xD0}}};
+    for (const Case& c : cases)
+    {
+        BitStream stream;
+        const uint8_t image[4] = {(uint8_t)c.value, (uint8_t)(c.value >> 8), (uint8_t)(c.value >> 16),
+                                  (uint8_t)(c.value >> 24)};
+        stream.WriteBitsRightAligned(image, c.bits);
+        EXPECT_EQ(c.expected, Bytes(stream)) << c.value;
+        uint8_t back[4] = {};
+        ASSERT_TRUE(stream.ReadBitsRightAligned(back, c.bits));
+        EXPECT_EQ(c.value, (uint32_t)back[0] | ((uint32_t)back[1] << 8) | ((uint32_t)back[2] << 16) |
+                               ((uint32_t)back[3] << 24));
+    }
+}
+
+TEST(NetKitBitStream, ShortReadsFailAndLeaveTheReadPosition)
+{
+    const uint8_t three[3] = {1, 2, 3};
+    BitStream stream(three, sizeof(three));
+    uint32_t value = 7;
+    EXPECT_FALSE(stream.Read(value));
+    EXPECT_EQ(7u, value);
+    EXPECT_EQ(0u, stream.GetReadOffset());
+    uint64_t wide = 0;
+    EXPECT_FALSE(stream.Read(wide));
+    EXPECT_FALSE(stream.IgnoreBytes(4));
+    EXPECT_TRUE(stream.IgnoreBytes(3));
+}
+
+TEST(NetKitSystemAddress, WritesInvertedAddressBytesAndABigEndianPort)
+{
+    SystemAddress address;
+    ASSERT_TRUE(address.SetFromString("192.168.1.20"));
+    address.port = 0x1234;
+    BitStream stream;
+    address.Write(stream);
+    EXPECT_EQ((std::vector<uint8_t>{0x3F, 0x57, 0xFE, 0xEB, 0x12, 0x34}), Bytes(stream));
+    SystemAddress back;
+    ASSERT_TRUE(back.Read(stream));
+    EXPECT_EQ(address, back);
+    EXPECT_EQ("192.168.1.20|4660", back.ToString());
+    EXPECT_EQ("192.168.1.20", back.ToString(false));
+
+    const uint8_t five[5] = {};
+    BitStream shortStream(five, sizeof(five));
+    SystemAddress untouched;
+    EXPECT_FALSE(untouched.Read(shortStream));
+    EXPECT_TRUE(untouched.IsUnassigned());
+    EXPECT_FALSE(untouched.SetFromString("not an address"));
+}
+
+TEST(NetKitHandshake, FramesParseOnlyAtTheirExactLength)
+{
+    HandshakeFrame challenge;
+    challenge.kind = kFrameChallenge;
+    challenge.guid = 0x0102030405060708ull;
+    challenge.time = 99;
+    for (size_t i = 0; i < kNonceSize; ++i)
+        challenge.nonce[i] = (uint8_t)i;
+    const std::vector<uint8_t> bytes = WriteHandshakeFrame(challenge);
+    ASSERT_EQ(81u, bytes.size());
+    EXPECT_EQ(1, bytes[0]);
+    EXPECT_EQ(0x01, bytes[1]);
+    EXPECT_EQ(0x08, bytes[8]);
+    HandshakeFrame parsed;
+    ASSERT_TRUE(ParseHandshakeFrame(bytes.data(), bytes.size(), parsed));
+    EXPECT_EQ(challenge.guid, parsed.guid);
+    EXPECT_EQ(99u, parsed.time);
+    EXPECT_EQ(0, std::memcmp(challenge.nonce, parsed.nonce, kNonceSize));
+    EXPECT_FALSE(ParseHandshakeFrame(bytes.data(), bytes.size() - 1, parsed));
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(ParseHandshakeFrame(longer.data(), longer.size(), parsed));
+    const uint8_t unknown[9] = {9};
+    EXPECT_FALSE(ParseHandshakeFrame(unknown, sizeof(unknown), parsed));
+    const uint8_t data[2] = {kFrameData, 200};
+    EXPECT_FALSE(ParseHandshakeFrame(data, sizeof(data), parsed));
+}
+
+TEST(NetKitHandshake, TheProofDependsOnPasswordNonceAndBothGuids)
+{
+    uint8_t nonce[kNonceSize] = {1, 2, 3};
+    uint8_t serverKey[32] = {4}, clientKey[32] = {5};
+    uint8_t a[kProofSize], b[kProofSize];
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, a);
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, b);
+    EXPECT_TRUE(ProofsEqual(a, b));
+    ComputePasswordProof("Secret", nonce, 1, 2, serverKey, clientKey, b);
+    EXPECT_FALSE(ProofsEqual(a, b));
+    ComputePasswordProof("secret", nonce, 2, 1, serverKey, clientKey, b);
+    EXPECT_FALSE(ProofsEqual(a, b));
+    ComputePasswordProof("secret", nonce, 1, 2, clientKey, serverKey, b);
+    EXPECT_FALSE(ProofsEqual(a, b));
+    nonce[0] = 9;
+    ComputePasswordProof("secret", nonce, 1, 2, serverKey, clientKey, b);
+    EXPECT_FALSE(ProofsEqual(a, b));
+}
+
+// Two peers on loopback; every wait ends after at most 10 s.
+class NetKitPeers : public ::testing::Test
+{
+public:
+    void StartServer(uint16_t maxIncoming, const std::string& password = "")
+    {
+        ASSERT_TRUE(server.Startup((uint16_t)(maxIncoming + 2), 1, 0));
+        server.SetMaximumIncomingConnections(maxIncoming);
+        server.SetIncomingPassword(password.c_str(), (int)password.size());
+        port = server.GetInternalID().port;
+        ASSERT_NE(0, port);
+    }
+    // Pumps every peer into its inbox until a packet of the ID is in the receiver's; its bytes
+    // (the packets before it go to seen), or empty after the limit.
+    std::vector<uint8_t> WaitFor(Peer& receiver, uint8_t id, uint32_t limitMs = 10000)
+    {
+        const uint64_t end = GetTimeMS() + limitMs;
+        for (;;)
+        {
+            if (extraPump)
+                extraPump();
+            for (Peer* peer : {&server, &client, &other})
+                while (peer->IsActive())
+                {
+                    Packet* packet = peer->Receive();
+                    if (packet == nullptr)
+                        break;
+                    inbox[peer].push_back({std::vector<uint8_t>(packet->data, packet->data + packet->length),
+                                           packet->systemAddress});
+                    peer->DeallocatePacket(packet);
+                }
+            auto& mine = inbox[&receiver];
+            while (!mine.empty())
+            {
+                const auto entry = mine.front();
+                mine.pop_front();
+                if (entry.first[0] == id)
+                {
+                    lastSender = entry.second;
+                    return entry.first;
+                }
+                seen.push_back(entry.first[0]);
+            }
+            if (GetTimeMS() >= end)
+                return {};
+            SleepMS(1);
+        }
+    }
+    void Connect(Peer& peer, const std::string& password = "")
+    {
+        ASSERT_TRUE(peer.Startup(2, 1, 0));
+        ASSERT_TRUE(peer.Connect("127.0.0.1", port, password.c_str(), (int)password.size()));
+    }
+
+    Peer server, client, other;
+    uint16_t port = 0;
+    SystemAddress lastSender;
+    std::vector<uint8_t> seen;
+    std::function<void()> extraPump;
+    std::map<Peer*, std::deque<std::pair<std::vector<uint8_t>, SystemAddress>>> inbox;
+};
+
+TEST_F(NetKitPeers, AConnectionIsAcceptedOnBothEndsAfterTheHandshake)
+{
+    StartServer(4, "pw");
+    Connect(client, "pw");
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress serverAddress = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress clientAddress = lastSender;
+    EXPECT_EQ(port, serverAddress.port);
+    EXPECT_TRUE(client.IsConnected(serverAddress));
+    EXPECT_TRUE(server.IsConnected(clientAddress));
+    EXPECT_EQ(client.GetGuidFromSystemAddress(SystemAddress()), server.GetGuidFromSystemAddress(clientAddress));
+    EXPECT_EQ(server.GetGuidFromSystemAddress(SystemAddress()), client.GetGuidFromSystemAddress(serverAddress));
+    EXPECT_GE(client.GetLastPing(serverAddress), 0);
+    EXPECT_EQ(-1, client.GetLastPing(clientAddress));
+
+    const uint8_t message[3] = {131, 7, 8};
+    ASSERT_TRUE(client.Send(message, sizeof(message), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    const std::vector<uint8_t> received = WaitFor(server, 131);
+    EXPECT_EQ((std::vector<uint8_t>{131, 7, 8}), received);
+}
+
+TEST_F(NetKitPeers, RefusalsArriveBeforeAnyAcceptance)
+{
+    StartServer(1, "right");
+    Connect(client, "wrong");
+    EXPECT_FALSE(WaitFor(client, ID_INVALID_PASSWORD).empty());
+    EXPECT_EQ(0, server.NumberOfConnections());
+
+    client.Shutdown(0);
+    Connect(client, "right");
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    Connect(other, "right");
+    EXPECT_FALSE(WaitFor(other, ID_NO_FREE_INCOMING_CONNECTIONS).empty());
+    for (uint8_t id : seen)
+        EXPECT_NE(ID_CONNECTION_REQUEST_ACCEPTED, id);
+    EXPECT_EQ(1, server.NumberOfConnections());
+}
+
+TEST_F(NetKitPeers, NoServerFailsTheAttempt)
+{
+    StartServer(1);
+    const uint16_t closed = port;
+    server.Shutdown(0);
+    ASSERT_TRUE(client.Startup(2, 1, 0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", closed, nullptr, 0, 2, 250));
+    EXPECT_FALSE(WaitFor(client, ID_CONNECTION_ATTEMPT_FAILED).empty());
+    EXPECT_FALSE(client.Connect("not an address", closed, nullptr, 0));
+}
+
+TEST_F(NetKitPeers, ACleanCloseIsANoticeAndSilenceIsALostConnection)
+{
+    StartServer(2);
+    server.SetTimeoutTime(1000);
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    client.Shutdown(100);
+    EXPECT_FALSE(WaitFor(server, ID_DISCONNECTION_NOTIFICATION).empty());
+
+    Connect(other);
+    ASSERT_FALSE(WaitFor(other, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    // The remote end stops answering without a word.
+    SystemAddress toServer;
+    toServer.SetFromString("127.0.0.1");
+    toServer.port = port;
+    other.CloseConnection(toServer, false);
+    EXPECT_FALSE(WaitFor(server, ID_CONNECTION_LOST).empty());
+}
+
+TEST_F(NetKitPeers, KitIdsFromARemoteSystemAreDroppedAndLoggedOnce)
+{
+    StartServer(2);
+    std::vector<std::string> log;
+    server.SetLogFunction([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                          &log);
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress serverAddress = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    for (uint8_t id : {ID_CONNECTION_REQUEST_ACCEPTED, ID_DISCONNECTION_NOTIFICATION, ID_NAT_PUNCHTHROUGH_SUCCEEDED,
+                       ID_CONNECTION_REQUEST_ACCEPTED})
+    {
+        const uint8_t message[2] = {id, 1};
+        client.Send(message, sizeof(message), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    }
+    uint8_t stamped[11] = {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 5, ID_DISCONNECTION_NOTIFICATION, 0};
+    client.Send(stamped, sizeof(stamped), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    const uint8_t truncated[5] = {ID_TIMESTAMP, 0, 0, 0, 1};
+    client.Send(truncated, sizeof(truncated), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    const uint8_t marker[1] = {200};
+    client.Send(marker, sizeof(marker), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_FALSE(WaitFor(server, 200).empty());
+    EXPECT_TRUE(seen.empty()) << (int)seen[0];
+    ASSERT_EQ(2u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("kit message ID from a remote system"));
+    EXPECT_NE(std::string::npos, log[1].find("truncated timestamp"));
+}
+
+TEST_F(NetKitPeers, TimestampsArriveInTheReceiversClock)
+{
+    StartServer(2);
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress serverAddress = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    // One process, one clock: the offset is at most the handshake's round trip.
+    const uint64_t now = GetTimeMS();
+    BitStream stream;
+    stream.Write((uint8_t)ID_TIMESTAMP);
+    stream.Write(now);
+    stream.Write((uint8_t)127);
+    client.Send(stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    const std::vector<uint8_t> received = WaitFor(server, ID_TIMESTAMP);
+    ASSERT_EQ(10u, received.size());
+    BitStream back(received.data(), received.size());
+    back.IgnoreBytes(1);
+    uint64_t local = 0;
+    ASSERT_TRUE(back.Read(local));
+    EXPECT_LE(local > now ? local - now : now - local, 50u);
+    EXPECT_EQ(127, received[9]);
+}
+
+TEST_F(NetKitPeers, AnUnconnectedPingIsAnsweredWithItsSendTime)
+{
+    StartServer(1);
+    ASSERT_TRUE(client.Startup(2, 1, 0));
+    const uint64_t before = GetTimeMS();
+    ASSERT_TRUE(client.Ping("127.0.0.1", port, false));
+    const std::vector<uint8_t> pong = WaitFor(client, ID_PONG);
+    ASSERT_EQ(9u, pong.size());
+    BitStream stream(pong.data(), pong.size());
+    stream.IgnoreBytes(1);
+    uint64_t sent = 0;
+    ASSERT_TRUE(stream.Read(sent));
+    EXPECT_GE(sent, before);
+    EXPECT_EQ(port, lastSender.port);
+    EXPECT_EQ(0, server.NumberOfConnections());
+}
+struct RecordedCall
+{
+    int calls = 0;
+    std::vector<uint8_t> input;
+    uint32_t bits = 0;
+    SystemAddress sender;
+    uint64_t timestamp = 0;
+};
+
+void RecordCall(const RPCParameters& parameters)
+{
+    RecordedCall& record = *static_cast<RecordedCall*>(parameters.userData);
+    ++record.calls;
+    record.input.assign(parameters.input, parameters.input + (parameters.numberOfBitsOfData + 7) / 8);
+    record.bits = parameters.numberOfBitsOfData;
+    record.sender = parameters.sender;
+    record.timestamp = parameters.remoteTimestamp;
+}
+
+TEST_F(NetKitPeers, CallsArriveAsPacketsAndRunOnlyWhenHandled)
+{
+    StartServer(2);
+    RecordedCall record;
+    ASSERT_TRUE(server.RegisterAsRemoteProcedureCall("Echo", &RecordCall, &record));
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress toServer = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = lastSender;
+
+    BitStream parameters;
+    parameters.Write((uint8_t)0xAB);
+    for (int i = 0; i < 5; ++i)
+        parameters.WriteBit(i % 2 == 0);
+    const uint64_t now = GetTimeMS();
+    ASSERT_TRUE(client.RPC("Echo", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, &now));
+    const std::vector<uint8_t> packet = WaitFor(server, ID_TIMESTAMP);
+    ASSERT_FALSE(packet.empty());
+    EXPECT_EQ(ID_RPC, packet[9]);
+    EXPECT_EQ(0, record.calls);
+    EXPECT_EQ("", server.HandleRPCPacket(packet.data(), packet.size(), toClient));
+    EXPECT_EQ(1, record.calls);
+    EXPECT_EQ(13u, record.bits);
+    EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xA8}), record.input);
+    EXPECT_EQ(toClient, record.sender);
+    EXPECT_LE(record.timestamp > now ? record.timestamp - now : now - record.timestamp, 50u);
+
+    EXPECT_NE("", server.HandleRPCPacket(packet.data(), packet.size() - 1, toClient));
+    ASSERT_TRUE(client.RPC("Missing", nullptr, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr));
+    const std::vector<uint8_t> missing = WaitFor(server, ID_RPC);
+    EXPECT_EQ("Remote procedure call Missing is not registered",
+              server.HandleRPCPacket(missing.data(), missing.size(), toClient));
+    EXPECT_EQ(1, record.calls);
+
+    // Behind a relay prefix the call is a plain message starting with the prefix.
+    const uint8_t prefix[1] = {133};
+    ASSERT_TRUE(client.RPC("Echo", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr, prefix, 1));
+    const std::vector<uint8_t> relayed = WaitFor(server, 133);
+    ASSERT_GE(relayed.size(), 2u);
+    EXPECT_EQ("", server.HandleRPCPacket(relayed.data() + 1, relayed.size() - 1, toClient));
+    EXPECT_EQ(2, record.calls);
+}
+
+// A UDP relay on 127.0.0.1 between one client and the server that keeps every datagram it passes.
+class Relay
+{
+public:
+    explicit Relay(uint16_t serverPort)
+    {
+        m_Socket = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t size = sizeof(address);
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        fcntl(m_Socket, F_SETFL, O_NONBLOCK);
+        m_Server.sin_family = AF_INET;
+        m_Server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_Server.sin_port = htons(serverPort);
+    }
+    ~Relay() { close(m_Socket); }
+    void Pump()
+    {
+        uint8_t buffer[4096];
+        for (;;)
+        {
+            sockaddr_in from{};
+            socklen_t size = sizeof(from);
+            const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (got <= 0)
+                return;
+            wire.append(reinterpret_cast<const char*>(buffer), (size_t)got);
+            const bool fromServer = from.sin_port == m_Server.sin_port;
+            if (!fromServer)
+                m_Client = from;
+            const sockaddr_in& to = fromServer ? m_Client : m_Server;
+            sendto(m_Socket, buffer, (size_t)got, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        }
+    }
+
+    uint16_t port = 0;
+    std::string wire;
+
+private:
+    int m_Socket = -1;
+    sockaddr_in m_Server{};
+    sockaddr_in m_Client{};
+};
+
+const char kMarker[] = "\xC8PLAINTEXT-MARKER-0123456789";
+// Long enough that random bytes never spell it.
+const char kLongPassword[] = "correct horse battery staple";
+
+// Connects the client through the relay and sends the marker both ways; the wire the relay saw.
+std::string MarkerThroughRelay(NetKitPeers& test, Peer& server, Peer& client, uint16_t port, bool& secure)
+{
+    Relay relay(port);
+    test.extraPump = [&relay] { relay.Pump(); };
+    client.Startup(2, 1, 0);
+    client.Connect("127.0.0.1", relay.port, kLongPassword, (int)sizeof(kLongPassword) - 1);
+    EXPECT_FALSE(test.WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress toServer = test.lastSender;
+    EXPECT_FALSE(test.WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress toClient = test.lastSender;
+    secure = client.IsConnectionSecure(toServer) && server.IsConnectionSecure(toClient);
+    const size_t length = sizeof(kMarker) - 1;
+    client.Send(reinterpret_cast<const uint8_t*>(kMarker), length, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false);
+    EXPECT_EQ(std::string(kMarker), [&] {
+        const std::vector<uint8_t> got = test.WaitFor(server, 0xC8);
+        return std::string(got.begin(), got.end());
+    }());
+    server.Send(reinterpret_cast<const uint8_t*>(kMarker), length, HIGH_PRIORITY, UNRELIABLE, 3, toClient, false);
+    EXPECT_FALSE(test.WaitFor(client, 0xC8).empty());
+    // A call carries the marker too, and arrives as a call.
+    BitStream parameters;
+    parameters.WriteBytes(kMarker, length);
+    client.RPC("Marker", &parameters, HIGH_PRIORITY, RELIABLE_ORDERED, 0, toServer, false, nullptr);
+    const std::vector<uint8_t> call = test.WaitFor(server, ID_RPC);
+    EXPECT_EQ(2 + 6 + 4 + length, call.size());
+    test.extraPump = nullptr;
+    return relay.wire;
+}
+
+TEST_F(NetKitPeers, SealedConnectionsCarryNoPlaintextOfPayloads)
+{
+    ASSERT_TRUE(server.InitializeSecurity());
+    StartServer(2, kLongPassword);
+    const std::vector<uint8_t> first(server.GetPublicKey(), server.GetPublicKey() + kPublicKeySize);
+    EXPECT_TRUE(HasPublicKey(first.data()));
+    EXPECT_FALSE(server.InitializeSecurity());
+    // Every start makes a fresh pair.
+    server.Shutdown(0);
+    StartServer(2, kLongPassword);
+    EXPECT_NE(first, std::vector<uint8_t>(server.GetPublicKey(), server.GetPublicKey() + kPublicKeySize));
+
+    bool secure = false;
+    const std::string wire = MarkerThroughRelay(*this, server, client, port, secure);
+    EXPECT_TRUE(secure);
+    EXPECT_EQ(std::string::npos, wire.find("PLAINTEXT-MARKER"));
+    EXPECT_EQ(std::string::npos, wire.find(kLongPassword));
+}
+
+TEST_F(NetKitPeers, WithoutSecurityThePayloadIsOnTheWire)
+{
+    StartServer(2, kLongPassword);
+    EXPECT_FALSE(HasPublicKey(server.GetPublicKey()));
+    bool secure = true;
+    const std::string wire = MarkerThroughRelay(*this, server, client, port, secure);
+    EXPECT_FALSE(secure);
+    EXPECT_NE(std::string::npos, wire.find("PLAINTEXT-MARKER"));
+    // The password never travels, with or without security.
+    EXPECT_EQ(std::string::npos, wire.find(kLongPassword));
+}
+
+TEST(NetKitSecurity, ASealedFrameOpensOnlyUnchangedAndWithItsKey)
+{
+    KeyPair server, client;
+    ASSERT_TRUE(server.Generate() && client.Generate());
+    uint8_t serverSecret[32], clientSecret[32];
+    ASSERT_TRUE(server.Derive(client.GetPublicKey(), serverSecret));
+    ASSERT_TRUE(client.Derive(server.GetPublicKey(), clientSecret));
+    EXPECT_EQ(0, std::memcmp(serverSecret, clientSecret, 32));
+    const uint8_t nonce[32] = {7};
+    uint8_t up[32], down[32];
+    DeriveSessionKeys(serverSecret, nonce, server.GetPublicKey(), client.GetPublicKey(), up, down);
+    EXPECT_NE(0, std::memcmp(up, down, 32));
+
+    const uint8_t message[] = {200, 1, 2, 3};
+    std::vector<uint8_t> frame, opened;
+    ASSERT_TRUE(Seal(up, 5, kFrameSealedData, message, sizeof(message), frame));
+    EXPECT_EQ(1 + kSealOverhead + sizeof(message), frame.size());
+    ASSERT_TRUE(Open(up, frame.data(), frame.size(), opened));
+    EXPECT_EQ(std::vector<uint8_t>(message, message + sizeof(message)), opened);
+    EXPECT_FALSE(Open(down, frame.data(), frame.size(), opened));
+    for (size_t i = 0; i < frame.size(); ++i)
+    {
+        std::vector<uint8_t> changed = frame;
+        changed[i] ^= 0x01;
+        EXPECT_FALSE(Open(up, changed.data(), changed.size(), opened)) << i;
+    }
+    EXPECT_FALSE(Open(up, frame.data(), 1 + kSealOverhead - 1, opened));
+    const uint8_t lowOrder[32] = {};
+    uint8_t secret[32];
+    EXPECT_FALSE(server.Derive(lowOrder, secret));
+}
+} // namespace
