@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 
 #include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/AnimationModuleInterface.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -73,8 +74,12 @@ void AnimationManager::DetachAll()
 
 void AnimationManager::Update()
 {
-    const double now = GetTimeManager().GetCurrentTime();
-    Animation::ListNode& chosen = GetTimeManager().IsInsideFixedStep() ? m_Physics : m_Normal;
+    // A loop running without the time manager (no game loaded yet) has nothing to animate.
+    TimeManager* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    if (time == nullptr)
+        return;
+    const double now = time->GetCurrentTime();
+    Animation::ListNode& chosen = time->IsInsideFixedStep() ? m_Physics : m_Normal;
     if (chosen.next == &chosen)
         return;
     // The members move to a temporary ring: handlers that unlink a member take it out of the walk,
