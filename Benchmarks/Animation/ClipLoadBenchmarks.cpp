@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/Animation/BenchEngine.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -41,9 +42,7 @@ struct ClipLoadFile
 
     ClipLoadFile()
     {
-        ExecuteInitializations();
-        InitializeObjectModel();
-        FinishObjectModelInitialization();
+        StartBenchEngineOnce();
         char name[] = "/tmp/kavra-clip-bench-XXXXXX";
         folder = mkdtemp(name);
         path = folder + "/clips.assets";

@@ -43,7 +43,7 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // coroutine's wait, the load of level 1.
         "Run count: 1",
         "Hello from the Kavra sample game",
-        "Level 0 started: 0 of 6 levels, 1 child (Spinner)",
+        "Level 0 started: 0 of 7 levels, 1 child (Spinner)",
         "First Update in level 0",
         "Tick 1",
         "Tick 2",
@@ -54,8 +54,9 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "UnloadTime:",
         "OnLevelWasLoaded 1 (Level1)",
         // Level 1 loads the crate level, whose script loads the particle level once the crate has
-        // landed; that one loads the audio level, whose script quits once its filter heard the
-        // clip: the scripts' quit notice, then the shutdown in its order.
+        // landed; that level's script loads the procedural level, which loads the door level, whose
+        // door's clip event loads the audio level the second time it fires; that one quits once its
+        // filter heard the clip: the scripts' quit notice, then the shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
@@ -63,9 +64,14 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         // The procedural level: its checker regenerated green from script and read back.
         "Procedural level: 64 texels, (0, 0) 0,255,0,255, (6, 1) 0,0,255,255, generated True",
         "Loading level 5 after 6 frames in level 4",
+        // The door level: the door's clip event, seen twice by its script with the door's pose.
+        "Door level: Door is animated",
+        "Door event 1: creak at (1.00, 0.00, 0.00)",
+        "Door event 2: creak at (1.00, 0.00, 0.00)",
+        "Loading level 6 after 2 door events in level 5",
         "Audio level: the first block of sound has RMS ",
-        " frames in level 5",
-        "OnApplicationQuit in level 5",
+        " frames in level 6",
+        "OnApplicationQuit in level 6",
         "Player quitting",
         "Engine shut down",
         "Script runtime shut down",
@@ -89,7 +95,8 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
     // the quit notice went out once.
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 5u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 6u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
     // keys in batch mode), logged once.
@@ -207,7 +214,7 @@ TEST(SampleGameProcess, TheParticleLevelPlaysItsConeSystemInTheFrames)
         "Particle level: Sparks is playing",
         " particles after 30 frames",
         "Loading level 4 after 39 frames in level 3",
-        "OnApplicationQuit in level 5",
+        "OnApplicationQuit in level 6",
         "Player exits with status 0",
     })) << run.log;
     int count = -1;
@@ -264,7 +271,7 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
         "Loading level 4 after 39 frames in level 3",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
-        "OnApplicationQuit in level 5",
+        "OnApplicationQuit in level 6",
         "Player exits with status 0",
     })) << run.log;
     std::vector<float> clip(48000);

@@ -5,8 +5,9 @@
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
 // sharedassets2.assets (its script asset), level2 (level 3: a cone particle system) and
 // sharedassets3.assets (its script asset), level3 (level 4: a quad with a procedural material) and
-// sharedassets4.assets (its script asset), level4 (level 5: a speaker playing a WAV clip through its
-// script's audio filter) and sharedassets5.assets (its script asset). "empty": mainData with the managers and a level without
+// sharedassets4.assets (its script asset), level4 (level 5: a door animated by its legacy Animation,
+// whose clip event reaches its script) and sharedassets5.assets, level5 (level 6: a speaker playing a
+// WAV clip through its script's audio filter) and sharedassets6.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/FileSystem.h"
 #include "Runtime/Foundation/InitializeAndCleanup.h"
@@ -971,7 +973,7 @@ bool WriteCrateLevel(const std::string& folder)
     TransformOf(*crate).SetLocalPosition(Vector3f(0.0f, 2.5f, 0.0f));
     scene.AddComponent<BoxCollider>(*crate);
     scene.AddComponent<Rigidbody>(*crate);
-    scene.AddBehaviour(*crate, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    scene.AddBehaviour(*crate, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", 6)));
     AddFlagOnPole(scene, scene.ExternalReference(extraFileID, FindBuiltinShaderFileID("Diffuse")));
     return scene.Write() && WriteFile(level, folder, "level1");
 }
@@ -1091,11 +1093,58 @@ bool WriteParticleLevel(const std::string& folder)
     return scene.Write() && WriteFile(level, folder, "level2");
 }
 
+// Level 5 (in "level4", its script in sharedassets5.assets): a "Door" whose legacy
+// Animation component loops a clip of its own file (the door slides out and back while it turns, an
+// event at 0.5 s with the argument "creak"); the door's script logs each event and loads the audio
+// level after the second.
+bool WriteDoorLevel(const std::string& folder)
+{
+    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}}))
+        return false;
+    SerializedFileWriter level;
+    level.AddExternal(External("sharedassets5.assets"));
+    SceneWriter scene(level, 1);
+    GameObject* view = scene.AddGameObject("Door Camera");
+    view->SetTag(kMainCameraTag);
+    TransformOf(*view).SetLocalPosition(Vector3f(0.0f, 1.0f, -6.0f));
+    scene.AddComponent<Camera>(*view)->SetClearFlags(Camera::kClearSolidColor);
+
+    AnimationClip* clip = scene.AddAsset<AnimationClip>("door");
+    clip->SetWrapMode(kWrapLoop);
+    // Flat around the event, so the pose the event sees does not hang on the frame times.
+    AnimationCurve slide;
+    for (const Vector2f& key : {Vector2f(0.0f, 0.0f), Vector2f(0.4f, 1.0f), Vector2f(0.6f, 1.0f), Vector2f(2.0f, 0.0f)})
+        slide.AddKey(Keyframe(key.x, key.y));
+    clip->SetCurve("", ClassID_Transform, nullptr, "m_LocalPosition.x", &slide);
+    AnimationCurveQuat turn;
+    for (int k = 0; k <= 2; ++k)
+    {
+        const float half = 0.25f * 3.14159265f * (float)(k % 2);
+        KeyframeQuat key((float)k, Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half)));
+        key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        turn.AddKey(key);
+    }
+    clip->AddRotationCurve(turn, "");
+    AnimationEvent opened;
+    opened.time = 0.5f;
+    opened.functionName = "DoorOpened";
+    opened.data = "creak";
+    clip->AddEvent(opened);
+    clip->PostLoad(0);
+
+    GameObject* door = scene.AddGameObject("Door");
+    Animation* animation = scene.AddComponent<Animation>(*door);
+    animation->SetClip(clip);
+    animation->GetClips().push_back(PPtr<AnimationClip>(clip));
+    scene.AddBehaviour(*door, 1, 1, std::move(StoredScriptBehaviour().Int("eventsBeforeQuit", 2).Int("nextLevel", 6)));
+    return scene.Write() && WriteFile(level, folder, "level4");
+}
+
 // Level 4 (in "level3", its script in sharedassets4.assets): a main camera and a white light
 // facing a quad whose material is procedural: a checker of the stand-in kit (8 x 8 texels, two
 // cells a side, colour input "colour" red, the other cells blue) generated at load. Its script sets
 // the colour to green, rebuilds at once, logs texels read back with GetPixels32, asks for a
-// screenshot when the game was started with one, and loads the audio level.
+// screenshot when the game was started with one, and loads the door level.
 bool WriteProceduralLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets4.assets", {{"ProceduralLevel", 0}}))
@@ -1176,20 +1225,20 @@ bool WriteProceduralLevel(const std::string& folder)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Material>(material), 0);
     renderer->SetCastShadows(false);
-    scene.AddBehaviour(*quad, 1, 1, StoredScriptBehaviour());
+    scene.AddBehaviour(*quad, 1, 1, std::move(StoredScriptBehaviour().Int("nextLevel", 5)));
     return scene.Write() && WriteFile(level, folder, "level3");
 }
 
-// Level 5 (in "level4", its script in sharedassets5.assets): a "Speaker" whose script filters the
+// Level 6 (in "level5", its script in sharedassets6.assets), the last: a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
 // The script logs the RMS of the first block of sound and quits.
 bool WriteAudioLevel(const std::string& folder)
 {
-    if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"AudioLevel", 0}}))
+    if (!WriteScriptsFile(folder, "sharedassets6.assets", {{"AudioLevel", 0}}))
         return false;
     SerializedFileWriter level;
-    level.AddExternal(External("sharedassets5.assets"));
+    level.AddExternal(External("sharedassets6.assets"));
     SceneWriter scene(level, 1);
     std::vector<int16_t> pcm(48000);
     for (size_t i = 0; i < pcm.size(); ++i)
@@ -1206,7 +1255,7 @@ bool WriteAudioLevel(const std::string& folder)
     AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
     source->SetAudioClip(clip);
     source->SetPlayOnAwake(true);
-    return scene.Write() && WriteFile(level, folder, "level4");
+    return scene.Write() && WriteFile(level, folder, "level5");
 }
 
 // Level 0: "Game" (run counter, the level script) with a spinning child. Level 1: "Level1" with the
@@ -1217,7 +1266,8 @@ bool WriteSampleGame(const std::string& folder)
     GameDescription game;
     game.productName = "Kavra Sample";
     game.levels = {"Assets/Level0.scene", "Assets/Level1.scene", "Assets/Crate.scene", "Assets/Particles.scene",
-                   "Assets/Procedural.scene", "Assets/Audio.scene"};
+                   "Assets/Procedural.scene", "Assets/Door.scene",
+                   "Assets/Audio.scene"};
     game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
 
     enum
@@ -1329,7 +1379,7 @@ bool WriteSampleGame(const std::string& folder)
             return false;
     }
     return WriteCrateLevel(folder) && WriteParticleLevel(folder) && WriteProceduralLevel(folder) &&
-           WriteAudioLevel(folder);
+           WriteDoorLevel(folder) && WriteAudioLevel(folder);
 }
 
 Transform& TransformOf(GameObject& gameObject)
@@ -1407,7 +1457,7 @@ bool WritePhysics2DGame(const std::string& folder)
     TransformOf(*box).SetLocalPosition(Vector3f(0.0f, 2.5f, 0.0f));
     scene.AddComponent<BoxCollider2D>(*box);
     scene.AddComponent<Rigidbody2D>(*box);
-    scene.AddBehaviour(*box, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    scene.AddBehaviour(*box, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", 6)));
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 

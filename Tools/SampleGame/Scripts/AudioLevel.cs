@@ -6,10 +6,11 @@ namespace KavraSample
 {
     // The sixth level's script, on the speaker beside its audio source: as the source's filter it
     // measures the first block of sound that reaches it (on the mixer thread, without allocating);
-    // its Update logs that block's RMS once and quits.
+    // its Update logs that block's RMS once and moves on (to the stored next level, or quits).
     public class AudioLevel : MonoBehaviour
     {
         public float secondsBeforeGivingUp = 5.0f;
+        public int nextLevel = -1;
 
         volatile bool m_Measured;
         double m_Rms;
@@ -56,7 +57,13 @@ namespace KavraSample
                           " over " + (m_Samples / m_Channels) + " frames of " + m_Channels + " channels");
             else
                 Debug.Log("Audio level: no sound reached the filter");
-            Debug.Log("Quitting after " + m_Frames + " frames in level 5");
+            if (nextLevel >= 0)
+            {
+                Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level " + Application.loadedLevel);
+                Application.LoadLevel(nextLevel);
+                return;
+            }
+            Debug.Log("Quitting after " + m_Frames + " frames in level " + Application.loadedLevel);
             Application.Quit();
         }
 

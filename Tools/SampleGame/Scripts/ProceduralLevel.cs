@@ -4,9 +4,12 @@ namespace KavraSample
 {
     // The fifth level's script, on a quad with a procedural checker material: it sets the checker's
     // colour to green, rebuilds the texture at once and logs texels read back from it, then after a
-    // few frames asks for a screenshot when the game was started with one, and loads the audio level.
+    // few frames asks for a screenshot when the game was started with one, and moves on (to the
+    // stored next level, or quits).
     public class ProceduralLevel : MonoBehaviour
     {
+        public int nextLevel = -1;
+
         int m_Frames;
 
         static string Bytes(Color32 c) { return c.r + "," + c.g + "," + c.b + "," + c.a; }
@@ -43,9 +46,20 @@ namespace KavraSample
             }
             if (m_Frames == 6)
             {
-                Debug.Log("Loading level 5 after " + m_Frames + " frames in level 4");
-                Application.LoadLevel(5);
+                if (nextLevel >= 0)
+                {
+                    Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level 4");
+                    Application.LoadLevel(nextLevel);
+                    return;
+                }
+                Debug.Log("Quitting after " + m_Frames + " frames in level 4");
+                Application.Quit();
             }
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("OnApplicationQuit in level " + Application.loadedLevel);
         }
     }
 }
