@@ -31,6 +31,7 @@ public:
     void Reset(PolygonRef ref, const Vector3f& position);
     void SetCorridor(const Vector3f& target, const PolygonRef* path, int count, bool partial);
     void JumpToTarget();
+    void SetPosition(const Vector3f& position) { m_Position = position; }
     bool Contains(PolygonRef ref) const;
     bool IsStale() const;
     void SetValid(bool valid) { SetFlags(valid, kValid); }

@@ -58,12 +58,14 @@ TEST(NavMeshManager, MeshesAreBoundAndLetGoOf)
     ASSERT_EQ(kNavMeshSuccess, other.LoadTileSet(set.data(), set.size()));
     manager.LoadNavMesh(&mesh, nullptr);
     EXPECT_EQ(&mesh, manager.GetBoundNavMesh());
-    // Still no crowd: no query for the agents.
-    EXPECT_EQ(nullptr, manager.GetNavMeshQuery());
+    // The crowd's query over it for the agents.
+    ASSERT_NE(nullptr, manager.GetNavMeshQuery());
+    EXPECT_EQ(&mesh, manager.GetNavMesh());
     manager.OnNavMeshCleanup(&other);
     EXPECT_EQ(&mesh, manager.GetBoundNavMesh());
     manager.OnNavMeshCleanup(&mesh);
     EXPECT_EQ(nullptr, manager.GetBoundNavMesh());
+    EXPECT_EQ(nullptr, manager.GetCrowd());
 
     // A mesh whose first slot holds no tile unloads.
     const std::vector<uint8_t> second =
