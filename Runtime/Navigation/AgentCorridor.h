@@ -38,6 +38,7 @@ public:
     void SetPartial(bool partial) { SetFlags(partial, kPartial); }
     void SetFlags(bool set, uint8_t bits) { m_Flags = set ? (uint8_t)(m_Flags | bits) : (uint8_t)(m_Flags & ~bits); }
     void SetStale(bool stale);
+    void SetStamp(uint32_t stamp) { m_Stamp = stamp; }
 
     NavMeshStatus FindCorners(Vector3f* corners, uint8_t* cornerFlags, PolygonRef* cornerRefs, int* count, int maxCorners,
         const NavMeshQuery* query) const;

@@ -14,6 +14,7 @@
 class TiledNavMesh;
 class HeightProvider;
 class TimingContext;
+class JobScheduler;
 
 struct CrowdMemberParameters
 {
@@ -43,6 +44,8 @@ struct CrowdBoundary
     CrowdBoundarySegment segments[kMaxSegments];
     int segmentCount;
     void Reset();
+    void Update(PolygonRef polygon, const Vector3f& position, float range, NavMeshQuery* query, const NavMeshLayerFilter* filter);
+    void AddSegment(float distanceSquared, const float* segment);
 };
 
 struct CrowdNeighbour
@@ -114,6 +117,40 @@ struct CrowdObstacle
     float height;
 };
 
+// What every phase of an update reads; built afresh at the start of each.
+struct CrowdUpdateContext
+{
+    AvoidanceParams* avoidance;
+    AgentSpatialHash* grid;
+    NavMeshLayerFilter* filters;
+    CrowdMember* members;
+    CrowdObstacle* obstacles;
+    const int* activeAgents;
+    const int* activeObstacles;
+    int activeAgentCount;
+    int activeObstacleCount;
+};
+
+// A consecutive range of the active list, worked on by one job.
+struct CrowdJobSlice
+{
+    CrowdMember* members;
+    CrowdLinkTraversal* traversals;
+    const int* first;
+    int count;
+};
+
+// Jobs for an update: one without workers or below 50 members, else one per 50 members up to
+// min(4 x (workers + 1), 16).
+int CrowdJobCount(int activeCount, int workerCount);
+// Slice k of the active list gets remaining / (jobs - k) entries.
+void SplitCrowdSlices(int activeCount, int jobCount, int* sizes);
+
+void UpdateNeighboursAndBoundaries(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query);
+void UpdateCornersAndPaths(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query);
+void FindNeighbours(CrowdMember& member, const CrowdUpdateContext& context);
+bool CheckPathValidity(const CrowdMember& member, const NavMeshQuery* query, const NavMeshLayerFilter* filter);
+
 class NavMeshCrowd
 {
 public:
@@ -128,6 +165,12 @@ public:
     bool SetNavMesh(const TiledNavMesh* mesh, float extentBase);
     void SetHeightProvider(const HeightProvider* provider);
     void Purge();
+    void Update(float deltaTime, TimingContext* timing);
+    int PrepareUpdate(float deltaTime, TimingContext* timing);
+    // The scheduler the job phases run on; null means the engine's own.
+    void SetJobScheduler(JobScheduler* scheduler) { m_Scheduler = scheduler; }
+    // How many jobs the last update ran its phases in.
+    int GetLastJobCount() const { return m_LastJobCount; }
 
     bool AddAgent(int& handle, const Vector3f& position, const CrowdMemberParameters& parameters);
     void RemoveAgent(int& handle);
@@ -191,8 +234,15 @@ public:
     AgentSpatialHash* GetSpatialHash() const { return m_SpatialHash; }
     const PolyRefSet& GetOccupiedLinks() const { return m_OccupiedLinks; }
     static NavMeshQuery* GetJobQuery(int index);
+    int GetActiveAgentCount() const { return m_ActiveAgentCount; }
+    const int* GetActiveAgents() const { return m_ActiveAgents; }
+    CrowdUpdateContext MakeUpdateContext();
 
 private:
+    void UpdateTargetRequests();
+    void OptimizeOneTopology(float deltaTime);
+    void RebuildSpatialHash();
+    void RunCrowdJobs(const CrowdUpdateContext& context, float deltaTime);
     bool GrowAgents(int capacity);
     bool GrowObstacles(int capacity);
     void RecreateSpatialHash();
@@ -224,6 +274,8 @@ private:
     CrowdTargetRequest* m_TargetRequests = nullptr;
     int m_TargetRequestCount = 0;
     NavMeshQuery* m_Query = nullptr;
+    int m_LastJobCount = 0;
+    JobScheduler* m_Scheduler = nullptr;
 };
 
 // Total 3D length from the position through the corners when the last one ends the path, else
