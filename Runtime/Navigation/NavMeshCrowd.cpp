@@ -98,7 +98,7 @@ bool NavMeshCrowd::GrowAgents(int capacity)
         return true;
     // The corridor owns only its buffer and a mesh pointer, so its bytes may move.
     if (!GrowArray(m_Members, capacity) || !GrowArray(m_TargetRequests, capacity) || !GrowArray(m_Filters, capacity) ||
-        !GrowArray(m_LinkTraversals, capacity) || !GrowArray(m_ActiveAgents, capacity))
+        !GrowArray(m_LinkTraversals, capacity) || !GrowArray(m_ActiveAgents, capacity) || !GrowArray(m_SteerPositions, capacity))
         return false;
     for (int i = old; i < capacity; ++i)
     {
@@ -191,6 +191,13 @@ void NavMeshCrowd::Purge()
     NavMeshFree(m_Obstacles);
     NavMeshFree(m_ActiveObstacles);
     NavMeshFree(m_PathBuffer);
+    NavMeshFree(m_SteerPositions);
+    m_SteerPositions = nullptr;
+    for (AvoidanceSampler*& sampler : m_Samplers)
+    {
+        AvoidanceSampler::Destroy(sampler);
+        sampler = nullptr;
+    }
     m_Members = nullptr;
     m_TargetRequests = nullptr;
     m_Filters = nullptr;

@@ -129,6 +129,9 @@ struct CrowdUpdateContext
     const int* activeObstacles;
     int activeAgentCount;
     int activeObstacleCount;
+    // Member positions by slot as they stood when steering began: arrivals move members while
+    // other jobs' separation reads them.
+    const Vector3f* steerPositions;
 };
 
 // A consecutive range of the active list, worked on by one job.
@@ -150,6 +153,10 @@ void UpdateNeighboursAndBoundaries(const CrowdJobSlice& slice, const CrowdUpdate
 void UpdateCornersAndPaths(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query);
 void FindNeighbours(CrowdMember& member, const CrowdUpdateContext& context);
 bool CheckPathValidity(const CrowdMember& member, const NavMeshQuery* query, const NavMeshLayerFilter* filter);
+void ComputeSteering(const CrowdJobSlice& slice, const CrowdUpdateContext& context, float deltaTime);
+void ComputeAvoidance(const CrowdJobSlice& slice, const CrowdUpdateContext& context, AvoidanceSampler* sampler);
+void IntegrateMembers(const CrowdJobSlice& slice, float deltaTime);
+void FinishMovement(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query, float deltaTime);
 
 class NavMeshCrowd
 {
@@ -243,6 +250,9 @@ private:
     void OptimizeOneTopology(float deltaTime);
     void RebuildSpatialHash();
     void RunCrowdJobs(const CrowdUpdateContext& context, float deltaTime);
+    void TriggerLinkTraversals(const CrowdUpdateContext& context);
+    void ResolveCollisions(const CrowdUpdateContext& context);
+    void AnimateLinkTraversals(const CrowdUpdateContext& context, float deltaTime);
     bool GrowAgents(int capacity);
     bool GrowObstacles(int capacity);
     void RecreateSpatialHash();
@@ -276,6 +286,8 @@ private:
     NavMeshQuery* m_Query = nullptr;
     int m_LastJobCount = 0;
     JobScheduler* m_Scheduler = nullptr;
+    Vector3f* m_SteerPositions = nullptr;
+    AvoidanceSampler* m_Samplers[kJobQueryCount] = {};
 };
 
 // Total 3D length from the position through the corners when the last one ends the path, else

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
@@ -20,6 +21,7 @@ enum { kTimerRequests = 6, kTimerGrid = 4 };
 struct CrowdUpdateState
 {
     CrowdJobSlice slices[kMaxJobs];
+    AvoidanceSampler* samplers[kMaxJobs] = {};
     const CrowdUpdateContext* context = nullptr;
     float deltaTime = 0.0f;
 };
@@ -71,6 +73,46 @@ int32_t CrowdSenseJob(void* userData)
     UpdateNeighboursAndBoundaries(s_Update.slices[job], *s_Update.context, query);
     UpdateCornersAndPaths(s_Update.slices[job], *s_Update.context, query);
     return 0;
+}
+
+int32_t CrowdSteerJob(void* userData)
+{
+    const int job = (int)(intptr_t)userData;
+    ComputeSteering(s_Update.slices[job], *s_Update.context, s_Update.deltaTime);
+    return 0;
+}
+
+int32_t CrowdAvoidJob(void* userData)
+{
+    const int job = (int)(intptr_t)userData;
+    ComputeAvoidance(s_Update.slices[job], *s_Update.context, s_Update.samplers[job]);
+    return 0;
+}
+
+int32_t CrowdIntegrateJob(void* userData)
+{
+    const int job = (int)(intptr_t)userData;
+    IntegrateMembers(s_Update.slices[job], s_Update.deltaTime);
+    return 0;
+}
+
+int32_t CrowdMoveJob(void* userData)
+{
+    const int job = (int)(intptr_t)userData;
+    FinishMovement(s_Update.slices[job], *s_Update.context, NavMeshCrowd::GetJobQuery(job), s_Update.deltaTime);
+    return 0;
+}
+
+// An obstacle outranks every agent.
+const int kObstaclePriority = 255;
+
+Vector3f MoveTowards(const Vector3f& v, const Vector3f& goal, float step)
+{
+    const Vector3f d = goal - v;
+    const float length = Magnitude(d);
+    if (length <= step)
+        return goal;
+    return v + d * (step / length);
 }
 
 void RunJobPhase(JobScheduler* scheduler, int jobCount, JobFunction function)
@@ -125,6 +167,7 @@ CrowdUpdateContext NavMeshCrowd::MakeUpdateContext()
     context.activeObstacles = m_ActiveObstacles;
     context.activeAgentCount = m_ActiveAgentCount;
     context.activeObstacleCount = m_ActiveObstacleCount;
+    context.steerPositions = m_SteerPositions;
     return context;
 }
 
@@ -346,9 +389,357 @@ void NavMeshCrowd::RunCrowdJobs(const CrowdUpdateContext& context, float deltaTi
         s_Update.slices[k] = CrowdJobSlice{m_Members, m_LinkTraversals, first, sizes[k]};
         first += sizes[k];
     }
+    for (int k = 0; k < jobs; ++k)
+    {
+        if (m_Samplers[k] == nullptr)
+            m_Samplers[k] = AvoidanceSampler::Create();
+        s_Update.samplers[k] = m_Samplers[k];
+    }
     m_LastJobCount = jobs;
     RunJobPhase(scheduler, jobs, &CrowdSenseJob);
+    TriggerLinkTraversals(context);
+    for (int k = 0; k < context.activeAgentCount; ++k)
+        m_SteerPositions[context.activeAgents[k]] = m_Members[context.activeAgents[k]].position;
+    RunJobPhase(scheduler, jobs, &CrowdSteerJob);
+    // Integration reads what avoidance chose for every member, so it starts after all of it.
+    RunJobPhase(scheduler, jobs, &CrowdAvoidJob);
+    RunJobPhase(scheduler, jobs, &CrowdIntegrateJob);
+    ResolveCollisions(context);
+    AnimateLinkTraversals(context, deltaTime);
+    RunJobPhase(scheduler, jobs, &CrowdMoveJob);
     s_Update.context = nullptr;
+}
+
+void NavMeshCrowd::TriggerLinkTraversals(const CrowdUpdateContext& context)
+{
+    for (int k = 0; k < context.activeAgentCount; ++k)
+    {
+        const int slot = context.activeAgents[k];
+        CrowdMember& member = m_Members[slot];
+        CrowdLinkTraversal& traversal = m_LinkTraversals[slot];
+        if (member.state == CrowdMember::kTraversingLink)
+            continue;
+        const int last = member.cornerCount - 1;
+        const float reach = 2.25f * member.parameters.radius;
+        if (member.cornerCount > 0 && (member.cornerFlags[last] & kCornerOffMeshLink) != 0 &&
+            reach * reach > DistanceSqXZ(member.position, member.corners[last]))
+        {
+            member.state = CrowdMember::kWaitingAtLink;
+            const PolygonRef link = member.cornerPolygons[last];
+            if (IsLinkOccupied(link))
+                continue;
+            Vector3f start, end;
+            if (!member.corridor.TraverseOffMeshLink(link, &start, &end, m_Query))
+            {
+                member.corridor.SetValid(false);
+                continue;
+            }
+            OccupyLink(link);
+            traversal.startPosition = member.position;
+            traversal.linkStart = start;
+            traversal.linkEnd = end;
+            traversal.link = link;
+            traversal.elapsed = 0.0f;
+            traversal.length = std::sqrt(DistanceSqXZ(start, end));
+            member.state = CrowdMember::kTraversingLink;
+            member.cornerCount = 0;
+            member.neighbourCount = 0;
+        }
+        else if (member.state == CrowdMember::kWaitingAtLink)
+            member.state = CrowdMember::kWalking;
+    }
+}
+
+void ComputeSteering(const CrowdJobSlice& slice, const CrowdUpdateContext& context, float deltaTime)
+{
+    for (int i = 0; i < slice.count; ++i)
+    {
+        const int slot = slice.first[i];
+        CrowdMember& member = slice.members[slot];
+        member.braking = 0;
+        if (member.state == CrowdMember::kIdle || member.state == CrowdMember::kTraversingLink)
+        {
+            member.desiredSpeed = 0.0f;
+            member.desiredVelocity = Vector3f::zero;
+            continue;
+        }
+        const AgentCorridor& corridor = member.corridor;
+        Vector3f direction = Vector3f::zero;
+        if (member.state == CrowdMember::kWalking)
+        {
+            if (member.cornerCount > 0)
+                direction = member.corners[0] - member.position;
+            else if (corridor.GetPathCount() > 0)
+                direction = corridor.GetTarget() - member.position;
+        }
+        direction.y = 0.0f;
+        const float directionLength = Magnitude(direction);
+        if (directionLength > 0.0f)
+            direction = direction / directionLength;
+        float speed = member.stopped || member.state == CrowdMember::kWaitingAtLink ? 0.0f : member.parameters.maxSpeed;
+
+        if (member.parameters.updateFlags & CrowdMemberParameters::kArrivalBraking)
+        {
+            const float r2 = 2.0f * member.parameters.radius;
+            const bool endKnown = member.cornerCount == 0 || (member.cornerFlags[member.cornerCount - 1] & kCornerEnd) != 0;
+            const Vector3f pathEnd = member.cornerCount == 0 ? corridor.GetTarget() : member.corners[member.cornerCount - 1];
+            const float toEnd = std::sqrt(DistanceSqXZ(member.position, pathEnd));
+            const float e = endKnown ? std::min(toEnd, r2) : r2;
+            const float s = Magnitude(member.velocity);
+            const float step = s * deltaTime;
+            if ((step + 0.0001f > e && r2 > e) || (step > r2 && endKnown && toEnd < step))
+            {
+                speed = 0.0f;
+                member.corridor.JumpToTarget();
+                member.position = member.corridor.GetPosition();
+                member.velocity = Vector3f::zero;
+                member.boundary.Reset();
+                member.braking = 1;
+            }
+            else if (r2 > e && r2 * s > member.parameters.maxSpeed * e)
+            {
+                speed = s - s * s * deltaTime / (2.0f * e);
+                member.boundary.Reset();
+                member.braking = 1;
+            }
+        }
+        member.desiredSpeed = speed;
+        Vector3f desired = direction * speed;
+        desired.y = 0.0f;
+
+        if (member.neighbourCount > 0)
+        {
+            const float sd = 2.5f * member.parameters.radius;
+            Vector3f sum = Vector3f::zero;
+            float count = 0.0f;
+            for (int n = 0; n < member.neighbourCount; ++n)
+            {
+                const uint32_t id = member.neighbours[n].id;
+                if ((int)id >= context.activeAgentCount)
+                    continue;
+                const int otherSlot = context.activeAgents[id];
+                const Vector3f& other = context.steerPositions[otherSlot];
+                Vector3f diff(member.position.x - other.x, 0.0f, member.position.z - other.z);
+                const float d2 = diff.x * diff.x + diff.z * diff.z;
+                if (d2 < 0.00001f || d2 > sd * sd)
+                    continue;
+                const float d = std::sqrt(d2);
+                const int otherPriority = context.members[otherSlot].parameters.priority;
+                const float f = otherPriority == member.parameters.priority ? 1.0f
+                    : otherPriority > member.parameters.priority             ? 2.0f
+                                                                              : 0.0f;
+                const float weight = (1.0f - (d / sd) * (d / sd)) * 0.7f * f / d;
+                sum += diff * weight;
+                count += 1.0f;
+            }
+            if (count > 0.0001f)
+            {
+                desired += sum / count;
+                const float length2 = SqrMagnitude(desired);
+                if (length2 > speed * speed)
+                    desired *= speed * speed / length2;
+            }
+        }
+        member.desiredVelocity = desired;
+    }
+}
+
+void ComputeAvoidance(const CrowdJobSlice& slice, const CrowdUpdateContext& context, AvoidanceSampler* sampler)
+{
+    for (int i = 0; i < slice.count; ++i)
+    {
+        CrowdMember& member = slice.members[slice.first[i]];
+        if (member.state == CrowdMember::kTraversingLink)
+            continue;
+        if ((member.parameters.updateFlags & CrowdMemberParameters::kObstacleAvoidance) == 0 || sampler == nullptr)
+        {
+            member.newVelocity = member.desiredVelocity;
+            continue;
+        }
+        sampler->Reset();
+        for (int n = 0; n < member.neighbourCount; ++n)
+        {
+            const uint32_t id = member.neighbours[n].id;
+            if ((int)id < context.activeAgentCount)
+            {
+                const CrowdMember& other = context.members[context.activeAgents[id]];
+                const float weight = other.parameters.priority == member.parameters.priority ? 0.5f
+                    : other.parameters.priority > member.parameters.priority                 ? 1.0f
+                                                                                               : 0.0f;
+                sampler->AddCircle(other.position, other.parameters.radius, weight, other.velocity, other.desiredVelocity);
+            }
+            else
+            {
+                const CrowdObstacle& obstacle = context.obstacles[context.activeObstacles[id - context.activeAgentCount]];
+                sampler->AddCircle(obstacle.position, obstacle.radius, 1.0f, obstacle.velocity, obstacle.velocity);
+            }
+        }
+        const Vector3f& p = member.position;
+        for (int k = 0; k < member.boundary.segmentCount; ++k)
+        {
+            const Vector3f& a = member.boundary.segments[k].a;
+            const Vector3f& b = member.boundary.segments[k].b;
+            if ((b.x - p.x) * (a.z - p.z) - (a.x - p.x) * (b.z - p.z) >= 0.0f)
+                sampler->AddSegment(a, b);
+        }
+        const AvoidanceParams& params = context.avoidance[NavMeshCrowd::ClampAvoidanceIndex(member.parameters.avoidanceType)];
+        sampler->SampleVelocity(p, member.parameters.radius, member.desiredSpeed, member.velocity, member.desiredVelocity,
+            &member.newVelocity, params);
+    }
+}
+
+void IntegrateMembers(const CrowdJobSlice& slice, float deltaTime)
+{
+    for (int i = 0; i < slice.count; ++i)
+    {
+        CrowdMember& member = slice.members[slice.first[i]];
+        member.measuredVelocity = member.position;
+        if (member.state == CrowdMember::kTraversingLink)
+            continue;
+        member.position += member.velocity * deltaTime;
+        const float step = member.parameters.maxAcceleration * deltaTime;
+        if (member.braking)
+        {
+            if (SqrMagnitude(member.desiredVelocity) > SqrMagnitude(member.velocity))
+            {
+                member.velocity = MoveTowards(member.velocity, member.desiredVelocity, step);
+                member.desiredVelocity = member.velocity;
+                member.newVelocity = member.velocity;
+            }
+            else
+            {
+                member.newVelocity = member.desiredVelocity;
+                member.velocity = member.desiredVelocity;
+            }
+        }
+        else
+            member.velocity = MoveTowards(member.velocity, member.newVelocity, step);
+    }
+}
+
+void NavMeshCrowd::ResolveCollisions(const CrowdUpdateContext& context)
+{
+    for (int iteration = 0; iteration < 4; ++iteration)
+    {
+        for (int k = 0; k < context.activeAgentCount; ++k)
+        {
+            CrowdMember& a = m_Members[context.activeAgents[k]];
+            if (a.state == CrowdMember::kTraversingLink)
+                continue;
+            a.displacement = Vector3f::zero;
+            float count = 0.0f;
+            for (int n = 0; n < a.neighbourCount; ++n)
+            {
+                const uint32_t id = a.neighbours[n].id;
+                Vector3f position;
+                float radius;
+                int priority, index;
+                if ((int)id < context.activeAgentCount)
+                {
+                    const CrowdMember& b = m_Members[context.activeAgents[id]];
+                    position = b.position;
+                    radius = b.parameters.radius;
+                    priority = b.parameters.priority;
+                    index = context.activeAgents[id];
+                }
+                else
+                {
+                    const CrowdObstacle& b = m_Obstacles[context.activeObstacles[id - context.activeAgentCount]];
+                    position = b.position;
+                    radius = b.radius;
+                    priority = kObstaclePriority;
+                    index = context.activeAgentCount;
+                }
+                Vector3f diff(a.position.x - position.x, 0.0f, a.position.z - position.z);
+                const float reach = a.parameters.radius + radius;
+                const float d2 = diff.x * diff.x + diff.z * diff.z;
+                if (d2 > reach * reach)
+                    continue;
+                const float d = std::sqrt(d2);
+                float weight;
+                if (d < 0.0001f)
+                {
+                    diff = context.activeAgents[k] > index ? Vector3f(-a.desiredVelocity.z, 0.0f, a.desiredVelocity.x)
+                                                           : Vector3f(a.desiredVelocity.z, 0.0f, -a.desiredVelocity.x);
+                    weight = 0.01f;
+                }
+                else
+                {
+                    const float f = priority == a.parameters.priority ? 0.5f : priority > a.parameters.priority ? 1.0f : 0.0f;
+                    weight = f * (reach - d) * 0.7f / d;
+                }
+                a.displacement += diff * weight;
+                count += 1.0f;
+            }
+            if (count > 0.0001f)
+                a.displacement /= count;
+        }
+        for (int k = 0; k < context.activeAgentCount; ++k)
+        {
+            CrowdMember& a = m_Members[context.activeAgents[k]];
+            if (a.state != CrowdMember::kTraversingLink)
+                a.position += a.displacement;
+        }
+    }
+}
+
+void NavMeshCrowd::AnimateLinkTraversals(const CrowdUpdateContext& context, float deltaTime)
+{
+    for (int k = 0; k < context.activeAgentCount; ++k)
+    {
+        const int slot = context.activeAgents[k];
+        CrowdMember& member = m_Members[slot];
+        CrowdLinkTraversal& traversal = m_LinkTraversals[slot];
+        if (member.stopped || traversal.link == 0 ||
+            (member.parameters.updateFlags & CrowdMemberParameters::kAutoTraverseLinks) == 0)
+            continue;
+        traversal.elapsed += 2.0f * member.parameters.maxSpeed * deltaTime;
+        const float elapsed = traversal.elapsed;
+        if (elapsed > traversal.length)
+            CompleteLinkTraversal(slot);
+        const float ta = std::min(2.25f * member.parameters.radius, 0.15f * traversal.length);
+        Vector3f direction;
+        if (elapsed < ta)
+        {
+            const float u = elapsed / ta;
+            member.position = traversal.startPosition + (traversal.linkStart - traversal.startPosition) * u;
+            direction = traversal.linkStart - traversal.startPosition;
+        }
+        else
+        {
+            const float u = (elapsed - ta) / (traversal.length - ta);
+            member.position = traversal.linkStart + (traversal.linkEnd - traversal.linkStart) * u;
+            direction = traversal.linkEnd - traversal.linkStart;
+        }
+        direction.y = 0.0f;
+        const float length = Magnitude(direction);
+        member.velocity = length > 0.0f ? direction * (member.parameters.maxSpeed / length) : Vector3f::zero;
+    }
+}
+
+void FinishMovement(const CrowdJobSlice& slice, const CrowdUpdateContext& context, NavMeshQuery* query, float deltaTime)
+{
+    for (int i = 0; i < slice.count; ++i)
+    {
+        CrowdMember& member = slice.members[slice.first[i]];
+        member.measuredVelocity = (member.position - member.measuredVelocity) / deltaTime;
+    }
+    for (int i = 0; i < slice.count; ++i)
+    {
+        const int slot = slice.first[i];
+        CrowdMember& member = slice.members[slot];
+        if (slice.traversals[slot].link != 0)
+        {
+            member.remainingDistance = std::numeric_limits<float>::infinity();
+            continue;
+        }
+        member.corridor.MovePosition(member.position, query, &context.filters[slot]);
+        member.position = member.corridor.GetPosition();
+        member.corridor.FindCorners(member.corners, member.cornerFlags, member.cornerPolygons, &member.cornerCount,
+            CrowdMember::kMaxCorners, query);
+        member.remainingDistance =
+            CornerPathLength(member.position, member.corners, member.cornerFlags, member.cornerCount, member.corridor);
+    }
 }
 
 void FindNeighbours(CrowdMember& member, const CrowdUpdateContext& context)

@@ -125,6 +125,7 @@ TEST(CrowdUpdate, RequestsAreSearchedWithinTheBudgetAndJoinTheCorridor)
     EXPECT_EQ(CrowdTargetRequest::kSearching, crowd.GetTargetRequest(0).state);
     EXPECT_EQ(1, crowd.GetAgent(far)->corridor.GetPathCount());
     crowd.GetAgent(far)->corridor.Reset(row.tile | 3, Vector3f(3.5f, 0, 0.5f));
+    crowd.GetAgent(far)->position = Vector3f(3.5f, 0, 0.5f);
     for (int i = 0; i < 10 && crowd.GetTargetRequestCount() > 0; ++i)
         crowd.Update(0.02f, &timing);
     EXPECT_EQ(0, crowd.GetTargetRequestCount());
@@ -300,7 +301,7 @@ TEST(CrowdUpdate, AnExcludedPolygonAheadInvalidatesThePath)
     EXPECT_FALSE(CheckPathValidity(*member, crowd.GetNavMeshQuery(), &none));
 }
 
-TEST(CrowdUpdate, SensingIsTheSameWhateverTheWorkerCount)
+TEST(CrowdUpdate, HundredUpdatesEndTheSameWhateverTheWorkerCount)
 {
     PathMesh m({Floor()});
     auto run = [&](JobScheduler* scheduler, std::vector<float>& out, int& jobs) {
@@ -319,7 +320,7 @@ TEST(CrowdUpdate, SensingIsTheSameWhateverTheWorkerCount)
             const PolygonRef quadrant = m.tile | (uint32_t)((point.x >= 10 ? 1 : 0) + (point.z >= 10 ? 2 : 0));
             crowd.RequestMoveTarget(h, quadrant, point);
         }
-        for (int u = 0; u < 60; ++u)
+        for (int u = 0; u < 100; ++u)
             crowd.Update(0.02f, nullptr);
         jobs = crowd.GetLastJobCount();
         for (int i = 0; i < 400; ++i)
@@ -332,6 +333,10 @@ TEST(CrowdUpdate, SensingIsTheSameWhateverTheWorkerCount)
             out.push_back((float)member->cornerCount);
             for (int k = 0; k < member->cornerCount; ++k)
                 out.push_back(member->corners[k].x + 100.0f * member->corners[k].z);
+            for (int k = 0; k < 3; ++k)
+                out.push_back(member->position[k]);
+            for (int k = 0; k < 3; ++k)
+                out.push_back(member->velocity[k]);
         }
     };
     std::unique_ptr<JobScheduler, SchedulerDeleter> none(new JobScheduler(0, JobScheduler::kGroupCount, -1));
@@ -343,4 +348,176 @@ TEST(CrowdUpdate, SensingIsTheSameWhateverTheWorkerCount)
     EXPECT_EQ(1, jobsAlone);
     EXPECT_EQ(8, jobsShared);
     EXPECT_EQ(alone, shared);
+}
+
+namespace
+{
+// One walker on the 20 x 20 floor without avoidance, so its motion follows the formulas.
+struct FloorWalk
+{
+    PathMesh m{{Floor()}};
+    NavMeshCrowd crowd;
+    int handle = -1;
+    FloorWalk(const Vector3f& from, const Vector3f& to, uint8_t flags)
+    {
+        EXPECT_TRUE(crowd.Init(4, 100));
+        EXPECT_TRUE(crowd.SetNavMesh(&m.mesh, 5.0f));
+        CrowdMemberParameters p = Walker();
+        p.updateFlags = flags;
+        EXPECT_TRUE(crowd.AddAgent(handle, from, p));
+        const PolygonRef quadrant = m.tile | (uint32_t)((to.x >= 10 ? 1 : 0) + (to.z >= 10 ? 2 : 0));
+        EXPECT_TRUE(crowd.RequestMoveTarget(handle, quadrant, to));
+    }
+};
+} // namespace
+
+TEST(CrowdMotion, AcceleratesAtItsLimitUpToFullSpeedThenBrakesOntoTheTarget)
+{
+    const float dt = 0.02f;
+    FloorWalk walk(Vector3f(1, 0, 5), Vector3f(19, 0, 5), CrowdMemberParameters::kArrivalBraking);
+    const CrowdMember* member = walk.crowd.GetAgent(walk.handle);
+    float expectedX = 1.0f, speed = 0.0f;
+    bool braked = false;
+    int step = 0;
+    for (; step < 400 && !(member->velocity == Vector3f::zero && step > 0 && member->position.x > 18.0f); ++step)
+    {
+        walk.crowd.Update(dt, nullptr);
+        if (member->braking || braked)
+        {
+            if (!braked)
+            {
+                EXPECT_EQ(1, member->braking);
+                // Braking begins within two radii of the end.
+                EXPECT_LE(19.0f - member->position.x, 1.0f + speed * dt + 1e-3f) << step;
+                EXPECT_GT(19.0f - member->position.x, 0.5f) << step;
+            }
+            braked = true;
+            continue;
+        }
+        // Position moves with the velocity from before each step's change.
+        expectedX += speed * dt;
+        speed = std::min(speed + 8.0f * dt, 3.5f);
+        ASSERT_NEAR(expectedX, member->position.x, 2e-4f) << step;
+        ASSERT_NEAR(speed, Magnitude(member->velocity), 1e-4f) << step;
+        EXPECT_NEAR(5.0f, member->position.z, 1e-5f);
+        const float t = (float)(step + 1) * dt;
+        if (t <= 3.5f / 8.0f)
+        {
+            EXPECT_NEAR(0.5f * 8.0f * t * t, member->position.x - 1.0f, 8.0f * t * dt);
+        }
+    }
+    EXPECT_TRUE(braked);
+    EXPECT_LT(step, 400);
+    EXPECT_EQ(Vector3f(19, 0, 5), member->position);
+    EXPECT_EQ(Vector3f::zero, member->velocity);
+    EXPECT_FLOAT_EQ(0.0f, walk.crowd.GetRemainingDistance(walk.handle));
+}
+
+TEST(CrowdMotion, WithoutBrakingItKeepsFullSpeedTowardsTheTarget)
+{
+    FloorWalk walk(Vector3f(1, 0, 5), Vector3f(19, 0, 5), 0);
+    const CrowdMember* member = walk.crowd.GetAgent(walk.handle);
+    for (int step = 0; step < 200 && member->position.x < 17.5f; ++step)
+        walk.crowd.Update(0.02f, nullptr);
+    walk.crowd.Update(0.02f, nullptr);
+    EXPECT_EQ(0, member->braking);
+    EXPECT_NEAR(3.5f, Magnitude(member->desiredVelocity), 1e-4f);
+}
+
+TEST(CrowdMotion, ALinkOfLengthFourAtSpeedTwoTakesOneSecondAndTheNextMemberWaits)
+{
+    NavMeshTileBuilder b;
+    Rect(b, 0, 4, 0, 10, 0, 0, 0, 0);
+    Rect(b, 6, 10, 0, 10, 0, 0, 0, 0);
+    b.offMeshLinks = {{{3, 0, 5}, {7, 0, 5}}};
+    PathMesh m({b});
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&m.mesh, 5.0f));
+    CrowdMemberParameters p = Walker();
+    p.maxSpeed = 2.0f;
+    p.updateFlags = CrowdMemberParameters::kAutoTraverseLinks;
+    int first = -1, second = -1;
+    ASSERT_TRUE(crowd.AddAgent(first, Vector3f(2.5f, 0, 5), p));
+    ASSERT_TRUE(crowd.AddAgent(second, Vector3f(1.0f, 0, 5), p));
+    ASSERT_TRUE(crowd.RequestMoveTarget(first, m.tile | 1, Vector3f(9, 0, 5)));
+    ASSERT_TRUE(crowd.RequestMoveTarget(second, m.tile | 1, Vector3f(9, 0, 5)));
+    const PolygonRef link = m.tile | 2;
+    int onLink = 0, firstLeft = -1, secondTook = -1;
+    bool secondWaited = false;
+    for (int step = 0; step < 400 && secondTook < 0; ++step)
+    {
+        crowd.Update(0.02f, nullptr);
+        const CrowdMember* a = crowd.GetAgent(first);
+        const CrowdMember* c = crowd.GetAgent(second);
+        if (a->state == CrowdMember::kTraversingLink)
+            ++onLink;
+        else if (onLink > 0 && firstLeft < 0)
+        {
+            firstLeft = step;
+            // Placed once more with the elapsed that passed the end: a little beyond it.
+            EXPECT_NEAR(7.0f, a->position.x, 0.1f);
+        }
+        if (a->state == CrowdMember::kTraversingLink)
+        {
+            EXPECT_TRUE(crowd.IsLinkOccupied(link));
+        }
+        if (c->state == CrowdMember::kWaitingAtLink)
+        {
+            secondWaited = true;
+            EXPECT_EQ(0.0f, c->desiredSpeed);
+        }
+        if (c->state == CrowdMember::kTraversingLink)
+            secondTook = step;
+    }
+    // Elapsed grows by 2 x 2 x 0.02 a step: 4 units in 50 steps, done in the step that passes 4.
+    EXPECT_NEAR(50, onLink, 1);
+    EXPECT_TRUE(secondWaited);
+    EXPECT_EQ(firstLeft + 1, secondTook);
+}
+
+TEST(CrowdMotion, HeadOnMembersPassWithoutOverlapping)
+{
+    NavMeshTileBuilder b;
+    Rect(b, 0, 10, 0, 4, 0, 0, 0, 0);
+    PathMesh m({b});
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&m.mesh, 5.0f));
+    int a = -1, c = -1;
+    ASSERT_TRUE(crowd.AddAgent(a, Vector3f(0.6f, 0, 2), Walker()));
+    ASSERT_TRUE(crowd.AddAgent(c, Vector3f(9.4f, 0, 2), Walker()));
+    ASSERT_TRUE(crowd.RequestMoveTarget(a, m.tile, Vector3f(9.4f, 0, 2)));
+    ASSERT_TRUE(crowd.RequestMoveTarget(c, m.tile, Vector3f(0.6f, 0, 2)));
+    for (int step = 0; step < 500; ++step)
+    {
+        crowd.Update(0.02f, nullptr);
+        const Vector3f d = crowd.GetAgent(a)->position - crowd.GetAgent(c)->position;
+        ASSERT_GE(std::sqrt(d.x * d.x + d.z * d.z), 1.0f - 0.01f) << step;
+    }
+    EXPECT_LT(Magnitude(crowd.GetAgent(a)->position - Vector3f(9.4f, 0, 2)), 0.05f);
+    EXPECT_LT(Magnitude(crowd.GetAgent(c)->position - Vector3f(0.6f, 0, 2)), 0.05f);
+}
+
+TEST(CrowdMotion, MembersOnOnePointArePushedApartSideways)
+{
+    PathMesh m({Floor()});
+    NavMeshCrowd crowd;
+    ASSERT_TRUE(crowd.Init(4, 100));
+    ASSERT_TRUE(crowd.SetNavMesh(&m.mesh, 5.0f));
+    CrowdMemberParameters p = Walker();
+    p.updateFlags = CrowdMemberParameters::kObstacleAvoidance;
+    int a = -1, c = -1;
+    ASSERT_TRUE(crowd.AddAgent(a, Vector3f(5, 0, 5), p));
+    ASSERT_TRUE(crowd.AddAgent(c, Vector3f(5, 0, 5), p));
+    ASSERT_TRUE(crowd.RequestMoveTarget(a, m.tile | 1, Vector3f(15, 0, 5)));
+    ASSERT_TRUE(crowd.RequestMoveTarget(c, m.tile | 1, Vector3f(15, 0, 5)));
+    crowd.Update(0.02f, nullptr);
+    ASSERT_EQ(1, crowd.GetAgent(a)->neighbourCount);
+    EXPECT_EQ(0.0f, crowd.GetAgent(a)->neighbours[0].timeToContact);
+    // The lower slot goes to the right of its desired velocity (+x), the other to the left.
+    const float za = crowd.GetAgent(a)->position.z, zc = crowd.GetAgent(c)->position.z;
+    EXPECT_LT(za, 5.0f);
+    EXPECT_GT(zc, 5.0f);
+    EXPECT_NEAR(10.0f, za + zc, 1e-4f);
 }
