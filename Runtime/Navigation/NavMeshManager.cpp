@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
@@ -37,11 +38,15 @@ NavMeshManager::~NavMeshManager()
 
 void NavMeshManager::Update()
 {
-    // Without a crowd no mesh is loaded: carving, links and agents have nothing to run on. The
-    // crowd's frame (carving, links, the paused-frame rule, crowd and agents) runs from here once
-    // a crowd exists.
-    if (m_Crowd == nullptr)
+    // Without a crowd no mesh is loaded: links and agents have nothing to run on.
+    if (m_Crowd == nullptr || m_Crowd->GetNavMeshQuery() == nullptr)
         return;
+    // A paused frame moves nobody.
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? time->GetActiveClock().delta : 0.0f;
+    if (deltaTime == 0.0f)
+        return;
+    m_Crowd->Update(deltaTime, m_Timing);
 }
 
 void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heights)
