@@ -273,7 +273,8 @@ bool NavMeshCrowd::AddAgent(int& handle, const Vector3f& position, const CrowdMe
 
 void NavMeshCrowd::RemoveAgent(int& handle)
 {
-    if (handle < 0 || handle >= m_AgentCapacity)
+    // A free slot pushed on the free list twice would be handed out twice.
+    if (handle < 0 || handle >= m_AgentCapacity || !m_Members[handle].active)
     {
         handle = -1;
         return;

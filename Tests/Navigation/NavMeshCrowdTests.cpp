@@ -9,6 +9,7 @@
 #include "NavMeshPathTestMeshes.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Support/CrowdTestParameters.h"
 
 namespace
 {
@@ -26,16 +27,7 @@ NavMeshTileBuilder Floors()
 
 CrowdMemberParameters Parameters(uint32_t mask = 0xFFFFFFFFu)
 {
-    CrowdMemberParameters p;
-    p.radius = 0.5f;
-    p.height = 2.0f;
-    p.maxAcceleration = 8.0f;
-    p.maxSpeed = 3.5f;
-    p.priority = 49;
-    p.updateFlags = 7;
-    p.avoidanceType = 4;
-    p.walkableMask = mask;
-    return p;
+    return CrowdWalker(49, mask);
 }
 
 struct CrowdOnFloors : ::testing::Test
@@ -107,6 +99,10 @@ TEST_F(CrowdOnFloors, SlotsGrowByDoublingAndFreedOnesAreReusedLastFirst)
     crowd.RemoveAgent(h2);
     crowd.RemoveAgent(h5);
     EXPECT_EQ(-1, h2);
+    // A stale handle removes nothing more.
+    int stale = 2;
+    crowd.RemoveAgent(stale);
+    EXPECT_EQ(-1, stale);
     EXPECT_FALSE(crowd.IsValidHandle(2));
     EXPECT_EQ(5, Add(Vector3f(3, 0, 3)));
     EXPECT_EQ(2, Add(Vector3f(3, 0, 3)));

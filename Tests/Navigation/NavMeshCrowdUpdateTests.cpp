@@ -9,20 +9,13 @@
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Support/CrowdTestParameters.h"
 
 namespace
 {
 CrowdMemberParameters Walker(int priority = 49)
 {
-    CrowdMemberParameters p;
-    p.radius = 0.5f;
-    p.height = 2.0f;
-    p.maxAcceleration = 8.0f;
-    p.maxSpeed = 3.5f;
-    p.priority = priority;
-    p.updateFlags = 7;
-    p.avoidanceType = 4;
-    return p;
+    return CrowdWalker(priority);
 }
 
 // A row of unit squares along x, each a polygon; a tile large enough for long searches.

@@ -10,6 +10,7 @@
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
+#include "Support/CrowdTestParameters.h"
 #include "Support/NavMeshTestTiles.h"
 #include "Support/TimeManagerDriver.h"
 #include "Support/TestGameObjects.h"
@@ -136,12 +137,8 @@ TEST(NavMeshManager, TheCrowdMovesInFramesWithTime)
         manager.LoadNavMesh(&mesh, nullptr);
         NavMeshCrowd* crowd = manager.GetCrowd();
         ASSERT_NE(nullptr, crowd);
-        CrowdMemberParameters p;
-        p.radius = 0.5f;
-        p.height = 2.0f;
-        p.maxAcceleration = 8.0f;
-        p.maxSpeed = 3.5f;
-        p.updateFlags = 4;
+        CrowdMemberParameters p = CrowdWalker();
+        p.updateFlags = CrowdMemberParameters::kArrivalBraking;
         int handle = -1;
         ASSERT_TRUE(crowd->AddAgent(handle, Vector3f(1, 0, 5), p));
         PolygonRef target = 0;
