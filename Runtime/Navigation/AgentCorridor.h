@@ -31,12 +31,14 @@ public:
     void Reset(PolygonRef ref, const Vector3f& position);
     void SetCorridor(const Vector3f& target, const PolygonRef* path, int count, bool partial);
     void JumpToTarget();
+    void SetPosition(const Vector3f& position) { m_Position = position; }
     bool Contains(PolygonRef ref) const;
     bool IsStale() const;
     void SetValid(bool valid) { SetFlags(valid, kValid); }
     void SetPartial(bool partial) { SetFlags(partial, kPartial); }
     void SetFlags(bool set, uint8_t bits) { m_Flags = set ? (uint8_t)(m_Flags | bits) : (uint8_t)(m_Flags & ~bits); }
     void SetStale(bool stale);
+    void SetStamp(uint32_t stamp) { m_Stamp = stamp; }
 
     NavMeshStatus FindCorners(Vector3f* corners, uint8_t* cornerFlags, PolygonRef* cornerRefs, int* count, int maxCorners,
         const NavMeshQuery* query) const;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
+#include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
 namespace
@@ -29,16 +31,22 @@ NavMeshManager::NavMeshManager()
 
 NavMeshManager::~NavMeshManager()
 {
+    if (m_Crowd != nullptr)
+        KAVRA_DELETE(m_Crowd, kMemNavigation);
     KAVRA_DELETE(m_Timing, kMemNavigation);
 }
 
 void NavMeshManager::Update()
 {
-    // Without a crowd no mesh is loaded: carving, links and agents have nothing to run on. The
-    // crowd's frame (carving, links, the paused-frame rule, crowd and agents) runs from here once
-    // a crowd exists.
-    if (m_Crowd == nullptr)
+    // Without a crowd no mesh is loaded: links and agents have nothing to run on.
+    if (m_Crowd == nullptr || m_Crowd->GetNavMeshQuery() == nullptr)
         return;
+    // A paused frame moves nobody.
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time != nullptr ? time->GetActiveClock().delta : 0.0f;
+    if (deltaTime == 0.0f)
+        return;
+    m_Crowd->Update(deltaTime, m_Timing);
 }
 
 void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heights)
@@ -48,14 +56,45 @@ void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heigh
         UnloadNavMesh();
         return;
     }
+    if (!InitializeCrowd(mesh, heights, *mesh->GetTile(0)->header))
+    {
+        UnloadNavMesh();
+        return;
+    }
     m_BoundMesh = mesh;
     m_BoundHeights = heights;
+    AvoidanceParams sets[NavMeshCrowd::kAvoidanceSets];
+    sets[0] = *m_Crowd->GetAvoidanceParameters(0);
+    MakeAvoidancePresets(sets);
+    for (int i = 1; i < NavMeshCrowd::kAvoidanceSets; ++i)
+        m_Crowd->SetAvoidanceParameters(i, sets[i]);
+}
+
+// An existing crowd keeps its members and is bound to the new mesh.
+bool NavMeshManager::InitializeCrowd(TiledNavMesh* mesh, const HeightProvider* heights, const NavMeshTileHeader& header)
+{
+    if (m_Crowd == nullptr)
+    {
+        m_Crowd = KAVRA_NEW(NavMeshCrowd, kMemNavigation)();
+        if (!m_Crowd->Init(4, 100))
+            return false;
+    }
+    if (!m_Crowd->SetNavMesh(mesh, 10.0f * header.agentRadius))
+        return false;
+    m_Crowd->SetHeightProvider(heights);
+    return true;
 }
 
 void NavMeshManager::UnloadNavMesh()
 {
     m_BoundMesh = nullptr;
     m_BoundHeights = nullptr;
+    if (m_Crowd != nullptr)
+    {
+        m_Crowd->Purge();
+        KAVRA_DELETE(m_Crowd, kMemNavigation);
+        m_Crowd = nullptr;
+    }
 }
 
 void NavMeshManager::OnNavMeshCleanup(const TiledNavMesh* mesh)
@@ -67,7 +106,7 @@ void NavMeshManager::OnNavMeshCleanup(const TiledNavMesh* mesh)
 // The crowd's query; there is none while no crowd exists.
 NavMeshQuery* NavMeshManager::GetNavMeshQuery() const
 {
-    return nullptr;
+    return m_Crowd != nullptr ? m_Crowd->GetNavMeshQuery() : nullptr;
 }
 
 const TiledNavMesh* NavMeshManager::GetNavMesh() const
@@ -76,8 +115,10 @@ const TiledNavMesh* NavMeshManager::GetNavMesh() const
 }
 
 // Reaches the agents' filters through the crowd; without one no agent holds a filter.
-void NavMeshManager::SetLayerCost(int, float)
+void NavMeshManager::SetLayerCost(int layer, float cost)
 {
+    if (m_Crowd != nullptr)
+        m_Crowd->SetLayerCostForAllAgents(layer, cost);
 }
 
 void NavMeshManager::MakeAvoidancePresets(AvoidanceParams* sets)

@@ -15,6 +15,7 @@ class NavMeshObstacle;
 class OffMeshLink;
 class NavMeshCarving;
 class NavMeshCrowd;
+struct NavMeshTileHeader;
 
 // Where the crowd update reports its timing; the base does nothing.
 class TimingContext
@@ -110,6 +111,8 @@ public:
     static void MakeAvoidancePresets(AvoidanceParams* sets);
 
 private:
+    bool InitializeCrowd(TiledNavMesh* mesh, const HeightProvider* heights, const NavMeshTileHeader& header);
+
     NavMeshRegistry<NavMeshAgent> m_Agents;
     NavMeshRegistry<NavMeshObstacle> m_Obstacles;
     NavMeshRegistry<OffMeshLink> m_OffMeshLinks;

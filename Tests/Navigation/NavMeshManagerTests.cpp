@@ -7,9 +7,12 @@
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
+#include "Support/CrowdTestParameters.h"
 #include "Support/NavMeshTestTiles.h"
+#include "Support/TimeManagerDriver.h"
 #include "Support/TestGameObjects.h"
 
 using namespace NavMeshTestTiles;
@@ -58,12 +61,14 @@ TEST(NavMeshManager, MeshesAreBoundAndLetGoOf)
     ASSERT_EQ(kNavMeshSuccess, other.LoadTileSet(set.data(), set.size()));
     manager.LoadNavMesh(&mesh, nullptr);
     EXPECT_EQ(&mesh, manager.GetBoundNavMesh());
-    // Still no crowd: no query for the agents.
-    EXPECT_EQ(nullptr, manager.GetNavMeshQuery());
+    // The crowd's query over it for the agents.
+    ASSERT_NE(nullptr, manager.GetNavMeshQuery());
+    EXPECT_EQ(&mesh, manager.GetNavMesh());
     manager.OnNavMeshCleanup(&other);
     EXPECT_EQ(&mesh, manager.GetBoundNavMesh());
     manager.OnNavMeshCleanup(&mesh);
     EXPECT_EQ(nullptr, manager.GetBoundNavMesh());
+    EXPECT_EQ(nullptr, manager.GetCrowd());
 
     // A mesh whose first slot holds no tile unloads.
     const std::vector<uint8_t> second =
@@ -117,4 +122,50 @@ TEST(NavMeshManager, TheTimingContextMeasuresNothing)
     EXPECT_EQ(-1, timing->GetAccumulatedTime(6));
     TimingContext base;
     EXPECT_EQ(0, base.timerEnabled);
+}
+
+TEST(NavMeshManager, TheCrowdMovesInFramesWithTime)
+{
+    Object* savedTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    TimeManager* time = NewObject<TimeManager>();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    {
+        NavMeshManager manager;
+        const std::vector<uint8_t> set = GridTileSet(2, 1);
+        TiledNavMesh mesh;
+        ASSERT_EQ(kNavMeshSuccess, mesh.LoadTileSet(set.data(), set.size()));
+        manager.LoadNavMesh(&mesh, nullptr);
+        NavMeshCrowd* crowd = manager.GetCrowd();
+        ASSERT_NE(nullptr, crowd);
+        CrowdMemberParameters p = CrowdWalker();
+        p.updateFlags = CrowdMemberParameters::kArrivalBraking;
+        int handle = -1;
+        ASSERT_TRUE(crowd->AddAgent(handle, Vector3f(1, 0, 5), p));
+        PolygonRef target = 0;
+        Vector3f nearest;
+        const Vector3f at(18, 0, 5);
+        crowd->GetNavMeshQuery()->LocateNearestPolygon(at.GetPtr(), crowd->GetQueryExtents().GetPtr(), crowd->GetAgentFilter(handle),
+            &target, nearest.GetPtr());
+        ASSERT_TRUE(crowd->RequestMoveTarget(handle, target, nearest));
+
+        TimeManagerDriver::ExactFrames frames(*time);
+        TimeManagerDriver::FakeNow() = 0.0;
+        time->ResetTime();
+        frames.FrameAt(0.0);
+        for (int i = 1; i <= 10; ++i)
+        {
+            frames.FrameAt(0.02 * i);
+            manager.Update();
+        }
+        const float x = crowd->GetAgent(handle)->position.x;
+        EXPECT_GT(x, 1.1f);
+        // Time scale 0: a paused frame moves nobody.
+        time->SetTimeScale(0.0f);
+        frames.FrameAt(0.24);
+        ASSERT_EQ(0.0f, time->GetActiveClock().delta);
+        manager.Update();
+        EXPECT_EQ(x, crowd->GetAgent(handle)->position.x);
+    }
+    DeleteObjectInternal(time);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, savedTime);
 }
