@@ -193,6 +193,12 @@ bool Peer::IsConnected(const SystemAddress& target) const
     return connection != nullptr && connection->state == kConnected;
 }
 
+bool Peer::IsConnecting(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    return connection != nullptr && connection->state != kConnected && !connection->closing;
+}
+
 uint16_t Peer::NumberOfConnections() const
 {
     uint16_t count = 0;

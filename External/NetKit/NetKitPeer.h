@@ -64,6 +64,8 @@ public:
                          PacketPriority priority = LOW_PRIORITY);
     // Connected: the handshake finished.
     bool IsConnected(const SystemAddress& target) const;
+    // A connection to the target is being opened (its handshake not yet done).
+    bool IsConnecting(const SystemAddress& target) const;
     uint16_t NumberOfConnections() const;
 
     bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability, uint8_t orderingChannel,

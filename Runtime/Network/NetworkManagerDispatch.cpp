@@ -4,6 +4,7 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 
@@ -125,6 +126,12 @@ void NetworkManager::DispatchType(uint8_t type)
             return;
         }
         InfoLevel("New connection established (%s)", senderText.c_str());
+        // The tester reaching this server is the public-address test's success.
+        if (m_ConnectionTester != nullptr && sender == m_ConnectionTesterAddress)
+        {
+            m_ConnectionTester->ReachedByTester();
+            m_ConnectionTestResult = m_ConnectionTester->GetResult();
+        }
         return;
     case NetKit::ID_NO_FREE_INCOMING_CONNECTIONS:
         ErrorString("The system we attempted to connect to is not accepting new connections.");
