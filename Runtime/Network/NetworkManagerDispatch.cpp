@@ -73,6 +73,14 @@ void NetworkManager::DispatchType(uint8_t type)
         }
         m_ScratchStream.Reset();
         bool sent = false;
+        if (m_UseProxy && !m_ServerPassword.empty() && !m_Peer->IsConnectionSecure(sender))
+        {
+            // The request carries the server's password: it goes over a sealed connection only.
+            ErrorString("The connection to the proxy server is not secure, the server password is not sent.");
+            m_Peer->CloseConnection(sender, true, 0, NetKit::LOW_PRIORITY);
+            BroadcastNetworkMessageWithInt(kOnFailedToConnect, -2);
+            return;
+        }
         if (m_UseProxy)
         {
             m_ScratchStream.Write((uint8_t)kProxiedInitRequest);
