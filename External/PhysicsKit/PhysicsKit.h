@@ -1008,6 +1008,11 @@ public:
     // Replaces the samples (false, reported, when the description is refused: the old ones stay).
     // Shapes made before keep the samples they were made with until they are created again.
     bool loadFromDesc(const NxHeightFieldDesc& desc);
+    // Replaces a block of rows x columns samples from (startRow, startColumn); the samples lie row
+    // by row, rowStride bytes apart. False (reported) for a block outside the field. Shapes made
+    // before keep the samples they were made with.
+    bool modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows, uint32_t columns,
+                       const NxHeightFieldSample* samples, uint32_t rowStride);
     uint32_t getReferenceCount() const { return m_References; }
     const std::shared_ptr<const NxHeightFieldData>& Data() const { return m_Data; }
 

@@ -205,6 +205,39 @@ bool NxHeightField::loadFromDesc(const NxHeightFieldDesc& desc)
     return true;
 }
 
+bool NxHeightField::modifySamples(uint32_t startRow, uint32_t startColumn, uint32_t rows, uint32_t columns,
+                                  const NxHeightFieldSample* samples, uint32_t rowStride)
+{
+    if (m_Data == nullptr || (uint64_t)startRow + rows > m_Data->rows ||
+        (uint64_t)startColumn + columns > m_Data->columns || (samples == nullptr && rows * columns != 0) ||
+        (uint64_t)rowStride < (uint64_t)columns * sizeof(NxHeightFieldSample))
+    {
+        Report(*m_SDK, "NxHeightField::modifySamples: the block lies outside the height field");
+        return false;
+    }
+    // Shapes share the old samples: write a copy.
+    std::shared_ptr<NxHeightFieldData> data = std::make_shared<NxHeightFieldData>(*m_Data);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(samples);
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column)
+        {
+            NxHeightFieldSample sample;
+            std::memcpy(&sample, base + (size_t)row * rowStride + (size_t)column * sizeof(sample), sizeof(sample));
+            const size_t index = (size_t)(startColumn + column) * data->rows + (startRow + row);
+            data->heights[index] = sample.height;
+            data->materials[index] = sample.materialWord;
+        }
+    data->minimum = INT16_MAX;
+    data->maximum = INT16_MIN;
+    for (int16_t h : data->heights)
+    {
+        data->minimum = std::min(data->minimum, h);
+        data->maximum = std::max(data->maximum, h);
+    }
+    m_Data = std::move(data);
+    return true;
+}
+
 NxHeightField* NxPhysicsSDK::createHeightField(const NxHeightFieldDesc& desc)
 {
     if (!desc.isValid())

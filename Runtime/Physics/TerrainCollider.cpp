@@ -77,7 +77,7 @@ void TerrainCollider::Create(Rigidbody* excluded)
     Heightmap* heightmap = terrain->GetHeightmap(*terrainData);
     if (heightmap == nullptr)
         return;
-    NxHeightField* heightField = terrain->GetHeightField(*heightmap);
+    NxHeightField* heightField = terrain->GetPhysicsHeightfield(*heightmap);
     if (heightField == nullptr)
         return;
     const Vector3f size = terrain->GetHeightmapSize(*heightmap);

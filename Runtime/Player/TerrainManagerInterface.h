@@ -1,10 +1,11 @@
 #pragma once
 // The terrain module's operations other subsystems call without linking to the terrain code. The
 // terrain module publishes one object of this kind (GetTerrainManagerInterface) while its
-// TerrainData class is initialised. The operations keep their slot order; the ones after the
-// first three are the terrain collider's own (its heightmap, link and trees).
+// TerrainData class is initialised. The operations keep their slot order; the terrain collider's
+// own (its heightmap, link and trees) come after the terrain's.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 
 #include "Runtime/Math/ColorRGBA32.h"
 #include "Runtime/Math/Vector3f.h"
@@ -13,6 +14,7 @@
 class Component;
 class GameObject;
 class Heightmap;
+class NativeTerrain;
 class NxHeightField;
 class Object;
 
@@ -87,18 +89,31 @@ class TerrainManagerInterface
 {
 public:
     // 0: the kit height field of the heightmap, created on first use; null when it cannot be had.
-    virtual NxHeightField* GetHeightField(Heightmap& heightmap) = 0;
+    virtual NxHeightField* GetPhysicsHeightfield(Heightmap& heightmap) = 0;
     // 1: the kit material index of the heightmap's default physic material, 0 without one.
     virtual int32_t GetPhysicMaterialIndex(Heightmap& heightmap) = 0;
     // 2: ((width - 1) x scale.x, scale.y, (height - 1) x scale.z).
     virtual Vector3f GetHeightmapSize(Heightmap& heightmap) = 0;
-    // 3: the height of the terrain data placed at position under point (x and z); false when the
-    // object is no terrain data or the point lies outside it. Without a terrain module nothing has
-    // a height.
-    virtual bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height)
-    {
-        return false;
-    }
+    // 3: the world height under a world point of a terrain data placed at `position`: false (height
+    // untouched) when the object is no terrain data or the point lies outside its rectangle.
+    virtual bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
+                                       float& height) = 0;
+    // 4: the per-camera terrain pass of the render manager's current camera (from its culling).
+    virtual void CullAllTerrains(uint32_t cullingMask) = 0;
+    // 5
+    virtual void SetLightmapIndexOnAllTerrains(int32_t index) = 0;
+    // 6: enabled terrains, in enabling order; the one added last is the active terrain.
+    virtual void AddTerrainAndSetActive(NativeTerrain* terrain) = 0;
+    // 7
+    virtual void RemoveTerrain(NativeTerrain* terrain) = 0;
+    // 8
+    virtual NativeTerrain* GetActiveTerrain() = 0;
+    // 9
+    virtual const std::list<NativeTerrain*>& GetActiveTerrains() = 0;
+    // 10: before the device goes: every patch buffer is deleted, patches rebuild at their next draw.
+    virtual void UnloadTerrainsFromGfxDevice() = 0;
+    // 11: after the new device exists.
+    virtual void ReloadTerrainsToGfxDevice() = 0;
 
     // The heightmap of a terrain data; null for any other object.
     virtual Heightmap* GetHeightmap(Object& terrainData) = 0;

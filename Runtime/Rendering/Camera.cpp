@@ -17,8 +17,10 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Rendering/CameraRenderScope.h"
 #include "Runtime/Rendering/CameraUtility.h"
 #include "Runtime/Rendering/IntermediateRenderers.h"
@@ -967,7 +969,9 @@ void Camera::CustomCull(const CullingOptions& options, CullResults& results)
     const bool active = GetEnabled() && gameObject != nullptr && gameObject->IsActive();
     if (!active && (options.flags & CullingOptions::kCullEvenWhenDisabled) == 0)
         return;
-    // Terrain would prepare its renderers for the culling mask here; this player has no terrain.
+    // Terrains select and hand over their patches for this camera.
+    if (TerrainManagerInterface* terrains = GetTerrainManagerInterface(); terrains != nullptr && GetCullingMask() != 0)
+        terrains->CullAllTerrains(GetCullingMask());
     const SceneHooks& hooks = GetSceneHooks();
     if (hooks.refreshQueuedBounds != nullptr)
         hooks.refreshQueuedBounds();

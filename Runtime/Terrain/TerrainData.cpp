@@ -31,6 +31,7 @@ void TerrainData::CleanupClass()
 void TerrainData::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    m_SplatDatabase.Init(mode, GetName());
     UpdateUsers(kFlushAll);
     m_Heightmap.RefreshPhysics();
 }

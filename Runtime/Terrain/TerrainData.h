@@ -44,13 +44,16 @@ struct SplatPrototype
     }
 };
 
-// The stored splat layers; drawn by the terrain renderer.
+// The splat layers and their weights: alpha texture t holds the weights of layers 4t to 4t + 3 in
+// its channels.
 struct SplatDatabase
 {
     dynamic_array<SplatPrototype> m_Splats;
     dynamic_array<PPtr<Texture2D>> m_AlphaTextures;
-    int32_t m_AlphamapResolution = 0;
-    int32_t m_BaseMapResolution = 0;
+    int32_t m_AlphamapResolution = 512;
+    int32_t m_BaseMapResolution = 512;
+    // Not stored.
+    bool m_BasemapDirty = true;
 
     static const char* GetTypeString() { return "SplatDatabase"; }
     template<class TransferFunction>
@@ -61,7 +64,22 @@ struct SplatDatabase
         transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
         transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
     }
+
+    static size_t AlphaTextureCountFor(size_t splats) { return (splats + 3) / 4; }
+    static constexpr size_t kMaxAlphaTextures = 32;
+    // After load (nothing when the loading thread prepared it): every alpha texture the splats
+    // need exists. A list that damaged data made short grows with empty slots (reported); missing
+    // textures are made, the first with all weight on layer 0, the others with none.
+    void Init(int32_t loadMode, const char* ownerName);
+    // Null when the slot is empty or its texture is gone.
+    Texture2D* GetAlphaTexture(size_t index) const;
+    // A new alpha texture of the alphamap resolution (ARGB32, mip chain, clamped) filled with colour.
+    Texture2D* AllocateAlphamap(const ColorRGBAf& color);
 };
+
+// Writes colour into every pixel of mip 0 (channels clamped to 0..1 and rounded to bytes), then
+// rebuilds the mips and uploads; reports and leaves the texture alone when its pixels cannot be had.
+void FillTextureWithColor(Texture2D& texture, const ColorRGBAf& color);
 
 struct DetailPatch
 {
@@ -115,6 +133,9 @@ struct DetailPrototype
         transfer.Transfer(lightmapFactor, "lightmapFactor");
         transfer.Transfer(renderMode, "renderMode");
         transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // Prototypes stored before the flag existed drew a mesh whenever they had a prefab.
+        if (transfer.IsOldVersion(1))
+            usePrototypeMesh = Object::IDToPointer(prototype.GetInstanceID()) != nullptr ? 1 : 0;
     }
 };
 
@@ -170,6 +191,7 @@ public:
     void PostLoad(int32_t mode) override;
 
     Heightmap& GetHeightmap() { return m_Heightmap; }
+    SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
     const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_DetailDatabase.m_TreePrototypes; }
     const dynamic_array<TreeInstance>& GetTreeInstances() const { return m_DetailDatabase.m_TreeInstances; }
     DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
@@ -196,5 +218,5 @@ void TerrainData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DetailDatabase, "m_DetailDatabase", 1);
     transfer.Transfer(m_Heightmap, "m_Heightmap", 1);
     if (transfer.IsReading())
-        m_Heightmap.CheckLoadedSamples();
+        m_Heightmap.CheckLoadedSamples(GetName());
 }

@@ -1,8 +1,17 @@
 #include "Runtime/Terrain/TerrainManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 
 namespace
 {
@@ -14,7 +23,7 @@ TerrainData* AsTerrainData(Object& object)
 }
 } // namespace
 
-NxHeightField* TerrainManager::GetHeightField(Heightmap& heightmap)
+NxHeightField* TerrainManager::GetPhysicsHeightfield(Heightmap& heightmap)
 {
     return heightmap.GetPhysicsHeightfield();
 }
@@ -27,6 +36,138 @@ int32_t TerrainManager::GetPhysicMaterialIndex(Heightmap& heightmap)
 Vector3f TerrainManager::GetHeightmapSize(Heightmap& heightmap)
 {
     return heightmap.GetSize();
+}
+
+bool TerrainManager::GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point,
+                                           float& height)
+{
+    TerrainData* data = terrainData != nullptr ? AsTerrainData(*terrainData) : nullptr;
+    if (data == nullptr)
+        return false;
+    const Heightmap& heightmap = data->GetHeightmap();
+    if (heightmap.IsEmpty())
+        return false;
+    const Vector3f size = heightmap.GetSize();
+    const float u = (point.x - position.x) / size.x;
+    const float v = (point.z - position.z) / size.z;
+    // Written so that a NaN (an empty heightmap's size) fails as well.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    height = position.y + heightmap.GetInterpolatedHeight(u, v);
+    return true;
+}
+
+namespace
+{
+bool InMask(const NativeTerrain& terrain, uint32_t cullingMask)
+{
+    const GameObject* gameObject = terrain.GetGameObject();
+    const int32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
+    return (cullingMask & (1u << (layer & 31))) != 0;
+}
+
+TerrainRenderer* NeighborRenderer(NativeTerrain* neighbor)
+{
+    return neighbor != nullptr ? neighbor->GetTerrainRendererForCurrentCamera() : nullptr;
+}
+} // namespace
+
+void TerrainManager::CullAllTerrains(uint32_t cullingMask)
+{
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    m_VisibleTerrains.clear();
+    if (camera == nullptr)
+        return;
+    for (NativeTerrain* terrain : m_EnabledTerrains)
+    {
+        if (!InMask(*terrain, cullingMask))
+            continue;
+        m_VisibleTerrains.push_back(terrain);
+        // A moved terrain rebuilds its sets at the new place (a NaN counts as a move).
+        const Vector3f position = terrain->GetPosition();
+        if (!(position.x == terrain->m_Position.x && position.y == terrain->m_Position.y &&
+              position.z == terrain->m_Position.z))
+        {
+            terrain->m_Position = position;
+            terrain->Flush();
+        }
+        terrain->GarbageCollectRenderers();
+        terrain->ApplyPendingChanges();
+        NativeTerrain::CameraRenderers* set = terrain->GetOrCreateRendererForCurrentCamera();
+        if (set == nullptr || (terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
+            continue;
+        // Heightmap alone: no base map, every patch near.
+        const float basemapDistance = terrain->m_EditorRenderFlags == kRenderHeightmap
+                                          ? std::numeric_limits<float>::max()
+                                          : terrain->m_BasemapDistance;
+        set->terrain->SetupForCamera(*camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,
+                                     basemapDistance);
+    }
+    // Neighbours see each other's selection of this frame before any of them enforces.
+    for (NativeTerrain* terrain : m_VisibleTerrains)
+    {
+        TerrainRenderer* renderer = terrain->GetTerrainRendererForCurrentCamera();
+        if (renderer == nullptr || (terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
+            continue;
+        renderer->SetNeighbors(NeighborRenderer(terrain->GetLeftNeighbor()), NeighborRenderer(terrain->GetTopNeighbor()),
+                               NeighborRenderer(terrain->GetRightNeighbor()),
+                               NeighborRenderer(terrain->GetBottomNeighbor()));
+    }
+    for (NativeTerrain* terrain : m_VisibleTerrains)
+    {
+        TerrainRenderer* renderer = terrain->GetTerrainRendererForCurrentCamera();
+        if (renderer != nullptr && (terrain->m_EditorRenderFlags & kRenderHeightmap) != 0)
+            renderer->EnforceNeighborLevels();
+    }
+    for (NativeTerrain* terrain : m_VisibleTerrains)
+    {
+        TerrainRenderer* renderer = terrain->GetTerrainRendererForCurrentCamera();
+        if (renderer == nullptr || (terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
+            continue;
+        // The template material draws every patch, near and far.
+        const PPtr<Material> material = terrain->m_MaterialTemplate;
+        if (material.IsNull())
+            continue;
+        const GameObject* gameObject = terrain->GetGameObject();
+        renderer->Render(camera, gameObject != nullptr ? gameObject->GetLayer() : 0, terrain->m_CastShadows, &material, 1,
+                         material);
+    }
+}
+
+void TerrainManager::SetLightmapIndexOnAllTerrains(int32_t index)
+{
+    for (NativeTerrain* terrain : m_EnabledTerrains)
+        terrain->SetLightmapIndex(index);
+}
+
+void TerrainManager::AddTerrainAndSetActive(NativeTerrain* terrain)
+{
+    if (std::find(m_EnabledTerrains.begin(), m_EnabledTerrains.end(), terrain) == m_EnabledTerrains.end())
+        m_EnabledTerrains.push_back(terrain);
+    m_ActiveTerrain = terrain;
+}
+
+void TerrainManager::RemoveTerrain(NativeTerrain* terrain)
+{
+    auto it = std::find(m_EnabledTerrains.begin(), m_EnabledTerrains.end(), terrain);
+    if (it != m_EnabledTerrains.end())
+        m_EnabledTerrains.erase(it);
+    m_VisibleTerrains.remove(terrain);
+    if (m_ActiveTerrain == terrain)
+        m_ActiveTerrain = nullptr;
+}
+
+void TerrainManager::UnloadTerrainsFromGfxDevice()
+{
+    for (NativeTerrain* terrain : m_EnabledTerrains)
+        for (const NativeTerrain::CameraRenderers& set : terrain->GetRenderers())
+            if (set.terrain != nullptr)
+                set.terrain->UnloadVertexBuffers();
+}
+
+void TerrainManager::ReloadTerrainsToGfxDevice()
+{
+    // Nothing to do: every patch takes a new buffer at its next draw.
 }
 
 Heightmap* TerrainManager::GetHeightmap(Object& terrainData)

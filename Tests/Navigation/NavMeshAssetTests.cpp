@@ -376,7 +376,7 @@ namespace
 class SlopeTerrains : public TerrainManagerInterface
 {
 public:
-    NxHeightField* GetHeightField(Heightmap&) override { return nullptr; }
+    NxHeightField* GetPhysicsHeightfield(Heightmap&) override { return nullptr; }
     int32_t GetPhysicMaterialIndex(Heightmap&) override { return 0; }
     Vector3f GetHeightmapSize(Heightmap&) override { return Vector3f(32, 8, 32); }
     bool GetInterpolatedHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height) override
@@ -394,9 +394,20 @@ public:
         height = position.y + h0 + (h1 - h0) * (column - (float)i);
         return true;
     }
+    void CullAllTerrains(uint32_t) override {}
+    void SetLightmapIndexOnAllTerrains(int32_t) override {}
+    void AddTerrainAndSetActive(NativeTerrain*) override {}
+    void RemoveTerrain(NativeTerrain*) override {}
+    NativeTerrain* GetActiveTerrain() override { return nullptr; }
+    const std::list<NativeTerrain*>& GetActiveTerrains() override { return m_None; }
+    void UnloadTerrainsFromGfxDevice() override {}
+    void ReloadTerrainsToGfxDevice() override {}
     Heightmap* GetHeightmap(Object&) override { return nullptr; }
     void LinkTerrainCollider(Heightmap&, TerrainColliderLink&) override {}
     TerrainTrees GetTrees(Object&) override { return TerrainTrees(); }
+
+private:
+    std::list<NativeTerrain*> m_None;
 };
 
 class ScopedTerrainInterface

@@ -32,6 +32,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
+#include "Support/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -41,62 +42,12 @@ constexpr int32_t kTerrainPath = 1;
 constexpr int32_t kPrefabPath = 2;
 constexpr int32_t kPrefabTransformPath = 3;
 constexpr int32_t kPrefabCapsulePath = 4;
-const Vector3f kScale(1.953125f, 600.0f, 1.953125f);
-
-// The stored heightmap, laid out as the terrain reads it.
-struct StoredHeightmap
-{
-    std::vector<int16_t> heights;
-    std::vector<float> errors, minMax;
-    PPtr<PhysicMaterial> material;
-    int32_t width = 513, height = 513, levels = 5;
-    Vector3f scale = kScale;
-
-    static const char* GetTypeString() { return "Heightmap"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(heights, "m_Heights");
-        transfer.Align();
-        transfer.Transfer(errors, "m_PrecomputedError");
-        transfer.Transfer(minMax, "m_MinMaxPatchHeights");
-        transfer.Transfer(material, "m_DefaultPhysicMaterial");
-        transfer.Transfer(width, "m_Width");
-        transfer.Transfer(height, "m_Height");
-        transfer.Transfer(levels, "m_Levels");
-        transfer.Transfer(scale, "m_Scale");
-    }
-};
-
-struct StoredTerrain
-{
-    std::string name = "Ground";
-    SplatDatabase splats;
-    DetailDatabase details;
-    StoredHeightmap heightmap;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.Transfer(name, "m_Name", 1);
-        transfer.Transfer(splats, "m_SplatDatabase", 1);
-        transfer.Transfer(details, "m_DetailDatabase", 1);
-        transfer.Transfer(heightmap, "m_Heightmap", 1);
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "TerrainData", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
 
 // 513 x 513 samples of one value.
 StoredTerrain FlatTerrain(int16_t value)
 {
-    StoredTerrain terrain;
-    terrain.heightmap.heights.assign(513 * 513, value);
+    StoredTerrain terrain = MakeStoredTerrain(513, Vector3f(1000.0f, 600.0f, 1000.0f),
+                                              [value](int, int) { return (float)value / 32766.0f; });
     return terrain;
 }
 
@@ -439,7 +390,7 @@ TEST_F(TerrainColliderTest, ShortStoredHeightsAreRefused)
     StoredTerrainFile file(m_Data, stored);
     LogCapture log(LogCapture::kQuietConsole);
     TerrainCollider& collider = MakeTerrain(file);
-    EXPECT_EQ(1, log.Count("fewer than its size of 513 x 513 needs")) << log.Text();
+    EXPECT_EQ(1, log.Count("\"Ground\" holds 1000 height samples")) << log.Text();
     EXPECT_EQ(nullptr, collider.GetKitShape());
 
     // The physics module refuses a description whose samples fall short of its rows and columns.

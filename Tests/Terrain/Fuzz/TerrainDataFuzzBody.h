@@ -1,0 +1,116 @@
+#pragma once
+// Opens arbitrary bytes as a serialized file held in memory and reads every terrain data it lists
+// through whichever reader the file asks for, wakes it, then queries heights, normals and patch
+// bounds over and beyond its rectangle through the terrain interface, selects patch levels for a
+// few views with the terrain as its own neighbour on every side, builds the drawn patches'
+// vertices and index strips, recomputes waiting patches and edits a block. Nothing may crash or
+// hang, and no query of a loaded heightmap is non-finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Objects/EngineInitialization.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/TerrainManagerInterface.h"
+#include "Runtime/Terrain/PatchIndexStrips.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Support/FuzzSerializedObjects.h"
+
+namespace TerrainDataFuzz
+{
+struct Outcome
+{
+    int terrains = 0;
+    // Terrain data whose heightmap came through the loader's checks.
+    int withHeights = 0;
+    bool finite = true;
+};
+
+// Once per process: the terrain module (its class start-up installs the terrain interface) and the
+// object model.
+inline void Initialize()
+{
+    if (GetTerrainManagerInterface() != nullptr)
+        return;
+    RegisterModule_Terrain();
+    InitializeObjectModel();
+    FinishObjectModelInitialization();
+}
+
+inline void Probe(TerrainData& terrain, Outcome& outcome)
+{
+    ++outcome.terrains;
+    terrain.PostLoad(0);
+    Heightmap& map = terrain.GetHeightmap();
+    if (!map.IsEmpty())
+        ++outcome.withHeights;
+    TerrainManagerInterface& terrains = *GetTerrainManagerInterface();
+    const Vector3f size = map.GetSize();
+    const float fractions[] = {-0.25f, 0.0f, 0.37f, 0.5f, 1.0f, 1.5f};
+    for (float u : fractions)
+        for (float v : fractions)
+        {
+            float height = 0.0f;
+            if (terrains.GetInterpolatedHeight(&terrain, Vector3f::zero, Vector3f(u * size.x, 0.0f, v * size.z), height) &&
+                !std::isfinite(height) && std::fabs(map.GetScale().y) < 1.0e30f)
+                outcome.finite = false;
+            const Vector3f normal = map.GetInterpolatedNormal(u, v);
+            (void)normal;
+            (void)map.GetSteepness(u, v);
+        }
+    TerrainRenderer renderer(PPtr<TerrainData>(terrain.GetInstanceID()), Vector3f::zero, -1);
+    renderer.SetNeighbors(&renderer, &renderer, &renderer, &renderer);
+    const Vector3f views[] = {Vector3f(0.5f * size.x, 10.0f, 0.5f * size.z), Vector3f(-50.0f, 200.0f, 3.0f)};
+    TerrainPatchVertex vertices[289];
+    for (const Vector3f& view : views)
+    {
+        renderer.SelectForView(view, 60.0f, 0.3f, 720.0f, 0, 5.0f, 100.0f);
+        renderer.EnforceNeighborLevels();
+        int built = 0;
+        for (const QuadTreeNode& patch : renderer.GetPatches())
+        {
+            if (patch.m_Visibility != kPatchDrawn || built++ >= 4)
+                continue;
+            int count = 0;
+            (void)GetPatchIndexStrip(renderer.ComputeEdgeMask(patch), count);
+            FillPatchVertices(map, patch.m_X, patch.m_Y, patch.m_Level, renderer, vertices);
+        }
+    }
+    for (int32_t level = 0; level <= map.GetLevels() && !map.IsEmpty(); ++level)
+        (void)map.GetPatchBounds(0, 0, level);
+    (void)map.GetBounds();
+    dynamic_array<int32_t> patches;
+    map.RecomputeInvalidatedPatches(patches);
+    const float block[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    map.SetHeights(1, 1, 2, 2, block, true);
+    map.RecomputeInvalidatedPatches(patches);
+}
+
+inline int RunInput(const uint8_t* data, size_t size, Outcome* out = nullptr)
+{
+    Outcome outcome;
+    FuzzSerializedFile file(data, size);
+    // Live objects with instance IDs, as the terrain renderer finds its data by reference.
+    file.ForEachObject([&](const ObjectInfo& info) {
+        if (info.classID != ClassID_TerrainData)
+            return;
+        TerrainData* terrain = static_cast<TerrainData*>(
+            Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
+        file.Read(info, *terrain, "TerrainData");
+        const dynamic_array<PPtr<Texture2D>> stored = terrain->GetSplatDatabase().m_AlphaTextures;
+        Probe(*terrain, outcome);
+        // The alpha textures its wake made are run-time objects of this input only.
+        const dynamic_array<PPtr<Texture2D>>& now = terrain->GetSplatDatabase().m_AlphaTextures;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (i >= stored.size() || now[i] != stored[i])
+                if (Object* texture = Object::IDToPointerNoLoad(now[i].GetInstanceID()))
+                    DeleteObjectInternal(texture);
+        DeleteObjectInternal(terrain);
+    });
+    if (out != nullptr)
+        *out = outcome;
+    return 0;
+}
+} // namespace TerrainDataFuzz
