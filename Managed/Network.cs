@@ -43,6 +43,16 @@ namespace KavraEngine
         Disconnected = 19
     }
 
+    // What the master server's client reports: refused registrations, a confirmed one, a host list.
+    public enum MasterServerEvent
+    {
+        RegistrationFailedGameType = 0,
+        RegistrationFailedGameName = 1,
+        RegistrationFailedNoServer = 2,
+        RegistrationSucceeded = 3,
+        HostListReceived = 4
+    }
+
     // Why a connection attempt failed: the kit's message ID, or -5 when no address answered.
     public enum NetworkConnectionError
     {

@@ -21,6 +21,8 @@ enum FrameKind : uint8_t
     kFrameSealedData = 4,
     // A remote procedure call packet, as ParseRPCPacket reads it.
     kFrameRPC = 5,
+    // A plugin's message: only a peer with a plugin that owns its first byte takes it.
+    kFramePlugin = 6,
 };
 
 // A remote procedure call packet: [27, 64-bit time] then 11, the name's length (8 bits), the name,

@@ -83,6 +83,8 @@ Peer::Peer()
 Peer::~Peer()
 {
     Shutdown(0);
+    for (Plugin* plugin : m_Plugins)
+        plugin->m_Peer = nullptr;
 }
 
 bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
@@ -189,6 +191,12 @@ bool Peer::IsConnected(const SystemAddress& target) const
 {
     const Connection* connection = Find(target);
     return connection != nullptr && connection->state == kConnected;
+}
+
+bool Peer::IsConnecting(const SystemAddress& target) const
+{
+    const Connection* connection = Find(target);
+    return connection != nullptr && connection->state != kConnected && !connection->closing;
 }
 
 uint16_t Peer::NumberOfConnections() const
@@ -698,6 +706,8 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
         }
         if (plaintext.size() >= 2 && plaintext[0] == kFrameRPC)
             HandleRPC(connection, plaintext.data() + 1, plaintext.size() - 1);
+        else if (plaintext.size() >= 2 && plaintext[0] == kFramePlugin)
+            HandlePluginFrame(connection, plaintext.data() + 1, plaintext.size() - 1);
         else if (plaintext.size() >= 2 && plaintext[0] == kFrameData)
         {
             if (CheckPayload(connection, plaintext.data() + 1, plaintext.size() - 1))
@@ -710,6 +720,11 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     if (length >= 2 && data[0] == kFrameRPC)
     {
         HandleRPC(connection, datagram->data + 1, length - 1);
+        return false;
+    }
+    if (length >= 2 && data[0] == kFramePlugin)
+    {
+        HandlePluginFrame(connection, datagram->data + 1, length - 1);
         return false;
     }
     if (length < 2 || data[0] != kFrameData)
@@ -731,6 +746,64 @@ bool Peer::HandleData(Connection& connection, ENetPacket* datagram)
     packet->transportPacket = datagram;
     m_Queue.push_back(packet);
     return true;
+}
+
+void Peer::AttachPlugin(Plugin* plugin)
+{
+    if (plugin == nullptr || IsPluginAttached(plugin))
+        return;
+    m_Plugins.push_back(plugin);
+    plugin->m_Peer = this;
+}
+
+void Peer::DetachPlugin(Plugin* plugin)
+{
+    for (size_t index = 0; index < m_Plugins.size(); ++index)
+    {
+        if (m_Plugins[index] != plugin)
+            continue;
+        m_Plugins.erase(m_Plugins.begin() + (std::ptrdiff_t)index);
+        plugin->m_Peer = nullptr;
+        return;
+    }
+}
+
+bool Peer::IsPluginAttached(const Plugin* plugin) const
+{
+    for (const Plugin* attached : m_Plugins)
+    {
+        if (attached == plugin)
+            return true;
+    }
+    return false;
+}
+
+bool Peer::PluginOwns(uint8_t id) const
+{
+    for (const Plugin* plugin : m_Plugins)
+    {
+        if (plugin->OwnsMessage(id))
+            return true;
+    }
+    return false;
+}
+
+bool Peer::SendPluginMessage(const uint8_t* data, size_t length, PacketReliability reliability,
+                             uint8_t orderingChannel, const SystemAddress& target)
+{
+    if (data == nullptr || length == 0 || !PluginOwns(data[0]))
+        return false;
+    return SendKind(kFramePlugin, data, length, reliability, orderingChannel, target, false);
+}
+
+void Peer::HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length)
+{
+    if (!PluginOwns(data[0]))
+    {
+        Drop("plugin message no attached plugin takes", connection.address);
+        return;
+    }
+    QueueBytes(connection.address, connection.guid, data, length);
 }
 
 void Peer::Queue(uint8_t id, const Connection& connection)

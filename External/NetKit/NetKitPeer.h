@@ -14,6 +14,7 @@
 
 #include "NetKit/NetKitBitStream.h"
 #include "NetKit/NetKitHandshake.h"
+#include "NetKit/NetKitPlugin.h"
 #include "NetKit/NetKitSecurity.h"
 #include "NetKit/NetKitTypes.h"
 
@@ -63,6 +64,8 @@ public:
                          PacketPriority priority = LOW_PRIORITY);
     // Connected: the handshake finished.
     bool IsConnected(const SystemAddress& target) const;
+    // A connection to the target is being opened (its handshake not yet done).
+    bool IsConnecting(const SystemAddress& target) const;
     uint16_t NumberOfConnections() const;
 
     bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability, uint8_t orderingChannel,
@@ -86,6 +89,14 @@ public:
     // Runs a received call packet (as Receive handed it out) for the sender: empty on success,
     // else what was wrong.
     std::string HandleRPCPacket(const uint8_t* data, size_t length, const SystemAddress& sender);
+
+    // Plugins take the plugin frames whose first byte they own; attaching twice changes nothing.
+    void AttachPlugin(Plugin* plugin);
+    void DetachPlugin(Plugin* plugin);
+    bool IsPluginAttached(const Plugin* plugin) const;
+    // A plugin's message (its first byte owned by an attached plugin) to one connected system.
+    bool SendPluginMessage(const uint8_t* data, size_t length, PacketReliability reliability, uint8_t orderingChannel,
+                           const SystemAddress& target);
 
     // An unconnected ping; the answer arrives as ID_PONG with the 64-bit send time.
     bool Ping(const char* host, uint16_t port, bool onlyReplyOnAcceptingConnections);
@@ -170,6 +181,8 @@ private:
                   uint8_t orderingChannel, const SystemAddress& target, bool broadcast);
     // Queues a received call frame's packet; its timestamp moved into this peer's clock.
     void HandleRPC(const Connection& connection, uint8_t* data, size_t length);
+    void HandlePluginFrame(const Connection& connection, const uint8_t* data, size_t length);
+    bool PluginOwns(uint8_t id) const;
 
     ENetHost* m_Host = nullptr;
     uint64_t m_Guid = 0;
@@ -182,6 +195,7 @@ private:
     std::map<std::string, std::pair<RPCFunction, void*>> m_RPCs;
     std::string m_IncomingPassword;
     std::vector<Connection> m_Connections;
+    std::vector<Plugin*> m_Plugins;
     std::deque<Packet*> m_Queue;
     std::set<std::pair<std::string, SystemAddress>> m_Logged;
     LogFunction m_Log = nullptr;

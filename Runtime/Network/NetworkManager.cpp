@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
@@ -23,6 +25,10 @@ constexpr uint16_t kProxyPort = 10746;
 const char* const kDefaultProxyHost = "proxy.kavra-engine.invalid";
 
 NetworkManager::StatePassHook s_StatePassHook = nullptr;
+std::string s_DefaultTesterHost;
+const char* const kTesterResolveError = "Cannot resolve connection tester address, you must be connected to the "
+                                        "internet before performing this or set the address to something accessible "
+                                        "to you.";
 
 NetKit::SystemAddress AddressWithPort(uint16_t port)
 {
@@ -76,6 +82,8 @@ NetworkManager::~NetworkManager()
     for (PingRequest* request : m_PingQueue)
         request->Release();
     m_PingQueue.clear();
+    delete m_ConnectionTester;
+    m_ConnectionTester = nullptr;
     delete m_Peer;
     m_Peer = nullptr;
 }
@@ -250,6 +258,11 @@ int32_t NetworkManager::ConnectToAddressList(const std::vector<std::string>& ips
 
 void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect();
+    }
     m_Peer->Shutdown(blockTimeMs > 0 ? (uint32_t)blockTimeMs : 0, 0, NetKit::LOW_PRIORITY);
     if (m_PeerRole == kServer || m_PeerRole == kClient)
         BroadcastNetworkMessageWithInt(kOnDisconnectedFromServer, NetKit::ID_DISCONNECTION_NOTIFICATION);
@@ -277,11 +290,54 @@ void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
     m_LoggedDrops.clear();
 }
 
+void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)
+{
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, NetKit::LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (!wasConnected)
+        return;
+    const std::string ip = address.ToString(false);
+    if (!m_Peer->Connect(ip.c_str(), address.port, nullptr, 0, kConnectAttempts, kConnectInterval))
+        ErrorString("Internal problem connecting to new facilitator address");
+}
+
+void NetworkManager::SetDefaultConnectionTesterHost(const std::string& host)
+{
+    s_DefaultTesterHost = host;
+}
+
+void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
+{
+    m_ConnectionTesterAddress = address;
+    if (m_ConnectionTester == nullptr)
+        m_ConnectionTester = new ConnectionTester(m_ConnectionTesterAddress);
+    m_ConnectionTester->SetAddress(address);
+    m_ConnectionTestResult = -1;
+}
+
+int32_t NetworkManager::TestConnection(bool natTest, bool force)
+{
+    if (m_ConnectionTestResult != -1 && !force)
+        return m_ConnectionTestResult;
+    if (m_ConnectionTester == nullptr)
+    {
+        ResolveAddress(m_ConnectionTesterAddress, s_DefaultTesterHost.empty() ? nullptr : s_DefaultTesterHost.c_str(),
+                       kTesterResolveError);
+        m_ConnectionTester = new ConnectionTester(m_ConnectionTesterAddress);
+    }
+    m_ConnectionTestResult = m_ConnectionTester->Start(natTest);
+    return m_ConnectionTestResult;
+}
+
 void NetworkManager::OnQuit()
 {
     if (!IsApplicationQuitRequested())
         return;
     Disconnect(100, true);
+    delete m_ConnectionTester;
+    m_ConnectionTester = nullptr;
     SetMinimumAllocatableViewIDs(100);
     m_UseNat = false;
     m_FacilitatorAddress = AddressWithPort(kFacilitatorPort);
@@ -520,9 +576,16 @@ void NetworkManager::NetworkUpdate()
         if (!m_PingThread.Run(&PingWorker, next))
             next->Release();
     }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTestResult = m_ConnectionTester->Update();
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
     while (packet != nullptr)
     {
-        DispatchPacket(*packet);
+        // The master server's packets on this peer are the registration's, not the game's.
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(*packet);
+        else
+            DispatchPacket(*packet);
         m_Peer->DeallocatePacket(packet);
         packet = m_MessageQueueRunning ? m_Peer->Receive() : nullptr;
     }

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GlobalGameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
+class ConnectionTester;
 class GameObject;
 class PingRequest;
 
@@ -120,6 +121,20 @@ public:
     float GetSendRate() const { return m_Sendrate; }
     void SetMinimumAllocatableViewIDs(int32_t count);
     int32_t GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    bool GetUseNat() const { return m_UseNat; }
+    // The master server's redirect: the facilitator moves, the old addresses' notices are ignored.
+    void ChangeFacilitator(const NetKit::SystemAddress& address);
+    void SetOldMasterServerAddress(const NetKit::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    NetKit::SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    NetKit::SystemAddress GetOldFacilitatorAddress() const { return m_OldFacilitatorAddress; }
+    NetKit::SystemAddress GetOldMasterServerAddress() const { return m_OldMasterServerAddress; }
+    // The connection test: cached until forced or the tester's address changes.
+    int32_t TestConnection(bool natTest, bool force);
+    void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
+    NetKit::SystemAddress GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
+    ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+    // The tester's default host, used while its address is 0; empty: none.
+    static void SetDefaultConnectionTesterHost(const std::string& host);
     void SetUseProxy(bool use) { m_UseProxy = use; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
@@ -213,6 +228,7 @@ private:
     std::vector<bool> m_UsedInitIndices;
     int32_t m_ConnectionTestResult = -1;
     NetKit::SystemAddress m_ConnectionTesterAddress;
+    ConnectionTester* m_ConnectionTester = nullptr;
     int32_t m_MaxConnections = 0;
     Thread m_PingThread;
     std::deque<PingRequest*> m_PingQueue;

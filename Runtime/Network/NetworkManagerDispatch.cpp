@@ -4,6 +4,7 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 
@@ -72,6 +73,14 @@ void NetworkManager::DispatchType(uint8_t type)
         }
         m_ScratchStream.Reset();
         bool sent = false;
+        if (m_UseProxy && !m_ServerPassword.empty() && !m_Peer->IsConnectionSecure(sender))
+        {
+            // The request carries the server's password: it goes over a sealed connection only.
+            ErrorString("The connection to the proxy server is not secure, the server password is not sent.");
+            m_Peer->CloseConnection(sender, true, 0, NetKit::LOW_PRIORITY);
+            BroadcastNetworkMessageWithInt(kOnFailedToConnect, -2);
+            return;
+        }
         if (m_UseProxy)
         {
             m_ScratchStream.Write((uint8_t)kProxiedInitRequest);
@@ -125,6 +134,12 @@ void NetworkManager::DispatchType(uint8_t type)
             return;
         }
         InfoLevel("New connection established (%s)", senderText.c_str());
+        // The tester reaching this server is the public-address test's success.
+        if (m_ConnectionTester != nullptr && sender == m_ConnectionTesterAddress)
+        {
+            m_ConnectionTester->ReachedByTester();
+            m_ConnectionTestResult = m_ConnectionTester->GetResult();
+        }
         return;
     case NetKit::ID_NO_FREE_INCOMING_CONNECTIONS:
         ErrorString("The system we attempted to connect to is not accepting new connections.");

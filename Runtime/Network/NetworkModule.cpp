@@ -1,5 +1,6 @@
 #include "Runtime/Network/NetworkModule.h"
 
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
@@ -9,6 +10,8 @@ namespace
 void RegisterNetworkClasses()
 {
     Object::RegisterClassCallbacks(ClassID_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_MasterServerInterface, &MasterServerInterface::RegisterClass, nullptr, nullptr,
+                                   nullptr);
 }
 } // namespace
 

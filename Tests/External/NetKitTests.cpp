@@ -18,6 +18,7 @@
 #include "NetKit/NetKitBitStream.h"
 #include "NetKit/NetKitHandshake.h"
 #include "NetKit/NetKitPeer.h"
+#include "NetKit/NetKitTable.h"
 #include "NetKit/NetKitTypes.h"
 
 using namespace NetKit;
@@ -537,6 +538,156 @@ TEST_F(NetKitPeers, WithoutSecurityThePayloadIsOnTheWire)
     EXPECT_NE(std::string::npos, wire.find("PLAINTEXT-MARKER"));
     // The password never travels, with or without security.
     EXPECT_EQ(std::string::npos, wire.find(kLongPassword));
+}
+
+Table SampleTable()
+{
+    Table table;
+    table.columns = {{"n", NUMERIC}, {"s", STRING}, {"b", BINARY}};
+    Table::Row row;
+    row.rowID = 7;
+    row.cells.resize(3);
+    row.cells[0].Set(42.5);
+    row.cells[1].Set(std::string("name"));
+    const uint8_t bytes[3] = {0, 1, 2};
+    row.cells[2].SetBinary(bytes, 3);
+    table.rows.push_back(row);
+    Table::Row shortRow;
+    shortRow.rowID = 8;
+    shortRow.cells.resize(1);
+    table.rows.push_back(shortRow);
+    return table;
+}
+
+TEST(NetKitTable, ATableWritesBackToItsOwnBytesAndRefusesEveryTruncation)
+{
+    BitStream stream;
+    SerializeTable(SampleTable(), stream);
+    const std::vector<uint8_t> bytes = Bytes(stream);
+    Table read;
+    ASSERT_TRUE(DeserializeTable(bytes.data(), bytes.size(), read));
+    ASSERT_EQ(3u, read.columns.size());
+    EXPECT_EQ("b", read.columns[2].name);
+    EXPECT_EQ(BINARY, read.columns[2].type);
+    ASSERT_EQ(2u, read.rows.size());
+    EXPECT_EQ(7u, read.rows[0].rowID);
+    EXPECT_EQ(42.5, read.rows[0].cells[0].i);
+    EXPECT_EQ("name", read.rows[0].cells[1].c);
+    EXPECT_EQ(3.0, read.rows[0].cells[2].i);
+    EXPECT_EQ(std::string("\0\1\2", 3), read.rows[0].cells[2].c);
+    ASSERT_EQ(1u, read.rows[1].cells.size());
+    EXPECT_TRUE(read.rows[1].cells[0].IsEmpty());
+    BitStream again;
+    SerializeTable(read, again);
+    EXPECT_EQ(bytes, Bytes(again));
+    for (size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(DeserializeTable(bytes.data(), length, read)) << length;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case hostile[] = {
+        {"column count past the bytes", {0xFF, 0xFF, 0, 0, 0, 0}},
+        {"unknown column type", {0, 1, 1, 'x', 9, 0, 0, 0, 0}},
+        {"row count past the bytes", {0, 0, 0x7F, 0xFF, 0xFF, 0xFF}},
+        {"more cells than columns", {0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0}},
+        {"data length past the bytes", {0, 1, 1, 'x', 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0, 1}},
+        {"unknown cell flags", {0, 1, 1, 'x', 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 4}},
+        {"trailing bytes", {0, 0, 0, 0, 0, 0, 9}},
+    };
+    for (const Case& entry : hostile)
+        EXPECT_FALSE(DeserializeTable(entry.bytes.data(), entry.bytes.size(), read)) << entry.what;
+}
+
+TEST(NetKitTable, QueriesAndRowUpdatesCarryTheVersionBytesAfterTheirID)
+{
+    const uint8_t version[3] = {2, 0, 0};
+    BitStream query;
+    WriteQueryRequest(query, version, "Game");
+    EXPECT_EQ((std::vector<uint8_t>{75, 2, 0, 0, 4, 'G', 'a', 'm', 'e', 0, 0, 0, 0, 0, 0}), Bytes(query));
+    QueryRequest readQuery;
+    ASSERT_TRUE(ReadQueryRequest(query.GetData(), query.GetNumberOfBytesUsed(), readQuery));
+    EXPECT_EQ("Game", readQuery.table);
+
+    CellUpdate cells[2];
+    cells[0].columnName = "NAT";
+    cells[0].cell.Set(1.0);
+    cells[1].columnName = "Game name";
+    cells[1].columnType = STRING;
+    cells[1].cell.Set(std::string("g"));
+    const uint32_t rowID = 0x01020304u;
+    for (const uint32_t* id : {(const uint32_t*)nullptr, &rowID})
+    {
+        BitStream update;
+        WriteUpdateRow(update, version, "T", RUM_UPDATE_OR_ADD_ROW, id, cells, 2);
+        const std::vector<uint8_t> bytes = Bytes(update);
+        EXPECT_EQ((std::vector<uint8_t>{76, 2, 0, 0, 1, 'T', 1, (uint8_t)(id != nullptr)}),
+                  std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8));
+        UpdateRowRequest read;
+        ASSERT_TRUE(ReadUpdateRow(bytes.data(), bytes.size(), read));
+        EXPECT_EQ(id != nullptr, read.hasRowID);
+        EXPECT_EQ(id != nullptr ? rowID : 0u, read.rowID);
+        ASSERT_EQ(2u, read.cells.size());
+        EXPECT_EQ("Game name", read.cells[1].columnName);
+        EXPECT_EQ(STRING, read.cells[1].columnType);
+        EXPECT_EQ("g", read.cells[1].cell.c);
+        for (size_t length = 0; length < bytes.size(); ++length)
+            EXPECT_FALSE(ReadUpdateRow(bytes.data(), length, read)) << length;
+    }
+    BitStream removal;
+    WriteRemoveRow(removal, "T", 9);
+    EXPECT_EQ((std::vector<uint8_t>{77, 1, 'T', 0, 0, 0, 9}), Bytes(removal));
+    RemoveRowRequest readRemoval;
+    ASSERT_TRUE(ReadRemoveRow(removal.GetData(), removal.GetNumberOfBytesUsed(), readRemoval));
+    EXPECT_EQ(9u, readRemoval.rowID);
+}
+
+TEST_F(NetKitPeers, PluginMessagesReachOnlyAPeerWithTheirPluginAndDataCannotForgeThem)
+{
+    StartServer(2);
+    std::vector<std::string> log;
+    server.SetLogFunction([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                          &log);
+    TableClient serverTables, clientTables;
+    Connect(client);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress serverAddress = lastSender;
+    ASSERT_FALSE(WaitFor(server, ID_NEW_INCOMING_CONNECTION).empty());
+    const SystemAddress clientAddress = lastSender;
+    const uint8_t version[3] = {2, 0, 0};
+    // Without a plugin the client cannot even send one.
+    EXPECT_FALSE(clientTables.QueryTable(version, "T", serverAddress));
+    client.AttachPlugin(&clientTables);
+    client.AttachPlugin(&clientTables);
+    EXPECT_EQ(&client, clientTables.GetPeer());
+    ASSERT_TRUE(clientTables.QueryTable(version, "T", serverAddress));
+    const uint8_t forged[2] = {ID_DATABASE_QUERY_REPLY, 0};
+    client.Send(forged, sizeof(forged), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    const uint8_t marker[1] = {200};
+    client.Send(marker, sizeof(marker), HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_FALSE(WaitFor(server, 200).empty());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(2u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("plugin message no attached plugin takes"));
+    EXPECT_NE(std::string::npos, log[1].find("kit message ID from a remote system"));
+
+    server.AttachPlugin(&serverTables);
+    ASSERT_TRUE(clientTables.QueryTable(version, "T", serverAddress));
+    const std::vector<uint8_t> request = WaitFor(server, ID_DATABASE_QUERY_REQUEST);
+    QueryRequest read;
+    ASSERT_TRUE(ReadQueryRequest(request.data(), request.size(), read));
+    EXPECT_EQ("T", read.table);
+    ASSERT_TRUE(serverTables.SendReply(SampleTable(), clientAddress));
+    const std::vector<uint8_t> reply = WaitFor(client, ID_DATABASE_QUERY_REPLY);
+    ASSERT_FALSE(reply.empty());
+    Table table;
+    ASSERT_TRUE(DeserializeTable(reply.data() + 1, reply.size() - 1, table));
+    EXPECT_EQ(2u, table.rows.size());
+    client.DetachPlugin(&clientTables);
+    EXPECT_EQ(nullptr, clientTables.GetPeer());
+    EXPECT_FALSE(client.IsPluginAttached(&clientTables));
 }
 
 TEST(NetKitSecurity, ASealedFrameOpensOnlyUnchangedAndWithItsKey)

@@ -17,14 +17,6 @@ std::vector<uint8_t> Reply(int32_t batchSize, uint32_t count, std::vector<uint32
     return bytes;
 }
 
-size_t CountContaining(const LogCapture& log, const std::string& text)
-{
-    size_t count = 0;
-    for (const std::string& line : log.Texts())
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 TEST_F(NetworkManagerTest, AServerKeepsItsStateAgainstAHostileClient)
 {
     ASSERT_EQ(0, manager->InitializeServer(4, 0, false));

@@ -185,8 +185,24 @@ TEST_F(NetworkManagerTest, AServerBehindTheProxyGetsItsRelayPortAndRelayedClient
     EXPECT_EQ("OnServerInitialized(-1)", WaitEvents("OnServerInitialized"));
 }
 
+TEST_F(NetworkManagerTest, AServerPasswordGoesToTheProxyOverASealedConnectionOnly)
+{
+    const uint16_t proxyPort = StartRawServer(2);
+    manager->SetUseProxy(true);
+    manager->SetProxyAddress(Loopback(proxyPort));
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_EQ(0, manager->ConnectToSingleAddress("10.1.2.3", 555, 0, "serverpw"));
+    EXPECT_EQ("OnFailedToConnect(-2)", WaitEvents("OnFailedToConnect"));
+    EXPECT_EQ(1u, CountContaining(log, "the server password is not sent"));
+    Pump(50);
+    for (const auto& entry : rawInbox)
+        EXPECT_NE(kProxiedInitRequest, entry.first[0]);
+}
+
 TEST_F(NetworkManagerTest, AClientThroughTheProxyNamesItsServerAndPassword)
 {
+    // The proxy seals its connections, so the password may travel.
+    ASSERT_TRUE(raw.InitializeSecurity());
     const uint16_t proxyPort = StartRawServer(2);
     manager->SetUseProxy(true);
     manager->SetProxyAddress(Loopback(proxyPort));

@@ -2,10 +2,19 @@
 
 #include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Support/LogCapture.h"
 
 namespace
 {
 const bool s_NetworkModuleAdded = AddBehaviourTestModule(&RegisterModule_Network);
+}
+
+size_t CountContaining(const LogCapture& log, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : log.Texts())
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
 }
 
 std::vector<uint8_t> BigEndian32(uint32_t value)

@@ -14,6 +14,11 @@
 #include "NetKit/NetKitPeer.h"
 #include "Runtime/Network/NetworkManager.h"
 
+class LogCapture;
+
+// Lines of the capture that hold the text.
+size_t CountContaining(const LogCapture& log, const std::string& text);
+
 class NetworkManagerTest : public BehaviourTest
 {
 protected:

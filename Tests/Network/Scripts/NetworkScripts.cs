@@ -14,5 +14,14 @@ namespace KavraTests
             EventLog.Add("OnDisconnectedFromServer(" + (int)reason + ")");
         }
         void OnFailedToConnect(NetworkConnectionError error) { EventLog.Add("OnFailedToConnect(" + (int)error + ")"); }
+        void OnMasterServerEvent(MasterServerEvent e) { EventLog.Add("OnMasterServerEvent(" + (int)e + ")"); }
+        void OnFailedToConnectToMasterServer(NetworkConnectionError error)
+        {
+            EventLog.Add("OnFailedToConnectToMasterServer(" + (int)error + ")");
+        }
+        void OnDisconnectedFromMasterServer(NetworkDisconnection reason)
+        {
+            EventLog.Add("OnDisconnectedFromMasterServer(" + (int)reason + ")");
+        }
     }
 }
