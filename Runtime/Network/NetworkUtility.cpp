@@ -189,6 +189,13 @@ bool ResolveHostName(const char* host, std::string& dotted)
     return true;
 }
 
+std::string AddressToText(const sockaddr_in& address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
+    return text;
+}
+
 void ResolveAddress(NetKit::SystemAddress& address, const char* defaultHost, const char* errorText)
 {
     if (address.binaryAddress != 0 && !address.IsUnassigned())

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Mutex.h"
 
 struct MessageDescriptor;
+struct sockaddr_in;
 
 void BroadcastNetworkMessage(const MessageDescriptor& message);
 void BroadcastNetworkMessageWithInt(const MessageDescriptor& message, int32_t value);
@@ -67,3 +68,5 @@ const std::string& GetLocalIPProbeAddress();
 std::string GetHostName();
 // Dotted text of the host's first IPv4 address; false when it does not resolve.
 bool ResolveHostName(const char* host, std::string& dotted);
+// Dotted text of an IPv4 socket address (the port is left out).
+std::string AddressToText(const sockaddr_in& address);

@@ -3,6 +3,7 @@
 // refuses ICMP sockets, and a real round trip inside a network namespace the test makes.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,12 @@ TEST(NetworkUtility, TheLocalAddressIsTheRoutedOne)
     EXPECT_TRUE(ResolveHostName("localhost", dotted));
     EXPECT_EQ("127.0.0.1", dotted);
     EXPECT_FALSE(ResolveHostName("", dotted));
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(4321);
+    address.sin_addr.s_addr = htonl(0x0A000203);
+    EXPECT_EQ("10.0.2.3", AddressToText(address));
 }
 
 TEST(NetworkUtility, ResolveAddressKeepsASetAddressAndThePort)
