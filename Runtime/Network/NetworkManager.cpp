@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -275,6 +276,8 @@ void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
     m_InitRequestTarget = NetKit::SystemAddress();
     m_AwaitingInitReply = false;
     m_LoggedDrops.clear();
+    for (NetworkView& view : m_AllViews)
+        view.ResetForDisconnect();
 }
 
 void NetworkManager::OnQuit()

@@ -1,6 +1,7 @@
 #include "Runtime/Network/NetworkModule.h"
 
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 
@@ -9,6 +10,7 @@ namespace
 void RegisterNetworkClasses()
 {
     Object::RegisterClassCallbacks(ClassID_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NetworkView, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
 }
 } // namespace
 
