@@ -5,7 +5,9 @@
 // Recorded (RelWithDebInfo, shared 15-core AMD EPYC at load 6-15): kernel 8.8 ms against 4.7 ms for the
 // scalar loop (0.54x): the byte-masked non-temporal stores (MASKMOVDQU) cost most of it on this
 // processor; with plain 8 + 4-byte stores in their place the kernel took 1.7 ms (3.3x), with MOVNTI
-// 4.2 ms. The pass: 5.7 ms on 14 workers against 23.1 ms on one thread (4.0x).
+// 4.2 ms. The pass: 5.7 ms on 14 workers against 23.1 ms on one thread (4.0x). With the plain
+// stores in the kernel (load 18-30): 1.6-1.75 ms against 6.0-6.3 ms (3.5-3.9x); the pass 5.1-7.4 ms
+// on 14 workers against 7.2-11.7 ms on one thread, bound by memory now (45 MB a pass).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

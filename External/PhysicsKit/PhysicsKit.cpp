@@ -169,8 +169,21 @@ struct NxSceneInternals
         return false;
     }
 
+    // Bullet fills its contact and pair-algorithm pools (4,096 records each by default, 4.4 MB a
+    // scene) at construction, and the player makes several scenes at start; a pool that runs out
+    // falls back to the heap, so smaller pools only move the first page faults to scenes that need
+    // them.
+    static btDefaultCollisionConstructionInfo PoolSizes()
+    {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolRecords;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolRecords;
+        return info;
+    }
+    static constexpr int kContactPoolRecords = 512;
+
     NxScene& scene;
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

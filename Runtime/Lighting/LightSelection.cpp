@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
@@ -161,10 +163,14 @@ void SortLightsByImportance(const int32_t* indices, int32_t count, const ActiveL
         std::sort(out, out + count, ByImportance);
         return;
     }
-    // Insertion sort for the handful of lights of one object.
+    // All importances first, then an insertion sort for the handful of lights of one object: apart,
+    // the divisions overlap instead of waiting behind the sort's mispredicted branches.
+    float importances[kStackLights];
+    for (int32_t k = 0; k < count; ++k)
+        importances[k] = ImportanceAt(records[indices[k]], position);
     for (int32_t k = 0; k < count; ++k)
     {
-        const LightSortRecord r{indices[k], ImportanceAt(records[indices[k]], position)};
+        const LightSortRecord r{indices[k], importances[k]};
         int32_t j = k - 1;
         while (j >= 0 && r.importance > out[j].importance)
         {
@@ -237,9 +243,21 @@ void SelectForwardLights(dynamic_array<uint8_t>& buffer, const int32_t* indices,
     LightSortRecord* sorted = sortScratch.data;
     SortLightsByImportance(indices, n, lights, node.worldAABB.GetCenter(), sorted);
 
-    // Copied from a constant: cheaper than clearing in place.
-    static constexpr ForwardLightsBlock kEmptyBlock = {{}, nullptr, 0, 0, 1.0f, 1.0f};
-    ForwardLightsBlock block = kEmptyBlock;
+    // Cleared with vector stores: the compiler's own clearing of the block was a string store, slow
+    // to start for once per object. The empty asm hides the zero, so the stores are not merged back
+    // into that string store.
+    ForwardLightsBlock block;
+    __m128 zero = _mm_setzero_ps();
+    __asm__("" : "+x"(zero));
+    for (int i = 0; i < 24; i += 4)
+        _mm_storeu_ps(block.shCoefficients + i, zero);
+    // The last three and the padding before the pointer: the block is copied out whole.
+    memset(block.shCoefficients + 24, 0, offsetof(ForwardLightsBlock, mainLight) - 24 * sizeof(float));
+    block.mainLight = nullptr;
+    block.additionalLightCount = 0;
+    block.vertexLightCount = 0;
+    block.lastAdditionalLightFade = 1.0f;
+    block.lastVertexLightFade = 1.0f;
     const ActiveLight* records = lights.lights.data();
 
     if (vertexLitPass)

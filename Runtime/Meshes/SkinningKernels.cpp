@@ -110,10 +110,12 @@ inline __m128i WMask()
     return _mm_set_epi32(-1, 0, 0, 0);
 }
 
-// Lanes 0-2 through a byte-masked non-temporal store: the 4 bytes after them stay untouched.
-inline void StoreXyz(uint8_t* destination, __m128 v, __m128i mask)
+// Lanes 0-2 as an 8-byte and a 4-byte plain store: the 4 bytes after them stay untouched. Plain
+// stores keep the written lines in cache; the byte-masked streaming store cost several times more.
+inline void StoreXyz(uint8_t* destination, __m128 v)
 {
-    _mm_maskmoveu_si128(_mm_castps_si128(v), mask, reinterpret_cast<char*>(destination));
+    _mm_storel_pi(reinterpret_cast<__m64*>(destination), v);
+    _mm_store_ss(reinterpret_cast<float*>(destination + 8), _mm_movehl_ps(v, v));
 }
 
 template<int Bones, bool Normals, bool Tangents>
@@ -122,8 +124,7 @@ void SkinVertices(const uint8_t* source, uint8_t* destination, int32_t count, co
 {
     constexpr int32_t influenceSize = Bones == 1 ? 4 : (Bones == 2 ? 16 : 32);
     const uint8_t* influence = static_cast<const uint8_t*>(influences);
-    const __m128i xyz = XyzMask();
-    const __m128 xyzFloat = _mm_castsi128_ps(xyz);
+    const __m128 xyzFloat = _mm_castsi128_ps(XyzMask());
     const __m128 wFloat = _mm_castsi128_ps(WMask());
     _mm_prefetch(reinterpret_cast<const char*>(influence), _MM_HINT_NTA);
     _mm_prefetch(reinterpret_cast<const char*>(source), _MM_HINT_NTA);
@@ -136,11 +137,11 @@ void SkinVertices(const uint8_t* source, uint8_t* destination, int32_t count, co
         const __m128 position =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(p, 0), m.c0), m.c3),
                        _mm_add_ps(_mm_mul_ps(Splat(p, 1), m.c1), _mm_mul_ps(Splat(p, 2), m.c2)));
-        StoreXyz(destination, position, xyz);
+        StoreXyz(destination, position);
         if constexpr (Normals)
         {
             const __m128 n = _mm_loadu_ps(reinterpret_cast<const float*>(source + 12));
-            StoreXyz(destination + 12, Renormalize(TransformDirectionSimd(m, n)), xyz);
+            StoreXyz(destination + 12, Renormalize(TransformDirectionSimd(m, n)));
         }
         if constexpr (Tangents)
         {

@@ -15,11 +15,16 @@ class MonoBehaviour;
 class Object;
 struct ScriptMethod;
 
-struct Coroutine
+// Links in the owning behaviour's list (null when not linked). The list's head is a bare link, so a
+// behaviour without coroutines does not carry a whole record.
+struct CoroutineLink
 {
-    // Links in the owning behaviour's list (null when not linked).
-    Coroutine* next = nullptr;
-    Coroutine* prev = nullptr;
+    CoroutineLink* next = nullptr;
+    CoroutineLink* prev = nullptr;
+};
+
+struct Coroutine : CoroutineLink
+{
     // Pinned by the handle, so the raw pointer stays valid while the handle lives.
     MonoObject* enumerator = nullptr;
     uint32_t enumeratorHandle = 0;
@@ -76,14 +81,17 @@ public:
     void PushFront(Coroutine& coroutine);
     bool IsEmpty() const { return m_Head.next == &m_Head; }
     // The oldest coroutine, null when empty.
-    Coroutine* Oldest() { return IsEmpty() ? nullptr : m_Head.prev; }
+    Coroutine* Oldest() { return IsEmpty() ? nullptr : static_cast<Coroutine*>(m_Head.prev); }
     // The next newer coroutine, null at the front.
-    Coroutine* Newer(Coroutine& coroutine) { return coroutine.prev != &m_Head ? coroutine.prev : nullptr; }
+    Coroutine* Newer(Coroutine& coroutine)
+    {
+        return coroutine.prev != &m_Head ? static_cast<Coroutine*>(coroutine.prev) : nullptr;
+    }
     // Unlinks every record and clears its behaviour.
     void DetachAll();
 
 private:
-    Coroutine m_Head;
+    CoroutineLink m_Head;
 };
 
 // A managed Coroutine object for the record (which it then holds); null when the class is missing.

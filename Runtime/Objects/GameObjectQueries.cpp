@@ -114,9 +114,12 @@ void SendMessageToEveryone(const MessageDescriptor& message, MessageData& data)
     if (!std::is_sorted(activeIDs.begin(), activeIDs.end()))
         std::sort(activeIDs.begin(), activeIDs.end());
     // Receivers may create, destroy or deactivate game objects: each ID is resolved again.
-    for (int32_t instanceID : activeIDs)
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t i = 0; i < activeIDs.size(); ++i)
     {
-        Object* object = Object::IDToPointerNoLoad(instanceID);
+        if (i + kPrefetchAhead < activeIDs.size())
+            Object::PrefetchInstanceID(activeIDs[i + kPrefetchAhead]);
+        Object* object = Object::IDToPointerNoLoad(activeIDs[i]);
         if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_GameObject))
             continue;
         GameObject* gameObject = static_cast<GameObject*>(object);

@@ -9,6 +9,7 @@ namespace
 {
 // What a map without a bucket array probes: one empty slot, so lookups end at once.
 int32_t s_NoKeys[1] = {kInstanceIDMapEmptyKey};
+uint16_t s_NoClassIDs[1] = {0xffff};
 Object* s_NoValues[1] = {nullptr};
 
 constexpr size_t kMaxBuckets = size_t(1) << 31;
@@ -37,7 +38,7 @@ size_t BucketsFor(size_t entries, size_t wanted)
 }
 
 InstanceIDMap::InstanceIDMap(size_t bucketCount)
-    : m_Keys(s_NoKeys), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false)
+    : m_Keys(s_NoKeys), m_ClassIDs(s_NoClassIDs), m_Values(s_NoValues), m_Mask(0), m_BucketCount(0), m_Used(0), m_Deleted(0), m_ConsiderShrink(false)
 {
     Rebuild(bucketCount);
 }
@@ -67,13 +68,15 @@ size_t InstanceIDMap::FindBucket(int32_t id) const
 bool InstanceIDMap::Rebuild(size_t bucketCount)
 {
     const size_t buckets = BucketsFor(Size(), bucketCount < kMaxBuckets ? bucketCount : kMaxBuckets);
-    // One block: the keys, then the values (32 or more buckets keep the values 16-byte aligned).
-    void* block = MallocWithLabel(buckets * (sizeof(int32_t) + sizeof(Object*)), 64, kMemSTL, kAllocateOptionNone,
-                                  __FILE__, __LINE__);
+    // One block: the keys, the values, then the class IDs (32 or more buckets keep the values
+    // 16-byte aligned).
+    void* block = MallocWithLabel(buckets * (sizeof(int32_t) + sizeof(Object*) + sizeof(uint16_t)), 64, kMemSTL,
+                                  kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return false;
     int32_t* keys = static_cast<int32_t*>(block);
     Object** values = reinterpret_cast<Object**>(keys + buckets);
+    uint16_t* classIDs = reinterpret_cast<uint16_t*>(values + buckets);
     static_assert(kInstanceIDMapEmptyKey == -1, "empty slots are filled with all bits set");
     memset(keys, 0xff, buckets * sizeof(int32_t));
     memset(values, 0, buckets * sizeof(Object*));
@@ -89,12 +92,14 @@ bool InstanceIDMap::Rebuild(size_t bucketCount)
         for (size_t probe = 1; keys[bucket] != kInstanceIDMapEmptyKey; ++probe)
             bucket = (bucket + probe) & mask;
         keys[bucket] = key;
+        classIDs[bucket] = m_ClassIDs[i];
         values[bucket] = m_Values[i];
     }
 
     if (m_BucketCount != 0)
         FreeWithLabel(m_Keys, kMemSTL);
     m_Keys = keys;
+    m_ClassIDs = classIDs;
     m_Values = values;
     m_Mask = mask;
     m_BucketCount = buckets;
@@ -145,7 +150,7 @@ bool InstanceIDMap::Reserve(size_t count)
     return Rebuild(BucketsFor(entries, 0));
 }
 
-bool InstanceIDMap::Insert(int32_t id, Object* object)
+bool InstanceIDMap::Insert(int32_t id, Object* object, int32_t classID)
 {
     if (IsFreeKey(id))
     {
@@ -180,6 +185,7 @@ bool InstanceIDMap::Insert(int32_t id, Object* object)
     else
         ++m_Used;
     m_Keys[target] = id;
+    m_ClassIDs[target] = (uint16_t)classID;
     m_Values[target] = object;
     return true;
 }

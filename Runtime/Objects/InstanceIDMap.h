@@ -81,11 +81,20 @@ public:
 #endif
         return FindFrom(id, bucket);
     }
+    // Fetches the ID's home slot (key and value) ahead of a Find.
+    void Prefetch(int32_t id) const
+    {
+        const size_t bucket = JenkinsIntegerHash((uint32_t)id) & m_Mask;
+        __builtin_prefetch(m_Keys + bucket);
+        __builtin_prefetch(m_Values + bucket);
+    }
+
     // Whether the ID has an entry (which may hold null).
     bool Contains(int32_t id) const { return FindBucket(id) != kNoBucket; }
     // False, keeping the existing entry, when the ID is already present; false with an error for
-    // the empty and deleted keys or when the bucket array cannot grow.
-    bool Insert(int32_t id, Object* object);
+    // the empty and deleted keys or when the bucket array cannot grow. classID is what
+    // ForEachOfClass tests for the entry.
+    bool Insert(int32_t id, Object* object, int32_t classID = -1);
     // Whether there was an entry to erase.
     bool Erase(int32_t id);
     // Grows once, ahead of a batch of count inserts, instead of doubling step by step through it;
@@ -95,12 +104,29 @@ public:
     size_t Size() const { return m_Used - m_Deleted; }
     size_t BucketCount() const { return m_BucketCount; }
 
-    // Calls visit(id, object) for every entry, in bucket order.
-    template<typename Visit>
-    void ForEach(Visit visit) const
+    // Calls visit(id, object) for every entry whose stored class ID passes want(classID), in bucket
+    // order. The class IDs sit in their own array, so a search for a rare class reads no object.
+    template<typename Want, typename Visit>
+    void ForEachOfClass(Want want, Visit visit) const
     {
         for (size_t i = 0; i < m_BucketCount; ++i)
         {
+            const int32_t key = m_Keys[i];
+            if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey && want((int32_t)m_ClassIDs[i]))
+                visit(key, m_Values[i]);
+        }
+    }
+
+    // Calls visit(id, object) for every entry, in bucket order. The objects a few slots ahead are
+    // fetched meanwhile: visitors mostly read the object, which is scattered in memory.
+    template<typename Visit>
+    void ForEach(Visit visit) const
+    {
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < m_BucketCount; ++i)
+        {
+            if (i + kAhead < m_BucketCount)
+                __builtin_prefetch(m_Values[i + kAhead]);
             const int32_t key = m_Keys[i];
             if (key != kInstanceIDMapEmptyKey && key != kInstanceIDMapDeletedKey)
                 visit(key, m_Values[i]);
@@ -131,6 +157,8 @@ private:
     bool Rebuild(size_t bucketCount);
 
     int32_t* m_Keys;
+    // Class IDs take 12 bits in an object's flag word: 16 bits hold every one.
+    uint16_t* m_ClassIDs;
     Object** m_Values;
     size_t m_Mask;
     size_t m_BucketCount; // 0 only while no array could be allocated

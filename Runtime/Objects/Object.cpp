@@ -237,7 +237,7 @@ void Object::InsertIntoMap(Object* object)
         return;
     }
     // An ID already present keeps its first object.
-    s_IDToPointer->Insert(id, object);
+    s_IDToPointer->Insert(id, object, object->GetClassID());
 }
 
 Object* Object::AllocateAndAssignInstanceID(Object* object)
@@ -342,6 +342,12 @@ Object* Object::IDToPointerNoLoad(int32_t instanceID)
     return s_IDToPointer != nullptr ? s_IDToPointer->Find(instanceID) : nullptr;
 }
 
+void Object::PrefetchInstanceID(int32_t instanceID)
+{
+    if (s_IDToPointer != nullptr)
+        s_IDToPointer->Prefetch(instanceID);
+}
+
 size_t Object::GetLoadedObjectCount()
 {
     return s_IDToPointer != nullptr ? s_IDToPointer->Size() : 0;
@@ -401,8 +407,9 @@ int32_t CollectDerivedObjects(const InstanceIDMap* map, int32_t classID, dynamic
         return 0;
     size_t first = result != nullptr ? result->size() : 0;
     int32_t count = 0;
-    map->ForEach([&](int32_t id, Object* object) {
-        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), classID))
+    map->ForEachOfClass([classID](int32_t entryClassID) { return Object::IsDerivedFromClassID(entryClassID, classID); },
+                        [&](int32_t id, Object* object) {
+        if (object == nullptr)
             return;
         ++count;
         if (result != nullptr)

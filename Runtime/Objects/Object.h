@@ -249,6 +249,8 @@ public:
     static Object* IDToPointer(int32_t instanceID);
     // Map lookup only: no lock, no loading.
     static Object* IDToPointerNoLoad(int32_t instanceID);
+    // Starts fetching the map slot of the ID into the cache: for loops that look up many IDs.
+    static void PrefetchInstanceID(int32_t instanceID);
     static Object* LockedIDToPointer(int32_t instanceID);
     // For any thread; loading threads take the lock and the thread-safe read.
     static Object* IDToPointerThreadSafe(int32_t instanceID);

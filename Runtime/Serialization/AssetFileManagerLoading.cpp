@@ -253,6 +253,11 @@ int AssetFileManager::LoadFileCompletelyThreaded(const std::string& path, int32_
     }
 
     m_ActiveFiles.push_back(stream);
+    {
+        // Sized once for the file: growing through tens of thousands of entries rehashes often.
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_PendingMap.reserve(m_PendingMap.size() + (size_t)count);
+    }
     for (int32_t k = 0; k < count; ++k)
     {
         if (instanceIDs[k] == 0)

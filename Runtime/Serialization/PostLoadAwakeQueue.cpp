@@ -90,11 +90,29 @@ void PostLoadAwakeQueue::SortByInstanceID(int list)
               [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
 }
 
+namespace
+{
+// Items this far ahead have their map slot and object fetched while the current one wakes.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchItem(const dynamic_array<PostLoadAwakeQueue::Item>& items, size_t i)
+{
+    if (i + kPrefetchAhead < items.size())
+    {
+        const PostLoadAwakeQueue::Item& ahead = items[i + kPrefetchAhead];
+        Object::PrefetchInstanceID(ahead.instanceID);
+        // A destroyed object's address is still safe to prefetch.
+        __builtin_prefetch(ahead.object);
+    }
+}
+} // namespace
+
 void PostLoadAwakeQueue::AwakeItems(int list, int32_t mode)
 {
     // By ID: an earlier post-load step may have replaced or destroyed the object.
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
+        PrefetchItem(m_Lists[list], i);
         Object* object = Object::IDToPointer(m_Lists[list][i].instanceID);
         if (object != nullptr)
             object->PostLoad(mode);
@@ -107,6 +125,7 @@ void PostLoadAwakeQueue::CheckItems(int list, int32_t mode)
         return;
     for (size_t i = 0; i < m_Lists[list].size(); ++i)
     {
+        PrefetchItem(m_Lists[list], i);
         Item& item = m_Lists[list][i];
         if (item.consistencyChecked)
             continue;
@@ -201,8 +220,12 @@ void PostLoadAwakeQueue::RegisterObjects()
     Object::ReserveInstanceIDsNoLock(count);
     for (dynamic_array<Item>& list : m_Lists)
     {
-        for (Item& item : list)
+        for (size_t i = 0; i < list.size(); ++i)
         {
+            // Registering reads the object's class: the objects ahead are fetched meanwhile.
+            if (i + kPrefetchAhead < list.size())
+                __builtin_prefetch(list[i + kPrefetchAhead].object);
+            Item& item = list[i];
             Object::RegisterInstanceIDNoLock(item.object);
             item.classID = item.object->GetClassID();
         }

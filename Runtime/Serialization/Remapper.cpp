@@ -325,8 +325,16 @@ void Remapper::RemoveSerializedFileIndexUnless(int32_t stream, bool (*keep)(int3
     // The survivors are noted in the same pass: looking them up again afterwards would walk the run
     // of deleted slots the erased IDs leave behind, once per pair.
     std::vector<std::pair<int32_t, int32_t>> kept;
-    for (const std::pair<int32_t, int32_t>& pair : pairs)
+    // keep() mostly reads the object: its map slot is fetched sixteen pairs ahead, the object
+    // itself eight ahead.
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t i = 0; i < pairs.size(); ++i)
     {
+        if (i + 2 * kPrefetchAhead < pairs.size())
+            Object::PrefetchInstanceID(pairs[i + 2 * kPrefetchAhead].second);
+        if (i + kPrefetchAhead < pairs.size())
+            __builtin_prefetch(Object::IDToPointerNoLoad(pairs[i + kPrefetchAhead].second));
+        const std::pair<int32_t, int32_t>& pair = pairs[i];
         if (keep(pair.second))
         {
             kept.push_back(pair);
