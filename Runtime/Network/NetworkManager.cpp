@@ -7,6 +7,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -288,6 +289,8 @@ void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
     m_InitRequestTarget = NetKit::SystemAddress();
     m_AwaitingInitReply = false;
     m_LoggedDrops.clear();
+    for (NetworkView& view : m_AllViews)
+        view.ResetForDisconnect();
 }
 
 void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)

@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/GUID.h"
 #include "Runtime/Foundation/Thread.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/NetworkViewList.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/GlobalGameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -171,6 +172,15 @@ public:
     const std::map<int32_t, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
     static void SetStatePassHook(StatePassHook hook);
 
+    // The network views: every loaded one, and the enabled ones by whether they synchronise.
+    void AddToAllViews(NetworkViewLink& link) { m_AllViews.PushBack(link); }
+    void AddSyncedView(NetworkViewLink& link) { m_SyncedViews.PushBack(link); }
+    void AddUnsyncedView(NetworkViewLink& link) { m_UnsyncedViews.PushBack(link); }
+    const NetworkViewList& GetAllViews() const { return m_AllViews; }
+    const NetworkViewList& GetSyncedViews() const { return m_SyncedViews; }
+    const NetworkViewList& GetUnsyncedViews() const { return m_UnsyncedViews; }
+    size_t GetUsedInitIndexCount() const { return m_UsedInitIndices.size(); }
+
     // The packet dispatcher: the packet as received from a connected peer (tests and fuzzing feed
     // it directly).
     void DispatchPacket(NetKit::Packet& packet);
@@ -244,6 +254,9 @@ private:
     bool m_AwaitingInitReply = false;
     AssetToPrefab m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
+    NetworkViewList m_AllViews;
+    NetworkViewList m_SyncedViews;
+    NetworkViewList m_UnsyncedViews;
     std::set<std::pair<std::string, NetKit::SystemAddress>> m_LoggedDrops;
 };
 

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkUtility.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 
 namespace
@@ -346,6 +347,12 @@ void NetworkManager::RegisterClient(const NetKit::SystemAddress& relayedAddress)
     ConnectedPlayer player;
     player.playerIndex = index;
     player.initIndex = AllocateInitIndex();
+    // The newcomer's slot: in scope for every view, its initial state still to be sent.
+    for (NetworkView& view : m_AllViews)
+    {
+        view.SetInitialStateSent(player.initIndex, false);
+        view.SetScopeIndex(player.initIndex, true);
+    }
     player.guid = NetKit::GuidToString(m_Peer->GetGuidFromSystemAddress(sender));
     if (!relayedAddress.IsUnassigned())
     {

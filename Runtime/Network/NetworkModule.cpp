@@ -2,6 +2,7 @@
 
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 
@@ -12,6 +13,7 @@ void RegisterNetworkClasses()
     Object::RegisterClassCallbacks(ClassID_NetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_MasterServerInterface, &MasterServerInterface::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(ClassID_NetworkView, &NetworkView::RegisterClass, nullptr, nullptr, nullptr);
 }
 } // namespace
 

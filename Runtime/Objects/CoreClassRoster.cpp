@@ -103,7 +103,6 @@ CoreClassRosterEntry kCoreClassRoster[] = {
     {115, &RegisterEngineClassRecord<115>, nullptr, nullptr, nullptr}, // MonoScript
     {116, &RegisterEngineClassRecord<116>, nullptr, nullptr, nullptr}, // MonoManager
     {114, &RegisterEngineClassRecord<114>, nullptr, nullptr, nullptr}, // MonoBehaviour
-    {148, &RegisterEngineClassRecord<148>, nullptr, nullptr, nullptr}, // NetworkView
     {212, &RegisterEngineClassRecord<212>, nullptr, nullptr, nullptr}, // SpriteRenderer
     {213, &RegisterEngineClassRecord<213>, nullptr, nullptr, nullptr}, // Sprite
 };

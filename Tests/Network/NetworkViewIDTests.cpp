@@ -8,22 +8,10 @@
 #include "NetKit/NetKitBitStream.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
+#include "Support/BitStreamText.h"
 
 namespace
 {
-std::string Bits(const NetKit::BitStream& stream)
-{
-    std::string text;
-    NetKit::BitStream copy(stream.GetData(), stream.GetNumberOfBytesUsed());
-    for (size_t i = 0; i < stream.GetNumberOfBitsUsed(); ++i)
-    {
-        bool bit = false;
-        copy.ReadBit(bit);
-        text += bit ? '1' : '0';
-    }
-    return text;
-}
-
 TEST(NetworkViewID, TextNamesTheKindIdAndPrefix)
 {
     EXPECT_EQ("SceneID: 3 Level Prefix: 7", (NetworkViewID{7, 3, 1}).ToString());
@@ -80,7 +68,7 @@ TEST(NetworkViewID, BitLayoutsOfTheForms)
     {
         NetKit::BitStream stream;
         c.id.Write(stream);
-        EXPECT_EQ(c.bits, Bits(stream)) << c.id.ToString();
+        EXPECT_EQ(c.bits, BitStreamText(stream)) << c.id.ToString();
     }
 }
 

@@ -150,7 +150,7 @@ TEST_F(AddComponentTest, RefusalTexts)
          "Cannot add component of type 'Collider' because it is abstract. Add component of type that is derived from "
          "'Collider' instead.",
          {ClassID_Transform}},
-        {ClassID_NetworkView, "Can't add component because the component 'NetworkView' can't be produced.", {}},
+        {ClassID_WindZone, "Can't add component because the component 'WindZone' can't be produced.", {}},
         {ClassID_MonoBehaviour, "Can't add script behaviour because the script couldn't be found.", {}},
     };
     for (const Case& c : cases)

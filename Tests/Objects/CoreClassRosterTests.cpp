@@ -11,7 +11,7 @@ TEST(CoreClassRoster, FixedOrderAndEveryClassOnce)
 {
     int32_t count = 0;
     const CoreClassRosterEntry* roster = GetCoreClassRoster(count);
-    ASSERT_EQ(count, 78);
+    ASSERT_EQ(count, 77);
     const int32_t head[] = {1, 2, 3, 4, 5, 6, 8, 9, 12, 13, 15, 17, 18, 20, 21, 43, 23};
     for (size_t i = 0; i < sizeof(head) / sizeof(head[0]); ++i)
         EXPECT_EQ(roster[i].classID, head[i]) << i;
