@@ -53,8 +53,9 @@ TEST(PlayerClipboard, TheCopyBufferIsTheDisplaysClipboardBothWays)
         }
         SDL_Window* window = SDL_CreateWindow("clipboard test", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
         // The player answers the selection request between its frames; a slow frame (sanitizers,
-        // a loaded machine) lets one request time out, so ask again for a while.
-        for (int attempt = 0; attempt < 60 && !stop && read.empty(); ++attempt)
+        // a loaded machine) lets one request time out, so ask again for a while (up to about 30 s;
+        // the player waits for the test's text, so it cannot quit meanwhile).
+        for (int attempt = 0; attempt < 300 && !stop && read.empty(); ++attempt)
         {
             char* text = SDL_GetClipboardText();
             read = text != nullptr ? text : "";
