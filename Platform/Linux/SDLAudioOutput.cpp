@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "Platform/Linux/OnDemandLibrary.h"
 #include "Platform/Linux/SDLEventPump.h"
 
 namespace
@@ -120,4 +121,19 @@ const FMOD_OUTPUTDRIVER s_Driver{&CountDevices, &Open, &Start, &Close, &SetDevic
 const FMOD_OUTPUTDRIVER* GetSDLAudioOutputDriver()
 {
     return &s_Driver;
+}
+
+void ShutdownSDLAudioOutput()
+{
+    Close();
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_AudioStarted)
+    {
+        SDLEventPump::RemoveHandler(&OnDeviceEvent, nullptr);
+        // SDL unloads the driver's libraries; leak reports still need their symbols.
+        KeepLoadedLibrariesMapped();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    s_AudioStarted = false;
+    s_AudioFailed = false;
 }

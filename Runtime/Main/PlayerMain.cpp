@@ -252,6 +252,7 @@ bool PlayerQuit()
 {
     if (!QuitPlayer(true, false))
         return false;
+    ShutdownSDLAudioOutput();
     CloseDisplay();
     ConsolePrintf("Player exits with status 0\n");
     ShutdownPlayerRuntime();
@@ -297,6 +298,7 @@ int PlayerMain(int argc, char** argv)
             if (IsApplicationQuitRequested() && QuitPlayer(true, false))
                 break;
         }
+        ShutdownSDLAudioOutput();
         ConsolePrintf("Player exits with status 0\n");
         ShutdownPlayerRuntime();
         return 0;
@@ -310,6 +312,7 @@ int PlayerMain(int argc, char** argv)
     timer.Start();
     timer.Run();
     SDLEventPump::RemoveHandler(&ApplicationEventHandler, &timer);
+    ShutdownSDLAudioOutput();
     CloseDisplay();
     ShutdownPlayerRuntime();
     return 0;

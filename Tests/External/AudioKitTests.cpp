@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -809,6 +811,57 @@ TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
     ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
 }
 } // namespace
+
+// The names of this process's threads that SDL started (its device and hot-plug threads).
+static std::vector<std::string> SDLThreads()
+{
+    std::vector<std::string> names;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name.rfind("SDL", 0) == 0)
+                names.push_back(name);
+        }
+        closedir(tasks);
+    }
+    return names;
+}
+
+// Whatever driver SDL picks on this machine (ALSA keeps a hot-plug thread even without a card), its
+// threads are gone once the output is shut down: nothing of SDL's runs while the process exits.
+TEST(AudioKitOutputs, ShuttingTheSDLOutputDownLeavesNoSDLThread)
+{
+    for (const char* driver : {static_cast<const char*>(nullptr), "disk"})
+    {
+        if (driver != nullptr)
+        {
+            setenv("SDL_AUDIODRIVER", driver, 1);
+            setenv("SDL_DISKAUDIOFILE", (::testing::TempDir() + "kit-shutdown.raw").c_str(), 1);
+        }
+        else
+            unsetenv("SDL_AUDIODRIVER");
+        const FMOD_OUTPUTDRIVER* output = GetSDLAudioOutputDriver();
+        output->countDevices();
+        if (output->open(48000, 2, 512, [](void*, float* frames, unsigned count) { std::fill(frames, frames + 2 * count, 0.0f); },
+                         nullptr, nullptr))
+            output->start();
+        ShutdownSDLAudioOutput();
+        EXPECT_TRUE(SDLThreads().empty()) << (driver != nullptr ? driver : "default") << ": " << SDLThreads().front();
+        // The driver starts again after a shutdown.
+        if (driver != nullptr)
+        {
+            EXPECT_NE(0, output->countDevices());
+        }
+        ShutdownSDLAudioOutput();
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
 
 // SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
 TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
