@@ -8,8 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Foundation/Allocator.h"
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -322,4 +326,70 @@ void BM_Coroutines_YieldNull_10000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_Coroutines_YieldNull_10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// What one scripted game object costs: a game object, its transform and a C# mover with its managed
+// wrapper, 10,000 of them made after everything else in the process, measured per allocator of the
+// engine, in the collector's heap and in resident memory.
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = fopen("/proc/self/statm", "r"))
+    {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return (size_t)resident * 4096;
+}
+
+void BM_MemoryPerScriptedObject_10000(benchmark::State& state)
+{
+    GetFrames();
+    MonoScript* script = BenchScript("Mover");
+    if (script == nullptr)
+    {
+        state.SkipWithError("the scripts did not load");
+        return;
+    }
+    MemoryManager& memory = GetMemoryManager();
+    std::vector<size_t> before((size_t)memory.GetAllocatorCount());
+    std::vector<GameObject*> made;
+    size_t residentBefore = 0, collectorBefore = 0;
+    for (auto _ : state)
+    {
+        mono_gc_collect(mono_gc_max_generation());
+        for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+            before[(size_t)i] = memory.GetAllocatorAt(i) != nullptr ? memory.GetAllocatorAt(i)->GetAllocatedMemorySizeWithOverhead() : 0;
+        residentBefore = ResidentBytes();
+        collectorBefore = (size_t)mono_gc_get_used_size();
+        for (int i = 0; i < kObjects; ++i)
+        {
+            GameObject* gameObject = NewActiveGameObject();
+            if (AddComponent(*gameObject, ClassID_MonoBehaviour, script) == nullptr)
+            {
+                state.SkipWithError("the mover did not attach");
+                return;
+            }
+            made.push_back(gameObject);
+        }
+        mono_gc_collect(mono_gc_max_generation());
+    }
+    double engine = 0.0;
+    for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+    {
+        Allocator* allocator = memory.GetAllocatorAt(i);
+        if (allocator == nullptr)
+            continue;
+        const double grown = ((double)allocator->GetAllocatedMemorySizeWithOverhead() - (double)before[(size_t)i]) / kObjects;
+        engine += grown;
+        if (grown >= 1.0)
+            state.counters[std::string("B_") + memory.GetAllocatorName(i)] = grown;
+    }
+    state.counters["B_engine"] = engine;
+    state.counters["B_collector"] = ((double)mono_gc_get_used_size() - (double)collectorBefore) / kObjects;
+    state.counters["B_resident"] = ((double)ResidentBytes() - (double)residentBefore) / kObjects;
+    for (GameObject* gameObject : made)
+        DestroyObjectHighLevel(gameObject);
+}
+BENCHMARK(BM_MemoryPerScriptedObject_10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

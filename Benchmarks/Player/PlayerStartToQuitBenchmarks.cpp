@@ -274,6 +274,44 @@ void BM_PlayerStartToQuit_SampleGame(benchmark::State& state)
     StartToQuit(state, KAVRA_SAMPLE_GAME_DATA, {});
 }
 
+// 10,000 game objects moved by C# scripts for 300 frames, and the empty game for one frame, in
+// turns: growth_MiB is the movers' peak resident memory beyond the empty game's, and
+// growth_per_object_B that growth over the 10,000 scripted game objects.
+void BM_PlayerMovers_10000_OverEmptyGame(benchmark::State& state)
+{
+    ScratchFolder scratch;
+    if (scratch.Path().empty())
+    {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    long moversPeak = 0, emptyPeak = 0;
+    double emptySeconds = 0.0;
+    for (auto _ : state)
+    {
+        const ProcessResult movers = RunPlayer(KAVRA_MOVERS_GAME_DATA, {"-quitAfterFrames", "300"}, scratch.Path());
+        const ProcessResult empty = RunPlayer(KAVRA_EMPTY_GAME_DATA, {"-quitAfterFrames", "1"}, scratch.Path());
+        if (!movers.exited || movers.status != 0 || !empty.exited || empty.status != 0)
+        {
+            state.SkipWithError(("a player run did not quit with status 0; its log: " + scratch.Path() + "/Player.log").c_str());
+            break;
+        }
+        state.SetIterationTime(movers.seconds);
+        emptySeconds += empty.seconds;
+        moversPeak += movers.peakResidentKiB;
+        emptyPeak += empty.peakResidentKiB;
+    }
+    if (state.iterations() > 0 && emptyPeak > 0)
+    {
+        const double runs = (double)state.iterations();
+        state.counters["peak_rss_MiB"] = (double)moversPeak / runs / 1024.0;
+        state.counters["empty_peak_rss_MiB"] = (double)emptyPeak / runs / 1024.0;
+        state.counters["empty_ms"] = emptySeconds / runs * 1000.0;
+        state.counters["growth_MiB"] = (double)(moversPeak - emptyPeak) / runs / 1024.0;
+        state.counters["growth_per_object_B"] = (double)(moversPeak - emptyPeak) / runs * 1024.0 / 10000.0;
+    }
+}
+
 double StartToQuitMilliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -338,4 +376,5 @@ BENCHMARK(BM_PlayerStartToQuit_EmptyGame)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_PlayerStartToQuit_EmptyGame_OverBareEGLContext)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_PlayerStartToQuit_SampleGame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 // Time: LoadLevel called to the first Update after the load, timed from the log as it comes.
+BENCHMARK(BM_PlayerMovers_10000_OverEmptyGame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlayerLevelLoad_50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/DeferredScriptFields.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -97,6 +98,75 @@ AssetFileManagerInterface::ReadingContext CurrentReadingContext()
     AssetFileManagerInterface* manager = GetInstalledAssetFileManager();
     return manager != nullptr ? manager->GetReadingContext() : AssetFileManagerInterface::ReadingContext();
 }
+
+// A copy of a stored tree that every kept object of the same stored type shares: a level of 10,000
+// script components of one script keeps one tree, not 10,000 (each copy is a few KiB of nodes).
+struct SharedStoredTree
+{
+    std::atomic<int32_t> references{1};
+    TypeTree tree;
+};
+
+void Retain(SharedStoredTree* shared)
+{
+    shared->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Release(SharedStoredTree* shared)
+{
+    if (shared != nullptr && shared->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        KAVRA_DELETE(shared, kMemSerialization);
+}
+
+// Every member a read depends on, through the whole subtree.
+bool SameNodes(const TypeTree& a, const TypeTree& b)
+{
+    if (a.m_ByteSize != b.m_ByteSize || a.m_Index != b.m_Index || a.m_IsArray != b.m_IsArray ||
+        a.m_Version != b.m_Version || a.m_MetaFlag != b.m_MetaFlag || a.m_ByteOffset != b.m_ByteOffset ||
+        a.m_Name != b.m_Name || a.m_Type != b.m_Type || a.m_Children.size() != b.m_Children.size())
+        return false;
+    auto other = b.m_Children.begin();
+    for (const TypeTree& child : a.m_Children)
+    {
+        if (!SameNodes(child, *other))
+            return false;
+        ++other;
+    }
+    return true;
+}
+
+// The loading thread's last shared tree and the stored node it copies. The stored node can be
+// another file's by the next load (same address, other contents), hence the comparison; it costs a
+// walk of the nodes where a copy costs an allocation per node.
+struct LastStoredTree
+{
+    const TypeTree* source = nullptr;
+    SharedStoredTree* shared = nullptr;
+
+    ~LastStoredTree()
+    {
+        // A process that ends holds nothing the manager still has to hand back.
+        if (GetMemoryManager().IsActive())
+            Release(shared);
+    }
+};
+thread_local LastStoredTree t_LastStoredTree;
+
+SharedStoredTree* ShareStoredTree(const TypeTree& root)
+{
+    LastStoredTree& last = t_LastStoredTree;
+    if (last.shared == nullptr || last.source != &root || !SameNodes(last.shared->tree, root))
+    {
+        SharedStoredTree* shared = KAVRA_NEW(SharedStoredTree, kMemSerialization)();
+        shared->tree = root;
+        shared->tree.m_Father = nullptr;
+        Release(last.shared);
+        last.source = &root;
+        last.shared = shared;
+    }
+    Retain(last.shared);
+    return last.shared;
+}
 } // namespace
 
 class DeferredScriptFields
@@ -115,9 +185,14 @@ public:
     std::string path;
     uint32_t fileLength = 0;
     // Converting reads: the stored tree of the object, the root's type name and where the walk stood.
-    TypeTree tree;
+    SharedStoredTree* tree = nullptr;
     const char* rootTypeName = nullptr;
     ConvertingReader::ResumePoint resume;
+
+    DeferredScriptFields() = default;
+    DeferredScriptFields(const DeferredScriptFields&) = delete;
+    DeferredScriptFields& operator=(const DeferredScriptFields&) = delete;
+    ~DeferredScriptFields() { Release(tree); }
 
     // The object's range and its file, as the reader sees them.
     void TakeRange(CachedReader& cache)
@@ -187,10 +262,11 @@ void ReadConverting(const DeferredScriptFields& kept, MonoObject* instance, Mono
         return;
     KeptBytesSource source(kept.bytes, kept.firstBlock, kept.path, kept.fileLength);
     const size_t size = kept.objectEnd - kept.objectStart;
+    const TypeTree& tree = kept.tree->tree;
     ConvertingReader reader;
-    reader.Init(&kept.tree, (int64_t)kept.objectStart, (int64_t)size, kept.flags).InitRead(source, kept.objectStart, size);
+    reader.Init(&tree, (int64_t)kept.objectStart, (int64_t)size, kept.flags).InitRead(source, kept.objectStart, size);
     // The stored root's own name: the loading thread already reported one that differs.
-    if (reader.BeginTransfer(kept.tree.m_Name.c_str(), kept.rootTypeName, nullptr, 0) == kNotFound)
+    if (reader.BeginTransfer(tree.m_Name.c_str(), kept.rootTypeName, nullptr, 0) == kNotFound)
         return;
     reader.SetResumePoint(kept.resume);
     {
@@ -224,8 +300,7 @@ DeferredScriptFields* KeepScriptFieldsForMainThread(ConvertingReader& reader, co
     kept->kind = KeptKind::kConverting;
     kept->flags = reader.GetFlags() & ~(uint32_t)TransferInstructionFlags::kThreadedSerialization;
     kept->context = CurrentReadingContext();
-    kept->tree = *root;
-    kept->tree.m_Father = nullptr;
+    kept->tree = ShareStoredTree(*root);
     kept->rootTypeName = rootTypeName;
     kept->resume = reader.GetResumePoint();
     CachedReader& cache = reader.GetCachedReader();

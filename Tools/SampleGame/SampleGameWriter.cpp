@@ -1,5 +1,5 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs
+//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
@@ -14,7 +14,9 @@
 // one level in 2D physics: a "Floor" box collider and a "Box" with a 2D rigidbody falling onto it,
 // whose script logs the fall and the resting place and quits; sharedassets0.assets holds the script.
 // "wrongrefs": mainData with the managers and one level whose mesh filter stores a texture as its
-// mesh, with a script that tries it from C# and quits.
+// mesh, with a script that tries it from C# and quits. "movers": mainData with the managers and one
+// level of 10,000 game objects, each with a transform and a C# script that moves it every frame
+// (the player is told when to quit).
 // Every game gets the built-in resource files (in the
 // folder above the data folder and in the data folder's "Resources"). The build copies the
 // assemblies into "Managed".
@@ -1488,6 +1490,33 @@ bool WriteWrongReferenceGame(const std::string& folder)
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 
+// One level of 10,000 scripted game objects in rows of 100, each moving at its own speed.
+bool WriteMoversGame(const std::string& folder)
+{
+    constexpr int32_t kMovers = 10000;
+    GameDescription game;
+    game.productName = "Kavra Movers";
+    game.levels = {"Assets/Movers.scene"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+    if (!WriteScriptsFile(folder, "sharedassets0.assets", {{"Mover", 0}}))
+        return false;
+    SerializedFileWriter mainData;
+    mainData.AddExternal(External("sharedassets0.assets"));
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game))
+        return false;
+    SceneWriter scene(mainData, nextPathID);
+    char name[32];
+    for (int32_t i = 0; i < kMovers; ++i)
+    {
+        snprintf(name, sizeof(name), "mover %d", (int)i);
+        GameObject* mover = scene.AddGameObject(name);
+        TransformOf(*mover).SetLocalPosition(Vector3f((float)(i % 100), 0.0f, (float)(i / 100)));
+        scene.AddBehaviour(*mover, 1, 1, std::move(StoredScriptBehaviour().Float("speed", 0.5f + 0.001f * (float)i)));
+    }
+    return scene.Write() && WriteFile(mainData, folder, "mainData");
+}
+
 // One level without objects and no game scripts: what the engine alone costs.
 bool WriteEmptyGame(const std::string& folder)
 {
@@ -1508,9 +1537,9 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
                       strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0 &&
-                      strcmp(argv[2], "wrongrefs") != 0))
+                      strcmp(argv[2], "wrongrefs") != 0 && strcmp(argv[2], "movers") != 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs\n");
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers\n");
         return 2;
     }
     InitializeMainThreadID();
@@ -1527,6 +1556,7 @@ int main(int argc, char** argv)
                   : strcmp(argv[2], "levelload") == 0 ? WriteLevelLoadGame(folder)
                   : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
                   : strcmp(argv[2], "wrongrefs") == 0 ? WriteWrongReferenceGame(folder)
+                  : strcmp(argv[2], "movers") == 0    ? WriteMoversGame(folder)
                                                       : WriteEmptyGame(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)
