@@ -163,23 +163,24 @@ bool NavMeshAgent::ClampStoredValues()
     return changed;
 }
 
+// The loader runs this before the agent wakes, and the agent once more before it joins: stored
+// values reach the crowd only clamped, and a file that needed it is named once.
 void NavMeshAgent::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampStoredValues();
+    const bool repaired = ClampStoredValues();
+    const bool unknownAvoidance = m_ObstacleAvoidanceType < 0 || m_ObstacleAvoidanceType >= NavMeshCrowd::kAvoidanceSets;
+    if (repaired || (unknownAvoidance && !m_AvoidanceTypeReported))
+        WarningStringObject("NavMeshAgent: stored values out of range (NaN, negative sizes, speeds or priorities, or an "
+                            "unknown avoidance type) were clamped",
+            GetInstanceID());
+    m_AvoidanceTypeReported = unknownAvoidance;
 }
 
 void NavMeshAgent::PostLoad(int32_t mode)
 {
-    // Repaired before joining, so the crowd never sees a stored NaN.
-    const bool repaired = ClampStoredValues();
-    const bool unknownAvoidance = m_ObstacleAvoidanceType < 0 || m_ObstacleAvoidanceType >= NavMeshCrowd::kAvoidanceSets;
-    if (repaired || unknownAvoidance)
-        WarningStringObject("NavMeshAgent: stored values out of range (NaN, negative sizes, speeds or priorities, or an "
-                            "unknown avoidance type) were clamped",
-            GetInstanceID());
-    Super::PostLoad(mode);
     CheckConsistency();
+    Super::PostLoad(mode);
     UpdateCrowdParameters();
 }
 
@@ -255,6 +256,13 @@ CrowdMemberParameters NavMeshAgent::GetCrowdParameters() const
                               (m_AutoTraverseOffMeshLink ? CrowdMemberParameters::kAutoTraverseLinks : 0) |
                               (m_AutoBraking ? CrowdMemberParameters::kArrivalBraking : 0));
     return p;
+}
+
+void NavMeshAgent::ApplyParameters()
+{
+    // The setters' values are clamped as the stored ones, without a report.
+    ClampStoredValues();
+    UpdateCrowdParameters();
 }
 
 void NavMeshAgent::UpdateCrowdParameters()
@@ -432,10 +440,7 @@ void NavMeshAgent::OnTransformChanged(int mask)
     if ((mask & kRotationChanged) != 0)
         m_Yaw = kUnsetYaw;
     if ((mask & kScaleChanged) != 0)
-    {
-        CheckConsistency();
-        UpdateCrowdParameters();
-    }
+        ApplyParameters();
 }
 
 void NavMeshAgent::SetUpdatePosition(bool on)
@@ -467,50 +472,43 @@ void NavMeshAgent::SetBaseOffset(float value)
 void NavMeshAgent::SetRadius(float value)
 {
     m_Radius = AgentAtLeast(value, kMinSize);
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetHeight(float value)
 {
     m_Height = AgentAtLeast(value, kMinSize);
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetSpeed(float value)
 {
     m_Speed = std::min(AgentAtLeast(value, 0.0f), kMaxSpeed);
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetAngularSpeed(float value)
 {
     m_AngularSpeed = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetAcceleration(float value)
 {
     m_Acceleration = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetAvoidancePriority(int value)
 {
     m_AvoidancePriority = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetObstacleAvoidanceType(int value)
 {
     m_ObstacleAvoidanceType = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetWalkableMask(uint32_t mask)
@@ -518,20 +516,17 @@ void NavMeshAgent::SetWalkableMask(uint32_t mask)
     if (m_WalkableMask == mask)
         return;
     m_WalkableMask = mask;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetAutoTraverseOffMeshLink(bool value)
 {
     m_AutoTraverseOffMeshLink = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }
 
 void NavMeshAgent::SetAutoBraking(bool value)
 {
     m_AutoBraking = value;
-    CheckConsistency();
-    UpdateCrowdParameters();
+    ApplyParameters();
 }

@@ -145,6 +145,7 @@ private:
     // Clamps the stored values; true when one changed (or the avoidance type names no set).
     bool ClampStoredValues();
     void UpdateCrowdParameters();
+    void ApplyParameters();
     void RelocateInCrowd();
     void UpdateStopState(float remaining);
     void RepathIfNeeded(float remaining);
@@ -179,4 +180,5 @@ private:
     bool m_AutoBraking = true;
     bool m_AutoRepath = true;
     uint8_t m_Flags = kUpdatePosition | kUpdateRotation;
+    bool m_AvoidanceTypeReported = false;
 };

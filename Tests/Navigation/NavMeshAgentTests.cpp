@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Navigation/NavMeshPathTestMeshes.h"
+#include "Navigation/NavMeshAgentTestFloor.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Math/Rotations.h"
@@ -26,29 +26,12 @@
 #include "Support/LogCapture.h"
 #include "Support/TimeManagerDriver.h"
 
-using namespace NavMeshPathTestMeshes;
+using namespace NavMeshTestTiles;
 
 namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 const float kHalfPi = 1.57079633f;
-const char* const kNoMesh = "Failed to create agent because there is no valid NavMesh";
-const char* const kTooFar = "Failed to create agent because it is not close enough to the NavMesh";
-
-// A 20 x 20 floor holding a 2 x 2 grid of 10 x 10 squares (the one at x > 10, z < 10 of area 1),
-// and an island beside it, in one tile of 40 x 40.
-std::vector<uint8_t> FloorTileSet()
-{
-    NavMeshTileBuilder b;
-    Rect(b, 0, 10, 0, 10, 0, 3, 2, 0);
-    Rect(b, 10, 20, 0, 10, 1, 4, 0, 0, 1);
-    Rect(b, 0, 10, 10, 20, 0, 0, 4, 1);
-    Rect(b, 10, 20, 10, 20, 3, 0, 0, 2);
-    Rect(b, 25, 35, 0, 10, 0, 0, 0, 0);
-    TileGridParameters grid = GridParameters(16);
-    grid.tileWidth = grid.tileDepth = 40.0f;
-    return BuildNavMeshTileSet(grid, {{1u << 10, b.Build()}});
-}
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-5f)
 {
@@ -132,7 +115,7 @@ protected:
         GetNavMeshManager()->Update();
     }
 
-    std::vector<uint8_t> m_Set = FloorTileSet();
+    std::vector<uint8_t> m_Set = AgentFloorTileSet();
     TileRef m_Tile = 0;
     NavMesh* m_Asset = nullptr;
     NavMeshSettings* m_Settings = nullptr;
@@ -252,7 +235,7 @@ TEST_F(AgentWorld, AgentsJoinWhenAMeshLoadsAndLeaveWithIt)
         LogCapture log(LogCapture::kQuietConsole);
         early = AddAgent(Vector3f(3, 0, 4));
         ASSERT_EQ(1u, log.Entries().size());
-        EXPECT_EQ(kNoMesh, log.Entries()[0].text);
+        EXPECT_EQ(kAgentNoMeshWarning, log.Entries()[0].text);
         EXPECT_EQ(0, log.Entries()[0].instanceID);
         EXPECT_EQ(LogType::Warning, log.Entries()[0].Type());
     }
@@ -269,7 +252,7 @@ TEST_F(AgentWorld, AgentsJoinWhenAMeshLoadsAndLeaveWithIt)
     // Far from every polygon: the second warning, with the agent's instance ID.
     NavMeshAgent* far = AddAgent(Vector3f(100, 0, 100));
     ASSERT_EQ(1u, log.Entries().size());
-    EXPECT_EQ(kTooFar, log.Entries()[0].text);
+    EXPECT_EQ(kAgentTooFarWarning, log.Entries()[0].text);
     EXPECT_EQ(far->GetInstanceID(), log.Entries()[0].instanceID);
     EXPECT_FALSE(far->InCrowd());
     EXPECT_EQ(1, far->GetManagerIndex());
@@ -625,7 +608,7 @@ TEST_F(AgentWorld, WarpingPlacesTheAgentAnewAndStandsItIdle)
     EXPECT_FALSE(agent->HasPath());
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_FALSE(agent->Warp(Vector3f(100, 0, 100)));
-    EXPECT_EQ(kTooFar, log.Entries().at(0).text);
+    EXPECT_EQ(kAgentTooFarWarning, log.Entries().at(0).text);
     // A disabled agent moves but does not join.
     agent->SetEnabled(false);
     EXPECT_FALSE(agent->Warp(Vector3f(5, 0, 5)));
