@@ -23,6 +23,8 @@
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/MeshFilter.h"
 #include "Support/LogCapture.h"
 #include "Support/TimeManagerDriver.h"
 
@@ -225,6 +227,53 @@ TEST(NavMeshAgentComponent, CheckConsistencyClampsEveryStoredValue)
         EXPECT_EQ(c.ePriority, agent->GetAvoidancePriority());
     }
     DeleteObjectInternal(agent);
+}
+
+TEST(NavMeshAgentComponent, SmartResetFitsTheAgentToTheObjectsBounds)
+{
+    // Attached to an active object it tries to join; no mesh is loaded.
+    LogCapture log(LogCapture::kQuietConsole);
+    GameObject* gameObject = NewGameObject("Body");
+    NavMeshAgent* agent = NewObject<NavMeshAgent>();
+    gameObject->AttachComponent(*agent);
+    // Without bounds: the defaults.
+    agent->SetRadius(3.0f);
+    agent->SmartReset();
+    EXPECT_EQ(0.5f, agent->GetRadius());
+    EXPECT_EQ(2.0f, agent->GetHeight());
+    EXPECT_EQ(0.0f, agent->GetBaseOffset());
+    // A mesh of centre (0.1, 1, 0) and extents (0.3, 1, 0.4): the wider side, twice the top, the top.
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->SetBounds(AABB(Vector3f(0.1f, 1.0f, 0.0f), Vector3f(0.3f, 1.0f, 0.4f)));
+    MeshFilter* filter = NewObject<MeshFilter>();
+    gameObject->AttachComponent(*filter);
+    filter->SetSharedMesh(mesh);
+    agent->SmartReset();
+    EXPECT_FLOAT_EQ(0.4f, agent->GetRadius());
+    EXPECT_FLOAT_EQ(4.0f, agent->GetHeight());
+    EXPECT_FLOAT_EQ(2.0f, agent->GetBaseOffset());
+    DestroyObjectHighLevel(gameObject, true);
+    DeleteObjectInternal(mesh);
+    EXPECT_EQ(1, log.Count(kAgentNoMeshWarning)) << log.Text();
+}
+
+TEST_F(AgentWorld, AStandingAgentKeepsItsHeadingWithoutPitchOrRoll)
+{
+    NavMeshAgent* agent = AddAgent(Vector3f(4, 0, 4));
+    TransformOf(*agent).SetRotation(EulerToQuaternion(Vector3f(0.3f, 1.0f, 0.2f)));
+    const float yaw = QuaternionToEuler(TransformOf(*agent).GetRotation()).y;
+    Frame();
+    const Quaternionf q = TransformOf(*agent).GetRotation();
+    EXPECT_NEAR(0.0f, q.x, 1e-6f);
+    EXPECT_NEAR(0.0f, q.z, 1e-6f);
+    EXPECT_NEAR(yaw, agent->GetYaw(), 1e-5f);
+    EXPECT_NEAR(std::fabs(std::sin(0.5f * yaw)), std::fabs(q.y), 1e-5f);
+    // Rotation updates off: the transform keeps what it was given.
+    agent->SetUpdateRotation(false);
+    const Quaternionf tilted = EulerToQuaternion(Vector3f(0.3f, 1.0f, 0.2f));
+    TransformOf(*agent).SetRotation(tilted);
+    Frame();
+    EXPECT_NEAR(tilted.x, TransformOf(*agent).GetRotation().x, 1e-6f);
 }
 
 TEST_F(AgentWorld, AgentsJoinWhenAMeshLoadsAndLeaveWithIt)
