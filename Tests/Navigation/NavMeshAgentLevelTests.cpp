@@ -14,6 +14,7 @@
 
 #include "Navigation/Fuzz/NavMeshAgentSeeds.h"
 #include "Navigation/NavMeshAgentTestFloor.h"
+#include "Navigation/NavMeshLevelLoading.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Navigation/NavMesh.h"
@@ -77,16 +78,7 @@ protected:
             withMesh));
         return path;
     }
-    static bool Load(const std::string& path)
-    {
-        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
-        if (operation == nullptr)
-            return false;
-        GetPreloadManager().RunFrameStep();
-        const bool done = operation->IsDone() && operation->Succeeded();
-        operation->Release();
-        return done;
-    }
+    static bool Load(const std::string& path) { return LoadNavigationLevel(path); }
     static NavMeshAgent* Agent(const char* name)
     {
         const auto& agents = GetNavMeshManager()->GetAgents();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Navigation/Fuzz/NavMeshAssetSeeds.h"
+#include "Navigation/NavMeshLevelLoading.h"
 #include "Navigation/NavMeshPathTestMeshes.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -49,25 +50,6 @@ constexpr int32_t kSettingsPath = 2;
 constexpr int32_t kTerrainPath = 3;
 const char* const kCreateFailed = "Creating NavMesh failed";
 const char* const kSwapFailed = "!dtNavMeshSetSwapEndian (&data[0], data.size ())";
-
-// The stored settings: the reference to the level's mesh.
-struct StoredNavMeshSettings
-{
-    PPtr<NavMesh> mesh;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.Transfer(mesh, "m_NavMesh");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "NavMeshSettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
 
 // A level of a navigation mesh asset (unless withMesh is false) and the settings naming it; the
 // stored bytes may be in the other order or damaged.
@@ -129,16 +111,7 @@ protected:
         ShutdownPreloadManager();
     }
 
-    static bool Load(const std::string& path)
-    {
-        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
-        if (operation == nullptr)
-            return false;
-        GetPreloadManager().RunFrameStep();
-        const bool done = operation->IsDone() && operation->Succeeded();
-        operation->Release();
-        return done;
-    }
+    static bool Load(const std::string& path) { return LoadNavigationLevel(path); }
     static NavMesh* LoadedMesh()
     {
         NavMeshSettings* settings = GetNavMeshSettings();

@@ -70,20 +70,6 @@ struct StoredAgent
     }
 };
 
-// The level's settings: the reference to its mesh.
-struct StoredSettings
-{
-    PPtr<NavMesh> mesh;
-
-    void TransferEntry(DirectWriter& transfer) { transfer.Transfer(mesh, "m_NavMesh"); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "NavMeshSettings", this, 0);
-        transfer.Transfer(mesh, "m_NavMesh");
-        transfer.EndTransfer();
-    }
-};
-
 // A game object of that name at that position carrying one agent.
 struct StoredAgentObject
 {
@@ -129,7 +115,7 @@ inline bool WriteAgentLevel(const std::string& path, const std::vector<StoredAge
         stored.gameObject = gameObject->GetInstanceID();
         added = added && writer.AddObject(pathID++, ClassID_NavMeshAgent, stored);
     }
-    StoredSettings settings;
+    StoredNavMeshSettings settings;
     if (withMesh)
     {
         StoredNavMesh mesh(tileSet);
