@@ -564,6 +564,25 @@ TEST_F(AgentWorld, OperationsOutsideTheCrowdReportAndGiveNeutralResults)
     EXPECT_TRUE(log.Entries().empty());
 }
 
+TEST_F(AgentWorld, AHandleTheCrowdNoLongerHoldsCountsAsOutsideIt)
+{
+    NavMeshAgent* agent = AddAgent(Vector3f(1, 0, 5));
+    ASSERT_TRUE(agent->InCrowd());
+    // The slot freed behind the agent's back.
+    int handle = agent->GetCrowdHandle();
+    Crowd()->RemoveAgent(handle);
+    EXPECT_FALSE(agent->InCrowd());
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ(kInf, agent->GetRemainingDistance());
+    EXPECT_EQ(OutsideError("GetRemainingDistance"), log.Entries().at(0).text);
+    EXPECT_EQ(2, agent->GetPathStatus());
+    Frame();
+    // Re-enabled, it joins anew.
+    agent->SetEnabled(false);
+    agent->SetEnabled(true);
+    EXPECT_TRUE(agent->InCrowd());
+}
+
 TEST_F(AgentWorld, LayerCostsAndTheirBounds)
 {
     NavMeshAgent* agent = AddAgent(Vector3f(1, 0, 5));
