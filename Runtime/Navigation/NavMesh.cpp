@@ -129,15 +129,15 @@ void NavMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Heightmaps, "m_Heightmaps");
     // New bytes from a file: their conversion and their first build are reported afresh.
     if constexpr (std::is_same_v<TransferFunction, DirectReader>)
-        m_SwapFailed = m_FailureReported = false;
+        m_SwapFailed = m_FailureReported = m_BuiltFromStoredBytes = false;
     else if constexpr (std::is_same_v<TransferFunction, DirectReaderSwapped>)
     {
-        m_SwapFailed = m_FailureReported = false;
+        m_SwapFailed = m_FailureReported = m_BuiltFromStoredBytes = false;
         ConvertSwappedMeshData();
     }
     else if constexpr (std::is_same_v<TransferFunction, ConvertingReader>)
     {
-        m_SwapFailed = m_FailureReported = false;
+        m_SwapFailed = m_FailureReported = m_BuiltFromStoredBytes = false;
         if (transfer.ConvertEndianess())
             ConvertSwappedMeshData();
     }
@@ -165,6 +165,10 @@ void NavMesh::ConvertSwappedMeshData()
 void NavMesh::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    // Level managers wake before assets: when the settings already built these bytes, a second
+    // build would unbind the crowd and let every agent join it again.
+    if (m_BuiltFromStoredBytes)
+        return;
     Create();
 }
 
@@ -207,6 +211,7 @@ void NavMesh::Create()
     // own post-load now rebuilds. The manager then gets the new form in its place.
     NavMeshManager* manager = GetNavMeshManager();
     const bool wasBound = manager != nullptr && m_Mesh != nullptr && manager->GetBoundNavMesh() == m_Mesh;
+    m_BuiltFromStoredBytes = true;
     if (!BuildRuntimeData() || !wasBound || manager != GetNavMeshManager())
         return;
     manager->LoadNavMesh(m_Mesh, m_Sampler);

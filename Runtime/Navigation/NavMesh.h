@@ -133,4 +133,6 @@ private:
     HeightmapSampler* m_Sampler = nullptr;
     bool m_SwapFailed = false;
     bool m_FailureReported = false;
+    // The run-time form (or its failure) stands for the bytes last read from a file.
+    bool m_BuiltFromStoredBytes = false;
 };

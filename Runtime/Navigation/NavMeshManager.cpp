@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
@@ -47,6 +48,10 @@ void NavMeshManager::Update()
     if (deltaTime == 0.0f)
         return;
     m_Crowd->Update(deltaTime, m_Timing);
+    for (int i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->UpdateFromCrowd();
+    for (int i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->SyncTransform(deltaTime);
 }
 
 void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heights)
@@ -68,6 +73,9 @@ void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heigh
     MakeAvoidancePresets(sets);
     for (int i = 1; i < NavMeshCrowd::kAvoidanceSets; ++i)
         m_Crowd->SetAvoidanceParameters(i, sets[i]);
+    // Agents outside the crowd join it, members are re-seated on the new mesh.
+    for (int i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->OnNavMeshChanged();
 }
 
 // An existing crowd keeps its members and is bound to the new mesh.
@@ -87,6 +95,8 @@ bool NavMeshManager::InitializeCrowd(TiledNavMesh* mesh, const HeightProvider* h
 
 void NavMeshManager::UnloadNavMesh()
 {
+    for (int i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->RemoveFromCrowd();
     m_BoundMesh = nullptr;
     m_BoundHeights = nullptr;
     if (m_Crowd != nullptr)

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavigationModule.h"
 
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -13,6 +14,8 @@ void RegisterNavigationClasses()
 {
     Object::RegisterClassCallbacks(ClassID_NavMeshLayers, &NavMeshLayers::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_NavMesh, &NavMesh::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NavMeshAgent, &NavMeshAgent::RegisterClass, &NavMeshAgent::InitializeClass,
+        nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_NavMeshSettings, &NavMeshSettings::RegisterClass, &InitializeNavMeshManager, nullptr,
         &CleanupNavMeshManager);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Navigation/Fuzz/NavMeshAssetSeeds.h"
+#include "Navigation/NavMeshLevelLoading.h"
 #include "Navigation/NavMeshPathTestMeshes.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
 #include "Support/NavMeshTestTiles.h"
+#include "Support/StoredTerrain.h"
 #include "Support/TempFiles.h"
 #include "Support/TestGameObjects.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -48,25 +50,6 @@ constexpr int32_t kSettingsPath = 2;
 constexpr int32_t kTerrainPath = 3;
 const char* const kCreateFailed = "Creating NavMesh failed";
 const char* const kSwapFailed = "!dtNavMeshSetSwapEndian (&data[0], data.size ())";
-
-// The stored settings: the reference to the level's mesh.
-struct StoredNavMeshSettings
-{
-    PPtr<NavMesh> mesh;
-
-    template<class TransferFunction>
-    void Fields(TransferFunction& transfer)
-    {
-        transfer.Transfer(mesh, "m_NavMesh");
-    }
-    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
-    void TransferEntry(TypeTreeBuilder& transfer)
-    {
-        transfer.BeginTransfer("Base", "NavMeshSettings", this, 0);
-        Fields(transfer);
-        transfer.EndTransfer();
-    }
-};
 
 // A level of a navigation mesh asset (unless withMesh is false) and the settings naming it; the
 // stored bytes may be in the other order or damaged.
@@ -128,16 +111,7 @@ protected:
         ShutdownPreloadManager();
     }
 
-    static bool Load(const std::string& path)
-    {
-        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
-        if (operation == nullptr)
-            return false;
-        GetPreloadManager().RunFrameStep();
-        const bool done = operation->IsDone() && operation->Succeeded();
-        operation->Release();
-        return done;
-    }
+    static bool Load(const std::string& path) { return LoadNavigationLevel(path); }
     static NavMesh* LoadedMesh()
     {
         NavMeshSettings* settings = GetNavMeshSettings();
@@ -166,9 +140,9 @@ TEST(NavMeshModule, TheManagerAndItsHookLiveWithTheSettingsClass)
     EXPECT_EQ(nullptr, GetNavMeshManager()->GetCrowd());
     EXPECT_EQ(nullptr, GetNavMeshManager()->GetNavMeshQuery());
     NavigationPlayerLoopHook();
-    const char* expected[] = {"NavMeshLayers", "NavMesh", "NavMeshSettings"};
-    const int32_t ids[] = {ClassID_NavMeshLayers, ClassID_NavMesh, ClassID_NavMeshSettings};
-    for (int i = 0; i < 3; ++i)
+    const char* expected[] = {"NavMeshLayers", "NavMesh", "NavMeshAgent", "NavMeshSettings"};
+    const int32_t ids[] = {ClassID_NavMeshLayers, ClassID_NavMesh, ClassID_NavMeshAgent, ClassID_NavMeshSettings};
+    for (int i = 0; i < 4; ++i)
         EXPECT_STREQ(expected[i], Object::ClassIDToString(ids[i]));
 }
 
@@ -422,6 +396,18 @@ public:
 private:
     TerrainManagerInterface* m_Previous;
 };
+// The fan tile of the height tests: a flat square at height 1 over x, z in [0, 10] without detail
+// meshes, climb 1 (so the probe is raised by 1.05).
+std::vector<uint8_t> RaisedFanTileSet()
+{
+    NavMeshTileBuilder b;
+    b.detailMeshes = false;
+    b.agentClimb = 1.0f;
+    NavMeshPathTestMeshes::Rect(b, 0, 10, 0, 10, 0, 0, 0, 0);
+    for (size_t i = 1; i < b.vertices.size(); i += 3)
+        b.vertices[i] = 1.0f;
+    return BuildNavMeshTileSet(GridParameters(4), {{(1u << 10), b.Build()}});
+}
 } // namespace
 
 TEST(NavMeshHeights, AFanTileOverATerrainTakesTheNearerHeightBelowTheProbe)
@@ -430,14 +416,7 @@ TEST(NavMeshHeights, AFanTileOverATerrainTakesTheNearerHeightBelowTheProbe)
     ScopedTerrainInterface scope(&terrains);
     TerrainData* terrain = NewObject<TerrainData>();
     terrain->Reset();
-    // A flat tile at height 1 over x, z in [0, 10] without detail meshes.
-    NavMeshTileBuilder b;
-    b.detailMeshes = false;
-    b.agentClimb = 1.0f;
-    NavMeshPathTestMeshes::Rect(b, 0, 10, 0, 10, 0, 0, 0, 0);
-    for (size_t i = 1; i < b.vertices.size(); i += 3)
-        b.vertices[i] = 1.0f;
-    const std::vector<uint8_t> set = BuildNavMeshTileSet(GridParameters(4), {{(1u << 10), b.Build()}});
+    const std::vector<uint8_t> set = RaisedFanTileSet();
 
     NavMesh* mesh = NewObject<NavMesh>();
     // No heightmaps: a fan tile still gets a sampler, its heights the fan's.
@@ -495,6 +474,70 @@ TEST(NavMeshHeights, AFanTileOverATerrainTakesTheNearerHeightBelowTheProbe)
     EXPECT_NEAR(1.3f, hit.position.y, 1e-5f);
     DeleteObjectInternal(mesh);
     DeleteObjectInternal(terrain);
+}
+
+TEST_F(NavMeshLevel, TheSamplerReadsTheLevelsOwnTerrainThroughTheTerrainModule)
+{
+    // A terrain of 33 x 33 samples over 32 x 32 metres, 8 high, rising 0.25 a metre along x, at
+    // (-1, 0, -1): the stored mesh names it in its heightmaps; the terrain module answers.
+    ASSERT_NE(nullptr, GetTerrainManagerInterface());
+    ScopedDataFiles data;
+    const std::string path = LevelPath(data, "terrain");
+    {
+        SerializedFileWriter writer;
+        const int32_t meshID = 616161, terrainID = 626262;
+        writer.MapReference(meshID, 0, kNavMeshPath);
+        writer.MapReference(terrainID, 0, kTerrainPath);
+        StoredNavMesh mesh(RaisedFanTileSet());
+        HeightmapData entry;
+        entry.position = Vector3f(-1, 0, -1);
+        entry.terrainData = PPtr<Object>(terrainID);
+        mesh.heightmaps.push_back(entry);
+        StoredNavMeshSettings settings;
+        settings.mesh = PPtr<NavMesh>(meshID);
+        StoredTerrain terrain = MakeStoredTerrain(33, Vector3f(32, 8, 32), [](int x, int) { return (float)x / 32.0f; });
+        ASSERT_TRUE(writer.AddObject(kTerrainPath, ClassID_TerrainData, terrain));
+        ASSERT_TRUE(writer.AddObject(kNavMeshPath, ClassID_NavMesh, mesh));
+        ASSERT_TRUE(writer.AddObject(kSettingsPath, ClassID_NavMeshSettings, settings));
+        ASSERT_TRUE(writer.WriteToFile(path));
+    }
+    LoadedLevels levels(data, {path});
+    LogCapture log(LogCapture::kQuietConsole);
+    ASSERT_TRUE(Load(path));
+    NavMesh* mesh = LoadedMesh();
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_EQ(1u, mesh->GetHeightmaps().size());
+    ASSERT_NE(nullptr, Object::IDToPointer(mesh->GetHeightmaps()[0].terrainData.GetInstanceID()));
+    const HeightmapSampler* sampler = mesh->GetHeightmapSampler();
+    ASSERT_NE(nullptr, sampler);
+    EXPECT_EQ(mesh->GetTiledNavMesh(), GetNavMeshManager()->GetBoundNavMesh());
+    // The terrain alone: the heightmap's interpolation, 0.25 x (x + 1), to its 16-bit steps.
+    for (float x : {0.0f, 2.6f, 7.3f})
+    {
+        const float p[3] = {x, 10.0f, 5.0f};
+        float h = 0.0f;
+        ASSERT_TRUE(sampler->GetTerrainHeight(p, &h)) << x;
+        EXPECT_NEAR(0.25f * (x + 1.0f), h, 1e-3f) << x;
+    }
+    // Over the fan: the nearer of the fan (1) and the terrain below the raised probe.
+    const NavMeshTileSlot* tile = mesh->GetTiledNavMesh()->GetTile(0);
+    const float cases[][3] = {{1.0f, 1.0f, 1.0f}, {4.2f, 1.0f, 1.3f}, {9.0f, 1.0f, 1.0f}, {9.0f, 2.0f, 2.5f}};
+    for (const auto& c : cases)
+    {
+        const float p[3] = {c[0], c[1], 5.0f};
+        float h = -100.0f;
+        EXPECT_EQ(kNavMeshSuccess, sampler->GetPolygonHeight(tile, &tile->polygons[0], p, &h));
+        EXPECT_NEAR(c[2], h, 1e-3f) << c[0] << " " << c[1];
+    }
+    // The script queries and the crowd's query see the terrain's heights.
+    NavMeshHitRecord hit;
+    ASSERT_TRUE(mesh->SamplePosition(&hit, Vector3f(4.2f, 1.3f, 5.0f), NavMeshLayerFilter(), 1.0f));
+    EXPECT_NEAR(1.3f, hit.position.y, 1e-3f);
+    ASSERT_NE(nullptr, GetNavMeshManager()->GetNavMeshQuery());
+    EXPECT_EQ(sampler, GetNavMeshManager()->GetNavMeshQuery()->GetHeightProvider());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    // The level's loading took the terrain out of its file's mapping: it goes here.
+    DeleteObjectInternal(Object::IDToPointer(mesh->GetHeightmaps()[0].terrainData.GetInstanceID()));
 }
 
 TEST(NavMeshAsset, TheTileSetIsReadFromAResourceImage)

@@ -55,6 +55,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
@@ -673,7 +674,7 @@ void AddFloor(SceneWriter& scene, const Vector3f& centre, int32_t diffuseShader,
 }
 
 // Level 0's navigation: one tile over its 10 x 10 floor at centre, two walkable halves side by
-// side, in a NavMesh asset that the level's NavMeshSettings names.
+// side, in a NavMesh asset that the level's NavMeshSettings names, and an agent on it.
 void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
 {
     NavMeshTileBuilder tile;
@@ -697,6 +698,10 @@ void AddFloorNavigation(SceneWriter& scene, const Vector3f& centre)
     NavMesh* mesh = scene.AddAsset<NavMesh>("NavMesh");
     mesh->SetMeshData(set.data(), set.size());
     scene.AddAsset<NavMeshSettings>("NavMeshSettings")->SetNavMesh(mesh);
+    // An agent standing on the floor's left half; it joins the crowd when the level's mesh binds.
+    GameObject* walker = scene.AddGameObject("Walker");
+    TransformOf(*walker).SetLocalPosition(Vector3f(x0 + 2.5f, centre.y, centre.z));
+    scene.AddComponent<NavMeshAgent>(*walker)->Reset();
 }
 
 // What level 0 shows: a main camera and a sun looking at a row of cubes with Diffuse materials (the checker

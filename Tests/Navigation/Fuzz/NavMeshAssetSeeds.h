@@ -38,6 +38,25 @@ struct StoredNavMesh
     }
 };
 
+// The stored settings: the reference to the level's mesh.
+struct StoredNavMeshSettings
+{
+    PPtr<NavMesh> mesh;
+
+    template<class TransferFunction>
+    void Fields(TransferFunction& transfer)
+    {
+        transfer.Transfer(mesh, "m_NavMesh");
+    }
+    void TransferEntry(DirectWriter& transfer) { Fields(transfer); }
+    void TransferEntry(TypeTreeBuilder& transfer)
+    {
+        transfer.BeginTransfer("Base", "NavMeshSettings", this, 0);
+        Fields(transfer);
+        transfer.EndTransfer();
+    }
+};
+
 namespace NavMeshAssetSeeds
 {
 struct Seed
