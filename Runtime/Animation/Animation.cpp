@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/CurveBinding.h"
 #include "Runtime/Animation/CurveUtility.h"
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -45,14 +46,41 @@ double GlobalAnimationTime()
     return GetTimeManager().GetCurrentTime();
 }
 
+// Zeroed scratch of count elements: on the stack below 2000 bytes, else from the temporary label.
+template<class T>
+class ScratchArray
+{
+public:
+    explicit ScratchArray(size_t count) : m_Heap(kMemTempAlloc)
+    {
+        if (count * sizeof(T) + 15 < sizeof(m_Inline))
+            m_Data = reinterpret_cast<T*>(m_Inline);
+        else
+        {
+            m_Heap.resize_uninitialized(count);
+            m_Data = m_Heap.data();
+        }
+        std::fill(m_Data, m_Data + count, T());
+    }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T& operator[](size_t i) { return m_Data[i]; }
+    T* data() { return m_Data; }
+
+private:
+    alignas(16) unsigned char m_Inline[2000];
+    dynamic_array<T> m_Heap;
+    T* m_Data = nullptr;
+};
+
 // Layer weights over states in state order; eligible says which count for the property.
 template<class Eligible>
 void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
 {
     if (count == 0)
         return;
-    std::vector<int32_t> groupOf(count, 0);
-    std::vector<float> groupSums(count + 1, 0.0f);
+    ScratchArray<int32_t> groupOf(count);
+    ScratchArray<float> groupSums(count + 1);
     int32_t group = 0;
     int32_t previousLayer = states[0]->GetLayer();
     for (int32_t i = 0; i < count; ++i)
@@ -69,7 +97,7 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
             weights[i] = 0.0f;
         previousLayer = states[i]->GetLayer();
     }
-    std::vector<float> factors(group + 1, 0.0f);
+    ScratchArray<float> factors(group + 1);
     float remaining = 1.0f;
     for (int32_t g = 0; g <= group; ++g)
     {
@@ -817,9 +845,9 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
 void Animation::BlendGeneral()
 {
     const int32_t count = (int32_t)m_States.size();
-    std::vector<float> weights(count);
-    std::vector<AnimationState*> contributing(count);
-    std::vector<float> contributingWeights(count);
+    ScratchArray<float> weights(count);
+    ScratchArray<AnimationState*> contributing(count);
+    ScratchArray<float> contributingWeights(count);
     Object* lastNotified = nullptr;
     for (size_t k = 0; k < m_BoundCurves.size(); ++k)
     {
