@@ -10,17 +10,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/CurveBinding.h"
-#include "Runtime/Gfx/GfxDeviceNull.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Lighting/Scene.h"
-#include "Runtime/Main/PlayerLoop.h"
-#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Textures/ScreenManager.h"
+#include "Support/BatchPlayerLoopScope.h"
 #include "Support/SkinnedArmScene.h"
 #include "Support/TestMeshRenderers.h"
 #include "Support/TimeManagerDriver.h"
@@ -293,55 +288,22 @@ protected:
     void SetUp() override
     {
         LegacySceneTest::SetUp();
-        m_SavedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
-        m_SavedInput = GetManagerPtrFromContext(ManagerContext::kInputManager);
-        m_SavedBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
-        m_SavedQuality = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
-        m_Calls = NewObject<DelayedCallManager>();
-        m_Input = NewObject<InputManager>();
-        m_Build = NewObject<BuildSettings>();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Calls);
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
-        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
-        SetGfxDevice(&m_Device);
-        SetScreenManager(&m_Screen);
-        ResetPlayerLoopStateForTests();
+        m_Loop = std::make_unique<BatchPlayerLoopScope>();
         ASSERT_FLOAT_EQ(0.02f, m_Time->GetFixedDeltaTime());
     }
     void TearDown() override
     {
-        SetScreenManager(nullptr);
-        SetGfxDevice(nullptr);
-        m_Calls->ClearAll();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_SavedInput);
-        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_SavedBuild);
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_SavedQuality);
-        DeleteObjectInternal(m_Build);
-        DeleteObjectInternal(m_Input);
-        DeleteObjectInternal(m_Calls);
-        ResetPlayerLoopStateForTests();
+        m_Loop.reset();
         LegacySceneTest::TearDown();
     }
     // One batch-mode frame `seconds` after the previous one; the fixed steps it ran.
     int LoopFrame(double seconds)
     {
         m_Now += seconds;
-        TimeManagerDriver::FakeNow() = m_Now;
-        EXPECT_TRUE(PlayerLoop(true, true, nullptr));
-        return GetPlayerLoopProfile().fixedStepCount;
+        return m_Loop->Frame(seconds);
     }
 
-    GfxNullDevice m_Device;
-    ScreenManager m_Screen;
-    DelayedCallManager* m_Calls = nullptr;
-    InputManager* m_Input = nullptr;
-    BuildSettings* m_Build = nullptr;
-    Object* m_SavedCalls = nullptr;
-    Object* m_SavedInput = nullptr;
-    Object* m_SavedBuild = nullptr;
-    Object* m_SavedQuality = nullptr;
+    std::unique_ptr<BatchPlayerLoopScope> m_Loop;
 };
 
 TEST_F(LegacyPlayerLoopTest, AnimatePhysicsAdvancesOncePerFixedStepAndTheOthersOncePerFrame)
