@@ -10,6 +10,7 @@
 #include "Runtime/Animation/CurveUtility.h"
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -719,10 +720,21 @@ void Animation::RebuildBindings()
                           ? AsTransform(GetGameObjectPtr()->QueryComponentExactType(ClassID_Transform))
                           : nullptr;
     m_BoundCurves.clear();
+    m_ScriptFieldGuards.clear();
     m_AffectedTransforms.clear();
     if (root != nullptr)
     {
         BindCurves(GetCurveBinder(), set, *root, m_BoundCurves, m_AffectedTransforms, m_TransformChangeMask);
+        for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+        {
+            const BoundCurve& bound = m_BoundCurves[k];
+            if (bound.targetType != 0 && bound.targetObject != nullptr &&
+                IsInsideScriptInstance(*bound.targetObject, bound.targetPtr))
+            {
+                const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(bound.targetObject);
+                m_ScriptFieldGuards.push_back({k, behaviour->GetInstance(), behaviour->GetScript()});
+            }
+        }
         for (AnimationState* state : m_States)
         {
             if (state->IsClone())
@@ -961,15 +973,29 @@ void Animation::BlendAdditive()
     }
 }
 
-void Animation::SampleInternal()
+bool Animation::BoundTargetsAreCurrent() const
 {
     for (const BoundCurve& bound : m_BoundCurves)
         if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
-        {
-            m_BoundCurves.clear();
-            m_Flags |= kRebind;
-            break;
-        }
+            return false;
+    // A behaviour that changed its script or rebuilt its instance left the bound addresses behind.
+    for (const ScriptFieldGuard& guard : m_ScriptFieldGuards)
+    {
+        const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(m_BoundCurves[guard.property].targetObject);
+        if (behaviour->GetInstance() != guard.instance || behaviour->GetScript() != guard.script)
+            return false;
+    }
+    return true;
+}
+
+void Animation::SampleInternal()
+{
+    if (!BoundTargetsAreCurrent())
+    {
+        m_BoundCurves.clear();
+        m_ScriptFieldGuards.clear();
+        m_Flags |= kRebind;
+    }
     if ((m_Flags & kRebind) != 0)
         RebuildBindings();
     if ((m_Flags & kResort) != 0)
@@ -1041,6 +1067,7 @@ void Animation::Deactivate(int32_t mode)
         return;
     Stop();
     m_BoundCurves.clear();
+    m_ScriptFieldGuards.clear();
     m_Flags |= kRebind;
 }
 

@@ -124,20 +124,6 @@ bool BindMaterialProperty(const std::string& attribute, void*& outTarget, int32_
     return true;
 }
 
-// A script field's address in the managed instance of a script component (fields of nested class
-// objects live in objects of their own and do not count).
-bool IsInsideScriptInstance(Object& target, const void* address)
-{
-    if (address == nullptr || !Object::IsDerivedFromClassID(target.GetClassID(), kMonoBehaviourClassID))
-        return false;
-    const MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(target);
-    const char* instance = reinterpret_cast<const char*>(behaviour.GetInstance());
-    MonoClass* klass = behaviour.GetClass();
-    if (instance == nullptr || klass == nullptr)
-        return false;
-    const intptr_t offset = static_cast<const char*>(address) - instance;
-    return offset >= 0 && offset < (intptr_t)mono_class_instance_size(klass);
-}
 
 Object* FindTargetObject(GameObject& gameObject, const CurveID& id)
 {
@@ -205,6 +191,19 @@ bool BindOne(CurveBinder& binder, const CurveID& id, BoundCurve& bound, Transfor
     return true;
 }
 } // namespace
+
+bool IsInsideScriptInstance(Object& target, const void* address)
+{
+    if (address == nullptr || !Object::IsDerivedFromClassID(target.GetClassID(), kMonoBehaviourClassID))
+        return false;
+    const MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(target);
+    const char* instance = reinterpret_cast<const char*>(behaviour.GetInstance());
+    MonoClass* klass = behaviour.GetClass();
+    if (instance == nullptr || klass == nullptr)
+        return false;
+    const intptr_t offset = static_cast<const char*>(address) - instance;
+    return offset >= 0 && offset < (intptr_t)mono_class_instance_size(klass);
+}
 
 uint32_t ComputeCurveIDHash(const std::string& path, const std::string& attribute)
 {

@@ -260,10 +260,20 @@ TEST_F(LegacyAnimationScripts, CurvesDriveAScriptsFloatBoolAndVectorFieldsInItsI
                  t > 0.5f ? "True" : "False", 1.0f - 2.0f * step);
         EXPECT_EQ(expected, TakeEvents()) << t;
     }
-    int32_t bound = 0;
-    for (const BoundCurve& curve : animation->GetBoundCurves())
-        bound += curve.targetType != 0;
-    EXPECT_EQ(3, bound);
+    auto boundCount = [&]() {
+        int32_t bound = 0;
+        for (const BoundCurve& curve : animation->GetBoundCurves())
+            bound += curve.targetType != 0;
+        return bound;
+    };
+    EXPECT_EQ(3, boundCount());
+
+    // The behaviour runs another script now: the addresses in its old instance are bound no more,
+    // and the new class has no such fields.
+    fields->SetScript(TestScript("StateEvents")->GetInstanceID());
+    ASSERT_NE(instance, reinterpret_cast<const char*>(fields->GetInstance()));
+    animation->UpdateAnimation(start + 0.9);
+    EXPECT_EQ(0, boundCount());
     DeleteObjectInternal(clip);
 }
 } // namespace
