@@ -690,7 +690,7 @@ void Animation::SortStates()
 void Animation::RebuildBindings()
 {
     CurveIDSet set;
-    auto add = [&set](const std::string& path, int32_t classID, const std::string& attribute, MonoScript* script,
+    auto add = [](const std::string& path, int32_t classID, const std::string& attribute, MonoScript* script,
                       uint32_t& cached) {
         CurveID id;
         id.path = path;

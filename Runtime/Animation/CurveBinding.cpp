@@ -342,13 +342,17 @@ bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const st
 {
     outTarget = nullptr;
     outType = kBindNone;
-    if (classID == ClassID_GameObject && attribute == "m_IsActive")
+    // The special addresses of game objects, transforms and skinned mesh renderers apply to objects of
+    // that class only (callers pass the object found for the class; a mismatched pair binds through
+    // the object's own layout).
+    const bool isClass = Object::IsDerivedFromClassID(target.GetClassID(), classID);
+    if (classID == ClassID_GameObject && isClass && attribute == "m_IsActive")
     {
         outType = kBindGameObjectActive;
         outTarget = &target;
         return true;
     }
-    if (classID == ClassID_Transform)
+    if (classID == ClassID_Transform && isClass)
     {
         Transform& transform = static_cast<Transform&>(target);
         if (attribute == "m_LocalPosition")
@@ -379,8 +383,8 @@ bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const st
         return false;
     }
 
-    if (classID == ClassID_SkinnedMeshRenderer && attribute.compare(0, kBlendShapePrefixLength, kBlendShapePrefix) == 0 &&
-        Object::IsDerivedFromClassID(target.GetClassID(), ClassID_SkinnedMeshRenderer))
+    if (classID == ClassID_SkinnedMeshRenderer && isClass &&
+        attribute.compare(0, kBlendShapePrefixLength, kBlendShapePrefix) == 0)
     {
         Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetMesh();
         const int32_t channel =

@@ -469,6 +469,10 @@ TEST_F(LegacyAnimationTest, BindPropertyOnActivityFieldsAndMaterialTexts)
     EXPECT_TRUE(SetBoundCurveFloatValue(bound, -0.5f));
     EXPECT_TRUE(m_Animation->GetEnabled());
     EXPECT_FALSE(BindProperty(binder, ClassID_Animation, *m_Animation, "m_WrapMode", target, type));
+    // A transform's or a game object's own addresses on an object of another class: its layout has none.
+    EXPECT_FALSE(BindProperty(binder, ClassID_Transform, *m_Root, "m_LocalPosition", target, type));
+    EXPECT_FALSE(BindProperty(binder, ClassID_GameObject, *m_Animation, "m_IsActive", target, type));
+    EXPECT_EQ(0, type);
 
     struct MaterialCase
     {
