@@ -257,7 +257,9 @@ void TransferValueRecordField(char* address, const char* name, uint32_t metaFlag
         if constexpr (kTypeTree<TransferFunction>)
         {
             // Described in place, so the members' nodes record where they live (curves bind to them).
-            const bool inPlace = address != nullptr && reinterpret_cast<uintptr_t>(address) % alignof(T) == 0;
+            // A Color32 rewrites its word while it describes itself: it keeps to the scratch copy.
+            const bool inPlace = !std::is_same_v<T, ColorRGBA32> && address != nullptr &&
+                                 reinterpret_cast<uintptr_t>(address) % alignof(T) == 0;
             DescribeRecord(inPlace ? *reinterpret_cast<T*>(address) : value, name, address, metaFlags, transfer);
             return;
         }

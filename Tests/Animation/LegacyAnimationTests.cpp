@@ -405,6 +405,24 @@ TEST_F(LegacyAnimationTest, AnimatePhysicsAdvancesPerFixedStepOnly)
     EXPECT_EQ(&m_Animation->GetListNode(), manager->GetNormalList().next);
 }
 
+TEST_F(LegacyAnimationTest, TransformNoticesCarryTheChangeMaskAndThePhysicsBit)
+{
+    TestComponentA* listener = NewObject<TestComponentA>();
+    m_Child->AttachComponent(*listener);
+    PositionClip("a", "Panel", 1.0f, kWrapLoop);
+    m_Animation->Play("a", 0);
+    listener->received.clear();
+    listener->receivedData.clear();
+    Frame(0.1);
+    // One notice for the panel per sample: its position changed.
+    EXPECT_EQ(std::vector<intptr_t>{1}, ChangeMasks(*listener));
+    m_Animation->SetAnimatePhysics(true);
+    listener->received.clear();
+    listener->receivedData.clear();
+    m_Animation->Sample();
+    EXPECT_EQ(std::vector<intptr_t>{0x11}, ChangeMasks(*listener));
+}
+
 TEST_F(LegacyAnimationTest, CulledComponentsStopAndCatchUpInOneUpdate)
 {
     PositionClip("a", "", 1.0f, kWrapLoop);
