@@ -8,7 +8,9 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/CurveBinding.h"
 #include "Runtime/Animation/CurveUtility.h"
+#include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
@@ -45,14 +47,41 @@ double GlobalAnimationTime()
     return GetTimeManager().GetCurrentTime();
 }
 
+// Zeroed scratch of count elements: on the stack below 2000 bytes, else from the temporary label.
+template<class T>
+class ScratchArray
+{
+public:
+    explicit ScratchArray(size_t count) : m_Heap(kMemTempAlloc)
+    {
+        if (count * sizeof(T) + 15 < sizeof(m_Inline))
+            m_Data = reinterpret_cast<T*>(m_Inline);
+        else
+        {
+            m_Heap.resize_uninitialized(count);
+            m_Data = m_Heap.data();
+        }
+        std::fill(m_Data, m_Data + count, T());
+    }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T& operator[](size_t i) { return m_Data[i]; }
+    T* data() { return m_Data; }
+
+private:
+    alignas(16) unsigned char m_Inline[2000];
+    dynamic_array<T> m_Heap;
+    T* m_Data = nullptr;
+};
+
 // Layer weights over states in state order; eligible says which count for the property.
 template<class Eligible>
 void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligible, float* weights)
 {
     if (count == 0)
         return;
-    std::vector<int32_t> groupOf(count, 0);
-    std::vector<float> groupSums(count + 1, 0.0f);
+    ScratchArray<int32_t> groupOf(count);
+    ScratchArray<float> groupSums(count + 1);
     int32_t group = 0;
     int32_t previousLayer = states[0]->GetLayer();
     for (int32_t i = 0; i < count; ++i)
@@ -69,7 +98,7 @@ void LayerWeights(AnimationState* const* states, int32_t count, Eligible&& eligi
             weights[i] = 0.0f;
         previousLayer = states[i]->GetLayer();
     }
-    std::vector<float> factors(group + 1, 0.0f);
+    ScratchArray<float> factors(group + 1);
     float remaining = 1.0f;
     for (int32_t g = 0; g <= group; ++g)
     {
@@ -661,7 +690,7 @@ void Animation::SortStates()
 void Animation::RebuildBindings()
 {
     CurveIDSet set;
-    auto add = [&set](const std::string& path, int32_t classID, const std::string& attribute, MonoScript* script,
+    auto add = [](const std::string& path, int32_t classID, const std::string& attribute, MonoScript* script,
                       uint32_t& cached) {
         CurveID id;
         id.path = path;
@@ -691,10 +720,21 @@ void Animation::RebuildBindings()
                           ? AsTransform(GetGameObjectPtr()->QueryComponentExactType(ClassID_Transform))
                           : nullptr;
     m_BoundCurves.clear();
+    m_ScriptFieldGuards.clear();
     m_AffectedTransforms.clear();
     if (root != nullptr)
     {
         BindCurves(GetCurveBinder(), set, *root, m_BoundCurves, m_AffectedTransforms, m_TransformChangeMask);
+        for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+        {
+            const BoundCurve& bound = m_BoundCurves[k];
+            if (bound.targetType != 0 && bound.targetObject != nullptr &&
+                IsInsideScriptInstance(*bound.targetObject, bound.targetPtr))
+            {
+                const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(bound.targetObject);
+                m_ScriptFieldGuards.push_back({k, behaviour->GetInstance(), behaviour->GetScript()});
+            }
+        }
         for (AnimationState* state : m_States)
         {
             if (state->IsClone())
@@ -817,9 +857,9 @@ void Animation::WriteBlended(size_t property, AnimationState* const* states, con
 void Animation::BlendGeneral()
 {
     const int32_t count = (int32_t)m_States.size();
-    std::vector<float> weights(count);
-    std::vector<AnimationState*> contributing(count);
-    std::vector<float> contributingWeights(count);
+    ScratchArray<float> weights(count);
+    ScratchArray<AnimationState*> contributing(count);
+    ScratchArray<float> contributingWeights(count);
     Object* lastNotified = nullptr;
     for (size_t k = 0; k < m_BoundCurves.size(); ++k)
     {
@@ -933,15 +973,29 @@ void Animation::BlendAdditive()
     }
 }
 
-void Animation::SampleInternal()
+bool Animation::BoundTargetsAreCurrent() const
 {
     for (const BoundCurve& bound : m_BoundCurves)
         if (bound.targetType != 0 && Object::IDToPointerNoLoad(bound.targetInstanceID) != bound.targetObject)
-        {
-            m_BoundCurves.clear();
-            m_Flags |= kRebind;
-            break;
-        }
+            return false;
+    // A behaviour that changed its script or rebuilt its instance left the bound addresses behind.
+    for (const ScriptFieldGuard& guard : m_ScriptFieldGuards)
+    {
+        const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(m_BoundCurves[guard.property].targetObject);
+        if (behaviour->GetInstance() != guard.instance || behaviour->GetScript() != guard.script)
+            return false;
+    }
+    return true;
+}
+
+void Animation::SampleInternal()
+{
+    if (!BoundTargetsAreCurrent())
+    {
+        m_BoundCurves.clear();
+        m_ScriptFieldGuards.clear();
+        m_Flags |= kRebind;
+    }
     if ((m_Flags & kRebind) != 0)
         RebuildBindings();
     if ((m_Flags & kResort) != 0)
@@ -1013,6 +1067,7 @@ void Animation::Deactivate(int32_t mode)
         return;
     Stop();
     m_BoundCurves.clear();
+    m_ScriptFieldGuards.clear();
     m_Flags |= kRebind;
 }
 

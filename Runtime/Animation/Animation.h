@@ -16,6 +16,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ConvertingReader.h"
 
+class MonoScript;
 class Renderer;
 class Transform;
 
@@ -154,6 +155,7 @@ private:
     void DeleteState(size_t index);
     void ClearRendererList();
     bool AnyRendererVisible() const;
+    bool BoundTargetsAreCurrent() const;
     static void RendererEvent(void* userData, Object* sender, int32_t kind);
     int32_t InitialWrapMode(AnimationClip& clip) const { return clip.GetWrapMode() != 0 ? clip.GetWrapMode() : m_WrapMode; }
     void SyncLayers();
@@ -173,6 +175,15 @@ private:
     uint32_t m_TransformChangeMask = 0;
     std::vector<Renderer*> m_Renderers;
     std::vector<BoundCurve> m_BoundCurves;
+    // Script fields are bound at their address in the script's managed instance: the binding holds
+    // only while the behaviour keeps that instance of that script.
+    struct ScriptFieldGuard
+    {
+        size_t property;
+        const void* instance;
+        const MonoScript* script;
+    };
+    std::vector<ScriptFieldGuard> m_ScriptFieldGuards;
     States m_States;
     AnimationState* m_ActiveStates[kMaxCachedStates] = {};
     int32_t m_ActiveStateCount = 0;

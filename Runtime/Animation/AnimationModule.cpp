@@ -17,14 +17,34 @@ void RegisterAnimationClasses()
     BuildHumanoidCurveTable();
     Object::RegisterClassCallbacks(ClassID_Animation, &Animation::RegisterClass, &Animation::InitializeClass, nullptr,
                                    &Animation::CleanupClass);
-    Object::RegisterClassCallbacks(ClassID_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AnimationClip, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                                    nullptr, &CleanupAnimationClipClass);
+    Object::RegisterClassCallbacks(ClassID_Motion, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+typedef void ScriptOperationGroup();
+
+// The module's internal calls go in six groups, registered in this order. A group whose classes
+// have no script bindings in the player yet stays empty.
+ScriptOperationGroup* const kScriptOperationGroups[] = {
+    nullptr,                          // (empty)
+    nullptr,                          // Animator, AnimationInfo
+    &RegisterAnimationEventBindings,  // AnimationEvent, AnimationClip, AnimationCurve, Animation, AnimationState
+    nullptr,                          // AvatarBuilder
+    nullptr,                          // Avatar, HumanTrait
+    nullptr,                          // AnimatorOverrideController
+};
+
+void RegisterAnimationScriptOperations()
+{
+    for (ScriptOperationGroup* group : kScriptOperationGroups)
+        if (group != nullptr)
+            group();
 }
 } // namespace
 
 void RegisterModule_Animation()
 {
     AddModuleClassRegistration(&RegisterAnimationClasses);
-    AddModuleICallRegistration(&RegisterAnimationEventBindings);
+    AddModuleICallRegistration(&RegisterAnimationScriptOperations);
 }

@@ -3,12 +3,17 @@
 #include <cstring>
 #include <set>
 
+#include <mono/metadata/class.h>
+
 #include "Runtime/Foundation/InitializeAndCleanup.h"
 #include "Runtime/Foundation/StringUtilities.h"
+#include "Runtime/Meshes/BlendShapes.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -31,6 +36,9 @@ uint32_t ElfHash(const std::string& text)
 }
 
 CurveBinder* s_Binder = nullptr;
+
+const char kBlendShapePrefix[] = "blendShape.";
+constexpr size_t kBlendShapePrefixLength = sizeof(kBlendShapePrefix) - 1;
 
 void InitializeCurveBinder()
 {
@@ -116,6 +124,7 @@ bool BindMaterialProperty(const std::string& attribute, void*& outTarget, int32_
     return true;
 }
 
+
 Object* FindTargetObject(GameObject& gameObject, const CurveID& id)
 {
     if (id.classID == ClassID_GameObject)
@@ -182,6 +191,19 @@ bool BindOne(CurveBinder& binder, const CurveID& id, BoundCurve& bound, Transfor
     return true;
 }
 } // namespace
+
+bool IsInsideScriptInstance(Object& target, const void* address)
+{
+    if (address == nullptr || !Object::IsDerivedFromClassID(target.GetClassID(), kMonoBehaviourClassID))
+        return false;
+    const MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(target);
+    const char* instance = reinterpret_cast<const char*>(behaviour.GetInstance());
+    MonoClass* klass = behaviour.GetClass();
+    if (instance == nullptr || klass == nullptr)
+        return false;
+    const intptr_t offset = static_cast<const char*>(address) - instance;
+    return offset >= 0 && offset < (intptr_t)mono_class_instance_size(klass);
+}
 
 uint32_t ComputeCurveIDHash(const std::string& path, const std::string& attribute)
 {
@@ -320,13 +342,17 @@ bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const st
 {
     outTarget = nullptr;
     outType = kBindNone;
-    if (classID == ClassID_GameObject && attribute == "m_IsActive")
+    // The special addresses of game objects, transforms and skinned mesh renderers apply to objects of
+    // that class only (callers pass the object found for the class; a mismatched pair binds through
+    // the object's own layout).
+    const bool isClass = Object::IsDerivedFromClassID(target.GetClassID(), classID);
+    if (classID == ClassID_GameObject && isClass && attribute == "m_IsActive")
     {
         outType = kBindGameObjectActive;
         outTarget = &target;
         return true;
     }
-    if (classID == ClassID_Transform)
+    if (classID == ClassID_Transform && isClass)
     {
         Transform& transform = static_cast<Transform&>(target);
         if (attribute == "m_LocalPosition")
@@ -357,6 +383,21 @@ bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const st
         return false;
     }
 
+    if (classID == ClassID_SkinnedMeshRenderer && isClass &&
+        attribute.compare(0, kBlendShapePrefixLength, kBlendShapePrefix) == 0)
+    {
+        Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetMesh();
+        const int32_t channel =
+            mesh != nullptr ? GetBlendShapeChannelIndex(mesh->GetBlendShapeData(), attribute.c_str() + kBlendShapePrefixLength)
+                            : -1;
+        // Channels past what the upper bits hold name nothing.
+        if (channel >= 0 && channel < (1 << 27))
+        {
+            outType = (int32_t)(((uint32_t)channel << 4) | kBindBlendShape);
+            return true;
+        }
+    }
+
     TypeTree* temporary = nullptr;
     const TypeTree* tree = binder.GetTypeTree(target, temporary);
     const TypeTree* node = tree != nullptr ? FindPropertyNode(*tree, attribute) : nullptr;
@@ -364,6 +405,11 @@ bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const st
     {
         outType = ClassifyPropertyType(*node);
         outTarget = reinterpret_cast<char*>(&target) + node->m_ByteOffset;
+    }
+    else if (node != nullptr && IsInsideScriptInstance(target, node->m_DirectPtr))
+    {
+        outType = ClassifyPropertyType(*node);
+        outTarget = node->m_DirectPtr;
     }
     delete temporary;
     if (outType == kBindNone)
@@ -410,6 +456,9 @@ bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
         return true;
     case kBindBool:
         *static_cast<uint8_t*>(bound.targetPtr) = (value > 0.001f || value < -0.001f) ? 1 : 0;
+        return true;
+    case kBindBlendShape:
+        static_cast<SkinnedMeshRenderer*>(bound.targetObject)->SetBlendShapeWeight(type >> 4, value);
         return true;
     case kBindGameObjectActive:
         static_cast<GameObject*>(bound.targetObject)->SetActive(value > 0.001f || value < -0.001f);

@@ -106,6 +106,9 @@ CurveBinder& GetCurveBinder();
 void CleanupCurveBinder();
 
 int32_t ClassifyPropertyType(const TypeTree& node);
+// Whether the address lies in the managed instance of a script component (fields of nested class
+// objects live in objects of their own and do not count).
+bool IsInsideScriptInstance(Object& target, const void* address);
 bool BindProperty(CurveBinder& binder, int32_t classID, Object& target, const std::string& attribute, void*& outTarget,
                   int32_t& outType);
 // Binds every key of the set under the root; transforms lists the topmost animated transform of

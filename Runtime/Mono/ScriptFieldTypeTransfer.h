@@ -256,7 +256,11 @@ void TransferValueRecordField(char* address, const char* name, uint32_t metaFlag
             memcpy((void*)&value, address, sizeof(T));
         if constexpr (kTypeTree<TransferFunction>)
         {
-            DescribeRecord(value, name, address, metaFlags, transfer);
+            // Described in place, so the members' nodes record where they live (curves bind to them).
+            // A Color32 rewrites its word while it describes itself: it keeps to the scratch copy.
+            const bool inPlace = !std::is_same_v<T, ColorRGBA32> && address != nullptr &&
+                                 reinterpret_cast<uintptr_t>(address) % alignof(T) == 0;
+            DescribeRecord(inPlace ? *reinterpret_cast<T*>(address) : value, name, address, metaFlags, transfer);
             return;
         }
         else if constexpr (kConverting<TransferFunction>)

@@ -29,6 +29,13 @@ inline AnimationCurve Curve(std::initializer_list<Keyframe> keys)
     return curve;
 }
 
+// The Hermite value of keys (0, 0) and (1, 1) with flat tangents, clamped to [0, 1].
+inline float SmoothStep(float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return 3.0f * t * t - 2.0f * t * t * t;
+}
+
 inline Keyframe Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
 {
     Keyframe key(time, value);

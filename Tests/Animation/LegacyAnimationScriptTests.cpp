@@ -1,9 +1,13 @@
-// Legacy animation events seen by real C#: one event per loop cycle also when an update spans the
-// end, end and start events in one wrapping update, a ping-pong bounce firing a start event once,
-// handlers that seek, pause and reverse the state, and a handler that disables a component the
-// manager has not visited yet.
+// Legacy animation with real C#: events (one per loop cycle also when an update spans the end, end
+// and start events in one wrapping update, a ping-pong bounce firing a start event once, handlers
+// that seek, pause and reverse the state, a handler that disables a component the manager has not
+// visited yet), and curves that drive a script's serialized fields.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 
 #include "Animation/AnimationTestSupport.h"
@@ -11,6 +15,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/CurveBinding.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 
 namespace
@@ -185,5 +190,90 @@ TEST_F(LegacyAnimationScripts, AHandlerDisablingTheNextComponentTakesItOutOfTheW
     EXPECT_EQ(0.0, animations[1]->GetState("swing")->GetTime());
     EXPECT_FALSE(animations[1]->GetListNode().IsInList());
     DestroyGameObject(second);
+}
+
+TEST_F(LegacyAnimationScripts, CurvesDriveAScriptsFloatBoolAndVectorFieldsInItsInstanceOnly)
+{
+    MonoBehaviour* fields = AddBehaviour(*m_Object, "AnimatedFields", "f");
+    ASSERT_NE(nullptr, fields);
+    MonoScript* script = TestScript("AnimatedFields");
+    ASSERT_EQ(script, fields->GetScript());
+    const char* instance = reinterpret_cast<const char*>(fields->GetInstance());
+    ASSERT_NE(nullptr, instance);
+    const size_t size = (size_t)mono_class_instance_size(fields->GetClass());
+
+    struct Case
+    {
+        const char* attribute;
+        int32_t type;
+    } cases[] = {
+        {"speed", kBindFloat},
+        {"open", kBindBool},
+        {"offset.y", kBindFloat},
+        {"offset", 0},
+        {"count", 0},
+        {"label", 0},
+        {"hinge.amount", 0}, // lives in the nested object, not in the script's instance
+        {"missing", 0},
+        {"m_Enabled", kBindBool},
+    };
+    for (const Case& c : cases)
+    {
+        void* target = nullptr;
+        int32_t type = 0;
+        EXPECT_EQ(c.type != 0, BindProperty(GetCurveBinder(), ClassID_MonoBehaviour, *fields, c.attribute, target, type))
+            << c.attribute;
+        EXPECT_EQ(c.type, type) << c.attribute;
+        if (c.type == 0)
+            EXPECT_EQ(nullptr, target) << c.attribute;
+        else if (std::string(c.attribute) != "m_Enabled")
+        {
+            const char* address = static_cast<const char*>(target);
+            EXPECT_TRUE(address >= instance && address < instance + size) << c.attribute;
+        }
+    }
+
+    AnimationClip* clip = animtest::NewClip("fields");
+    const AnimationCurve speed = animtest::Curve({Key(0, 0), Key(1, 2)});
+    const AnimationCurve open = animtest::Curve({Key(0, 0), Key(0.4f, 0), Key(0.5f, 1), Key(1, 1)});
+    const AnimationCurve lift = animtest::Curve({Key(0, 1), Key(1, -1)});
+    clip->SetCurve("", ClassID_MonoBehaviour, script, "speed", &speed);
+    clip->SetCurve("", ClassID_MonoBehaviour, script, "open", &open);
+    clip->SetCurve("", ClassID_MonoBehaviour, script, "offset.y", &lift);
+    clip->SetCurve("", ClassID_MonoBehaviour, script, "count", &speed);
+    clip->SetCurve("", ClassID_MonoBehaviour, script, "hinge.amount", &speed);
+    // The same field of another script class finds no component running that script.
+    clip->SetCurve("", ClassID_MonoBehaviour, TestScript("StateEvents"), "speed", &speed);
+    Animation* animation = NewObject<Animation>();
+    animation->Reset();
+    m_Object->AttachComponent(*animation);
+    animation->AddClip(*clip);
+    animation->Play("fields", 0);
+    const double start = CurrentTime();
+    for (float t : {0.3f, 0.8f})
+    {
+        animation->UpdateAnimation(start + t);
+        CallScript(*fields, "Report");
+        const float step = 3.0f * t * t - 2.0f * t * t * t;
+        char expected[200];
+        snprintf(expected, sizeof(expected), "f.speed %.3f open %s offset.y %.3f count 0 hinge 0.000", 2.0f * step,
+                 t > 0.5f ? "True" : "False", 1.0f - 2.0f * step);
+        EXPECT_EQ(expected, TakeEvents()) << t;
+    }
+    auto boundCount = [&]() {
+        int32_t bound = 0;
+        for (const BoundCurve& curve : animation->GetBoundCurves())
+            bound += curve.targetType != 0;
+        return bound;
+    };
+    EXPECT_EQ(3, boundCount());
+
+    // The behaviour runs another script now: the addresses in its old instance are bound no more,
+    // and the new class has no such fields.
+    fields->SetScript(TestScript("StateEvents")->GetInstanceID());
+    ASSERT_NE(instance, reinterpret_cast<const char*>(fields->GetInstance()));
+    animation->UpdateAnimation(start + 0.9);
+    EXPECT_EQ(0, boundCount());
+    DeleteObjectInternal(clip);
 }
 } // namespace

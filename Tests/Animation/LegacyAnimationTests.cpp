@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Animation/AnimationTestSupport.h"
+#include "Animation/Fuzz/AnimationFuzzBody.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/AnimationModuleInterface.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Support/TimeManagerDriver.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -24,16 +26,11 @@
 namespace
 {
 using animtest::Key;
+using animtest::SmoothStep;
 using animtest::NewClip;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The Hermite value of keys (0, 0) and (1, 1) with flat tangents.
-float SmoothStep(float t)
-{
-    t = std::min(std::max(t, 0.0f), 1.0f);
-    return 3.0f * t * t - 2.0f * t * t * t;
-}
 
 TEST(WrapTimeTest, ModesOverTheRange)
 {
@@ -408,6 +405,24 @@ TEST_F(LegacyAnimationTest, AnimatePhysicsAdvancesPerFixedStepOnly)
     EXPECT_EQ(&m_Animation->GetListNode(), manager->GetNormalList().next);
 }
 
+TEST_F(LegacyAnimationTest, TransformNoticesCarryTheChangeMaskAndThePhysicsBit)
+{
+    TestComponentA* listener = NewObject<TestComponentA>();
+    m_Child->AttachComponent(*listener);
+    PositionClip("a", "Panel", 1.0f, kWrapLoop);
+    m_Animation->Play("a", 0);
+    listener->received.clear();
+    listener->receivedData.clear();
+    Frame(0.1);
+    // One notice for the panel per sample: its position changed.
+    EXPECT_EQ(std::vector<intptr_t>{1}, ChangeMasks(*listener));
+    m_Animation->SetAnimatePhysics(true);
+    listener->received.clear();
+    listener->receivedData.clear();
+    m_Animation->Sample();
+    EXPECT_EQ(std::vector<intptr_t>{0x11}, ChangeMasks(*listener));
+}
+
 TEST_F(LegacyAnimationTest, CulledComponentsStopAndCatchUpInOneUpdate)
 {
     PositionClip("a", "", 1.0f, kWrapLoop);
@@ -472,6 +487,10 @@ TEST_F(LegacyAnimationTest, BindPropertyOnActivityFieldsAndMaterialTexts)
     EXPECT_TRUE(SetBoundCurveFloatValue(bound, -0.5f));
     EXPECT_TRUE(m_Animation->GetEnabled());
     EXPECT_FALSE(BindProperty(binder, ClassID_Animation, *m_Animation, "m_WrapMode", target, type));
+    // A transform's or a game object's own addresses on an object of another class: its layout has none.
+    EXPECT_FALSE(BindProperty(binder, ClassID_Transform, *m_Root, "m_LocalPosition", target, type));
+    EXPECT_FALSE(BindProperty(binder, ClassID_GameObject, *m_Animation, "m_IsActive", target, type));
+    EXPECT_EQ(0, type);
 
     struct MaterialCase
     {
@@ -650,5 +669,28 @@ TEST_F(AnimationFileTest, StoredCullingTypesTwoAndThreeAndVersionTwoVisibility)
             EXPECT_EQ(visible ? 1 : 0, loaded->GetCullingType()) << name;
             EXPECT_TRUE(loaded->GetAnimatePhysics()) << name;
         }
+}
+
+// The fuzz target's seeds play whole; cut and damaged copies are refused or played without harm.
+TEST(AnimationFuzzCorpusTest, SeedsPlayAndCutOrDamagedCopiesDoNoHarm)
+{
+    const CorpusReplay files = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        AnimationFuzz::Outcome outcome;
+        AnimationFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_EQ(1, outcome.components) << log.Text();
+        EXPECT_EQ(2, outcome.clips);
+        EXPECT_EQ(2, outcome.states);
+        EXPECT_GT(outcome.bound, 2);
+        EXPECT_TRUE(outcome.finite);
+        if (name == "animation-oddities")
+        {
+            EXPECT_TRUE(log.Count("no usable sample rate") > 0) << log.Text();
+            EXPECT_GT(log.Count("Unknown wrapMode"), 0) << log.Text();
+        }
+        ForEachCut(bytes, {0, 37, 64}, [](const uint8_t* data, size_t size) { AnimationFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 11, 0}, [](const uint8_t* data, size_t size) { AnimationFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_ANIMATION_SEED_CORPUS, files), 5u);
 }
 } // namespace

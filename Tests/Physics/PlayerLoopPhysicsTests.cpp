@@ -2,19 +2,12 @@
 // bodies on the real kit, and an interpolated body is placed between steps when the frame ends.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Physics/PhysicsTestSupport.h"
-#include "Runtime/Gfx/GfxDeviceNull.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Main/PlayerLoop.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Textures/ScreenManager.h"
-#include "Support/TestGameObjects.h"
-#include "Support/TimeManagerDriver.h"
+#include "Support/BatchPlayerLoopScope.h"
 
 namespace
 {
@@ -28,59 +21,22 @@ protected:
         SetIsWorldPlaying(true);
         TimeManagerDriver::FakeNow() = 1000.0;
         TimeManager::SetRealTimeSourceForTests(&TimeManagerDriver::FakeRealTime);
-        m_SavedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
-        m_SavedInput = GetManagerPtrFromContext(ManagerContext::kInputManager);
-        m_SavedBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
-        m_SavedQuality = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
-        m_Calls = NewObject<DelayedCallManager>();
-        m_Input = NewObject<InputManager>();
-        m_Build = NewObject<BuildSettings>();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Calls);
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
-        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
         m_Time->ResetTime();
-        SetGfxDevice(&m_Device);
-        SetScreenManager(&m_Screen);
-        ResetPlayerLoopStateForTests();
+        m_Loop = std::make_unique<BatchPlayerLoopScope>();
     }
     void TearDown() override
     {
-        SetScreenManager(nullptr);
-        SetGfxDevice(nullptr);
-        m_Calls->ClearAll();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_SavedCalls);
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_SavedInput);
-        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_SavedBuild);
-        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_SavedQuality);
-        DeleteObjectInternal(m_Build);
-        DeleteObjectInternal(m_Input);
-        DeleteObjectInternal(m_Calls);
+        m_Loop.reset();
         TimeManager::SetRealTimeSourceForTests(nullptr);
         SetIsWorldPlaying(m_WasPlaying);
-        ResetPlayerLoopStateForTests();
         PhysicsWorldTest::TearDown();
     }
     // One batch-mode frame `seconds` after the previous one; the fixed steps it ran.
-    int Frame(double seconds)
-    {
-        TimeManagerDriver::FakeNow() += seconds;
-        EXPECT_TRUE(PlayerLoop(true, true, nullptr));
-        return GetPlayerLoopProfile().fixedStepCount;
-    }
-
-    GfxNullDevice m_Device;
-    ScreenManager m_Screen;
+    int Frame(double seconds) { return m_Loop->Frame(seconds); }
 
 private:
     bool m_WasPlaying = false;
-    DelayedCallManager* m_Calls = nullptr;
-    InputManager* m_Input = nullptr;
-    BuildSettings* m_Build = nullptr;
-    Object* m_SavedCalls = nullptr;
-    Object* m_SavedInput = nullptr;
-    Object* m_SavedBuild = nullptr;
-    Object* m_SavedQuality = nullptr;
+    std::unique_ptr<BatchPlayerLoopScope> m_Loop;
 };
 } // namespace
 

@@ -23,6 +23,31 @@ namespace KavraTests
         void DisableOther() { Log("DisableOther"); StateControl.DisableOther(); }
     }
 
+    [System.Serializable]
+    public class Hinge
+    {
+        public float amount;
+    }
+
+    // Fields that legacy curves animate (a float, a bool, a vector's component) and some they
+    // cannot (an int, a string, a field of a nested object).
+    public class AnimatedFields : MonoBehaviour
+    {
+        public string label;
+        public float speed;
+        public bool open;
+        public Vector3 offset;
+        public int count;
+        public Hinge hinge = new Hinge();
+
+        void Awake() { label = EventLog.pendingLabel; }
+        void Report()
+        {
+            EventLog.Add(label + ".speed " + speed.ToString("0.000") + " open " + open + " offset.y " +
+                         offset.y.ToString("0.000") + " count " + count + " hinge " + hinge.amount.ToString("0.000"));
+        }
+    }
+
     public static class StateControl
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
