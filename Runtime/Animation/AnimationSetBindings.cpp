@@ -254,6 +254,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant* contr
     clipSet->m_IntegerTableStride = 4;
 
     std::vector<RememberedClip> remembered;
+    std::vector<AnimationClip*> refused;
     uint32_t clipIndex = 0;
     for (uint32_t j = 0; j < clipSet->m_LayerCount; ++j)
     {
@@ -268,8 +269,13 @@ AnimationSetBindings* CreateAnimationSetBindings(const ControllerConstant* contr
                                       : nullptr;
             ClipMuscleConstant* muscle = clip != nullptr ? clip->GetMuscleClip() : nullptr;
             const Clip* curves = muscle != nullptr ? muscle->m_Clip.Get() : nullptr;
-            if (curves == nullptr || !ClipBindingsFit(*clip, *curves))
+            if (curves == nullptr || std::find(refused.begin(), refused.end(), clip) != refused.end())
                 continue;
+            if (!ClipBindingsFit(*clip, *curves))
+            {
+                refused.push_back(clip); // one error per clip and controller
+                continue;
+            }
             slot.m_Clip = muscle;
             dynamic_array<PPtr<Object>>& mapping = clip->GetBindingConstant().pptrCurveMapping;
             static_assert(sizeof(PPtr<Object>) == sizeof(int32_t), "object-reference curves index instance IDs");

@@ -327,6 +327,30 @@ void SendChanged(Transform& root, uint32_t mask, bool childrenOnly)
         if (Transform* child = root.GetChildPtr(i))
             child->SendTransformChanged(mask);
 }
+// The controller bindings over the kept values, each written transform value's slot in the triple
+// of its avatar node (nodeOf(binding index), -1 for none), the callbacks and the defaults.
+template<typename NodeOf>
+void FinishGenericBindingSet(GenericBindingSet& set, const AnimationSetBindings& bindings, const AvatarConstant& avatar,
+                             const ControllerConstant& controller, uint32_t writeCount, bool hierarchy,
+                             AnimationAllocator& allocator, NodeOf nodeOf)
+{
+    set.controllerBindings = CreateControllerBindings(controller, *bindings.clipSet, *bindings.clipSet->m_AnimatedValues,
+                                                      AnimatedValueCount(bindings, writeCount), avatar, allocator);
+    if (SkeletonValueTriple* triples = const_cast<SkeletonValueTriple*>(set.controllerBindings->m_SkeletonTQSMap))
+    {
+        KindCounters counters;
+        for (uint32_t i = 0; i < writeCount; ++i)
+        {
+            const uint32_t attribute = bindings.transformBindings[i].attribute;
+            const int32_t slot = counters.Advance(attribute);
+            const int32_t node = nodeOf(i);
+            if (node != -1)
+                SetTriple(triples[node], attribute, slot);
+        }
+    }
+    GenericBindingSet::AddTargetCallbacks(set);
+    InitControllerDefaultValues(avatar, set, hierarchy);
+}
 } // namespace
 
 GenericBindingSet* CreateGenericBindingSet(const AnimationSetBindings& bindings, Transform& root, const AvatarConstant& avatar,
@@ -350,23 +374,10 @@ GenericBindingSet* CreateGenericBindingSet(const AnimationSetBindings& bindings,
     }
     BindValues(bindings, records, *set, [&](const GenericBinding& b) { return FindRecordByPath(records, b.path); });
 
-    set->controllerBindings = CreateControllerBindings(controller, *bindings.clipSet, *bindings.clipSet->m_AnimatedValues,
-                                                       AnimatedValueCount(bindings, c), avatar, allocator);
-    SkeletonValueTriple* triples = const_cast<SkeletonValueTriple*>(set->controllerBindings->m_SkeletonTQSMap);
-    if (triples != nullptr && c > 0)
-    {
-        KindCounters counters;
-        for (uint32_t i = 0; i < c; ++i)
-        {
-            const uint32_t attribute = bindings.transformBindings[i].attribute;
-            const int32_t slot = counters.Advance(attribute);
-            const int32_t record = recordOfBinding[i];
-            if (record != -1 && records[record].node != -1)
-                SetTriple(triples[records[record].node], attribute, slot);
-        }
-    }
-    GenericBindingSet::AddTargetCallbacks(*set);
-    InitControllerDefaultValues(avatar, *set, true);
+    FinishGenericBindingSet(*set, bindings, avatar, controller, c, true, allocator, [&](uint32_t i) {
+        const int32_t record = recordOfBinding[i];
+        return record != -1 ? records[record].node : -1;
+    });
     return set;
 }
 
@@ -384,23 +395,8 @@ GenericBindingSet* CreateGenericBindingSetOptimized(const AnimationSetBindings& 
         return node != -1 ? FindRecordByNode(records, node) : -1;
     });
 
-    set->controllerBindings = CreateControllerBindings(controller, *bindings.clipSet, *bindings.clipSet->m_AnimatedValues,
-                                                       AnimatedValueCount(bindings, d), avatar, allocator);
-    SkeletonValueTriple* triples = const_cast<SkeletonValueTriple*>(set->controllerBindings->m_SkeletonTQSMap);
-    if (triples != nullptr && d > 0)
-    {
-        KindCounters counters;
-        for (uint32_t i = 0; i < d; ++i)
-        {
-            const uint32_t attribute = bindings.transformBindings[i].attribute;
-            const int32_t slot = counters.Advance(attribute);
-            const int32_t node = FindAvatarNode(avatar, bindings.transformBindings[i].path);
-            if (node != -1)
-                SetTriple(triples[node], attribute, slot);
-        }
-    }
-    GenericBindingSet::AddTargetCallbacks(*set);
-    InitControllerDefaultValues(avatar, *set, false);
+    FinishGenericBindingSet(*set, bindings, avatar, controller, d, false, allocator,
+                            [&](uint32_t i) { return FindAvatarNode(avatar, bindings.transformBindings[i].path); });
     return set;
 }
 

@@ -230,7 +230,8 @@ TEST_F(AnimatorBindingSetTest, EmptySlotsAndRefusedClipsBindNothing)
     broken.denseCurveCount = 1;
     broken.denseSamples = {0, 1};
     LogCapture log(LogCapture::kQuietConsole);
-    BuildBindings({MakeGenericClip("broken", broken), nullptr});
+    AnimationClip* refused = MakeGenericClip("broken", broken);
+    BuildBindings({refused, refused}); // in two slots: logged once
     EXPECT_EQ(1, log.Count("Animation clip 'broken'"));
     EXPECT_EQ(nullptr, bindings->clipSet->m_Clips[0][0].m_Clip);
     EXPECT_EQ(nullptr, bindings->clipSet->m_Clips[0][1].m_Clip);
@@ -238,6 +239,11 @@ TEST_F(AnimatorBindingSetTest, EmptySlotsAndRefusedClipsBindNothing)
     EXPECT_EQ(0u, bindings->transformBindingCount);
     EXPECT_EQ(0u, bindings->clipSet->m_AnimatedValues->m_Count);
     EXPECT_EQ(nullptr, CreateAnimationSetBindings(nullptr, nullptr, 0, heap));
+    DestroyAnimationSetBindings(bindings, heap);
+    bindings = nullptr;
+    BuildBindings({nullptr, nullptr}); // no clips at all: empty lists and masks
+    EXPECT_EQ(0u, bindings->clipSet->m_AnimatedValues->m_Count);
+    EXPECT_EQ(0u, bindings->clipSet->m_LayerMasks[0]->m_FloatCount);
 }
 
 TEST_F(AnimatorBindingSetTest, ConstantsEqualToTheTransformsAreNotWritten)
