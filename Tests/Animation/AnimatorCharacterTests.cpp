@@ -156,12 +156,15 @@ protected:
         for (uint32_t i = 0; i < 4; ++i)
             pose->m_X[i] = XformIdentity();
         avatar = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 0, XformIdentity(), heap);
+        avatar->m_SkeletonNameIDCount = 4; // without the hierarchy, transforms are found by these path hashes
+        avatar->m_SkeletonNameIDArray = skeleton->m_ID.Get();
 
         controller = std::make_unique<animtest::TestController>(
             std::vector<uint32_t>{kCharacterSpeed}, std::vector<float>{0.0f},
             std::vector<animtest::TestStateSpec>{animtest::SingleClipState(0), {{0, 1}, kCharacterSpeed, {0.0f, 1.0f}}},
             std::vector<animtest::TestTransitionSpec>{{0, 1, kCharacterSpeed, 0.1f, 0.25f}});
     }
+    void Run(bool hierarchy);
     void TearDown() override
     {
         driver.reset();
@@ -187,12 +190,14 @@ protected:
     std::unique_ptr<animtest::TestAnimatorDriver> driver;
 };
 
-TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
+// With the transform hierarchy every bone is written; without it (optimized) only the exposed
+// Shoulder, placed by the global pose whose root is the avatar X, which the root motion moves.
+void AnimatorCharacterTest::Run(bool hierarchy)
 {
     // Slots: Idle's clip, then the blend tree's two leaves.
     const std::vector<int32_t> clipIDs = {loadedIdle->GetInstanceID(), loadedIdle->GetInstanceID(), loadedWalk->GetInstanceID()};
     driver = std::make_unique<animtest::TestAnimatorDriver>(*GetTransform(*character), *avatar, *controller->controller,
-                                                            clipIDs, true);
+                                                            clipIDs, hierarchy);
     ASSERT_EQ(3u, driver->Bindings().m_Values->m_Count); // three bone rotations; the motion curves drive no value
     const float speedAfter = 0.6f;
 
@@ -247,10 +252,10 @@ TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
                 }
             }
         }
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < (hierarchy ? 3 : 1); ++b)
         {
             const Quat e = Blend(leaves, b);
-            const Quaternionf& q = bones[b]->GetLocalRotation();
+            const Quaternionf q = hierarchy ? bones[b]->GetLocalRotation() : bones[b]->GetRotation();
             EXPECT_TRUE(AnimTestSameRotation(float4(q.x, q.y, q.z, q.w), float4(float(e.x), float(e.y), float(e.z), float(e.w)), 2e-5f))
                 << "bone " << b;
         }
@@ -261,9 +266,23 @@ TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
         EXPECT_NEAR(0.0f, dx.t.x(), 1e-6f);
         EXPECT_NEAR(0.0f, dx.t.y(), 1e-6f);
         travelled += expectedZ;
+        if (!hierarchy)
+        {
+            EXPECT_NEAR(travelled, bones[0]->GetPosition().z, 1e-4f);
+        }
     }
     EXPECT_TRUE(arrived);
     EXPECT_GT(travelled, 1.5f); // 0.6 of a 2-unit walk over most of 1.5 s
     EXPECT_NEAR(travelled, driver->set.m_AvatarMemory->m_AvatarX.t.z(), 1e-4f);
+}
+
+TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
+{
+    Run(true);
+}
+
+TEST_F(AnimatorCharacterTest, WithoutTheHierarchyTheExposedBoneFollowsTheGlobalPose)
+{
+    Run(false);
 }
 } // namespace
