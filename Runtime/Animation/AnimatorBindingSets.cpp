@@ -203,33 +203,41 @@ void SetTriple(SkeletonValueTriple& triple, uint32_t attribute, int32_t slot)
         triple.m_ScaleIndex = slot;
 }
 
+// Calls f(transform, attribute, value slot) for each bound transform value; the slot counters of
+// the three kinds advance for unbound values too.
+template<typename F>
+void ForEachBoundTransformValue(const GenericBindingSet& set, F f)
+{
+    KindCounters counters;
+    for (uint32_t i = 0; i < set.transformValueCount; ++i)
+    {
+        const BoundValue& bound = set.transformValues[i];
+        const uint32_t attribute = static_cast<uint32_t>(bound.bindType);
+        if (attribute < 1 || attribute > 3)
+            continue;
+        const int32_t slot = counters.Advance(attribute);
+        if (bound.targetObject != nullptr)
+            f(*static_cast<Transform*>(bound.targetObject), attribute, static_cast<uint32_t>(slot));
+    }
+}
+
 void InitControllerDefaultValues(const AvatarConstant& avatar, GenericBindingSet& set, bool hierarchy)
 {
     ControllerBindings& cb = *set.controllerBindings;
     ValueArray& defaults = *const_cast<ValueArray*>(cb.m_DefaultValues);
     if (hierarchy)
     {
-        KindCounters counters;
-        for (uint32_t i = 0; i < set.transformValueCount; ++i)
-        {
-            const BoundValue& bound = set.transformValues[i];
-            const uint32_t attribute = static_cast<uint32_t>(bound.bindType);
-            if (attribute < 1 || attribute > 3)
-                continue;
-            const int32_t slot = counters.Advance(attribute);
-            const Transform* t = static_cast<const Transform*>(bound.targetObject);
-            if (t == nullptr)
-                continue;
+        ForEachBoundTransformValue(set, [&](Transform& t, uint32_t attribute, uint32_t slot) {
             float v[4];
-            TransformDefault(*t, attribute, v);
+            TransformDefault(t, attribute, v);
             const float4 value(v[0], v[1], v[2], v[3]);
-            if (attribute == 1 && static_cast<uint32_t>(slot) < defaults.m_PositionCount)
+            if (attribute == 1 && slot < defaults.m_PositionCount)
                 defaults.m_PositionValues[slot] = value;
-            else if (attribute == 2 && static_cast<uint32_t>(slot) < defaults.m_QuaternionCount)
+            else if (attribute == 2 && slot < defaults.m_QuaternionCount)
                 defaults.m_QuaternionValues[slot] = value;
-            else if (attribute == 3 && static_cast<uint32_t>(slot) < defaults.m_ScaleCount)
+            else if (attribute == 3 && slot < defaults.m_ScaleCount)
                 defaults.m_ScaleValues[slot] = value;
-        }
+        });
     }
     else if (const SkeletonPose* pose = avatar.m_AvatarSkeletonPose.Get())
     {
@@ -580,27 +588,19 @@ void WriteSkeletonPoseToTransforms(const TransformBindingSet& set, const Skeleto
 
 void WriteTransformValues(const GenericBindingSet& set, const ValueArray& values, const Transform* skip)
 {
-    KindCounters counters;
-    for (uint32_t i = 0; i < set.transformValueCount; ++i)
-    {
-        const BoundValue& bound = set.transformValues[i];
-        const uint32_t attribute = static_cast<uint32_t>(bound.bindType);
-        if (attribute < 1 || attribute > 3)
-            continue;
-        const uint32_t slot = static_cast<uint32_t>(counters.Advance(attribute));
-        Transform* t = static_cast<Transform*>(bound.targetObject);
-        if (t == nullptr || t == skip)
-            continue;
+    ForEachBoundTransformValue(set, [&](Transform& t, uint32_t attribute, uint32_t slot) {
+        if (&t == skip)
+            return;
         if (attribute == 1 && slot < values.m_PositionCount)
-            WriteVector(const_cast<Vector3f&>(t->GetLocalPosition()), values.m_PositionValues[slot]);
+            WriteVector(const_cast<Vector3f&>(t.GetLocalPosition()), values.m_PositionValues[slot]);
         else if (attribute == 2 && slot < values.m_QuaternionCount)
-            WriteRotation(const_cast<Quaternionf&>(t->GetLocalRotation()), values.m_QuaternionValues[slot]);
+            WriteRotation(const_cast<Quaternionf&>(t.GetLocalRotation()), values.m_QuaternionValues[slot]);
         else if (attribute == 3 && slot < values.m_ScaleCount)
         {
-            WriteVector(const_cast<Vector3f&>(t->GetLocalScale()), values.m_ScaleValues[slot]);
-            t->ClassifyLocalScale();
+            WriteVector(const_cast<Vector3f&>(t.GetLocalScale()), values.m_ScaleValues[slot]);
+            t.ClassifyLocalScale();
         }
-    }
+    });
 }
 
 void WriteExposedTransforms(const TransformBindingSet& set, const SkeletonPose& globalPose)
