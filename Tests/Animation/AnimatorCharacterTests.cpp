@@ -16,6 +16,7 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Animation/Core/HumanoidCurveTable.h"
 #include "Support/AnimationCoreTestSupport.h"
+#include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -274,6 +275,35 @@ void AnimatorCharacterTest::Run(bool hierarchy)
     EXPECT_TRUE(arrived);
     EXPECT_GT(travelled, 1.5f); // 0.6 of a 2-unit walk over most of 1.5 s
     EXPECT_NEAR(travelled, driver->set.m_AvatarMemory->m_AvatarX.t.z(), 1e-4f);
+}
+
+TEST(AnimatorClipLoad, AClipOf65535CurvesOrMoreIsRefusedAtLoad)
+{
+    // 16-bit curve indices with 0xFFFF for none: 65,534 curves load, 65,535 do not.
+    ScopedDataFiles data;
+    SerializedFileWriter writer{SerializedFileWriterOptions()};
+    std::vector<AnimationClip*> made;
+    for (uint32_t count : {65534u, 65535u})
+    {
+        TestClipCurves c;
+        c.constants.assign(count, 0.25f);
+        made.push_back(MakeGenericClip(count == 65534u ? "fits" : "too many", c));
+        ASSERT_NE(nullptr, made.back()->GetMuscleClip());
+        ASSERT_TRUE(writer.AddObject(int32_t(made.size()), ClassID_AnimationClip, *made.back()));
+    }
+    const std::string path = data.Path("curves.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (AnimationClip* clip : made)
+        DeleteObjectInternal(clip);
+    LogCapture log(LogCapture::kQuietConsole);
+    AnimationClip* fits = ReadBack<AnimationClip>(data, path, 1);
+    AnimationClip* tooMany = ReadBack<AnimationClip>(data, path, 2);
+    ASSERT_NE(nullptr, fits);
+    ASSERT_NE(nullptr, tooMany);
+    EXPECT_NE(nullptr, fits->GetMuscleClip());
+    EXPECT_EQ(nullptr, tooMany->GetMuscleClip());
+    EXPECT_EQ(1, log.Count("Animation clip 'too many': muscle clip dropped, it has 65,535 curves or more"));
+    DeleteLoadedObjects(data, path);
 }
 
 TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
