@@ -2,17 +2,26 @@
 // clips of a 2D freeform blend tree all carrying weight, layer 0) next to a plain C++ loop of the same
 // four clip evaluations and the same weighted blend of the values, in turns within one benchmark.
 // Goal: the controller evaluation within 1.5x of the plain loop.
+// Also 1,000 such characters, each with its own records, through the state job's entry points as
+// jobs on the workers, against Godot 3.2's AnimationTree (a BlendSpace2D inside a state machine of
+// three states) on 1,000 skeletons of 30 bones (GodotPeer/TreePeer.tscn). Goal: at least 2x faster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "Runtime/Animation/Core/AnimationHeapAllocator.h"
 #include "Runtime/Animation/Core/ClipMuscleSetup.h"
+#include "Benchmarks/Animation/GodotAnimationPeer.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Animation/Core/ControllerEvaluation.h"
+#include "Runtime/Animation/Core/EvaluationEntryPoints.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Foundation/MemoryLabels.h"
 
 namespace
@@ -29,7 +38,10 @@ struct ControllerBench
     ClipMuscleConstant* muscles[kControllerBenchLeaves] = {};
     std::vector<uint16_t> positionIndices, rotationIndices;
     BlendTreeConstant* tree = nullptr;
-    StateConstant* state = nullptr;
+    BlendTreeConstant* singleTrees[2] = {};
+    ConditionConstant* conditions[2] = {};
+    TransitionConstant* transitions[2] = {};
+    StateConstant* states[3] = {};
     StateMachineConstant* machine = nullptr;
     LayerConstant* layer = nullptr;
     ValueArrayConstant* parameters = nullptr;
@@ -74,10 +86,10 @@ struct ControllerBench
         }
         plainValues.resize(kControllerBenchBones * 7);
 
-        const uint32_t floatType[] = {kFloatType, kFloatType};
-        parameters = CreateValueArrayConstant(floatType, 2, heap);
-        parameters->m_ValueArray[0].m_ID = 1;
-        parameters->m_ValueArray[1].m_ID = 2;
+        const uint32_t floatType[] = {kFloatType, kFloatType, kFloatType};
+        parameters = CreateValueArrayConstant(floatType, 3, heap);
+        for (uint32_t i = 0; i < 3; ++i)
+            parameters->m_ValueArray[i].m_ID = i + 1;
         parameterDefaults = CreateValueArray(*parameters, heap);
         BlendTreeNodeConstant* nodes[1 + kControllerBenchLeaves];
         const uint32_t children[kControllerBenchLeaves] = {1, 2, 3, 4};
@@ -86,8 +98,17 @@ struct ControllerBench
         for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
             nodes[1 + k] = CreateBlendTreeLeafNode(k, 1.0f, false, 0.0f, heap);
         tree = CreateBlendTree(nodes, 1 + kControllerBenchLeaves, heap);
-        state = CreateStateConstant(nullptr, 0, 1.0f, false, false, 0.0f, &tree, 1, 1, 0, 0, true, heap);
-        machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, heap);
+        // Three states: the blend tree, then two single clips reached on a parameter never raised.
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            singleTrees[k] = CreateSingleClipBlendTree(k, heap);
+            conditions[k] = CreateConditionConstant(kConditionGreater, 3, 0.5f, 0.0f, heap);
+            transitions[k] = CreateTransitionConstant(&conditions[k], 1, k + 1, 0.25f, 0.0f, false, k + 1, 0, heap);
+        }
+        states[0] = CreateStateConstant(&transitions[0], 1, 1.0f, false, false, 0.0f, &tree, 1, 1, 0, 0, true, heap);
+        states[1] = CreateStateConstant(&transitions[1], 1, 1.0f, false, false, 0.0f, &singleTrees[0], 1, 2, 0, 0, true, heap);
+        states[2] = CreateStateConstant(nullptr, 0, 1.0f, false, false, 0.0f, &singleTrees[1], 1, 3, 0, 0, true, heap);
+        machine = CreateStateMachineConstant(states, 3, 0, nullptr, 0, 1, heap);
         layer = CreateLayerConstant(0, 0, heap);
         controller = CreateControllerConstant(1, &layer, 1, &machine, parameters, parameterDefaults, heap);
         clipSet = CreateLayerClipSet(*controller, heap);
@@ -95,10 +116,11 @@ struct ControllerBench
         types.insert(types.end(), kControllerBenchBones, kQuaternionType);
         clipSet->m_AnimatedValues = CreateValueArrayConstant(types.data(), uint32_t(types.size()), heap);
         clipSet->m_IntegerTableStride = 4;
-        for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
+        // Slots: the tree's four leaves, then the two single-clip states' clips 0 and 1.
+        for (uint32_t k = 0; k < clipSet->m_ClipCounts[0]; ++k)
         {
             LayerClipSlot& slot = clipSet->m_Clips[0][k];
-            slot.m_Clip = muscles[k];
+            slot.m_Clip = muscles[k % kControllerBenchLeaves];
             slot.m_ClipID = int32_t(k);
             slot.m_CurveCount = kControllerBenchCurves;
             slot.m_CurveIndices[kSlotPositions] = positionIndices.data();
@@ -138,8 +160,15 @@ struct ControllerBench
         DestroyControllerConstant(controller, heap);
         DestroyLayerConstant(layer, heap);
         DestroyStateMachineConstant(machine, heap);
-        DestroyStateConstant(state, heap);
+        for (StateConstant* s : states)
+            DestroyStateConstant(s, heap);
         DestroyBlendTree(tree, heap);
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            DestroyBlendTree(singleTrees[k], heap);
+            DestroyTransitionConstant(transitions[k], heap);
+            DestroyConditionConstant(conditions[k], heap);
+        }
         for (uint32_t k = 0; k < kControllerBenchLeaves; ++k)
         {
             DestroyClipMemory(plainMemories[k], heap);
@@ -223,4 +252,75 @@ void BM_EvaluateControllerAgainstPlainLoop(benchmark::State& state)
     state.counters["ratio"] = controllerSeconds / plainSeconds;
 }
 BENCHMARK(BM_EvaluateControllerAgainstPlainLoop)->Unit(benchmark::kMillisecond);
+
+constexpr int kCrowdCharacters = 1000;
+constexpr int kCrowdFrames = 300;
+
+// One character's own records over the shared controller, clips and bindings; its blend position
+// weighs all four leaves of the tree.
+struct CrowdCharacter
+{
+    const ControllerBench& shared;
+    AnimationHeapAllocator heap{kMemAnimation};
+    AnimatorEvaluationSet set;
+    explicit CrowdCharacter(const ControllerBench& s) : shared(s)
+    {
+        CreateAvatarEvaluationSet(set, nullptr, true, XformIdentity(), heap);
+        CreateControllerEvaluationSet(set, *s.controller, *s.clipSet, heap);
+        set.m_ControllerMemory->m_Values->m_FloatValues[0] = 0.3f;
+        set.m_ControllerMemory->m_Values->m_FloatValues[1] = 0.6f;
+        set.m_Input->m_DeltaTime = 1.0f / 60.0f;
+    }
+    ~CrowdCharacter() { DestroyAnimatorEvaluationSet(set, nullptr, nullptr, heap); }
+    static int32_t Job(void* userData)
+    {
+        CrowdCharacter& c = *static_cast<CrowdCharacter*>(userData);
+        ControllerBindings bindings = c.shared.bindings;
+        bindings.m_Avatar = c.set.m_AvatarConstant;
+        EvaluateStateMachines(*c.set.m_AvatarConstant, *c.set.m_Input, *c.set.m_Output, *c.set.m_AvatarMemory,
+                              *c.set.m_AvatarScratch, c.set.m_ControllerConstant);
+        EvaluateController(bindings, *c.set.m_Input, *c.set.m_Output, *c.set.m_AvatarMemory, *c.set.m_AvatarScratch,
+                           *c.set.m_ClipMemories);
+        IntegrateAvatarX(*c.set.m_AvatarConstant, *c.set.m_Input, *c.set.m_Output, *c.set.m_AvatarMemory, *c.set.m_AvatarScratch);
+        return 1;
+    }
+};
+
+void BM_ThousandCharactersOnWorkersAgainstGodotTree(benchmark::State& state)
+{
+    // Godot first and alone, so that the two never share the machine.
+    const GodotAnimationPeerResult godot = RunGodotAnimationPeer(kCrowdCharacters, kCrowdFrames, "TreePeer.tscn");
+    ControllerBench shared;
+    std::vector<std::unique_ptr<CrowdCharacter>> characters;
+    for (int i = 0; i < kCrowdCharacters; ++i)
+        characters.push_back(std::make_unique<CrowdCharacter>(shared));
+    const int workers = std::clamp(GetPhysicalProcessorCount() - 1, 1, int(JobScheduler::kMaxWorkers));
+    JobScheduler scheduler(workers, JobScheduler::kGroupCount, -1);
+    std::vector<int32_t> results(kCrowdCharacters, 0);
+    double seconds = 0.0;
+    uint64_t frames = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < kCrowdFrames; ++f)
+        {
+            const JobGroupID group = scheduler.BeginGroup(kCrowdCharacters);
+            for (int i = 0; i < kCrowdCharacters; ++i)
+                scheduler.SubmitJob(group, &CrowdCharacter::Job, characters[i].get(), &results[i]);
+            scheduler.WaitForGroup(group);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += kCrowdFrames;
+        benchmark::DoNotOptimize(characters.back()->set.m_Output->m_Values->m_PositionValues[0]);
+    }
+    const double engineMs = seconds / double(frames) * 1e3;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["workers"] = workers;
+    if (godot.ran)
+    {
+        state.counters["godot_ms"] = godot.msPerFrame;
+        state.counters["godot_over_engine"] = godot.msPerFrame / engineMs;
+    }
+}
+BENCHMARK(BM_ThousandCharactersOnWorkersAgainstGodotTree)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

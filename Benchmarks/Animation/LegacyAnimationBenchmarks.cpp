@@ -9,12 +9,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "Benchmarks/Animation/BenchEngine.h"
+#include "Benchmarks/Animation/GodotAnimationPeer.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -193,40 +192,9 @@ double EngineSample(LegacyScene& scene)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct GodotResult
-{
-    bool ran = false;
-    double msPerFrame = 0.0;
-};
-
-GodotResult RunGodotPeer()
-{
-    GodotResult result;
-    const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " +
-                                std::to_string(kComponents) + " " + std::to_string(kGodotFrames);
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char line[512];
-    while (fgets(line, sizeof(line), pipe) != nullptr)
-    {
-        double ms = 0.0, probe = 0.0;
-        int nodes = 0, frames = 0;
-        if (sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf", &ms, &nodes, &frames, &probe) == 4)
-            result.ran = nodes == kComponents && frames == kGodotFrames && ms > 0.0;
-        result.msPerFrame = ms;
-    }
-    const int status = pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
-        fprintf(stderr, "godot3-server is not installed: the Godot side is skipped\n");
-    else if (!result.ran)
-        fprintf(stderr, "The Godot peer gave no result: the Godot side is skipped\n");
-    return result;
-}
-
 void BM_LegacyCrossFade1000Components(benchmark::State& state)
 {
-    const GodotResult godot = RunGodotPeer();
+    const GodotAnimationPeerResult godot = RunGodotAnimationPeer(kComponents, kGodotFrames, "");
     LegacyScene scene;
     double seconds = 0.0;
     for (auto _ : state)

@@ -604,6 +604,9 @@ void AnimationClip::CheckLoadedMuscleClip()
     else
     {
         const uint64_t curves = GetClipCurveCount(*clip);
+        // An Animator addresses a clip's curves with 16-bit indices, 0xFFFF meaning none.
+        if (curves >= 0xFFFFu)
+            failure = "it has 65,535 curves or more";
         for (int32_t i = 0; i < kHumanoidCurveCount && failure == nullptr; ++i)
         {
             const int32_t index = m_MuscleClip->m_IndexArray[i];

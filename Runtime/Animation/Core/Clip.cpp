@@ -102,6 +102,12 @@ bool ClipFails(const char* objectName, int32_t instanceID, const char* what)
 }
 }
 
+uint32_t EvaluatedCurveCount(const Clip& clip, const ClipMemory& memory)
+{
+    const uint64_t count = uint64_t(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount + memory.m_ConstantCount;
+    return count < 0xFFFFFFFFu ? static_cast<uint32_t>(count) : 0xFFFFFFFFu;
+}
+
 uint32_t GetClipCurveCount(const Clip& clip)
 {
     return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.dataSize;

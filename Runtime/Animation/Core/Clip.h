@@ -66,6 +66,8 @@ struct ClipOutput
 };
 
 uint32_t GetClipCurveCount(const Clip& clip);
+// Curves an evaluation through this memory writes: the streamed and dense ones and its constants.
+uint32_t EvaluatedCurveCount(const Clip& clip, const ClipMemory& memory);
 
 Clip* CreateClip(AnimationAllocator& allocator);
 // Sets the constant count and allocates its values (not initialised).

@@ -107,12 +107,16 @@ void EvaluateStateMotions(const ControllerBindings& bindings, const AnimatorFram
         const float clipTime = ClipLocalTime(state.time, clip.m_StartTime, clip.m_StopTime, clip.m_CycleOffset + leafCycleOffset,
                                              clip.m_LoopTime, reverse, n, cycles);
         EvaluateClip(*clip.m_Clip, clipTime, *mem, *clipMemories.m_Output);
-        ValuesFromClipOutput(defaults, clip, *clipMemories.m_Output, slotBinding, clipSet.m_IntegerTableStride, V,
+        // Reads reach exactly as far as this evaluation wrote: the slot's curve count, or every curve
+        // when the memory was made for the whole clip (constant values that differ from their defaults).
+        LayerClipSlot readable = slotBinding;
+        readable.m_CurveCount = EvaluatedCurveCount(*clip.m_Clip, *mem);
+        ValuesFromClipOutput(defaults, clip, *clipMemories.m_Output, readable, clipSet.m_IntegerTableStride, V,
                              *scratch.m_BlendMask0);
         ValueArrayMaskOr(*scratch.m_BlendMask1, *scratch.m_BlendMask0);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (additive || loopBlend)
-            ValuesFromClipDeltas(clip, slotBinding, *scratch.m_BlendMask0, *scratch.m_BlendValues0, *scratch.m_BlendValues1);
+            ValuesFromClipDeltas(clip, readable, *scratch.m_BlendMask0, *scratch.m_BlendValues0, *scratch.m_BlendValues1);
 
         if (isHuman)
         {

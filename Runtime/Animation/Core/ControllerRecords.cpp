@@ -570,11 +570,17 @@ void CreateAvatarEvaluationSet(AnimatorEvaluationSet& set, AvatarConstant* avata
 void CreateControllerEvaluationSet(AnimatorEvaluationSet& set, const ControllerConstant& controller,
                                    const LayerClipSet& clipSet, AnimationAllocator& allocator)
 {
-    const ValueArrayConstant& animated = *clipSet.m_AnimatedValues;
+    CreateControllerEvaluationSet(set, controller, clipSet, *clipSet.m_AnimatedValues, true, allocator);
+}
+
+void CreateControllerEvaluationSet(AnimatorEvaluationSet& set, const ControllerConstant& controller,
+                                   const LayerClipSet& clipSet, const ValueArrayConstant& animated, bool useSlotCurveCount,
+                                   AnimationAllocator& allocator)
+{
     set.m_ControllerConstant = &controller;
     set.m_ControllerMemory = CreateControllerMemory(controller, *set.m_AvatarConstant, animated, allocator);
     set.m_AvatarMemory->m_ControllerMemory = set.m_ControllerMemory;
-    set.m_ClipMemories = CreateLayerClipMemories(clipSet, true, allocator);
+    set.m_ClipMemories = CreateLayerClipMemories(clipSet, useSlotCurveCount, allocator);
     set.m_AvatarScratch->m_ControllerScratch = CreateControllerScratch(controller, *set.m_AvatarConstant, clipSet, animated, allocator);
     set.m_Output->m_Values = CreateValueArray(animated, allocator);
     set.m_Input->m_GotoStateArray = ZeroedArray<StateGotoRequest>(allocator, controller.m_LayerCount);

@@ -331,6 +331,12 @@ void CreateAvatarEvaluationSet(AnimatorEvaluationSet& set, AvatarConstant* avata
                                const xform& animatorLocalX, AnimationAllocator& allocator);
 void CreateControllerEvaluationSet(AnimatorEvaluationSet& set, const ControllerConstant& controller,
                                    const LayerClipSet& clipSet, AnimationAllocator& allocator);
+// The same over the values the binding set kept (a leading part of the clip set's values when
+// constant transform values were dropped); useSlotCurveCount lets the clip memories skip the
+// constant curves past each slot's curve count.
+void CreateControllerEvaluationSet(AnimatorEvaluationSet& set, const ControllerConstant& controller,
+                                   const LayerClipSet& clipSet, const ValueArrayConstant& animatedValues,
+                                   bool useSlotCurveCount, AnimationAllocator& allocator);
 // Destroys in the Animator's clean-up order; the binding records sit between the controller memory
 // and the controller scratch, so the caller's releaseBindings (may be null) runs there. Every member
 // ends null and the ownership flag cleared.

@@ -1,0 +1,40 @@
+#pragma once
+// Runs the Godot animation peer (GodotPeer/run-godot-peer.sh) with a scene of its project and reads
+// its mean frame time. A missing Godot or a run without a result is reported and gives ran = false.
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+struct GodotAnimationPeerResult
+{
+    bool ran = false;
+    double msPerFrame = 0.0;
+};
+
+// scene: a scene file of the peer project, or empty for its main scene.
+inline GodotAnimationPeerResult RunGodotAnimationPeer(int nodes, int frames, const std::string& scene)
+{
+    GodotAnimationPeerResult result;
+    const std::string command = std::string("'") + KAVRA_GODOT_ANIMATION_PEER_SCRIPT + "' " + std::to_string(nodes) + " " +
+                                std::to_string(frames) + (scene.empty() ? "" : " '" + scene + "'");
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        double ms = 0.0, probe = 0.0;
+        int ranNodes = 0, ranFrames = 0;
+        if (sscanf(line, "godot_frame_ms=%lf nodes=%d frames=%d probe=%lf", &ms, &ranNodes, &ranFrames, &probe) == 4)
+        {
+            result.ran = ranNodes == nodes && ranFrames == frames && ms > 0.0;
+            result.msPerFrame = ms;
+        }
+    }
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        fprintf(stderr, "godot3-server is not installed: the Godot side is skipped\n");
+    else if (!result.ran)
+        fprintf(stderr, "The Godot peer gave no result: the Godot side is skipped\n");
+    return result;
+}

@@ -1,0 +1,318 @@
+// A generic character from a data file: a three-bone arm under "Character", clips "Idle" and "Walk"
+// (dense rotation curves per bone, Walk also walking 2 units a second along z), a controller of
+// Idle and a 1D blend tree on "Speed" over both clips, Idle to the blend tree when Speed > 0.1 over
+// a quarter of Idle. Driven 120 frames at 1/60 through the evaluation entry points; every bone's
+// rotation and the root motion of every frame are checked against values worked out here from the
+// state machine's timing, the dense curves and the blending rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Animation/AnimatorTestDriver.h"
+#include "Animation/AnimatorTestSupport.h"
+#include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Animation/Core/HumanoidCurveTable.h"
+#include "Support/AnimationCoreTestSupport.h"
+#include "Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+using animtest::FloatBindingOf;
+using animtest::MakeGenericClip;
+using animtest::TestClipCurves;
+using animtest::TransformBindingOf;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kFrames = 31; // samples at 30 per second over one second, the last equal to the first
+constexpr float kTwoPi = 6.28318530718f;
+const char* const kBonePaths[3] = {"Shoulder", "Shoulder/Elbow", "Shoulder/Elbow/Wrist"};
+const uint32_t kCharacterSpeed = BindingHash("Speed");
+
+struct Quat
+{
+    double x, y, z, w;
+};
+
+// Bone b of a clip at sample k: a swing about z, x, y by bone.
+Quat SampleRotation(bool walk, int b, int k)
+{
+    const double phase = kTwoPi * k / 30.0;
+    const double angle = walk ? 0.6 * (b + 1) * std::sin(phase + 0.5 * b) : 0.2 * (b + 1) * std::sin(phase);
+    const double s = std::sin(angle / 2), c = std::cos(angle / 2);
+    return b == 0 ? Quat{0, 0, s, c} : (b == 1 ? Quat{s, 0, 0, c} : Quat{0, s, 0, c});
+}
+
+AnimationClip* MakeClip(bool walk)
+{
+    TestClipCurves c;
+    for (const char* path : kBonePaths)
+        c.bindings.push_back(TransformBindingOf(path, 2));
+    c.denseCurveCount = walk ? 15 : 12;
+    if (walk)
+        for (const char* motion : {"MotionT.x", "MotionT.y", "MotionT.z"})
+            c.bindings.push_back(FloatBindingOf("", ClassID_Animator, motion));
+    for (int k = 0; k < kFrames; ++k)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            const Quat q = SampleRotation(walk, b, k);
+            c.denseSamples.insert(c.denseSamples.end(), {float(q.x), float(q.y), float(q.z), float(q.w)});
+        }
+        if (walk)
+            c.denseSamples.insert(c.denseSamples.end(), {0.0f, 0.0f, 2.0f * float(k) / 30.0f});
+    }
+    AnimationClip* clip = MakeGenericClip(walk ? "Walk" : "Idle", c);
+    if (walk)
+    {
+        // The motion curves are the root motion of the clip.
+        ClipMuscleConstant& muscle = *clip->GetMuscleClip();
+        for (int i = 0; i < 3; ++i)
+            muscle.m_IndexArray[i] = 12 + i;
+        ComputeClipMotionStartStop(muscle);
+    }
+    return clip;
+}
+
+// A dense curve of the clip at normalized time t (looping), as linear interpolation of its samples.
+Quat Evaluate(bool walk, int b, float t)
+{
+    float whole = 0.0f;
+    const float u = std::modf(t, &whole);
+    const float x = 30.0f * u;
+    const float f = std::trunc(x);
+    const int f0 = std::max(0, std::min(int(f), kFrames - 1)), f1 = std::max(0, std::min(int(f) + 1, kFrames - 1));
+    const double a = x - f;
+    const Quat q0 = SampleRotation(walk, b, f0), q1 = SampleRotation(walk, b, f1);
+    auto lerp = [&](double p, double q) { return float(float(p) + (float(q) - float(p)) * a); };
+    return Quat{lerp(q0.x, q1.x), lerp(q0.y, q1.y), lerp(q0.z, q1.z), lerp(q0.w, q1.w)};
+}
+
+struct Leaf
+{
+    bool walk;
+    float time;
+    float weight;
+};
+
+// The weighted sum with the sign of each term taken against the running sum, normalised.
+Quat Blend(const std::vector<Leaf>& leaves, int b)
+{
+    Quat a{0, 0, 0, 0};
+    for (const Leaf& leaf : leaves)
+    {
+        const Quat q = Evaluate(leaf.walk, b, leaf.time);
+        const double sign = (a.x * q.x + a.y * q.y + a.z * q.z + a.w * q.w) < 0 ? -1.0 : 1.0;
+        a = Quat{a.x + sign * leaf.weight * q.x, a.y + sign * leaf.weight * q.y, a.z + sign * leaf.weight * q.z,
+                 a.w + sign * leaf.weight * q.w};
+    }
+    const double n = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z + a.w * a.w);
+    return Quat{a.x / n, a.y / n, a.z / n, a.w / n};
+}
+
+class AnimatorCharacterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(IsHumanoidCurveTableBuilt());
+        // The clips go through a data file and come back through the asset file manager.
+        AnimationClip* idle = MakeClip(false);
+        AnimationClip* walk = MakeClip(true);
+        SerializedFileWriter writer{SerializedFileWriterOptions()};
+        ASSERT_TRUE(writer.AddObject(1, ClassID_AnimationClip, *idle));
+        ASSERT_TRUE(writer.AddObject(2, ClassID_AnimationClip, *walk));
+        path = data.Path("character.assets");
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DeleteObjectInternal(idle);
+        DeleteObjectInternal(walk);
+        loadedIdle = ReadBack<AnimationClip>(data, path, 1);
+        loadedWalk = ReadBack<AnimationClip>(data, path, 2);
+        ASSERT_NE(nullptr, loadedIdle);
+        ASSERT_NE(nullptr, loadedWalk);
+        ASSERT_NE(nullptr, loadedWalk->GetMuscleClip());
+
+        character = NewGameObject("Character");
+        Transform* parent = GetTransform(*character);
+        for (const char* name : {"Shoulder", "Elbow", "Wrist"})
+        {
+            GameObject* bone = NewGameObject(name);
+            GetTransform(*bone)->SetParent(parent);
+            bones.push_back(GetTransform(*bone));
+            parent = bones.back();
+        }
+
+        // Generic avatar: the four transforms, the character itself the root-motion bone.
+        skeleton = CreateSkeleton(4, 0, heap);
+        const char* paths[4] = {"", kBonePaths[0], kBonePaths[1], kBonePaths[2]};
+        for (int i = 0; i < 4; ++i)
+        {
+            skeleton->m_ID[i] = BindingHash(paths[i]);
+            skeleton->m_Node[i].m_ParentId = i - 1;
+        }
+        pose = CreateSkeletonPose(*skeleton, heap);
+        for (uint32_t i = 0; i < 4; ++i)
+            pose->m_X[i] = XformIdentity();
+        avatar = CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr, 0, XformIdentity(), heap);
+        avatar->m_SkeletonNameIDCount = 4; // without the hierarchy, transforms are found by these path hashes
+        avatar->m_SkeletonNameIDArray = skeleton->m_ID.Get();
+
+        controller = std::make_unique<animtest::TestController>(
+            std::vector<uint32_t>{kCharacterSpeed}, std::vector<float>{0.0f},
+            std::vector<animtest::TestStateSpec>{animtest::SingleClipState(0), {{0, 1}, kCharacterSpeed, {0.0f, 1.0f}}},
+            std::vector<animtest::TestTransitionSpec>{{0, 1, kCharacterSpeed, 0.1f, 0.25f}});
+    }
+    void Run(bool hierarchy);
+    void TearDown() override
+    {
+        driver.reset();
+        controller.reset();
+        DestroyAvatarConstant(avatar, heap);
+        DestroySkeletonPose(pose, heap);
+        DestroySkeleton(skeleton, heap);
+        DeleteGameObjectTree(character);
+        DeleteLoadedObjects(data, path);
+    }
+
+    ScopedDataFiles data;
+    std::string path;
+    AnimationClip* loadedIdle = nullptr;
+    AnimationClip* loadedWalk = nullptr;
+    GameObject* character = nullptr;
+    std::vector<Transform*> bones;
+    AnimationHeapAllocator heap{kMemAnimation};
+    Skeleton* skeleton = nullptr;
+    SkeletonPose* pose = nullptr;
+    AvatarConstant* avatar = nullptr;
+    std::unique_ptr<animtest::TestController> controller;
+    std::unique_ptr<animtest::TestAnimatorDriver> driver;
+};
+
+// With the transform hierarchy every bone is written; without it (optimized) only the exposed
+// Shoulder, placed by the global pose whose root is the avatar X, which the root motion moves.
+void AnimatorCharacterTest::Run(bool hierarchy)
+{
+    // Slots: Idle's clip, then the blend tree's two leaves.
+    const std::vector<int32_t> clipIDs = {loadedIdle->GetInstanceID(), loadedIdle->GetInstanceID(), loadedWalk->GetInstanceID()};
+    driver = std::make_unique<animtest::TestAnimatorDriver>(*GetTransform(*character), *avatar, *controller->controller,
+                                                            clipIDs, hierarchy);
+    ASSERT_EQ(3u, driver->Bindings().m_Values->m_Count); // three bone rotations; the motion curves drive no value
+    const float speedAfter = 0.6f;
+
+    // The state machine's timing: the source state advances by dt; a transition taken at frame k
+    // starts its destination at 0 and advances by dt / (0.25 x 1 s) from the next frame on.
+    float idleTime = 0.0f, blendTime = 0.0f, transition = 0.0f;
+    bool inTransition = false, arrived = false;
+    float travelled = 0.0f;
+    for (int frame = 1; frame <= 120; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const float speed = frame > 30 ? speedAfter : 0.0f;
+        driver->Parameters().m_FloatValues[0] = speed;
+        driver->Update(kDt);
+
+        std::vector<Leaf> leaves;
+        float walkWeight = 0.0f;
+        if (arrived)
+        {
+            blendTime = blendTime + kDt;
+            walkWeight = speedAfter;
+            leaves = {{false, blendTime, 1.0f - speedAfter}, {true, blendTime, speedAfter}};
+        }
+        else
+        {
+            idleTime = idleTime + kDt;
+            if (!inTransition && speed > 0.1f)
+            {
+                inTransition = true;
+                blendTime = 0.0f;
+            }
+            else if (inTransition)
+            {
+                transition += kDt / (0.25f * 1.0f);
+                blendTime = blendTime + kDt;
+            }
+            const float b = std::min(std::max(transition, 0.0f), 1.0f);
+            if (inTransition && transition >= 1.0f)
+            {
+                arrived = true;
+                walkWeight = speedAfter;
+                leaves = {{false, blendTime, 1.0f - speedAfter}, {true, blendTime, speedAfter}};
+            }
+            else
+            {
+                leaves = {{false, idleTime, 1.0f - b}};
+                if (inTransition)
+                {
+                    leaves.push_back({false, blendTime, b * (1.0f - speedAfter)});
+                    leaves.push_back({true, blendTime, b * speedAfter});
+                    walkWeight = b * speedAfter;
+                }
+            }
+        }
+        for (int b = 0; b < (hierarchy ? 3 : 1); ++b)
+        {
+            const Quat e = Blend(leaves, b);
+            const Quaternionf q = hierarchy ? bones[b]->GetLocalRotation() : bones[b]->GetRotation();
+            EXPECT_TRUE(AnimTestSameRotation(float4(q.x, q.y, q.z, q.w), float4(float(e.x), float(e.y), float(e.z), float(e.w)), 2e-5f))
+                << "bone " << b;
+        }
+        // Walk covers 2 units a second of clip time; Idle has no root motion.
+        const xform& dx = driver->set.m_Output->m_Motion->m_DX;
+        const float expectedZ = walkWeight * 2.0f * kDt;
+        EXPECT_NEAR(expectedZ, dx.t.z(), 1e-5f);
+        EXPECT_NEAR(0.0f, dx.t.x(), 1e-6f);
+        EXPECT_NEAR(0.0f, dx.t.y(), 1e-6f);
+        travelled += expectedZ;
+        if (!hierarchy)
+        {
+            EXPECT_NEAR(travelled, bones[0]->GetPosition().z, 1e-4f);
+        }
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_GT(travelled, 1.5f); // 0.6 of a 2-unit walk over most of 1.5 s
+    EXPECT_NEAR(travelled, driver->set.m_AvatarMemory->m_AvatarX.t.z(), 1e-4f);
+}
+
+TEST(AnimatorClipLoad, AClipOf65535CurvesOrMoreIsRefusedAtLoad)
+{
+    // 16-bit curve indices with 0xFFFF for none: 65,534 curves load, 65,535 do not.
+    ScopedDataFiles data;
+    SerializedFileWriter writer{SerializedFileWriterOptions()};
+    std::vector<AnimationClip*> made;
+    for (uint32_t count : {65534u, 65535u})
+    {
+        TestClipCurves c;
+        c.constants.assign(count, 0.25f);
+        made.push_back(MakeGenericClip(count == 65534u ? "fits" : "too many", c));
+        ASSERT_NE(nullptr, made.back()->GetMuscleClip());
+        ASSERT_TRUE(writer.AddObject(int32_t(made.size()), ClassID_AnimationClip, *made.back()));
+    }
+    const std::string path = data.Path("curves.assets");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    for (AnimationClip* clip : made)
+        DeleteObjectInternal(clip);
+    LogCapture log(LogCapture::kQuietConsole);
+    AnimationClip* fits = ReadBack<AnimationClip>(data, path, 1);
+    AnimationClip* tooMany = ReadBack<AnimationClip>(data, path, 2);
+    ASSERT_NE(nullptr, fits);
+    ASSERT_NE(nullptr, tooMany);
+    EXPECT_NE(nullptr, fits->GetMuscleClip());
+    EXPECT_EQ(nullptr, tooMany->GetMuscleClip());
+    EXPECT_EQ(1, log.Count("Animation clip 'too many': muscle clip dropped, it has 65,535 curves or more"));
+    DeleteLoadedObjects(data, path);
+}
+
+TEST_F(AnimatorCharacterTest, HundredTwentyFramesOfIdleIntoTheBlendTree)
+{
+    Run(true);
+}
+
+TEST_F(AnimatorCharacterTest, WithoutTheHierarchyTheExposedBoneFollowsTheGlobalPose)
+{
+    Run(false);
+}
+} // namespace
