@@ -162,8 +162,9 @@ FMOD::Sound* AudioClip::CreateSound()
     {
         if (m_Download == nullptr || manager == nullptr)
             return m_Sound;
-        // Played once it has arrived whole (streaming while it arrives is not offered).
-        if (m_Download->GetProgress() != 1.0f)
+        // A download stream plays while it arrives (the kit opens it once enough bytes came); any
+        // other download once it has arrived whole.
+        if (!m_DownloadStream && m_Download->GetProgress() != 1.0f)
             return nullptr;
         return manager->CreateStreamedSound(*m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels, m_DownloadStream);
     }

@@ -45,7 +45,8 @@ public:
                       bool external, int32_t type, int32_t format);
     // Makes the download the clip's source (type 0: from the URL's extension); false, with the
     // reason logged, for an unknown type, MPEG audio, or a tracker module asked to stream. The
-    // sound is made once the download has finished.
+    // sound is made once the download has finished, or with stream once its first bytes are there
+    // (it then plays while the rest arrives).
     bool InitFromWWW(WWW* download, bool stream, int32_t type);
     void Set3D(bool is3D) { m_3D = is3D; }
     WWW* GetDownload() const { return m_Download; }

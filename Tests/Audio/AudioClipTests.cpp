@@ -437,6 +437,80 @@ TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
 // Clips from downloads over a loopback server: a WAV download is not ready until it has arrived,
 // then plays its samples (read through the kit's user-file callbacks); MPEG audio, trackers asked
 // to stream and URLs without a known type are refused with their messages.
+// A download clip asked to stream plays while it arrives: ready once the Vorbis headers have come,
+// its channel plays what has arrived and waits (silent) at the gate, then goes on exactly where it
+// stopped; the heard samples are libvorbisfile's. The kit cannot seek it.
+TEST_F(AudioClipTest, ADownloadStreamPlaysWhileItArrives)
+{
+    // A tone over noise: its half lies well past the headers.
+    std::vector<float> signal(96000);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        signal[i] = 0.4f * (float)std::sin(2.0 * 3.14159265358979323846 * 440.0 * (double)i / kRate) +
+                    0.2f * ((float)(noise >> 8) / 16777216.0f - 0.5f);
+    }
+    const std::vector<uint8_t> ogg = EncodeVorbis(signal, 1, kRate);
+    const std::vector<float> reference = DecodeVorbisReference(ogg);
+    auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.body = std::make_shared<std::string>(ogg.begin(), ogg.end());
+        response.writeSize = 1024;
+        response.gate = gate;
+        response.gateAfter = ogg.size() / 2;
+        return response;
+    }));
+    AudioModuleInterface* audio = GetAudioInterface();
+    WWW* download = WWW::Create(server.Url("/tone.ogg").c_str(), nullptr, -1, WWW::Headers());
+    AudioClip* clip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(*download, false, true, 0));
+    ASSERT_NE(nullptr, clip);
+    for (int i = 0; i < 2000 && !gate->Reached(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(gate->Reached());
+    bool ready = false;
+    for (int i = 0; i < 2000 && !(ready = clip->IsReadyToPlay()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(ready) << m_Manager->GetLastKitErrorString() << " progress " << download->GetProgress();
+    EXPECT_TRUE(clip->PlaysAsStream());
+    EXPECT_LT(download->GetProgress(), 1.0f);
+    FMOD::Channel* channel = clip->CreateChannel();
+    ASSERT_NE(nullptr, channel);
+    channel->setMode(FMOD_2D);
+    channel->setPaused(false);
+    EXPECT_EQ(FMOD_ERR_INVALID_POSITION, channel->setPosition(1000, FMOD_TIMEUNIT_PCM));
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    std::vector<float> heard;
+    int silentBlocks = 0;
+    for (int block = 0; block < 400 && heard.size() < reference.size(); ++block)
+    {
+        if (block == 60)
+        {
+            gate->Open();
+            download->WaitUntilDone();
+        }
+        kit->clearOutputBuffer();
+        kit->mixFrames(1024);
+        const float* out = nullptr;
+        unsigned count = 0;
+        kit->getOutputBuffer(&out, &count);
+        unsigned end = count;
+        while (end > 0 && out[(end - 1) * 2] == 0.0f)
+            --end;
+        silentBlocks += end < count ? 1 : 0;
+        for (unsigned i = 0; i < end; ++i)
+            heard.push_back(out[i * 2]);
+    }
+    EXPECT_GT(silentBlocks, 10);
+    ASSERT_GE(heard.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_EQ(reference[i], heard[i]) << i;
+    DeleteObjectInternal(clip);
+    download->Release();
+}
+
 TEST_F(AudioClipTest, DownloadClipsWaitForTheirBytesAndRefuseWhatCannotPlay)
 {
     const std::vector<int16_t> pcm = Tone(48000, 1);

@@ -606,7 +606,7 @@ struct ArrivingFile
     {
         ArrivingFile& file = *static_cast<ArrivingFile*>(handle);
         if (!file.seekable || position > file.bytes.size())
-            return (FMOD_RESULT)20;
+            return FMOD_ERR_FILE_COULDNOTSEEK;
         file.at = position;
         return FMOD_OK;
     }
