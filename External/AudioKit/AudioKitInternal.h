@@ -156,6 +156,14 @@ struct SoundState : FMOD::Sound
 // FMOD_ERR_NOTREADY while a user file has too few bytes to tell its format.
 FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* memory, uint64_t memorySize,
                               const char* name, const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, SoundState*& out);
+// A sound from a named file: the creation info's file offset and length (0: to the end) give the
+// range, read through the kit's own file callbacks (range lives through the creation).
+struct NamedFileRange
+{
+    uint64_t offset;
+    uint64_t length;
+};
+FMOD_CREATESOUNDEXINFO NamedFileInfo(const FMOD_CREATESOUNDEXINFO* info, NamedFileRange& range);
 // Decodes into the ring until it is full, the bytes run out or the decoder ends; wait: the reads
 // may wait a while for bytes still to come (the stream thread).
 void FillStream(StreamState& stream, bool wait);

@@ -5,6 +5,7 @@
 // held) until they come.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -260,6 +261,89 @@ void DestroyStream(StreamState* stream)
     delete stream;
 }
 } // namespace
+
+namespace
+{
+// A range of a named file, read through the kit's own file callbacks.
+struct NamedFile
+{
+    FILE* file;
+    uint64_t offset;
+    uint64_t length;
+    uint64_t at;
+};
+
+FMOD_RESULT OpenNamedFile(const char* name, int, unsigned* fileSize, void** handle, void** userData)
+{
+    const NamedFileRange& range = *static_cast<const NamedFileRange*>(*userData);
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    uint64_t size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+    {
+        const long end = std::ftell(file);
+        size = end > 0 ? (uint64_t)end : 0;
+    }
+    // The range must lie inside the file.
+    const uint64_t length = range.length > 0 ? range.length : (size > range.offset ? size - range.offset : 0);
+    if (range.offset > size || length > size - range.offset || length > 0xFFFFFFFFu ||
+        std::fseek(file, (long)range.offset, SEEK_SET) != 0)
+    {
+        std::fclose(file);
+        return FMOD_ERR_FILE_EOF;
+    }
+    *fileSize = (unsigned)length;
+    *handle = new NamedFile{file, range.offset, length, 0};
+    *userData = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT CloseNamedFile(void* handle, void*)
+{
+    NamedFile* file = static_cast<NamedFile*>(handle);
+    std::fclose(file->file);
+    delete file;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ReadNamedFile(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void*)
+{
+    NamedFile& file = *static_cast<NamedFile*>(handle);
+    const uint64_t n = std::min<uint64_t>(size, file.length - file.at);
+    const size_t got = n > 0 ? std::fread(buffer, 1, (size_t)n, file.file) : 0;
+    file.at += got;
+    *bytesRead = (unsigned)got;
+    return got < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT SeekNamedFile(void* handle, unsigned position, void*)
+{
+    NamedFile& file = *static_cast<NamedFile*>(handle);
+    if (position > file.length || std::fseek(file.file, (long)(file.offset + position), SEEK_SET) != 0)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    file.at = position;
+    return FMOD_OK;
+}
+} // namespace
+
+FMOD_CREATESOUNDEXINFO NamedFileInfo(const FMOD_CREATESOUNDEXINFO* info, NamedFileRange& range)
+{
+    FMOD_CREATESOUNDEXINFO file{};
+    if (info != nullptr)
+        file = *info;
+    file.cbsize = sizeof(file);
+    range.offset = info != nullptr ? info->fileoffset : 0;
+    range.length = info != nullptr ? info->length : 0;
+    file.fileoffset = 0;
+    file.length = 0;
+    file.userdata = &range;
+    file.useropen = &OpenNamedFile;
+    file.userclose = &CloseNamedFile;
+    file.userread = &ReadNamedFile;
+    file.userseek = &SeekNamedFile;
+    return file;
+}
 
 FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory, uint64_t memorySize, const char* name,
                               const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, SoundState*& out)

@@ -814,6 +814,13 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         return createSound(reinterpret_cast<const char*>(file.data()), (mode & ~(FMOD_MODE)FMOD_OPENUSER) | FMOD_OPENMEMORY,
                            &memory, sound);
     }
+    else if (nameOrData != nullptr && (info == nullptr || info->useropen == nullptr))
+    {
+        // A named file: the range of it the creation info gives, read as a user file.
+        NamedFileRange range{};
+        FMOD_CREATESOUNDEXINFO file = NamedFileInfo(info, range);
+        return createSound(nameOrData, mode, &file, sound);
+    }
     else
         return FMOD_ERR_FILE_NOTFOUND;
     if (view.channels < 1 || view.channels > 16 || view.frequency <= 0 || view.frequency > 1000000 ||
