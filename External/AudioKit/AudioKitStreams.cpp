@@ -94,7 +94,8 @@ void StreamBytes::Close()
 namespace
 {
 // Reads for a decoder that must not see a short read as the end: with wait, keeps asking for the
-// bytes for a while (in steps of 2 ms, until cancelled); starved tells that it gave up early.
+// bytes for a moment (at most 20 ms, so one late download does not hold up the other streams);
+// starved tells that it gave up early.
 uint64_t ReadWaiting(StreamState& stream, void* out, uint64_t count, bool wait, bool& starved)
 {
     uint64_t total = 0;
@@ -105,7 +106,7 @@ uint64_t ReadWaiting(StreamState& stream, void* out, uint64_t count, bool wait, 
         total += got;
         if (total == count || result != FMOD_ERR_NOTREADY)
             return total;
-        if (!wait || tries >= 500 || stream.cancelled.load())
+        if (!wait || tries >= 10 || stream.cancelled.load())
         {
             starved = true;
             return total;
