@@ -79,6 +79,25 @@ protected:
         channel->setPaused(false);
         return dsp;
     }
+    // A doubling filter of a new game object, its block count at 0, at the end of FX_UseVol.
+    MonoBehaviour* StartDoublingFilter(FMOD_OUTPUTTYPE output, GameObject*& holder)
+    {
+        Start(output);
+        SetStaticInt("DoublingFilter", "blocks", 0);
+        holder = NewGameObject("filter");
+        MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+        EXPECT_NE(nullptr, filter);
+        if (filter == nullptr || Attach(*filter) == nullptr)
+            return nullptr;
+        return filter;
+    }
+    // Waits (up to 10 s) until the doubling filter has seen count blocks; the count it saw.
+    static int WaitForDoubledBlocks(int count)
+    {
+        for (int i = 0; i < 2000 && GetStaticInt("DoublingFilter", "blocks") < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return GetStaticInt("DoublingFilter", "blocks");
+    }
     float RenderOne()
     {
         FMOD::System* kit = m_Manager->GetKitSystem();
@@ -99,12 +118,9 @@ protected:
 
 TEST_F(ScriptFilterTest, ADoublingFilterDoublesEveryBlockAndADisabledOneIsPassedBy)
 {
-    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
-    SetStaticInt("DoublingFilter", "blocks", 0);
-    GameObject* holder = NewGameObject("filter");
-    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+    GameObject* holder = nullptr;
+    MonoBehaviour* filter = StartDoublingFilter(FMOD_OUTPUTTYPE_MEMORY_NRT, holder);
     ASSERT_NE(nullptr, filter);
-    ASSERT_NE(nullptr, Attach(*filter));
     EXPECT_FLOAT_EQ(0.25f, RenderOne());
     EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
     EXPECT_EQ(2, GetStaticInt("DoublingFilter", "lastChannels"));
@@ -140,15 +156,9 @@ TEST_F(ScriptFilterTest, AThrowingFilterLeavesItsBlockUnchangedLogsAndProcessesT
 
 TEST_F(ScriptFilterTest, FiltersRunOnTheMixerThreadOfTheNoSoundOutput)
 {
-    Start(FMOD_OUTPUTTYPE_NOSOUND);
-    SetStaticInt("DoublingFilter", "blocks", 0);
-    GameObject* holder = NewGameObject("filter");
-    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
-    ASSERT_NE(nullptr, filter);
-    ASSERT_NE(nullptr, Attach(*filter));
-    for (int i = 0; i < 1000 && GetStaticInt("DoublingFilter", "blocks") < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(GetStaticInt("DoublingFilter", "blocks"), 3);
+    GameObject* holder = nullptr;
+    ASSERT_NE(nullptr, StartDoublingFilter(FMOD_OUTPUTTYPE_NOSOUND, holder));
+    EXPECT_GE(WaitForDoubledBlocks(3), 3);
     // Destroying waits until the mixer is outside the callback.
     DestroyGameObject(holder);
 }
@@ -158,18 +168,9 @@ TEST_F(ScriptFilterTest, FiltersRunOnTheMixerThreadOfTheNoSoundOutput)
 // a level load's clean-up finish while the filter keeps running, and it still runs afterwards.
 TEST_F(ScriptFilterTest, CollectionsAndALevelLoadFinishWhileTheMixerThreadRunsAFilter)
 {
-    Start(FMOD_OUTPUTTYPE_NOSOUND);
-    SetStaticInt("DoublingFilter", "blocks", 0);
-    GameObject* holder = NewGameObject("filter");
-    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
-    ASSERT_NE(nullptr, filter);
-    ASSERT_NE(nullptr, Attach(*filter));
-    auto waitForBlocks = [](int count) {
-        for (int i = 0; i < 2000 && GetStaticInt("DoublingFilter", "blocks") < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return GetStaticInt("DoublingFilter", "blocks");
-    };
-    ASSERT_GE(waitForBlocks(8), 8);
+    GameObject* holder = nullptr;
+    ASSERT_NE(nullptr, StartDoublingFilter(FMOD_OUTPUTTYPE_NOSOUND, holder));
+    ASSERT_GE(WaitForDoubledBlocks(8), 8);
     // One slot of the attachment table holds the mixer thread, attached once.
     int attached = 0;
     for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
@@ -186,7 +187,7 @@ TEST_F(ScriptFilterTest, CollectionsAndALevelLoadFinishWhileTheMixerThreadRunsAF
     {
         const int before = GetStaticInt("DoublingFilter", "blocks");
         CallStatic("Collector", "CollectAll");
-        ASSERT_GT(waitForBlocks(before + 2), before + 1) << round;
+        ASSERT_GT(WaitForDoubledBlocks(before + 2), before + 1) << round;
     }
     // A level read through the asset file manager, then the clean-up of a level load (unused assets
     // unloaded and the full managed collection).
@@ -195,7 +196,7 @@ TEST_F(ScriptFilterTest, CollectionsAndALevelLoadFinishWhileTheMixerThreadRunsAF
     ASSERT_EQ(2u, level.size());
     PostLevelLoadCleanup();
     const int afterLoad = GetStaticInt("DoublingFilter", "blocks");
-    EXPECT_GT(waitForBlocks(afterLoad + 2), afterLoad + 1);
+    EXPECT_GT(WaitForDoubledBlocks(afterLoad + 2), afterLoad + 1);
     DestroyGameObject(holder);
     for (GameObject* gameObject : level)
         DestroyGameObject(gameObject);
