@@ -527,10 +527,11 @@ FMOD_RESULT System::InitLocked(int maxChannels)
     m_Impl->master->name = "FMOD master group";
     m_Impl->groups.push_back(m_Impl->master);
     m_Impl->initialised = true;
-    m_Impl->StartOutput();
-    // The non-real-time outputs decode their streams before each block they mix.
+    // The non-real-time outputs decode their streams before each block they mix. The stream
+    // thread starts first: a device opened plays silence until it is started.
     if (output != FMOD_OUTPUTTYPE_NOSOUND_NRT && output != FMOD_OUTPUTTYPE_WAVWRITER_NRT && output != FMOD_OUTPUTTYPE_MEMORY_NRT)
         m_Impl->StartStreamThread();
+    m_Impl->StartOutput();
     if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_DEVICE && !m_Impl->deviceOpen)
     {
         close();

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AudioKit/AudioKit.h"
 #include "Platform/Linux/SDLAudioOutput.h"
 #include "Platform/Linux/SDLEventPump.h"
@@ -1104,7 +1106,8 @@ TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
 // SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
 TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
 {
-    const std::string path = ::testing::TempDir() + "kit-disk-output.raw";
+    // Named by process: test runs of other builds on the machine write theirs at the same time.
+    const std::string path = ::testing::TempDir() + "kit-disk-output-" + std::to_string(getpid()) + ".raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
