@@ -141,6 +141,33 @@ void KitDecodeVorbis60Seconds(benchmark::State& state)
 }
 BENCHMARK(KitDecodeVorbis60Seconds)->Unit(benchmark::kMillisecond);
 
+// The same minute played as a stream: decoded a ring ahead of its channel while the kit mixes it
+// into the non-real-time output (decode and mix together).
+void KitStreamVorbis60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kClipRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->init(4, 0, nullptr);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)ogg.size();
+    for (auto _ : state)
+    {
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_2D,
+                            &info, &sound);
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        system->mixFrames((unsigned)kClipRate * 60);
+        sound->release();
+    }
+    system->release();
+}
+BENCHMARK(KitStreamVorbis60Seconds)->Unit(benchmark::kMillisecond);
+
 void LibvorbisfileDecode60Seconds(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
