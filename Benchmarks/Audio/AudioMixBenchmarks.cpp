@@ -120,16 +120,25 @@ const std::vector<uint8_t>& SixtySecondsOfVorbis()
     return s_Ogg;
 }
 
-void KitDecodeVorbis60Seconds(benchmark::State& state)
+// A non-real-time kit system at the clip's rate, and the creation info of the minute of Vorbis.
+FMOD::System* ClipSystem(FMOD_CREATESOUNDEXINFO& info)
 {
-    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kClipRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
     system->init(4, 0, nullptr);
-    FMOD_CREATESOUNDEXINFO info{};
+    info = FMOD_CREATESOUNDEXINFO{};
     info.cbsize = sizeof(info);
-    info.length = (unsigned)ogg.size();
+    info.length = (unsigned)SixtySecondsOfVorbis().size();
+    return system;
+}
+
+void KitDecodeVorbis60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    FMOD_CREATESOUNDEXINFO info;
+    FMOD::System* system = ClipSystem(info);
     for (auto _ : state)
     {
         FMOD::Sound* sound = nullptr;
@@ -146,14 +155,8 @@ BENCHMARK(KitDecodeVorbis60Seconds)->Unit(benchmark::kMillisecond);
 void KitStreamVorbis60Seconds(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
-    FMOD::System* system = nullptr;
-    FMOD_System_Create(&system);
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-    system->setSoftwareFormat(kClipRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
-    system->init(4, 0, nullptr);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.length = (unsigned)ogg.size();
+    FMOD_CREATESOUNDEXINFO info;
+    FMOD::System* system = ClipSystem(info);
     for (auto _ : state)
     {
         FMOD::Sound* sound = nullptr;
