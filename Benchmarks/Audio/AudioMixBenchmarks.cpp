@@ -120,16 +120,25 @@ const std::vector<uint8_t>& SixtySecondsOfVorbis()
     return s_Ogg;
 }
 
-void KitDecodeVorbis60Seconds(benchmark::State& state)
+// A non-real-time kit system at the clip's rate, and the creation info of the minute of Vorbis.
+FMOD::System* ClipSystem(FMOD_CREATESOUNDEXINFO& info)
 {
-    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
     system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kClipRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
     system->init(4, 0, nullptr);
-    FMOD_CREATESOUNDEXINFO info{};
+    info = FMOD_CREATESOUNDEXINFO{};
     info.cbsize = sizeof(info);
-    info.length = (unsigned)ogg.size();
+    info.length = (unsigned)SixtySecondsOfVorbis().size();
+    return system;
+}
+
+void KitDecodeVorbis60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    FMOD_CREATESOUNDEXINFO info;
+    FMOD::System* system = ClipSystem(info);
     for (auto _ : state)
     {
         FMOD::Sound* sound = nullptr;
@@ -140,6 +149,27 @@ void KitDecodeVorbis60Seconds(benchmark::State& state)
     system->release();
 }
 BENCHMARK(KitDecodeVorbis60Seconds)->Unit(benchmark::kMillisecond);
+
+// The same minute played as a stream: decoded a ring ahead of its channel while the kit mixes it
+// into the non-real-time output (decode and mix together).
+void KitStreamVorbis60Seconds(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = SixtySecondsOfVorbis();
+    FMOD_CREATESOUNDEXINFO info;
+    FMOD::System* system = ClipSystem(info);
+    for (auto _ : state)
+    {
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_2D,
+                            &info, &sound);
+        FMOD::Channel* channel = nullptr;
+        system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        system->mixFrames((unsigned)kClipRate * 60);
+        sound->release();
+    }
+    system->release();
+}
+BENCHMARK(KitStreamVorbis60Seconds)->Unit(benchmark::kMillisecond);
 
 void LibvorbisfileDecode60Seconds(benchmark::State& state)
 {

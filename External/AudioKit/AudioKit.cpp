@@ -131,6 +131,7 @@ const char* FMOD_ErrorString(FMOD_RESULT result)
     case FMOD_ERR_DSP_FORMAT: return "DSP format error. A DSP unit may have attempted to connect to this network with the wrong format.";
     case FMOD_ERR_DSP_NOTFOUND: return "DSP connection error. Couldn't find the DSP unit specified.";
     case FMOD_ERR_FILE_BAD: return "Error loading file.";
+    case FMOD_ERR_FILE_COULDNOTSEEK: return "Couldn't perform seek operation.  This is a limitation of the medium (ie netstreams) or the file format.";
     case FMOD_ERR_FILE_EOF: return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
     case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
     case FMOD_ERR_FORMAT: return "Unsupported file or audio format.";

@@ -6,6 +6,12 @@
 // start and end delays, loop modes and pause. Outputs: "no sound" (a thread mixes in real time
 // into nothing), and the non-real-time outputs that advance only by the sample counts the caller
 // asks for, into memory or a WAV file.
+// Streams (FMOD_CREATESTREAM, Ogg Vorbis or WAV from memory or user files) are decoded while they
+// play: the stream thread keeps a ring of 32768 decoded frames ahead of the channel (the
+// non-real-time outputs decode before each block instead, so their output does not depend on
+// timing). A stream whose bytes have not arrived yet (a user file shorter than the size its open
+// reported) starves: the channel is silent and keeps its position until they come. A stream plays on
+// one channel at a time, from its start; looping and seeking need bytes that seek.
 //
 // Formulas:
 // - DSP clock: the count of output sample frames mixed since init (64 bits, hi and lo words).
@@ -64,6 +70,7 @@ enum FMOD_RESULT : int
     FMOD_ERR_DSP_FORMAT = 15,
     FMOD_ERR_DSP_NOTFOUND = 16,
     FMOD_ERR_FILE_BAD = 19,
+    FMOD_ERR_FILE_COULDNOTSEEK = 20,
     FMOD_ERR_FILE_EOF = 22,
     FMOD_ERR_FILE_NOTFOUND = 23,
     FMOD_ERR_FORMAT = 25,
@@ -432,6 +439,8 @@ public:
 
 private:
     FMOD_RESULT InitLocked(int maxChannels);
+    FMOD_RESULT MakeStream(const unsigned char* memory, uint64_t size, const char* name,
+                           const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, Sound** sound);
     FMOD_RESULT StartVoice(FMOD_CHANNELINDEX index, AudioKitDetail::SoundState* sound, AudioKitDetail::DSPState* unit,
                            bool paused, Channel** channel);
     System() = default;

@@ -1,5 +1,6 @@
 #pragma once
 // The kit's inner records behind its handles; not for the kit's users.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,22 @@ struct MemoryFile
     int64_t Seek(int64_t offset, int whence);
 };
 
+int BitsOf(FMOD_SOUND_FORMAT format);
+// One sample of the format (little-endian) as a float in [-1, 1].
+float DecodeSample(const unsigned char* p, FMOD_SOUND_FORMAT format);
+// PCM of a format, channels and frequency.
+struct PcmView
+{
+    const unsigned char* data = nullptr;
+    uint64_t bytes = 0;
+    int channels = 0;
+    int frequency = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+};
+// A RIFF WAVE image with PCM or float data; every chunk size is checked against the image, except
+// the data chunk's with headerOnly (a stream whose bytes are still to come).
+FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly);
+
 // Decoded frames growing through the memory hooks.
 struct PcmBuffer
 {
@@ -52,6 +69,72 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, uint64_t size, int rate, P
 bool LooksLikeTracker(const unsigned char* bytes, uint64_t size);
 bool LooksLikeMpeg(const unsigned char* bytes, uint64_t size);
 
+// The bytes a stream decodes: memory, or a file opened through the user-file callbacks.
+struct StreamBytes
+{
+    const unsigned char* memory = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    // Bytes of the whole file (what the open reported: an estimate while a download arrives).
+    uint64_t size = 0;
+    // The position of the next byte read.
+    uint64_t at = 0;
+    // Bytes read ahead (to tell the format) from bytes that cannot seek back: read again first.
+    std::vector<unsigned char> unread;
+    // Whether the file seeks (memory always does).
+    bool canSeek = true;
+    // Fewer bytes than asked for: FMOD_OK at the end of the file, FMOD_ERR_NOTREADY while more
+    // are to come (the file is not all there yet).
+    FMOD_RESULT Read(void* out, uint64_t count, uint64_t& got);
+    bool Seek(uint64_t position);
+    void Close();
+};
+
+// Decodes a stream's frames on demand (one thread at a time: the stream thread, or the mixing
+// thread of a non-real-time output).
+struct StreamDecoder
+{
+    virtual ~StreamDecoder() = default;
+    // Up to frames interleaved frames into out. FMOD_OK with got > 0; FMOD_ERR_FILE_EOF at the
+    // end; FMOD_ERR_NOTREADY when the bytes have not arrived yet.
+    virtual FMOD_RESULT Decode(float* out, uint32_t frames, uint32_t& got) = 0;
+    // To the frame; false when the bytes cannot seek.
+    virtual bool Seek(uint64_t frame) = 0;
+    // The reads may wait a while for bytes still to come (on the stream thread only).
+    bool wait = false;
+};
+
+// A sound decoded while it plays: the stream thread keeps a ring of decoded frames ahead of the
+// voice, which takes them from it as it mixes.
+struct StreamState
+{
+    StreamBytes bytes;
+    StreamDecoder* decoder = nullptr;
+    bool seekable = false;
+    // Set before the sound goes: a decoder waiting for bytes gives up at once.
+    std::atomic<bool> cancelled{false};
+
+    // Under mutex: the ring and what the voice and the decoder tell each other.
+    std::mutex mutex;
+    std::vector<float> ring;
+    uint32_t capacity = 0; // frames
+    // Frames since the start (or the last seek), counted over loops: decoded, and let go by the voice.
+    uint64_t written = 0;
+    uint64_t consumed = 0;
+    // A seek or restart makes decodes begun before it land nowhere.
+    uint32_t generation = 0;
+    int64_t seekTo = -1;
+    bool ended = false;
+    bool loop = false;
+    // Frames of one pass, once the decoder has been through it.
+    uint64_t passFrames = 0;
+    uint64_t decodedThisPass = 0;
+};
+constexpr uint32_t kStreamRingFrames = 32768;
+
 struct SoundState : FMOD::Sound
 {
     FMOD::System::Impl* system = nullptr;
@@ -64,7 +147,31 @@ struct SoundState : FMOD::Sound
     int bits = 16;
     FMOD_MODE mode = 0;
     void* userData = nullptr;
+    // Null for a sound held decoded in memory; frames is then its length, or 0xFFFFFFFF unknown.
+    StreamState* stream = nullptr;
 };
+
+// A stream sound (FMOD_CREATESTREAM) of Ogg Vorbis or WAV data from memory or user files;
+// FMOD_ERR_UNSUPPORTED for data the streams do not decode (the caller decodes it whole), and
+// FMOD_ERR_NOTREADY while a user file has too few bytes to tell its format.
+FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* memory, uint64_t memorySize,
+                              const char* name, const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, SoundState*& out);
+// A sound from a named file: the creation info's file offset and length (0: to the end) give the
+// range, read through the kit's own file callbacks (range lives through the creation).
+struct NamedFileRange
+{
+    uint64_t offset;
+    uint64_t length;
+};
+FMOD_CREATESOUNDEXINFO NamedFileInfo(const FMOD_CREATESOUNDEXINFO* info, NamedFileRange& range);
+// Decodes into the ring until it is full, the bytes run out or the decoder ends; wait: the reads
+// may wait a while for bytes still to come (the stream thread).
+void FillStream(StreamState& stream, bool wait);
+// Lets go of the sound's frames or stream (after the stream thread is outside it).
+void FreeSoundData(FMOD::System::Impl& system, SoundState& sound);
+// A voice starting the stream from its first frame again.
+void RestartStream(StreamState& stream);
+void SeekStream(StreamState& stream, uint64_t frame);
 
 struct DSPState : FMOD::DSP
 {
@@ -170,6 +277,24 @@ struct FMOD::System::Impl
     uint64_t wavFrames = 0;
 
     std::thread mixer;
+    // The stream thread and the streams it fills; the thread never takes the system's mutex.
+    std::thread streamThread;
+    std::mutex streamsMutex;
+    std::condition_variable streamsWake;
+    std::vector<AudioKitDetail::StreamState*> streams;
+    AudioKitDetail::StreamState* streamBusy = nullptr;
+    bool stopStreams = false;
+    void RunStreamThread();
+    void StartStreamThread();
+    void StopStreamThread();
+    // The non-real-time outputs decode on the mixing thread, before each block.
+    void FillStreamsNow();
+    // Out of the stream thread's list, once it is outside the stream.
+    void UnlistStream(AudioKitDetail::StreamState* stream);
+    // The resampled frames of a stream voice from its ring; true when the stream has ended.
+    bool MixStreamVoice(AudioKitDetail::Voice& voice, float* dest, unsigned first, unsigned last, double step, float gain,
+                        float left, float right, bool tapping);
+    std::vector<float> streamWindow;
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool stopMixer = false;

@@ -275,13 +275,22 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
     }
     SoundState& sound = *voice.sound;
     const uint64_t length = sound.frames;
+    const double step = (double)voice.frequency * doppler / rate;
+    if (sound.stream != nullptr)
+    {
+        if (MixStreamVoice(voice, dest, first, last, step, gain, left, right, tapping) || ends)
+        {
+            voice.active = false;
+            ++voice.generation;
+        }
+        return;
+    }
     if (length == 0)
     {
         voice.active = false;
         ++voice.generation;
         return;
     }
-    const double step = (double)voice.frequency * doppler / rate;
     const bool ended = tapping ? ResampleInto<true>(voice, dest, first, last, step, gain, left, right, outChannels)
                                : ResampleInto<false>(voice, dest, first, last, step, gain, left, right, outChannels);
     if (ended || ends)
@@ -289,6 +298,70 @@ void System::Impl::MixVoice(Voice& voice, int index, float* dest, unsigned frame
         voice.active = false;
         ++voice.generation;
     }
+}
+
+// A stream voice resamples the frames its ring holds from the voice's position on, as a sound of
+// those frames; the frames it has passed go back to the stream. Without the frames it needs (the
+// bytes have not come), the rest of the block is silent and the position waits.
+bool System::Impl::MixStreamVoice(Voice& voice, float* dest, unsigned first, unsigned last, double step, float gain,
+                                  float left, float right, bool tapping)
+{
+    SoundState& sound = *voice.sound;
+    StreamState& stream = *sound.stream;
+    const int channels = sound.channels;
+    if (last <= first)
+        return false;
+    uint64_t base, take;
+    bool ended;
+    uint32_t generation;
+    {
+        std::lock_guard<std::mutex> lock(stream.mutex);
+        stream.loop = (voice.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+        // Looping switched on after the decoder reached the end: the next pass follows.
+        if (stream.loop && stream.ended && stream.seekable && stream.passFrames > 0 && stream.seekTo < 0)
+        {
+            stream.ended = false;
+            stream.seekTo = 0;
+        }
+        base = stream.consumed;
+        generation = stream.generation;
+        ended = stream.ended;
+        const uint64_t from = (uint64_t)voice.position;
+        if (from < base)
+            voice.position = (double)base; // a seek moved the stream on
+        const uint64_t need = (uint64_t)(voice.position + step * (last - first)) + 2 - base;
+        const uint64_t available = stream.written - base;
+        take = std::min(need, available);
+        ended = ended && take == available;
+        streamWindow.resize((size_t)std::max<uint64_t>(take, 1) * channels);
+        for (uint64_t f = 0; f < take; ++f)
+            std::memcpy(streamWindow.data() + (size_t)f * channels,
+                        stream.ring.data() + (size_t)((base + f) % stream.capacity) * channels, sizeof(float) * channels);
+    }
+    // Until the end, a frame is used only with the one after it.
+    const uint64_t usable = ended ? take : (take > 0 ? take - 1 : 0);
+    bool exhausted = true;
+    if (usable > 0)
+    {
+        SoundState window;
+        window.data = streamWindow.data();
+        window.frames = usable;
+        window.channels = channels;
+        SoundState* own = voice.sound;
+        const FMOD_MODE mode = voice.mode;
+        voice.sound = &window;
+        voice.mode &= ~(FMOD_MODE)(FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
+        voice.position -= (double)base;
+        exhausted = tapping ? ResampleInto<true>(voice, dest, first, last, step, gain, left, right, outputChannels)
+                            : ResampleInto<false>(voice, dest, first, last, step, gain, left, right, outputChannels);
+        voice.position = std::min(voice.position, (double)usable) + (double)base;
+        voice.sound = own;
+        voice.mode = mode;
+    }
+    std::lock_guard<std::mutex> lock(stream.mutex);
+    if (generation == stream.generation)
+        stream.consumed = std::max(stream.consumed, std::min((uint64_t)voice.position, base + take));
+    return exhausted && ended;
 }
 
 void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, size_t depth)
@@ -620,7 +693,7 @@ FMOD_RESULT FMOD::Sound::release()
             ++voice.generation;
         }
     system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
-    KitFree(self->data, "sound data");
+    FreeSoundData(*system, *self);
     delete self;
     return FMOD_OK;
 }
@@ -915,7 +988,7 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit
     return WithVoice(this, [position, unit](Voice& v, System::Impl&) {
         if (v.sound == nullptr)
             return position == 0 ? FMOD_OK : FMOD_ERR_INVALID_POSITION;
-        const SoundState& s = *v.sound;
+        SoundState& s = *v.sound;
         double frames;
         if (unit == FMOD_TIMEUNIT_PCM)
             frames = position;
@@ -927,6 +1000,15 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit
             return FMOD_ERR_INVALID_PARAM;
         if (frames >= (double)s.frames)
             return FMOD_ERR_INVALID_POSITION;
+        if (s.stream != nullptr)
+        {
+            // Where the stream is already, or a seek of bytes that can seek.
+            if (std::floor(frames) == std::floor(v.position))
+                return FMOD_OK;
+            if (!s.stream->seekable)
+                return FMOD_ERR_INVALID_POSITION;
+            SeekStream(*s.stream, (uint64_t)frames);
+        }
         v.position = std::floor(frames);
         return FMOD_OK;
     });
@@ -943,13 +1025,21 @@ FMOD_RESULT FMOD::Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT uni
             return FMOD_OK;
         }
         const SoundState& s = *v.sound;
+        double at = v.position;
+        // A looping stream counts its frames over every pass.
+        if (s.stream != nullptr)
+        {
+            std::lock_guard<std::mutex> streamLock(s.stream->mutex);
+            if (s.stream->passFrames > 0)
+                at = std::fmod(at, (double)s.stream->passFrames);
+        }
         double value;
         if (unit == FMOD_TIMEUNIT_PCM)
-            value = v.position;
+            value = at;
         else if (unit == FMOD_TIMEUNIT_MS)
-            value = v.position * 1000.0 / s.frequency;
+            value = at * 1000.0 / s.frequency;
         else if (unit == FMOD_TIMEUNIT_PCMBYTES)
-            value = v.position * s.channels * (s.bits / 8);
+            value = at * s.channels * (s.bits / 8);
         else
             return FMOD_ERR_INVALID_PARAM;
         *position = (unsigned)std::min(value, 4294967295.0);

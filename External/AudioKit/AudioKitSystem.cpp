@@ -46,96 +46,6 @@ uint16_t ReadLE16(const unsigned char* p)
     return (uint16_t)(p[0] | (p[1] << 8));
 }
 
-int BitsOf(FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return 8;
-    case FMOD_SOUND_FORMAT_PCM16: return 16;
-    case FMOD_SOUND_FORMAT_PCM24: return 24;
-    case FMOD_SOUND_FORMAT_PCM32:
-    case FMOD_SOUND_FORMAT_PCMFLOAT: return 32;
-    default: return 0;
-    }
-}
-
-// One sample of the format as a float in [-1, 1].
-float DecodeSample(const unsigned char* p, FMOD_SOUND_FORMAT format)
-{
-    switch (format)
-    {
-    case FMOD_SOUND_FORMAT_PCM8: return ((int)p[0] - 128) / 128.0f;
-    case FMOD_SOUND_FORMAT_PCM16: return (int16_t)ReadLE16(p) / 32768.0f;
-    case FMOD_SOUND_FORMAT_PCM24:
-    {
-        int32_t v = (int32_t)((uint32_t)p[0] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 24) >> 8;
-        return v / 8388608.0f;
-    }
-    case FMOD_SOUND_FORMAT_PCM32: return (float)((int32_t)ReadLE32(p) / 2147483648.0);
-    case FMOD_SOUND_FORMAT_PCMFLOAT:
-    {
-        float f;
-        std::memcpy(&f, p, 4);
-        return std::isfinite(f) ? f : 0.0f;
-    }
-    default: return 0.0f;
-    }
-}
-
-struct PcmView
-{
-    const unsigned char* data = nullptr;
-    uint64_t bytes = 0;
-    int channels = 0;
-    int frequency = 0;
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-};
-
-// A RIFF WAVE image with PCM or float data; every chunk size is checked against the image.
-FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view)
-{
-    if (size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
-        return FMOD_ERR_FORMAT;
-    uint64_t at = 12;
-    bool haveFormat = false;
-    while (at + 8 <= size)
-    {
-        const unsigned char* chunk = image + at;
-        const uint64_t length = ReadLE32(chunk + 4);
-        const uint64_t body = at + 8;
-        if (length > size - body)
-            return FMOD_ERR_FILE_EOF;
-        if (std::memcmp(chunk, "fmt ", 4) == 0)
-        {
-            if (length < 16)
-                return FMOD_ERR_FORMAT;
-            const unsigned char* f = image + body;
-            const int tag = ReadLE16(f);
-            view.channels = ReadLE16(f + 2);
-            view.frequency = (int)ReadLE32(f + 4);
-            const int bits = ReadLE16(f + 14);
-            if (tag == 1 || tag == 0xFFFE)
-                view.format = bits == 8 ? FMOD_SOUND_FORMAT_PCM8 : bits == 16 ? FMOD_SOUND_FORMAT_PCM16
-                            : bits == 24 ? FMOD_SOUND_FORMAT_PCM24 : bits == 32 ? FMOD_SOUND_FORMAT_PCM32
-                                                                                : FMOD_SOUND_FORMAT_NONE;
-            else if (tag == 3 && bits == 32)
-                view.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-            else
-                return FMOD_ERR_FORMAT;
-            haveFormat = true;
-        }
-        else if (std::memcmp(chunk, "data", 4) == 0)
-        {
-            if (!haveFormat)
-                return FMOD_ERR_FORMAT;
-            view.data = image + body;
-            view.bytes = length;
-            return FMOD_OK;
-        }
-        at = body + length + (length & 1);
-    }
-    return FMOD_ERR_FILE_EOF;
-}
 // A user file read whole, in blocks of 16384 bytes; at most 256 MiB.
 FMOD_RESULT ReadUserFile(const char* name, const FMOD_CREATESOUNDEXINFO& info, std::vector<unsigned char>& out)
 {
@@ -263,6 +173,91 @@ FMOD_RESULT DecodeVorbis(const unsigned char* bytes, uint64_t size, float*& samp
     return samples != nullptr ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 } // namespace
+
+namespace AudioKitDetail
+{
+int BitsOf(FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return 8;
+    case FMOD_SOUND_FORMAT_PCM16: return 16;
+    case FMOD_SOUND_FORMAT_PCM24: return 24;
+    case FMOD_SOUND_FORMAT_PCM32:
+    case FMOD_SOUND_FORMAT_PCMFLOAT: return 32;
+    default: return 0;
+    }
+}
+
+// One sample of the format as a float in [-1, 1].
+float DecodeSample(const unsigned char* p, FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return ((int)p[0] - 128) / 128.0f;
+    case FMOD_SOUND_FORMAT_PCM16: return (int16_t)ReadLE16(p) / 32768.0f;
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        int32_t v = (int32_t)((uint32_t)p[0] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 24) >> 8;
+        return v / 8388608.0f;
+    }
+    case FMOD_SOUND_FORMAT_PCM32: return (float)((int32_t)ReadLE32(p) / 2147483648.0);
+    case FMOD_SOUND_FORMAT_PCMFLOAT:
+    {
+        float f;
+        std::memcpy(&f, p, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+    default: return 0.0f;
+    }
+}
+
+FMOD_RESULT ParseWav(const unsigned char* image, uint64_t size, PcmView& view, bool headerOnly)
+{
+    if (size < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0)
+        return FMOD_ERR_FORMAT;
+    uint64_t at = 12;
+    bool haveFormat = false;
+    while (at + 8 <= size)
+    {
+        const unsigned char* chunk = image + at;
+        const uint64_t length = ReadLE32(chunk + 4);
+        const uint64_t body = at + 8;
+        const bool data = std::memcmp(chunk, "data", 4) == 0;
+        if (length > size - body && !(headerOnly && data))
+            return FMOD_ERR_FILE_EOF;
+        if (std::memcmp(chunk, "fmt ", 4) == 0)
+        {
+            if (length < 16)
+                return FMOD_ERR_FORMAT;
+            const unsigned char* f = image + body;
+            const int tag = ReadLE16(f);
+            view.channels = ReadLE16(f + 2);
+            view.frequency = (int)ReadLE32(f + 4);
+            const int bits = ReadLE16(f + 14);
+            if (tag == 1 || tag == 0xFFFE)
+                view.format = bits == 8 ? FMOD_SOUND_FORMAT_PCM8 : bits == 16 ? FMOD_SOUND_FORMAT_PCM16
+                            : bits == 24 ? FMOD_SOUND_FORMAT_PCM24 : bits == 32 ? FMOD_SOUND_FORMAT_PCM32
+                                                                                : FMOD_SOUND_FORMAT_NONE;
+            else if (tag == 3 && bits == 32)
+                view.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+            else
+                return FMOD_ERR_FORMAT;
+            haveFormat = true;
+        }
+        else if (data)
+        {
+            if (!haveFormat)
+                return FMOD_ERR_FORMAT;
+            view.data = image + body;
+            view.bytes = length;
+            return FMOD_OK;
+        }
+        at = body + length + (length & 1);
+    }
+    return FMOD_ERR_FILE_EOF;
+}
+} // namespace AudioKitDetail
 
 FMOD_RESULT FMOD_System_Create(FMOD::System** system)
 {
@@ -532,6 +527,10 @@ FMOD_RESULT System::InitLocked(int maxChannels)
     m_Impl->master->name = "FMOD master group";
     m_Impl->groups.push_back(m_Impl->master);
     m_Impl->initialised = true;
+    // The non-real-time outputs decode their streams before each block they mix. The stream
+    // thread starts first: a device opened plays silence until it is started.
+    if (output != FMOD_OUTPUTTYPE_NOSOUND_NRT && output != FMOD_OUTPUTTYPE_WAVWRITER_NRT && output != FMOD_OUTPUTTYPE_MEMORY_NRT)
+        m_Impl->StartStreamThread();
     m_Impl->StartOutput();
     if (m_Impl->openedOutput == FMOD_OUTPUTTYPE_DEVICE && !m_Impl->deviceOpen)
     {
@@ -561,9 +560,10 @@ FMOD_RESULT System::close()
             voice.active = false;
             ++voice.generation;
         }
+    m_Impl->StopStreamThread();
     for (SoundState* sound : m_Impl->sounds)
     {
-        KitFree(sound->data, "sound data");
+        FreeSoundData(*m_Impl, *sound);
         delete sound;
     }
     m_Impl->sounds.clear();
@@ -723,6 +723,12 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         if (info->fileoffset > info->length)
             return FMOD_ERR_FILE_EOF;
         const uint64_t size = info->length - info->fileoffset;
+        if ((mode & (FMOD_CREATESTREAM | FMOD_OPENRAW)) == FMOD_CREATESTREAM)
+        {
+            const FMOD_RESULT streamed = MakeStream(bytes, size, nullptr, info, mode, sound);
+            if (streamed != FMOD_ERR_UNSUPPORTED)
+                return streamed;
+        }
         if ((mode & FMOD_OPENRAW) != 0)
         {
             if (info->numchannels < 1 || info->numchannels > 16 || info->defaultfrequency <= 0 || BitsOf(info->format) == 0)
@@ -783,7 +789,7 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         }
         else
         {
-            const FMOD_RESULT parsed = ParseWav(bytes, size, view);
+            const FMOD_RESULT parsed = ParseWav(bytes, size, view, false);
             if (parsed != FMOD_OK)
                 return parsed;
             type = FMOD_SOUND_TYPE_WAV;
@@ -791,6 +797,12 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     }
     else if (nameOrData != nullptr && info != nullptr && info->useropen != nullptr && info->userread != nullptr)
     {
+        if ((mode & FMOD_CREATESTREAM) != 0)
+        {
+            const FMOD_RESULT streamed = MakeStream(nullptr, 0, nameOrData, info, mode, sound);
+            if (streamed != FMOD_ERR_UNSUPPORTED)
+                return streamed;
+        }
         std::vector<unsigned char> file;
         const FMOD_RESULT read = ReadUserFile(nameOrData, *info, file);
         if (read != FMOD_OK)
@@ -802,6 +814,13 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         memory.userread = nullptr;
         return createSound(reinterpret_cast<const char*>(file.data()), (mode & ~(FMOD_MODE)FMOD_OPENUSER) | FMOD_OPENMEMORY,
                            &memory, sound);
+    }
+    else if (nameOrData != nullptr && (info == nullptr || info->useropen == nullptr))
+    {
+        // A named file: the range of it the creation info gives, read as a user file.
+        NamedFileRange range{};
+        FMOD_CREATESOUNDEXINFO file = NamedFileInfo(info, range);
+        return createSound(nameOrData, mode, &file, sound);
     }
     else
         return FMOD_ERR_FILE_NOTFOUND;
@@ -832,6 +851,23 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     for (size_t i = 0; i < count; ++i)
         created->data[i] = view.data != nullptr ? DecodeSample(view.data + i * sampleBytes, view.format) : 0.0f;
     m_Impl->sounds.push_back(created);
+    *sound = created;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::MakeStream(const unsigned char* memory, uint64_t size, const char* name,
+                               const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, Sound** sound)
+{
+    SoundState* created = nullptr;
+    const FMOD_RESULT result = CreateStreamSound(*m_Impl, memory, size, name, info, mode, created);
+    if (result != FMOD_OK)
+        return result;
+    m_Impl->sounds.push_back(created);
+    {
+        std::lock_guard<std::mutex> lock(m_Impl->streamsMutex);
+        m_Impl->streams.push_back(created->stream);
+    }
+    m_Impl->streamsWake.notify_all();
     *sound = created;
     return FMOD_OK;
 }
@@ -889,6 +925,17 @@ FMOD_RESULT System::StartVoice(FMOD_CHANNELINDEX index, SoundState* sound, DSPSt
     Voice& voice = m_Impl->voices[(size_t)i];
     if (sound != nullptr)
     {
+        if (sound->stream != nullptr)
+        {
+            // A stream plays on one channel at a time, from its start.
+            for (size_t other = 0; other < m_Impl->voices.size(); ++other)
+                if ((int)other != i && m_Impl->voices[other].active && m_Impl->voices[other].sound == sound)
+                {
+                    m_Impl->voices[other].active = false;
+                    ++m_Impl->voices[other].generation;
+                }
+            RestartStream(*sound->stream);
+        }
         voice.sound = sound;
         voice.frequency = sound->frequency;
         voice.mode = sound->mode;
@@ -957,6 +1004,7 @@ FMOD_RESULT System::mixFrames(unsigned int frames)
     while (frames > 0)
     {
         const unsigned now = std::min(frames, m_Impl->bufferLength);
+        m_Impl->FillStreamsNow();
         m_Impl->Mix(block.data(), now);
         m_Impl->Deliver(block.data(), now);
         frames -= now;

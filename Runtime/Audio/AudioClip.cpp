@@ -11,6 +11,8 @@
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 #include "Runtime/Serialization/AssetFileManager.h"
 #include "Runtime/Serialization/ConvertingReader.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectReaderSwapped.h"
 
 KAVRA_IMPLEMENT_SERIALIZE(AudioClip)
 
@@ -62,7 +64,8 @@ void AudioClip::ReloadAfterLoad()
     if (Reload() || GetAudioManagerPtr() == nullptr || GetAudioManager().GetKitSystem() == nullptr)
         return;
     // A damaged clip stays silent; the rest of the level loads on.
-    const std::string error = m_AudioData.empty() ? std::string("no sound data") : GetAudioManager().GetLastKitErrorString();
+    const std::string error = m_AudioData.empty() && m_ResourcePath.empty() ? std::string("no sound data")
+                                                                             : GetAudioManager().GetLastKitErrorString();
     ErrorStringObject(FormatString("Audio clip '%s' could not be loaded: %s", GetName(), error.c_str()).c_str(),
                       GetInstanceID());
 }
@@ -162,8 +165,9 @@ FMOD::Sound* AudioClip::CreateSound()
     {
         if (m_Download == nullptr || manager == nullptr)
             return m_Sound;
-        // Played once it has arrived whole (streaming while it arrives is not offered).
-        if (m_Download->GetProgress() != 1.0f)
+        // A download stream plays while it arrives (the kit opens it once enough bytes came); any
+        // other download once it has arrived whole.
+        if (!m_DownloadStream && m_Download->GetProgress() != 1.0f)
             return nullptr;
         return manager->CreateStreamedSound(*m_Download, m_3D, m_Type, m_Format, m_Frequency, m_Channels, m_DownloadStream);
     }
@@ -448,6 +452,35 @@ void AudioClip::WrapRawPCMAsWAV(int32_t frequency, uint32_t length, int32_t chan
     out.resize_uninitialized(at + length);
     if (length > 0)
         std::memcpy(out.data() + at, data, length);
+}
+
+template<class Reader>
+bool AudioClip::ReadStreamedResource(Reader& transfer)
+{
+    CachedReader& cache = transfer.GetCachedReader();
+    if (m_Stream != kStreamFromDisc || !cache.ActivateResourceImage(kResourceImageStreamed))
+        return false;
+    uint32_t size = 0, offset = 0;
+    transfer.Transfer(size, "size");
+    transfer.Transfer(offset, "offset");
+    StreamedResourceInfo info;
+    cache.GetStreamedResourceInfo(offset, size, info);
+    cache.ClearActiveResourceImage();
+    m_ResourcePath = info.path;
+    m_ResourceOffset = info.offset;
+    m_ResourceSize = info.size;
+    FreeAudioData();
+    return true;
+}
+
+bool AudioClip::TransferStreamedResource(DirectReader& transfer)
+{
+    return ReadStreamedResource(transfer);
+}
+
+bool AudioClip::TransferStreamedResource(DirectReaderSwapped& transfer)
+{
+    return ReadStreamedResource(transfer);
 }
 
 void AudioClip::TransferConverted(ConvertingReader& transfer)

@@ -13,6 +13,8 @@
 #include "Runtime/Objects/NamedObject.h"
 
 class ConvertingReader;
+class DirectReader;
+class DirectReaderSwapped;
 class WWW;
 
 class AudioClip : public NamedObject
@@ -45,7 +47,8 @@ public:
                       bool external, int32_t type, int32_t format);
     // Makes the download the clip's source (type 0: from the URL's extension); false, with the
     // reason logged, for an unknown type, MPEG audio, or a tracker module asked to stream. The
-    // sound is made once the download has finished.
+    // sound is made once the download has finished, or with stream once its first bytes are there
+    // (it then plays while the rest arrives).
     bool InitFromWWW(WWW* download, bool stream, int32_t type);
     void Set3D(bool is3D) { m_3D = is3D; }
     WWW* GetDownload() const { return m_Download; }
@@ -72,6 +75,9 @@ public:
     FMOD::Sound* GetSound() const { return m_Sound; }
     const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
     size_t GetInstanceCount() const { return m_Instances.size(); }
+    const std::string& GetResourcePath() const { return m_ResourcePath; }
+    uint32_t GetResourceOffset() const { return m_ResourceOffset; }
+    uint32_t GetResourceSize() const { return m_ResourceSize; }
 
     FMOD_MODE CalculateSoundMode() const;
     bool PlaysAsStream() const { return (CalculateSoundMode() & FMOD_CREATESTREAM) != 0; }
@@ -91,6 +97,12 @@ private:
     FMOD::Channel* PlayStreamInstance();
     void FreeAudioData();
     void TransferConverted(ConvertingReader& transfer);
+    // A clip streamed from disc in a file with a streamed resource image stores the size and
+    // offset of its data there instead of the bytes: true when those were read.
+    bool TransferStreamedResource(DirectReader& transfer);
+    bool TransferStreamedResource(DirectReaderSwapped& transfer);
+    template<class Reader>
+    bool ReadStreamedResource(Reader& transfer);
 
     int32_t m_Frequency = 0;
     int32_t m_Type = 0;
@@ -132,7 +144,13 @@ void AudioClip::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_UseHardware, "m_UseHardware", 16);
         transfer.Align();
         transfer.Transfer(m_Stream, "m_Stream", 16);
-        transfer.Transfer(m_AudioData, "m_AudioData");
-        transfer.Align();
+        bool inResourceImage = false;
+        if constexpr (std::is_same_v<TransferFunction, DirectReader> || std::is_same_v<TransferFunction, DirectReaderSwapped>)
+            inResourceImage = TransferStreamedResource(transfer);
+        if (!inResourceImage)
+        {
+            transfer.Transfer(m_AudioData, "m_AudioData");
+            transfer.Align();
+        }
     }
 }

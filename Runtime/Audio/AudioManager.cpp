@@ -128,48 +128,81 @@ FMOD::Sound* AudioManager::CreateSound(const char* nameOrData, FMOD_CREATESOUNDE
 
 namespace
 {
-// The position a reader of a download has reached.
-struct DownloadReader
+// One open of a download by the kit.
+struct WWWAudioStreamState
 {
+    uint8_t flag;
     WWW* download;
-    size_t at;
+    uint32_t position;
+    uint32_t estimatedSize;
+    // The clip plays the download while it arrives: the kit cannot seek it.
+    bool downloadStream;
 };
+// The creation info's user data of a clip that plays its download while it arrives.
+char s_DownloadStreamTag;
 
-FMOD_RESULT OpenDownload(const char* name, int, unsigned int* size, void** handle, void** userData)
+FMOD_RESULT WWWAudioStreamOpen(const char* name, int, unsigned int* fileSize, void** handle, void** userData)
 {
+    if (name == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
     WWW* download = reinterpret_cast<WWW*>(const_cast<char*>(name));
     download->LockData();
-    const size_t bytes = download->PeekSize();
+    const size_t received = download->PeekSize();
+    const float progress = download->GetProgress();
+    // No byte yet, or no progress to estimate the size from (a size of infinity): not ready.
+    if (received == 0 || !(progress > 0.0f))
+    {
+        download->UnlockData();
+        return FMOD_ERR_NOTREADY;
+    }
+    const double estimate = (double)received * (1.0 / (double)std::min(progress, 1.0f));
+    const bool stream = userData != nullptr && *userData == &s_DownloadStreamTag;
+    WWWAudioStreamState* state =
+        new WWWAudioStreamState{0, download, 0, (uint32_t)std::min(estimate, 4294967295.0), stream};
+    *fileSize = state->estimatedSize;
+    *handle = download;
+    *userData = state;
     download->UnlockData();
-    *size = (unsigned)std::min<size_t>(bytes, 0xFFFFFFFFu);
-    *handle = new DownloadReader{download, 0};
-    *userData = download;
     return FMOD_OK;
 }
 
-FMOD_RESULT CloseDownload(void* handle, void*)
+FMOD_RESULT WWWAudioStreamClose(void* handle, void* userData)
 {
-    delete static_cast<DownloadReader*>(handle);
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWAudioStreamState*>(userData);
     return FMOD_OK;
 }
 
-FMOD_RESULT ReadDownload(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void*)
+FMOD_RESULT WWWAudioStreamRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void* userData)
 {
-    DownloadReader& reader = *static_cast<DownloadReader*>(handle);
-    reader.download->LockData();
-    const size_t available = reader.download->PeekSize();
-    const size_t n = reader.at < available ? std::min<size_t>(size, available - reader.at) : 0;
-    if (n > 0)
-        std::memcpy(buffer, reader.download->PeekData() + reader.at, n);
-    reader.download->UnlockData();
-    reader.at += n;
-    *bytesRead = (unsigned)n;
-    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    if (handle == nullptr || userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWAudioStreamState& state = *static_cast<WWWAudioStreamState*>(userData);
+    state.download->LockData();
+    const size_t received = state.download->PeekSize();
+    if (state.position > received)
+    {
+        state.download->UnlockData();
+        return FMOD_ERR_NOTREADY;
+    }
+    const size_t count = std::min<size_t>(size, received - state.position);
+    if (count > 0)
+        std::memcpy(buffer, state.download->PeekData() + state.position, count);
+    state.position += (uint32_t)count;
+    *bytesRead = (unsigned)count;
+    state.download->UnlockData();
+    return count < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
 }
 
-FMOD_RESULT SeekDownload(void* handle, unsigned int position, void*)
+FMOD_RESULT WWWAudioStreamSeek(void* handle, unsigned int position, void* userData)
 {
-    static_cast<DownloadReader*>(handle)->at = position;
+    if (handle == nullptr || userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWAudioStreamState& state = *static_cast<WWWAudioStreamState*>(userData);
+    if (state.downloadStream || position > state.estimatedSize)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    state.position = position;
     return FMOD_OK;
 }
 } // namespace
@@ -181,18 +214,20 @@ FMOD::Sound* AudioManager::CreateStreamedSound(WWW& download, bool is3D, int32_t
         return nullptr;
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
-    info.suggestedsoundtype = (FMOD_SOUND_TYPE)type;
-    info.format = (FMOD_SOUND_FORMAT)format;
-    info.defaultfrequency = frequency;
     info.numchannels = channels;
-    info.userdata = &download;
-    info.useropen = &OpenDownload;
-    info.userclose = &CloseDownload;
-    info.userread = &ReadDownload;
-    info.userseek = &SeekDownload;
-    FMOD_MODE mode = FMOD_SOFTWARE | FMOD_LOOP_OFF | (is3D ? FMOD_3D | FMOD_3D_CUSTOMROLLOFF : FMOD_2D);
-    if (stream)
-        mode |= FMOD_CREATESTREAM;
+    info.defaultfrequency = frequency;
+    info.format = (FMOD_SOUND_FORMAT)format;
+    info.decodebuffersize = 16384;
+    info.userdata = stream ? &s_DownloadStreamTag : nullptr;
+    info.suggestedsoundtype = (FMOD_SOUND_TYPE)type;
+    info.useropen = &WWWAudioStreamOpen;
+    info.userclose = &WWWAudioStreamClose;
+    info.userread = &WWWAudioStreamRead;
+    info.userseek = &WWWAudioStreamSeek;
+    FMOD_MODE mode = is3D ? 0x50u : 0x48u;
+    mode |= type == FMOD_SOUND_TYPE_RAW ? 0x4001002u : 0x4000002u;
+    mode |= type == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    mode |= stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE;
     return CreateSound(reinterpret_cast<const char*>(&download), info, mode);
 }
 

@@ -161,8 +161,9 @@ FMOD_RESULT ScriptAudioFilterUnit::ReadCallback(FMOD_DSP_STATE* state, float* in
     if (filter == nullptr || !filter->m_Behaviour.GetEnabled() || inChannels != outChannels)
         return FMOD_OK;
     filter->m_Busy = true;
-    void* token = Thread::CurrentThreadIsMainThread() ? nullptr : ScriptingAttachCurrentThread(filter->m_Domain);
-    if (Thread::CurrentThreadIsMainThread() || token != nullptr)
+    // The mixer thread joins the runtime once and stays until it ends: attaching and detaching it
+    // for every block left the collector of a later level load waiting on it forever.
+    if (ScriptingAttachCurrentThreadUntilExit(filter->m_Domain))
     {
         MonoArray* array = GetFilterArray((uint32_t)count);
         MonoObject* instance = filter->m_Behaviour.GetInstance();
@@ -182,8 +183,6 @@ FMOD_RESULT ScriptAudioFilterUnit::ReadCallback(FMOD_DSP_STATE* state, float* in
                 std::memcpy(outBuffer, data, count * sizeof(float));
         }
     }
-    if (token != nullptr)
-        ScriptingDetachCurrentThread();
     filter->m_Busy = false;
     return FMOD_OK;
 }

@@ -64,6 +64,31 @@ bool ScriptingDetachCurrentThread()
     return true;
 }
 
+namespace
+{
+// Runs on the thread's way out, before the runtime's own per-thread clean-up.
+struct AttachedUntilExit
+{
+    bool attached = false;
+    ~AttachedUntilExit()
+    {
+        if (attached && GetScriptRootDomain() != nullptr)
+            ScriptingDetachCurrentThread();
+    }
+};
+thread_local AttachedUntilExit t_AttachedUntilExit;
+} // namespace
+
+bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain)
+{
+    if (Thread::CurrentThreadIsMainThread())
+        return true;
+    AttachedUntilExit& attachment = t_AttachedUntilExit;
+    if (!attachment.attached)
+        attachment.attached = ScriptingAttachCurrentThread(domain) != nullptr;
+    return attachment.attached;
+}
+
 bool IsCurrentThreadAttachedToScripting()
 {
     // mono_thread_current aborts the process on a thread the runtime does not know; the current

@@ -19,6 +19,12 @@ enum { kScriptThreadAttachmentSlots = 4 };
 // token, or null when all four slots hold other threads (the thread stays unattached).
 void* ScriptingAttachCurrentThread(MonoDomain* domain);
 
+// For threads that call managed code over and over (the audio kit's mixer thread): attaches the
+// calling thread on its first call and keeps it attached until the thread ends, when it leaves the
+// runtime and its slot (unless the runtime has shut down by then). True on the main thread and on
+// an attached thread; false when no slot was free.
+bool ScriptingAttachCurrentThreadUntilExit(MonoDomain* domain);
+
 // Makes the calling thread the runtime's main thread (mono_thread_set_main). Between runtime calls
 // an embedding thread may sit in the collector's safe mode; this call takes a runtime lock without
 // leaving it, and the runtime aborts if that lock is contended, so it runs in unsafe mode.

@@ -63,6 +63,22 @@ protected:
         return ReadBack<AudioClip>(m_Data, m_Path);
     }
     void Unload() { DeleteLoadedObjects(m_Data, m_Path); }
+    // The clip's file with a streamed resource image beside it holding the bytes.
+    AudioClip* LoadWithStreamedImage(StoredClip& stored, const std::vector<uint8_t>& image)
+    {
+        m_Path = m_Data.Path("clips" + std::to_string(m_Files++) + ".assets");
+        FILE* file = std::fopen((m_Path + ".resS").c_str(), "wb");
+        EXPECT_NE(nullptr, file);
+        if (file == nullptr)
+            return nullptr;
+        std::fwrite(image.data(), 1, image.size(), file);
+        std::fclose(file);
+        SerializedFileWriterOptions options;
+        options.typeTrees = false;
+        SerializedFileWriter writer(options);
+        EXPECT_TRUE(writer.AddObject(1, ClassID_AudioClip, stored) && writer.WriteToFile(m_Path));
+        return ReadBack<AudioClip>(m_Data, m_Path);
+    }
     // Plays the clip alone and renders frames of its left output channel.
     std::vector<float> Render(AudioClip& clip, unsigned frames, int outChannel = 0)
     {
@@ -437,6 +453,151 @@ TEST_F(AudioClipTest, FuzzSeedsReadAndPlayAndDamagedCopiesDoNotCrash)
 // Clips from downloads over a loopback server: a WAV download is not ready until it has arrived,
 // then plays its samples (read through the kit's user-file callbacks); MPEG audio, trackers asked
 // to stream and URLs without a known type are refused with their messages.
+// A download clip asked to stream plays while it arrives: ready once the Vorbis headers have come,
+// its channel plays what has arrived and waits (silent) at the gate, then goes on exactly where it
+// stopped; the heard samples are libvorbisfile's. The kit cannot seek it.
+// Clips streamed from disc in a file with a streamed resource image: the stored form holds the
+// data's size and offset there, and the clip plays its range of that file as a stream (WAV and
+// Vorbis), one kit sound per play; a range outside the file leaves the clip silent with an error.
+TEST_F(AudioClipTest, ClipsStreamedFromTheResourceImagePlayTheirRangeOfIt)
+{
+    const std::vector<int16_t> pcm = Tone(60000, 1);
+    const dynamic_array<uint8_t> wav = WavOf(pcm, 1, kRate);
+    std::vector<float> signal(60000);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = pcm[i] / 32768.0f;
+    const std::vector<uint8_t> ogg = EncodeVorbis(signal, 1, kRate);
+    const std::vector<float> vorbis = DecodeVorbisReference(ogg);
+    // The image: junk, the WAV, junk, the Ogg, junk.
+    std::vector<uint8_t> image(100, 0xAB);
+    const uint32_t wavAt = (uint32_t)image.size();
+    image.insert(image.end(), wav.begin(), wav.end());
+    image.insert(image.end(), 77, 0xCD);
+    const uint32_t oggAt = (uint32_t)image.size();
+    image.insert(image.end(), ogg.begin(), ogg.end());
+    image.insert(image.end(), 50, 0xEF);
+
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        uint32_t offset, size;
+        std::vector<float> expected;
+    };
+    std::vector<float> wavSamples(signal);
+    const Case cases[] = {{"wav", FMOD_SOUND_TYPE_WAV, wavAt, (uint32_t)wav.size(), wavSamples},
+                          {"vorbis", FMOD_SOUND_TYPE_OGGVORBIS, oggAt, (uint32_t)ogg.size(), vorbis}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StoredClip stored;
+        stored.type = c.type;
+        stored.stream = AudioClip::kStreamFromDisc;
+        stored.inResourceImage = true;
+        stored.resourceOffset = c.offset;
+        stored.resourceSize = c.size;
+        AudioClip* clip = LoadWithStreamedImage(stored, image);
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(m_Path + ".resS", clip->GetResourcePath());
+        EXPECT_EQ(c.offset, clip->GetResourceOffset());
+        EXPECT_EQ(c.size, clip->GetResourceSize());
+        EXPECT_TRUE(clip->GetAudioData().empty());
+        ASSERT_NE(nullptr, clip->GetSound());
+        EXPECT_TRUE(clip->PlaysAsStream());
+        EXPECT_EQ(c.expected.size(), clip->GetSampleCount());
+        EXPECT_EQ(1, clip->GetChannelCount());
+        const std::vector<float> out = Render(*clip, (unsigned)c.expected.size());
+        ASSERT_EQ(c.expected.size(), out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(c.expected[i], out[i]) << i;
+        Unload();
+    }
+    // A range past the end of the image: loaded, silent, the reason logged.
+    StoredClip outside;
+    outside.stream = AudioClip::kStreamFromDisc;
+    outside.inResourceImage = true;
+    outside.resourceOffset = (uint32_t)image.size() - 10;
+    outside.resourceSize = 1000;
+    LogCapture log(LogCapture::kQuietConsole);
+    AudioClip* clip = LoadWithStreamedImage(outside, image);
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(nullptr, clip->GetSound());
+    EXPECT_TRUE(log.Contains("could not be loaded: End of file unexpectedly reached")) << log.Text();
+    EXPECT_EQ(nullptr, clip->CreateChannel());
+    Unload();
+}
+
+TEST_F(AudioClipTest, ADownloadStreamPlaysWhileItArrives)
+{
+    // A tone over noise: its half lies well past the headers.
+    std::vector<float> signal(96000);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        signal[i] = 0.4f * (float)std::sin(2.0 * 3.14159265358979323846 * 440.0 * (double)i / kRate) +
+                    0.2f * ((float)(noise >> 8) / 16777216.0f - 0.5f);
+    }
+    const std::vector<uint8_t> ogg = EncodeVorbis(signal, 1, kRate);
+    const std::vector<float> reference = DecodeVorbisReference(ogg);
+    auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.Start([&](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Response response;
+        response.body = std::make_shared<std::string>(ogg.begin(), ogg.end());
+        response.writeSize = 1024;
+        response.gate = gate;
+        response.gateAfter = ogg.size() / 2;
+        return response;
+    }));
+    AudioModuleInterface* audio = GetAudioInterface();
+    WWW* download = WWW::Create(server.Url("/tone.ogg").c_str(), nullptr, -1, WWW::Headers());
+    AudioClip* clip = static_cast<AudioClip*>(audio->CreateAudioClipFromDownload(*download, false, true, 0));
+    ASSERT_NE(nullptr, clip);
+    for (int i = 0; i < 2000 && !gate->Reached(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(gate->Reached());
+    bool ready = false;
+    for (int i = 0; i < 2000 && !(ready = clip->IsReadyToPlay()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(ready) << m_Manager->GetLastKitErrorString() << " progress " << download->GetProgress();
+    EXPECT_TRUE(clip->PlaysAsStream());
+    EXPECT_LT(download->GetProgress(), 1.0f);
+    FMOD::Channel* channel = clip->CreateChannel();
+    ASSERT_NE(nullptr, channel);
+    channel->setMode(FMOD_2D);
+    channel->setPaused(false);
+    EXPECT_EQ(FMOD_ERR_INVALID_POSITION, channel->setPosition(1000, FMOD_TIMEUNIT_PCM));
+    FMOD::System* kit = m_Manager->GetKitSystem();
+    std::vector<float> heard;
+    int silentBlocks = 0;
+    for (int block = 0; block < 400 && heard.size() < reference.size(); ++block)
+    {
+        if (block == 60)
+        {
+            gate->Open();
+            download->WaitUntilDone();
+        }
+        kit->clearOutputBuffer();
+        kit->mixFrames(1024);
+        const float* out = nullptr;
+        unsigned count = 0;
+        kit->getOutputBuffer(&out, &count);
+        unsigned end = count;
+        while (end > 0 && out[(end - 1) * 2] == 0.0f)
+            --end;
+        silentBlocks += end < count ? 1 : 0;
+        for (unsigned i = 0; i < end; ++i)
+            heard.push_back(out[i * 2]);
+    }
+    EXPECT_GT(silentBlocks, 10);
+    ASSERT_GE(heard.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_EQ(reference[i], heard[i]) << i;
+    DeleteObjectInternal(clip);
+    download->Release();
+}
+
 TEST_F(AudioClipTest, DownloadClipsWaitForTheirBytesAndRefuseWhatCannotPlay)
 {
     const std::vector<int16_t> pcm = Tone(48000, 1);

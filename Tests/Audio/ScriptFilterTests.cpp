@@ -18,6 +18,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Mono/ScriptThreadAttachment.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
@@ -77,6 +79,25 @@ protected:
         channel->setPaused(false);
         return dsp;
     }
+    // A doubling filter of a new game object, its block count at 0, at the end of FX_UseVol.
+    MonoBehaviour* StartDoublingFilter(FMOD_OUTPUTTYPE output, GameObject*& holder)
+    {
+        Start(output);
+        SetStaticInt("DoublingFilter", "blocks", 0);
+        holder = NewGameObject("filter");
+        MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+        EXPECT_NE(nullptr, filter);
+        if (filter == nullptr || Attach(*filter) == nullptr)
+            return nullptr;
+        return filter;
+    }
+    // Waits (up to 10 s) until the doubling filter has seen count blocks; the count it saw.
+    static int WaitForDoubledBlocks(int count)
+    {
+        for (int i = 0; i < 2000 && GetStaticInt("DoublingFilter", "blocks") < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return GetStaticInt("DoublingFilter", "blocks");
+    }
     float RenderOne()
     {
         FMOD::System* kit = m_Manager->GetKitSystem();
@@ -97,12 +118,9 @@ protected:
 
 TEST_F(ScriptFilterTest, ADoublingFilterDoublesEveryBlockAndADisabledOneIsPassedBy)
 {
-    Start(FMOD_OUTPUTTYPE_MEMORY_NRT);
-    SetStaticInt("DoublingFilter", "blocks", 0);
-    GameObject* holder = NewGameObject("filter");
-    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
+    GameObject* holder = nullptr;
+    MonoBehaviour* filter = StartDoublingFilter(FMOD_OUTPUTTYPE_MEMORY_NRT, holder);
     ASSERT_NE(nullptr, filter);
-    ASSERT_NE(nullptr, Attach(*filter));
     EXPECT_FLOAT_EQ(0.25f, RenderOne());
     EXPECT_EQ(1, GetStaticInt("DoublingFilter", "blocks"));
     EXPECT_EQ(2, GetStaticInt("DoublingFilter", "lastChannels"));
@@ -138,17 +156,57 @@ TEST_F(ScriptFilterTest, AThrowingFilterLeavesItsBlockUnchangedLogsAndProcessesT
 
 TEST_F(ScriptFilterTest, FiltersRunOnTheMixerThreadOfTheNoSoundOutput)
 {
-    Start(FMOD_OUTPUTTYPE_NOSOUND);
-    SetStaticInt("DoublingFilter", "blocks", 0);
-    GameObject* holder = NewGameObject("filter");
-    MonoBehaviour* filter = AddBehaviour(*holder, "DoublingFilter");
-    ASSERT_NE(nullptr, filter);
-    ASSERT_NE(nullptr, Attach(*filter));
-    for (int i = 0; i < 1000 && GetStaticInt("DoublingFilter", "blocks") < 3; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(GetStaticInt("DoublingFilter", "blocks"), 3);
+    GameObject* holder = nullptr;
+    ASSERT_NE(nullptr, StartDoublingFilter(FMOD_OUTPUTTYPE_NOSOUND, holder));
+    EXPECT_GE(WaitForDoubledBlocks(3), 3);
     // Destroying waits until the mixer is outside the callback.
     DestroyGameObject(holder);
+}
+
+// The mixer thread stays attached to the script runtime from its first filter block on (attaching
+// and detaching it for every block left the collector waiting for it forever): a full collection and
+// a level load's clean-up finish while the filter keeps running, and it still runs afterwards.
+TEST_F(ScriptFilterTest, CollectionsAndALevelLoadFinishWhileTheMixerThreadRunsAFilter)
+{
+    GameObject* holder = nullptr;
+    ASSERT_NE(nullptr, StartDoublingFilter(FMOD_OUTPUTTYPE_NOSOUND, holder));
+    ASSERT_GE(WaitForDoubledBlocks(8), 8);
+    // One slot of the attachment table holds the mixer thread, attached once.
+    int attached = 0;
+    for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
+    {
+        const ScriptThreadAttachmentSlot slot = GetScriptThreadAttachmentSlot(i);
+        if (slot.used && !Thread::EqualsCurrentThreadID(slot.thread))
+        {
+            ++attached;
+            EXPECT_EQ(1, slot.count);
+        }
+    }
+    EXPECT_EQ(1, attached);
+    for (int round = 0; round < 5; ++round)
+    {
+        const int before = GetStaticInt("DoublingFilter", "blocks");
+        CallStatic("Collector", "CollectAll");
+        ASSERT_GT(WaitForDoubledBlocks(before + 2), before + 1) << round;
+    }
+    // A level read through the asset file manager, then the clean-up of a level load (unused assets
+    // unloaded and the full managed collection).
+    std::vector<GameObject*> level =
+        LoadStoredScene("afterfilter", {{"DoublingFilter", 0}}, {{"level", true, {}}, {"other", true, {}}});
+    ASSERT_EQ(2u, level.size());
+    PostLevelLoadCleanup();
+    const int afterLoad = GetStaticInt("DoublingFilter", "blocks");
+    EXPECT_GT(WaitForDoubledBlocks(afterLoad + 2), afterLoad + 1);
+    DestroyGameObject(holder);
+    for (GameObject* gameObject : level)
+        DestroyGameObject(gameObject);
+    // The kit's close ends the mixer thread, which leaves the runtime and its slot on the way out.
+    m_Manager->CloseAudioSystem();
+    for (int i = 0; i < kScriptThreadAttachmentSlots; ++i)
+    {
+        const ScriptThreadAttachmentSlot slot = GetScriptThreadAttachmentSlot(i);
+        EXPECT_TRUE(!slot.used || Thread::EqualsCurrentThreadID(slot.thread)) << i;
+    }
 }
 
 TEST_F(ScriptFilterTest, AClipLessSourcePlaysItsFirstFilterAndLaterFiltersJoinItsWetGroup)

@@ -44,6 +44,10 @@ struct StoredClip
     int32_t frequency = 0;
     uint32_t size = 0;
     bool decompressOnLoad = true;
+    // Version 4 streamed from disc: the data's size and offset in the file's streamed resource image.
+    bool inResourceImage = false;
+    uint32_t resourceSize = 0;
+    uint32_t resourceOffset = 0;
 
     template<class TransferFunction>
     void Fields(TransferFunction& transfer)
@@ -59,6 +63,12 @@ struct StoredClip
                 transfer.Transfer(useHardware, "m_UseHardware", 16);
                 transfer.Align();
                 transfer.Transfer(stream, "m_Stream", 16);
+                if (inResourceImage)
+                {
+                    transfer.Transfer(resourceSize, "size");
+                    transfer.Transfer(resourceOffset, "offset");
+                    return;
+                }
             }
             transfer.Transfer(data, "m_AudioData");
             transfer.Align();

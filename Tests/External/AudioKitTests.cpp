@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AudioKit/AudioKit.h"
 #include "Platform/Linux/SDLAudioOutput.h"
 #include "Platform/Linux/SDLEventPump.h"
@@ -26,6 +28,8 @@
 namespace
 {
 constexpr int kRate = 48000;
+// The frames a stream's ring holds (AudioKit.h).
+constexpr unsigned kStreamRingFramesForTests = 32768;
 
 // A system on the memory output at 48 kHz stereo.
 class AudioKitTest : public ::testing::Test
@@ -559,6 +563,236 @@ TEST_F(AudioKitTest, OggVorbisDecodesSampleForSampleAsLibvorbisfileAlone)
     }
 }
 
+namespace
+{
+// A file that arrives over time, read through the user-file callbacks: the open reports the whole
+// size, reads hand out what has arrived (result 54 before any byte past the position, 22 when short)
+// and seeking is refused, as for a download played while it arrives.
+struct ArrivingFile
+{
+    std::vector<uint8_t> bytes;
+    std::atomic<size_t> arrived{0};
+    bool seekable = false;
+    size_t at = 0;
+    int opens = 0, closes = 0;
+
+    static FMOD_RESULT Open(const char* name, int, unsigned* size, void** handle, void** userData)
+    {
+        ArrivingFile* file = reinterpret_cast<ArrivingFile*>(const_cast<char*>(name));
+        if (file->arrived.load() == 0)
+            return FMOD_ERR_NOTREADY;
+        ++file->opens;
+        file->at = 0;
+        *size = (unsigned)file->bytes.size();
+        *handle = file;
+        *userData = file;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Close(void* handle, void*)
+    {
+        ++static_cast<ArrivingFile*>(handle)->closes;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned size, unsigned* got, void*)
+    {
+        ArrivingFile& file = *static_cast<ArrivingFile*>(handle);
+        const size_t arrived = file.arrived.load();
+        *got = 0;
+        if (file.at > arrived || (file.at == arrived && arrived < file.bytes.size()))
+            return FMOD_ERR_NOTREADY;
+        const size_t n = std::min<size_t>(size, arrived - file.at);
+        std::memcpy(buffer, file.bytes.data() + file.at, n);
+        file.at += n;
+        *got = (unsigned)n;
+        return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    }
+    static FMOD_RESULT Seek(void* handle, unsigned position, void*)
+    {
+        ArrivingFile& file = *static_cast<ArrivingFile*>(handle);
+        if (!file.seekable || position > file.bytes.size())
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        file.at = position;
+        return FMOD_OK;
+    }
+    FMOD_CREATESOUNDEXINFO Info()
+    {
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.useropen = &Open;
+        info.userclose = &Close;
+        info.userread = &Read;
+        info.userseek = &Seek;
+        return info;
+    }
+};
+
+std::vector<float> Tone(size_t frames, int channels)
+{
+    std::vector<float> signal(frames * channels);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 0.5f * (float)std::sin(0.013 * (double)i + 0.002 * (double)(i % 7));
+    return signal;
+}
+} // namespace
+
+// Streams are decoded while they play, a ring ahead of the channel: longer than the ring, they
+// play the same samples as libvorbisfile alone (Vorbis) and as the stored samples (WAV), pass after
+// pass when looping, and from a seek's frame on.
+TEST_F(AudioKitTest, StreamsPlayTheSameSamplesAsTheWholeDecodeLoopAndSeek)
+{
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        const std::vector<float> signal = Tone(90000, channels);
+        const std::vector<uint8_t> ogg = EncodeVorbis(signal, channels, kRate);
+        int refChannels = 0;
+        const std::vector<float> vorbis = DecodeVorbisReference(ogg, &refChannels);
+        ASSERT_EQ(channels, refChannels);
+        std::vector<int16_t> pcm(signal.size());
+        std::vector<float> wavSamples(signal.size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+        {
+            pcm[i] = (int16_t)std::lround(signal[i] * 32767.0f);
+            wavSamples[i] = pcm[i] / 32768.0f;
+        }
+        std::vector<uint8_t> wav;
+        auto put = [&wav](uint32_t v, int bytes) {
+            for (int b = 0; b < bytes; ++b)
+                wav.push_back((uint8_t)(v >> (8 * b)));
+        };
+        const uint32_t dataBytes = (uint32_t)(pcm.size() * 2);
+        wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+        put(36 + dataBytes, 4);
+        wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        put(16, 4), put(1, 2), put((uint32_t)channels, 2), put(kRate, 4), put(kRate * channels * 2, 4);
+        put((uint32_t)channels * 2, 2), put(16, 2);
+        wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+        put(dataBytes, 4);
+        wav.insert(wav.end(), reinterpret_cast<const uint8_t*>(pcm.data()), reinterpret_cast<const uint8_t*>(pcm.data()) + dataBytes);
+
+        struct Case
+        {
+            const char* name;
+            const std::vector<uint8_t>& bytes;
+            const std::vector<float>& expected;
+            FMOD_SOUND_TYPE type;
+        };
+        for (const Case& c : {Case{"vorbis", ogg, vorbis, FMOD_SOUND_TYPE_OGGVORBIS}, Case{"wav", wav, wavSamples, FMOD_SOUND_TYPE_WAV}})
+        {
+            SCOPED_TRACE(c.name);
+            const size_t length = c.expected.size() / channels;
+            auto expectFrom = [&](const std::vector<float>& out, size_t start) {
+                for (size_t f = 0; f < out.size() / 2; ++f)
+                    for (int o = 0; o < 2; ++o)
+                        ASSERT_EQ(c.expected[((start + f) % length) * channels + (channels == 1 ? 0 : o)], out[f * 2 + o])
+                            << "frame " << f;
+            };
+            FMOD_CREATESOUNDEXINFO info{};
+            info.cbsize = sizeof(info);
+            info.length = (unsigned)c.bytes.size();
+            FMOD::Sound* sound = nullptr;
+            ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(c.bytes.data()),
+                                            FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_2D, &info, &sound),
+                      FMOD_OK);
+            FMOD_MODE mode = 0;
+            sound->getMode(&mode);
+            EXPECT_NE(0u, mode & FMOD_CREATESTREAM);
+            FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+            sound->getFormat(&type, nullptr, nullptr, nullptr);
+            EXPECT_EQ(c.type, type);
+            unsigned frames = 0;
+            sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+            ASSERT_EQ(length, frames);
+
+            FMOD::Channel* channel = nullptr;
+            ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+            expectFrom(Render((unsigned)length), 0);
+            Render(10);
+            bool playing = true;
+            EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+
+            // Played again: from the start, looping pass after pass.
+            ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+            channel->setMode(FMOD_LOOP_NORMAL);
+            expectFrom(Render((unsigned)(length * 5 / 2)), 0);
+            unsigned position = 0;
+            channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+            EXPECT_EQ(length / 2, position);
+
+            // A seek: from that frame on.
+            ASSERT_EQ(FMOD_OK, channel->setPosition(70001, FMOD_TIMEUNIT_PCM));
+            expectFrom(Render(4000), 70001);
+            sound->release();
+        }
+    }
+}
+
+// A stream read through user files while its bytes arrive: it opens once its first page is there,
+// plays what has come, starves (silent, still playing, its position held) while the bytes lag, and
+// goes on exactly where it stopped once they come. Such bytes cannot seek: the stream does not loop.
+TEST_F(AudioKitTest, AStreamOfArrivingBytesPlaysWhatHasComeAndWaitsForTheRest)
+{
+    const std::vector<float> signal = Tone(60000, 2);
+    ArrivingFile file;
+    file.bytes = EncodeVorbis(signal, 2, kRate);
+    const std::vector<float> reference = DecodeVorbisReference(file.bytes);
+    const size_t length = reference.size() / 2;
+    FMOD_CREATESOUNDEXINFO info = file.Info();
+    const char* name = reinterpret_cast<const char*>(&file);
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, m_System->createSound(name, FMOD_CREATESTREAM | FMOD_2D, &info, &sound));
+    file.arrived = 40;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, m_System->createSound(name, FMOD_CREATESTREAM | FMOD_2D, &info, &sound));
+    EXPECT_EQ(file.opens, file.closes);
+    // It opens once the three header packets have come, well before the whole file.
+    FMOD_RESULT opened = FMOD_ERR_NOTREADY;
+    while (opened == FMOD_ERR_NOTREADY && file.arrived.load() < file.bytes.size())
+    {
+        file.arrived = std::min(file.arrived.load() + 256, file.bytes.size());
+        opened = m_System->createSound(name, FMOD_CREATESTREAM | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+    }
+    ASSERT_EQ(FMOD_OK, opened);
+    ASSERT_LT(file.arrived.load(), file.bytes.size() * 3 / 4);
+    const size_t first = file.arrived.load();
+    unsigned frames = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(0xFFFFFFFFu, frames);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    std::vector<float> heard;
+    int silentBlocks = 0;
+    for (int block = 0; block < 200 && heard.size() / 2 < length; ++block)
+    {
+        if (block == 40)
+            file.arrived = first + (file.bytes.size() - first) / 2;
+        if (block == 80)
+            file.arrived = file.bytes.size();
+        const std::vector<float> out = Render(1024);
+        // A block is heard whole or in part: its silent tail is the starving.
+        size_t end = out.size();
+        while (end > 0 && out[end - 1] == 0.0f)
+            --end;
+        if (end < out.size())
+            ++silentBlocks;
+        heard.insert(heard.end(), out.begin(), out.begin() + (std::ptrdiff_t)(end + end % 2));
+        bool playing = false;
+        if (heard.size() / 2 < length)
+        {
+            ASSERT_EQ(FMOD_OK, channel->isPlaying(&playing)) << block;
+        }
+    }
+    EXPECT_GT(silentBlocks, 20);
+    ASSERT_GE(heard.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_EQ(reference[i], heard[i]) << i;
+    // At the end: no second pass from bytes that cannot seek.
+    Render(2048);
+    bool playing = true;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+    sound->release();
+    EXPECT_EQ(file.opens, file.closes);
+}
+
 // MPEG audio and tracker modules: the kit's decode is the libraries' own, sample for sample (the
 // reference feeds libmpg123 the bytes, the kit reads them through its own reader; libopenmpt renders
 // in blocks of another size).
@@ -776,6 +1010,65 @@ TEST(AudioKitThreads, CreationAndReleaseFromOtherThreadsWhileMixing)
     EXPECT_EQ(current, 0);
 }
 
+// Streams on the real-time output: the stream thread refills their rings while the mixer thread
+// plays them and other threads make and release more of them.
+TEST(AudioKitThreads, TheStreamThreadFeedsStreamsWhileTheyAreMadeAndReleased)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    system->setSoftwareFormat(kRate, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 0, 0);
+    system->setDSPBufferSize(4096, 2);
+    ASSERT_EQ(system->init(64, 0, nullptr), FMOD_OK);
+    const std::vector<uint8_t> ogg = EncodeVorbis(Tone(20000, 1), 1, kRate);
+    auto makeStream = [&] {
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = (unsigned)ogg.size();
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_CREATESTREAM, &info,
+                                      &sound),
+                  FMOD_OK);
+        return sound;
+    };
+    // Looping, it needs the stream thread to go past its first ring.
+    FMOD::Sound* looping = makeStream();
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, looping, false, &channel), FMOD_OK);
+    channel->setMode(FMOD_LOOP_NORMAL);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+            {
+                FMOD::Sound* sound = makeStream();
+                FMOD::Channel* played = nullptr;
+                system->playSound(FMOD_CHANNEL_FREE, sound, false, &played);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                sound->release();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    unsigned hi = 0, lo = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        system->getDSPClock(&hi, &lo);
+        if (lo > 3 * kStreamRingFramesForTests)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(lo, 3 * kStreamRingFramesForTests);
+    bool playing = false;
+    EXPECT_EQ(FMOD_OK, channel->isPlaying(&playing));
+    EXPECT_TRUE(playing);
+    looping->release();
+    system->release();
+    int current = -1;
+    FMOD_Memory_GetStats(&current, nullptr, true);
+    EXPECT_EQ(current, 0);
+}
+
 TEST(AudioKitMemory, HooksServeEveryBlockAndCountIt)
 {
     static std::atomic<int> s_Allocs{0};
@@ -866,7 +1159,8 @@ TEST(AudioKitOutputs, ShuttingTheSDLOutputDownLeavesNoSDLThread)
 // SDL2's disk driver stands in for a sound card: the device thread pulls the mix into a file.
 TEST(AudioKitOutputs, TheSDLDeviceWritesTheMixUnderTheDiskDriver)
 {
-    const std::string path = ::testing::TempDir() + "kit-disk-output.raw";
+    // Named by process: test runs of other builds on the machine write theirs at the same time.
+    const std::string path = ::testing::TempDir() + "kit-disk-output-" + std::to_string(getpid()) + ".raw";
     std::remove(path.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);

@@ -55,8 +55,10 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "OnLevelWasLoaded 1 (Level1)",
         // Level 1 loads the crate level, whose script loads the particle level once the crate has
         // landed; that level's script loads the procedural level, which loads the door level, whose
-        // door's clip event loads the audio level the second time it fires; that one quits once its
-        // filter heard the clip: the scripts' quit notice, then the shutdown in its order.
+        // door's clip event loads the audio level the second time it fires; that one loads itself
+        // once more after its filter heard the clip (a level load after the mixer thread ran the
+        // script), then quits once the filter heard it again: the scripts' quit notice, then the
+        // shutdown in its order.
         "Loading level 2 after 5 frames in level 1",
         "Crate OnCollisionEnter: hit Floor",
         "Loading level 3 after the crate landed in level 2",
@@ -69,6 +71,10 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Door event 1: creak at (1.00, 0.00, 0.00)",
         "Door event 2: creak at (1.00, 0.00, 0.00)",
         "Loading level 6 after 2 door events in level 5",
+        "Audio level: the first block of sound has RMS ",
+        "Audio level: loading level 6 again after ",
+        "UnloadTime:",
+        "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
         " frames in level 6",
         "OnApplicationQuit in level 6",
@@ -92,10 +98,10 @@ TEST(SampleGameProcess, RunsBothLevelsAndQuitsWithStatusZero)
         "Loading level 2 after 5 frames in level 1",
     }));
     // Each step once: the repeating invoke was cancelled after its third call, the level loaded once,
-    // the quit notice went out once.
+    // the quit notice went out once; seven level changes (the audio level's reload among them).
     EXPECT_EQ(CountOf(run.log, "Tick "), 3u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnLevelWasLoaded"), 1u) << run.log;
-    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 6u) << run.log;
+    EXPECT_EQ(CountOf(run.log, "UnloadTime:"), 7u) << run.log;
     EXPECT_EQ(CountOf(run.log, "Door event "), 2u) << run.log;
     EXPECT_EQ(CountOf(run.log, "OnApplicationQuit"), 1u) << run.log;
     // The spinner reads the game's own axis from the stored input settings each frame: at rest (no
@@ -258,7 +264,9 @@ TEST(SampleGameProcess, TheSmokePuffBurstsOnceAndDestroysItself)
 // The audio level under SDL2's disk driver, which writes what the device plays into a file: the
 // speaker's WAV clip (sample i = round(16383.5 cos(2 pi 440 i / 48000)), 16-bit mono at 48 kHz) plays
 // on awake through its script's filter; the file holds silence, then the clip on both speakers
-// sample for sample, and the script logs the RMS of the first block of sound the filter got.
+// sample for sample, and the script logs the RMS of the first block of sound the filter got. The
+// level then loads itself again while the device's thread is attached to the script runtime (the
+// load's full collection must not wait for it), plays the clip once more and quits.
 TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
 {
     TempFolder folder;
@@ -269,6 +277,9 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
     EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(PlayerProcess::HoldsInOrder(run.log, {
         "Loading level 4 after 39 frames in level 3",
+        "Audio level: Speaker plays its clip",
+        "Audio level: the first block of sound has RMS ",
+        "Audio level: loading level 6 again after ",
         "Audio level: Speaker plays its clip",
         "Audio level: the first block of sound has RMS ",
         "OnApplicationQuit in level 6",
@@ -296,22 +307,26 @@ TEST(SampleGameProcess, TheAudioLevelPlaysItsClipThroughTheSoundDevice)
     const std::string bytes = PlayerProcess::ReadText(output);
     std::vector<float> written(bytes.size() / sizeof(float));
     std::memcpy(written.data(), bytes.data(), written.size() * sizeof(float));
-    size_t first = 0;
-    while (first < written.size() && written[first] == 0.0f)
-        ++first;
-    ASSERT_LT(first, written.size()) << "the device file holds only silence";
-    EXPECT_EQ(0u, first % 2);
-    // The player may quit before the clip's end: its sound is let go and the device writes silence.
-    size_t end = written.size();
-    while (end > first && written[end - 1] == 0.0f)
-        --end;
-    const size_t heard = std::min(clip.size(), (end - first + 1) / 2);
-    ASSERT_GE(heard, (size_t)frames);
-    for (size_t i = 0; i < heard; ++i)
+    // Each play: silence, then the clip from its first sample on both speakers, until its sound is
+    // let go by the level's reload (the next play may follow at once) or the quit; then silence.
+    size_t from = 0;
+    for (int play = 0; play < 2; ++play)
     {
-        ASSERT_EQ(clip[i], written[first + 2 * i]) << i;
-        ASSERT_EQ(clip[i], written[first + 2 * i + 1]) << i;
+        SCOPED_TRACE(play);
+        size_t first = from;
+        while (first < written.size() && written[first] == 0.0f)
+            ++first;
+        ASSERT_LT(first, written.size()) << "the device file holds no play " << play;
+        EXPECT_EQ(0u, first % 2);
+        size_t heard = 0;
+        while (heard < clip.size() && first + 2 * heard + 1 < written.size() &&
+               written[first + 2 * heard] == clip[heard] && written[first + 2 * heard + 1] == clip[heard])
+            ++heard;
+        EXPECT_GE(heard, (size_t)frames);
+        from = first + 2 * heard;
     }
+    for (size_t i = from; i < written.size(); ++i)
+        ASSERT_EQ(0.0f, written[i]) << "after the last play, at " << i;
 }
 
 // The skinned arm's script bends its elbow from level 0's first frame on; the arm's stored mesh,

@@ -7,7 +7,7 @@
 // sharedassets3.assets (its script asset), level3 (level 4: a quad with a procedural material) and
 // sharedassets4.assets (its script asset), level4 (level 5: a door animated by its legacy Animation,
 // whose clip event reaches its script) and sharedassets5.assets, level5 (level 6: a speaker playing a
-// WAV clip through its script's audio filter) and sharedassets6.assets (its script asset). "empty": mainData with the managers and a level without
+// WAV clip through its script's audio filter, loaded twice) and sharedassets6.assets (its script asset). "empty": mainData with the managers and a level without
 // objects, and an empty sharedassets0.assets. "levelload": a first level whose script loads level 1,
 // 1,000 roots with 49 children each (50,000 game objects and their transforms) and a script on the
 // first root that reports its first Update and quits. "physics2d": mainData with the managers and
@@ -1239,7 +1239,8 @@ bool WriteProceduralLevel(const std::string& folder)
 // Level 6 (in "level5", its script in sharedassets6.assets), the last: a "Speaker" whose script filters the
 // sound of its audio source, which plays a stored WAV clip "Tone" on awake: one second of a 440 Hz
 // cosine of amplitude 0.5, 16-bit mono at 48 kHz (sample i = round(16383.5 cos(2 pi 440 i / 48000))).
-// The script logs the RMS of the first block of sound and quits.
+// The script logs the RMS of the first block of sound, loads its level once more (the level load after
+// the mixer thread ran the script's filter), logs the RMS again and quits.
 bool WriteAudioLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets6.assets", {{"AudioLevel", 0}}))
@@ -1258,7 +1259,8 @@ bool WriteAudioLevel(const std::string& folder)
                        FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16);
     GameObject* speaker = scene.AddGameObject("Speaker");
     // The filter first: it exists when the source starts playing on awake.
-    scene.AddBehaviour(*speaker, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f)));
+    scene.AddBehaviour(*speaker, 1, 1,
+                       std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 5.0f).Int("nextLevel", -1).Int("reloads", 1)));
     AudioSource* source = scene.AddComponent<AudioSource>(*speaker);
     source->SetAudioClip(clip);
     source->SetPlayOnAwake(true);

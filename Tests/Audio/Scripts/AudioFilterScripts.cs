@@ -31,6 +31,17 @@ namespace KavraTests
         }
     }
 
+    // Collects every generation and waits for the finalizers, from the main thread.
+    public static class Collector
+    {
+        public static void CollectAll()
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            GC.Collect();
+        }
+    }
+
     // A sound of its own: adds 0.125 to every sample it is given.
     public class ToneFilter : MonoBehaviour
     {

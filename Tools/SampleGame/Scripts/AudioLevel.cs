@@ -6,11 +6,17 @@ namespace KavraSample
 {
     // The sixth level's script, on the speaker beside its audio source: as the source's filter it
     // measures the first block of sound that reaches it (on the mixer thread, without allocating);
-    // its Update logs that block's RMS once and moves on (to the stored next level, or quits).
+    // its Update logs that block's RMS once and moves on: it loads its own level again a stored
+    // number of times (a level load after the mixer thread ran scripts), then goes to the stored next
+    // level, or quits.
     public class AudioLevel : MonoBehaviour
     {
         public float secondsBeforeGivingUp = 5.0f;
         public int nextLevel = -1;
+        public int reloads = 0;
+
+        // Survives the level loads: the domain stays.
+        static int s_Reloaded;
 
         volatile bool m_Measured;
         double m_Rms;
@@ -57,6 +63,13 @@ namespace KavraSample
                           " over " + (m_Samples / m_Channels) + " frames of " + m_Channels + " channels");
             else
                 Debug.Log("Audio level: no sound reached the filter");
+            if (s_Reloaded < reloads)
+            {
+                ++s_Reloaded;
+                Debug.Log("Audio level: loading level " + Application.loadedLevel + " again after " + m_Frames + " frames");
+                Application.LoadLevel(Application.loadedLevel);
+                return;
+            }
             if (nextLevel >= 0)
             {
                 Debug.Log("Loading level " + nextLevel + " after " + m_Frames + " frames in level " + Application.loadedLevel);
