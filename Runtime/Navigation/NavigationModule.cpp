@@ -3,7 +3,9 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 
@@ -15,6 +17,9 @@ void RegisterNavigationClasses()
     Object::RegisterClassCallbacks(ClassID_NavMesh, &NavMesh::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_NavMeshSettings, &NavMeshSettings::RegisterClass, &InitializeNavMeshManager, nullptr,
         &CleanupNavMeshManager);
+    Object::RegisterClassCallbacks(ClassID_OffMeshLink, &OffMeshLink::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NavMeshObstacle, &NavMeshObstacle::RegisterClass, &NavMeshObstacle::InitializeClass,
+        nullptr, nullptr);
 }
 } // namespace
 
