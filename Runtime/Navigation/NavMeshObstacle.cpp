@@ -125,7 +125,9 @@ void NavMeshObstacle::SetCarving(bool on)
     if (on == m_Carve)
         return;
     m_Carve = on;
-    UpdateCarvingState();
+    // Disabled or inactive obstacles are in no registry: they join carving when they are added.
+    if (m_ManagerHandle != -1)
+        UpdateCarvingState();
 }
 
 void NavMeshObstacle::AddToCrowd()
