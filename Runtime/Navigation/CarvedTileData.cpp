@@ -40,6 +40,12 @@ const NavMeshDetailSubMesh* SourceDetail(const NavMeshTileSlot* slot, int32_t so
         return nullptr;
     return sub;
 }
+// An uncut polygon takes its source's detail triangles, which name the source's vertices: one whose
+// outline is not the source's (a set not made from this tile) gets a fan as a cut one does.
+bool KeepsSourceDetail(const CarvePolygon& polygon, const NavMeshPolygon& source)
+{
+    return polygon.carved == 0 && polygon.vertexCount == source.vertexCount;
+}
 } // namespace
 
 bool ExtractTilePolygons(const NavMeshTileSlot* slot, CarvePolygonSet& set, const Vector3f& centre)
@@ -91,7 +97,7 @@ unsigned char* BuildCarvedTileData(int* size, const CarvePolygonSet& set, const 
                 return nullptr;
         S += p.vertexCount;
         const NavMeshDetailSubMesh* detail = SourceDetail(slot, source);
-        if (noDetail || p.carved == 0)
+        if (noDetail || KeepsSourceDetail(p, slot->polygons[source]))
         {
             DV += detail ? detail->vertexCount : 0;
             DT += detail ? detail->triangleCount : 0;
@@ -152,7 +158,7 @@ unsigned char* BuildCarvedTileData(int* size, const CarvePolygonSet& set, const 
         const NavMeshPolygon& src = slot->polygons[sources[k]];
         const NavMeshDetailSubMesh* detail = SourceDetail(slot, sources[k]);
         NavMeshDetailSubMesh& sub = outDetail[k];
-        if (noDetail || c.carved == 0)
+        if (noDetail || KeepsSourceDetail(c, src))
         {
             const uint16_t dv = detail ? detail->vertexCount : 0, dt = detail ? detail->triangleCount : 0;
             sub = {vertexTotal, triangleTotal, dv, dt};

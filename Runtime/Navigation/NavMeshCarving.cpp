@@ -200,7 +200,12 @@ bool NavMeshCarving::RebuildAffectedTiles(TiledNavMesh& mesh, const uint8_t* bak
         const int kind = ClassifyTile(tileBox, matrices, extents, bounds);
         if (kind == 0)
             continue;
-        mesh.ReloadTile(bakedSet, bakedSize, i);
+        if (NavMeshFailed(mesh.ReloadTile(bakedSet, bakedSize, i)) && mesh.GetTile(i)->header == nullptr && !m_ReportedFailedReload)
+        {
+            // The baked set holds no tile for this slot any more (or a damaged one): say so once.
+            LogCarveError("Navigation carving: a tile could not be restored from the baked tile set; its slot stays empty.");
+            m_ReportedFailedReload = true;
+        }
         ++counted;
         if (kind == 2)
             CarveNavMeshTile(mesh, i, (int)bounds.size(), matrices.data(), extents.data(), bounds.data(), bakedSet, bakedSize,

@@ -58,6 +58,7 @@ private:
     dynamic_array<CarvingObstacle> m_Obstacles;
     dynamic_array<CarvingBounds> m_DirtyBounds;
     bool m_ReportedFailedAdd = false;
+    bool m_ReportedFailedReload = false;
 };
 
 // Cuts the given obstacles (world matrices, half extents, world bounds) out of the tile in slot,

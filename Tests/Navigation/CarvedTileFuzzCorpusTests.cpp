@@ -29,3 +29,12 @@ TEST(CarvedTileFuzzCorpus, BoxesSweptOverTheTileGiveValidTiles)
                 ASSERT_EQ(CarvedTileFuzz::RunInput(input, sizeof(input)), 0);
             }
 }
+
+TEST(CarvedTileFuzzCorpus, AnUncutPolygonWithAnotherOutlineThanItsSourceGetsAFan)
+{
+    // Found by the fuzzer: a triangle of input vertices whose source is a quadrilateral of the tile
+    // took the quadrilateral's detail triangles, which name a fourth vertex it does not have.
+    const uint8_t input[] = {0x80, 0x2c, 0x68, 0x14, 0x14, 0x64, 0x00, 0x80, 0x14, 0x78, 0x80, 0x7d, 0x14, 0x94, 0x14, 0x28,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x8c, 0x80, 0x8c, 0x04, 0x14, 0x14, 0x00};
+    EXPECT_EQ(CarvedTileFuzz::RunInput(input, sizeof(input)), 0);
+}

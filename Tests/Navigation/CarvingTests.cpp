@@ -426,3 +426,35 @@ TEST(CarvedTileData, ACutTheMeshRefusesIsReportedOnceAndTheBakedTileComesBack)
     EXPECT_EQ(mesh.GetTile(0)->header->polygonCount, 2);
     EXPECT_EQ(mesh.GetLoadedTileCount(), 1);
 }
+
+TEST(CarvedTileData, FanFlagsOfATriangleAndAHexagonPiece)
+{
+    CarvedMesh m(PlainTile());
+    CarvePolygonSet set;
+    // Relative to the tile centre (5, 0, 5): a triangle and a hexagon, both cut pieces.
+    set.AddPolygon(Positions({{-4, 0, -4}, {-4, 0, -2}, {-2, 0, -4}}), 0, 1);
+    set.AddPolygon(Positions({{1, 0, 0}, {1, 0, 2}, {2, 0, 3}, {3, 0, 2}, {3, 0, 0}, {2, 0, -1}}), 1, 1);
+    set.Finalize();
+    ASSERT_EQ(set.GetPolygons().size(), 2u);
+    int size = 0;
+    unsigned char* data = BuildCarvedTileData(&size, set, m.mesh.GetTile(0), Vector3f(5, 0, 5));
+    ASSERT_NE(data, nullptr);
+    const NavMeshTileHeader* h = (const NavMeshTileHeader*)data;
+    EXPECT_EQ(h->detailTriangleCount, 1 + 4);
+    const unsigned char* p = data + sizeof(NavMeshTileHeader) + 12 * h->vertexCount + 36 * h->polygonCount +
+        12 * h->linkCapacity;
+    const NavMeshDetailSubMesh* subs = (const NavMeshDetailSubMesh*)p;
+    const NavMeshDetailTriangle* tris = (const NavMeshDetailTriangle*)(p + 12 * h->detailMeshCount + 12 * h->detailVertexCount);
+    EXPECT_EQ(subs[1].triangleBase, 1u);
+    EXPECT_EQ(subs[1].vertexBase, 0u);
+    const uint16_t expected[] = {0x15, 5, 4, 4, 0x14};
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(tris[t].edgeFlags, expected[t]) << t;
+    // Vertices back in world space, the source polygon's area kept.
+    const float* vertices = (const float*)(data + sizeof(NavMeshTileHeader));
+    EXPECT_FLOAT_EQ(vertices[0], 1.0f);
+    EXPECT_FLOAT_EQ(vertices[2], 1.0f);
+    const char* reason = nullptr;
+    EXPECT_EQ(CheckNavMeshTileData(data, size, 64, &reason), kNavMeshSuccess) << (reason ? reason : "");
+    NavMeshFree(data);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Math/Rotations.h"
@@ -16,6 +17,11 @@
 #include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Serialization/DirectReader.h"
+#include "Runtime/Serialization/DirectWriter.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Support/NavMeshTestTiles.h"
 #include "Support/TestGameObjects.h"
 
@@ -325,4 +331,103 @@ TEST_F(CarvingScene, BakedLinkIsBoundToItsComponentAndFollowsItsActivation)
     Manager()->Update();
     EXPECT_EQ(0u, polygon->flags);
     EXPECT_NE(0u, link->GetRuntimeLink());
+}
+
+namespace
+{
+template<class T>
+dynamic_array<uint8_t> Written(T& object)
+{
+    dynamic_array<uint8_t> stream;
+    MemoryCacheWriter memory(stream);
+    DirectWriter writer(TransferInstructionFlags::kReadWriteFromSerializedFile);
+    writer.GetCachedWriter().StartWriting(memory);
+    object.TransferEntry(writer);
+    writer.GetCachedWriter().FinishWriting();
+    return stream;
+}
+
+template<class T>
+void ReadInto(T& object, dynamic_array<uint8_t>& stream)
+{
+    MemoryCacheReader memory(stream);
+    DirectReader reader(TransferInstructionFlags::kReadWriteFromSerializedFile);
+    reader.GetCachedReader().InitRead(memory, 0, stream.size());
+    object.TransferEntry(reader);
+    reader.GetCachedReader().FinishReading();
+}
+
+template<class V>
+V At(const dynamic_array<uint8_t>& stream, size_t offset)
+{
+    V v;
+    memcpy(&v, stream.data() + offset, sizeof(V));
+    return v;
+}
+} // namespace
+
+TEST(NavMeshObstacleLayout, FourFourFourAndOneBytesAndStoredSizesKeepTheirFloors)
+{
+    NavMeshObstacle* obstacle = NewObject<NavMeshObstacle>();
+    obstacle->SetRadius(0.75f);
+    obstacle->SetHeight(2.5f);
+    obstacle->SetCarvingMoveThreshold(0.3f);
+    obstacle->SetCarving(true);
+    dynamic_array<uint8_t> stream = Written(*obstacle);
+    ASSERT_GE(stream.size(), 13u);
+    const size_t tail = stream.size() - 13;
+    EXPECT_EQ(0.75f, At<float>(stream, tail));
+    EXPECT_EQ(2.5f, At<float>(stream, tail + 4));
+    EXPECT_EQ(0.3f, At<float>(stream, tail + 8));
+    EXPECT_EQ(1, stream[tail + 12]);
+    // Stored NaN, negative and zero sizes: the consistency check after loading floors them.
+    struct Case
+    {
+        float radius, height, threshold;
+    } cases[] = {{NAN, -1.0f, -3.0f}, {0.0f, 0.0f, NAN}, {-5.0f, NAN, 0.0f}};
+    for (const Case& c : cases)
+    {
+        memcpy(stream.data() + tail, &c.radius, 4);
+        memcpy(stream.data() + tail + 4, &c.height, 4);
+        memcpy(stream.data() + tail + 8, &c.threshold, 4);
+        NavMeshObstacle* loaded = NewObject<NavMeshObstacle>();
+        ReadInto(*loaded, stream);
+        loaded->CheckConsistency();
+        EXPECT_EQ(1e-5f, loaded->GetRadius());
+        EXPECT_EQ(1e-5f, loaded->GetHeight());
+        EXPECT_EQ(0.0f, loaded->GetCarvingMoveThreshold());
+        EXPECT_TRUE(loaded->GetCarving());
+        DeleteObjectInternal(loaded);
+    }
+    DeleteObjectInternal(obstacle);
+}
+
+TEST(OffMeshLinkLayout, FieldsInTheirStoredOrderWithTheAlignmentBeforeTheFlags)
+{
+    OffMeshLink* link = NewObject<OffMeshLink>();
+    link->SetNavMeshLayer(3);
+    link->SetBakedPolygonRef(0x1234);
+    link->SetCostOverride(2.5f);
+    link->SetBiDirectional(false);
+    link->SetAutoUpdatePositions(true);
+    dynamic_array<uint8_t> stream = Written(*link);
+    // layer 4, two references of 8, the polygon 4, the cost 4, then three flags without padding.
+    ASSERT_GE(stream.size(), 31u);
+    const size_t tail = stream.size() - 31;
+    EXPECT_EQ(3u, At<uint32_t>(stream, tail));
+    EXPECT_EQ(0x1234u, At<uint32_t>(stream, tail + 20));
+    EXPECT_EQ(2.5f, At<float>(stream, tail + 24));
+    EXPECT_EQ(0, stream[tail + 28]);
+    EXPECT_EQ(1, stream[tail + 29]);
+    EXPECT_EQ(1, stream[tail + 30]);
+    OffMeshLink* loaded = NewObject<OffMeshLink>();
+    ReadInto(*loaded, stream);
+    EXPECT_EQ(3u, loaded->GetNavMeshLayer());
+    EXPECT_EQ(0x1234u, loaded->GetBakedPolygonRef());
+    EXPECT_EQ(2.5f, loaded->GetCostOverride());
+    EXPECT_FALSE(loaded->GetBiDirectional());
+    EXPECT_TRUE(loaded->GetActivated());
+    EXPECT_TRUE(loaded->GetAutoUpdatePositions());
+    DeleteObjectInternal(loaded);
+    DeleteObjectInternal(link);
 }
