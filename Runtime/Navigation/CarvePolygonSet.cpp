@@ -6,6 +6,7 @@ namespace
 {
 const float kSliverFactor = 9.999999e-9f;
 const int kMaxCarveVertices = 6;
+const int kLocalClipVertices = 32;
 
 // Replaces the triangle's region corner by its grid position; both versions must be valid.
 bool SnapRegionCorner(Vector3f* triangle, int corner)
@@ -18,9 +19,10 @@ bool SnapRegionCorner(Vector3f* triangle, int corner)
 
 void AppendTriangle(CarvePieces& pieces, const Vector3f* triangle)
 {
-    CarvePositions piece(kMemDynamicArray);
-    piece.assign(triangle, triangle + 3);
-    pieces.push_back(piece);
+    pieces.emplace_back();
+    // Room for the merges that follow (pieces grow to six vertices).
+    pieces.back().reserve(kMaxCarveVertices);
+    pieces.back().assign(triangle, triangle + 3);
 }
 } // namespace
 
@@ -75,8 +77,16 @@ void ClipPolygonByPlane(const CarvePositions& in, const CarvePlane& plane, Carve
     const int n = (int)in.size();
     if (n == 0)
         return;
-    dynamic_array<float> distance(kMemTempAlloc);
-    distance.resize_uninitialized((size_t)n);
+    // Clipped pieces of tile polygons stay small: their distances fit on the stack.
+    float local[kLocalClipVertices];
+    dynamic_array<float> heap(kMemTempAlloc);
+    float* distance = local;
+    if (n > kLocalClipVertices)
+    {
+        heap.resize_uninitialized((size_t)n);
+        distance = heap.data();
+    }
+    out.reserve((size_t)n + 1);
     for (int i = 0; i < n; ++i)
         distance[i] = plane.nx * in[i].x + plane.ny * in[i].y + plane.nz * in[i].z + plane.w;
     for (int i = 0, prev = n - 1; i < n; prev = i++)
@@ -229,16 +239,16 @@ bool TryMergeConvexPolygons(const CarvePositions& a, const CarvePositions& b, Ca
     auto B = [&](int k) -> const Vector3f& { return b[((k % nb) + nb) % nb]; };
     if (!(CarveTriangleArea(A(si - 1), A(si), B(sk + 2)) > 0.0f) || !(CarveTriangleArea(B(sk - 1), A(si + 1), A(si + 2)) > 0.0f))
         return false;
-    CarvePositions merged(kMemDynamicArray);
+    Vector3f merged[kMaxCarveVertices];
+    int n = 0;
     for (int s = 1; s < na; ++s)
-        merged.push_back(A(si + s));
+        merged[n++] = A(si + s);
     for (int s = 1; s < nb; ++s)
-        merged.push_back(B(sk + s));
-    const int n = (int)merged.size();
+        merged[n++] = B(sk + s);
     for (int j = 0; j < n; ++j)
         if (!(CarveTriangleArea(merged[(j + n - 1) % n], merged[j], merged[(j + 1) % n]) > 0.0f))
             return false;
-    out.swap(merged);
+    out.assign(merged, merged + n);
     return true;
 }
 
@@ -247,7 +257,8 @@ void MergeConvexPieces(CarvePieces& pieces)
     CarvePositions merged(kMemDynamicArray);
     for (size_t a = 0; a < pieces.size(); ++a)
     {
-        CarvePositions current = pieces[a];
+        CarvePositions current;
+        current.swap(pieces[a]);
         for (size_t b = pieces.size() - 1; b > a; --b)
         {
             if (TryMergeConvexPolygons(current, pieces[b], merged))
