@@ -1,7 +1,7 @@
 // A level written by the data writer and loaded through the asset file manager: a door obstacle
-// that carves its box at load and again when it moves, an agent (driven through the crowd) that
-// plans around it and never crosses its box, and a run-time off-mesh link between two transforms
-// that carries an agent across a gap no polygon edge spans.
+// that carves its box at load and again when it moves, an agent (driven through the crowd, its
+// phases on four workers) that plans around it and never crosses its box, and a run-time off-mesh
+// link between two transforms that carries an agent across a gap no polygon edge spans.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Objects/GameObjectTestSupport.h"
+#include "Runtime/Foundation/JobScheduler.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
@@ -185,6 +186,17 @@ TEST_F(CarvingLevel, DoorCarvesAtLoadAgentsWalkAroundItAsItMovesAndALinkCarriesA
     EXPECT_EQ(2, Mesh()->GetTileAt(0, 0, 0)->header->polygonCount);
     ASSERT_NE(0u, link->GetRuntimeLink());
 
+    // The crowd's phases run as jobs on four workers while the door moves.
+    JobScheduler workers(4, JobScheduler::kGroupCount, -1);
+    struct SchedulerScope
+    {
+        ~SchedulerScope()
+        {
+            if (NavMeshManager* manager = GetNavMeshManager(); manager != nullptr && manager->GetCrowd() != nullptr)
+                manager->GetCrowd()->SetJobScheduler(nullptr);
+        }
+    } scope;
+    GetNavMeshManager()->GetCrowd()->SetJobScheduler(&workers);
     const int walker = SendAgent(Vector3f(2, 0, 5), Vector3f(28, 0, 5));
     const int jumper = SendAgent(Vector3f(2, 0, 2), Vector3f(2, 0, 18));
     NavMeshCrowd* crowd = GetNavMeshManager()->GetCrowd();
