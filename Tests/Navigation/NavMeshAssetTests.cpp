@@ -33,6 +33,7 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Support/LevelLoading.h"
 #include "Support/LogCapture.h"
 #include "Support/NavMeshTestTiles.h"
 #include "Support/TempFiles.h"
@@ -128,16 +129,7 @@ protected:
         ShutdownPreloadManager();
     }
 
-    static bool Load(const std::string& path)
-    {
-        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
-        if (operation == nullptr)
-            return false;
-        GetPreloadManager().RunFrameStep();
-        const bool done = operation->IsDone() && operation->Succeeded();
-        operation->Release();
-        return done;
-    }
+    static bool Load(const std::string& path) { return LoadLevelNow(path); }
     static NavMesh* LoadedMesh()
     {
         NavMeshSettings* settings = GetNavMeshSettings();

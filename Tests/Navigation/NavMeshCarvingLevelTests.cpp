@@ -25,6 +25,7 @@
 #include "Runtime/Player/PreloadManager.h"
 #include "Support/CrowdTestParameters.h"
 #include "Support/GameObjectLevelWriter.h"
+#include "Support/LevelLoading.h"
 #include "Support/LogCapture.h"
 #include "Support/NavMeshTestTiles.h"
 #include "Support/TestGameObjects.h"
@@ -96,13 +97,7 @@ protected:
         if (!written)
             return false;
         m_Paths.push_back(path);
-        LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
-        if (operation == nullptr)
-            return false;
-        GetPreloadManager().RunFrameStep();
-        const bool done = operation->IsDone() && operation->Succeeded();
-        operation->Release();
-        return done;
+        return LoadLevelNow(path);
     }
 
     template<class T>
