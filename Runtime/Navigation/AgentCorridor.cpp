@@ -30,27 +30,6 @@ bool FindFurthestCommon(const PolygonRef* path, int count, const PolygonRef* oth
     return false;
 }
 
-// End points of a baked off-mesh link in the direction of travel from the previous polygon.
-NavMeshStatus OffMeshLinkEndPoints(const TiledNavMesh* mesh, PolygonRef previous, PolygonRef link, float* start, float* end)
-{
-    const NavMeshTileSlot* tile;
-    const NavMeshPolygon* polygon;
-    if (mesh == nullptr || NavMeshFailed(mesh->ResolvePolygon(link, &tile, &polygon)) ||
-        polygon->GetKind() != kPolygonKindOffMeshLink)
-        return kNavMeshFailure;
-    int first = 0, second = 1;
-    for (uint32_t i = polygon->firstLink; i != kNavMeshNullLink; i = tile->links[i].next)
-    {
-        if (tile->links[i].edge != 0)
-            continue;
-        if (tile->links[i].ref != previous)
-            std::swap(first, second);
-        break;
-    }
-    memcpy(start, &tile->vertices[3 * polygon->vertices[first]], 3 * sizeof(float));
-    memcpy(end, &tile->vertices[3 * polygon->vertices[second]], 3 * sizeof(float));
-    return kNavMeshSuccess;
-}
 } // namespace
 
 int SpliceVisitedAtStart(PolygonRef* path, int count, int capacity, const PolygonRef* visited, int visitedCount)
@@ -297,7 +276,7 @@ bool AgentCorridor::TraverseOffMeshLink(PolygonRef link, Vector3f* start, Vector
     memmove(m_Path, m_Path + n, sizeof(PolygonRef) * (size_t)(m_Count - n));
     m_Count -= n;
     const TiledNavMesh* mesh = query != nullptr ? query->GetMesh() : m_Mesh;
-    if (NavMeshFailed(OffMeshLinkEndPoints(mesh, previous, link, start->GetPtr(), end->GetPtr())))
+    if (mesh == nullptr || NavMeshFailed(mesh->GetOffMeshLinkEndPoints(previous, link, start->GetPtr(), end->GetPtr())))
         return false;
     m_Position = *end;
     return true;

@@ -4,7 +4,12 @@
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshCarving.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
 namespace
@@ -35,6 +40,8 @@ NavMeshManager::~NavMeshManager()
     if (m_Crowd != nullptr)
         KAVRA_DELETE(m_Crowd, kMemNavigation);
     KAVRA_DELETE(m_Timing, kMemNavigation);
+    if (m_Carving != nullptr)
+        KAVRA_DELETE(m_Carving, kMemNavigation);
 }
 
 void NavMeshManager::Update()
@@ -42,6 +49,21 @@ void NavMeshManager::Update()
     // Without a crowd no mesh is loaded: links and agents have nothing to run on.
     if (m_Crowd == nullptr || m_Crowd->GetNavMeshQuery() == nullptr)
         return;
+    if (m_Carving != nullptr && m_Carving->Update())
+    {
+        RebuildAfterCarving();
+        // The tiles under the agents changed: each is re-seated and plans again.
+        for (int i = 0; i < m_Agents.size(); ++i)
+            m_Agents[i]->OnNavMeshChanged();
+    }
+    const bool playing = IsWorldPlaying();
+    for (int i = 0; i < m_OffMeshLinks.size(); ++i)
+    {
+        if (playing)
+            m_OffMeshLinks[i]->UpdateIfMoved();
+        else
+            m_OffMeshLinks[i]->UpdatePositions();
+    }
     // A paused frame moves nobody.
     const TimeManager* time = GetTimeManagerPtr();
     const float deltaTime = time != nullptr ? time->GetActiveClock().delta : 0.0f;
@@ -56,6 +78,8 @@ void NavMeshManager::Update()
 
 void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heights)
 {
+    if (m_Carving == nullptr)
+        m_Carving = KAVRA_NEW(NavMeshCarving, kMemNavigation)();
     if (mesh == nullptr || mesh->GetMaxTiles() == 0 || mesh->GetTile(0)->header == nullptr)
     {
         UnloadNavMesh();
@@ -76,6 +100,20 @@ void NavMeshManager::LoadNavMesh(TiledNavMesh* mesh, const HeightProvider* heigh
     // Agents outside the crowd join it, members are re-seated on the new mesh.
     for (int i = 0; i < m_Agents.size(); ++i)
         m_Agents[i]->OnNavMeshChanged();
+    for (int i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i]->OnNavMeshLoaded();
+    for (int i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->OnNavMeshLoaded();
+}
+
+void NavMeshManager::RebuildAfterCarving()
+{
+    NavMeshSettings* settings = GetNavMeshSettings();
+    NavMesh* navMesh = settings != nullptr ? settings->GetNavMesh() : nullptr;
+    if (navMesh != nullptr && navMesh->GetTiledNavMesh() != nullptr)
+        navMesh->GetTiledNavMesh()->ResetRuntimeLinks();
+    for (int i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->OnNavMeshLoaded();
 }
 
 // An existing crowd keeps its members and is bound to the new mesh.
@@ -97,6 +135,10 @@ void NavMeshManager::UnloadNavMesh()
 {
     for (int i = 0; i < m_Agents.size(); ++i)
         m_Agents[i]->RemoveFromCrowd();
+    for (int i = 0; i < m_Obstacles.size(); ++i)
+        m_Obstacles[i]->RemoveFromCrowd();
+    for (int i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->OnNavMeshUnloaded();
     m_BoundMesh = nullptr;
     m_BoundHeights = nullptr;
     if (m_Crowd != nullptr)

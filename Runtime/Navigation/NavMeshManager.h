@@ -105,6 +105,8 @@ public:
     TimingContext* GetTimingContext() const { return m_Timing; }
 
     void SetLayerCost(int layer, float cost);
+    // After carving replaced tiles: every run-time off-mesh link is rebuilt on the new tiles.
+    void RebuildAfterCarving();
 
     // Avoidance sets 1 to 4 as copies of set 0 with (divisions, rings, depth) from the cheapest
     // (type 1) to the finest (type 4, the agent's default).

@@ -237,11 +237,13 @@ NavMeshStatus NavMeshQuery::Init(const TiledNavMesh* mesh, int maxNodes)
 
 bool NavMeshQuery::IsPolygonPassable(PolygonRef ref, const NavMeshLayerFilter* filter) const
 {
-    // Links added at run time resolve through the mesh's run-time link pools, which this mesh does
-    // not hold yet: such references do not resolve here and do not pass.
     const NavMeshTileSlot* tile;
     const NavMeshPolygon* polygon;
-    if (!m_Mesh || NavMeshFailed(m_Mesh->ResolvePolygon(ref, &tile, &polygon)))
+    if (!m_Mesh)
+        return false;
+    if (const RuntimeOffMeshLink* record = m_Mesh->GetRuntimeOffMeshLink(ref))
+        return (record->areaFlags & filter->walkableMask) != 0;
+    if (NavMeshFailed(m_Mesh->ResolvePolygon(ref, &tile, &polygon)))
         return false;
     return (polygon->flags & filter->walkableMask) != 0;
 }

@@ -8,6 +8,7 @@
 class TiledNavMesh;
 class HeightProvider;
 struct NavMeshTileSlot;
+struct RuntimeOffMeshLink;
 
 struct NavMeshLayerFilter
 {
@@ -178,7 +179,8 @@ public:
 private:
     NavMeshQuery() = default;
     void ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const PolygonLink& link, PolygonRef parentRef,
-        NavQueryNode* current, float currentCost);
+        NavQueryNode* current, float currentCost, bool runtimeChain);
+    float GetRuntimeLinkCost(const RuntimeOffMeshLink* record) const;
     void ClosestPointToResolvedPolygon(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, PolygonRef ref,
         const float* position, float* point) const;
     float GetResolvedPolygonCost(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon) const;

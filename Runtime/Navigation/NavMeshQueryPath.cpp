@@ -97,13 +97,20 @@ float NavMeshQuery::GetResolvedPolygonCost(const NavMeshTileSlot* tile, const Na
     return m_Filter->GetLayerCost(polygon->GetArea());
 }
 
+float NavMeshQuery::GetRuntimeLinkCost(const RuntimeOffMeshLink* record) const
+{
+    if (record == nullptr)
+        return FLT_MAX;
+    return record->costOverride != -1.0f ? record->costOverride : m_Filter->GetLayerCost(record->area);
+}
+
 float NavMeshQuery::GetPolygonCost(PolygonRef ref) const
 {
     const NavMeshTileSlot* tile;
     const NavMeshPolygon* polygon;
-    // Run-time links are the only references that do not resolve here; none exist in this mesh.
+    // Run-time links are the only references that do not resolve here.
     if (NavMeshFailed(m_Mesh->ResolvePolygon(ref, &tile, &polygon)))
-        return FLT_MAX;
+        return GetRuntimeLinkCost(m_Mesh->GetRuntimeOffMeshLink(ref));
     return GetResolvedPolygonCost(tile, polygon);
 }
 
@@ -159,17 +166,35 @@ NavMeshStatus NavMeshQuery::InitPathSearch(PolygonRef startRef, PolygonRef endRe
 }
 
 void NavMeshQuery::ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPolygon* polygon, const PolygonLink& link,
-    PolygonRef parentRef, NavQueryNode* current, float currentCost)
+    PolygonRef parentRef, NavQueryNode* current, float currentCost, bool runtimeChain)
 {
     const PolygonRef neighbour = link.ref;
     if (neighbour == 0 || neighbour == parentRef)
         return;
-    // Link targets always lie in loaded tiles: removing a tile takes back the links into it.
-    const NavMeshTileSlot* neighbourTile;
-    const NavMeshPolygon* neighbourPolygon;
-    m_Mesh->ResolvePolygonUnchecked(neighbour, &neighbourTile, &neighbourPolygon);
-    if ((neighbourPolygon->flags & m_Filter->walkableMask) == 0)
-        return;
+    const NavMeshTileSlot* neighbourTile = nullptr;
+    const NavMeshPolygon* neighbourPolygon = nullptr;
+    const RuntimeOffMeshLink* neighbourRecord = nullptr;
+    if (runtimeChain)
+    {
+        // Run-time links may outlive the tile they land in: their targets are resolved checked.
+        if (NavMeshFailed(m_Mesh->ResolvePolygon(neighbour, &neighbourTile, &neighbourPolygon)))
+        {
+            neighbourPolygon = nullptr;
+            neighbourRecord = m_Mesh->GetRuntimeOffMeshLink(neighbour);
+            if (!neighbourRecord || (neighbourRecord->areaFlags & m_Filter->walkableMask) == 0 ||
+                !m_Mesh->IsRuntimeLinkConnected(current->ref, neighbour))
+                return;
+        }
+        else if ((neighbourPolygon->flags & m_Filter->walkableMask) == 0)
+            return;
+    }
+    else
+    {
+        // Baked link targets always lie in loaded tiles: removing a tile takes back the links into it.
+        m_Mesh->ResolvePolygonUnchecked(neighbour, &neighbourTile, &neighbourPolygon);
+        if ((neighbourPolygon->flags & m_Filter->walkableMask) == 0)
+            return;
+    }
     NavQueryNode* node = m_NodePool->Get(neighbour);
     if (!node)
     {
@@ -181,7 +206,16 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPol
     {
         // A new node is met through the first link to it in the chain: the portal GetPortal finds.
         float left[3], right[3];
-        if (NavMeshFailed(PortalOfLink(tile, polygon, link, current->ref, neighbourTile, neighbourPolygon, left, right)))
+        if (runtimeChain)
+        {
+            // The portal of a run-time link is its landing point at the link's end.
+            const RuntimeOffMeshLink* record = neighbourRecord ? neighbourRecord : m_Mesh->GetRuntimeOffMeshLink(current->ref);
+            if (!record)
+                return;
+            Copy3(left, link.edge == 0 ? record->snappedStart : record->snappedEnd);
+            Copy3(right, left);
+        }
+        else if (NavMeshFailed(PortalOfLink(tile, polygon, link, current->ref, neighbourTile, neighbourPolygon, left, right)))
             return;
         float d[3] = {right[0] - left[0], right[1] - left[1], right[2] - left[2]};
         const float lengthSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -201,18 +235,22 @@ void NavMeshQuery::ExpandNeighbour(const NavMeshTileSlot* tile, const NavMeshPol
     float heuristic;
     if (neighbour == m_EndRef)
     {
-        cost += Distance3(node->position, m_EndPosition) * GetResolvedPolygonCost(neighbourTile, neighbourPolygon);
+        cost += Distance3(node->position, m_EndPosition) *
+            (neighbourPolygon ? GetResolvedPolygonCost(neighbourTile, neighbourPolygon) : GetRuntimeLinkCost(neighbourRecord));
         heuristic = 0.0f;
     }
     else
     {
         // The estimate depends on the polygon and the end only: a placed node keeps it.
-        if (!placed)
+        if (!placed && neighbourPolygon)
         {
             float closest[3];
             ClosestPointToResolvedPolygon(neighbourTile, neighbourPolygon, neighbour, m_EndPosition, closest);
             node->heuristic = kHeuristicScale * Distance3(m_EndPosition, closest);
         }
+        else if (!placed)
+            node->heuristic = std::fmin(Distance3(m_EndPosition, neighbourRecord->snappedStart),
+                Distance3(m_EndPosition, neighbourRecord->snappedEnd));
         heuristic = node->heuristic;
     }
     if (heuristic < m_BestNodeHeuristic)
@@ -286,12 +324,13 @@ NavMeshStatus NavMeshQuery::ContinuePathSearch(int maxIterations, int* doneItera
                 *doneIterations = iterations;
             return kNavMeshFailure;
         }
+        const float currentCost = polygon ? GetResolvedPolygonCost(tile, polygon) : GetRuntimeLinkCost(m_Mesh->GetRuntimeOffMeshLink(current->ref));
+        const int slotIndex = (int)(tile - m_Mesh->GetTileSlots());
+        for (const PolygonLink* l = m_Mesh->FirstRuntimeLink(slotIndex, current->ref); l; l = m_Mesh->NextRuntimeLink(slotIndex, l))
+            ExpandNeighbour(tile, polygon, *l, parentRef, current, currentCost, true);
         if (polygon)
-        {
-            const float currentCost = GetResolvedPolygonCost(tile, polygon);
             for (uint32_t i = polygon->firstLink; i != kNavMeshNullLink; i = tile->links[i].next)
-                ExpandNeighbour(tile, polygon, tile->links[i], parentRef, current, currentCost);
-        }
+                ExpandNeighbour(tile, polygon, tile->links[i], parentRef, current, currentCost, false);
     }
     if (m_OpenList->Empty())
         m_SearchStatus = kNavMeshSuccess | (m_SearchStatus & kStatusDetailMask);
@@ -388,7 +427,22 @@ NavMeshStatus NavMeshQuery::GetPortalInTiles(PolygonRef from, const NavMeshPolyg
     PolygonRef to, const NavMeshPolygon* toPolygon, const NavMeshTileSlot* toTile, float* left, float* right) const
 {
     if (!fromPolygon || !toPolygon)
-        return kNavMeshFailure; // run-time links: none exist in this mesh
+    {
+        // A run-time link: the portal is the link's landing point named by the connecting link.
+        const int slotIndex = (int)(fromTile - m_Mesh->GetTileSlots());
+        for (const PolygonLink* l = m_Mesh->FirstRuntimeLink(slotIndex, from); l; l = m_Mesh->NextRuntimeLink(slotIndex, l))
+        {
+            if (l->ref != to)
+                continue;
+            const RuntimeOffMeshLink* record = m_Mesh->GetRuntimeOffMeshLink(fromPolygon ? to : from);
+            if (!record)
+                return kNavMeshFailure;
+            Copy3(left, l->edge == 0 ? record->snappedStart : record->snappedEnd);
+            Copy3(right, left);
+            return kNavMeshSuccess;
+        }
+        return kNavMeshFailure;
+    }
     for (uint32_t i = fromPolygon->firstLink; i != kNavMeshNullLink; i = fromTile->links[i].next)
         if (fromTile->links[i].ref == to)
             return PortalOfLink(fromTile, fromPolygon, fromTile->links[i], from, toTile, toPolygon, left, right);

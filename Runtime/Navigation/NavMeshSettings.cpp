@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshSettings.h"
 
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/TiledNavMesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectSerializeDefines.h"
 
@@ -48,4 +49,22 @@ TiledNavMesh* NavMeshSettings::GetTiledNavMesh() const
 {
     NavMesh* mesh = GetNavMesh();
     return mesh != nullptr ? mesh->GetTiledNavMesh() : nullptr;
+}
+
+NavMeshStatus NavMeshSettings::SetOffMeshLinkActive(PolygonRef ref, bool active)
+{
+    TiledNavMesh* mesh = GetTiledNavMesh();
+    return mesh != nullptr ? mesh->SetOffMeshLinkActive(ref, active) : 0;
+}
+
+void NavMeshSettings::SetOffMeshLinkCostOverride(PolygonRef ref, float cost)
+{
+    if (TiledNavMesh* mesh = GetTiledNavMesh())
+        mesh->SetOffMeshLinkCostOverride(ref, cost);
+}
+
+bool NavMeshSettings::SetOffMeshLinkUserId(PolygonRef ref, uint32_t userId)
+{
+    TiledNavMesh* mesh = GetTiledNavMesh();
+    return mesh != nullptr && NavMeshSucceeded(mesh->SetOffMeshLinkUserId(ref, userId));
 }

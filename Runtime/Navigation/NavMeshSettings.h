@@ -24,6 +24,11 @@ public:
     TiledNavMesh* GetTiledNavMesh() const;
     int32_t GetNavMeshInstanceID() const { return m_NavMesh.GetInstanceID(); }
 
+    // Off-mesh link settings forwarded to the scene's mesh; without one nothing changes (status 0).
+    NavMeshStatus SetOffMeshLinkActive(PolygonRef ref, bool active);
+    void SetOffMeshLinkCostOverride(PolygonRef ref, float cost);
+    bool SetOffMeshLinkUserId(PolygonRef ref, uint32_t userId);
+
 private:
     PPtr<NavMesh> m_NavMesh;
 };

@@ -4,7 +4,9 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 
@@ -18,6 +20,9 @@ void RegisterNavigationClasses()
         nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_NavMeshSettings, &NavMeshSettings::RegisterClass, &InitializeNavMeshManager, nullptr,
         &CleanupNavMeshManager);
+    Object::RegisterClassCallbacks(ClassID_OffMeshLink, &OffMeshLink::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_NavMeshObstacle, &NavMeshObstacle::RegisterClass, &NavMeshObstacle::InitializeClass,
+        nullptr, nullptr);
 }
 } // namespace
 

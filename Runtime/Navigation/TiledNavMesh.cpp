@@ -89,6 +89,7 @@ void TiledNavMesh::Release()
         {
             NavMeshFree(m_RuntimeLinkPools[i].polygonLinkHeads);
             NavMeshFree(m_RuntimeLinkPools[i].links);
+            NavMeshFree(m_RuntimeLinkPools[i].offMeshLinks);
         }
         NavMeshFree(m_RuntimeLinkPools);
     }
@@ -323,11 +324,7 @@ NavMeshStatus TiledNavMesh::AddTile(unsigned char* data, int dataSize, int flags
         else
             pool.polygonLinkHeadCount = 0;
     }
-    for (int32_t i = 0; i < pool.linkCount; ++i)
-        pool.links[i].next = i + 1 < pool.linkCount ? (uint32_t)(i + 1) : kNavMeshNullLink;
-    pool.freeLink = pool.linkCount > 0 ? 0 : kNavMeshNullLink;
-    pool.freeOffMeshLink = pool.offMeshLinkCount > 0 ? 0 : kNavMeshNullLink;
-    pool.activeOffMeshLink = kNavMeshNullLink;
+    RechainRuntimeLinkPool(pool);
 
     ++m_LoadedTileCount;
     return kNavMeshSuccess;
@@ -346,6 +343,7 @@ NavMeshStatus TiledNavMesh::RemoveTile(TileRef ref, unsigned char** data, int* d
     if (slot->salt != salt || slot->header == nullptr)
         return kNavMeshFailure | kNavMeshInvalidParam;
 
+    DetachRuntimeLinks((int)slotIndex);
     const int bucket = ComputeLookupBucket(slot->header->x, slot->header->y);
     NavMeshTileSlot* previous = nullptr;
     for (NavMeshTileSlot* cursor = m_PositionLookup[bucket]; cursor; previous = cursor, cursor = cursor->next)

@@ -7,18 +7,41 @@
 
 #include "Runtime/Navigation/NavMeshFormat.h"
 
+// An off-mesh link placed while the game runs, kept beside the tile data of its start slot.
+struct RuntimeOffMeshLink
+{
+    float start[3];
+    float end[3];
+    float radius; // the start tile's agent radius
+    float costOverride; // -1: the cost of the link's layer
+    uint8_t bidirectional;
+    uint8_t side; // side of the start tile where the end lies, 0xFF inside it
+    uint32_t userId;
+    uint32_t firstLink; // chain in the slot's link records
+    float snappedStart[3];
+    float snappedEnd[3];
+    uint16_t linkType;
+    uint32_t areaFlags;
+    uint8_t area;
+    uint32_t next; // active or free chain
+};
+
 // Per-slot state of the links added while the game runs; it outlives the tiles in its slot.
 struct RuntimeLinkPool
 {
     uint32_t* polygonLinkHeads = nullptr; // one chain head per polygon of the slot's tile
     int32_t polygonLinkHeadCount = 0;
     PolygonLink* links = nullptr; // grown as run-time links are added, recycled on a tile change
-    int32_t linkCount = 0;
+    int32_t linkCount = 0; // capacity of links
     uint32_t freeLink = kNavMeshNullLink;
-    int32_t offMeshLinkCount = 0;
+    RuntimeOffMeshLink* offMeshLinks = nullptr;
+    int32_t offMeshLinkCount = 0; // capacity of offMeshLinks
     uint32_t freeOffMeshLink = kNavMeshNullLink;
     uint32_t activeOffMeshLink = kNavMeshNullLink;
 };
+
+// All link records and off-mesh records of the pool made free (ascending), none active.
+void RechainRuntimeLinkPool(RuntimeLinkPool& pool);
 
 struct NavMeshTileSlot
 {
@@ -121,6 +144,35 @@ public:
     void ClosestPointOnTilePolygon(const NavMeshTileSlot* tile, int polygonIndex, const float* position, float* out) const;
     PolygonRef FindNearestTilePolygon(const NavMeshTileSlot* tile, const float* center, const float* extents, float* nearest) const;
 
+    // Off-mesh links added while the game runs (named beyond their start tile's polygon count).
+    PolygonRef AddRuntimeOffMeshLink(const float* start, const float* end, uint32_t userId, bool bidirectional, int area);
+    void RemoveRuntimeOffMeshLink(PolygonRef ref);
+    const RuntimeOffMeshLink* GetRuntimeOffMeshLink(PolygonRef ref) const;
+    bool DecodeRuntimeLinkRef(PolygonRef ref, int* slotIndex, int* number) const;
+    const PolygonLink* FirstRuntimeLink(int slotIndex, PolygonRef ref) const;
+    const PolygonLink* NextRuntimeLink(int slotIndex, const PolygonLink* link) const;
+    bool IsRuntimeLinkConnected(PolygonRef from, PolygonRef link) const;
+    NavMeshStatus GetRuntimeLinkEndPoints(PolygonRef previous, const RuntimeOffMeshLink* record, int slotIndex, float* start,
+        float* end) const;
+    void RemoveRuntimeLinksBySide(int slotIndex, int side);
+    void RemoveRuntimeLinksTo(PolygonRef polygon, PolygonRef target);
+    void DetachRuntimeLinks(int slotIndex);
+    void ResetRuntimeLinks();
+
+    // State of off-mesh links of both kinds; the baked-only ones say so.
+    bool GetTileOffMeshLink(PolygonRef ref, TileOffMeshLink** link, NavMeshPolygon** polygon) const;
+    NavMeshStatus SetOffMeshLinkActive(PolygonRef ref, bool active);
+    NavMeshStatus SetOffMeshLinkUserId(PolygonRef ref, uint32_t userId);
+    NavMeshStatus SetOffMeshLinkCostOverride(PolygonRef ref, float cost);
+    NavMeshStatus GetOffMeshLinkUserId(PolygonRef ref, uint32_t* userId) const;
+    bool GetOffMeshLinkInfo(PolygonRef ref, uint32_t* userId, int* linkType, int* active) const;
+    NavMeshStatus GetOffMeshLinkEndPoints(PolygonRef previous, PolygonRef link, float* start, float* end) const;
+    void AdvanceChangeStamp()
+    {
+        if (++m_ChangeStamp == 0)
+            m_ChangeStamp = 1;
+    }
+
     int GetLoadedTileCount() const { return m_LoadedTileCount; }
     int GetPositionLookupSize() const { return m_PositionLookupSize; }
     int GetSaltBits() const { return m_SaltBits; }
@@ -139,6 +191,8 @@ private:
         return (int)(h & (uint32_t)m_PositionLookupMask);
     }
     void LinkNewTile(NavMeshTileSlot* slot);
+    uint32_t TakeRuntimeLink(RuntimeLinkPool& pool);
+    RuntimeOffMeshLink* GetRuntimeRecord(PolygonRef ref, int* slotIndex) const;
     void UnlinkRemovedTile(NavMeshTileSlot* slot);
     NavMeshStatus AddCheckedCopy(const unsigned char* block, int dataSize, TileRef lastRef);
     void Release();

@@ -14,7 +14,7 @@
 
 #include "Navigation/Fuzz/NavMeshAgentSeeds.h"
 #include "Navigation/NavMeshAgentTestFloor.h"
-#include "Navigation/NavMeshLevelLoading.h"
+#include "Support/LevelLoading.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
 #include "Runtime/Navigation/NavMesh.h"
@@ -78,7 +78,7 @@ protected:
             withMesh));
         return path;
     }
-    static bool Load(const std::string& path) { return LoadNavigationLevel(path); }
+    static bool Load(const std::string& path) { return LoadLevelNow(path); }
     static NavMeshAgent* Agent(const char* name)
     {
         const auto& agents = GetNavMeshManager()->GetAgents();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Navigation/Fuzz/NavMeshAssetSeeds.h"
-#include "Navigation/NavMeshLevelLoading.h"
 #include "Navigation/NavMeshPathTestMeshes.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Foundation/PlayerLoopHooks.h"
@@ -34,6 +33,7 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Support/LevelLoading.h"
 #include "Support/LogCapture.h"
 #include "Support/NavMeshTestTiles.h"
 #include "Support/StoredTerrain.h"
@@ -111,7 +111,7 @@ protected:
         ShutdownPreloadManager();
     }
 
-    static bool Load(const std::string& path) { return LoadNavigationLevel(path); }
+    static bool Load(const std::string& path) { return LoadLevelNow(path); }
     static NavMesh* LoadedMesh()
     {
         NavMeshSettings* settings = GetNavMeshSettings();

@@ -56,6 +56,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
@@ -1103,7 +1104,7 @@ bool WriteParticleLevel(const std::string& folder)
 // Level 5 (in "level4", its script in sharedassets5.assets): a "Door" whose legacy
 // Animation component loops a clip of its own file (the door slides out and back while it turns, an
 // event at 0.5 s with the argument "creak"); the door's script logs each event and loads the audio
-// level after the second.
+// level after the second. The door is a carving navigation obstacle on a walkable floor.
 bool WriteDoorLevel(const std::string& folder)
 {
     if (!WriteScriptsFile(folder, "sharedassets5.assets", {{"DoorLevel", 0}}))
@@ -1144,6 +1145,12 @@ bool WriteDoorLevel(const std::string& folder)
     animation->SetClip(clip);
     animation->GetClips().push_back(PPtr<AnimationClip>(clip));
     scene.AddBehaviour(*door, 1, 1, std::move(StoredScriptBehaviour().Int("eventsBeforeQuit", 2).Int("nextLevel", 6)));
+    // The door stands on a walkable floor and cuts its box out of it: carved at load, cut again by
+    // the navigation step whenever the animation moves or turns it.
+    AddFloorNavigation(scene, Vector3f(0.0f, -0.5f, 0.0f));
+    NavMeshObstacle* obstacle = scene.AddComponent<NavMeshObstacle>(*door);
+    obstacle->SetCarving(true);
+    obstacle->SetCarvingMoveThreshold(0.1f);
     return scene.Write() && WriteFile(level, folder, "level4");
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// A level loaded the way the player loads one (single mode, completed in the next frame step).
+// Loads a level file at once: the asynchronous load started and carried through in one preload
+// frame step; true when it finished and succeeded.
 #include <string>
 
 #include "Runtime/Player/LevelLoadOperation.h"
 #include "Runtime/Player/PreloadManager.h"
 
-inline bool LoadNavigationLevel(const std::string& path)
+inline bool LoadLevelNow(const std::string& path)
 {
     LevelLoadOperation* operation = LoadLevelAsync(path, std::string(), 1, kLoadLevelSingle, true);
     if (operation == nullptr)
