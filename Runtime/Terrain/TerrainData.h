@@ -15,6 +15,8 @@
 #include "Runtime/Textures/Texture2D.h"
 
 class GameObject;
+class TerrainData;
+class Shader;
 
 enum TerrainChangedFlags
 {
@@ -54,6 +56,9 @@ struct SplatDatabase
     int32_t m_BaseMapResolution = 512;
     // Not stored.
     bool m_BasemapDirty = true;
+    // Owned, made at the first computation; has an instance ID once uploaded.
+    Texture2D* m_BaseMap = nullptr;
+    TerrainData* m_Owner = nullptr;
 
     static const char* GetTypeString() { return "SplatDatabase"; }
     template<class TransferFunction>
@@ -75,6 +80,30 @@ struct SplatDatabase
     Texture2D* GetAlphaTexture(size_t index) const;
     // A new alpha texture of the alphamap resolution (ARGB32, mip chain, clamped) filled with colour.
     Texture2D* AllocateAlphamap(const ColorRGBAf& color);
+    // Destroys the base map (the alpha textures are assets and stay).
+    void Cleanup();
+
+    Texture2D* GetBasemap() const { return m_BaseMap; }
+    // The alpha texture list follows the splat count: new ones weigh nothing except the very first
+    // (all on layer 0), surplus ones are destroyed. The base map is recomputed.
+    void SetSplatPrototypes(const dynamic_array<SplatPrototype>& splats);
+    // Within [16, 2048]; every alpha texture is resized and reset to layer 0 (painted weights go).
+    void SetAlphamapResolution(int32_t resolution);
+    void SetBaseMapResolution(int32_t resolution);
+    // weights: height x width x splat count floats, row-major, layer fastest, for the block at (x, y).
+    void SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height, const float* weights);
+    void GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height, float* weights) const;
+    // res x res x splat count bytes (layer fastest); textures that are missing or of another size
+    // are reported and read as zeros. A first texture of another width sets the resolution.
+    void GetAlphamapsAsBytes(dynamic_array<uint8_t>& out);
+    // The blended colour of every layer, nearest-texel from a mip level of about one texel per
+    // base-map pixel, in integer arithmetic; white without splats. May run on the loading thread
+    // without upload.
+    void RecalculateBasemap(bool allowUpload);
+    bool RecalculateBasemapIfDirty();
+    // Gives the base map an instance ID (hidden, clamped) and uploads it.
+    void UploadBasemap();
+    int32_t GetAlphamapLayers() const { return (int32_t)m_Splats.size(); }
 };
 
 // Writes colour into every pixel of mip 0 (channels clamped to 0..1 and rounded to bytes), then
@@ -187,8 +216,11 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
-    // Creates the physics height field and re-creates the colliders that use it.
+    // The alpha textures the splats need, then the users flushed, the physics height field made
+    // (the colliders re-created) and the base map computed and uploaded.
     void PostLoad(int32_t mode) override;
+    // On the loading thread: the base map computed, not uploaded.
+    void PostLoadThreaded() override;
 
     Heightmap& GetHeightmap() { return m_Heightmap; }
     SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
@@ -209,6 +241,10 @@ private:
     Heightmap m_Heightmap;
     std::set<int32_t> m_Users;
 };
+
+// Appends the terrain's built-in shaders by name (0 for each not found), then reports once per
+// entry of the list that does not resolve.
+void GetTerrainPreloadShaders(std::vector<PPtr<Shader>>& shaders);
 
 template<class TransferFunction>
 void TerrainData::Transfer(TransferFunction& transfer)
