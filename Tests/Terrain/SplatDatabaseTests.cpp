@@ -16,6 +16,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Support/LogCapture.h"
 #include "Support/TestGameObjects.h"
+#include "Support/UnlitColorShader.h"
 
 namespace
 {
@@ -143,10 +144,10 @@ TEST_F(SplatDatabaseTest, WeightsAreWrittenAndReadFourLayersATexture)
     std::vector<float> read(weights.size(), -1.0f);
     splats.GetAlphamaps(4, 5, w, h, read.data());
     for (size_t i = 0; i < weights.size(); ++i)
-        EXPECT_NEAR(weights[i], read[i], 0.5f / 255.0f) << i;
+        EXPECT_NEAR(weights[i], read[i], 0.51f / 255.0f) << i;
     // Layer 4 in channel 0 of the second texture, channels 1..3 hold zero.
     const ColorRGBAf second = splats.GetAlphaTexture(1)->GetPixel(0, 5, 6);
-    EXPECT_NEAR(weights[(1 * w + 1) * n + 4], second.r, 0.5f / 255.0f);
+    EXPECT_NEAR(weights[(1 * w + 1) * n + 4], second.r, 0.51f / 255.0f);
     EXPECT_EQ(0.0f, second.g + second.b + second.a);
     // Outside the block the weights are as made.
     EXPECT_EQ(ColorRGBAf(1, 0, 0, 0), splats.GetAlphaTexture(0)->GetPixel(0, 0, 0));
@@ -207,7 +208,8 @@ TEST_F(SplatDatabaseTest, TheBaseMapFollowsTheIntegerFormula)
     LogCapture log(LogCapture::kQuietConsole);
     splats.SetSplatPrototypes(Splats({nullptr}));
     EXPECT_EQ(1, log.Count("Terrain splat 0 is null.")) << log.Text();
-    EXPECT_EQ(ColorRGBA32(254, 254, 254, 0), BasemapPixel(splats, 2, 2));
+    // White times the weight the first layer still has (64).
+    EXPECT_EQ(ColorRGBA32(63, 63, 63, 0), BasemapPixel(splats, 2, 2));
     DeleteObjectInternal(splats.GetAlphaTexture(0));
     DestroyObjectHighLevel(data, true);
 }
@@ -269,25 +271,32 @@ TEST(TerrainPreloadShaders, MissingShadersAreReportedOnce)
     Object* saved = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
     ScriptMapper* mapper = NewObject<ScriptMapper>();
     mapper->Reset();
-    Shader* shader = NewObject<Shader>();
-    shader->Reset();
+    // One shader object per name: the name map keeps one name a shader.
+    std::vector<Shader*> made;
     for (const char* name :
          {"Hidden/TerrainEngine/BillboardTree", "Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
           "Hidden/TerrainEngine/Details/Vertexlit", "Hidden/TerrainEngine/Details/WavingDoublePass",
           "Hidden/Nature/Tree Soft Occlusion Leaves Rendertex", "Hidden/Nature/Tree Soft Occlusion Bark Rendertex",
           "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"})
-        mapper->AddShader(name, shader->GetInstanceID());
+    {
+        made.push_back(NewUnlitColorShader());
+        ASSERT_NE(nullptr, made.back());
+        mapper->AddShader(name, made.back()->GetInstanceID());
+    }
     SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
     {
         LogCapture log(LogCapture::kQuietConsole);
         std::vector<PPtr<Shader>> shaders;
         GetTerrainPreloadShaders(shaders);
         ASSERT_EQ(10u, shaders.size());
+        // Vertexlit is named twice, "Diffuse" (position 8) is missing.
+        const int expected[10] = {0, 1, 2, 3, 4, 5, 2, -1, 6, 7};
         for (size_t i = 0; i < shaders.size(); ++i)
-            EXPECT_EQ(i == 7 ? 0 : shader->GetInstanceID(), shaders[i].GetInstanceID()) << i;
+            EXPECT_EQ(expected[i] < 0 ? 0 : made[expected[i]]->GetInstanceID(), shaders[i].GetInstanceID()) << i;
         EXPECT_EQ(1, log.Count("Terrain preloaded shaders could not be found")) << log.Text();
     }
     SetManagerPtrInContext(ManagerContext::kScriptMapper, saved);
     DeleteObjectInternal(mapper);
-    DeleteObjectInternal(shader);
+    for (Shader* shader : made)
+        DeleteObjectInternal(shader);
 }

@@ -33,6 +33,9 @@
 #include "Support/UnlitColorShader.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
 
+// Named, as the test programs compile their sources together.
+namespace splatdraw
+{
 namespace
 {
 constexpr int kWidth = 640, kHeight = 480;
@@ -62,8 +65,9 @@ protected:
         m_Mapper = NewObject<ScriptMapper>();
         m_Mapper->Reset();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        for (const char* file : {"Normal-Diffuse.shader", "TerrainEngine-Splatmap-FirstPass.shader",
-                                 "TerrainEngine-Splatmap-AddPass.shader"})
+        // The add-pass shader first: the first-pass shader names it as a dependency when parsed.
+        for (const char* file : {"Normal-Diffuse.shader", "TerrainEngine-Splatmap-AddPass.shader",
+                                 "TerrainEngine-Splatmap-FirstPass.shader"})
         {
             std::string text;
             ASSERT_TRUE(ReadBuiltinShaderText(file, text));
@@ -394,3 +398,4 @@ TEST_F(SplatDrawTest, PatchRenderersOutlivingTheirTerrainRendererDrawNothing)
     }
     DestroyObjectHighLevel(data, true);
 }
+} // namespace splatdraw
