@@ -11,6 +11,12 @@
 
 namespace
 {
+// Stored resolutions are not trusted: kept within what the setters allow.
+int32_t ClampResolution(int32_t resolution)
+{
+    return std::clamp(resolution, 16, 2048);
+}
+
 uint8_t ChannelByte(float value)
 {
     return (uint8_t)(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -75,6 +81,9 @@ void SplatDatabase::Init(int32_t loadMode, const char* ownerName)
 {
     if (loadMode & kPostLoadFromLoadingThreadBit)
         return;
+    // Stored resolutions outside what the setters allow are taken as their nearest allowed value.
+    m_AlphamapResolution = ClampResolution(m_AlphamapResolution);
+    m_BaseMapResolution = ClampResolution(m_BaseMapResolution);
     size_t needed = AlphaTextureCountFor(m_Splats.size());
     // The splat passes hold 128 layers: stored data asking for more makes no textures beyond them.
     if (needed > kMaxAlphaTextures)
@@ -104,12 +113,6 @@ void SplatDatabase::Init(int32_t loadMode, const char* ownerName)
 
 namespace
 {
-// Stored resolutions are not trusted: kept within what the setters allow.
-int32_t ClampResolution(int32_t resolution)
-{
-    return std::clamp(resolution, 16, 2048);
-}
-
 int32_t OwnerID(const TerrainData* owner)
 {
     return owner != nullptr ? owner->GetInstanceID() : 0;
@@ -194,6 +197,18 @@ void SplatDatabase::SetBaseMapResolution(int32_t resolution)
     RecalculateBasemap(true);
 }
 
+namespace
+{
+// The alpha texture of a block read or write, reported when it is missing.
+Texture2D* BlockAlphaTexture(const SplatDatabase& splats, size_t index)
+{
+    Texture2D* texture = splats.GetAlphaTexture(index);
+    if (texture == nullptr)
+        ErrorStringObjectFormat(OwnerID(splats.m_Owner), "splatdatabase alphamap %d is null", (int)index);
+    return texture;
+}
+} // namespace
+
 void SplatDatabase::SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t height, const float* weights)
 {
     if (width <= 0 || height <= 0 || weights == nullptr)
@@ -203,12 +218,9 @@ void SplatDatabase::SetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t he
     ScratchBlock<ColorRGBAf> block(count);
     for (size_t t = 0; t < m_AlphaTextures.size(); ++t)
     {
-        Texture2D* texture = GetAlphaTexture(t);
+        Texture2D* texture = BlockAlphaTexture(*this, t);
         if (texture == nullptr)
-        {
-            ErrorStringObjectFormat(OwnerID(m_Owner), "splatdatabase alphamap %d is null", (int)t);
             continue;
-        }
         for (size_t p = 0; p < count; ++p)
         {
             float channel[4];
@@ -234,10 +246,8 @@ void SplatDatabase::GetAlphamaps(int32_t x, int32_t y, int32_t width, int32_t he
     ScratchBlock<ColorRGBAf> block(count);
     for (size_t t = 0; t < m_AlphaTextures.size(); ++t)
     {
-        Texture2D* texture = GetAlphaTexture(t);
+        Texture2D* texture = BlockAlphaTexture(*this, t);
         const bool read = texture != nullptr && texture->GetPixels(x, y, width, height, 0, block.data);
-        if (texture == nullptr)
-            ErrorStringObjectFormat(OwnerID(m_Owner), "splatdatabase alphamap %d is null", (int)t);
         for (size_t p = 0; p < count; ++p)
         {
             const ColorRGBAf color = read ? block.data[p] : ColorRGBAf(0, 0, 0, 0);
@@ -265,6 +275,10 @@ void SplatDatabase::GetAlphamapsAsBytes(dynamic_array<uint8_t>& out)
         }
         if (texture->GetDataWidth() == m_AlphamapResolution)
             continue;
+        // Only a width the resolution setter allows is taken over (the byte array grows with its
+        // square); a first texture of another width is read as zeros below.
+        if (i == 0 && texture->GetDataWidth() != ClampResolution(texture->GetDataWidth()))
+            continue;
         if (i == 0)
         {
             WarningStringObject(
@@ -278,8 +292,8 @@ void SplatDatabase::GetAlphamapsAsBytes(dynamic_array<uint8_t>& out)
             ErrorStringObjectFormat(owner, "splatdatabase alphamap %d texture size doesn't match to other alphamap textures.",
                                     (int)i);
     }
-    const int32_t res = m_AlphamapResolution;
-    const int32_t layers = GetAlphamapLayers();
+    const int32_t res = ClampResolution(m_AlphamapResolution);
+    const int32_t layers = GetDrawnLayers();
     const size_t pixels = res > 0 ? (size_t)res * res : 0;
     out.resize_initialized(pixels * layers, 0);
     ScratchBlock<ColorRGBA32> block(pixels);
@@ -326,7 +340,7 @@ void SplatDatabase::RecalculateBasemap(bool allowUpload)
     const int32_t res = ClampResolution(m_BaseMapResolution);
     const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(1.0f, 1.0f, 1.0f);
     const int32_t owner = OwnerID(m_Owner);
-    const size_t n = m_Splats.size();
+    const size_t n = (size_t)GetDrawnLayers();
 
     if (m_BaseMap == nullptr)
     {
@@ -408,7 +422,7 @@ void SplatDatabase::RecalculateBasemap(bool allowUpload)
     {
         dynamic_array<uint8_t> weights(kMemTempAlloc);
         GetAlphamapsAsBytes(weights);
-        const int32_t a = m_AlphamapResolution;
+        const int32_t a = ClampResolution(m_AlphamapResolution);
         const uint32_t alphaStep = (uint32_t)(((int64_t)a * 65536) / res);
         for (int32_t y = 0; y < res; ++y)
         {

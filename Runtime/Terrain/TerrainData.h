@@ -2,6 +2,7 @@
 // The terrain asset: splat layers, details and trees, and the heightmap. Whatever caches its data
 // (terrains, colliders) registers its game object as a user and hears of every change through
 // "OnTerrainChanged" with the change flags; 256 means the data is going away.
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -104,6 +105,9 @@ struct SplatDatabase
     // Gives the base map an instance ID (hidden, clamped) and uploads it.
     void UploadBasemap();
     int32_t GetAlphamapLayers() const { return (int32_t)m_Splats.size(); }
+    // The layers the passes can draw (four an alpha texture): more stored splats weigh nothing and
+    // are left out of the byte weights and the base map.
+    int32_t GetDrawnLayers() const { return (int32_t)std::min<size_t>(m_Splats.size(), 4 * kMaxAlphaTextures); }
 };
 
 // Writes colour into every pixel of mip 0 (channels clamped to 0..1 and rounded to bytes), then

@@ -300,3 +300,64 @@ TEST(TerrainPreloadShaders, MissingShadersAreReportedOnce)
     for (Shader* shader : made)
         DeleteObjectInternal(shader);
 }
+
+// Stored values the setters would not allow: resolutions outside [16, 2048] are taken at their
+// nearest allowed value after load, a first alpha texture of such a width is not taken over (read
+// as zeros), and splats beyond the 128 the passes draw are left out of the byte weights.
+TEST_F(SplatDatabaseTest, StoredValuesOutsideTheSettersRangesAreContained)
+{
+    TerrainData* data = NewTerrainData();
+    SplatDatabase& splats = data->GetSplatDatabase();
+    splats.m_AlphamapResolution = 1 << 30;
+    splats.m_BaseMapResolution = -5;
+    splats.m_Splats.resize_initialized(1, SplatPrototype());
+    splats.Init(0, "Ground");
+    EXPECT_EQ(2048, splats.m_AlphamapResolution);
+    EXPECT_EQ(16, splats.m_BaseMapResolution);
+    DeleteObjectInternal(splats.GetAlphaTexture(0));
+
+    splats.m_AlphaTextures.clear();
+    splats.m_AlphamapResolution = 16;
+    Texture2D* small = NewTexture(8, true);
+    m_Objects.push_back(small);
+    splats.m_AlphaTextures.push_back(PPtr<Texture2D>(small->GetInstanceID()));
+    splats.m_Splats.resize_initialized(200, SplatPrototype());
+    LogCapture log(LogCapture::kQuietConsole);
+    dynamic_array<uint8_t> bytes;
+    splats.GetAlphamapsAsBytes(bytes);
+    EXPECT_EQ(16, splats.m_AlphamapResolution);
+    EXPECT_EQ(1, log.Count("splatdatabase alphamap 0 is invalid")) << log.Text();
+    EXPECT_EQ((size_t)16 * 16 * 128, bytes.size());
+    DestroyObjectHighLevel(data, true);
+}
+
+// The background load: the loading thread's step computes the base map without uploading it (no
+// instance ID yet), the main thread's step with the loading-thread bit uploads it; a plain load
+// computes and uploads at once.
+TEST_F(SplatDatabaseTest, TheBaseMapIsComputedOnTheLoadingThreadAndUploadedAfter)
+{
+    Texture2D* orange = Solid(8, ColorRGBA32(255, 128, 0, 255));
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        TerrainData* data = NewTerrainData();
+        SplatDatabase& splats = data->GetSplatDatabase();
+        splats.SetAlphamapResolution(16);
+        splats.SetSplatPrototypes(Splats({orange}));
+        splats.Cleanup();
+        splats.m_BasemapDirty = true;
+        if (threaded)
+        {
+            data->PostLoadThreaded();
+            ASSERT_NE(nullptr, splats.GetBasemap());
+            EXPECT_EQ(0, splats.GetBasemap()->GetInstanceID());
+            EXPECT_FALSE(splats.m_BasemapDirty);
+        }
+        data->PostLoad(threaded ? kPostLoadThreadedIntegration : kPostLoadReadOnMainThread);
+        ASSERT_NE(nullptr, splats.GetBasemap());
+        EXPECT_NE(0, splats.GetBasemap()->GetInstanceID());
+        EXPECT_EQ(ColorRGBA32(254, 127, 0, 0), BasemapPixel(splats, 5, 5));
+        DeleteObjectInternal(splats.GetAlphaTexture(0));
+        DestroyObjectHighLevel(data, true);
+    }
+}

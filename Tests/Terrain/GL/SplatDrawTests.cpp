@@ -1,6 +1,7 @@
 // Terrains drawn by their splat materials on the OpenGL device (llvmpipe), through the terrain
 // manager's culling with the built-in terrain shaders found by name: solid-colour splat textures
-// weighed by the alpha textures give the weighted sums of their colours; a sixth splat is added by
+// weighed by the alpha textures give the weighted sums of their colours, also for a terrain stored
+// by the data writer and loaded through the asset file manager; a sixth splat is added by
 // the second pass; the pass materials carry the tiling, render queues and control textures; patch
 // renderers left by a terrain renderer that goes (or rebuilds) before the camera draws draw nothing.
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "Support/StoredTerrain.h"
 #include "Support/UnlitColorShader.h"
 #include "Tools/SampleGame/BuiltinResourceFiles.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // Named, as the test programs compile their sources together.
 namespace splatdraw
@@ -240,6 +242,63 @@ TEST_F(SplatDrawTest, TheControlTextureMapsOntoTheTerrain)
         EXPECT_TRUE(Shows(430, y, colors[1]));
     }
     DestroyObjectHighLevel(data, true);
+}
+
+// A terrain stored by the data writer with its splat textures and its alpha texture in the same
+// file (a 129 x 129 hill, the west half on the first layer, the east half on the second), loaded
+// through the asset file manager and drawn from above: each half shows its layer's colour.
+TEST_F(SplatDrawTest, AStoredTerrainDrawsItsSplatsAfterLoading)
+{
+    const std::vector<Rgb> colors = {{230, 200, 60}, {40, 120, 200}};
+    constexpr int32_t kTerrainPath = 1, kFirstTexture = 2;
+    ScopedDataFiles files;
+    const std::string path = files.Path("terrain");
+    {
+        StoredTerrain stored = MakeStoredTerrain(129, Vector3f(10.0f, 3.0f, 10.0f), [](int x, int z) {
+            const float dx = (float)(x - 64) / 64.0f, dz = (float)(z - 64) / 64.0f;
+            return std::max(0.0f, 1.0f - (dx * dx + dz * dz)) * 0.8f;
+        });
+        std::vector<Texture2D*> textures = {SolidTexture(8, colors[0]), SolidTexture(8, colors[1])};
+        Texture2D* alpha = SolidTexture(16, Rgb{0, 0, 0});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                alpha->SetPixel(0, x, y, x < 8 ? ColorRGBAf(1, 0, 0, 0) : ColorRGBAf(0, 1, 0, 0));
+        textures.push_back(alpha);
+        for (int i = 0; i < 2; ++i)
+        {
+            SplatPrototype splat;
+            splat.texture = PPtr<Texture2D>(textures[i]->GetInstanceID());
+            stored.splats.m_Splats.push_back(splat);
+        }
+        stored.splats.m_AlphaTextures.push_back(PPtr<Texture2D>(alpha->GetInstanceID()));
+        stored.splats.m_AlphamapResolution = 16;
+        stored.splats.m_BaseMapResolution = 32;
+        SerializedFileWriter writer;
+        for (size_t i = 0; i < textures.size(); ++i)
+        {
+            writer.MapReference(textures[i]->GetInstanceID(), 0, kFirstTexture + (int32_t)i);
+            ASSERT_TRUE(writer.AddObject(kFirstTexture + (int32_t)i, ClassID_Texture2D, *textures[i]));
+        }
+        ASSERT_TRUE(writer.AddObject(kTerrainPath, ClassID_TerrainData, stored));
+        ASSERT_TRUE(writer.WriteToFile(path));
+    }
+    TerrainData* loaded = ReadBack<TerrainData>(files, path, kTerrainPath);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(2u, loaded->GetSplatDatabase().m_Splats.size());
+    ASSERT_NE(nullptr, loaded->GetSplatDatabase().GetAlphaTexture(0));
+    // The base map the load computed: the halves' colours times 255 / 256.
+    ASSERT_NE(nullptr, loaded->GetSplatDatabase().GetBasemap());
+    EXPECT_NEAR((float)(colors[0].r * 255 / 256), loaded->GetSplatDatabase().GetBasemap()->GetPixel(0, 4, 16).r * 255.0f, 0.6f);
+    DrawTerrain(*loaded);
+    for (int y : {130, 240, 350})
+    {
+        EXPECT_TRUE(Shows(210, y, colors[0]));
+        EXPECT_TRUE(Shows(300, y, colors[0]));
+        EXPECT_TRUE(Shows(340, y, colors[1]));
+        EXPECT_TRUE(Shows(430, y, colors[1]));
+    }
+    EXPECT_TRUE(Shows(199, 240, Rgb{0, 0, 0}));
+    DeleteLoadedObjects(files, path);
 }
 
 // Six layers take two passes; the second adds layers 4 and 5 onto the first pass's picture.
