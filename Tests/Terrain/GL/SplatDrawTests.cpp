@@ -67,7 +67,6 @@ protected:
         m_Mapper = NewObject<ScriptMapper>();
         m_Mapper->Reset();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
-        // The add-pass shader first: the first-pass shader names it as a dependency when parsed.
         for (const char* file : {"Normal-Diffuse.shader", "TerrainEngine-Splatmap-AddPass.shader",
                                  "TerrainEngine-Splatmap-FirstPass.shader"})
         {
@@ -391,7 +390,7 @@ TEST_F(SplatDrawTest, TemplateMaterialsChooseTheShaders)
     EXPECT_EQ(unlit, pass[0]->GetShader());
     EXPECT_EQ(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), pass[0]->GetColor(FastPropertyName("_Color")));
 
-    // The first-pass shader as a template: it names its own add-pass shader.
+    // The first-pass shader as a template: it names no add-pass shader, the built-in one is taken.
     Material* splatTemplate = Material::CreateMaterial(*m_Mapper->FindShader("Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass"), 0);
     m_Objects.push_back(splatTemplate);
     pass = materials.GetSplatMaterials(splatTemplate, passes);

@@ -1,7 +1,8 @@
 // Terrain patches near the camera, the first four splat layers: each layer's texture (tiled over
 // the terrain by its _ST) weighed by its channel of the control texture, unlit. The patches'
 // texture coordinate runs over the whole terrain, as the control texture does. Further layers are
-// added by the add-pass shader, distant patches drawn with the base map and "Diffuse".
+// added by the add-pass shader and distant patches drawn with the base map and "Diffuse", both
+// found by name (no dependencies, which would be looked up when this text is parsed).
 Shader "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass" {
 Properties {
     _Control ("Control (RGBA)", 2D) = "black" {}
@@ -49,7 +50,5 @@ void main()
         }
     }
 }
-Dependency "AddPassShader" = "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"
-Dependency "BaseMapShader" = "Diffuse"
 Fallback Off
 }
