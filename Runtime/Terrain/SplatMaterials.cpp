@@ -60,18 +60,22 @@ void SplatMaterials::Cleanup()
         DestroyMaterial(material);
     DestroyMaterial(m_BasemapMaterial);
     m_TemplateMaterial = PPtr<Material>();
+    m_ShadersChosen = false;
 }
 
 void SplatMaterials::SetupShaders(Material* templateMaterial)
 {
     const PPtr<Material> templateReference(templateMaterial != nullptr ? templateMaterial->GetInstanceID() : 0);
-    if (m_BasemapShader.Get() != nullptr && templateReference == m_TemplateMaterial)
+    // Chosen once per template, also when a shader could not be found: the lookup (and its
+    // error) is not repeated every frame.
+    if ((m_ShadersChosen || m_BasemapShader.Get() != nullptr) && templateReference == m_TemplateMaterial)
         return;
     if (templateReference != m_TemplateMaterial)
     {
         Cleanup();
         m_TemplateMaterial = templateReference;
     }
+    m_ShadersChosen = true;
     Shader* basemap = m_BasemapShader.Get();
     Shader* firstPass = m_FirstPassShader.Get();
     Shader* addPass = m_AddPassShader.Get();

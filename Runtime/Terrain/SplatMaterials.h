@@ -46,4 +46,5 @@ private:
     Material* m_ResolvedPasses[kMaxPasses] = {};
     PPtr<Material> m_BasemapMaterial;
     PPtr<Material> m_TemplateMaterial;
+    bool m_ShadersChosen = false;
 };

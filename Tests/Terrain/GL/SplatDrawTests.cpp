@@ -412,6 +412,18 @@ TEST_F(SplatDrawTest, TemplateMaterialsChooseTheShaders)
         EXPECT_EQ(onlyDiffuse->FindShader("Diffuse"), lost.GetFirstPassShader());
         EXPECT_EQ(onlyDiffuse->FindShader("Diffuse"), lost.GetAddPassShader());
     }
+    // Nothing found at all: one error, not one a frame.
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    {
+        SplatMaterials none{PPtr<TerrainData>(data->GetInstanceID())};
+        LogCapture log(LogCapture::kQuietConsole);
+        int32_t count = -1;
+        for (int frame = 0; frame < 3; ++frame)
+            none.GetSplatMaterials(nullptr, count);
+        EXPECT_EQ(0, count);
+        EXPECT_EQ(nullptr, none.GetBasemapMaterial(nullptr));
+        EXPECT_EQ(1, log.Count("Unable to find shaders used for the terrain engine.")) << log.Text();
+    }
     SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
     DeleteObjectInternal(onlyDiffuse);
     materials.Cleanup();
