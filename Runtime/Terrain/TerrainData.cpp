@@ -14,6 +14,7 @@ KAVRA_IMPLEMENT_SERIALIZE(TerrainData)
 TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Heightmap(this)
 {
     m_SplatDatabase.m_Owner = this;
+    m_DetailDatabase.m_Owner = this;
 }
 
 TerrainData::~TerrainData()
@@ -38,6 +39,7 @@ void TerrainData::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
     m_SplatDatabase.Init(mode, GetName());
+    m_DetailDatabase.SetDetailPrototypesDirty();
     UpdateUsers(kFlushAll);
     m_Heightmap.RefreshPhysics();
     // The loading thread computed the base map already; only its upload is left.
@@ -51,6 +53,7 @@ void TerrainData::PostLoadThreaded()
 {
     Super::PostLoadThreaded();
     m_SplatDatabase.RecalculateBasemap(false);
+    m_DetailDatabase.SetDetailPrototypesDirty();
 }
 
 void GetTerrainPreloadShaders(std::vector<PPtr<Shader>>& shaders)

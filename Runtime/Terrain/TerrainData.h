@@ -117,6 +117,8 @@ void FillTextureWithColor(Texture2D& texture, const ColorRGBAf& color);
 struct DetailPatch
 {
     AABB bounds = AABB::zero;
+    // Not stored: set while a layer write's users hear of it.
+    bool dirty = false;
     std::vector<uint8_t> layerIndices;
     std::vector<uint8_t> numberOfObjects;
 
@@ -178,7 +180,7 @@ struct DetailDatabase
     std::vector<DetailPatch> m_Patches;
     dynamic_array<DetailPrototype> m_DetailPrototypes;
     int32_t m_PatchCount = 0;
-    int32_t m_PatchSamples = 0;
+    int32_t m_PatchSamples = 8;
     dynamic_array<Vector3f> m_RandomRotations;
     ColorRGBAf m_WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
     float m_WavingGrassStrength = 0.5f;
@@ -187,6 +189,9 @@ struct DetailDatabase
     dynamic_array<TreeInstance> m_TreeInstances;
     dynamic_array<TreePrototype> m_TreePrototypes;
     dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+    // Not stored.
+    bool m_PrototypesDirty = true;
+    TerrainData* m_Owner = nullptr;
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>
@@ -205,6 +210,35 @@ struct DetailDatabase
         transfer.Transfer(m_TreePrototypes, "m_TreePrototypes");
         transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
     }
+
+    // Patches per side from the resolution (at most 10000) and samples per patch side (8..1000);
+    // every patch is made anew, empty. A resolution per patch below 1 is refused (reported).
+    void SetDetailResolution(int32_t resolution, int32_t resolutionPerPatch);
+    int32_t GetDetailResolution() const { return m_PatchCount * m_PatchSamples; }
+    void ResetDirtyDetails();
+    // False for a patch outside the grid.
+    bool IsPatchDirty(int32_t x, int32_t y) const;
+    bool IsPatchEmpty(int32_t x, int32_t y) const;
+    void SetDetailPrototypesDirty() { m_PrototypesDirty = true; }
+    // Rectangles are in samples of the whole terrain and clipped to it; map holds width x height
+    // ints, row-major. Counts are stored within 0..255; a layer whose counts all become 0 leaves
+    // its patch. Users hear of a write with flag 16.
+    void GetLayer(int32_t xBase, int32_t yBase, int32_t width, int32_t height, int32_t layer, int32_t* map) const;
+    void SetLayers(int32_t xBase, int32_t yBase, int32_t width, int32_t height, int32_t layer, const int32_t* map);
+    // The layer numbers the rectangle's patches hold (each once, ascending, only those naming a
+    // prototype) into outLayers when given; returns how many.
+    int32_t GetSupportedLayers(int32_t xBase, int32_t yBase, int32_t width, int32_t height, int32_t* outLayers) const;
+    int32_t FindOrAddLayerSlot(int32_t layer, DetailPatch& patch) const;
+    void RemoveLayerSlot(int32_t position, DetailPatch& patch) const;
+    void RemoveDetailPrototype(int32_t index);
+
+private:
+    // Calls visit(patch, px, py, x0, x1, y0, y1) for each patch the rectangle (clipped to the
+    // terrain) covers, with its local sample range.
+    template<class Visit>
+    void ForEachPatchOf(int32_t xBase, int32_t yBase, int32_t width, int32_t height, Visit visit) const;
+    // Whether the patch's counts hold the slot at position in full (stored data may be short).
+    bool HasCountsFor(const DetailPatch& patch, size_t position) const;
 };
 
 class TerrainData : public NamedObject
