@@ -2,7 +2,14 @@
 #include <vector>
 
 #include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/PackTextureAtlas.h"
 
 namespace
 {
@@ -191,4 +198,186 @@ int32_t DetailDatabase::GetSupportedLayers(int32_t xBase, int32_t yBase, int32_t
 void DetailDatabase::RemoveDetailPrototype(int32_t)
 {
     ErrorString("only implemented in editor");
+}
+
+namespace
+{
+constexpr int kMaxDetailAtlasSize = 2048;
+
+void ClearPrototypeMesh(DetailPrototype& prototype)
+{
+    // The normals stay as they were.
+    prototype.vertices.clear();
+    prototype.uvs.clear();
+    prototype.colors.clear();
+    prototype.triangles.clear();
+}
+
+// The prefab's mesh copied into the prototype; false when the prefab cannot give one.
+bool CopyPrototypeMesh(GameObject& prefab, DetailPrototype& prototype, Texture2D*& texture)
+{
+    Renderer* renderer = prefab.QueryComponent<Renderer>();
+    if (renderer == nullptr || renderer->GetMaterialCount() != 1)
+        return false;
+    Material* material = renderer->GetMaterial(0).Get();
+    MeshFilter* filter = prefab.QueryComponent<MeshFilter>();
+    Mesh* mesh = filter != nullptr ? filter->GetSharedMesh().Get() : nullptr;
+    if (material == nullptr || mesh == nullptr)
+        return false;
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    if (!mesh->ExtractVertices(vertices) || vertices.empty() || vertices.size() > 65535)
+        return false;
+    const size_t count = vertices.size();
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    if (!mesh->ExtractColors32(colors) || colors.size() != count)
+        colors.resize_initialized(count, ColorRGBA32(255, 255, 255, 255));
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    if (!mesh->ExtractNormals(normals) || normals.size() != count)
+        normals.resize_initialized(count, Vector3f(0.0f, 1.0f, 0.0f));
+    dynamic_array<Vector2f> uvs(kMemTempAlloc);
+    if (!mesh->ExtractUv(0, uvs) || uvs.size() != count)
+        return false;
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    mesh->GetTriangles(triangles);
+    if (triangles.empty())
+        return false;
+    prototype.vertices.assign(vertices.begin(), vertices.end());
+    prototype.colors.assign(colors.begin(), colors.end());
+    prototype.normals.assign(normals.begin(), normals.end());
+    prototype.uvs.assign(uvs.begin(), uvs.end());
+    prototype.triangles.assign(triangles.begin(), triangles.end());
+    Object* mainTexture = material->GetTexture(FastPropertyName("_MainTex"));
+    texture = mainTexture != nullptr && Object::IsDerivedFromClassID(mainTexture->GetClassID(), ClassID_Texture2D)
+                  ? static_cast<Texture2D*>(mainTexture)
+                  : nullptr;
+    return true;
+}
+
+void SetBillboardQuad(DetailPrototype& prototype)
+{
+    prototype.vertices = {Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0)};
+    prototype.colors = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255),
+                        ColorRGBA32(255, 255, 255, 255), ColorRGBA32(160, 160, 160, 0)};
+    prototype.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
+    prototype.triangles = {0, 1, 2, 2, 3, 0};
+}
+
+void RemapUvs(DetailPrototype& prototype, const Rectf& rect)
+{
+    for (Vector2f& uv : prototype.uvs)
+        uv = Vector2f(rect.x + uv.x * rect.width, rect.y + uv.y * rect.height);
+}
+
+int32_t AtlasColorSpace(const std::vector<Texture2D*>& textures)
+{
+    for (Texture2D* texture : textures)
+        if (texture != nullptr && texture->GetColorSpace() != 0)
+            return 1;
+    return 0;
+}
+} // namespace
+
+void DetailDatabase::SetupPrototypeMeshes(std::vector<Texture2D*>& textures)
+{
+    textures.assign(m_DetailPrototypes.size(), nullptr);
+    for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
+    {
+        DetailPrototype& prototype = m_DetailPrototypes[i];
+        GameObject* prefab = prototype.prototype.Get();
+        Texture2D* texture = prototype.prototypeTexture.Get();
+        bool prepared = false;
+        if (prefab != nullptr && prototype.usePrototypeMesh != 0)
+            prepared = CopyPrototypeMesh(*prefab, prototype, textures[i]);
+        else if (prototype.usePrototypeMesh == 0 && texture != nullptr)
+        {
+            SetBillboardQuad(prototype);
+            textures[i] = texture;
+            prepared = true;
+        }
+        if (!prepared)
+        {
+            ClearPrototypeMesh(prototype);
+            textures[i] = nullptr;
+        }
+    }
+}
+
+void DetailDatabase::RefreshPrototypes()
+{
+    std::vector<Texture2D*> textures;
+    SetupPrototypeMeshes(textures);
+    if (m_DetailAtlas != nullptr && m_DetailAtlas->GetInstanceID() == 0)
+    {
+        // Packed on the loading thread: finished here with the rectangles found there.
+        Object::AllocateAndAssignInstanceID(m_DetailAtlas);
+        m_DetailAtlas->SetHideFlags(kHideAndDontSave);
+        m_DetailAtlas->SetWrapMode(1);
+        for (size_t i = 0; i < m_DetailPrototypes.size() && i < m_PreloadAtlasRects.size(); ++i)
+            RemapUvs(m_DetailPrototypes[i], m_PreloadAtlasRects[i]);
+        m_DetailAtlas->PostLoad(kPostLoadDefault);
+        m_PrototypesDirty = false;
+        return;
+    }
+    if (m_DetailAtlas == nullptr)
+    {
+        m_DetailAtlas = static_cast<Texture2D*>(
+            Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+        m_DetailAtlas->Reset();
+        m_DetailAtlas->PostLoad(kPostLoadCreated);
+        m_DetailAtlas->SetHideFlags(kHideAndDontSave);
+        m_DetailAtlas->CreateImage(2, 2, kTexFormatARGB32, 1);
+        m_DetailAtlas->SetWrapMode(1);
+    }
+    m_DetailAtlas->SetColorSpaceNoApply(AtlasColorSpace(textures));
+    std::vector<Rectf> rects(textures.size(), Rectf(0, 0, 0, 0));
+    if (!textures.empty())
+        PackTextureAtlas(m_DetailAtlas, kMaxDetailAtlasSize, (int)textures.size(), textures.data(), rects.data(), 0,
+                         true, false);
+    for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
+        RemapUvs(m_DetailPrototypes[i], rects[i]);
+    m_PrototypesDirty = false;
+}
+
+void DetailDatabase::RefreshPrototypesIfDirty()
+{
+    if (m_PrototypesDirty)
+        RefreshPrototypes();
+}
+
+void DetailDatabase::SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes)
+{
+    m_DetailPrototypes = prototypes;
+    RefreshPrototypes();
+    if (m_Owner != nullptr)
+        m_Owner->UpdateUsers(kFlushAll);
+}
+
+void DetailDatabase::PackPreloadedAtlas()
+{
+    if (m_PreloadTextureAtlasData.empty())
+        return;
+    std::vector<Texture2D*> textures;
+    for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
+    {
+        Object* object = Object::IDToPointerThreadSafe(reference.GetInstanceID());
+        if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), ClassID_Texture2D))
+            return;
+        textures.push_back(static_cast<Texture2D*>(object));
+    }
+    if (m_DetailAtlas != nullptr)
+        DeleteObjectInternal(m_DetailAtlas);
+    m_DetailAtlas = static_cast<Texture2D*>(Texture2D::Factory(kMemBaseObject, kCreateObjectFromNonMainThread));
+    m_DetailAtlas->Reset();
+    m_DetailAtlas->PostLoadThreaded();
+    m_PreloadAtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
+    m_DetailAtlas->SetColorSpaceNoApply(AtlasColorSpace(textures));
+    PackTextureAtlas(m_DetailAtlas, kMaxDetailAtlasSize, (int)textures.size(), textures.data(),
+                     m_PreloadAtlasRects.data(), 0, false, false);
+}
+
+void DetailDatabase::Cleanup()
+{
+    if (m_DetailAtlas != nullptr)
+        DeleteObjectInternal(m_DetailAtlas);
+    m_DetailAtlas = nullptr;
 }

@@ -22,6 +22,7 @@ TerrainData::~TerrainData()
     // Colliders drop their shapes before the height field goes with the heightmap.
     UpdateUsers(kDataDestroyed);
     m_Users.clear();
+    m_DetailDatabase.Cleanup();
     m_SplatDatabase.Cleanup();
 }
 
@@ -40,6 +41,9 @@ void TerrainData::PostLoad(int32_t mode)
     Super::PostLoad(mode);
     m_SplatDatabase.Init(mode, GetName());
     m_DetailDatabase.SetDetailPrototypesDirty();
+    // Prepared on the loading thread: the prototypes are finished at once, else when first drawn.
+    if (mode & kPostLoadFromLoadingThreadBit)
+        m_DetailDatabase.RefreshPrototypesIfDirty();
     UpdateUsers(kFlushAll);
     m_Heightmap.RefreshPhysics();
     // The loading thread computed the base map already; only its upload is left.
@@ -54,6 +58,7 @@ void TerrainData::PostLoadThreaded()
     Super::PostLoadThreaded();
     m_SplatDatabase.RecalculateBasemap(false);
     m_DetailDatabase.SetDetailPrototypesDirty();
+    m_DetailDatabase.PackPreloadedAtlas();
 }
 
 void GetTerrainPreloadShaders(std::vector<PPtr<Shader>>& shaders)

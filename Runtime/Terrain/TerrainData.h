@@ -8,6 +8,8 @@
 
 #include "Runtime/Foundation/DynamicArray.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/ColorRGBA32.h"
+#include "Runtime/Math/Rectf.h"
 #include "Runtime/Math/ColorRGBAf.h"
 #include "Runtime/Math/Vector2f.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -149,6 +151,13 @@ struct DetailPrototype
     float lightmapFactor = 1.0f;
     int32_t renderMode = 2;
     int32_t usePrototypeMesh = 0;
+    // Not stored: the mesh one instance of the layer copies, in the prototype's space, texture
+    // coordinates inside the detail atlas. Empty when the prototype cannot be prepared.
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
 
     static const char* GetTypeString() { return "DetailPrototype"; }
     template<class TransferFunction>
@@ -178,7 +187,7 @@ struct DetailPrototype
 struct DetailDatabase
 {
     std::vector<DetailPatch> m_Patches;
-    dynamic_array<DetailPrototype> m_DetailPrototypes;
+    std::vector<DetailPrototype> m_DetailPrototypes;
     int32_t m_PatchCount = 0;
     int32_t m_PatchSamples = 8;
     dynamic_array<Vector3f> m_RandomRotations;
@@ -192,6 +201,10 @@ struct DetailDatabase
     // Not stored.
     bool m_PrototypesDirty = true;
     TerrainData* m_Owner = nullptr;
+    // Every prototype's texture packed into one; owned, made at the first refresh (on the loading
+    // thread from the preload list, then without an instance ID until the refresh finishes it).
+    Texture2D* m_DetailAtlas = nullptr;
+    std::vector<Rectf> m_PreloadAtlasRects;
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>
@@ -232,7 +245,21 @@ struct DetailDatabase
     void RemoveLayerSlot(int32_t position, DetailPatch& patch) const;
     void RemoveDetailPrototype(int32_t index);
 
+    // The prototype meshes made again and every prototype texture packed into the atlas (at most
+    // 2048 a side), the texture coordinates moved into each one's rectangle.
+    void RefreshPrototypes();
+    void RefreshPrototypesIfDirty();
+    // Replaces the prototypes, refreshes them and tells the users to flush (flag 8).
+    void SetDetailPrototypes(const std::vector<DetailPrototype>& prototypes);
+    // On the loading thread: the preload list packed into an atlas without instance ID or upload.
+    void PackPreloadedAtlas();
+    Texture2D* GetDetailAtlas() const { return m_DetailAtlas; }
+    // Destroys the atlas.
+    void Cleanup();
+
 private:
+    // One texture per prototype (null for none) into textures; unpreparable prototypes are emptied.
+    void SetupPrototypeMeshes(std::vector<Texture2D*>& textures);
     // Calls visit(patch, px, py, x0, x1, y0, y1) for each patch the rectangle (clipped to the
     // terrain) covers, with its local sample range.
     template<class Visit>

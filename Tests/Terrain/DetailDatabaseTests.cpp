@@ -8,7 +8,9 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Gfx/TextureFormat.h"
 #include "Support/LogCapture.h"
+#include "Support/TestGameObjects.h"
 
 namespace
 {
@@ -16,7 +18,7 @@ TerrainData* NewDetailedTerrain(int32_t prototypes)
 {
     TerrainData* data = static_cast<TerrainData*>(
         Object::AllocateAndAssignInstanceID(TerrainData::Factory(kMemBaseObject, kCreateObjectDefault)));
-    data->GetDetailDatabase().m_DetailPrototypes.resize_initialized(prototypes, DetailPrototype());
+    data->GetDetailDatabase().m_DetailPrototypes.resize((size_t)prototypes);
     return data;
 }
 } // namespace
@@ -158,4 +160,68 @@ TEST(DetailDatabase, BadCallsAreReported)
     EXPECT_EQ(1, log.Count("only implemented in editor"));
     EXPECT_EQ(1u, details.m_DetailPrototypes.size());
     DestroyObjectHighLevel(data, true);
+}
+
+namespace
+{
+Texture2D* NewSolidTexture(int size)
+{
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::AllocateAndAssignInstanceID(Texture2D::Factory(kMemBaseObject, kCreateObjectDefault)));
+    texture->Reset();
+    texture->PostLoad(kPostLoadDefault);
+    EXPECT_TRUE(texture->CreateImage(size, size, kTexFormatRGBA32, 0));
+    FillTextureWithColor(*texture, ColorRGBAf(0.5f, 1.0f, 0.25f, 1.0f));
+    return texture;
+}
+} // namespace
+
+// Texture prototypes become unit quads whose texture coordinates lie in their atlas rectangle; a
+// prototype whose prefab has no renderer, and one with neither prefab nor texture, end empty
+// without a report. Replacing the prototypes refreshes them at once.
+TEST(DetailDatabase, PrototypesGetTheirMeshesAndAtlasRectangles)
+{
+    TerrainData* data = NewDetailedTerrain(0);
+    DetailDatabase& details = data->GetDetailDatabase();
+    Texture2D* grass = NewSolidTexture(16);
+    Texture2D* flower = NewSolidTexture(8);
+    GameObject* bare = NewGameObject("Bare prefab");
+    std::vector<DetailPrototype> prototypes(4);
+    prototypes[0].prototypeTexture = PPtr<Texture2D>(grass->GetInstanceID());
+    prototypes[1].prototypeTexture = PPtr<Texture2D>(flower->GetInstanceID());
+    prototypes[2].prototype = PPtr<GameObject>(bare->GetInstanceID());
+    prototypes[2].usePrototypeMesh = 1;
+    prototypes[2].vertices = {Vector3f(1, 2, 3)};
+    prototypes[2].normals = {Vector3f(0, 0, 1)};
+    LogCapture log(LogCapture::kQuietConsole);
+    details.SetDetailPrototypes(prototypes);
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+    EXPECT_FALSE(details.m_PrototypesDirty);
+    Texture2D* atlas = details.GetDetailAtlas();
+    ASSERT_NE(nullptr, atlas);
+    EXPECT_LE(atlas->GetDataWidth(), 2048);
+    for (int i = 0; i < 2; ++i)
+    {
+        const DetailPrototype& quad = details.m_DetailPrototypes[i];
+        ASSERT_EQ(4u, quad.vertices.size());
+        EXPECT_EQ(Vector3f(-0.5f, 1, 0), quad.vertices[1]);
+        EXPECT_EQ(ColorRGBA32(160, 160, 160, 0), quad.colors[0]);
+        EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 3, 0}), quad.triangles);
+        // The rectangle holds the texture's texels in the atlas.
+        const int size = i == 0 ? 16 : 8;
+        EXPECT_NEAR((float)size / atlas->GetDataWidth(), quad.uvs[2].x - quad.uvs[0].x, 1e-5f) << i;
+        EXPECT_NEAR((float)size / atlas->GetDataHeight(), quad.uvs[2].y - quad.uvs[0].y, 1e-5f) << i;
+    }
+    EXPECT_TRUE(details.m_DetailPrototypes[2].vertices.empty());
+    EXPECT_EQ(1u, details.m_DetailPrototypes[2].normals.size());
+    EXPECT_TRUE(details.m_DetailPrototypes[3].vertices.empty());
+    // A load marks them dirty again; a refresh when dirty only.
+    details.SetDetailPrototypesDirty();
+    details.RefreshPrototypesIfDirty();
+    EXPECT_FALSE(details.m_PrototypesDirty);
+    EXPECT_EQ(atlas, details.GetDetailAtlas());
+    DestroyObjectHighLevel(data, true);
+    DestroyObjectHighLevel(bare, true);
+    DeleteObjectInternal(grass);
+    DeleteObjectInternal(flower);
 }
