@@ -225,3 +225,42 @@ TEST(DetailDatabase, PrototypesGetTheirMeshesAndAtlasRectangles)
     DeleteObjectInternal(grass);
     DeleteObjectInternal(flower);
 }
+
+// A background load packs the stored preload list on the loading thread (an atlas without
+// instance ID) and the main-thread step finishes it at once: instance ID, and the quads'
+// coordinates in the rectangles found there. A plain load leaves the prototypes dirty.
+TEST(DetailDatabase, TheLoadingThreadPacksThePreloadList)
+{
+    Texture2D* grass = NewSolidTexture(16);
+    Texture2D* flower = NewSolidTexture(8);
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded);
+        TerrainData* data = NewDetailedTerrain(2);
+        DetailDatabase& details = data->GetDetailDatabase();
+        details.m_DetailPrototypes[0].prototypeTexture = PPtr<Texture2D>(grass->GetInstanceID());
+        details.m_DetailPrototypes[1].prototypeTexture = PPtr<Texture2D>(flower->GetInstanceID());
+        details.m_PreloadTextureAtlasData.push_back(PPtr<Texture2D>(grass->GetInstanceID()));
+        details.m_PreloadTextureAtlasData.push_back(PPtr<Texture2D>(flower->GetInstanceID()));
+        if (threaded)
+        {
+            data->PostLoadThreaded();
+            ASSERT_NE(nullptr, details.GetDetailAtlas());
+            EXPECT_EQ(0, details.GetDetailAtlas()->GetInstanceID());
+            ASSERT_EQ(2u, details.m_PreloadAtlasRects.size());
+        }
+        data->PostLoad(threaded ? kPostLoadThreadedIntegration : kPostLoadReadOnMainThread);
+        EXPECT_EQ(!threaded, details.m_PrototypesDirty);
+        if (threaded)
+        {
+            ASSERT_NE(nullptr, details.GetDetailAtlas());
+            EXPECT_NE(0, details.GetDetailAtlas()->GetInstanceID());
+            const Rectf rect = details.m_PreloadAtlasRects[1];
+            ASSERT_EQ(4u, details.m_DetailPrototypes[1].uvs.size());
+            EXPECT_EQ(Vector2f(rect.x + rect.width, rect.y + rect.height), details.m_DetailPrototypes[1].uvs[2]);
+        }
+        DestroyObjectHighLevel(data, true);
+    }
+    DeleteObjectInternal(grass);
+    DeleteObjectInternal(flower);
+}
