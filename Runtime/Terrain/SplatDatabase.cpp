@@ -422,19 +422,28 @@ void SplatDatabase::RecalculateBasemap(bool allowUpload)
     {
         dynamic_array<uint8_t> weights(kMemTempAlloc);
         GetAlphamapsAsBytes(weights);
+        // Layers without any weight add nothing: they are left out of the per-pixel loop.
+        std::vector<size_t> weighed;
+        for (size_t k = 0; k < n; ++k)
+            for (size_t i = k; i < weights.size(); i += n)
+                if (weights[i] != 0)
+                {
+                    weighed.push_back(k);
+                    break;
+                }
         const int32_t a = ClampResolution(m_AlphamapResolution);
         const uint32_t alphaStep = (uint32_t)(((int64_t)a * 65536) / res);
         for (int32_t y = 0; y < res; ++y)
         {
             const uint32_t ay = ((uint32_t)y * alphaStep) >> 16;
-            for (BasemapSampler& sampler : samplers)
-                sampler.column = (sampler.stepX / 2 + sampler.startX) & sampler.maskX;
+            for (size_t k : weighed)
+                samplers[k].column = (samplers[k].stepX / 2 + samplers[k].startX) & samplers[k].maskX;
             uint32_t* out = reinterpret_cast<uint32_t*>(view.GetData() + (size_t)y * view.GetRowBytes());
             for (int32_t x = 0; x < res; ++x)
             {
                 const uint32_t ax = ((uint32_t)x * alphaStep) >> 16;
                 uint32_t sum = 0;
-                for (size_t k = 0; k < n; ++k)
+                for (size_t k : weighed)
                 {
                     BasemapSampler& sampler = samplers[k];
                     const size_t weightIndex = ((size_t)ay * a + ax) * n + k;
@@ -449,8 +458,8 @@ void SplatDatabase::RecalculateBasemap(bool allowUpload)
                                           (uint8_t)((sum >> 16) & 0xff), 0};
                 std::copy(bytes, bytes + 4, reinterpret_cast<uint8_t*>(out + x));
             }
-            for (BasemapSampler& sampler : samplers)
-                sampler.row = (sampler.row + sampler.stepY) & sampler.maskY;
+            for (size_t k : weighed)
+                samplers[k].row = (samplers[k].row + samplers[k].stepY) & samplers[k].maskY;
         }
     }
     m_BaseMap->RegenerateMipmaps();

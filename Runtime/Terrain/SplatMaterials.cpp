@@ -51,6 +51,21 @@ void DestroyMaterial(PPtr<Material>& material)
 
 SplatMaterials::SplatMaterials(PPtr<TerrainData> terrainData) : m_TerrainData(terrainData) {}
 
+Shader* SplatMaterials::GetBasemapShader() const
+{
+    return m_BasemapShader.Get();
+}
+
+Shader* SplatMaterials::GetFirstPassShader() const
+{
+    return m_FirstPassShader.Get();
+}
+
+Shader* SplatMaterials::GetAddPassShader() const
+{
+    return m_AddPassShader.Get();
+}
+
 void SplatMaterials::Cleanup()
 {
     m_BasemapShader = PPtr<Shader>();

@@ -30,9 +30,9 @@ public:
     Material* GetBasemapMaterial(Material* templateMaterial);
     void SetSplatTextures(Material& material, int32_t channel, int32_t splatIndex, bool withNormalMaps);
 
-    Shader* GetBasemapShader() const { return m_BasemapShader.Get(); }
-    Shader* GetFirstPassShader() const { return m_FirstPassShader.Get(); }
-    Shader* GetAddPassShader() const { return m_AddPassShader.Get(); }
+    Shader* GetBasemapShader() const;
+    Shader* GetFirstPassShader() const;
+    Shader* GetAddPassShader() const;
 
 private:
     Material* NewPassMaterial(int32_t pass);
