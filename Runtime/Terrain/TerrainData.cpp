@@ -11,7 +11,10 @@
 
 KAVRA_IMPLEMENT_SERIALIZE(TerrainData)
 
-TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode), m_Heightmap(this)
+TerrainData::TerrainData(MemoryLabel label, ObjectCreationMode mode)
+    : NamedObject(label, mode),
+      m_TreeDatabase(this, m_DetailDatabase.m_TreePrototypes, m_DetailDatabase.m_TreeInstances),
+      m_Heightmap(this)
 {
     m_SplatDatabase.m_Owner = this;
     m_DetailDatabase.m_Owner = this;
@@ -44,6 +47,7 @@ void TerrainData::PostLoad(int32_t mode)
     // Prepared on the loading thread: the prototypes are finished at once, else when first drawn.
     if (mode & kPostLoadFromLoadingThreadBit)
         m_DetailDatabase.RefreshPrototypesIfDirty();
+    m_TreeDatabase.RefreshPrototypes();
     UpdateUsers(kFlushAll);
     m_Heightmap.RefreshPhysics();
     // The loading thread computed the base map already; only its upload is left.

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Textures/Texture2D.h"
 
 class GameObject;
@@ -292,6 +293,7 @@ public:
     const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_DetailDatabase.m_TreePrototypes; }
     const dynamic_array<TreeInstance>& GetTreeInstances() const { return m_DetailDatabase.m_TreeInstances; }
     DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
+    TreeInstanceDatabase& GetTreeDatabase() { return m_TreeDatabase; }
 
     // The game objects told of every change.
     void AddUser(GameObject* user);
@@ -303,6 +305,8 @@ public:
 private:
     SplatDatabase m_SplatDatabase;
     DetailDatabase m_DetailDatabase;
+    // Over the detail record's tree lists.
+    TreeInstanceDatabase m_TreeDatabase;
     Heightmap m_Heightmap;
     std::set<int32_t> m_Users;
 };
