@@ -58,6 +58,7 @@ public:
 
     const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_Prototypes; }
     dynamic_array<TreeInstance>& GetInstances() { return m_Instances; }
+    const dynamic_array<TreeInstance>& GetInstances() const { return m_Instances; }
     const std::vector<Prototype*>& GetPrototypeRecords() const { return m_Records; }
     ~TreeInstanceDatabase() { DestroyRecords(); }
 

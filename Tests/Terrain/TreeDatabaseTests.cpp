@@ -1,6 +1,6 @@
 // The trees of a terrain: instances clamped into the terrain and onto prototypes, placed on the
 // surface, removed in a circle; prototype records read from the prefabs with the reports of those
-// that cannot be drawn.
+// that cannot be drawn; the partition of the instances that the tree renderer culls by.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TreePartition.h"
 #include "Support/LogCapture.h"
 #include "Support/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
@@ -168,4 +169,98 @@ TEST(TreeDatabase, PrototypeRecordsComeFromThePrefabs)
     DeleteObjectInternal(mesh);
     DeleteObjectInternal(material);
     DeleteObjectInternal(shader);
+}
+
+namespace
+{
+// n trees of prototype 0 along x (and z), on a 100 x 20 x 100 terrain at position.
+void PlaceTrees(TerrainData& data, int n, bool alongZ)
+{
+    dynamic_array<TreeInstance>& instances = data.GetTreeDatabase().GetInstances();
+    instances.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float)i / (float)std::max(n - 1, 1);
+        instances.push_back(Tree(alongZ ? 0.5f : t, alongZ ? t : 0.5f, 0));
+    }
+}
+
+int CountLeaves(const TreePartitionNode& node)
+{
+    return node.IsLeaf() ? 1 : CountLeaves(*node.left) + CountLeaves(*node.right);
+}
+} // namespace
+
+// 500 trees stay in one leaf; 501 along x split at the centre of their positions; equal extents
+// split along z; trees on one vertical line never split; a tree on the plane goes right.
+TEST(TreePartition, NodesSplitAlongTheLongerExtentAtTheCentre)
+{
+    TerrainData* data = NewTreeTerrain(1);
+    TreeInstanceDatabase& trees = data->GetTreeDatabase();
+    trees.RefreshPrototypes();
+    const Vector3f position(10.0f, 0.0f, -20.0f), size(100.0f, 20.0f, 100.0f);
+    {
+        dynamic_array<TreeInstance> none;
+        TreeInstanceDatabase empty(nullptr, data->GetDetailDatabase().m_TreePrototypes, none);
+        TreePartitionNode* root = BuildTreePartition(empty, position, size, 500);
+        EXPECT_TRUE(root->IsLeaf());
+        EXPECT_TRUE(root->indices.empty());
+        DestroyTreePartitionNode(*root);
+        delete root;
+    }
+    PlaceTrees(*data, 500, false);
+    TreePartitionNode* root = BuildTreePartition(trees, position, size, 500);
+    EXPECT_TRUE(root->IsLeaf());
+    EXPECT_EQ(500u, root->indices.size());
+    EXPECT_EQ(std::vector<int32_t>{0}, root->prototypes);
+    DestroyTreePartitionNode(*root);
+    delete root;
+
+    PlaceTrees(*data, 501, false);
+    root = BuildTreePartition(trees, position, size, 500);
+    ASSERT_FALSE(root->IsLeaf());
+    EXPECT_EQ(Vector3f(1, 0, 0), root->splitPlane.normal);
+    EXPECT_FLOAT_EQ(-(10.0f + 50.0f), root->splitPlane.distance);
+    EXPECT_TRUE(root->indices.empty());
+    // Tree 250 stands on the plane: right.
+    EXPECT_EQ(250u, root->left->indices.size());
+    EXPECT_EQ(251u, root->right->indices.size());
+    EXPECT_EQ(250, root->right->indices[250]);
+    // A tree added on the far side goes left; its leaf takes it.
+    trees.GetInstances().push_back(Tree(0.9f, 0.1f, 0));
+    EXPECT_TRUE(InsertLastTreeInstance(*root, position, size, 500));
+    EXPECT_EQ(251u, root->left->indices.size());
+    EXPECT_EQ(501, root->left->indices.back());
+    DestroyTreePartitionNode(*root);
+    delete root;
+
+    // A square of trees: equal extents split along z.
+    dynamic_array<TreeInstance>& instances = trees.GetInstances();
+    instances.clear();
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            instances.push_back(Tree((float)i / 29.0f, (float)j / 29.0f, 0));
+    root = BuildTreePartition(trees, position, size, 500);
+    ASSERT_FALSE(root->IsLeaf());
+    EXPECT_EQ(Vector3f(0, 0, 1), root->splitPlane.normal);
+    DestroyTreePartitionNode(*root);
+    delete root;
+
+    // 2000 trees on one point never split.
+    instances.clear();
+    for (int i = 0; i < 2000; ++i)
+        instances.push_back(Tree(0.3f, 0.3f, 0));
+    root = BuildTreePartition(trees, position, size, 500);
+    EXPECT_TRUE(root->IsLeaf());
+    EXPECT_EQ(1, CountLeaves(*root));
+    // A full leaf (2 x 500) refuses another tree and keeps its indices.
+    instances.resize_initialized(1000, Tree(0.3f, 0.3f, 0));
+    root->indices.resize(1000);
+    instances.push_back(Tree(0.3f, 0.3f, 0));
+    EXPECT_FALSE(InsertLastTreeInstance(*root, position, size, 500));
+    EXPECT_EQ(1000u, root->indices.size());
+    EXPECT_EQ(-1, root->builtForRegion);
+    DestroyTreePartitionNode(*root);
+    delete root;
+    DestroyObjectHighLevel(data, true);
 }
