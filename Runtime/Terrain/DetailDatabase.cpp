@@ -14,6 +14,15 @@
 namespace
 {
 const char kZeroResolution[] = "Terrain has zero detail resolution";
+
+// Whether there are patches to read or write (reported when there are none).
+bool HasDetailPatches(int32_t patchCount)
+{
+    if (patchCount > 0)
+        return true;
+    ErrorString(kZeroResolution);
+    return false;
+}
 } // namespace
 
 void DetailDatabase::SetDetailResolution(int32_t resolution, int32_t resolutionPerPatch)
@@ -111,12 +120,7 @@ void DetailDatabase::SetLayers(int32_t xBase, int32_t yBase, int32_t width, int3
         ErrorString("Detail index out of bounds in DetailDatabase.SetLayers");
         return;
     }
-    if (m_PatchCount <= 0)
-    {
-        ErrorString(kZeroResolution);
-        return;
-    }
-    if (map == nullptr)
+    if (!HasDetailPatches(m_PatchCount) || map == nullptr)
         return;
     const int32_t S = m_PatchSamples;
     ForEachPatchOf(xBase, yBase, width, height,
@@ -146,12 +150,7 @@ void DetailDatabase::SetLayers(int32_t xBase, int32_t yBase, int32_t width, int3
 void DetailDatabase::GetLayer(int32_t xBase, int32_t yBase, int32_t width, int32_t height, int32_t layer,
                               int32_t* map) const
 {
-    if (m_PatchCount <= 0)
-    {
-        ErrorString(kZeroResolution);
-        return;
-    }
-    if (map == nullptr)
+    if (!HasDetailPatches(m_PatchCount) || map == nullptr)
         return;
     const int32_t S = m_PatchSamples;
     ForEachPatchOf(xBase, yBase, width, height,
@@ -172,11 +171,8 @@ void DetailDatabase::GetLayer(int32_t xBase, int32_t yBase, int32_t width, int32
 int32_t DetailDatabase::GetSupportedLayers(int32_t xBase, int32_t yBase, int32_t width, int32_t height,
                                            int32_t* outLayers) const
 {
-    if (m_PatchCount <= 0)
-    {
-        ErrorString(kZeroResolution);
+    if (!HasDetailPatches(m_PatchCount))
         return 0;
-    }
     std::vector<bool> present(m_DetailPrototypes.size(), false);
     ForEachPatchOf(xBase, yBase, width, height, [&](DetailPatch& patch, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
         // Stored layer numbers naming no prototype are left out.
