@@ -14,6 +14,10 @@
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreePartition.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Objects/BuiltinMessages.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Support/LogCapture.h"
 #include "Support/StoredTerrain.h"
 #include "Support/TestGameObjects.h"
@@ -32,7 +36,7 @@ TerrainData* NewTreeTerrain(int32_t prototypes)
     return data;
 }
 
-TreeInstance Tree(float x, float z, int32_t index)
+TreeInstance TreeAt(float x, float z, int32_t index)
 {
     TreeInstance tree;
     tree.position = Vector3f(x, 0.0f, z);
@@ -46,8 +50,8 @@ TEST(TreeDatabase, InstancesAreClampedOntoTheTerrainAndItsPrototypes)
     TerrainData* data = NewTreeTerrain(3);
     TreeInstanceDatabase& trees = data->GetTreeDatabase();
     dynamic_array<TreeInstance>& instances = trees.GetInstances();
-    instances.push_back(Tree(1.5f, -0.5f, 7));
-    instances.push_back(Tree(0.25f, 0.75f, -1));
+    instances.push_back(TreeAt(1.5f, -0.5f, 7));
+    instances.push_back(TreeAt(0.25f, 0.75f, -1));
     instances.back().position.y = std::nanf("");
     trees.ClampTreeInstances();
     EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), instances[0].position);
@@ -71,10 +75,10 @@ TEST(TreeDatabase, TreesArePlacedOnTheSurfaceAndRemovedInACircle)
     GameObject* holder = NewGameObject("Terrain");
     NativeTerrain terrain(holder);
     terrain.m_TerrainData = PPtr<TerrainData>(data->GetInstanceID());
-    terrain.AddTreeInstance(Tree(0.5f, 0.5f, 0));
-    terrain.AddTreeInstance(Tree(0.52f, 0.5f, 2));
-    terrain.AddTreeInstance(Tree(0.5f, 0.53f, 1));
-    terrain.AddTreeInstance(Tree(0.9f, 0.9f, 2));
+    terrain.AddTreeInstance(TreeAt(0.5f, 0.5f, 0));
+    terrain.AddTreeInstance(TreeAt(0.52f, 0.5f, 2));
+    terrain.AddTreeInstance(TreeAt(0.5f, 0.53f, 1));
+    terrain.AddTreeInstance(TreeAt(0.9f, 0.9f, 2));
     TreeInstanceDatabase& trees = data->GetTreeDatabase();
     ASSERT_EQ(4u, trees.GetInstances().size());
     EXPECT_NEAR(0.5f, trees.GetInstances()[0].position.y, 1e-4f);
@@ -86,7 +90,7 @@ TEST(TreeDatabase, TreesArePlacedOnTheSurfaceAndRemovedInACircle)
     EXPECT_EQ(2, trees.GetInstances()[1].index);
     // Without terrain data nothing happens.
     NativeTerrain bare(holder);
-    bare.AddTreeInstance(Tree(0.5f, 0.5f, 0));
+    bare.AddTreeInstance(TreeAt(0.5f, 0.5f, 0));
     EXPECT_EQ(0, bare.RemoveTrees(Vector2f(0.5f, 0.5f), 1.0f, -1));
     DestroyObjectHighLevel(data, true);
     DestroyObjectHighLevel(holder, true);
@@ -181,7 +185,7 @@ void PlaceTrees(TerrainData& data, int n, bool alongZ)
     for (int i = 0; i < n; ++i)
     {
         const float t = (float)i / (float)std::max(n - 1, 1);
-        instances.push_back(Tree(alongZ ? 0.5f : t, alongZ ? t : 0.5f, 0));
+        instances.push_back(TreeAt(alongZ ? 0.5f : t, alongZ ? t : 0.5f, 0));
     }
 }
 
@@ -227,7 +231,7 @@ TEST(TreePartition, NodesSplitAlongTheLongerExtentAtTheCentre)
     EXPECT_EQ(251u, root->right->indices.size());
     EXPECT_EQ(250, root->right->indices[250]);
     // A tree added on the far side goes left; its leaf takes it.
-    trees.GetInstances().push_back(Tree(0.9f, 0.1f, 0));
+    trees.GetInstances().push_back(TreeAt(0.9f, 0.1f, 0));
     EXPECT_TRUE(InsertLastTreeInstance(*root, position, size, 500));
     EXPECT_EQ(251u, root->left->indices.size());
     EXPECT_EQ(501, root->left->indices.back());
@@ -239,7 +243,7 @@ TEST(TreePartition, NodesSplitAlongTheLongerExtentAtTheCentre)
     instances.clear();
     for (int i = 0; i < 30; ++i)
         for (int j = 0; j < 30; ++j)
-            instances.push_back(Tree((float)i / 29.0f, (float)j / 29.0f, 0));
+            instances.push_back(TreeAt((float)i / 29.0f, (float)j / 29.0f, 0));
     root = BuildTreePartition(trees, position, size, 500);
     ASSERT_FALSE(root->IsLeaf());
     EXPECT_EQ(Vector3f(0, 0, 1), root->splitPlane.normal);
@@ -249,18 +253,44 @@ TEST(TreePartition, NodesSplitAlongTheLongerExtentAtTheCentre)
     // 2000 trees on one point never split.
     instances.clear();
     for (int i = 0; i < 2000; ++i)
-        instances.push_back(Tree(0.3f, 0.3f, 0));
+        instances.push_back(TreeAt(0.3f, 0.3f, 0));
     root = BuildTreePartition(trees, position, size, 500);
     EXPECT_TRUE(root->IsLeaf());
     EXPECT_EQ(1, CountLeaves(*root));
     // A full leaf (2 x 500) refuses another tree and keeps its indices.
-    instances.resize_initialized(1000, Tree(0.3f, 0.3f, 0));
+    instances.resize_initialized(1000, TreeAt(0.3f, 0.3f, 0));
     root->indices.resize(1000);
-    instances.push_back(Tree(0.3f, 0.3f, 0));
+    instances.push_back(TreeAt(0.3f, 0.3f, 0));
     EXPECT_FALSE(InsertLastTreeInstance(*root, position, size, 500));
     EXPECT_EQ(1000u, root->indices.size());
     EXPECT_EQ(-1, root->builtForRegion);
     DestroyTreePartitionNode(*root);
     delete root;
     DestroyObjectHighLevel(data, true);
+}
+
+// The tree component of a prefab placed as an ordinary object: before its mesh renderer draws, the
+// renderer's own properties hold "_Wind" (no wind zone here: zero); without a mesh renderer
+// nothing happens.
+TEST(TreeComponent, GivesItsRendererTheWind)
+{
+    Object* made = Object::Produce(ClassID_Tree, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(16u, static_cast<Tree*>(made)->CalculateSupportedMessages());
+    DeleteObjectInternal(made);
+
+    GameObject* object = NewGameObject("Tree");
+    Tree* tree = NewObject<Tree>();
+    object->AttachComponent(*tree);
+    tree->OnWillRenderObject();
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    object->AttachComponent(*renderer);
+    EXPECT_EQ(nullptr, renderer->GetCustomProperties());
+    MessageData data;
+    object->SendMessageToComponents(kOnWillRenderObject, data);
+    ASSERT_NE(nullptr, renderer->GetCustomProperties());
+    const Vector4f* wind = renderer->GetCustomProperties()->FindVector(FastPropertyName("_Wind"));
+    ASSERT_NE(nullptr, wind);
+    EXPECT_EQ(Vector4f(0, 0, 0, 0), *wind);
+    DestroyObjectHighLevel(object, true);
 }
