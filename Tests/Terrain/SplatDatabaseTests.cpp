@@ -80,6 +80,15 @@ protected:
         for (Object* object : m_Objects)
             DeleteObjectInternal(object);
     }
+    // Five white layers (two alpha textures) at the alphamap resolution.
+    SplatDatabase& FiveWhiteLayers(TerrainData& data, int32_t resolution)
+    {
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.SetAlphamapResolution(resolution);
+        Texture2D* white = Solid(4, ColorRGBA32(255, 255, 255, 255));
+        splats.SetSplatPrototypes(Splats({white, white, white, white, white}));
+        return splats;
+    }
     Texture2D* Solid(int size, ColorRGBA32 color)
     {
         Texture2D* texture = NewTexture(size, true);
@@ -131,10 +140,7 @@ TEST_F(SplatDatabaseTest, AlphaTexturesFollowTheSplatCount)
 TEST_F(SplatDatabaseTest, WeightsAreWrittenAndReadFourLayersATexture)
 {
     TerrainData* data = NewTerrainData();
-    SplatDatabase& splats = data->GetSplatDatabase();
-    splats.SetAlphamapResolution(16);
-    Texture2D* white = Solid(4, ColorRGBA32(255, 255, 255, 255));
-    splats.SetSplatPrototypes(Splats({white, white, white, white, white}));
+    SplatDatabase& splats = FiveWhiteLayers(*data, 16);
     const int w = 3, h = 2, n = 5;
     std::vector<float> weights((size_t)w * h * n);
     for (size_t i = 0; i < weights.size(); ++i)
@@ -241,10 +247,7 @@ TEST_F(SplatDatabaseTest, TheBaseMapReadsTheMipOfAboutOneTexelAPixel)
 TEST_F(SplatDatabaseTest, AlphaTexturesOfAnotherSizeAreReported)
 {
     TerrainData* data = NewTerrainData();
-    SplatDatabase& splats = data->GetSplatDatabase();
-    splats.SetAlphamapResolution(32);
-    Texture2D* white = Solid(4, ColorRGBA32(255, 255, 255, 255));
-    splats.SetSplatPrototypes(Splats({white, white, white, white, white}));
+    SplatDatabase& splats = FiveWhiteLayers(*data, 32);
     splats.m_AlphamapResolution = 16;
     splats.GetAlphaTexture(1)->Resize(8, 8, kTexFormatARGB32, true);
     LogCapture log(LogCapture::kQuietConsole);

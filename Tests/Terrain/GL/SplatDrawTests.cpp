@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Terrain/GL/TerrainGLTest.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
@@ -47,21 +48,12 @@ struct Rgb
     int r, g, b;
 };
 
-class SplatDrawTest : public ::testing::Test
+class SplatDrawTest : public TerrainGLTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterModule_Textures();
-        RegisterModule_Rendering();
-        InitializeRenderManager();
-    }
     void SetUp() override
     {
-        GfxDeviceGL& device = TestGLDevice();
-        ResetTestDeviceState();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+        TerrainGLTest::SetUp();
         ShaderLang::InstallDeviceValueLookups();
         m_SavedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
         m_Mapper = NewObject<ScriptMapper>();
