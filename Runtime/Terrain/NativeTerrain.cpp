@@ -172,6 +172,18 @@ float NativeTerrain::SampleHeight(const Vector3f& point) const
     return heightmap.GetInterpolatedHeight((point.x - position.x) / size.x, (point.z - position.z) / size.z);
 }
 
+void NativeTerrain::AddTreeInstance(const TreeInstance& tree)
+{
+    if (TerrainData* data = GetTerrainData())
+        data->GetTreeDatabase().AddTree(tree);
+}
+
+int32_t NativeTerrain::RemoveTrees(const Vector2f& position, float radius, int32_t prototypeIndex)
+{
+    TerrainData* data = GetTerrainData();
+    return data != nullptr ? data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) : 0;
+}
+
 void NativeTerrain::ApplyDelayedHeightmapModification()
 {
     TerrainData* data = GetTerrainData();

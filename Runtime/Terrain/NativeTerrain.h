@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/DynamicArray.h"
+#include "Runtime/Math/Vector2f.h"
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -14,6 +15,7 @@ class GameObject;
 class Material;
 class TerrainData;
 class TerrainRenderer;
+struct TreeInstance;
 
 enum TerrainRenderFlags
 {
@@ -65,6 +67,9 @@ public:
     Vector3f GetPosition() const;
     // The height above the terrain's own origin under a world point; 0 without terrain data.
     float SampleHeight(const Vector3f& point) const;
+    // Trees through the terrain data's tree database; nothing (0 removed) without terrain data.
+    void AddTreeInstance(const TreeInstance& tree);
+    int32_t RemoveTrees(const Vector2f& position, float radius, int32_t prototypeIndex);
     // Measures the errors delayed height edits left waiting and refreshes the renderers.
     void ApplyDelayedHeightmapModification();
     void AddToTerrainDataUsers();

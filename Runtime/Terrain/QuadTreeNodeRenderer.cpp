@@ -52,12 +52,23 @@ QuadTreeNodeRenderer* QuadTreeNodeRenderer::Create(const Matrix4x4f& matrix, con
 
 void QuadTreeNodeRenderer::SetPatch(TerrainRenderer* terrainRenderer, QuadTreeNode* patch)
 {
+    if (m_TerrainRenderer != nullptr)
+        m_TerrainRenderer->DetachPatchRenderer(*this);
     m_TerrainRenderer = terrainRenderer;
     m_Patch = patch;
+    if (terrainRenderer != nullptr)
+        terrainRenderer->AttachPatchRenderer(*this);
+}
+
+void QuadTreeNodeRenderer::Detach()
+{
+    if (m_TerrainRenderer != nullptr)
+        m_TerrainRenderer->DetachPatchRenderer(*this);
 }
 
 void QuadTreeNodeRenderer::Destroy()
 {
+    Detach();
     this->~QuadTreeNodeRenderer();
     s_Pool->Deallocate(this);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/NativeTerrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -94,7 +95,11 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         terrain->GarbageCollectRenderers();
         terrain->ApplyPendingChanges();
         NativeTerrain::CameraRenderers* set = terrain->GetOrCreateRendererForCurrentCamera();
-        if (set == nullptr || (terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
+        if (set == nullptr)
+            continue;
+        if (TerrainData* data = terrain->GetTerrainData())
+            data->GetSplatDatabase().RecalculateBasemapIfDirty();
+        if ((terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
             continue;
         // Heightmap alone: no base map, every patch near.
         const float basemapDistance = terrain->m_EditorRenderFlags == kRenderHeightmap
@@ -124,13 +129,9 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask)
         TerrainRenderer* renderer = terrain->GetTerrainRendererForCurrentCamera();
         if (renderer == nullptr || (terrain->m_EditorRenderFlags & kRenderHeightmap) == 0)
             continue;
-        // The template material draws every patch, near and far.
-        const PPtr<Material> material = terrain->m_MaterialTemplate;
-        if (material.IsNull())
-            continue;
         const GameObject* gameObject = terrain->GetGameObject();
-        renderer->Render(camera, gameObject != nullptr ? gameObject->GetLayer() : 0, terrain->m_CastShadows, &material, 1,
-                         material);
+        renderer->Render(camera, gameObject != nullptr ? gameObject->GetLayer() : 0, terrain->m_CastShadows,
+                         terrain->m_MaterialTemplate.Get());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
 
 namespace
 {
@@ -10,6 +11,7 @@ void RegisterTerrainClasses()
 {
     Object::RegisterClassCallbacks(ClassID_TerrainData, &TerrainData::RegisterClass, &TerrainData::InitializeClass,
                                    nullptr, &TerrainData::CleanupClass);
+    Object::RegisterClassCallbacks(ClassID_Tree, &Tree::RegisterClass, &Tree::InitializeClass, nullptr, nullptr);
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Gfx/GfxDevice.h"
 #include "Runtime/Gfx/VBO.h"
 #include "Runtime/Math/Intersection.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/PatchIndexStrips.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 namespace
@@ -25,6 +28,7 @@ void SetFlag(QuadTreeNode& patch, uint8_t flag, bool on)
 TerrainRenderer::TerrainRenderer(PPtr<TerrainData> terrainData, const Vector3f& position, int32_t lightmapIndex)
     : m_Position(position), m_TerrainData(terrainData), m_LightmapIndex(lightmapIndex)
 {
+    m_SplatMaterials = KAVRA_NEW(SplatMaterials, kMemTerrain)(terrainData);
     if (Heightmap* heightmap = GetHeightmap())
     {
         m_Scale = heightmap->GetScale();
@@ -35,6 +39,8 @@ TerrainRenderer::TerrainRenderer(PPtr<TerrainData> terrainData, const Vector3f& 
 
 TerrainRenderer::~TerrainRenderer()
 {
+    DetachAllPatchRenderers();
+    KAVRA_DELETE(m_SplatMaterials, kMemTerrain);
     for (QuadTreeNode& patch : m_Patches)
         ReturnPatchBuffer(patch);
     for (VBO* buffer : m_FreeVertexBuffers)
@@ -85,6 +91,47 @@ void TerrainRenderer::Render(Camera* camera, int32_t layer, bool castShadows, co
     if (!m_Patches.empty())
         UpdatePatches(GetRoot());
     m_SplatPassMaterials = nullptr;
+}
+
+void TerrainRenderer::Render(Camera* camera, int32_t layer, bool castShadows, Material* templateMaterial)
+{
+    int32_t passCount = 0;
+    Material** passes = m_SplatMaterials->GetSplatMaterials(templateMaterial, passCount);
+    passCount = std::clamp(passCount, 0, (int32_t)SplatMaterials::kMaxPasses);
+    for (int32_t pass = 0; pass < passCount; ++pass)
+        m_SplatPassReferences[pass] = PPtr<Material>(passes[pass] != nullptr ? passes[pass]->GetInstanceID() : 0);
+    Material* basemap = m_SplatMaterials->GetBasemapMaterial(templateMaterial);
+    Render(camera, layer, castShadows, m_SplatPassReferences, passCount,
+           PPtr<Material>(basemap != nullptr ? basemap->GetInstanceID() : 0));
+}
+
+void TerrainRenderer::AttachPatchRenderer(QuadTreeNodeRenderer& renderer)
+{
+    renderer.m_Slot = m_PatchRenderers.size();
+    m_PatchRenderers.push_back(&renderer);
+}
+
+void TerrainRenderer::DetachPatchRenderer(QuadTreeNodeRenderer& renderer)
+{
+    const size_t slot = renderer.m_Slot;
+    if (slot < m_PatchRenderers.size() && m_PatchRenderers[slot] == &renderer)
+    {
+        m_PatchRenderers[slot] = m_PatchRenderers.back();
+        m_PatchRenderers[slot]->m_Slot = slot;
+        m_PatchRenderers.pop_back();
+    }
+    renderer.m_TerrainRenderer = nullptr;
+    renderer.m_Patch = nullptr;
+}
+
+void TerrainRenderer::DetachAllPatchRenderers()
+{
+    for (QuadTreeNodeRenderer* renderer : m_PatchRenderers)
+    {
+        renderer->m_TerrainRenderer = nullptr;
+        renderer->m_Patch = nullptr;
+    }
+    m_PatchRenderers.clear();
 }
 
 void TerrainRenderer::UpdatePatches(QuadTreeNode& patch)
@@ -206,6 +253,8 @@ TerrainRenderer* TerrainRenderer::GetNeighborRenderer(int32_t side) const
 
 void TerrainRenderer::BuildQuadTree()
 {
+    // Patch renderers of this frame point into the array about to go.
+    DetachAllPatchRenderers();
     Heightmap* heightmap = GetHeightmap();
     for (QuadTreeNode& patch : m_Patches)
         ReturnPatchBuffer(patch);
@@ -258,6 +307,8 @@ void TerrainRenderer::ReloadAll()
     Heightmap* heightmap = GetHeightmap();
     m_Scale = heightmap != nullptr ? heightmap->GetScale() : Vector3f(1.0f, 1.0f, 1.0f);
     m_Levels = heightmap != nullptr ? heightmap->GetLevels() : 0;
+    KAVRA_DELETE(m_SplatMaterials, kMemTerrain);
+    m_SplatMaterials = KAVRA_NEW(SplatMaterials, kMemTerrain)(m_TerrainData);
     BuildQuadTree();
 }
 

@@ -14,6 +14,8 @@
 class Camera;
 class Heightmap;
 class Material;
+class QuadTreeNodeRenderer;
+class SplatMaterials;
 class TerrainData;
 class VBO;
 
@@ -91,6 +93,16 @@ public:
     // back.
     void Render(Camera* camera, int32_t layer, bool castShadows, const PPtr<Material>* passMaterials,
                 int32_t passCount, PPtr<Material> basemapMaterial);
+    // The same with this renderer's splat materials made for the template (null: the built-in
+    // terrain shaders).
+    void Render(Camera* camera, int32_t layer, bool castShadows, Material* templateMaterial);
+    SplatMaterials& GetSplatMaterials() { return *m_SplatMaterials; }
+
+    // The patch renderers handed out and not yet destroyed: they are cut loose when this renderer
+    // goes or rebuilds its patches before the camera draws them, and then draw nothing.
+    void AttachPatchRenderer(QuadTreeNodeRenderer& renderer);
+    void DetachPatchRenderer(QuadTreeNodeRenderer& renderer);
+    size_t GetPatchRendererCount() const { return m_PatchRenderers.size(); }
     // Every patch buffer is deleted on the device and every patch flagged for a full rebuild; the
     // selection stays, drawn patches take new buffers at their next draw.
     void UnloadVertexBuffers();
@@ -122,6 +134,7 @@ public:
     TerrainRenderer* GetNeighborRenderer(int32_t side) const;
 
 private:
+    void DetachAllPatchRenderers();
     void BuildQuadTree();
     void SelectPatches(QuadTreeNode& patch);
     void ClearBelowDrawn(QuadTreeNode& patch);
@@ -155,6 +168,9 @@ private:
     PPtr<TerrainData> m_TerrainData;
     int32_t m_LightmapIndex = -1;
     dynamic_array<VBO*> m_FreeVertexBuffers;
+    SplatMaterials* m_SplatMaterials = nullptr;
+    dynamic_array<QuadTreeNodeRenderer*> m_PatchRenderers;
+    PPtr<Material> m_SplatPassReferences[32];
 };
 
 // One patch vertex: terrain-space position, normal of the full-resolution surface, texture

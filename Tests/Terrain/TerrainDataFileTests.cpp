@@ -418,7 +418,11 @@ TEST_F(TerrainDataFileTest, TooFewAlphaTexturesGrowWithEmptyWeights)
     EXPECT_EQ(1.0f, a.r);
     EXPECT_EQ(0.0f, a.g + a.b + a.a);
     EXPECT_EQ(0.0f, b.r + b.g + b.b + b.a);
-    EXPECT_TRUE(splats.m_BasemapDirty);
+    // The load computed and uploaded the base map of the stored size.
+    EXPECT_FALSE(splats.m_BasemapDirty);
+    ASSERT_NE(nullptr, splats.GetBasemap());
+    EXPECT_EQ(stored.splats.m_BaseMapResolution, splats.GetBasemap()->GetDataWidth());
+    EXPECT_NE(0, splats.GetBasemap()->GetInstanceID());
     // A whole list is kept as it is; beyond 128 splats no textures are made.
     splats.m_Splats.resize_initialized(200, SplatPrototype());
     log.Clear();

@@ -725,6 +725,8 @@ const std::vector<BuiltinShaderFile>& GetBuiltinShaderFiles()
         {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", true, 9001},
         {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", true, 9002},
         {"Internal-GUITextureBlit.shader", "Hidden/Internal-GUITextureBlit", true, 9003},
+        {"TerrainEngine-Splatmap-FirstPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", false, 30},
+        {"TerrainEngine-Splatmap-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", false, 31},
     };
     return kFiles;
 }

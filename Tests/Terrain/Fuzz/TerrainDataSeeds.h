@@ -40,7 +40,7 @@ inline bool WriteSeed(const std::string& path, const Seed& seed)
     patch.layerIndices = {0, 1};
     patch.numberOfObjects = {3, 4, 5};
     terrain.details.m_Patches.push_back(patch);
-    terrain.details.m_DetailPrototypes.resize_initialized(2);
+    terrain.details.m_DetailPrototypes.resize(2);
     terrain.details.m_PatchCount = 1;
     terrain.details.m_PatchSamples = 16;
     TreeInstance tree;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Gfx/GL/GLTestSupport.h"
+#include "Terrain/GL/TerrainGLTest.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Gfx/GL/GLEntryPoints.h"
 #include "Runtime/Math/Rotations.h"
@@ -46,21 +47,12 @@ TerrainData* NewTerrainData(int resolution, const Vector3f& size, F height)
     return data;
 }
 
-class TerrainDrawTest : public ::testing::Test
+class TerrainDrawTest : public TerrainGLTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterModule_Textures();
-        RegisterModule_Rendering();
-        InitializeRenderManager();
-    }
     void SetUp() override
     {
-        GfxDeviceGL& device = TestGLDevice();
-        ResetTestDeviceState();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
-        device.SetViewport(0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight());
+        TerrainGLTest::SetUp();
         m_Shader = NewUnlitColorShader();
         ASSERT_NE(nullptr, m_Shader);
         m_Material = NewObject<Material>();
