@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,6 +67,18 @@ struct SoundState : FMOD::Sound
     void* userData = nullptr;
 };
 
+// The processing of a built-in unit (AudioKitEffects.cpp); the equations are in AudioKit.h.
+struct EffectUnit
+{
+    virtual ~EffectUnit() = default;
+    virtual int ParameterCount() const = 0;
+    // The value after clamping into the parameter's range.
+    virtual float SetParameter(int index, float value) = 0;
+    virtual float GetParameter(int index) const = 0;
+    virtual void Process(const float* in, float* out, unsigned frames, int channels, int rate) = 0;
+};
+std::unique_ptr<EffectUnit> CreateEffectUnit(FMOD_DSP_TYPE type, int rate);
+
 struct DSPState : FMOD::DSP
 {
     FMOD::System::Impl* system = nullptr;
@@ -74,6 +87,17 @@ struct DSPState : FMOD::DSP
     bool bypass = false;
     GroupState* owner = nullptr;
     void* userData = nullptr;
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    std::unique_ptr<EffectUnit> effect;
+};
+
+struct ReverbState : FMOD::Reverb
+{
+    FMOD::System::Impl* system = nullptr;
+    FMOD_VECTOR position{0, 0, 0};
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    FMOD_REVERB_PROPERTIES properties = FMOD_PRESET_OFF;
+    bool active = false;
 };
 
 struct GroupState : FMOD::ChannelGroup
@@ -159,6 +183,18 @@ struct FMOD::System::Impl
     std::vector<AudioKitDetail::SoundState*> sounds;
     std::vector<AudioKitDetail::DSPState*> dsps;
     std::vector<AudioKitDetail::Voice> voices;
+    std::vector<AudioKitDetail::ReverbState*> reverbs;
+    // The 3D reverbs' processor (made with the first zone), its input of channel sends, and the
+    // zone that drove it last.
+    std::unique_ptr<AudioKitDetail::EffectUnit> reverbUnit;
+    std::vector<float> reverbSend;
+    std::vector<float> reverbOut;
+    std::vector<float> voiceScratch;
+    AudioKitDetail::ReverbState* reverbDriver = nullptr;
+    float reverbWeight = 0.0f;
+    bool reverbMixing = false;
+    // Picks the driving zone and its weight for the block; false when no zone is heard.
+    bool Choose3DReverb();
 
     // Mix scratch, one buffer per group depth, and one for DSP output.
     std::vector<std::vector<float>> scratch;

@@ -303,8 +303,23 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
     for (size_t i = 0; i < voices.size(); ++i)
     {
         Voice& voice = voices[i];
-        if (voice.active && !voice.paused && voice.group == &group)
+        if (!voice.active || voice.paused || voice.group != &group)
+            continue;
+        if (!reverbMixing || voice.sound == nullptr)
+        {
             MixVoice(voice, (int)i, buffer.data(), frames);
+            continue;
+        }
+        // The channel's own signal also feeds the 3D reverb.
+        voiceScratch.assign(count, 0.0f);
+        MixVoice(voice, (int)i, voiceScratch.data(), frames);
+        const float send = voice.reverb.Room <= -10000 ? 0.0f : std::pow(10.0f, (float)voice.reverb.Room / 2000.0f);
+        float* target = buffer.data();
+        for (size_t k = 0; k < count; ++k)
+        {
+            target[k] += voiceScratch[k];
+            reverbSend[k] += voiceScratch[k] * send;
+        }
     }
     // Growing the scratch list moves the buffers' records, not their storage.
     float* mixed = buffer.data();
@@ -325,9 +340,21 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
 
 void System::Impl::Mix(float* out, unsigned frames)
 {
-    std::fill(out, out + (size_t)frames * outputChannels, 0.0f);
+    const size_t count = (size_t)frames * outputChannels;
+    std::fill(out, out + count, 0.0f);
+    reverbMixing = Choose3DReverb();
+    if (reverbMixing)
+        reverbSend.assign(count, 0.0f);
     if (master != nullptr)
         MixGroup(*master, out, frames, 0);
+    if (reverbMixing)
+    {
+        reverbOut.assign(count, 0.0f);
+        reverbUnit->Process(reverbSend.data(), reverbOut.data(), frames, outputChannels, rate);
+        for (size_t i = 0; i < count; ++i)
+            out[i] += reverbOut[i] * reverbWeight;
+        reverbMixing = false;
+    }
     clock += frames;
 }
 

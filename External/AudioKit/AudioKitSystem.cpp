@@ -570,6 +570,11 @@ FMOD_RESULT System::close()
     for (DSPState* dsp : m_Impl->dsps)
         delete dsp;
     m_Impl->dsps.clear();
+    for (ReverbState* reverb : m_Impl->reverbs)
+        delete reverb;
+    m_Impl->reverbs.clear();
+    m_Impl->reverbDriver = nullptr;
+    m_Impl->reverbUnit.reset();
     for (GroupState* group : m_Impl->groups)
         delete group;
     m_Impl->groups.clear();
