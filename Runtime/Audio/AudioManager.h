@@ -35,6 +35,8 @@ public:
     bool SetupOutput();
     void CloseAudioSystem();
     void ReloadAudioSystem();
+    // Filter units and zone reverbs go with the kit system; sources, listeners and zones make them again.
+    void ReleaseBuiltinEffects();
 
     void SetSpeakerMode(int32_t mode);
     int32_t GetSpeakerMode() const { return m_DefaultSpeakerMode; }

@@ -1,8 +1,10 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 #include "Runtime/Foundation/PathNameUtility.h"
@@ -101,6 +103,17 @@ void RegisterAudioClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
                                    nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioFilter, &AudioFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioReverbFilter, &AudioReverbFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioHighPassFilter, &AudioHighPassFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioChorusFilter, &AudioChorusFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioReverbZone, &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioEchoFilter, &AudioEchoFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioLowPassFilter, &AudioLowPassFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioDistortionFilter, &AudioDistortionFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
 }
 } // namespace
 
