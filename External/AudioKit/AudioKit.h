@@ -617,6 +617,14 @@ public:
     FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
+    // The sample bytes [offset, offset + length) in the sound's own format (whole samples), for
+    // reading and writing until unlock; past the end the range wraps to the start, which gives a
+    // second region (ptr2, len2; else null and 0). One lock at a time; not for streams. 8-bit
+    // samples are signed here (raw 8-bit data is read unsigned at creation, as in WAV files).
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+                     unsigned int* len2);
+    // Stores the regions' bytes back: integer samples v of b bits become v x 2^-(b-1).
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
 
 protected:
     Sound() = default;

@@ -65,6 +65,10 @@ struct SoundState : FMOD::Sound
     int bits = 16;
     FMOD_MODE mode = 0;
     void* userData = nullptr;
+    // The bytes of a lock in the sound's format, and where they start.
+    std::vector<unsigned char> lockBytes;
+    unsigned lockOffset = 0;
+    bool locked = false;
 };
 
 // The processing of a built-in unit (AudioKitEffects.cpp); the equations are in AudioKit.h.

@@ -73,6 +73,13 @@ public:
     const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
     size_t GetInstanceCount() const { return m_Instances.size(); }
 
+    // Sample frames (one sample per channel) from offsetSamples on, to and from floats; streams,
+    // ranges outside the clip and lock failures copy nothing and log.
+    void GetData(float* dest, int32_t count, int32_t offsetSamples);
+    void SetData(const float* source, int32_t count, int32_t offsetSamples);
+    // One float per stored sample of format (1..5: 8, 16, 24, 32-bit integers, 32-bit float).
+    static bool ConvertPCMToFloat(int32_t format, const uint8_t* begin, const uint8_t* end, float* dest);
+
     FMOD_MODE CalculateSoundMode() const;
     bool PlaysAsStream() const { return (CalculateSoundMode() & FMOD_CREATESTREAM) != 0; }
     void FillCreationInfo(FMOD_CREATESOUNDEXINFO& info) const;

@@ -455,3 +455,84 @@ TEST(AudioReverbPresets, TheTableRowsAreTheKitPresets)
     }
 }
 } // namespace FilterTests
+
+namespace ClipSampleTests
+{
+using FilterTests::AudioFilterTest;
+
+TEST_F(AudioFilterTest, ClipSamplesAreReadAndWrittenAsFloatsWithTheirWarningsAndRangeChecks)
+{
+    std::vector<int16_t> pcm(1000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = (int16_t)((int)i * 37 - 16000);
+    AudioClip* clip = LoadClip(pcm);
+    ASSERT_NE(nullptr, clip);
+    ASSERT_EQ(1000u, clip->GetSampleCount());
+
+    // Asking for more than the clip holds: the warning gives the total; the rest stays untouched.
+    std::vector<float> out(4000, 7.0f);
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        clip->GetData(out.data(), 4000, 0);
+        EXPECT_NE(std::string::npos, log.Text().find("Data longer than the AudioClip")) << log.Text();
+        EXPECT_NE(std::string::npos, log.Text().find("1000 sample(s) copied")) << log.Text();
+    }
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_FLOAT_EQ(pcm[i] / 32768.0f, out[i]) << i;
+    EXPECT_EQ(7.0f, out[1000]);
+
+    // 0.5 stores 16384; truncation toward zero; values past full scale saturate.
+    const float values[4] = {0.5f, -0.99999f, 2.0f, -3.0f};
+    clip->SetData(values, 4, 10);
+    std::vector<float> back(4);
+    clip->GetData(back.data(), 4, 10);
+    EXPECT_FLOAT_EQ(16384.0f / 32768.0f, back[0]);
+    EXPECT_FLOAT_EQ(-32767.0f / 32768.0f, back[1]);
+    EXPECT_FLOAT_EQ(32767.0f / 32768.0f, back[2]);
+    EXPECT_FLOAT_EQ(-1.0f, back[3]);
+
+    // Hostile ranges: a negative offset, or one that runs past the end, copy nothing and log.
+    struct Range
+    {
+        int32_t count, offset;
+    };
+    for (const Range& r : {Range{10, -1}, Range{10, 995}, Range{1, 0x7FFFFFFF}, Range{1000, 1}})
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        std::vector<float> untouched(1000, 3.0f);
+        clip->GetData(untouched.data(), r.count, r.offset);
+        EXPECT_EQ(1, log.Count(LogType::Error)) << r.offset << " " << log.Text();
+        for (float v : untouched)
+            ASSERT_EQ(3.0f, v);
+        clip->SetData(untouched.data(), r.count, r.offset);
+    }
+    std::vector<float> check(1000);
+    clip->GetData(check.data(), 1000, 0);
+    EXPECT_FLOAT_EQ(pcm[999] / 32768.0f, check[999]);
+}
+
+TEST(AudioClipConversion, EveryFormatConvertsAtItsScale)
+{
+    const uint8_t pcm32[4] = {0, 0, 0, 0x40};
+    const uint8_t pcm24[3] = {0, 0, 0xC0};
+    const int8_t pcm8[2] = {-128, 64};
+    const float pcmFloat[1] = {1.0f};
+    float out[2] = {};
+    EXPECT_TRUE(AudioClip::ConvertPCMToFloat(FMOD_SOUND_FORMAT_PCM32, pcm32, pcm32 + 4, out));
+    EXPECT_FLOAT_EQ(0.5f, out[0]);
+    EXPECT_TRUE(AudioClip::ConvertPCMToFloat(FMOD_SOUND_FORMAT_PCM24, pcm24, pcm24 + 3, out));
+    EXPECT_FLOAT_EQ(-0.5f, out[0]);
+    EXPECT_TRUE(AudioClip::ConvertPCMToFloat(FMOD_SOUND_FORMAT_PCM8, reinterpret_cast<const uint8_t*>(pcm8),
+                                             reinterpret_cast<const uint8_t*>(pcm8) + 2, out));
+    EXPECT_FLOAT_EQ(-1.0f, out[0]);
+    EXPECT_FLOAT_EQ(0.5f, out[1]);
+    EXPECT_TRUE(AudioClip::ConvertPCMToFloat(FMOD_SOUND_FORMAT_PCMFLOAT, reinterpret_cast<const uint8_t*>(pcmFloat),
+                                             reinterpret_cast<const uint8_t*>(pcmFloat) + 4, out));
+    EXPECT_EQ(1.0f, out[0]);
+    LogCapture log(LogCapture::kQuietConsole);
+    out[0] = 9.0f;
+    EXPECT_FALSE(AudioClip::ConvertPCMToFloat(9, pcm32, pcm32 + 4, out));
+    EXPECT_EQ(9.0f, out[0]);
+    EXPECT_NE(std::string::npos, log.Text().find("Conversion from this format NOT supported"));
+}
+} // namespace ClipSampleTests

@@ -369,3 +369,79 @@ TEST(AudioKitReverbZones, ReverbLevelFallsLinearlyBetweenTheRadii)
             ASSERT_NEAR(wet[n], 0.0f, 1e-6) << n;
 }
 } // namespace EffectUnitTests
+
+namespace SampleLockTests
+{
+// A raw PCM sound of bytes in format, 48 kHz, channels.
+FMOD::Sound* RawSound(FMOD::System& system, const std::vector<unsigned char>& bytes, FMOD_SOUND_FORMAT format, int channels)
+{
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)bytes.size();
+    info.numchannels = channels;
+    info.defaultfrequency = 48000;
+    info.format = format;
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(FMOD_OK, system.createSound(reinterpret_cast<const char*>(bytes.data()),
+                                          FMOD_OPENMEMORY | FMOD_OPENRAW | FMOD_SOFTWARE | FMOD_2D, &info, &sound));
+    return sound;
+}
+
+TEST(AudioKitSampleLock, RegionsHoldTheSoundsOwnFormatAndWrapPastTheEnd)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_MEMORY_NRT);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    struct Case
+    {
+        FMOD_SOUND_FORMAT format;
+        std::vector<unsigned char> bytes;
+    };
+    // 2^30 as a 32-bit sample, -2 and 300 as 16-bit ones, -5 as 8-bit, 0x123456 as 24-bit.
+    const Case cases[] = {{FMOD_SOUND_FORMAT_PCM32, {0, 0, 0, 0x40, 0, 0, 0, 0xC0}},
+                          {FMOD_SOUND_FORMAT_PCM16, {0xFE, 0xFF, 0x2C, 0x01}},
+                          {FMOD_SOUND_FORMAT_PCM8, {0xFB, 0x10}},
+                          {FMOD_SOUND_FORMAT_PCM24, {0x56, 0x34, 0x12, 0x00, 0x00, 0x80}}};
+    for (const Case& c : cases)
+    {
+        FMOD::Sound* sound = RawSound(*system, c.bytes, c.format, 1);
+        ASSERT_NE(nullptr, sound);
+        void *a = nullptr, *b = nullptr;
+        unsigned la = 0, lb = 0;
+        ASSERT_EQ(FMOD_OK, sound->lock(0, (unsigned)c.bytes.size(), &a, &b, &la, &lb));
+        EXPECT_EQ(c.bytes.size(), la);
+        EXPECT_EQ(nullptr, b);
+        // Raw 8-bit data is read unsigned, as in WAV files; locked 8-bit samples are signed.
+        std::vector<unsigned char> locked = c.bytes;
+        if (c.format == FMOD_SOUND_FORMAT_PCM8)
+            for (unsigned char& byte : locked)
+                byte ^= 0x80;
+        EXPECT_EQ(0, std::memcmp(a, locked.data(), la)) << c.format;
+        EXPECT_EQ(FMOD_ERR_BADCOMMAND, sound->lock(0, la, &a, &b, &la, &lb)) << "one lock at a time";
+        ASSERT_EQ(FMOD_OK, sound->unlock(a, b, la, lb));
+        // From the second sample on for two samples: the second region is the first sample.
+        const unsigned size = (unsigned)c.bytes.size() / 2;
+        ASSERT_EQ(FMOD_OK, sound->lock(size, 2 * size, &a, &b, &la, &lb));
+        EXPECT_EQ(size, la);
+        EXPECT_EQ(size, lb);
+        EXPECT_EQ(0, std::memcmp(b, locked.data(), size));
+        // Writing through the lock changes the sound.
+        std::memset(b, 0, size);
+        ASSERT_EQ(FMOD_OK, sound->unlock(a, b, la, lb));
+        ASSERT_EQ(FMOD_OK, sound->lock(0, size, &a, &b, &la, &lb));
+        for (unsigned i = 0; i < size; ++i)
+            EXPECT_EQ(0, static_cast<unsigned char*>(a)[i]);
+        sound->unlock(a, b, la, lb);
+        // Misaligned and out-of-range locks are refused.
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sound->lock(2 * size, size, &a, &b, &la, &lb));
+        if (size > 1)
+        {
+            EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sound->lock(1, size, &a, &b, &la, &lb));
+        }
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sound->lock(0, 3 * size, &a, &b, &la, &lb));
+        sound->release();
+    }
+    system->release();
+}
+} // namespace SampleLockTests

@@ -1,0 +1,179 @@
+// Script access to a decoded clip's samples through the kit's sample lock.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/LogAssert.h"
+#include "Runtime/Foundation/StringFormat.h"
+
+namespace
+{
+struct LockedRegions
+{
+    void* data[2] = {nullptr, nullptr};
+    unsigned length[2] = {0, 0};
+};
+
+// The sound's format and the regions of count frames from offset, or false with the reason logged.
+bool LockFrames(AudioClip& clip, FMOD::Sound* sound, int32_t count, int32_t offset, int32_t& format,
+                int32_t& bytesPerSample, LockedRegions& regions)
+{
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT soundFormat = FMOD_SOUND_FORMAT_NONE;
+    int channels = 0, bits = 0;
+    if (sound->getFormat(&type, &soundFormat, &channels, &bits) != FMOD_OK || channels <= 0 || bits < 8)
+        return false;
+    // Offsets are checked in 64 bits: a negative offset or one past the clip's end copies nothing.
+    const int64_t total = clip.GetSampleCount();
+    if (offset < 0 || count < 0 || (int64_t)offset + count > total)
+    {
+        ErrorStringObject(FormatString("Sample range %d + %d lies outside the AudioClip: %s (%lld sample(s))", offset,
+                                       count, clip.GetName(), (long long)total)
+                              .c_str(),
+                          clip.GetInstanceID());
+        return false;
+    }
+    if (count == 0)
+        return false;
+    format = soundFormat;
+    bytesPerSample = bits / 8;
+    const uint64_t frameBytes = (uint64_t)channels * bytesPerSample;
+    const FMOD_RESULT result = sound->lock((unsigned)(offset * frameBytes), (unsigned)(count * frameBytes),
+                                          &regions.data[0], &regions.data[1], &regions.length[0], &regions.length[1]);
+    if (result != FMOD_OK)
+    {
+        ErrorString(FMOD_ErrorString(result));
+        return false;
+    }
+    return true;
+}
+
+void StoreFloats(int32_t format, const float* source, size_t samples, uint8_t* dest)
+{
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const float v = source[i];
+        switch (format)
+        {
+        case FMOD_SOUND_FORMAT_PCM8: dest[i] = (uint8_t)(int8_t)std::clamp(std::trunc(v * 128.0f), -128.0f, 127.0f); break;
+        case FMOD_SOUND_FORMAT_PCM16:
+        {
+            // Out-of-range values saturate rather than wrap.
+            const int16_t s = (int16_t)std::clamp(std::trunc(v * 32768.0f), -32768.0f, 32767.0f);
+            std::memcpy(dest + i * 2, &s, 2);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCM32:
+        {
+            const int32_t s = (int32_t)std::clamp(std::trunc((double)v * 2147483648.0), -2147483648.0, 2147483647.0);
+            std::memcpy(dest + i * 4, &s, 4);
+            break;
+        }
+        case FMOD_SOUND_FORMAT_PCMFLOAT: std::memcpy(dest + i * 4, &v, 4); break;
+        default: return;
+        }
+    }
+}
+} // namespace
+
+bool AudioClip::ConvertPCMToFloat(int32_t format, const uint8_t* begin, const uint8_t* end, float* dest)
+{
+    const size_t bytes = (size_t)(end - begin);
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8:
+        for (size_t i = 0; i < bytes; ++i)
+            dest[i] = (float)(int8_t)begin[i] / 128.0f;
+        return true;
+    case FMOD_SOUND_FORMAT_PCM16:
+        for (size_t i = 0; i + 2 <= bytes; i += 2)
+        {
+            int16_t v;
+            std::memcpy(&v, begin + i, 2);
+            dest[i / 2] = (float)v / 32768.0f;
+        }
+        return true;
+    case FMOD_SOUND_FORMAT_PCM24:
+        for (size_t i = 0; i + 3 <= bytes; i += 3)
+        {
+            const int32_t v = (int32_t)((uint32_t)begin[i] << 8 | (uint32_t)begin[i + 1] << 16 | (uint32_t)begin[i + 2] << 24) >> 8;
+            dest[i / 3] = (float)v / 8388608.0f;
+        }
+        return true;
+    case FMOD_SOUND_FORMAT_PCM32:
+        for (size_t i = 0; i + 4 <= bytes; i += 4)
+        {
+            int32_t v;
+            std::memcpy(&v, begin + i, 4);
+            dest[i / 4] = (float)((double)v / 2147483648.0);
+        }
+        return true;
+    case FMOD_SOUND_FORMAT_PCMFLOAT: std::memcpy(dest, begin, bytes / 4 * 4); return true;
+    default: ErrorString("Conversion from this format NOT supported"); return false;
+    }
+}
+
+void AudioClip::GetData(float* dest, int32_t count, int32_t offsetSamples)
+{
+    if (m_Sound == nullptr || dest == nullptr)
+        return;
+    FMOD_MODE mode = 0;
+    m_Sound->getMode(&mode);
+    if ((mode & FMOD_CREATESTREAM) != 0)
+    {
+        ErrorStringObject("Cannot get data from streamed sample", GetInstanceID());
+        return;
+    }
+    const int32_t total = (int32_t)std::min<uint32_t>(GetSampleCount(), 0x7FFFFFFF);
+    if (total < count)
+    {
+        WarningStringObject(FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), total).c_str(),
+                            GetInstanceID());
+        count = total;
+    }
+    int32_t format = 0, bytesPerSample = 0;
+    LockedRegions regions;
+    if (!LockFrames(*this, m_Sound, count, offsetSamples, format, bytesPerSample, regions))
+        return;
+    const uint8_t* first = static_cast<const uint8_t*>(regions.data[0]);
+    ConvertPCMToFloat(format, first, first + regions.length[0], dest);
+    if (regions.data[1] != nullptr)
+    {
+        const uint8_t* second = static_cast<const uint8_t*>(regions.data[1]);
+        ConvertPCMToFloat(format, second, second + regions.length[1], dest + regions.length[0] / bytesPerSample);
+    }
+    m_Sound->unlock(regions.data[0], regions.data[1], regions.length[0], regions.length[1]);
+}
+
+void AudioClip::SetData(const float* source, int32_t count, int32_t offsetSamples)
+{
+    if (m_Sound == nullptr || source == nullptr)
+        return;
+    FMOD_MODE mode = 0;
+    m_Sound->getMode(&mode);
+    if ((mode & FMOD_CREATESTREAM) != 0)
+    {
+        ErrorStringObject("Cannot set data on streamed sample", GetInstanceID());
+        return;
+    }
+    const int32_t total = (int32_t)std::min<uint32_t>(GetSampleCount(), 0x7FFFFFFF);
+    if (total < count)
+    {
+        WarningStringObject(
+            FormatString("Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), count - total).c_str(),
+            GetInstanceID());
+        count = total;
+    }
+    int32_t format = 0, bytesPerSample = 0;
+    LockedRegions regions;
+    if (!LockFrames(*this, m_Sound, count, offsetSamples, format, bytesPerSample, regions))
+        return;
+    const size_t firstSamples = regions.length[0] / bytesPerSample;
+    StoreFloats(format, source, firstSamples, static_cast<uint8_t*>(regions.data[0]));
+    if (regions.data[1] != nullptr)
+        StoreFloats(format, source + firstSamples, regions.length[1] / bytesPerSample,
+                    static_cast<uint8_t*>(regions.data[1]));
+    m_Sound->unlock(regions.data[0], regions.data[1], regions.length[0], regions.length[1]);
+}
