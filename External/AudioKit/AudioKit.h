@@ -489,6 +489,32 @@ struct FMOD_OUTPUTDRIVER
     void (*setDevicesChangedNotice)(void (*notice)());
 };
 void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver);
+
+// Record-driver capability bits: the sample formats a capture device delivers.
+enum : unsigned int
+{
+    FMOD_CAPS_OUTPUT_FORMAT_PCM8 = 0x8,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM16 = 0x10,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM24 = 0x20,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM32 = 0x40,
+    FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT = 0x80,
+};
+// The machine's capture devices as the kit sees them: a stand-in for the operating system's list
+// (the kit opens no real capture device). A recording into a sound of frequency f advances with
+// the DSP clock: after k mixed output frames at rate r since recordStart, the record position is
+// floor(k x f / r) frames (modulo the sound's length when looping; a recording without loop stops
+// at the end), and frame i of the recording holds signal(context, i) on every channel.
+struct FMOD_RECORDDEVICE
+{
+    char name[64];
+    FMOD_CAPS caps;
+    int minFrequency;
+    int maxFrequency;
+    float (*signal)(void* context, uint64_t frame);
+    void* context;
+};
+// Copies up to 16 devices; applies to every system at once (recordings of devices that are gone stop).
+void FMOD_SetRecordDevices(const FMOD_RECORDDEVICE* devices, int count);
 // The output driver's notice that the machine's devices changed: every initialised system on the
 // machine's devices raises its device-list callback. Main thread.
 void FMOD_OutputDevicesChanged();
@@ -561,6 +587,18 @@ public:
     // The unit becomes the source of a new channel (removed from any group's chain first).
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+
+    // Capture: drivers are the record devices set with FMOD_SetRecordDevices.
+    FMOD_RESULT getRecordNumDrivers(int* numDrivers);
+    // The name, cut to nameLength - 1 bytes and terminated.
+    FMOD_RESULT getRecordDriverInfo(int id, char* name, int nameLength);
+    FMOD_RESULT getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minFrequency, int* maxFrequency);
+    // Records into a user-created sound (FMOD_ERR_INVALID_PARAM for another) from its start,
+    // replacing a recording the driver already makes.
+    FMOD_RESULT recordStart(int id, Sound* sound, bool loop);
+    FMOD_RESULT recordStop(int id);
+    FMOD_RESULT getRecordPosition(int id, unsigned int* position);
+    FMOD_RESULT isRecording(int id, bool* recording);
 
     // Non-real-time outputs: mixes exactly frames output frames now (in blocks of the DSP buffer
     // length, the last one shorter).

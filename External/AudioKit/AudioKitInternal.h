@@ -195,6 +195,18 @@ struct FMOD::System::Impl
     std::vector<float> reverbOut;
     std::vector<float> voiceScratch;
     AudioKitDetail::ReverbState* reverbDriver = nullptr;
+    struct Recording
+    {
+        AudioKitDetail::SoundState* sound = nullptr;
+        bool loop = false;
+        bool active = false;
+        uint64_t startClock = 0;
+        uint64_t written = 0; // frames of the recording written so far (not wrapped)
+    };
+    Recording recordings[16];
+    // Writes the frames the recordings reached by the clock; under the mutex.
+    void AdvanceRecordings();
+    void StopRecordingsOf(const AudioKitDetail::SoundState* sound);
     float reverbWeight = 0.0f;
     bool reverbMixing = false;
     // Picks the driving zone and its weight for the block; false when no zone is heard.
@@ -237,6 +249,8 @@ struct FMOD::System::Impl
 
 namespace AudioKitDetail
 {
+// The record devices now (FMOD_SetRecordDevices).
+std::vector<FMOD_RECORDDEVICE> RecordDevices();
 // The live system of a slot (channel handles name their system by slot).
 FMOD::System::Impl* SystemInSlot(int slot);
 }

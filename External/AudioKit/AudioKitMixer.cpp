@@ -356,6 +356,7 @@ void System::Impl::Mix(float* out, unsigned frames)
         reverbMixing = false;
     }
     clock += frames;
+    AdvanceRecordings();
 }
 
 void System::Impl::Deliver(const float* data, unsigned frames)
@@ -646,6 +647,7 @@ FMOD_RESULT FMOD::Sound::release()
             voice.active = false;
             ++voice.generation;
         }
+    system->StopRecordingsOf(self);
     system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
     KitFree(self->data, "sound data");
     delete self;

@@ -561,6 +561,8 @@ FMOD_RESULT System::close()
             voice.active = false;
             ++voice.generation;
         }
+    for (System::Impl::Recording& recording : m_Impl->recordings)
+        recording = System::Impl::Recording();
     for (SoundState* sound : m_Impl->sounds)
     {
         KitFree(sound->data, "sound data");

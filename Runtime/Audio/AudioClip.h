@@ -70,6 +70,8 @@ public:
     bool GetUseHardware() const { return m_UseHardware; }
     int32_t GetLoadState() const { return m_LoadState; }
     FMOD::Sound* GetSound() const { return m_Sound; }
+    // Takes over a kit sound made elsewhere (a microphone's recording) and reads its format.
+    void SetSound(FMOD::Sound* sound);
     const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
     size_t GetInstanceCount() const { return m_Instances.size(); }
 

@@ -177,3 +177,13 @@ void AudioClip::SetData(const float* source, int32_t count, int32_t offsetSample
                     static_cast<uint8_t*>(regions.data[1]));
     m_Sound->unlock(regions.data[0], regions.data[1], regions.length[0], regions.length[1]);
 }
+
+void AudioClip::SetSound(FMOD::Sound* sound)
+{
+    ReleaseSounds();
+    m_Sound = sound;
+    if (m_Sound == nullptr)
+        return;
+    ReadFormatFromSound();
+    m_LoadState = kLoaded;
+}
