@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
+#include "Runtime/Audio/VideoFrameTexture.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -33,10 +34,9 @@ public:
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->Update();
     }
-    // No movie textures exist in this build: the three movie walks find nothing.
-    void ResetMovies() override {}
-    void UpdateMovies() override {}
-    void PauseMovies() override {}
+    void ResetMovies() override { VideoFrameTexture::StopAll(); }
+    void UpdateMovies() override { VideoFrameTexture::UpdateAll(); }
+    void PauseMovies() override { VideoFrameTexture::PauseAll(); }
     Object* CreateMovieTexture(WWW&) override { return nullptr; }
     Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) override
     {
