@@ -187,3 +187,45 @@ void AudioClip::SetSound(FMOD::Sound* sound)
     ReadFormatFromSound();
     m_LoadState = kLoaded;
 }
+
+bool AudioClip::QueuePCMData(const uint8_t* bytes, size_t count)
+{
+    if (bytes == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    if (m_PCMQueue.size() + count >= kPCMQueueLimit)
+        return false;
+    m_PCMQueue.insert(m_PCMQueue.end(), bytes, bytes + count);
+    return true;
+}
+
+bool AudioClip::ReadPCMQueue(uint8_t* dest, size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    if (dest == nullptr || m_PCMQueue.size() < count)
+        return false;
+    std::memcpy(dest, m_PCMQueue.data(), count);
+    m_PCMQueue.erase(m_PCMQueue.begin(), m_PCMQueue.begin() + count);
+    return true;
+}
+
+void AudioClip::ClearPCMQueue()
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_PCMQueue.clear();
+}
+
+size_t AudioClip::GetQueuedPCMBytes()
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    return m_PCMQueue.size();
+}
+
+FMOD_RESULT AudioClip::MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length)
+{
+    void* user = nullptr;
+    if (sound == nullptr || sound->getUserData(&user) != FMOD_OK || user == nullptr)
+        return FMOD_ERR_NOTREADY;
+    return static_cast<AudioClip*>(user)->ReadPCMQueue(static_cast<uint8_t*>(data), length) ? FMOD_OK
+                                                                                              : FMOD_ERR_NOTREADY;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -534,5 +535,47 @@ TEST(AudioClipConversion, EveryFormatConvertsAtItsScale)
     EXPECT_FALSE(AudioClip::ConvertPCMToFloat(9, pcm32, pcm32 + 4, out));
     EXPECT_EQ(9.0f, out[0]);
     EXPECT_NE(std::string::npos, log.Text().find("Conversion from this format NOT supported"));
+}
+TEST_F(AudioFilterTest, TheMovieQueueRefusesWhatWouldReachItsLimitAndGivesOnlyWholeRequests)
+{
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+    clip->Reset();
+    std::vector<uint8_t> block(40000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (uint8_t)(i * 7);
+    EXPECT_TRUE(clip->QueuePCMData(block.data(), block.size()));
+    EXPECT_FALSE(clip->QueuePCMData(block.data(), block.size()));
+    EXPECT_EQ(40000u, clip->GetQueuedPCMBytes());
+    EXPECT_TRUE(clip->QueuePCMData(block.data(), 65535 - 40000));
+    EXPECT_FALSE(clip->QueuePCMData(block.data(), 1));
+    clip->ClearPCMQueue();
+    EXPECT_EQ(0u, clip->GetQueuedPCMBytes());
+
+    // The kit's read callback: the clip is its sound's user data.
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = 4096;
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, m_Manager->GetKitSystem()->createSound(nullptr, FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_2D, &info, &sound));
+    sound->setUserData(clip);
+    ASSERT_TRUE(clip->QueuePCMData(block.data(), 1000));
+    std::vector<uint8_t> out(4096, 0xEE);
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::MoviePCMReadCallback(sound, out.data(), 4096));
+    EXPECT_EQ(0xEE, out[0]);
+    EXPECT_EQ(1000u, clip->GetQueuedPCMBytes());
+    ASSERT_TRUE(clip->QueuePCMData(block.data() + 1000, 4000));
+    EXPECT_EQ(FMOD_OK, AudioClip::MoviePCMReadCallback(sound, out.data(), 4096));
+    EXPECT_EQ(0, std::memcmp(out.data(), block.data(), 4096));
+    EXPECT_EQ(904u, clip->GetQueuedPCMBytes());
+    EXPECT_TRUE(clip->ReadPCMQueue(out.data(), 904));
+    EXPECT_EQ(0, std::memcmp(out.data(), block.data() + 4096, 904));
+    sound->setUserData(nullptr);
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::MoviePCMReadCallback(sound, out.data(), 1));
+    sound->release();
+    DeleteObjectInternal(clip);
 }
 } // namespace ClipSampleTests
