@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/MovieTexture.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
@@ -37,7 +38,14 @@ public:
     void ResetMovies() override { VideoFrameTexture::StopAll(); }
     void UpdateMovies() override { VideoFrameTexture::UpdateAll(); }
     void PauseMovies() override { VideoFrameTexture::PauseAll(); }
-    Object* CreateMovieTexture(WWW&) override { return nullptr; }
+    Object* CreateMovieTexture(WWW& download) override
+    {
+        MovieTexture* movie = static_cast<MovieTexture*>(
+            Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
+        movie->Reset();
+        movie->AttachDownload(&download);
+        return movie;
+    }
     Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) override
     {
         AudioClip* clip = static_cast<AudioClip*>(
@@ -112,6 +120,7 @@ void RegisterAudioClasses()
     Object::RegisterClassCallbacks(ClassID_AudioEchoFilter, &AudioEchoFilter::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioLowPassFilter, &AudioLowPassFilter::RegisterClass, nullptr, nullptr,
                                    nullptr);
+    Object::RegisterClassCallbacks(ClassID_MovieTexture, &MovieTexture::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioDistortionFilter, &AudioDistortionFilter::RegisterClass, nullptr, nullptr,
                                    nullptr);
 }
