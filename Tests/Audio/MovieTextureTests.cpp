@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Audio/AudioTestSupport.h"
+#include "Audio/Fuzz/MovieFuzzBody.h"
 #include "Audio/MovieFixtures.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Gfx/TextureFormat.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Support/FuzzCorpus.h"
 #include "Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -462,5 +464,18 @@ TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens
         EXPECT_EQ(nullptr, loaded->GetAudioClip());
         EXPECT_TRUE(loaded->IsReadyToPlay());
     }
+}
+// The fuzz seeds open and show frames; cut and flipped copies fail or play without harm.
+TEST_F(MovieTextureTest, TheFuzzSeedsOpenAndTheirDamagedCopiesDoNoHarm)
+{
+    const auto replay = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        LogCapture log(LogCapture::kQuietConsole);
+        MovieFuzz::Outcome outcome;
+        MovieFuzz::RunInput(bytes.data(), bytes.size(), &outcome);
+        EXPECT_TRUE(outcome.opened) << name;
+        ForEachCut(bytes, {0, 61, 64}, [](const uint8_t* data, size_t size) { MovieFuzz::RunInput(data, size); });
+        ForEachFlippedByte(bytes, {0, 37, 0}, [](const uint8_t* data, size_t size) { MovieFuzz::RunInput(data, size); });
+    };
+    EXPECT_GE(ReplayCorpus(KAVRA_MOVIE_SEED_CORPUS, replay), 4u);
 }
 } // namespace MovieTests
