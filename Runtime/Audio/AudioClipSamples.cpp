@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -48,6 +49,34 @@ bool LockFrames(AudioClip& clip, FMOD::Sound* sound, int32_t count, int32_t offs
         return false;
     }
     return true;
+}
+
+// The stream refusal, the cut to the clip's length with its warning, and the lock; false when
+// nothing is to be copied.
+bool BeginSampleAccess(AudioClip& clip, FMOD::Sound* sound, bool reading, int32_t& count, int32_t offset,
+                       int32_t& format, int32_t& bytesPerSample, LockedRegions& regions)
+{
+    if (sound == nullptr)
+        return false;
+    FMOD_MODE mode = 0;
+    sound->getMode(&mode);
+    if ((mode & FMOD_CREATESTREAM) != 0)
+    {
+        ErrorStringObject(reading ? "Cannot get data from streamed sample" : "Cannot set data on streamed sample",
+                          clip.GetInstanceID());
+        return false;
+    }
+    const int32_t total = (int32_t)std::min<uint32_t>(clip.GetSampleCount(), 0x7FFFFFFF);
+    if (total < count)
+    {
+        const std::string message =
+            reading ? FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", clip.GetName(), total)
+                    : FormatString("Data too long to fit the audioclip: %s. %i sample(s) discarded", clip.GetName(),
+                                   count - total);
+        WarningStringObject(message.c_str(), clip.GetInstanceID());
+        count = total;
+    }
+    return LockFrames(clip, sound, count, offset, format, bytesPerSample, regions);
 }
 
 void StoreFloats(int32_t format, const float* source, size_t samples, uint8_t* dest)
@@ -117,25 +146,9 @@ bool AudioClip::ConvertPCMToFloat(int32_t format, const uint8_t* begin, const ui
 
 void AudioClip::GetData(float* dest, int32_t count, int32_t offsetSamples)
 {
-    if (m_Sound == nullptr || dest == nullptr)
-        return;
-    FMOD_MODE mode = 0;
-    m_Sound->getMode(&mode);
-    if ((mode & FMOD_CREATESTREAM) != 0)
-    {
-        ErrorStringObject("Cannot get data from streamed sample", GetInstanceID());
-        return;
-    }
-    const int32_t total = (int32_t)std::min<uint32_t>(GetSampleCount(), 0x7FFFFFFF);
-    if (total < count)
-    {
-        WarningStringObject(FormatString("Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), total).c_str(),
-                            GetInstanceID());
-        count = total;
-    }
     int32_t format = 0, bytesPerSample = 0;
     LockedRegions regions;
-    if (!LockFrames(*this, m_Sound, count, offsetSamples, format, bytesPerSample, regions))
+    if (dest == nullptr || !BeginSampleAccess(*this, m_Sound, true, count, offsetSamples, format, bytesPerSample, regions))
         return;
     const uint8_t* first = static_cast<const uint8_t*>(regions.data[0]);
     ConvertPCMToFloat(format, first, first + regions.length[0], dest);
@@ -149,26 +162,10 @@ void AudioClip::GetData(float* dest, int32_t count, int32_t offsetSamples)
 
 void AudioClip::SetData(const float* source, int32_t count, int32_t offsetSamples)
 {
-    if (m_Sound == nullptr || source == nullptr)
-        return;
-    FMOD_MODE mode = 0;
-    m_Sound->getMode(&mode);
-    if ((mode & FMOD_CREATESTREAM) != 0)
-    {
-        ErrorStringObject("Cannot set data on streamed sample", GetInstanceID());
-        return;
-    }
-    const int32_t total = (int32_t)std::min<uint32_t>(GetSampleCount(), 0x7FFFFFFF);
-    if (total < count)
-    {
-        WarningStringObject(
-            FormatString("Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), count - total).c_str(),
-            GetInstanceID());
-        count = total;
-    }
     int32_t format = 0, bytesPerSample = 0;
     LockedRegions regions;
-    if (!LockFrames(*this, m_Sound, count, offsetSamples, format, bytesPerSample, regions))
+    if (source == nullptr ||
+        !BeginSampleAccess(*this, m_Sound, false, count, offsetSamples, format, bytesPerSample, regions))
         return;
     const size_t firstSamples = regions.length[0] / bytesPerSample;
     StoreFloats(format, source, firstSamples, static_cast<uint8_t*>(regions.data[0]));

@@ -126,9 +126,16 @@ void RegisterAudioClasses()
 }
 } // namespace
 
+void RegisterMovieTextureBindings();
+
 void RegisterModule_Audio()
 {
     AddModuleClassRegistration(&RegisterAudioClasses);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterMovieTextureBindings);
+    s_CallsAdded = true;
     InstallScriptAudioServices();
     // Lives for the whole process.
     SetAudioInterface(new AudioModule());
