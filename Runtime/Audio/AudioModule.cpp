@@ -126,6 +126,7 @@ void RegisterAudioClasses()
 }
 } // namespace
 
+void RegisterAudioEffectBindings();
 void RegisterMovieTextureBindings();
 
 void RegisterModule_Audio()
@@ -134,7 +135,10 @@ void RegisterModule_Audio()
     // The script calls are added once, however often the module is registered.
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
+    {
+        AddModuleICallRegistration(&RegisterAudioEffectBindings);
         AddModuleICallRegistration(&RegisterMovieTextureBindings);
+    }
     s_CallsAdded = true;
     InstallScriptAudioServices();
     // Lives for the whole process.
