@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "Audio/AudioTestSupport.h"
+#include "Audio/ScopedAudioManager.h"
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Objects/ComponentTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -52,18 +54,13 @@ protected:
         BehaviourTest::SetUp();
         const FMOD_RECORDDEVICE devices[2] = {Device("Mic", 8000, 48000), Device("Mic", 11025, 96000)};
         FMOD_SetRecordDevices(devices, 2);
-        m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
-        m_Manager = static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
-        m_Manager->PostLoad(kPostLoadDefault);
+        m_Manager = std::make_unique<ScopedAudioManager>();
     }
     void TearDown() override
     {
         if (m_Holder != nullptr)
             DestroyGameObject(m_Holder);
-        DeleteObjectInternal(m_Manager);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
+        m_Manager.reset();
         FMOD_SetRecordDevices(nullptr, 0);
         BehaviourTest::TearDown();
     }
@@ -81,8 +78,7 @@ protected:
     }
 
     ScopedAudioDevices m_Devices;
-    Object* m_Saved = nullptr;
-    AudioManager* m_Manager = nullptr;
+    std::unique_ptr<ScopedAudioManager> m_Manager;
     GameObject* m_Holder = nullptr;
 };
 } // namespace

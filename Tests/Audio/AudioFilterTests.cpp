@@ -10,6 +10,7 @@
 
 #include "AudioKit/AudioKit.h"
 #include "Audio/AudioTestSupport.h"
+#include "Audio/ScopedAudioManager.h"
 #include "Audio/StoredClip.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -113,23 +114,13 @@ struct StoredLowPass
 class AudioFilterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Saved = GetManagerPtrFromContext(ManagerContext::kAudioManager);
-        m_Manager = static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
-        m_Manager->PostLoad(kPostLoadDefault);
-        ASSERT_NE(nullptr, m_Manager->GetKitSystem());
-    }
+    void SetUp() override { ASSERT_NE(nullptr, m_Manager->GetKitSystem()); }
     void TearDown() override
     {
         for (GameObject* gameObject : m_GameObjects)
             DestroyObjectHighLevel(gameObject, true);
         for (const std::string& path : m_Paths)
             DeleteLoadedObjects(m_Data, path);
-        DeleteObjectInternal(m_Manager);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Saved);
     }
     template<class Stored, class T>
     T* WriteAndLoad(Stored& stored, int32_t classID, bool typeTrees = true)
@@ -182,8 +173,7 @@ protected:
     }
 
     ScopedAudioDevices m_Devices;
-    Object* m_Saved = nullptr;
-    AudioManager* m_Manager = nullptr;
+    ScopedAudioManager m_Manager;
     ScopedDataFiles m_Data;
     std::vector<std::string> m_Paths;
     std::vector<GameObject*> m_GameObjects;

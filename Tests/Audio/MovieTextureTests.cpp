@@ -12,6 +12,7 @@
 #include "Audio/AudioTestSupport.h"
 #include "Audio/Fuzz/MovieFuzzBody.h"
 #include "Audio/MovieFixtures.h"
+#include "Audio/ScopedAudioManager.h"
 #include "Gfx/GL/GLTestSupport.h"
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
@@ -316,12 +317,7 @@ TEST_F(MovieTextureTest, TheClockWithoutSoundAdvancesAtMostATenthPerReading)
 TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
 {
     ScopedAudioDevices devices;
-    Object* savedAudio = GetManagerPtrFromContext(ManagerContext::kAudioManager);
-    AudioManager* manager =
-        static_cast<AudioManager*>(Object::Produce(ClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
-    manager->PostLoad(kPostLoadDefault);
+    ScopedAudioManager manager;
     ASSERT_NE(nullptr, manager->GetKitSystem());
     // A channel that plays: the movie's sound counts as playing.
     std::vector<float> silence(48000, 0.0f);
@@ -429,8 +425,6 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
     }
     channel->stop();
     sound->release();
-    DeleteObjectInternal(manager);
-    SetManagerPtrInContext(ManagerContext::kAudioManager, savedAudio);
 }
 
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)
