@@ -12,7 +12,7 @@
 
 namespace moviefixture
 {
-struct MovieSpec
+struct MovieRecipe
 {
     int width = 64, height = 48;
     int frames = 10;
@@ -51,7 +51,7 @@ inline void WritePages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool
     }
 }
 
-inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
+inline std::vector<uint8_t> EncodeMovie(const MovieRecipe& recipe)
 {
     std::vector<uint8_t> out;
     ogg_stream_state videoStream{}, soundStream{};
@@ -62,16 +62,16 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
     vorbis_dsp_state vd{};
     vorbis_block vb{};
     ogg_packet packet;
-    const bool sound = spec.soundChannels > 0;
-    if (spec.video)
+    const bool sound = recipe.soundChannels > 0;
+    if (recipe.video)
     {
         th_info_init(&ti);
-        ti.frame_width = (unsigned)((spec.width + 15) & ~15);
-        ti.frame_height = (unsigned)((spec.height + 15) & ~15);
-        ti.pic_width = (unsigned)spec.width;
-        ti.pic_height = (unsigned)spec.height;
+        ti.frame_width = (unsigned)((recipe.width + 15) & ~15);
+        ti.frame_height = (unsigned)((recipe.height + 15) & ~15);
+        ti.pic_width = (unsigned)recipe.width;
+        ti.pic_height = (unsigned)recipe.height;
         ti.pic_x = ti.pic_y = 0;
-        ti.fps_numerator = (unsigned)spec.fps;
+        ti.fps_numerator = (unsigned)recipe.fps;
         ti.fps_denominator = 1;
         ti.aspect_numerator = ti.aspect_denominator = 1;
         ti.colorspace = TH_CS_UNSPECIFIED;
@@ -82,8 +82,8 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
         ogg_stream_init(&videoStream, 1);
         th_comment tc;
         th_comment_init(&tc);
-        if (!sound && !spec.comment.empty())
-            th_comment_add(&tc, const_cast<char*>(spec.comment.c_str()));
+        if (!sound && !recipe.comment.empty())
+            th_comment_add(&tc, const_cast<char*>(recipe.comment.c_str()));
         bool first = true;
         while (th_encode_flushheader(encoder, &tc, &packet) > 0)
         {
@@ -97,10 +97,10 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
     if (sound)
     {
         vorbis_info_init(&vi);
-        vorbis_encode_init_vbr(&vi, spec.soundChannels, spec.soundRate, 0.4f);
+        vorbis_encode_init_vbr(&vi, recipe.soundChannels, recipe.soundRate, 0.4f);
         vorbis_comment_init(&vc);
-        if (!spec.comment.empty())
-            vorbis_comment_add(&vc, spec.comment.c_str());
+        if (!recipe.comment.empty())
+            vorbis_comment_add(&vc, recipe.comment.c_str());
         vorbis_analysis_init(&vd, &vi);
         vorbis_block_init(&vd, &vb);
         ogg_packet header, comment, code;
@@ -111,15 +111,15 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
         ogg_stream_packetin(&soundStream, &comment);
         ogg_stream_packetin(&soundStream, &code);
     }
-    if (spec.video)
+    if (recipe.video)
         WritePages(videoStream, out, true);
     if (sound)
         WritePages(soundStream, out, true);
 
     int samplesWritten = 0;
-    for (int f = 0; f < spec.frames; ++f)
+    for (int f = 0; f < recipe.frames; ++f)
     {
-        if (spec.video)
+        if (recipe.video)
         {
             const int w = (int)ti.frame_width, h = (int)ti.frame_height;
             std::vector<uint8_t> y((size_t)w * h), u((size_t)w * h / 4), v((size_t)w * h / 4);
@@ -137,20 +137,20 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
             buffer[1] = {w / 2, h / 2, w / 2, u.data()};
             buffer[2] = {w / 2, h / 2, w / 2, v.data()};
             th_encode_ycbcr_in(encoder, buffer);
-            while (th_encode_packetout(encoder, f == spec.frames - 1, &packet) > 0)
+            while (th_encode_packetout(encoder, f == recipe.frames - 1, &packet) > 0)
                 ogg_stream_packetin(&videoStream, &packet);
             WritePages(videoStream, out, false);
         }
         if (sound)
         {
-            const int count = spec.soundRate / spec.fps;
+            const int count = recipe.soundRate / recipe.fps;
             float** buffer = vorbis_analysis_buffer(&vd, count);
             for (int i = 0; i < count; ++i)
-                for (int c = 0; c < spec.soundChannels; ++c)
-                    buffer[c][i] = Tone(samplesWritten + i, c, spec.soundRate);
+                for (int c = 0; c < recipe.soundChannels; ++c)
+                    buffer[c][i] = Tone(samplesWritten + i, c, recipe.soundRate);
             samplesWritten += count;
             vorbis_analysis_wrote(&vd, count);
-            if (f == spec.frames - 1)
+            if (f == recipe.frames - 1)
                 vorbis_analysis_wrote(&vd, 0);
             while (vorbis_analysis_blockout(&vd, &vb) == 1)
             {
@@ -162,7 +162,7 @@ inline std::vector<uint8_t> EncodeMovie(const MovieSpec& spec)
             WritePages(soundStream, out, false);
         }
     }
-    if (spec.video)
+    if (recipe.video)
     {
         WritePages(videoStream, out, true);
         ogg_stream_clear(&videoStream);

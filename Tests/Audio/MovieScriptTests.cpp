@@ -28,10 +28,10 @@ class MovieScripts : public BehaviourTest
 
 TEST_F(MovieScripts, EveryCallReachesTheMovieAndADestroyedOneRaises)
 {
-    moviefixture::MovieSpec spec;
-    spec.soundChannels = 1;
-    spec.comment = "DURATION=12.5";
-    const std::vector<uint8_t> bytes = moviefixture::EncodeMovie(spec);
+    moviefixture::MovieRecipe recipe;
+    recipe.soundChannels = 1;
+    recipe.comment = "DURATION=12.5";
+    const std::vector<uint8_t> bytes = moviefixture::EncodeMovie(recipe);
     MovieTexture* movie = static_cast<MovieTexture*>(
         Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
     movie->Reset();

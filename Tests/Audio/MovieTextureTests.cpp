@@ -189,14 +189,14 @@ TEST_F(MovieTextureTest, HeadersGiveTheStreamsPictureSizeAndDuration)
                           {0, 0, 2, false, "DURATION=2", 2.0f},        {64, 48, 1, true, "DUR", -1.0f}};
     for (const Case& c : cases)
     {
-        MovieSpec spec;
-        spec.width = std::max(c.width, 16);
-        spec.height = std::max(c.height, 16);
-        spec.video = c.video;
-        spec.soundChannels = c.soundChannels;
-        spec.comment = c.comment;
-        spec.frames = 4;
-        MovieTexture* movie = Movie(EncodeMovie(spec));
+        MovieRecipe recipe;
+        recipe.width = std::max(c.width, 16);
+        recipe.height = std::max(c.height, 16);
+        recipe.video = c.video;
+        recipe.soundChannels = c.soundChannels;
+        recipe.comment = c.comment;
+        recipe.frames = 4;
+        MovieTexture* movie = Movie(EncodeMovie(recipe));
         OggMoviePlayer& player = movie->GetPlayer();
         ASSERT_TRUE(player.IsReady()) << c.comment;
         EXPECT_EQ(c.video, player.HasVideo());
@@ -211,9 +211,9 @@ TEST_F(MovieTextureTest, HeadersGiveTheStreamsPictureSizeAndDuration)
 
 TEST_F(MovieTextureTest, DamagedMoviesOpenNothingAndPlayNothing)
 {
-    MovieSpec spec;
-    spec.soundChannels = 1;
-    const std::vector<uint8_t> good = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.soundChannels = 1;
+    const std::vector<uint8_t> good = EncodeMovie(recipe);
     std::vector<uint8_t> truncated(good.begin(), good.begin() + 200);
     std::vector<uint8_t> garbage(5000);
     for (size_t i = 0; i < garbage.size(); ++i)
@@ -241,11 +241,11 @@ TEST_F(MovieTextureTest, DamagedMoviesOpenNothingAndPlayNothing)
 
 TEST_F(MovieTextureTest, FramesFollowTheClampedClockAndEqualLibtheorasPictures)
 {
-    MovieSpec spec;
-    spec.width = 34;
-    spec.height = 18;
-    spec.frames = 12;
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.width = 34;
+    recipe.height = 18;
+    recipe.frames = 12;
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     int width = 0, height = 0;
     const std::vector<std::vector<uint8_t>> reference = ReferenceFrames(bytes, width, height);
     ASSERT_EQ(12u, reference.size());
@@ -335,11 +335,11 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
 
     for (int channels : {2, 3})
     {
-        MovieSpec spec;
-        spec.video = false;
-        spec.soundChannels = channels;
-        spec.frames = 20;
-        const std::vector<uint8_t> bytes = EncodeMovie(spec);
+        MovieRecipe recipe;
+        recipe.video = false;
+        recipe.soundChannels = channels;
+        recipe.frames = 20;
+        const std::vector<uint8_t> bytes = EncodeMovie(recipe);
         AudioClip* clip = static_cast<AudioClip*>(
             Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
         clip->Reset();
@@ -429,12 +429,12 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
 
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)
 {
-    MovieSpec spec;
-    spec.width = 40;
-    spec.height = 24;
-    spec.soundChannels = 1;
-    spec.comment = "DURATION=1.2";
-    const std::vector<uint8_t> bytes = EncodeMovie(spec);
+    MovieRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 24;
+    recipe.soundChannels = 1;
+    recipe.comment = "DURATION=1.2";
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
     MovieTexture* original = Movie(bytes);
     original->SetLoop(true);
     for (bool typeTrees : {true, false})
