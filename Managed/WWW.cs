@@ -128,16 +128,16 @@ namespace KavraEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void LoadImageIntoTexture(Texture tex);
 
-        public Object audioClip { get { return GetAudioClip(true, false, 0); } }
+        public AudioClip audioClip { get { return GetAudioClip(true, false, 0); } }
 
-        public Object GetAudioClip(bool threeD) { return GetAudioClip(threeD, false, 0); }
+        public AudioClip GetAudioClip(bool threeD) { return GetAudioClip(threeD, false, 0); }
 
-        public Object GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, 0); }
+        public AudioClip GetAudioClip(bool threeD, bool stream) { return GetAudioClip(threeD, stream, 0); }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Object GetAudioClip(bool threeD, bool stream, int audioType);
+        public extern AudioClip GetAudioClip(bool threeD, bool stream, int audioType);
 
-        public extern Texture movie
+        public extern MovieTexture movie
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
         }

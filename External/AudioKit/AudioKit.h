@@ -50,6 +50,8 @@
 //   output's channel count each mix and its output is the channel's signal (volume, pan per output
 //   channel 0 and 1).
 //
+// - Built-in effect units (createDSPByType) and 3D reverbs: see "Effect units" below.
+//
 // Every call locks the system, so creation and release are safe from any thread, and a release of
 // a DSP unit or sound waits until the mixer is outside it.
 #include <cstddef>
@@ -236,6 +238,142 @@ struct FMOD_VECTOR
     float x, y, z;
 };
 
+// Effect units. Every unit processes each channel of its block on its own (the reverb mixes its
+// wet path from the channels' mean), with per-channel state kept from block to block; n counts
+// sample frames at the system's output rate fs. setParameter clamps the value into the parameter's
+// range (a non-finite value gives FMOD_ERR_INVALID_FLOAT). A bypassed unit passes its input
+// unchanged. mB(v) = 10^(v / 2000) turns millibels into a gain (-10000 and below: 0).
+//
+// - FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_HIGHPASS (biquads of the audio cookbook): parameters
+//   0 cutoff fc (10..22000 Hz, default 5000; used as min(fc, 0.49 fs)), 1 resonance Q (1..10,
+//   default 1). With w = 2 pi fc / fs, a = sin(w) / (2 Q), c = cos(w):
+//     low-pass:  b0 = b2 = (1 - c) / 2, b1 = 1 - c
+//     high-pass: b0 = b2 = (1 + c) / 2, b1 = -(1 + c)
+//     a0 = 1 + a, a1 = -2 c, a2 = 1 - a
+//     y[n] = (b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]) / a0
+//   A parameter change keeps the filter's history.
+// - FMOD_DSP_TYPE_ECHO: 0 delay (10..5000 ms, default 500), 1 decay ratio g (0..1, default 0.5),
+//   2 maximum channels (0..16, default 0, stored only), 3 dry mix (0..1, default 1), 4 wet mix
+//   (0..1, default 1). With d = round(delay x fs / 1000) frames:
+//     w[n] = x[n] + g w[n-d]       (the delay line, zero before the first frame)
+//     y[n] = dry x[n] + wet w[n-d]
+//   A new delay empties the line.
+// - FMOD_DSP_TYPE_DISTORTION: 0 level L (0..1, default 0.5). With k = 2 L' / (1 - L') and
+//   L' = min(L, 0.999):  y[n] = (1 + k) x[n] / (1 + k |x[n]|).
+// - FMOD_DSP_TYPE_CHORUS: 0 dry mix (0..1, 0.5), 1..3 wet mix of taps 1..3 (0..1, 0.5 each),
+//   4 delay D (0.1..100 ms, 40), 5 rate r (0..20 Hz, 0.8), 6 depth p (0..1, 0.03). Tap k (0, 1, 2)
+//   reads the input t_k[n] = (D fs / 1000) (1 + p sin(2 pi r n / fs + 2 pi k / 3)) frames back,
+//   between frames linearly: with i = floor(t), f = t - i,
+//     x(n - t) = (1 - f) x[n-i] + f x[n-i-1]   (zero before the first frame)
+//     y[n] = dry x[n] + sum_k wet_k x(n - t_k[n])
+//   n counts from the unit's creation.
+// - FMOD_DSP_TYPE_SFXREVERB: 0 dry level (-10000..0 mB, default 0), 1 room (-10000..0, -10000),
+//   2 room HF (-10000..0, 0), 3 decay time T (0.1..20 s, 1), 4 decay HF ratio h (0.1..2, 0.5),
+//   5 reflections level (-10000..1000 mB, -10000), 6 reflections delay (0..0.3 s, 0.02), 7 reverb
+//   level (-10000..2000 mB, 0), 8 reverb delay (0..0.1 s, 0.04), 9 diffusion (0..100 %, 100),
+//   10 density (0..100 %, 100), 11 HF reference (20..20000 Hz, 5000), 12 room LF (-10000..0 mB, 0),
+//   13 LF reference (20..1000 Hz, 250). On the channels' mean m[n]:
+//     lp_f(x): one-pole low-pass z[n] = (1 - e) x[n] + e z[n-1], e = exp(-2 pi f / fs)
+//     l = lp_LFref(m), h = lp_HFref(m)
+//     u[n] = mB(room) (mB(roomLF) l + (h - l) + mB(roomHF) (m - h))
+//     early[n] = mB(reflections) u[n - R],  R = round(reflections delay x fs)
+//     s[n] = u[n - R - V],  V = round(reverb delay x fs)
+//     four combs i with L_i = round(fs x {0.0297, 0.0371, 0.0411, 0.0437}_i x (0.5 + density / 200)):
+//       g_i = 10^(-3 L_i / (fs T)), gh_i = 10^(-3 L_i / (fs T h)),
+//       d_i = h < 1 ? 1 - gh_i / g_i : 0
+//       q_i[n] = (1 - d_i) c_i[n - L_i] + d_i q_i[n-1],   c_i[n] = s[n] + g_i q_i[n]
+//     two all-passes j with M_j = round(fs x {0.005, 0.0017}_j), a = 0.7 x diffusion / 100:
+//       v_0 = (c_0 + c_1 + c_2 + c_3) / 4,  v_{j+1}[n] = -a v_j[n] + v_j[n - M_j] + a v_{j+1}[n - M_j]
+//     y_c[n] = mB(dry) x_c[n] + early[n] + mB(reverb) v_2[n]
+//   Delay lines are sized for the largest settings at creation, so parameter changes never
+//   allocate; a change of density empties the combs.
+// 3D reverbs (createReverb): a zone at a position with a minimum and maximum distance and a
+// properties record. For each mixed block, with d the listener's distance to an active zone, its
+// weight is 1 for d <= min, 0 for d >= max, else (max - d) / (max - min). The zone of the largest
+// weight (the first created on a tie; none when every weight is 0) drives the system's reverb: an
+// SFX-reverb unit with dry level -10000 and the zone's Room, RoomHF, RoomLF, DecayTime,
+// DecayHFRatio, Reflections, ReflectionsDelay, Reverb, ReverbDelay, Diffusion, Density,
+// HFReference and LFReference, fed with every playing sound channel's mix times
+// mB(channel reverb Room) (the channel's own signal, before its group's units and volume), and
+// added to the master output times the weight.
+enum FMOD_DSP_TYPE : int
+{
+    FMOD_DSP_TYPE_UNKNOWN = 0,
+    FMOD_DSP_TYPE_MIXER = 1,
+    FMOD_DSP_TYPE_OSCILLATOR = 2,
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    FMOD_DSP_TYPE_ITLOWPASS = 4,
+    FMOD_DSP_TYPE_HIGHPASS = 5,
+    FMOD_DSP_TYPE_ECHO = 6,
+    FMOD_DSP_TYPE_FLANGE = 7,
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    FMOD_DSP_TYPE_NORMALIZE = 9,
+    FMOD_DSP_TYPE_PARAMEQ = 10,
+    FMOD_DSP_TYPE_PITCHSHIFT = 11,
+    FMOD_DSP_TYPE_CHORUS = 12,
+    FMOD_DSP_TYPE_REVERB = 13,
+    FMOD_DSP_TYPE_VSTPLUGIN = 14,
+    FMOD_DSP_TYPE_WINAMPPLUGIN = 15,
+    FMOD_DSP_TYPE_ITECHO = 16,
+    FMOD_DSP_TYPE_SFXREVERB = 17,
+};
+
+// A reverb's properties: levels in millibels, times in seconds, references in Hz, diffusion and
+// density in percent.
+struct FMOD_REVERB_PROPERTIES
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned int Flags;
+};
+
+// The kit's reverb presets, in the kit's order.
+//                                    Inst Env  EnvDiff Room    RoomHF  RmLF DecTm   DecHF  DecLF Refl   RefDel  Revb   RevDel ModTm  ModDp  HFRef    LFRef  Diff    Dens    Flags
+#define FMOD_PRESET_OFF              { 0, -1,  1.00f, -10000, -10000, 0,   1.00f,  1.00f, 1.0f,  -2602, 0.007f,   200, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f,   0.0f,   0.0f, 0x33f }
+#define FMOD_PRESET_GENERIC          { 0,  0,  1.00f, -1000,  -100,   0,   1.49f,  0.83f, 1.0f,  -2602, 0.007f,   200, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_PADDEDCELL       { 0,  1,  1.00f, -1000,  -6000,  0,   0.17f,  0.10f, 1.0f,  -1204, 0.001f,   207, 0.002f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_ROOM             { 0,  2,  1.00f, -1000,  -454,   0,   0.40f,  0.83f, 1.0f,  -1646, 0.002f,    53, 0.003f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_BATHROOM         { 0,  3,  1.00f, -1000,  -1200,  0,   1.49f,  0.54f, 1.0f,   -370, 0.007f,  1030, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f,  60.0f, 0x3f }
+#define FMOD_PRESET_LIVINGROOM       { 0,  4,  1.00f, -1000,  -6000,  0,   0.50f,  0.10f, 1.0f,  -1376, 0.003f, -1104, 0.004f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_STONEROOM        { 0,  5,  1.00f, -1000,  -300,   0,   2.31f,  0.64f, 1.0f,   -711, 0.012f,    83, 0.017f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_AUDITORIUM       { 0,  6,  1.00f, -1000,  -476,   0,   4.32f,  0.59f, 1.0f,   -789, 0.020f,  -289, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_CONCERTHALL      { 0,  7,  1.00f, -1000,  -500,   0,   3.92f,  0.70f, 1.0f,  -1230, 0.020f,    -2, 0.029f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_CAVE             { 0,  8,  1.00f, -1000,  0,      0,   2.91f,  1.30f, 1.0f,   -602, 0.015f,  -302, 0.022f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x1f }
+#define FMOD_PRESET_ARENA            { 0,  9,  1.00f, -1000,  -698,   0,   7.24f,  0.33f, 1.0f,  -1166, 0.020f,    16, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_HANGAR           { 0, 10,  1.00f, -1000,  -1000,  0,  10.05f,  0.23f, 1.0f,   -602, 0.020f,   198, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_CARPETTEDHALLWAY { 0, 11,  1.00f, -1000,  -4000,  0,   0.30f,  0.10f, 1.0f,  -1831, 0.002f, -1630, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_HALLWAY          { 0, 12,  1.00f, -1000,  -300,   0,   1.49f,  0.59f, 1.0f,  -1219, 0.007f,   441, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_STONECORRIDOR    { 0, 13,  1.00f, -1000,  -237,   0,   2.70f,  0.79f, 1.0f,  -1214, 0.013f,   395, 0.020f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_ALLEY            { 0, 14,  0.30f, -1000,  -270,   0,   1.49f,  0.86f, 1.0f,  -1204, 0.007f,    -4, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_FOREST           { 0, 15,  0.30f, -1000,  -3300,  0,   1.49f,  0.54f, 1.0f,  -2560, 0.162f,  -229, 0.088f, 0.25f, 0.000f, 5000.0f, 250.0f,  79.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_CITY             { 0, 16,  0.50f, -1000,  -800,   0,   1.49f,  0.67f, 1.0f,  -2273, 0.007f, -1691, 0.011f, 0.25f, 0.000f, 5000.0f, 250.0f,  50.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_MOUNTAINS        { 0, 17,  0.27f, -1000,  -2500,  0,   1.49f,  0.21f, 1.0f,  -2780, 0.300f, -1434, 0.100f, 0.25f, 0.000f, 5000.0f, 250.0f,  27.0f, 100.0f, 0x1f }
+#define FMOD_PRESET_QUARRY           { 0, 18,  1.00f, -1000,  -1000,  0,   1.49f,  0.83f, 1.0f, -10000, 0.061f,   500, 0.025f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_PLAIN            { 0, 19,  0.21f, -1000,  -2000,  0,   1.49f,  0.50f, 1.0f,  -2466, 0.179f, -1926, 0.100f, 0.25f, 0.000f, 5000.0f, 250.0f,  21.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_PARKINGLOT       { 0, 20,  1.00f, -1000,  0,      0,   1.65f,  1.50f, 1.0f,  -1363, 0.008f, -1153, 0.012f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x1f }
+#define FMOD_PRESET_SEWERPIPE        { 0, 21,  0.80f, -1000,  -1000,  0,   2.81f,  0.14f, 1.0f,    429, 0.014f,  1023, 0.021f, 0.25f, 0.000f, 5000.0f, 250.0f,  80.0f,  60.0f, 0x3f }
+#define FMOD_PRESET_UNDERWATER       { 0, 22,  1.00f, -1000,  -4000,  0,   1.49f,  0.10f, 1.0f,   -449, 0.007f,  1700, 0.011f, 1.18f, 0.348f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x3f }
+#define FMOD_PRESET_DRUGGED          { 0, 23,  0.50f, -1000,  0,      0,   8.39f,  1.39f, 1.0f,   -115, 0.002f,   985, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x1f }
+#define FMOD_PRESET_DIZZY            { 0, 24,  0.60f, -1000,  -400,   0,  17.23f,  0.56f, 1.0f,  -1713, 0.020f,  -613, 0.030f, 0.25f, 0.310f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x1f }
+#define FMOD_PRESET_PSYCHOTIC        { 0, 25,  0.50f, -1000,  -151,   0,   7.56f,  0.91f, 1.0f,   -626, 0.020f,   774, 0.030f, 0.25f, 0.000f, 5000.0f, 250.0f, 100.0f, 100.0f, 0x1f }
+
 namespace AudioKitDetail
 {
 struct SoundState;
@@ -249,6 +387,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class Reverb;
 }
 
 // What a channel sends to the reverb: levels in millibels (-10000 silent).
@@ -357,6 +496,32 @@ struct FMOD_OUTPUTDRIVER
     void (*setDevicesChangedNotice)(void (*notice)());
 };
 void FMOD_SetOutputDriver(const FMOD_OUTPUTDRIVER* driver);
+
+// Record-driver capability bits: the sample formats a capture device delivers.
+enum : unsigned int
+{
+    FMOD_CAPS_OUTPUT_FORMAT_PCM8 = 0x8,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM16 = 0x10,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM24 = 0x20,
+    FMOD_CAPS_OUTPUT_FORMAT_PCM32 = 0x40,
+    FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT = 0x80,
+};
+// The machine's capture devices as the kit sees them: a stand-in for the operating system's list
+// (the kit opens no real capture device). A recording into a sound of frequency f advances with
+// the DSP clock: after k mixed output frames at rate r since recordStart, the record position is
+// floor(k x f / r) frames (modulo the sound's length when looping; a recording without loop stops
+// at the end), and frame i of the recording holds signal(context, i) on every channel.
+struct FMOD_RECORDDEVICE
+{
+    char name[64];
+    FMOD_CAPS caps;
+    int minFrequency;
+    int maxFrequency;
+    float (*signal)(void* context, uint64_t frame);
+    void* context;
+};
+// Copies up to 16 devices; applies to every system at once (recordings of devices that are gone stop).
+void FMOD_SetRecordDevices(const FMOD_RECORDDEVICE* devices, int count);
 // The output driver's notice that the machine's devices changed: every initialised system on the
 // machine's devices raises its device-list callback. Main thread.
 void FMOD_OutputDevicesChanged();
@@ -420,10 +585,27 @@ public:
     // PCM of the info's format, channels and frequency), or an empty user sound (FMOD_OPENUSER).
     FMOD_RESULT createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info, Sound** sound);
     FMOD_RESULT createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    // A built-in effect unit with its default parameters (FMOD_ERR_UNSUPPORTED for a type the kit
+    // has no unit of).
+    FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    // A 3D reverb zone: inactive, at the origin, distances 0 and 0, the off preset.
+    FMOD_RESULT createReverb(Reverb** reverb);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX index, Sound* sound, bool paused, Channel** channel);
     // The unit becomes the source of a new channel (removed from any group's chain first).
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+
+    // Capture: drivers are the record devices set with FMOD_SetRecordDevices.
+    FMOD_RESULT getRecordNumDrivers(int* numDrivers);
+    // The name, cut to nameLength - 1 bytes and terminated.
+    FMOD_RESULT getRecordDriverInfo(int id, char* name, int nameLength);
+    FMOD_RESULT getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minFrequency, int* maxFrequency);
+    // Records into a user-created sound (FMOD_ERR_INVALID_PARAM for another) from its start,
+    // replacing a recording the driver already makes.
+    FMOD_RESULT recordStart(int id, Sound* sound, bool loop);
+    FMOD_RESULT recordStop(int id);
+    FMOD_RESULT getRecordPosition(int id, unsigned int* position);
+    FMOD_RESULT isRecording(int id, bool* recording);
 
     // Non-real-time outputs: mixes exactly frames output frames now (in blocks of the DSP buffer
     // length, the last one shorter).
@@ -482,6 +664,14 @@ public:
     FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
+    // The sample bytes [offset, offset + length) in the sound's own format (whole samples), for
+    // reading and writing until unlock; past the end the range wraps to the start, which gives a
+    // second region (ptr2, len2; else null and 0). One lock at a time; not for streams. 8-bit
+    // samples are signed here (raw 8-bit data is read unsigned at creation, as in WAV files).
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1,
+                     unsigned int* len2);
+    // Stores the regions' bytes back: integer samples v of b bits become v x 2^-(b-1).
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
 
 protected:
     Sound() = default;
@@ -548,9 +738,31 @@ public:
     FMOD_RESULT remove();
     FMOD_RESULT setUserData(void* data);
     FMOD_RESULT getUserData(void** data);
+    // Built-in units only (FMOD_ERR_INVALID_PARAM for an index the unit does not have).
+    FMOD_RESULT setParameter(int index, float value);
+    FMOD_RESULT getParameter(int index, float* value);
+    FMOD_RESULT getNumParameters(int* count);
+    // FMOD_DSP_TYPE_UNKNOWN for units made from a description.
+    FMOD_RESULT getType(FMOD_DSP_TYPE* type);
 
 protected:
     DSP() = default;
     ~DSP() = default;
+};
+
+class Reverb
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float minDistance, float maxDistance);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* minDistance, float* maxDistance);
+    FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
+
+protected:
+    Reverb() = default;
+    ~Reverb() = default;
 };
 } // namespace FMOD

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -149,6 +150,10 @@ struct SoundState : FMOD::Sound
     void* userData = nullptr;
     // Null for a sound held decoded in memory; frames is then its length, or 0xFFFFFFFF unknown.
     StreamState* stream = nullptr;
+    // The bytes of a lock in the sound's format, and where they start.
+    std::vector<unsigned char> lockBytes;
+    unsigned lockOffset = 0;
+    bool locked = false;
 };
 
 // A stream sound (FMOD_CREATESTREAM) of Ogg Vorbis or WAV data from memory or user files;
@@ -173,6 +178,18 @@ void FreeSoundData(FMOD::System::Impl& system, SoundState& sound);
 void RestartStream(StreamState& stream);
 void SeekStream(StreamState& stream, uint64_t frame);
 
+// The processing of a built-in unit (AudioKitEffects.cpp); the equations are in AudioKit.h.
+struct EffectUnit
+{
+    virtual ~EffectUnit() = default;
+    virtual int ParameterCount() const = 0;
+    // The value after clamping into the parameter's range.
+    virtual float SetParameter(int index, float value) = 0;
+    virtual float GetParameter(int index) const = 0;
+    virtual void Process(const float* in, float* out, unsigned frames, int channels, int rate) = 0;
+};
+std::unique_ptr<EffectUnit> CreateEffectUnit(FMOD_DSP_TYPE type, int rate);
+
 struct DSPState : FMOD::DSP
 {
     FMOD::System::Impl* system = nullptr;
@@ -181,6 +198,17 @@ struct DSPState : FMOD::DSP
     bool bypass = false;
     GroupState* owner = nullptr;
     void* userData = nullptr;
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    std::unique_ptr<EffectUnit> effect;
+};
+
+struct ReverbState : FMOD::Reverb
+{
+    FMOD::System::Impl* system = nullptr;
+    FMOD_VECTOR position{0, 0, 0};
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    FMOD_REVERB_PROPERTIES properties = FMOD_PRESET_OFF;
+    bool active = false;
 };
 
 struct GroupState : FMOD::ChannelGroup
@@ -266,6 +294,30 @@ struct FMOD::System::Impl
     std::vector<AudioKitDetail::SoundState*> sounds;
     std::vector<AudioKitDetail::DSPState*> dsps;
     std::vector<AudioKitDetail::Voice> voices;
+    std::vector<AudioKitDetail::ReverbState*> reverbs;
+    // The 3D reverbs' processor (made with the first zone), its input of channel sends, and the
+    // zone that drove it last.
+    std::unique_ptr<AudioKitDetail::EffectUnit> reverbUnit;
+    std::vector<float> reverbSend;
+    std::vector<float> reverbOut;
+    std::vector<float> voiceScratch;
+    AudioKitDetail::ReverbState* reverbDriver = nullptr;
+    struct Recording
+    {
+        AudioKitDetail::SoundState* sound = nullptr;
+        bool loop = false;
+        bool active = false;
+        uint64_t startClock = 0;
+        uint64_t written = 0; // frames of the recording written so far (not wrapped)
+    };
+    Recording recordings[16];
+    // Writes the frames the recordings reached by the clock; under the mutex.
+    void AdvanceRecordings();
+    void StopRecordingsOf(const AudioKitDetail::SoundState* sound);
+    float reverbWeight = 0.0f;
+    bool reverbMixing = false;
+    // Picks the driving zone and its weight for the block; false when no zone is heard.
+    bool Choose3DReverb();
 
     // Mix scratch, one buffer per group depth, and one for DSP output.
     std::vector<std::vector<float>> scratch;
@@ -322,6 +374,8 @@ struct FMOD::System::Impl
 
 namespace AudioKitDetail
 {
+// The record devices now (FMOD_SetRecordDevices).
+std::vector<FMOD_RECORDDEVICE> RecordDevices();
 // The live system of a slot (channel handles name their system by slot).
 FMOD::System::Impl* SystemInSlot(int slot);
 }

@@ -376,8 +376,23 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
     for (size_t i = 0; i < voices.size(); ++i)
     {
         Voice& voice = voices[i];
-        if (voice.active && !voice.paused && voice.group == &group)
+        if (!voice.active || voice.paused || voice.group != &group)
+            continue;
+        if (!reverbMixing || voice.sound == nullptr)
+        {
             MixVoice(voice, (int)i, buffer.data(), frames);
+            continue;
+        }
+        // The channel's own signal also feeds the 3D reverb.
+        voiceScratch.assign(count, 0.0f);
+        MixVoice(voice, (int)i, voiceScratch.data(), frames);
+        const float send = voice.reverb.Room <= -10000 ? 0.0f : std::pow(10.0f, (float)voice.reverb.Room / 2000.0f);
+        float* target = buffer.data();
+        for (size_t k = 0; k < count; ++k)
+        {
+            target[k] += voiceScratch[k];
+            reverbSend[k] += voiceScratch[k] * send;
+        }
     }
     // Growing the scratch list moves the buffers' records, not their storage.
     float* mixed = buffer.data();
@@ -398,10 +413,23 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
 
 void System::Impl::Mix(float* out, unsigned frames)
 {
-    std::fill(out, out + (size_t)frames * outputChannels, 0.0f);
+    const size_t count = (size_t)frames * outputChannels;
+    std::fill(out, out + count, 0.0f);
+    reverbMixing = Choose3DReverb();
+    if (reverbMixing)
+        reverbSend.assign(count, 0.0f);
     if (master != nullptr)
         MixGroup(*master, out, frames, 0);
+    if (reverbMixing)
+    {
+        reverbOut.assign(count, 0.0f);
+        reverbUnit->Process(reverbSend.data(), reverbOut.data(), frames, outputChannels, rate);
+        for (size_t i = 0; i < count; ++i)
+            out[i] += reverbOut[i] * reverbWeight;
+        reverbMixing = false;
+    }
     clock += frames;
+    AdvanceRecordings();
 }
 
 void System::Impl::Deliver(const float* data, unsigned frames)
@@ -692,6 +720,7 @@ FMOD_RESULT FMOD::Sound::release()
             voice.active = false;
             ++voice.generation;
         }
+    system->StopRecordingsOf(self);
     system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
     FreeSoundData(*system, *self);
     delete self;
@@ -787,6 +816,130 @@ FMOD_RESULT FMOD::Sound::getUserData(void** data)
     if (data == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *data = self->userData;
+    return FMOD_OK;
+}
+
+namespace
+{
+// Float samples to and from the sound's format; integers round to the nearest step and saturate.
+void FloatToSample(float value, FMOD_SOUND_FORMAT format, unsigned char* out)
+{
+    auto scaled = [&](double steps, double low, double high) {
+        return (int64_t)std::clamp(std::nearbyint((double)value * steps), low, high);
+    };
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: out[0] = (unsigned char)(int8_t)scaled(128.0, -128.0, 127.0); break;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        const int16_t v = (int16_t)scaled(32768.0, -32768.0, 32767.0);
+        std::memcpy(out, &v, 2);
+        break;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        const int32_t v = (int32_t)scaled(8388608.0, -8388608.0, 8388607.0);
+        out[0] = (unsigned char)v, out[1] = (unsigned char)(v >> 8), out[2] = (unsigned char)(v >> 16);
+        break;
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        const int32_t v = (int32_t)scaled(2147483648.0, -2147483648.0, 2147483647.0);
+        std::memcpy(out, &v, 4);
+        break;
+    }
+    default: std::memcpy(out, &value, 4); break;
+    }
+}
+
+float SampleToFloat(FMOD_SOUND_FORMAT format, const unsigned char* in)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return (float)(int8_t)in[0] / 128.0f;
+    case FMOD_SOUND_FORMAT_PCM16:
+    {
+        int16_t v;
+        std::memcpy(&v, in, 2);
+        return (float)v / 32768.0f;
+    }
+    case FMOD_SOUND_FORMAT_PCM24:
+    {
+        const int32_t v = (int32_t)((uint32_t)in[0] << 8 | (uint32_t)in[1] << 16 | (uint32_t)in[2] << 24) >> 8;
+        return (float)((double)v / 8388608.0);
+    }
+    case FMOD_SOUND_FORMAT_PCM32:
+    {
+        int32_t v;
+        std::memcpy(&v, in, 4);
+        return (float)((double)v / 2147483648.0);
+    }
+    default:
+    {
+        float v;
+        std::memcpy(&v, in, 4);
+        return v;
+    }
+    }
+}
+
+unsigned BytesPerSample(FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8: return 1;
+    case FMOD_SOUND_FORMAT_PCM16: return 2;
+    case FMOD_SOUND_FORMAT_PCM24: return 3;
+    default: return 4;
+    }
+}
+} // namespace
+
+FMOD_RESULT FMOD::Sound::lock(unsigned offset, unsigned length, void** ptr1, void** ptr2, unsigned* len1, unsigned* len2)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (ptr1 == nullptr || ptr2 == nullptr || len1 == nullptr || len2 == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    // A second lock leaves the first one's regions where they are.
+    if ((self->mode & FMOD_CREATESTREAM) != 0 || self->locked)
+        return FMOD_ERR_BADCOMMAND;
+    *ptr1 = *ptr2 = nullptr;
+    *len1 = *len2 = 0;
+    const unsigned size = BytesPerSample(self->format);
+    const uint64_t total = self->frames * (uint64_t)self->channels * size;
+    if (offset % size != 0 || length % size != 0 || length == 0 || offset >= total || length > total)
+        return FMOD_ERR_INVALID_PARAM;
+    self->lockBytes.resize(length);
+    const uint64_t samples = total / size;
+    for (unsigned i = 0; i < length / size; ++i)
+        FloatToSample(self->data[(offset / size + i) % samples], self->format, &self->lockBytes[(size_t)i * size]);
+    self->lockOffset = offset;
+    self->locked = true;
+    const uint64_t first = std::min<uint64_t>(length, total - offset);
+    *ptr1 = self->lockBytes.data();
+    *len1 = (unsigned)first;
+    if (first < length)
+    {
+        *ptr2 = self->lockBytes.data() + first;
+        *len2 = (unsigned)(length - first);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::unlock(void* ptr1, void* ptr2, unsigned len1, unsigned len2)
+{
+    SoundState* self = static_cast<SoundState*>(this);
+    MixLock lock(self->system->mutex);
+    if (!self->locked || ptr1 != self->lockBytes.data() || (size_t)len1 + len2 != self->lockBytes.size() ||
+        (len2 != 0 && ptr2 != self->lockBytes.data() + len1))
+        return FMOD_ERR_INVALID_PARAM;
+    const unsigned size = BytesPerSample(self->format);
+    const uint64_t samples = self->frames * (uint64_t)self->channels;
+    for (size_t i = 0; i < self->lockBytes.size() / size; ++i)
+        self->data[(self->lockOffset / size + i) % samples] = SampleToFloat(self->format, &self->lockBytes[i * size]);
+    self->locked = false;
+    self->lockBytes.clear();
     return FMOD_OK;
 }
 

@@ -561,6 +561,8 @@ FMOD_RESULT System::close()
             ++voice.generation;
         }
     m_Impl->StopStreamThread();
+    for (System::Impl::Recording& recording : m_Impl->recordings)
+        recording = System::Impl::Recording();
     for (SoundState* sound : m_Impl->sounds)
     {
         FreeSoundData(*m_Impl, *sound);
@@ -570,6 +572,11 @@ FMOD_RESULT System::close()
     for (DSPState* dsp : m_Impl->dsps)
         delete dsp;
     m_Impl->dsps.clear();
+    for (ReverbState* reverb : m_Impl->reverbs)
+        delete reverb;
+    m_Impl->reverbs.clear();
+    m_Impl->reverbDriver = nullptr;
+    m_Impl->reverbUnit.reset();
     for (GroupState* group : m_Impl->groups)
         delete group;
     m_Impl->groups.clear();

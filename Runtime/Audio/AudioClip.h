@@ -3,6 +3,7 @@
 // it, and at run time the kit sounds made from it. Sources never make sounds themselves: they ask
 // the clip for a channel. Streamed clips keep one kit sound per simultaneous play.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -73,11 +74,32 @@ public:
     bool GetUseHardware() const { return m_UseHardware; }
     int32_t GetLoadState() const { return m_LoadState; }
     FMOD::Sound* GetSound() const { return m_Sound; }
+    // Takes over a kit sound made elsewhere (a microphone's recording) and reads its format.
+    void SetSound(FMOD::Sound* sound);
     const dynamic_array<uint8_t>& GetAudioData() const { return m_AudioData; }
     size_t GetInstanceCount() const { return m_Instances.size(); }
     const std::string& GetResourcePath() const { return m_ResourcePath; }
     uint32_t GetResourceOffset() const { return m_ResourceOffset; }
     uint32_t GetResourceSize() const { return m_ResourceSize; }
+
+    // Sample frames (one sample per channel) from offsetSamples on, to and from floats; streams,
+    // ranges outside the clip and lock failures copy nothing and log.
+    void GetData(float* dest, int32_t count, int32_t offsetSamples);
+    void SetData(const float* source, int32_t count, int32_t offsetSamples);
+    // A movie's decoded sound on its way to the kit's stream thread, each under the queue lock: the
+    // queue never reaches kPCMQueueLimit bytes (a refused block is kept by the movie and offered again).
+    static constexpr size_t kPCMQueueLimit = 65536;
+    bool QueuePCMData(const uint8_t* bytes, size_t count);
+    // False, taking nothing, while fewer than count bytes are queued.
+    bool ReadPCMQueue(uint8_t* dest, size_t count);
+    void ClearPCMQueue();
+    size_t GetQueuedPCMBytes();
+    // The kit's read callback of movie clips (the clip is the sound's user data): 0, or 54 (not
+    // ready) with nothing written.
+    static FMOD_RESULT MoviePCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length);
+
+    // One float per stored sample of format (1..5: 8, 16, 24, 32-bit integers, 32-bit float).
+    static bool ConvertPCMToFloat(int32_t format, const uint8_t* begin, const uint8_t* end, float* dest);
 
     FMOD_MODE CalculateSoundMode() const;
     bool PlaysAsStream() const { return (CalculateSoundMode() & FMOD_CREATESTREAM) != 0; }
@@ -122,6 +144,8 @@ private:
     FMOD::Sound* m_Sound = nullptr;
     int32_t m_LoadState = kUnloaded;
     std::vector<std::pair<FMOD::Sound*, FMOD::Channel*>> m_Instances;
+    std::mutex m_QueueMutex;
+    dynamic_array<uint8_t> m_PCMQueue = dynamic_array<uint8_t>(kMemAudioData);
 };
 
 template<class TransferFunction>

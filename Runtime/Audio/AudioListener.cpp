@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
@@ -107,9 +108,13 @@ void AudioListener::ApplyFilters()
     for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Component* component = gameObject->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !Object::IsDerivedFromClassID(component->GetClassID(), ClassID_MonoBehaviour))
+        if (component == nullptr)
             continue;
-        FMOD::DSP* dsp = static_cast<FMOD::DSP*>(static_cast<MonoBehaviour*>(component)->GetOrCreateAudioCustomFilter());
+        FMOD::DSP* dsp = nullptr;
+        if (Object::IsDerivedFromClassID(component->GetClassID(), ClassID_AudioFilter))
+            dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP();
+        else if (Object::IsDerivedFromClassID(component->GetClassID(), ClassID_MonoBehaviour))
+            dsp = static_cast<FMOD::DSP*>(static_cast<MonoBehaviour*>(component)->GetOrCreateAudioCustomFilter());
         if (dsp == nullptr)
             continue;
         FMOD_RESULT result = dsp->remove();

@@ -3,6 +3,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
 #include <algorithm>
@@ -310,6 +312,7 @@ void AudioManager::CloseAudioSystem()
         for (Object* source : sources)
             static_cast<AudioSource*>(source)->ReleaseKitObjects();
         ReleaseAllScriptFilterDSPs();
+        ReleaseBuiltinEffects();
         FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                          &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
         for (FMOD::ChannelGroup** group : groups)
@@ -342,6 +345,18 @@ void AudioManager::ReloadAudioSystem()
         source->PostLoad(0);
     RecreateAllScriptFilterDSPs();
     m_Listeners.ForEach([](AudioListener& listener) { listener.ApplyFilters(); });
+    m_ReverbZones.ForEach([](AudioReverbZone& zone) { zone.CreateReverb(); });
+}
+
+void AudioManager::ReleaseBuiltinEffects()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_AudioFilter, &found, false);
+    for (Object* filter : found)
+        static_cast<AudioFilter*>(filter)->ReleaseDSP();
+    Object::FindObjectsOfType(ClassID_AudioReverbZone, &found, false);
+    for (Object* zone : found)
+        static_cast<AudioReverbZone*>(zone)->ReleaseReverb();
 }
 
 void AudioManager::SetSpeakerMode(int32_t mode)
@@ -490,6 +505,7 @@ void AudioManager::Update()
     ProcessScheduledSources();
     m_Listeners.ForEach([](AudioListener& listener) { listener.Update(); });
     m_Sources.ForEach([](AudioSource& source) { source.Update(); });
+    m_ReverbZones.ForEach([](AudioReverbZone& zone) { zone.Update(); });
     m_System->update();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioList.h"
@@ -35,6 +36,8 @@ public:
     bool SetupOutput();
     void CloseAudioSystem();
     void ReloadAudioSystem();
+    // Filter units and zone reverbs go with the kit system; sources, listeners and zones make them again.
+    void ReleaseBuiltinEffects();
 
     void SetSpeakerMode(int32_t mode);
     int32_t GetSpeakerMode() const { return m_DefaultSpeakerMode; }
@@ -85,6 +88,18 @@ public:
     FMOD::Sound* CreateStreamedSound(WWW& download, bool is3D, int32_t type, int32_t format, int32_t frequency,
                                      int32_t channels, bool stream);
     FMOD::System* GetKitSystem() const { return m_System; }
+
+    // Microphones, addressed by display name (the kit's driver name, with " 1", " 2" ... for
+    // repeated names) and recorded into clips.
+    std::vector<std::string> GetRecordDevices();
+    // The device's driver index; 0 for a name not in the list.
+    int32_t GetMicrophoneDeviceIDFromName(const std::string& name);
+    // The instance ID of a new clip "Microphone" the device records into, or 0 (reason logged).
+    int32_t StartRecording(int32_t device, bool loop, int32_t lengthSec, int32_t frequency);
+    void EndRecording(int32_t device);
+    bool IsRecording(int32_t device);
+    uint32_t GetRecordPosition(int32_t device);
+    void GetDeviceCaps(int32_t device, int32_t* minFrequency, int32_t* maxFrequency);
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
@@ -138,6 +153,7 @@ private:
     std::string m_LastErrorString;
     int32_t m_LastError = 0;
     void RecordKitError(FMOD_RESULT result);
+    FMOD::Sound* CreateRecordSound(int32_t device, int32_t lengthSec, int32_t frequency);
     void ProcessScheduledSources();
     uint64_t m_PausedDSPTicks = 0;
     uint64_t m_PauseStartClock = 0;

@@ -1,10 +1,14 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/MovieTexture.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
+#include "Runtime/Audio/VideoFrameTexture.h"
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
 #include "Runtime/Objects/ModuleClassRegistration.h"
@@ -31,11 +35,17 @@ public:
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->Update();
     }
-    // No movie textures exist in this build: the three movie walks find nothing.
-    void ResetMovies() override {}
-    void UpdateMovies() override {}
-    void PauseMovies() override {}
-    Object* CreateMovieTexture(WWW&) override { return nullptr; }
+    void ResetMovies() override { VideoFrameTexture::StopAll(); }
+    void UpdateMovies() override { VideoFrameTexture::UpdateAll(); }
+    void PauseMovies() override { VideoFrameTexture::PauseAll(); }
+    Object* CreateMovieTexture(WWW& download) override
+    {
+        MovieTexture* movie = static_cast<MovieTexture*>(
+            Object::AllocateAndAssignInstanceID(MovieTexture::Factory(kMemBaseObject, kCreateObjectDefault)));
+        movie->Reset();
+        movie->AttachDownload(&download);
+        return movie;
+    }
     Object* CreateAudioClipFromDownload(WWW& download, bool is3D, bool stream, int32_t audioType) override
     {
         AudioClip* clip = static_cast<AudioClip*>(
@@ -101,12 +111,35 @@ void RegisterAudioClasses()
                                    nullptr, nullptr);
     Object::RegisterClassCallbacks(ClassID_AudioSource, &AudioSource::RegisterClass, &AudioSource::InitializeClass,
                                    nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioFilter, &AudioFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioReverbFilter, &AudioReverbFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioHighPassFilter, &AudioHighPassFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioChorusFilter, &AudioChorusFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioReverbZone, &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioEchoFilter, &AudioEchoFilter::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioLowPassFilter, &AudioLowPassFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
+    Object::RegisterClassCallbacks(ClassID_MovieTexture, &MovieTexture::RegisterClass, nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(ClassID_AudioDistortionFilter, &AudioDistortionFilter::RegisterClass, nullptr, nullptr,
+                                   nullptr);
 }
 } // namespace
+
+void RegisterAudioEffectBindings();
+void RegisterMovieTextureBindings();
 
 void RegisterModule_Audio()
 {
     AddModuleClassRegistration(&RegisterAudioClasses);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+    {
+        AddModuleICallRegistration(&RegisterAudioEffectBindings);
+        AddModuleICallRegistration(&RegisterMovieTextureBindings);
+    }
+    s_CallsAdded = true;
     InstallScriptAudioServices();
     // Lives for the whole process.
     SetAudioInterface(new AudioModule());

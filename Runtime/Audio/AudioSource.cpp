@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 #include "Runtime/Math/Rotations.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -293,6 +294,12 @@ bool AudioSource::GetFilterDSPs(std::vector<FMOD::DSP*>& dsps, bool create)
     for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component != nullptr && Object::IsDerivedFromClassID(component->GetClassID(), ClassID_AudioFilter))
+        {
+            if (FMOD::DSP* unit = static_cast<AudioFilter*>(component)->GetOrCreateDSP())
+                dsps.push_back(unit);
+            continue;
+        }
         if (component == nullptr || !Object::IsDerivedFromClassID(component->GetClassID(), ClassID_MonoBehaviour))
             continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
@@ -917,6 +924,10 @@ bool AudioSource::UpdateChannel3D(FMOD::Channel* channel)
         channel->set3DPanLevel(EvaluateClamped(m_PanLevelCustomCurve, t));
         if (static_cast<AudioClip*>(m_AudioClip) != nullptr)
             channel->set3DSpread(360.0f * EvaluateClamped(m_SpreadCustomCurve, t));
+        // A low-pass filter's curve closes its cutoff with distance.
+        if (auto* lowPass = static_cast<AudioLowPassFilter*>(GetGameObject().QueryComponent(ClassID_AudioLowPassFilter)))
+            if (lowPass->GetCustomLowpassLevelCurve().GetKeyCount() > 1)
+                lowPass->SetCutoffFrequency(22000.0f - 21990.0f * EvaluateClamped(lowPass->GetCustomLowpassLevelCurve(), t));
     }
     return true;
 }
