@@ -1493,6 +1493,9 @@ bool WriteNetworkGame(const std::string& folder)
     // Scripts at path IDs 1 and 2, the prefab's objects from 3 on (its game object first).
     constexpr int32_t kPrefabPathID = 3;
     game.networkPrefabs.push_back({GUID(0x4b617672u, 0x614e6574u, 0x43756265u, 1u), 1, kPrefabPathID});
+    // The level's script loads the prefab by name: a stored reference to another file's object is
+    // only resolved once that object is loaded.
+    game.resources = {{"netcube", 1, kPrefabPathID, {}}};
     {
         SerializedFileWriter shared;
         std::vector<MonoScript*> scripts = AddScripts(shared, {{"NetLevel", 0}, {"NetCube", 0}});
@@ -1517,10 +1520,7 @@ bool WriteNetworkGame(const std::string& folder)
         return false;
     SceneWriter scene(mainData, nextPathID);
     GameObject* net = scene.AddGameObject("Net");
-    const int32_t prefab = scene.ExternalReference(1, kPrefabPathID);
-    scene.AddBehaviour(*net, 1, 1,
-                       std::move(StoredScriptBehaviour().Reference("cubePrefab", "GameObject", prefab)
-                                     .Float("secondsBeforeGivingUp", 20.0f)));
+    scene.AddBehaviour(*net, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 20.0f)));
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 

@@ -4,13 +4,12 @@ using KavraEngine;
 
 namespace KavraSample
 {
-    // The network game's script. Its role comes from the environment: "server" starts a server on
+    // The network game's script (the cube prefab is the resource "NetCube"). Its role comes from the environment: "server" starts a server on
     // the port, instantiates the networked cube when the client joins, moves it and calls the
     // client's RPC; "client" connects, logs the cube's synchronised position and answers the call.
     // Both quit after a few frames once their part is done, or when the time is up.
     public class NetLevel : MonoBehaviour
     {
-        public GameObject cubePrefab;
         public float secondsBeforeGivingUp = 20.0f;
 
         public static NetLevel instance;
@@ -44,7 +43,8 @@ namespace KavraSample
         void OnPlayerConnected(NetworkPlayer player)
         {
             Debug.Log("Net server: player " + player + " connected");
-            m_Cube = (GameObject)Network.Instantiate(cubePrefab, new Vector3(0, 1, 0), Quaternion.identity, 0);
+            KavraEngine.Object prefab = Resources.Load("NetCube");
+            m_Cube = (GameObject)Network.Instantiate(prefab, new Vector3(0, 1, 0), Quaternion.identity, 0);
             Debug.Log("Net server instantiated " + m_Cube.name + " with " +
                       ((NetworkView)m_Cube.GetComponent(typeof(NetworkView))).viewID);
         }
@@ -53,13 +53,13 @@ namespace KavraSample
 
         void OnFailedToConnect(NetworkConnectionError error)
         {
-            Debug.Log("Net client failed to connect: " + error);
+            Debug.Log("Net " + m_Role + " failed to connect: " + error);
             Application.Quit();
         }
 
         void OnDisconnectedFromServer(NetworkDisconnection reason)
         {
-            Debug.Log("Net client disconnected: " + reason);
+            Debug.Log("Net " + m_Role + " disconnected: " + reason);
             Application.Quit();
         }
 
