@@ -122,4 +122,13 @@ namespace KavraTests
         [RPC]
         void Counted(int i, NetworkMessageInfo info) { EventLog.Add("SecondCounted(" + i + ")"); }
     }
+
+    // Logs its network instantiation with the sender.
+    public class InstantiateReceiver : MonoBehaviour
+    {
+        void OnNetworkInstantiate(NetworkMessageInfo info)
+        {
+            EventLog.Add("OnNetworkInstantiate(" + info.sender + "," + info.viewID + ")");
+        }
+    }
 }
