@@ -329,3 +329,161 @@ TEST_F(NetworkStateTest, AScriptThatPacksNothingSendsOnlyTheInitialHeader)
     DestroyGameObject(go);
 }
 } // namespace
+
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Player/AnimationModuleInterface.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PhysicsModuleInterface.h"
+
+namespace
+{
+const bool s_PhysicsModuleAdded = AddBehaviourTestModule(&RegisterModule_Physics);
+const bool s_AnimationModuleAdded = AddBehaviourTestModule(&RegisterModule_Animation);
+
+// Three animation states the fake module reports and records.
+class FakeAnimationModule : public AnimationModuleInterface
+{
+public:
+    int32_t GetAnimationStateCount(Object&) override { return 3; }
+    void GetAnimationStates(Object&, AnimationStateForNetwork* states, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            states[i] = current[i];
+    }
+    void SetAnimationStates(Object&, const AnimationStateForNetwork* states, int32_t count) override
+    {
+        for (int32_t i = 0; i < count; ++i)
+            current[i] = states[i];
+        ++writes;
+    }
+    AnimationStateForNetwork current[3];
+    int writes = 0;
+};
+
+TEST_F(NetworkStateTest, ALegacyAnimationSendsEachStatesEnabledFlagWeightAndTime)
+{
+    StartWithView(NetworkView::kReliableDeltaCompressed, true);
+    FakeAnimationModule fake;
+    fake.current[0] = {true, 1.0f, 0.5f};
+    fake.current[1] = {false, 0.0f, 0.0f};
+    fake.current[2] = {true, 0.25f, 2.0f};
+    AnimationModuleInterface* saved = GetAnimationModuleInterface();
+    SetAnimationModuleInterface(&fake);
+    Component* animation = AddComponent(*go, ClassID_Animation);
+    ASSERT_NE(nullptr, animation);
+    view->SetObserved(animation);
+
+    NetKit::BitStream expected;
+    expected.Write((uint8_t)kStateInitial);
+    view->GetViewID().Write(expected);
+    for (const AnimationStateForNetwork& state : fake.current)
+    {
+        // A bool is its bit alone; weight and time are compared with zero at 0.01.
+        expected.WriteBit(state.enabled);
+        WriteDeltaFloat(expected, state.weight, 0.0f, 0.01f);
+        WriteDeltaFloat(expected, state.time, 0.0f, 0.01f);
+    }
+    EXPECT_EQ(Body(expected), WaitState(kStateInitial));
+    // A time change below the precision sends nothing; above it, an update.
+    fake.current[2].time = 2.005f;
+    EXPECT_TRUE(WaitState(kStateUpdate, 300).empty());
+    fake.current[2].time = 2.5f;
+    NetKit::BitStream update;
+    update.Write((uint8_t)kStateUpdate);
+    view->GetViewID().Write(update);
+    const AnimationStateForNetwork before[3] = {{true, 1.0f, 0.5f}, {false, 0.0f, 0.0f}, {true, 0.25f, 2.0f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        update.WriteBit(fake.current[i].enabled);
+        WriteDeltaFloat(update, fake.current[i].weight, before[i].weight, 0.01f);
+        WriteDeltaFloat(update, fake.current[i].time, before[i].time, 0.01f);
+    }
+    EXPECT_EQ(Body(update), WaitState(kStateUpdate));
+    SetAnimationModuleInterface(saved);
+    DestroyGameObject(go);
+}
+
+// Keeps one state for every rigidbody: what the state code reads and writes, without a physics
+// scene.
+class FakePhysicsModule : public PhysicsModuleInterface
+{
+public:
+    void SetRigidbodyState(Component&, const RigidbodyState& value) override
+    {
+        state = value;
+        ++writes;
+    }
+    void GetRigidbodyState(Component&, RigidbodyState& value) override { value = state; }
+    Vector3f GetRigidbodyVelocity(Component&) override { return state.velocity; }
+    Vector3f GetGravity() override { return Vector3f::zero; }
+    Handle CreateMeshFromStream(MeshKind, Handle) override { return 0; }
+    void ReleaseTriangleMesh(Handle) override {}
+    void ReleaseConvexMesh(Handle) override {}
+    void SetCapsuleHeight(Component&, float) override {}
+    MonoObject* CreateCollisionObject(void*) override { return nullptr; }
+    PPtr<Object> GetColliderSharedMaterial(Component&) override { return PPtr<Object>(); }
+    PPtr<Mesh> GetMeshColliderSharedMesh(Component&) override { return PPtr<Mesh>(); }
+    bool CookMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t, Handle) override { return false; }
+    Handle CreateMesh(Mesh&, MeshKind, const Matrix4x4f&, int32_t) override { return 0; }
+    Handle CookMeshToStream(Mesh&, MeshKind) override { return 0; }
+    void DeleteStream(Handle) override {}
+    RigidbodyState state;
+    int writes = 0;
+};
+
+TEST_F(NetworkStateTest, ARigidbodySendsItsPoseAndVelocitiesAndTakesTheOwnersOnlyWhenFinite)
+{
+    StartWithView(NetworkView::kUnreliable, false);
+    FakePhysicsModule fake;
+    PhysicsModuleInterface* saved = GetPhysicsModuleInterface();
+    SetPhysicsModuleInterface(&fake);
+    Component* body = AddComponent(*go, ClassID_Rigidbody);
+    ASSERT_NE(nullptr, body);
+    view->SetObserved(body);
+    RigidbodyState sent;
+    sent.position = Vector3f(1, 2, 3);
+    sent.rotation = Quaternionf(0, 0, 0, 1);
+    sent.velocity = Vector3f(0.5f, 0, 0);
+    sent.angularVelocity = Vector3f(0, 0.25f, 0);
+    auto packet = [&](const RigidbodyState& state) {
+        NetKit::BitStream stream;
+        stream.Write((uint8_t)kStateInitial);
+        view->GetViewID().Write(stream);
+        const float values[13] = {state.position.x, state.position.y, state.position.z, state.rotation.x,
+                                  state.rotation.y, state.rotation.z, state.rotation.w, state.velocity.x,
+                                  state.velocity.y, state.velocity.z, state.angularVelocity.x,
+                                  state.angularVelocity.y, state.angularVelocity.z};
+        for (float value : values)
+            WriteFullFloat(stream, value);
+        return Body(stream);
+    };
+    ASSERT_TRUE(SendState(packet(sent)));
+    RigidbodyState now;
+    const uint64_t end = NetKit::GetTimeMS() + 5000;
+    do
+    {
+        Pump(1);
+        GetPhysicsModuleInterface()->GetRigidbodyState(*body, now);
+    } while (now.position != sent.position && NetKit::GetTimeMS() < end);
+    EXPECT_EQ(sent.position, now.position);
+    EXPECT_EQ(sent.velocity, now.velocity);
+    EXPECT_EQ(sent.angularVelocity, now.angularVelocity);
+
+    LogCapture log(LogCapture::kQuietConsole);
+    RigidbodyState bad = sent;
+    bad.position = Vector3f(9, 9, 9);
+    bad.velocity.y = std::numeric_limits<float>::infinity();
+    ASSERT_TRUE(SendState(packet(bad)));
+    ASSERT_TRUE(SendRaw({210}, server));
+    const uint64_t stop = NetKit::GetTimeMS() + 5000;
+    while (log.Text().find("Unhandled message 210") == std::string::npos && NetKit::GetTimeMS() < stop)
+        Pump(1);
+    EXPECT_EQ(1u, CountContaining(log, "state update with a value that is not finite"));
+    GetPhysicsModuleInterface()->GetRigidbodyState(*body, now);
+    EXPECT_EQ(sent.position, now.position);
+    EXPECT_EQ(1, fake.writes);
+    DestroyGameObject(go);
+    SetPhysicsModuleInterface(saved);
+}
+} // namespace
