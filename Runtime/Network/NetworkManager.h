@@ -102,6 +102,8 @@ public:
     // Every connect tries this often, this far apart.
     static constexpr uint32_t kConnectAttempts = 12;
     static constexpr uint32_t kConnectInterval = 500;
+    // Calls one client may leave in the server's buffer (the server's own are not counted).
+    static constexpr size_t kMaxBufferedRPCsPerClient = 4096;
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;

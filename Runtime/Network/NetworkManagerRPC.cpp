@@ -139,8 +139,19 @@ void NetworkManager::RelayRPC(const char* name, int32_t mode, const NetworkViewI
     const int32_t target = mode & 3;
     if (target == kRPCOthers || target == kRPCAll)
         SendRPCToGroup(name, stream, NetKit::HIGH_PRIORITY, sender, &timestamp, group);
-    if ((mode & kRPCBuffered) != 0)
-        AddToRPCBuffer(name, GetIndexFromAddress(sender), viewID, group, stream);
+    if ((mode & kRPCBuffered) == 0)
+        return;
+    // A client cannot make the server's memory grow without end: its buffered calls are capped.
+    const int32_t player = GetIndexFromAddress(sender);
+    size_t held = 0;
+    for (const RPCBufferEntry& entry : m_RPCBufferList)
+        held += entry.senderPlayer == player ? 1 : 0;
+    if (held >= kMaxBufferedRPCsPerClient)
+    {
+        DropPacket("buffered call beyond the sender's limit", sender);
+        return;
+    }
+    AddToRPCBuffer(name, player, viewID, group, stream);
 }
 
 void NetworkManager::AddToRPCBuffer(const char* name, int32_t senderPlayer, const NetworkViewID& viewID, int32_t group,

@@ -390,6 +390,15 @@ TEST_F(NetworkRPCTest, HostileCallsAreRefusedAndLoggedOncePerKind)
         packer.Serialize(servers);
         ASSERT_TRUE(SendCall(raw, "__RPCNetworkInstantiate", instantiate, server));
     }
+    // More buffered calls than a client may leave with the server.
+    for (size_t k = 0; k < NetworkManager::kMaxBufferedRPCsPerClient + 10; ++k)
+    {
+        NetKit::BitStream buffered;
+        view->GetViewID().Write(buffered);
+        WriteMode(buffered, 5);
+        buffered.Write((uint32_t)k);
+        ASSERT_TRUE(SendCall(raw, "Pair", buffered, server));
+    }
     // A thousand batch requests.
     NetKit::BitStream empty;
     for (int k = 0; k < 1000; ++k)
@@ -399,12 +408,15 @@ TEST_F(NetworkRPCTest, HostileCallsAreRefusedAndLoggedOncePerKind)
 
     EXPECT_EQ(2u, CountContaining(log, "Failed to invoke arriving RPC method because the parameters didn't match the "
                                        "function declaration. 'Numbers' of 'RPCReceiver'."));
+    // Neither the wrapping arrays nor the short calls reached a script.
     EXPECT_EQ("", TakeAllEvents());
     EXPECT_EQ(1u, CountContaining(log, "Network.Destroy of a view the sender does not own"));
     EXPECT_NE(nullptr, manager->FindView(view->GetViewID()));
     EXPECT_EQ(1u, CountContaining(log, "Network.Instantiate with a bad view-ID count"));
     EXPECT_EQ(1u, CountContaining(log, "Network.Instantiate with view IDs of another player"));
     EXPECT_EQ(1u, CountContaining(log, "view-ID batch request beyond the player's reserve"));
+    EXPECT_EQ(1u, CountContaining(log, "buffered call beyond the sender's limit"));
+    EXPECT_EQ(NetworkManager::kMaxBufferedRPCsPerClient, manager->GetRPCBuffer().size());
     // The client started with two batches and holds at most its minimum plus one round more.
     EXPECT_GE(4, manager->GetViewIDAllocator().CountBatchesOwnedBy(1));
     DestroyGameObject(go);
