@@ -93,6 +93,8 @@ public:
     NetworkViewLink& GetAllViewsLink() { return m_AllViewsLink; }
 
 private:
+    // The checks every call shares, then the view ID and mode: the game object, or null (logged).
+    GameObject* BeginRPC(const char* name, int32_t mode, NetKit::BitStream& stream);
     // Packs or unpacks the observed component: 1 done, 0 nothing (no component), -1 not supported.
     int SerializeObserved(ValuePacker& packer, const NetworkMessageInfo& info, bool& finite);
     // The selected rows, each with the stream (through the proxy for relayed rows).

@@ -140,18 +140,6 @@ ArgumentKind KindOfType(MonoType* type, const CommonScriptingClasses& common)
     }
 }
 
-std::vector<MonoType*> ParameterTypes(const ScriptMethod* method)
-{
-    std::vector<MonoType*> types;
-    MonoMethodSignature* signature = mono_method_signature(method->method);
-    if (signature == nullptr)
-        return types;
-    void* iterator = nullptr;
-    while (MonoType* type = mono_signature_get_params(signature, &iterator))
-        types.push_back(type);
-    return types;
-}
-
 const char* MethodName(const ScriptMethod* method)
 {
     return mono_method_get_name(method->method);
@@ -233,7 +221,7 @@ bool PackRPCArguments(ScriptMethod* method, NetKit::BitStream& stream, MonoArray
     CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     if (common == nullptr)
         return false;
-    const std::vector<MonoType*> declared = ParameterTypes(method);
+    const std::vector<MonoType*> declared = GetScriptingMethodParameterTypes(method);
     const int32_t n = arguments != nullptr ? (int32_t)mono_array_length(arguments) : 0;
     const int32_t d = (int32_t)declared.size();
     const char* name = MethodName(method);
@@ -367,7 +355,7 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptMethod* method, NetKit::BitStr
     NetworkManager* manager = GetNetworkManagerPtr();
     if (common == nullptr || manager == nullptr)
         return false;
-    const std::vector<MonoType*> declared = ParameterTypes(method);
+    const std::vector<MonoType*> declared = GetScriptingMethodParameterTypes(method);
     ArgumentArena arena;
     std::vector<void*> slots(declared.size(), nullptr);
     ValuePacker packer(stream, true);
@@ -629,17 +617,25 @@ void ReceiveViewRPC(const NetKit::RPCParameters& parameters)
 }
 } // namespace
 
+GameObject* NetworkView::BeginRPC(const char* name, int32_t mode, NetKit::BitStream& stream)
+{
+    if (!MaySend(GetNetworkManager(), *this, name))
+        return nullptr;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return nullptr;
+    m_ViewID.Write(stream);
+    WriteMode(stream, mode);
+    return gameObject;
+}
+
 void NetworkView::SendRPC(const char* name, int32_t mode, MonoArray* arguments)
 {
     NetworkManager& manager = GetNetworkManager();
-    if (!MaySend(manager, *this, name))
-        return;
-    GameObject* gameObject = GetGameObjectPtr();
+    NetKit::BitStream stream;
+    GameObject* gameObject = BeginRPC(name, mode, stream);
     if (gameObject == nullptr)
         return;
-    NetKit::BitStream stream;
-    m_ViewID.Write(stream);
-    WriteMode(stream, mode);
     const size_t start = stream.GetNumberOfBitsUsed();
     if (!PackRPC(*gameObject, name, stream, arguments, this))
         return;
@@ -655,14 +651,10 @@ void NetworkView::SendRPC(const char* name, int32_t mode, MonoArray* arguments)
 void NetworkView::SendRPCToPlayer(const char* name, int32_t player, MonoArray* arguments)
 {
     NetworkManager& manager = GetNetworkManager();
-    if (!MaySend(manager, *this, name))
-        return;
-    GameObject* gameObject = GetGameObjectPtr();
+    NetKit::BitStream stream;
+    GameObject* gameObject = BeginRPC(name, kRPCPlayer, stream);
     if (gameObject == nullptr)
         return;
-    NetKit::BitStream stream;
-    m_ViewID.Write(stream);
-    WriteMode(stream, kRPCPlayer);
     const ConnectedPlayer* row = manager.GetPlayer(player);
     ConnectedPlayer destination;
     if (row != nullptr)
