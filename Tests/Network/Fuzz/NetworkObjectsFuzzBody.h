@@ -22,7 +22,8 @@ namespace NetworkObjectsFuzz
 struct Scene
 {
     NetworkManager* manager = nullptr;
-    std::vector<NetworkView*> views;
+    // An input may destroy them (Network.Destroy of a view the client owns): made again then.
+    std::vector<PPtr<NetworkView>> views;
     GameObject* prefab = nullptr;
     std::set<int32_t> kept;
 };
@@ -46,8 +47,9 @@ inline NetworkView* AddView(GameObject& gameObject)
 {
     NetworkView* view =
         static_cast<NetworkView*>(Object::Produce(ClassID_NetworkView, 0, kMemBaseObject, kCreateObjectDefault));
-    view->Reset();
     gameObject.AttachComponent(*view);
+    // On its game object: Reset observes the transform.
+    view->Reset();
     view->PostLoad(kPostLoadDefault);
     return view;
 }
@@ -58,6 +60,25 @@ inline NetKit::SystemAddress Loopback(uint16_t port)
     address.SetFromString("127.0.0.1");
     address.port = port;
     return address;
+}
+
+// The views the inputs aim at: a transform observed in delta and in unreliable mode (the client
+// owns both), an unsupported observed component and none (the server's).
+constexpr size_t kViewKinds = 4;
+
+inline NetworkView* MakeView(size_t kind)
+{
+    GameObject* gameObject = NewGameObject("viewed");
+    NetworkView* view = AddView(*gameObject);
+    if (kind < 2)
+    {
+        view->SetStateSynchronization(kind == 0 ? NetworkView::kReliableDeltaCompressed : NetworkView::kUnreliable);
+        view->SetEnabled(false);
+        view->SetEnabled(true);
+    }
+    else
+        view->SetObserved(kind == 2 ? view : nullptr);
+    return view;
 }
 
 // The server with one registered client (player 1) at 127.0.0.1:40000, as the dispatcher makes it.
@@ -87,25 +108,7 @@ inline Scene& MakeScene()
     scene.manager->PostLoad(kPostLoadDefault);
     scene.manager->SetDebugLevel(-1);
     StartServer(scene);
-    // Views the client owns (IDs of its first batch) and the server's own.
-    const int32_t modes[] = {NetworkView::kReliableDeltaCompressed, NetworkView::kUnreliable};
-    for (int32_t mode : modes)
-    {
-        GameObject* gameObject = NewGameObject("viewed");
-        NetworkView* view = AddView(*gameObject);
-        view->SetStateSynchronization(mode);
-        view->SetEnabled(false);
-        view->SetEnabled(true);
-        scene.views.push_back(view);
-    }
-    GameObject* odd = NewGameObject("odd");
-    NetworkView* unsupported = AddView(*odd);
-    unsupported->SetObserved(unsupported);
-    scene.views.push_back(unsupported);
-    GameObject* none = NewGameObject("none");
-    NetworkView* unobserved = AddView(*none);
-    unobserved->SetObserved(nullptr);
-    scene.views.push_back(unobserved);
+    scene.views.resize(kViewKinds);
     // A prefab with two views, registered under the zero GUID (the easiest one to find).
     scene.prefab = NewGameObject("prefab");
     AddView(*scene.prefab);
@@ -114,15 +117,22 @@ inline Scene& MakeScene()
         ->SetParent(static_cast<Transform*>(scene.prefab->QueryComponentExactType(ClassID_Transform)));
     AddView(*child);
     scene.manager->RegisterPrefab(GUID(), *scene.prefab);
-    for (NetworkView& view : scene.manager->GetAllViews())
-        scene.kept.insert(view.GetGameObjectPtr()->GetInstanceID());
+    scene.kept.insert(scene.prefab->GetInstanceID());
+    scene.kept.insert(child->GetInstanceID());
     return scene;
 }
 
-// Gives the scene's views their IDs again (an input may have changed them) and removes what an
-// input instantiated.
+// Gives the scene's views their IDs again (an input may have changed them or destroyed them) and
+// removes what an input instantiated.
 inline void Restore(Scene& scene)
 {
+    for (size_t kind = 0; kind < kViewKinds; ++kind)
+        if (scene.views[kind].Get() == nullptr)
+        {
+            NetworkView* view = MakeView(kind);
+            scene.views[kind] = PPtr<NetworkView>(view);
+            scene.kept.insert(view->GetGameObjectPtr()->GetInstanceID());
+        }
     std::vector<GameObject*> extra;
     for (NetworkView& view : scene.manager->GetAllViews())
         if (GameObject* gameObject = view.GetGameObjectPtr())
@@ -132,9 +142,8 @@ inline void Restore(Scene& scene)
         DestroyObjectHighLevel(gameObject, true);
     // The client holds batches 1 and 2 (the server keeps batch 0).
     const uint32_t clientFirst = 1 * 50;
-    scene.views[0]->SetViewID(NetworkViewID::AllocatedID(clientFirst + 1));
-    scene.views[1]->SetViewID(NetworkViewID::AllocatedID(clientFirst + 2));
-    scene.views[2]->SetViewID(NetworkViewID::AllocatedID(3));
-    scene.views[3]->SetViewID(NetworkViewID::AllocatedID(4));
+    const uint32_t ids[kViewKinds] = {clientFirst + 1, clientFirst + 2, 3, 4};
+    for (size_t kind = 0; kind < kViewKinds; ++kind)
+        scene.views[kind]->SetViewID(NetworkViewID::AllocatedID(ids[kind]));
 }
 } // namespace NetworkObjectsFuzz

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     NetworkObjectsFuzz::Restore(*s_Scene);
-    NetworkView& view = *s_Scene->views[data[0] % s_Scene->views.size()];
+    NetworkView& view = *s_Scene->views[data[0] % s_Scene->views.size()].Get();
     const uint8_t id = (data[0] & 0x10) != 0 ? kStateInitial : kStateUpdate;
     view.SetHasReceivedInitialState((data[0] & 0x20) != 0);
     NetworkMessageInfo info;
