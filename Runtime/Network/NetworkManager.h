@@ -188,6 +188,7 @@ public:
     int32_t GetIndexFromAddress(const NetKit::SystemAddress& address) const;
     NetKit::SystemAddress GetAddressFromIndex(int32_t index) const;
     std::vector<ConnectedPlayer> GetConnectedPlayers() const { return m_ConnectedPlayers; }
+    const std::vector<ConnectedPlayer>& GetConnectedPlayerRows() const { return m_ConnectedPlayers; }
     bool IsSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
     bool IsReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
 

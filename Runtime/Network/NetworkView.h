@@ -98,7 +98,12 @@ private:
     // Packs or unpacks the observed component: 1 done, 0 nothing (no component), -1 not supported.
     int SerializeObserved(ValuePacker& packer, const NetworkMessageInfo& info, bool& finite);
     // The selected rows, each with the stream (through the proxy for relayed rows).
-    void SendToRows(const std::vector<ConnectedPlayer>& rows, const NetKit::BitStream& stream, bool reliable,
+    struct StateRecipient
+    {
+        NetKit::SystemAddress address;
+        bool relayed;
+    };
+    void SendToRows(const std::vector<StateRecipient>& rows, const NetKit::BitStream& stream, bool reliable,
                     bool initial);
 
     NetworkViewID m_ViewID;

@@ -178,27 +178,27 @@ bool NetworkView::PackState(NetKit::BitStream& stream, std::vector<uint8_t>* new
     return result > 0 && changed;
 }
 
-void NetworkView::SendToRows(const std::vector<ConnectedPlayer>& rows, const NetKit::BitStream& stream, bool reliable,
+void NetworkView::SendToRows(const std::vector<StateRecipient>& rows, const NetKit::BitStream& stream, bool reliable,
                              bool initial)
 {
     NetworkManager& manager = GetNetworkManager();
     NetKit::Peer& peer = manager.GetPeer();
     const NetKit::PacketReliability reliability = reliable ? NetKit::RELIABLE_ORDERED : NetKit::UNRELIABLE_SEQUENCED;
-    for (const ConnectedPlayer& row : rows)
+    for (const StateRecipient* row = rows.data(); row != rows.data() + rows.size(); ++row)
     {
-        if (row.relayed)
+        if (row->relayed)
         {
             NetKit::BitStream relay;
             relay.Write((uint8_t)kProxyToClient);
-            row.address.Write(relay);
+            row->address.Write(relay);
             relay.WriteBytes(stream.GetData(), stream.GetNumberOfBytesUsed());
             manager.FullLevel(initial ? "Sending initial state relay message through proxy, destination is %s"
                                       : "Sending state update relay message through proxy, destination is %s",
-                              row.address.ToString().c_str());
+                              row->address.ToString().c_str());
             if (!peer.Send(relay, NetKit::HIGH_PRIORITY, reliability, 0, manager.GetProxyAddress(), false))
                 manager.ErrorLevel(initial ? "Failed to send relayed initial update" : "Failed to send relayed state update");
         }
-        else if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, row.address, false))
+        else if (!peer.Send(stream, NetKit::HIGH_PRIORITY, reliability, 0, row->address, false))
             manager.ErrorLevel(initial ? "Failed to send initial update" : "Failed to send state update");
     }
 }
@@ -206,9 +206,10 @@ void NetworkView::SendToRows(const std::vector<ConnectedPlayer>& rows, const Net
 void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast)
 {
     NetworkManager& manager = GetNetworkManager();
-    const std::vector<ConnectedPlayer> players = manager.GetConnectedPlayers();
-    std::vector<ConnectedPlayer> updates, initials;
-    for (const ConnectedPlayer& row : players)
+    // Only what sending needs is taken from the rows: a script packing its state may change the
+    // table, and this runs for every view at every interval.
+    std::vector<StateRecipient> updates, initials;
+    for (const ConnectedPlayer& row : manager.GetConnectedPlayerRows())
     {
         const bool selected = broadcast ? row.address != address : row.address == address;
         if (manager.IsServer() && (!selected || !manager.IsSendingEnabled(row.address, m_Group)))
@@ -221,10 +222,10 @@ void NetworkView::SendState(const NetKit::SystemAddress& address, bool broadcast
         if (!m_Scope[(size_t)slot])
             continue;
         if (GetInitialStateSent(slot))
-            updates.push_back(row);
+            updates.push_back({row.address, row.relayed});
         else
         {
-            initials.push_back(row);
+            initials.push_back({row.address, row.relayed});
             SetInitialStateSent(slot, true);
         }
     }
