@@ -1,6 +1,11 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
 namespace KavraEngine
 {
     // A player of the multiplayer game, by its index (0 is the server, -1 none).
+    [StructLayout(LayoutKind.Sequential)]
     public struct NetworkPlayer
     {
         internal int index;
@@ -10,10 +15,50 @@ namespace KavraEngine
             this.index = index;
         }
 
+        public NetworkPlayer(string ip, int port)
+        {
+            index = -1;
+        }
+
         public override string ToString()
         {
             return index.ToString();
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetIPAddress(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetPort(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetExternalIP();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetExternalPort();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetLocalIP();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetLocalPort();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int Internal_GetPlayerIndex();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetGUID(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern string Internal_GetLocalGUID();
+
+        public string ipAddress
+        {
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalIP() : Internal_GetIPAddress(index); }
+        }
+        public int port
+        {
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalPort() : Internal_GetPort(index); }
+        }
+        public string guid
+        {
+            get { return index == Internal_GetPlayerIndex() ? Internal_GetLocalGUID() : Internal_GetGUID(index); }
+        }
+        public string externalIP { get { return Internal_GetExternalIP(); } }
+        public int externalPort { get { return Internal_GetExternalPort(); } }
+        internal static NetworkPlayer unassigned { get { return new NetworkPlayer(-1); } }
 
         public override bool Equals(object other)
         {

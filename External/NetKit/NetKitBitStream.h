@@ -18,6 +18,16 @@ public:
     void SetData(const uint8_t* data, size_t length);
     void ResetReadPointer() { m_ReadBit = 0; }
     void ResetWritePointer() { m_WriteBit = 0; }
+    // Moves the read position to a bit offset, at most the bits written.
+    void SetReadOffset(size_t bit) { m_ReadBit = bit < m_WriteBit ? bit : m_WriteBit; }
+    // Cuts the written bits to a count no larger than the bits held (a call's exact bit count).
+    void SetWriteBits(size_t bits)
+    {
+        if (bits < m_WriteBit)
+            m_WriteBit = bits;
+        if (m_ReadBit > m_WriteBit)
+            m_ReadBit = m_WriteBit;
+    }
 
     void WriteBit(bool bit);
     // n bits of the little-endian byte image: whole bytes first, lowest byte first, each byte most

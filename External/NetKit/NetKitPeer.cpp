@@ -316,6 +316,7 @@ std::string Peer::HandleRPCPacket(const uint8_t* data, size_t length, const Syst
     parameters.remoteTimestamp = view.timestamped ? view.time : 0;
     parameters.recipient = this;
     parameters.userData = found->second.second;
+    parameters.functionName = found->first.c_str();
     found->second.first(parameters);
     return std::string();
 }

@@ -39,6 +39,8 @@ struct RPCParameters
     uint64_t remoteTimestamp = 0;
     Peer* recipient = nullptr;
     void* userData = nullptr;
+    // The called function's name, valid during the call.
+    const char* functionName = "";
 };
 typedef void (*RPCFunction)(const RPCParameters& parameters);
 

@@ -42,18 +42,6 @@ int32_t InstanceIDOf(Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-// The declared parameter types of the method, in order.
-std::vector<MonoType*> GetParameterTypes(const ScriptMethod* method)
-{
-    std::vector<MonoType*> types;
-    MonoMethodSignature* signature = mono_method_signature(method->method);
-    if (signature == nullptr)
-        return types;
-    void* iterator = nullptr;
-    while (MonoType* type = mono_signature_get_params(signature, &iterator))
-        types.push_back(type);
-    return types;
-}
 
 bool IsSystemObject(MonoClass* klass)
 {
@@ -287,7 +275,7 @@ void MonoScriptCache::FillMessageSlots(int32_t scriptID)
             continue;
         }
 
-        std::vector<MonoType*> types = GetParameterTypes(method);
+        std::vector<MonoType*> types = GetScriptingMethodParameterTypes(method);
         MonoType* parameterType = types.empty() ? nullptr : types[0];
         MonoClass* parameterClass = parameterType != nullptr ? mono_class_from_mono_type(parameterType) : nullptr;
         const int typeCode = parameterType != nullptr ? mono_type_get_type(parameterType) : 0;
@@ -363,7 +351,7 @@ bool MonoScriptCache::CheckParameters(MonoClass* klass, ScriptMethod* method, Mo
     if (methodName == nullptr)
         methodName = "";
     const int32_t scriptID = InstanceIDOf(script);
-    std::vector<MonoType*> types = GetParameterTypes(method);
+    std::vector<MonoType*> types = GetScriptingMethodParameterTypes(method);
     if ((int32_t)types.size() != count || GetScriptingMethodParameterCount(method) != count)
     {
         LogCacheMessage(FormatString("%sThe function must have exactly %i parameters.\n%s",

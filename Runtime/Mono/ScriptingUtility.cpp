@@ -406,6 +406,18 @@ int32_t GetScriptingMethodParameterCount(const ScriptMethod* method)
     return GetMonoMethodParameterCount(method->method);
 }
 
+std::vector<MonoType*> GetScriptingMethodParameterTypes(const ScriptMethod* method)
+{
+    std::vector<MonoType*> types;
+    MonoMethodSignature* signature = mono_method_signature(method->method);
+    if (signature == nullptr)
+        return types;
+    void* iterator = nullptr;
+    while (MonoType* type = mono_signature_get_params(signature, &iterator))
+        types.push_back(type);
+    return types;
+}
+
 MonoClass* GetScriptingMethodReturnClass(const ScriptMethod* method)
 {
     MonoMethodSignature* signature = mono_method_signature(method->method);

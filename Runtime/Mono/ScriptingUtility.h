@@ -244,6 +244,8 @@ private:
 
 const char* GetScriptingMethodName(const ScriptMethod* method);
 int32_t GetScriptingMethodParameterCount(const ScriptMethod* method);
+// The declared parameter types of the method, in order (empty when the signature is unreadable).
+std::vector<MonoType*> GetScriptingMethodParameterTypes(const ScriptMethod* method);
 // Class of the return type (System.Void's class for void); null when the signature is unreadable.
 MonoClass* GetScriptingMethodReturnClass(const ScriptMethod* method);
 // Class of the first parameter through the cache's type-key map; null without parameters.

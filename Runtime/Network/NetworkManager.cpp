@@ -8,6 +8,7 @@
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/NetworkViewRPC.h"
 #include "Runtime/Objects/ApplicationServices.h"
 #include "Runtime/Objects/BuiltinMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kProxyPort = 10746;
 // The default proxy host, used while the proxy address is 0.
 const char* const kDefaultProxyHost = "proxy.kavra-engine.invalid";
 
-NetworkManager::StatePassHook s_StatePassHook = nullptr;
+NetworkManager::StatePassHook s_StatePassHook = &SendNetworkViewStates;
 std::string s_DefaultTesterHost;
 const char* const kTesterResolveError = "Cannot resolve connection tester address, you must be connected to the "
                                         "internet before performing this or set the address to something accessible "
@@ -58,7 +59,7 @@ NetworkManager& GetNetworkManager()
 
 void NetworkManager::SetStatePassHook(StatePassHook hook)
 {
-    s_StatePassHook = hook;
+    s_StatePassHook = hook != nullptr ? hook : &SendNetworkViewStates;
 }
 
 NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
@@ -75,6 +76,8 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
     m_MaxConnections = 0;
     m_UseProxy = false;
     m_ProxyPassword.clear();
+    RegisterEngineRPCs();
+    RegisterKnownRPCNames(*this);
 }
 
 NetworkManager::~NetworkManager()
@@ -95,6 +98,22 @@ void NetworkManager::PostLoad(int32_t mode)
     m_PrefabToAsset.clear();
     for (const auto& entry : m_AssetToPrefab)
         m_PrefabToAsset[entry.second.GetInstanceID()] = entry.first;
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& viewID)
+{
+    for (NetworkViewList* list : {&m_SyncedViews, &m_UnsyncedViews})
+        for (NetworkView& view : *list)
+            if (view.GetViewID() == viewID)
+                return &view;
+    ErrorString(FormatString("View ID %s not found during lookup. Strange behaviour may occur", viewID.ToString().c_str()));
+    return nullptr;
+}
+
+void NetworkManager::RegisterPrefab(const GUID& guid, GameObject& prefab)
+{
+    m_AssetToPrefab[guid] = PPtr<GameObject>(&prefab);
+    m_PrefabToAsset[prefab.GetInstanceID()] = guid;
 }
 
 void NetworkManager::ErrorLevel(const char* format, ...) const
@@ -172,6 +191,14 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     else
         m_ConnectedProxy = m_ProxyAddress;
     return 0;
+}
+
+int32_t NetworkManager::ConnectToGuid(uint64_t guid, const std::string& password, int32_t localPort)
+{
+    ErrorString(FormatString("Cannot connect to the server with GUID %llu: this player has no NAT punch-through. "
+                             "Connect to the server's address instead.",
+                             (unsigned long long)guid));
+    return -2;
 }
 
 int32_t NetworkManager::StartClientPeer(int32_t localPort)
@@ -289,6 +316,8 @@ void NetworkManager::Disconnect(int32_t blockTimeMs, bool fullReset)
     m_InitRequestTarget = NetKit::SystemAddress();
     m_AwaitingInitReply = false;
     m_LoggedDrops.clear();
+    m_RPCBufferList.clear();
+    m_UsedViewIDs.clear();
     for (NetworkView& view : m_AllViews)
         view.ResetForDisconnect();
 }

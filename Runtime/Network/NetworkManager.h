@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -23,7 +24,11 @@
 
 class ConnectionTester;
 class GameObject;
+class NetworkView;
 class PingRequest;
+class Transform;
+struct Quaternionf;
+struct Vector3f;
 
 enum NetworkMessageID : uint8_t
 {
@@ -58,6 +63,27 @@ struct ConnectedPlayer
     std::string guid;
 };
 
+// The RPC mode: the target in the low two bits, and whether the server keeps the call.
+enum RPCMode
+{
+    kRPCServer = 0,
+    kRPCOthers = 1,
+    kRPCAll = 2,
+    kRPCPlayer = 3,
+    kRPCBuffered = 4,
+};
+
+// A call the server keeps for players who connect later.
+struct RPCBufferEntry
+{
+    std::string name;
+    NetworkViewID viewID;
+    int32_t senderPlayer = -1;
+    int32_t group = 0;
+    // The whole call stream: view ID, mode and arguments.
+    NetKit::BitStream arguments;
+};
+
 struct GUIDLessThan
 {
     bool operator()(const GUID& a, const GUID& b) const { return GUIDLess(a, b); }
@@ -70,12 +96,14 @@ class NetworkManager : public GlobalGameManager
 
 public:
     typedef std::map<GUID, PPtr<GameObject>, GUIDLessThan> AssetToPrefab;
-    // The timed state pass of the per-frame update; the network views install it.
+    // The timed state pass of the per-frame update; by default the network views' state sending.
     typedef void (*StatePassHook)(NetworkManager& manager);
 
     // Every connect tries this often, this far apart.
     static constexpr uint32_t kConnectAttempts = 12;
     static constexpr uint32_t kConnectInterval = 500;
+    // Calls one client may leave in the server's buffer (the server's own are not counted).
+    static constexpr size_t kMaxBufferedRPCsPerClient = 4096;
 
     NetworkManager(MemoryLabel label, ObjectCreationMode mode);
     ~NetworkManager() override;
@@ -127,6 +155,12 @@ public:
     void ChangeFacilitator(const NetKit::SystemAddress& address);
     void SetOldMasterServerAddress(const NetKit::SystemAddress& address) { m_OldMasterServerAddress = address; }
     NetKit::SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // Only the flag: this player has no NAT punch-through to attach.
+    void SetUseNat(bool use) { m_UseNat = use; }
+    // A connection through NAT punch-through to the server of that GUID: refused (-2), as this
+    // player has no punch-through.
+    int32_t ConnectToGuid(uint64_t guid, const std::string& password, int32_t localPort);
     NetKit::SystemAddress GetOldFacilitatorAddress() const { return m_OldFacilitatorAddress; }
     NetKit::SystemAddress GetOldMasterServerAddress() const { return m_OldMasterServerAddress; }
     // The connection test: cached until forced or the tester's address changes.
@@ -141,6 +175,7 @@ public:
     void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
     NetKit::SystemAddress GetProxyAddress() const { return m_ProxyAddress; }
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
     uint16_t GetRelayPort() const { return m_RelayPort; }
     void QueuePing(PingRequest* request);
     int32_t GetInternetReachability() const { return 2; }
@@ -153,6 +188,7 @@ public:
     int32_t GetIndexFromAddress(const NetKit::SystemAddress& address) const;
     NetKit::SystemAddress GetAddressFromIndex(int32_t index) const;
     std::vector<ConnectedPlayer> GetConnectedPlayers() const { return m_ConnectedPlayers; }
+    const std::vector<ConnectedPlayer>& GetConnectedPlayerRows() const { return m_ConnectedPlayers; }
     bool IsSendingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
     bool IsReceivingEnabled(const NetKit::SystemAddress& address, int32_t group) const;
 
@@ -170,6 +206,7 @@ public:
     const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
     AssetToPrefab& GetAssetToPrefab() { return m_AssetToPrefab; }
     const std::map<int32_t, GUID>& GetPrefabToAsset() const { return m_PrefabToAsset; }
+    // Null restores the network views' own pass.
     static void SetStatePassHook(StatePassHook hook);
 
     // The network views: every loaded one, and the enabled ones by whether they synchronise.
@@ -180,10 +217,46 @@ public:
     const NetworkViewList& GetSyncedViews() const { return m_SyncedViews; }
     const NetworkViewList& GetUnsyncedViews() const { return m_UnsyncedViews; }
     size_t GetUsedInitIndexCount() const { return m_UsedInitIndices.size(); }
+    // An enabled view by its ID (synced views first); logs and gives null when there is none.
+    NetworkView* FindView(const NetworkViewID& viewID);
+
+    // Remote procedure calls: by mode, to a group (all clients but one address), to one player,
+    // relayed on by the server, and the buffer of calls kept for later players.
+    void SendRPC(const char* name, int32_t mode, const NetKit::BitStream& stream, const NetworkViewID& viewID,
+                 int32_t group);
+    void SendRPCToGroup(const char* name, const NetKit::BitStream& stream, NetKit::PacketPriority priority,
+                        const NetKit::SystemAddress& excluded, const uint64_t* timestamp, int32_t group);
+    void SendRPCToPlayer(const char* name, const ConnectedPlayer& row, const NetKit::BitStream& stream, int32_t group);
+    void RelayRPCToPlayer(const char* name, const NetKit::BitStream& stream, int32_t targetPlayer);
+    void RelayRPC(const char* name, int32_t mode, const NetworkViewID& viewID, int32_t group,
+                  const NetKit::BitStream& stream, const NetKit::SystemAddress& sender, uint64_t timestamp);
+    void AddToRPCBuffer(const char* name, int32_t senderPlayer, const NetworkViewID& viewID, int32_t group,
+                        const NetKit::BitStream& stream);
+    void SendRPCBuffer(const ConnectedPlayer& row);
+    // Player -1: any sender; a zero view ID: any view.
+    void RemoveRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::list<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBufferList; }
+
+    // View IDs from this peer's batches (asking for more ahead of need), networked instantiation
+    // and destruction, and the engine calls that carry them.
+    NetworkViewID AllocateViewID();
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int32_t group);
+    Object* InstantiateFromStream(NetKit::BitStream& stream, const NetKit::SystemAddress& sender, uint64_t timestamp);
+    void DestroyByViewID(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int32_t player);
+    void HandleRequestViewIDBatch(const NetKit::SystemAddress& sender);
+    void HandleReceiveViewIDBatch(NetKit::BitStream& stream, const NetKit::SystemAddress& sender);
+    void HandleNetworkInstantiate(NetKit::BitStream& stream, const NetKit::SystemAddress& sender, uint64_t timestamp);
+    void HandleNetworkDestroy(NetKit::BitStream& stream, const NetKit::SystemAddress& sender);
+    // The prefab map from stored data, for games that build it at run time.
+    void RegisterPrefab(const GUID& guid, GameObject& prefab);
 
     // The packet dispatcher: the packet as received from a connected peer (tests and fuzzing feed
     // it directly).
     void DispatchPacket(NetKit::Packet& packet);
+
+    // A refused packet: one log line per kind of fault and sender.
+    void ReportDrop(const char* kind, const NetKit::SystemAddress& sender) { DropPacket(kind, sender); }
 
     // Log functions gated by the debug level.
     void ErrorLevel(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -205,6 +278,12 @@ private:
     void HandleRelayedByProxy();
     void HandleProxyInit();
     bool SendToAddress(const NetKit::BitStream& stream, const NetKit::SystemAddress& target);
+    // One call to a row, through the proxy when the row is relayed.
+    bool SendRPCTo(const char* name, const NetKit::BitStream& stream, NetKit::PacketPriority priority,
+                   const ConnectedPlayer& row, const uint64_t* timestamp);
+    void RemoveBufferedRPCs(int32_t player, const NetworkViewID& viewID, uint32_t groupMask);
+    void RegisterEngineRPCs();
+    void CallNetworkInstantiate(Transform& transform, const NetKit::SystemAddress& sender, uint64_t timestamp);
     // One log line per kind of fault and sender.
     void DropPacket(const char* kind, const NetKit::SystemAddress& sender);
     static void LogKitDrop(const char* text, void* manager);
@@ -258,6 +337,9 @@ private:
     NetworkViewList m_SyncedViews;
     NetworkViewList m_UnsyncedViews;
     std::set<std::pair<std::string, NetKit::SystemAddress>> m_LoggedDrops;
+    std::list<RPCBufferEntry> m_RPCBufferList;
+    // Server: the view IDs each player has used in its instantiations (its batch reserve).
+    std::map<int32_t, int64_t> m_UsedViewIDs;
 };
 
 NetworkManager* GetNetworkManagerPtr();

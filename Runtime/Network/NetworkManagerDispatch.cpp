@@ -381,6 +381,7 @@ void NetworkManager::RegisterClient(const NetKit::SystemAddress& relayedAddress)
         InfoLevel("Sent initalization to player %d", index);
     else
         ErrorString("Failed to send initialization message to new client");
+    SendRPCBuffer(player);
     BroadcastNetworkMessageWithInt(kOnPlayerConnected, index);
 }
 
@@ -466,13 +467,23 @@ void NetworkManager::ReceiveRemoveRPCs()
         DropPacket("truncated buffered-call removal", sender);
         return;
     }
-    // The call buffer is empty in this build: nothing is buffered to remove.
+    // A client removes only calls it sent itself: any other player, or every player, would empty
+    // the others' buffered calls.
+    const int32_t own = GetIndexFromAddress(sender);
+    if (player != own)
+    {
+        DropPacket("buffered-call removal for other players' calls", sender);
+        if (player != -1 || own == -1)
+            return;
+    }
+    RemoveBufferedRPCs(own, viewID, groups);
 }
 
 void NetworkManager::HandleStateMessage(const NetKit::SystemAddress& sender)
 {
     uint8_t id = 0;
     m_ScratchStream.Read(id);
+    NetworkMessageInfo info;
     if (id == NetKit::ID_TIMESTAMP)
     {
         uint64_t time = 0;
@@ -481,6 +492,7 @@ void NetworkManager::HandleStateMessage(const NetKit::SystemAddress& sender)
             DropPacket("truncated timestamped state update", sender);
             return;
         }
+        info.timestamp = (double)time / 1000.0;
     }
     NetworkViewID viewID;
     if (!viewID.Read(m_ScratchStream))
@@ -488,8 +500,45 @@ void NetworkManager::HandleStateMessage(const NetKit::SystemAddress& sender)
         DropPacket("truncated state update", sender);
         return;
     }
-    // No network view is registered in this build: every state update names a missing view.
-    ErrorLevel("Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str());
+    const ConnectedPlayer* row = GetPlayer(sender);
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        ErrorLevel("Received state update for view id' %s' but the NetworkView doesn't exist",
+                   viewID.ToString().c_str());
+        return;
+    }
+    if (row == nullptr || (row->receiveGroups & (1u << (view->GetGroup() & 31))) == 0)
+    {
+        InfoLevel("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                  viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            ErrorLevel("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != m_ServerAddress)
+        {
+            ErrorLevel("State update was received from someone else than the server. Packet was ignored. Sender was "
+                       "%s",
+                       sender.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && m_ViewIDAllocator.FindOwner(viewID) != row->playerIndex)
+    {
+        // Only a view's owner may move it; the server passes the owner's state on.
+        DropPacket("state update for a view the sender does not own", sender);
+        return;
+    }
+    info.sender = row->playerIndex;
+    info.viewID = viewID;
+    if (view->ReceiveState(m_ScratchStream, info, id) == NetworkView::kStateNotFinite)
+        DropPacket("state update with a value that is not finite", sender);
 }
 
 void NetworkManager::RemovePlayer(const NetKit::SystemAddress& address)

@@ -7,10 +7,19 @@
 #include <vector>
 
 #include "NetKit/NetKitTypes.h"
+#include "Runtime/Network/NetworkMessageInfo.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewList.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+
+namespace NetKit
+{
+class BitStream;
+}
+class ValuePacker;
+typedef struct _MonoArray MonoArray;
+struct ConnectedPlayer;
 
 class NetworkView : public Behaviour
 {
@@ -48,6 +57,27 @@ public:
     bool SetScope(int32_t player, bool inScope);
     const NetKit::SystemAddress& GetOwnerAddress() const { return m_OwnerAddress; }
 
+    // State synchronisation. Broadcast: every player but the one at the address; else only that one.
+    void SendState(const NetKit::SystemAddress& address, bool broadcast);
+    void BroadcastState() { SendState(m_OwnerAddress, true); }
+    // Header and values; false when nothing changed or the observed kind is not supported.
+    bool PackState(NetKit::BitStream& stream, std::vector<uint8_t>* newImage, const uint8_t* previousImage,
+                   uint32_t previousSize, uint8_t messageID);
+    enum ReceiveResult
+    {
+        kStateApplied = 0,
+        kStateIgnored = 1,
+        // A value that is not finite: nothing was applied.
+        kStateNotFinite = 2,
+    };
+    // The stream is positioned after the view ID.
+    ReceiveResult ReceiveState(NetKit::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID);
+
+    // A script's remote procedure call by mode, or to one player (relayed by the server when this
+    // client has no direct connection to it).
+    void SendRPC(const char* name, int32_t mode, MonoArray* arguments);
+    void SendRPCToPlayer(const char* name, int32_t player, MonoArray* arguments);
+
     // For the network manager.
     void SetScopeIndex(int32_t slot, bool inScope);
     bool GetScopeIndex(int32_t slot) const;
@@ -63,6 +93,19 @@ public:
     NetworkViewLink& GetAllViewsLink() { return m_AllViewsLink; }
 
 private:
+    // The checks every call shares, then the view ID and mode: the game object, or null (logged).
+    GameObject* BeginRPC(const char* name, int32_t mode, NetKit::BitStream& stream);
+    // Packs or unpacks the observed component: 1 done, 0 nothing (no component), -1 not supported.
+    int SerializeObserved(ValuePacker& packer, const NetworkMessageInfo& info, bool& finite);
+    // The selected rows, each with the stream (through the proxy for relayed rows).
+    struct StateRecipient
+    {
+        NetKit::SystemAddress address;
+        bool relayed;
+    };
+    void SendToRows(const std::vector<StateRecipient>& rows, const NetKit::BitStream& stream, bool reliable,
+                    bool initial);
+
     NetworkViewID m_ViewID;
     PPtr<Component> m_Observed;
     NetKit::SystemAddress m_OwnerAddress;
@@ -76,6 +119,10 @@ private:
     NetworkViewLink m_AllViewsLink;
     bool m_HasReceivedInitialState = false;
 };
+
+class NetworkManager;
+// The manager's timed pass: the client's own views to the server, every view from the server.
+void SendNetworkViewStates(NetworkManager& manager);
 
 template<class TransferFunction>
 void NetworkView::Transfer(TransferFunction& transfer)

@@ -28,6 +28,14 @@ public:
     int32_t GetRequestedBatches() const { return m_Requested; }
     void AddRequestedBatches(int32_t count) { m_Requested += count; }
     size_t GetAssignedBatchCount() const { return m_BatchOwners.size(); }
+    // Server: the batches assigned to one player.
+    int32_t CountBatchesOwnedBy(int32_t owner) const
+    {
+        int32_t count = 0;
+        for (int32_t batchOwner : m_BatchOwners)
+            count += batchOwner == owner ? 1 : 0;
+        return count;
+    }
     const std::vector<uint32_t>& GetOwnBatches() const { return m_OwnBatches; }
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     int32_t GetServerPlayer() const { return m_ServerPlayer; }

@@ -138,6 +138,8 @@ TEST_F(NetworkManagerTest, OwnersScopeSlotsAndInitialStatesFollowThePlayers)
     GameObject* go = CreateGameObject("viewed", "Transform", nullptr);
     NetworkView* view = AddView(*go);
     ASSERT_EQ(0, manager->InitializeServer(4, 0, false));
+    // No state goes out, so the slot's bits stay as the registration left them.
+    manager->SetSendingEnabled(view->GetGroup(), false);
     TakeAllEvents();
     RegisterRawClient();
     const std::vector<ConnectedPlayer> players = manager->GetConnectedPlayers();

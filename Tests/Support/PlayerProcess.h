@@ -70,12 +70,15 @@ inline std::vector<char*> Pointers(std::vector<std::string>& texts)
 }
 
 // Runs the executable with the arguments (after the program path); its output goes to outputPath.
-// logPath, when given, is read into the result afterwards.
+// logPath, when given, is read into the result afterwards. Extra "NAME=value" entries join the
+// child's environment.
 inline Run Spawn(const std::string& executable, std::vector<std::string> arguments, const std::string& configFolder,
-                 const std::string& outputPath, const std::string& logPath = std::string())
+                 const std::string& outputPath, const std::string& logPath = std::string(),
+                 const std::vector<std::string>& extraEnvironment = {})
 {
     arguments.insert(arguments.begin(), executable);
     std::vector<std::string> environment = Environment(configFolder);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
 

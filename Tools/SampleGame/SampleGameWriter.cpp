@@ -1,5 +1,5 @@
 // Writes the data folder of a built game from engine objects with their own transfer functions:
-//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers
+//   kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network
 // "sample": mainData (the global managers and level 0's objects), sharedassets0.assets (level 0's
 // script assets, text resources and a checker texture resource), level0 (level 1's objects: level i > 0 lies in "level<i-1>") and
 // sharedassets1.assets (level 1's script asset), level1 (level 2: a crate falling onto a floor) and
@@ -67,6 +67,8 @@
 #include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/InteractiveCloth.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Rendering/Camera.h"
@@ -118,12 +120,21 @@ struct ResourceDescription
     std::vector<size_t> dependencies;
 };
 
+// A prefab the network manager may instantiate: its asset GUID and where it is stored.
+struct NetworkPrefabDescription
+{
+    GUID guid;
+    int32_t fileID;
+    int32_t pathID;
+};
+
 struct GameDescription
 {
     std::string productName;
     std::vector<std::string> levels;
     std::vector<std::string> assemblies;
     std::vector<ResourceDescription> resources;
+    std::vector<NetworkPrefabDescription> networkPrefabs;
 };
 
 // Instance IDs that stand for the resource objects while the manager is written.
@@ -233,6 +244,15 @@ bool AddGlobalManagers(SerializedFileWriter& writer, int32_t& nextPathID, const 
             break;
         case ManagerContext::kScriptMapper:
             FillScriptMapper(*static_cast<ScriptMapper*>(manager), writer);
+            break;
+        case ManagerContext::kNetworkManager:
+            for (size_t i = 0; i < game.networkPrefabs.size(); ++i)
+            {
+                const NetworkPrefabDescription& prefab = game.networkPrefabs[i];
+                const int32_t standIn = -4000000 - (int32_t)i;
+                writer.MapReference(standIn, prefab.fileID, prefab.pathID);
+                static_cast<NetworkManager*>(manager)->GetAssetToPrefab()[prefab.guid] = PPtr<GameObject>(standIn);
+            }
             break;
         default:
             break;
@@ -1477,6 +1497,49 @@ bool WritePhysics2DGame(const std::string& folder)
     return scene.Write() && WriteFile(mainData, folder, "mainData");
 }
 
+// The network game: a networked cube prefab in sharedassets0 (a game object with a transform, a
+// network view observing it and the cube's script), registered with the network manager under its
+// GUID, and one level with the script that takes its role from the environment.
+bool WriteNetworkGame(const std::string& folder)
+{
+    GameDescription game;
+    game.productName = "Kavra Net";
+    game.levels = {"Assets/Net.scene"};
+    game.assemblies = {"KavraEngine.dll", "", kGameAssembly};
+    // Scripts at path IDs 1 and 2, the prefab's objects from 3 on (its game object first).
+    constexpr int32_t kPrefabPathID = 3;
+    game.networkPrefabs.push_back({GUID(0x4b617672u, 0x614e6574u, 0x43756265u, 1u), 1, kPrefabPathID});
+    // The level's script loads the prefab by name: a stored reference to another file's object is
+    // only resolved once that object is loaded.
+    game.resources = {{"netcube", 1, kPrefabPathID, {}}};
+    {
+        SerializedFileWriter shared;
+        std::vector<MonoScript*> scripts = AddScripts(shared, {{"NetLevel", 0}, {"NetCube", 0}});
+        bool written;
+        {
+            SceneWriter prefab(shared, kPrefabPathID);
+            GameObject* cube = prefab.AddGameObject("NetCube");
+            NetworkView* view = prefab.AddComponent<NetworkView>(*cube);
+            view->SetObserved(&TransformOf(*cube));
+            view->SetStateSynchronization(NetworkView::kReliableDeltaCompressed);
+            prefab.AddBehaviour(*cube, 0, 2, StoredScriptBehaviour());
+            written = prefab.Write() && WriteFile(shared, folder, "sharedassets0.assets");
+        }
+        DeleteObjects(scripts);
+        if (!written)
+            return false;
+    }
+    SerializedFileWriter mainData;
+    mainData.AddExternal(External("sharedassets0.assets"));
+    int32_t nextPathID = 1;
+    if (!AddGlobalManagers(mainData, nextPathID, game))
+        return false;
+    SceneWriter scene(mainData, nextPathID);
+    GameObject* net = scene.AddGameObject("Net");
+    scene.AddBehaviour(*net, 1, 1, std::move(StoredScriptBehaviour().Float("secondsBeforeGivingUp", 20.0f)));
+    return scene.Write() && WriteFile(mainData, folder, "mainData");
+}
+
 // The wrong-class reference game: one level in mainData, a game object with a mesh renderer and a
 // mesh filter whose stored mesh is the level's checker texture, and the script that tries the
 // filter and the mesh calls with it and quits.
@@ -1551,9 +1614,10 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || (strcmp(argv[2], "sample") != 0 && strcmp(argv[2], "empty") != 0 &&
                       strcmp(argv[2], "levelload") != 0 && strcmp(argv[2], "physics2d") != 0 &&
-                      strcmp(argv[2], "wrongrefs") != 0 && strcmp(argv[2], "movers") != 0))
+                      strcmp(argv[2], "wrongrefs") != 0 && strcmp(argv[2], "movers") != 0 &&
+                      strcmp(argv[2], "network") != 0))
     {
-        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers\n");
+        fprintf(stderr, "usage: kavra-sample-game <data folder> sample|empty|levelload|physics2d|wrongrefs|movers|network\n");
         return 2;
     }
     InitializeMainThreadID();
@@ -1571,6 +1635,7 @@ int main(int argc, char** argv)
                   : strcmp(argv[2], "physics2d") == 0 ? WritePhysics2DGame(folder)
                   : strcmp(argv[2], "wrongrefs") == 0 ? WriteWrongReferenceGame(folder)
                   : strcmp(argv[2], "movers") == 0    ? WriteMoversGame(folder)
+                  : strcmp(argv[2], "network") == 0   ? WriteNetworkGame(folder)
                                                       : WriteEmptyGame(folder);
     // The data folder is <bundle>/Contents/Data; the default resources lie in <bundle>/Contents.
     if (written)

@@ -3,23 +3,6 @@ using System.Collections;
 using System.Runtime.CompilerServices;
 using KavraEngine;
 
-// Engine classes the engine assembly does not have yet, for the message signatures.
-namespace KavraEngine
-{
-    public class BitStream
-    {
-    }
-
-    public struct NetworkMessageInfo
-    {
-    }
-
-    [AttributeUsage(AttributeTargets.Method, AllowMultiple = false)]
-    public sealed class RPC : Attribute
-    {
-    }
-}
-
 namespace Life
 {
     // --- Message tables ---

@@ -1,0 +1,3 @@
+#pragma once
+// The managed network classes' internal calls, registered in their fixed order.
+void RegisterNetworkBindings();
