@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ModuleClassRegistration.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 
@@ -18,4 +19,12 @@ void RegisterTerrainClasses()
 void RegisterModule_Terrain()
 {
     AddModuleClassRegistration(&RegisterTerrainClasses);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+    {
+        AddModuleICallRegistration(&RegisterTerrainBindings);
+        AddModuleICallRegistration(&RegisterWindZoneBindings);
+    }
+    s_CallsAdded = true;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Support/LogCapture.h"
@@ -14,10 +16,26 @@
 namespace
 {
 const bool s_TerrainModuleAdded = AddBehaviourTestModule(&RegisterModule_Terrain);
+// Wind zones are lighting components.
+const bool s_LightingModuleAdded = AddBehaviourTestModule(&RegisterModule_Lighting);
 
 class TerrainScripts : public BehaviourTest
 {
 };
+
+// Runs one probe method on a fresh probe behaviour and returns what it logged.
+std::string Probe(const char* method)
+{
+    GameObject* host = NewGameObject("Probe");
+    MonoBehaviour* probe = AddBehaviour(*host, "TerrainProbe");
+    EXPECT_NE(nullptr, probe);
+    TakeEvents();
+    if (probe != nullptr)
+        CallScript(*probe, method);
+    std::string events = TakeEvents();
+    DestroyGameObject(host);
+    return events;
+}
 } // namespace
 
 TEST_F(TerrainScripts, UsersHearEveryChangeWithItsFlags)
@@ -48,4 +66,64 @@ TEST_F(TerrainScripts, UsersHearEveryChangeWithItsFlags)
     EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
     DestroyGameObject(user);
     DestroyGameObject(other);
+}
+
+TEST_F(TerrainScripts, AFreshTerrainReportsTheDefaults)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("5,0,1000,-1,1024,5000,50,5,50,80,1,True,True,True,True,7", Probe("Defaults"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, SettersStoreTheirValuesAndDensityIsClamped)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    // The lightmap size is not stored: it keeps 1024.
+    EXPECT_EQ("-3.5,2,12.25,4,1024,-1,9.5,0,-7,1000000,False,False,2 1 0 0.25", Probe("RoundTrips"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, TheActiveTerrainIsTheOneEnabledLast)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("active=A active=B active=null count=1:A count=2 active=A", Probe("ActiveTerrains"));
+    EXPECT_EQ(0, GetLiveTerrainHandleCount());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, UnknownAndReleasedHandlesRaiseAndChangeNothing)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("NRE: NRE: NRE: 10 NRE: ok 5000", Probe("StaleAndMadeUpHandles"));
+    EXPECT_EQ(0, GetLiveTerrainHandleCount());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, UnknownNeighbourHandlesCountAsNone)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("NRE: distinct", Probe("Neighbours"));
+    EXPECT_EQ(0, GetLiveTerrainHandleCount());
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, WithoutTerrainDataHeightsAreZeroAndTreeEditsDoNothing)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("0 5,6,7", Probe("Heights"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, TreeDataReadsNullAndAGoneTreeRaises)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("True NRE: NRE:", Probe("Trees"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, WindZonePropertiesStoreTheirValuesUnchanged)
+{
+    ASSERT_TRUE(s_LightingModuleAdded);
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("Spherical,3.5,-2,0.25,7,-0.5 NRE: NRE:", Probe("Wind")) << log.Text();
 }
