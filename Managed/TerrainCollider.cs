@@ -3,12 +3,6 @@ using System.Runtime.InteropServices;
 
 namespace KavraEngine
 {
-    // The heights, holes and trees of a terrain.
-    [StructLayout(LayoutKind.Sequential)]
-    public sealed class TerrainData : Object
-    {
-    }
-
     // The collision shape of a terrain's height field, and capsules for its trees.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class TerrainCollider : Collider

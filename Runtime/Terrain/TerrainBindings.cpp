@@ -24,6 +24,7 @@
 #include "Runtime/Player/TerrainManagerInterface.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/NativeTerrain.h"
+#include "Runtime/Terrain/ScriptTreeInstance.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/Tree.h"
 
@@ -146,29 +147,9 @@ void Terrain_Internal_ApplyDelayedHeightmapModification(MonoObject*, void* handl
     Handle(handle).ApplyDelayedHeightmapModification();
 }
 
-// The script's tree record, field for field; the engine's record may carry more after it.
-struct ScriptTreeInstance
-{
-    Vector3f position;
-    float widthScale;
-    float heightScale;
-    ColorRGBA32 color;
-    ColorRGBA32 lightmapColor;
-    int32_t index;
-};
-static_assert(sizeof(ScriptTreeInstance) == 32, "the script's TreeInstance is 32 bytes");
-
 void Terrain_INTERNAL_CALL_Internal_AddTreeInstance(MonoObject*, void* handle, const ScriptTreeInstance* tree)
 {
-    NativeTerrain& terrain = Handle(handle);
-    TreeInstance instance;
-    instance.position = tree->position;
-    instance.widthScale = tree->widthScale;
-    instance.heightScale = tree->heightScale;
-    instance.color = tree->color;
-    instance.lightmapColor = tree->lightmapColor;
-    instance.index = tree->index;
-    terrain.AddTreeInstance(instance);
+    Handle(handle).AddTreeInstance(TreeInstanceFromScript(*tree));
 }
 
 void Terrain_Internal_SetNeighbors(MonoObject*, void* handle, void* left, void* top, void* right, void* bottom)

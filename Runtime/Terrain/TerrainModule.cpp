@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainDataBindings.h"
 #include "Runtime/Terrain/Tree.h"
 
 namespace
@@ -24,6 +25,7 @@ void RegisterModule_Terrain()
     if (!s_CallsAdded)
     {
         AddModuleICallRegistration(&RegisterTerrainBindings);
+        AddModuleICallRegistration(&RegisterTerrainDataBindings);
         AddModuleICallRegistration(&RegisterWindZoneBindings);
     }
     s_CallsAdded = true;

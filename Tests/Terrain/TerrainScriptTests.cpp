@@ -24,10 +24,10 @@ class TerrainScripts : public BehaviourTest
 };
 
 // Runs one probe method on a fresh probe behaviour and returns what it logged.
-std::string Probe(const char* method)
+std::string Probe(const char* method, const char* probeClass = "TerrainProbe")
 {
     GameObject* host = NewGameObject("Probe");
-    MonoBehaviour* probe = AddBehaviour(*host, "TerrainProbe");
+    MonoBehaviour* probe = AddBehaviour(*host, probeClass);
     EXPECT_NE(nullptr, probe);
     TakeEvents();
     if (probe != nullptr)
@@ -126,4 +126,54 @@ TEST_F(TerrainScripts, WindZonePropertiesStoreTheirValuesUnchanged)
     ASSERT_TRUE(s_LightingModuleAdded);
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("Spherical,3.5,-2,0.25,7,-0.5 NRE: NRE:", Probe("Wind")) << log.Text();
+}
+
+TEST_F(TerrainScripts, ANewTerrainDataHasTheSmallestFlatHeightmap)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("33x33:33x33:0:33 True,True", Probe("Fresh", "TerrainDataProbe"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, HeightsWrittenFromScriptsAreQuantised)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    // Each entry: the stored sample (the normalised height read back times 32766) / the height in
+    // world units under a terrain 100 high (sample / 32766 x 100, as a float).
+    EXPECT_EQ("16383/50 8192/25.00152587890625 0/0 0/0 32766/100 32766/100 0.5",
+              Probe("HeightWrites", "TerrainDataProbe"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, HeightRectanglesOutsideTheHeightmapRaiseAndWriteNothing)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    const std::string text = "KavraException:Trying to access out-of-bounds terrain height information.";
+    EXPECT_EQ(text + " " + text + " " + text + " 0 " + text + " True", Probe("OutOfBounds", "TerrainDataProbe"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, ArraysShorterThanTheirExtentRaiseAndWriteNothing)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("ArgumentException ArgumentException 0,0 ArgumentException ok",
+              Probe("ShortArrays", "TerrainDataProbe"));
+    EXPECT_EQ(0, log.Count(LogType::Error)) << log.Text();
+}
+
+TEST_F(TerrainScripts, TerrainDataSettingsRoundTrip)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("64,20,128;2,20,4 513,513 0.125,0.375,-0.625,0.25,0.5,0.75,1 64,16 True,False False False,0,0 "
+              "NullReferenceException:(null)",
+              Probe("Settings", "TerrainDataProbe"));
+    EXPECT_EQ(2, log.Count(LogType::Error)) << log.Text();
+    EXPECT_NE(std::string::npos, log.Text().find("only implemented in editor")) << log.Text();
+}
+
+TEST_F(TerrainScripts, PrototypeListsRoundTripAndRefuseNullElements)
+{
+    LogCapture log(LogCapture::kQuietConsole);
+    EXPECT_EQ("True,True,0.5,0.5,0.5,3,0.25,4,2,0.125,VertexLit,True,True 2,True,0.75,True 2,2,8,1,15 0 (null):2 (null)",
+              Probe("Prototypes", "TerrainPrototypeProbe"));
 }

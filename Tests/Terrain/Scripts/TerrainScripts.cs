@@ -191,3 +191,196 @@ namespace KavraTests
         }
     }
 }
+
+namespace KavraTests
+{
+    using System;
+    using KavraEngine;
+
+    // Drives KavraEngine.TerrainData made from scripts and logs what it answers.
+    public class TerrainDataProbe : MonoBehaviour
+    {
+        static string N(float value) { return EventLog.Number(value); }
+
+        static string Try(Action action)
+        {
+            try
+            {
+                action();
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
+        void Fresh()
+        {
+            TerrainData data = new TerrainData();
+            float[,] all = data.GetHeights(0, 0, data.heightmapWidth, data.heightmapHeight);
+            float sum = 0;
+            foreach (float h in all)
+                sum += h;
+            EventLog.Add(data.heightmapWidth + "x" + data.heightmapHeight + ":" + all.GetLength(0) + "x" + all.GetLength(1) +
+                         ":" + N(sum) + ":" + data.heightmapResolution);
+            EventLog.Add((data.detailWidth == data.detailResolution && data.detailHeight == data.detailResolution) + "," +
+                         (data.alphamapWidth == data.alphamapResolution && data.alphamapHeight == data.alphamapResolution));
+            KavraEngine.Object.DestroyImmediate(data);
+        }
+
+        void HeightWrites()
+        {
+            TerrainData data = new TerrainData();
+            data.size = new Vector3(32, 100, 32);
+            foreach (float value in new float[] { 0.5f, 0.25f, -0.1f, float.NaN, 1.5f, 1.0f })
+            {
+                data.SetHeights(3, 4, new float[,] { { value } });
+                EventLog.Add(N(data.GetHeights(3, 4, 1, 1)[0, 0] * 32766.0f) + "/" + N(data.GetHeight(3, 4)));
+            }
+            data.SetHeightsDelayLOD(0, 0, new float[,] { { 0.5f, 0.5f } });
+            EventLog.Add(N(data.GetHeights(0, 0, 2, 1)[0, 1]));
+            KavraEngine.Object.DestroyImmediate(data);
+        }
+
+        void OutOfBounds()
+        {
+            TerrainData data = new TerrainData();
+            EventLog.Add(Try(() => data.GetHeights(-1, 0, 1, 1)));
+            EventLog.Add(Try(() => data.GetHeights(1, 0, 33, 1)));
+            EventLog.Add(Try(() => data.SetHeights(0, 32, new float[,] { { 0.5f }, { 0.5f } })));
+            EventLog.Add(N(data.GetHeight(0, 32)));
+            KavraEngine.Object.DestroyImmediate(data);
+            // The sign test comes before the asset is looked up; the rest after.
+            EventLog.Add(Try(() => data.GetHeights(0, -1, 1, 1)));
+            EventLog.Add(Try(() => data.GetHeights(0, 0, 1, 1)).StartsWith("NullReferenceException").ToString());
+        }
+
+        void ShortArrays()
+        {
+            TerrainData data = new TerrainData();
+            MethodCaller call = new MethodCaller(data);
+            EventLog.Add(call.Invoke("Internal_SetHeights", 0, 0, 4, 4, new float[2, 2] { { 1, 1 }, { 1, 1 } }));
+            EventLog.Add(call.Invoke("Internal_SetHeightsDelayLOD", 0, 0, 3, 1, new float[1, 2] { { 1, 1 } }));
+            EventLog.Add(N(data.GetHeight(0, 0)) + "," + N(data.GetHeight(1, 0)));
+            data.SetDetailResolution(16, 8);
+            EventLog.Add(call.Invoke("Internal_SetDetailLayer", 0, 0, 4, 4, 0, new int[1, 1] { { 3 } }));
+            // Without splat layers a 2 x 2 rectangle needs no weights at all.
+            EventLog.Add(call.Invoke("Internal_SetAlphamaps", 0, 0, 2, 2, new float[0, 0, 0]));
+            KavraEngine.Object.DestroyImmediate(data);
+        }
+
+        void Settings()
+        {
+            TerrainData data = new TerrainData();
+            data.size = new Vector3(64, 20, 128);
+            Vector3 size = data.size;
+            Vector3 scale = data.heightmapScale;
+            EventLog.Add(N(size.x) + "," + N(size.y) + "," + N(size.z) + ";" + N(scale.x) + "," + N(scale.y) + "," + N(scale.z));
+            data.heightmapResolution = 500;
+            EventLog.Add(data.heightmapWidth + "," + data.heightmapHeight);
+            data.wavingGrassStrength = 0.125f; data.wavingGrassAmount = 0.375f; data.wavingGrassSpeed = -0.625f;
+            data.wavingGrassTint = new Color(0.25f, 0.5f, 0.75f, 1.0f);
+            Color tint = data.wavingGrassTint;
+            EventLog.Add(N(data.wavingGrassStrength) + "," + N(data.wavingGrassAmount) + "," + N(data.wavingGrassSpeed) + "," +
+                         N(tint.r) + "," + N(tint.g) + "," + N(tint.b) + "," + N(tint.a));
+            data.SetDetailResolution(64, 16);
+            EventLog.Add(data.detailResolution + "," + data.detailResolutionPerPatch);
+            GameObject user = new GameObject("User");
+            data.AddUser(user);
+            EventLog.Add(data.HasUser(user) + "," + data.HasUser(null));
+            data.RemoveUser(user);
+            EventLog.Add(data.HasUser(user).ToString());
+            EventLog.Add(data.HasTreeInstances() + "," + data.RemoveTrees(new Vector2(0.5f, 0.5f), 0.1f, -1) + "," +
+                         data.treeInstances.Length);
+            data.RemoveTreePrototype(0);
+            data.RemoveDetailPrototype(0);
+            EventLog.Add(Try(() => { data.treeInstances = null; }));
+            KavraEngine.Object.DestroyImmediate(user);
+            KavraEngine.Object.DestroyImmediate(data);
+        }
+    }
+
+    // Calls a private method of the engine class by name, reporting the exception it raised.
+    public class MethodCaller
+    {
+        readonly object m_Target;
+        public MethodCaller(object target) { m_Target = target; }
+        public string Invoke(string name, params object[] arguments)
+        {
+            try
+            {
+                m_Target.GetType().GetMethod(name, System.Reflection.BindingFlags.NonPublic |
+                    System.Reflection.BindingFlags.Instance).Invoke(m_Target, arguments);
+                return "ok";
+            }
+            catch (System.Reflection.TargetInvocationException e)
+            {
+                return e.InnerException.GetType().Name;
+            }
+        }
+    }
+}
+
+namespace KavraTests
+{
+    using System;
+    using KavraEngine;
+
+    public class TerrainPrototypeProbe : MonoBehaviour
+    {
+        static string N(float value) { return EventLog.Number(value); }
+
+        void Prototypes()
+        {
+            TerrainData data = new TerrainData();
+            GameObject grass = new GameObject("Grass");
+            DetailPrototype detail = new DetailPrototype();
+            detail.prototype = grass; detail.healthyColor = new Color(0.25f, 0.5f, 0.75f, 1);
+            detail.dryColor = new Color(1, 0.5f, 0, 0.5f); detail.minWidth = 0.5f; detail.maxWidth = 3;
+            detail.minHeight = 0.25f; detail.maxHeight = 4; detail.noiseSpread = 2; detail.bendFactor = 0.125f;
+            detail.renderMode = DetailRenderMode.VertexLit; detail.usePrototypeMesh = true;
+            data.detailPrototypes = new DetailPrototype[] { detail };
+            DetailPrototype back = data.detailPrototypes[0];
+            EventLog.Add((back.prototype == grass) + "," + ((object)back.prototypeTexture == null) + "," +
+                         N(back.healthyColor.g) + "," + N(back.dryColor.a) + "," + N(back.minWidth) + "," + N(back.maxWidth) + "," +
+                         N(back.minHeight) + "," + N(back.maxHeight) + "," + N(back.noiseSpread) + "," + N(back.bendFactor) + "," +
+                         back.renderMode + "," + back.usePrototypeMesh + "," + (back != detail));
+
+            TreePrototype tree = new TreePrototype();
+            tree.prefab = grass; tree.bendFactor = 0.75f;
+            data.treePrototypes = new TreePrototype[] { tree, new TreePrototype() };
+            TreePrototype[] trees = data.treePrototypes;
+            EventLog.Add(trees.Length + "," + (trees[0].prefab == grass) + "," + N(trees[0].bendFactor) + "," +
+                         ((object)trees[1].prefab == null));
+
+            SplatPrototype splat = new SplatPrototype();
+            splat.tileSize = new Vector2(4, 8); splat.tileOffset = new Vector2(1, 2);
+            data.splatPrototypes = new SplatPrototype[] { splat, new SplatPrototype() };
+            SplatPrototype[] splats = data.splatPrototypes;
+            EventLog.Add(splats.Length + "," + data.alphamapLayers + "," + N(splats[0].tileSize.y) + "," + N(splats[0].tileOffset.x) + "," +
+                         N(splats[1].tileSize.x));
+            data.splatPrototypes = null;
+            EventLog.Add(data.splatPrototypes.Length.ToString());
+
+            try
+            {
+                data.treePrototypes = new TreePrototype[] { tree, null };
+            }
+            catch (NullReferenceException e)
+            {
+                EventLog.Add(e.Message + ":" + data.treePrototypes.Length);
+            }
+            KavraEngine.Object.DestroyImmediate(data);
+            try
+            {
+                data.detailPrototypes = new DetailPrototype[] { null };
+            }
+            catch (NullReferenceException e)
+            {
+                EventLog.Add(e.Message);
+            }
+            KavraEngine.Object.DestroyImmediate(grass);
+        }
+    }
+}
