@@ -6,6 +6,7 @@
 #include "Runtime/Terrain/TerrainDataBindings.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include <mono/metadata/class.h>
@@ -111,64 +112,71 @@ void SetRecordReference(MonoObject* record, const char* name, const PPtr<T>& ref
     SetRecordObject(record, name, GetScriptingWrapperForPPtr(reference));
 }
 
-void DetailPrototypeFromScript(MonoObject* record, DetailPrototype& prototype)
+// Reads a script record's fields into a native prototype.
+struct FromScript
 {
-    prototype.prototype = RecordReference<GameObject>(record, "m_Prototype");
-    prototype.prototypeTexture = RecordReference<Texture2D>(record, "m_PrototypeTexture");
-    prototype.healthyColor = GetRecordValue<ColorRGBAf>(record, "m_HealthyColor");
-    prototype.dryColor = GetRecordValue<ColorRGBAf>(record, "m_DryColor");
-    prototype.minWidth = GetRecordValue<float>(record, "m_MinWidth");
-    prototype.maxWidth = GetRecordValue<float>(record, "m_MaxWidth");
-    prototype.minHeight = GetRecordValue<float>(record, "m_MinHeight");
-    prototype.maxHeight = GetRecordValue<float>(record, "m_MaxHeight");
-    prototype.noiseSpread = GetRecordValue<float>(record, "m_NoiseSpread");
-    prototype.bendFactor = GetRecordValue<float>(record, "m_BendFactor");
-    prototype.renderMode = GetRecordValue<int32_t>(record, "m_RenderMode");
-    prototype.usePrototypeMesh = GetRecordValue<int32_t>(record, "m_UsePrototypeMesh");
+    MonoObject* record;
+    template<class T>
+    void Value(const char* name, T& value) { value = GetRecordValue<T>(record, name); }
+    template<class T>
+    void Reference(const char* name, PPtr<T>& reference) { reference = RecordReference<T>(record, name); }
+};
+
+// Writes a native prototype's fields into a script record.
+struct ToScript
+{
+    MonoObject* record;
+    template<class T>
+    void Value(const char* name, const T& value) { SetRecordValue(record, name, value); }
+    template<class T>
+    void Reference(const char* name, const PPtr<T>& reference) { SetRecordReference(record, name, reference); }
+};
+
+// Each prototype's managed fields, in one list for both directions.
+template<class Visitor, class Prototype>
+void VisitFields(Visitor& visitor, Prototype& prototype)
+{
+    if constexpr (std::is_same_v<std::remove_const_t<Prototype>, DetailPrototype>)
+    {
+        visitor.Reference("m_Prototype", prototype.prototype);
+        visitor.Reference("m_PrototypeTexture", prototype.prototypeTexture);
+        visitor.Value("m_HealthyColor", prototype.healthyColor);
+        visitor.Value("m_DryColor", prototype.dryColor);
+        visitor.Value("m_MinWidth", prototype.minWidth);
+        visitor.Value("m_MaxWidth", prototype.maxWidth);
+        visitor.Value("m_MinHeight", prototype.minHeight);
+        visitor.Value("m_MaxHeight", prototype.maxHeight);
+        visitor.Value("m_NoiseSpread", prototype.noiseSpread);
+        visitor.Value("m_BendFactor", prototype.bendFactor);
+        visitor.Value("m_RenderMode", prototype.renderMode);
+        visitor.Value("m_UsePrototypeMesh", prototype.usePrototypeMesh);
+    }
+    else if constexpr (std::is_same_v<std::remove_const_t<Prototype>, TreePrototype>)
+    {
+        visitor.Reference("m_Prefab", prototype.prefab);
+        visitor.Value("m_BendFactor", prototype.bendFactor);
+    }
+    else
+    {
+        visitor.Reference("m_Texture", prototype.texture);
+        visitor.Reference("m_NormalMap", prototype.normalMap);
+        visitor.Value("m_TileSize", prototype.tileSize);
+        visitor.Value("m_TileOffset", prototype.tileOffset);
+    }
 }
 
-void DetailPrototypeToScript(const DetailPrototype& prototype, MonoObject* record)
+template<class Prototype>
+void PrototypeFromScript(MonoObject* record, Prototype& prototype)
 {
-    SetRecordReference(record, "m_Prototype", prototype.prototype);
-    SetRecordReference(record, "m_PrototypeTexture", prototype.prototypeTexture);
-    SetRecordValue(record, "m_HealthyColor", prototype.healthyColor);
-    SetRecordValue(record, "m_DryColor", prototype.dryColor);
-    SetRecordValue(record, "m_MinWidth", prototype.minWidth);
-    SetRecordValue(record, "m_MaxWidth", prototype.maxWidth);
-    SetRecordValue(record, "m_MinHeight", prototype.minHeight);
-    SetRecordValue(record, "m_MaxHeight", prototype.maxHeight);
-    SetRecordValue(record, "m_NoiseSpread", prototype.noiseSpread);
-    SetRecordValue(record, "m_BendFactor", prototype.bendFactor);
-    SetRecordValue(record, "m_RenderMode", prototype.renderMode);
-    SetRecordValue(record, "m_UsePrototypeMesh", prototype.usePrototypeMesh);
+    FromScript visitor{record};
+    VisitFields(visitor, prototype);
 }
 
-void TreePrototypeFromScript(MonoObject* record, TreePrototype& prototype)
+template<class Prototype>
+void PrototypeToScript(const Prototype& prototype, MonoObject* record)
 {
-    prototype.prefab = RecordReference<GameObject>(record, "m_Prefab");
-    prototype.bendFactor = GetRecordValue<float>(record, "m_BendFactor");
-}
-
-void TreePrototypeToScript(const TreePrototype& prototype, MonoObject* record)
-{
-    SetRecordReference(record, "m_Prefab", prototype.prefab);
-    SetRecordValue(record, "m_BendFactor", prototype.bendFactor);
-}
-
-void SplatPrototypeFromScript(MonoObject* record, SplatPrototype& prototype)
-{
-    prototype.texture = RecordReference<Texture2D>(record, "m_Texture");
-    prototype.normalMap = RecordReference<Texture2D>(record, "m_NormalMap");
-    prototype.tileSize = GetRecordValue<Vector2f>(record, "m_TileSize");
-    prototype.tileOffset = GetRecordValue<Vector2f>(record, "m_TileOffset");
-}
-
-void SplatPrototypeToScript(const SplatPrototype& prototype, MonoObject* record)
-{
-    SetRecordReference(record, "m_Texture", prototype.texture);
-    SetRecordReference(record, "m_NormalMap", prototype.normalMap);
-    SetRecordValue(record, "m_TileSize", prototype.tileSize);
-    SetRecordValue(record, "m_TileOffset", prototype.tileOffset);
+    ToScript visitor{record};
+    VisitFields(visitor, prototype);
 }
 
 // A null element of a script's prototype array raises "(null)", even for a destroyed asset. Both
@@ -343,14 +351,14 @@ void TerrainData_RefreshPrototypes(MonoObject* self)
 MonoArray* TerrainData_get_detailPrototypes(MonoObject* self)
 {
     return PrototypesToScript(Details(self).m_DetailPrototypes, Common(&CommonScriptingClasses::detailPrototype),
-                              &DetailPrototypeToScript);
+                              &PrototypeToScript<DetailPrototype>);
 }
 void TerrainData_set_detailPrototypes(MonoObject* self, MonoArray* prototypes)
 {
     RaiseIfAnyPrototypeNull(prototypes);
     DetailDatabase& details = Details(self);
     std::vector<DetailPrototype> list;
-    PrototypesFromScript(prototypes, list, &DetailPrototypeFromScript);
+    PrototypesFromScript(prototypes, list, &PrototypeFromScript<DetailPrototype>);
     details.SetDetailPrototypes(list);
 }
 
@@ -410,14 +418,14 @@ void TerrainData_set_treeInstances(MonoObject* self, MonoArray* instances)
 MonoArray* TerrainData_get_treePrototypes(MonoObject* self)
 {
     return PrototypesToScript(Trees(self).GetTreePrototypes(), Common(&CommonScriptingClasses::treePrototype),
-                              &TreePrototypeToScript);
+                              &PrototypeToScript<TreePrototype>);
 }
 void TerrainData_set_treePrototypes(MonoObject* self, MonoArray* prototypes)
 {
     RaiseIfAnyPrototypeNull(prototypes);
     TreeInstanceDatabase& trees = Trees(self);
     dynamic_array<TreePrototype> list;
-    PrototypesFromScript(prototypes, list, &TreePrototypeFromScript);
+    PrototypesFromScript(prototypes, list, &PrototypeFromScript<TreePrototype>);
     trees.SetTreePrototypes(list);
 }
 
@@ -461,14 +469,14 @@ int32_t TerrainData_get_alphamapTextureCount(MonoObject* self) { return (int32_t
 MonoArray* TerrainData_get_splatPrototypes(MonoObject* self)
 {
     return PrototypesToScript(Splats(self).m_Splats, Common(&CommonScriptingClasses::splatPrototype),
-                              &SplatPrototypeToScript);
+                              &PrototypeToScript<SplatPrototype>);
 }
 void TerrainData_set_splatPrototypes(MonoObject* self, MonoArray* prototypes)
 {
     RaiseIfAnyPrototypeNull(prototypes);
     SplatDatabase& splats = Splats(self);
     dynamic_array<SplatPrototype> list;
-    PrototypesFromScript(prototypes, list, &SplatPrototypeFromScript);
+    PrototypesFromScript(prototypes, list, &PrototypeFromScript<SplatPrototype>);
     splats.SetSplatPrototypes(list);
 }
 
