@@ -3,10 +3,14 @@
 // resolution changes and the data's destruction; removed users hear nothing more.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
+
+#include <mono/metadata/class.h>
 
 #include "MonoBehaviour/BehaviourTestSupport.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Terrain/ScriptTreeInstance.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainModule.h"
@@ -176,4 +180,31 @@ TEST_F(TerrainScripts, PrototypeListsRoundTripAndRefuseNullElements)
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("True,True,0.5,0.5,0.5,3,0.25,4,2,0.125,VertexLit,True,True 2,True,0.75,True 2,2,8,1,15 0 (null):2 (null)",
               Probe("Prototypes", "TerrainPrototypeProbe"));
+}
+
+TEST_F(TerrainScripts, TheScriptTreeInstanceHasTheNativeRecordsLayout)
+{
+    MonoClass* klass = TestClassIn("KavraEngine", "TreeInstance");
+    ASSERT_NE(nullptr, klass);
+    uint32_t alignment = 0;
+    EXPECT_EQ(sizeof(ScriptTreeInstance), (size_t)mono_class_value_size(klass, &alignment));
+    const struct
+    {
+        const char* name;
+        size_t offset;
+    } fields[] = {
+        {"position", offsetof(ScriptTreeInstance, position)},
+        {"widthScale", offsetof(ScriptTreeInstance, widthScale)},
+        {"heightScale", offsetof(ScriptTreeInstance, heightScale)},
+        {"color", offsetof(ScriptTreeInstance, color)},
+        {"lightmapColor", offsetof(ScriptTreeInstance, lightmapColor)},
+        {"prototypeIndex", offsetof(ScriptTreeInstance, index)},
+    };
+    for (const auto& field : fields)
+    {
+        MonoClassField* found = mono_class_get_field_from_name(klass, field.name);
+        ASSERT_NE(nullptr, found) << field.name;
+        // A value type's field offsets count the object header that boxes it.
+        EXPECT_EQ(field.offset, (size_t)mono_field_get_offset(found) - sizeof(MonoObject)) << field.name;
+    }
 }
