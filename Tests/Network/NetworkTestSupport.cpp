@@ -55,6 +55,7 @@ void NetworkManagerTest::SetUp()
 
 void NetworkManagerTest::TearDown()
 {
+    extraPump = nullptr;
     raw.Shutdown(0);
     if (manager != nullptr)
     {
@@ -70,6 +71,8 @@ void NetworkManagerTest::Pump(uint32_t milliseconds)
     const uint64_t end = NetKit::GetTimeMS() + milliseconds;
     do
     {
+        if (extraPump)
+            extraPump();
         manager->NetworkUpdate();
         while (raw.IsActive())
         {

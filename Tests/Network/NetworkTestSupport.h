@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,8 @@ protected:
     NetKit::SystemAddress rawSender;
     std::deque<std::pair<std::vector<uint8_t>, NetKit::SystemAddress>> rawInbox;
     std::string events;
+    // Run by every pump, for the test's fake servers.
+    std::function<void()> extraPump;
 
 private:
     Object* m_Saved = nullptr;
