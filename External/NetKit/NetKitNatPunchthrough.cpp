@@ -114,7 +114,8 @@ bool NatPunchthroughServer::OwnsMessage(uint8_t id) const
 
 void Plugin::Deliver(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length)
 {
-    if (m_Peer != nullptr)
+    // A stopped peer hands nothing out: its queue is freed only by a shutdown.
+    if (m_Peer != nullptr && m_Peer->IsActive())
         m_Peer->QueueBytes(sender, guid, data, length);
 }
 
