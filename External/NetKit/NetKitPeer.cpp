@@ -107,6 +107,9 @@ bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
         return false;
     m_Host->intercept = &InterceptCallback;
     m_MaxConnections = maxConnections;
+    // The bound address stays until shutdown: asked once, not per call.
+    ENetAddress bound{};
+    m_BoundAddress = enet_socket_get_address(m_Host->socket, &bound) == 0 ? FromEnet(bound) : SystemAddress();
     return true;
 }
 
@@ -434,12 +437,7 @@ int Peer::GetLastPing(const SystemAddress& target) const
 
 SystemAddress Peer::GetInternalID() const
 {
-    if (m_Host == nullptr)
-        return SystemAddress();
-    ENetAddress address{};
-    if (enet_socket_get_address(m_Host->socket, &address) != 0)
-        return SystemAddress();
-    return FromEnet(address);
+    return m_Host == nullptr ? SystemAddress() : m_BoundAddress;
 }
 
 SystemAddress Peer::GetExternalID(const SystemAddress& target) const

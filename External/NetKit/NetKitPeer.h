@@ -191,6 +191,7 @@ private:
 
     ENetHost* m_Host = nullptr;
     uint64_t m_Guid = 0;
+    SystemAddress m_BoundAddress;
     uint16_t m_MaxConnections = 0;
     uint16_t m_MaxIncoming = 0;
     uint32_t m_TimeoutMS = 5000;
