@@ -1,6 +1,8 @@
 // A host-list query answered with 1,000 rows by the fake master server over 127.0.0.1, from the
 // request to the parsed host list, against the same reply bytes over raw ENet only copied, the two
-// in turns in every iteration (goal: within 1.5x, `time_ratio`).
+// in turns in every iteration (goal: within 1.5x, `time_ratio`). And 200 host updates of a
+// registered server with one changed cell each (every one sent and received by the fake) against
+// 200 with none changed, which send nothing (goal: at least 20x cheaper, `cost_ratio`).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,7 +13,10 @@
 #include <enet/enet.h>
 
 #include "NetKit/NetKitTable.h"
+#include "NetworkBenchEngine.h"
 #include "Runtime/Network/MasterServerInterface.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Tests/Support/FakeMasterServer.h"
 
 namespace
@@ -168,6 +173,83 @@ void HostListQuery1000Rows(benchmark::State& state)
     enet_host_destroy(raw.client);
     enet_host_destroy(raw.server);
 }
+
+constexpr int kHostUpdates = 200;
+
+bool PumpUntilUpdates(MasterServerInterface& master, FakeMasterServer& fake, size_t count)
+{
+    NetworkManager& manager = BenchServerManager();
+    const uint64_t end = NetKit::GetTimeMS() + 10000;
+    while (fake.updates.size() < count && NetKit::GetTimeMS() < end)
+    {
+        manager.NetworkUpdate();
+        master.NetworkUpdate();
+        fake.Pump();
+    }
+    return fake.updates.size() >= count;
+}
+
+void HostUpdates200ChangedVsUnchanged(benchmark::State& state)
+{
+    NetworkManager& manager = BenchServerManager();
+    FakeMasterServer fake;
+    fake.Start();
+    MasterServerInterface* master = new MasterServerInterface(kMemBaseObject, kCreateObjectDefault);
+    Object* saved = GetManagerPtrFromContext(ManagerContext::kMasterServerInterface);
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, master);
+    master->SetMasterServerAddress(fake.Address());
+    // Periodic updates stay out of the way: only the benchmark's own calls send.
+    master->SetUpdateRate(0);
+    master->RegisterHost("bench", "Bench game", "a comment");
+    PumpUntilUpdates(*master, fake, 1);
+    // The row ID's reply (200) is taken before timing starts.
+    for (const uint64_t end = NetKit::GetTimeMS() + 10000; master->GetRowID() == -1 && NetKit::GetTimeMS() < end;)
+    {
+        manager.NetworkUpdate();
+        fake.Pump();
+    }
+    if (master->GetRowID() == -1)
+        state.SkipWithError("the registration got no row ID");
+    double changedTotal = 0.0, unchangedTotal = 0.0;
+    bool dedicated = false;
+    for (auto _ : state)
+    {
+        const size_t before = fake.updates.size();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kHostUpdates; ++i)
+        {
+            dedicated = !dedicated;
+            master->SetDedicatedServer(dedicated);
+            master->SendHostUpdate();
+        }
+        if (!PumpUntilUpdates(*master, fake, before + kHostUpdates))
+            state.SkipWithError("the changed updates did not all arrive");
+        const auto middle = std::chrono::steady_clock::now();
+        // The changed phase's acknowledgements settle outside both timings.
+        for (int i = 0; i < 20; ++i)
+        {
+            manager.NetworkUpdate();
+            fake.Pump();
+        }
+        const auto unchangedStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < kHostUpdates; ++i)
+            master->SendHostUpdate();
+        const auto end = std::chrono::steady_clock::now();
+        changedTotal += Seconds(middle - start);
+        unchangedTotal += Seconds(end - unchangedStart);
+        state.SetIterationTime(Seconds(middle - start));
+        if (fake.updates.size() != before + kHostUpdates)
+            state.SkipWithError("an unchanged row was sent");
+    }
+    state.counters["changed_ms"] = 1000.0 * changedTotal / (double)state.iterations();
+    state.counters["unchanged_ms"] = 1000.0 * unchangedTotal / (double)state.iterations();
+    state.counters["cost_ratio"] = changedTotal / unchangedTotal;
+    master->UnregisterHost();
+    master->Disconnect();
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, saved);
+    delete master;
+}
 } // namespace
 
+BENCHMARK(HostUpdates200ChangedVsUnchanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(HostListQuery1000Rows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);

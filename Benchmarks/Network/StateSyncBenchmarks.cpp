@@ -12,14 +12,11 @@
 #include <enet/enet.h>
 
 #include "NetKit/NetKitPeer.h"
+#include "NetworkBenchEngine.h"
 #include "Runtime/Network/NetworkManager.h"
-#include "Runtime/Network/NetworkModule.h"
 #include "Runtime/Network/NetworkView.h"
-#include "Runtime/Objects/EngineInitialization.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Foundation/InitializeAndCleanup.h"
 
 namespace
 {
@@ -49,16 +46,7 @@ StateScene& Scene()
     if (scene != nullptr)
         return *scene;
     scene = new StateScene();
-    ExecuteInitializations();
-    RegisterModule_Network();
-    InitializeObjectModel();
-    FinishObjectModelInitialization();
-    scene->manager = Produce<NetworkManager>(ClassID_NetworkManager);
-    scene->manager->Reset();
-    SetManagerPtrInContext(ManagerContext::kNetworkManager, scene->manager);
-    scene->manager->PostLoad(kPostLoadDefault);
-    scene->manager->SetDebugLevel(-1);
-    scene->manager->InitializeServer(4, 0, false);
+    scene->manager = &BenchServerManager();
     scene->client.Startup(2, 1, 0);
     scene->client.Connect("127.0.0.1", (uint16_t)scene->manager->GetLocalPort(), nullptr, 0);
     bool registered = false;

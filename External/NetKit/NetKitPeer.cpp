@@ -21,6 +21,8 @@ enum : uint8_t
 {
     kUnconnectedPing = 1,
     kUnconnectedPong = 2,
+    // Opens this socket's path through a NAT towards the target; no answer.
+    kPathOpener = 3,
 };
 
 // The peer whose host is being serviced: the intercept callback has no user data of its own.
@@ -105,6 +107,9 @@ bool Peer::Startup(uint16_t maxConnections, uint32_t, uint16_t port)
         return false;
     m_Host->intercept = &InterceptCallback;
     m_MaxConnections = maxConnections;
+    // The bound address stays until shutdown: asked once, not per call.
+    ENetAddress bound{};
+    m_BoundAddress = enet_socket_get_address(m_Host->socket, &bound) == 0 ? FromEnet(bound) : SystemAddress();
     return true;
 }
 
@@ -152,7 +157,9 @@ bool Peer::Connect(const char* host, uint16_t port, const char* password, int pa
     if (m_Host == nullptr || host == nullptr)
         return false;
     SystemAddress target;
-    if (!target.SetFromString(host))
+    // 0.0.0.0 names no remote system (the socket layer would take it for this host): an address
+    // left at 0 by a failed look-up is never contacted.
+    if (!target.SetFromString(host) || target.binaryAddress == 0)
         return false;
     target.port = port;
     if (Find(target) != nullptr)
@@ -401,9 +408,23 @@ int Peer::Intercept(ENetHost* host)
         std::memcpy(bytes + 1, host->receivedData + 5, 8);
         QueueBytes(sender, 0, bytes, sizeof(bytes));
     }
-    else
+    else if (kind != kPathOpener)
         Drop("unknown unconnected datagram", sender);
     return 1;
+}
+
+bool Peer::SendPathOpener(const SystemAddress& target)
+{
+    if (m_Host == nullptr || target.IsUnassigned())
+        return false;
+    uint8_t datagram[kPingSize] = {};
+    std::memcpy(datagram, kPingMagic, 4);
+    datagram[4] = kPathOpener;
+    ENetAddress address = ToEnet(target);
+    ENetBuffer buffer{};
+    buffer.data = datagram;
+    buffer.dataLength = sizeof(datagram);
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == (int)sizeof(datagram);
 }
 
 int Peer::GetLastPing(const SystemAddress& target) const
@@ -416,12 +437,7 @@ int Peer::GetLastPing(const SystemAddress& target) const
 
 SystemAddress Peer::GetInternalID() const
 {
-    if (m_Host == nullptr)
-        return SystemAddress();
-    ENetAddress address{};
-    if (enet_socket_get_address(m_Host->socket, &address) != 0)
-        return SystemAddress();
-    return FromEnet(address);
+    return m_Host == nullptr ? SystemAddress() : m_BoundAddress;
 }
 
 SystemAddress Peer::GetExternalID(const SystemAddress& target) const
@@ -803,6 +819,11 @@ void Peer::HandlePluginFrame(const Connection& connection, const uint8_t* data, 
     {
         Drop("plugin message no attached plugin takes", connection.address);
         return;
+    }
+    for (Plugin* plugin : m_Plugins)
+    {
+        if (plugin->OwnsMessage(data[0]) && plugin->TakeMessage(connection.address, connection.guid, data, length))
+            return;
     }
     QueueBytes(connection.address, connection.guid, data, length);
 }

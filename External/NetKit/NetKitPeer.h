@@ -59,7 +59,7 @@ public:
     bool IsActive() const { return m_Host != nullptr; }
 
     // Starts a connection; the outcome arrives as a packet (14, or 15, 16, 18, 22, 23).
-    // False when the address is bad, the peer is inactive or no connection slot is free.
+    // False when the address is bad or 0.0.0.0, the peer is inactive or no connection slot is free.
     bool Connect(const char* host, uint16_t port, const char* password, int passwordLength,
                  uint32_t attempts = 12, uint32_t intervalMs = 500);
     void CloseConnection(const SystemAddress& target, bool sendNotification, uint8_t orderingChannel = 0,
@@ -100,6 +100,8 @@ public:
     bool SendPluginMessage(const uint8_t* data, size_t length, PacketReliability reliability, uint8_t orderingChannel,
                            const SystemAddress& target);
 
+    // A datagram that only opens this socket's path through a NAT towards the target.
+    bool SendPathOpener(const SystemAddress& target);
     // An unconnected ping; the answer arrives as ID_PONG with the 64-bit send time.
     bool Ping(const char* host, uint16_t port, bool onlyReplyOnAcceptingConnections);
     // Last measured round trip in ms, -1 without a connection.
@@ -169,6 +171,7 @@ private:
     // The timestamp and kit-ID checks of a payload, its timestamp moved into this peer's clock.
     bool CheckPayload(const Connection& connection, uint8_t* payload, size_t size);
     void Queue(uint8_t id, const Connection& connection);
+    friend class Plugin;
     void QueueBytes(const SystemAddress& address, uint64_t guid, const uint8_t* data, size_t length);
     void Drop(const char* kind, const SystemAddress& sender);
     void Reject(Connection& connection, uint8_t reason);
@@ -188,6 +191,7 @@ private:
 
     ENetHost* m_Host = nullptr;
     uint64_t m_Guid = 0;
+    SystemAddress m_BoundAddress;
     uint16_t m_MaxConnections = 0;
     uint16_t m_MaxIncoming = 0;
     uint32_t m_TimeoutMS = 5000;

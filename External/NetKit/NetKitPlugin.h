@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "NetKit/NetKitTypes.h"
 
 namespace NetKit
 {
@@ -13,6 +16,18 @@ public:
     virtual ~Plugin() = default;
     virtual bool OwnsMessage(uint8_t id) const = 0;
     Peer* GetPeer() const { return m_Peer; }
+    // A received frame the plugin owns; true when the plugin consumed it, false to hand it to the
+    // application as a packet.
+    virtual bool TakeMessage(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length)
+    {
+        return false;
+    }
+
+protected:
+    // Hands the application a packet as if the sender had sent it.
+    void Deliver(const SystemAddress& sender, uint64_t guid, const uint8_t* data, size_t length);
+    // Reports a dropped frame through the peer's log, once per kind and sender.
+    void Drop(const char* kind, const SystemAddress& sender);
 
 private:
     friend class Peer;

@@ -194,9 +194,15 @@ void MasterServerInterface::ConnectForRegistration()
 bool MasterServerInterface::BuildHostRow(const std::string& gameName, const std::string& comment)
 {
     NetworkManager& manager = *Manager();
-    LocalAddressList addresses;
-    std::memset(addresses, 0, sizeof(addresses));
-    const int count = GetLocalAddresses(addresses);
+    // At most one look-up a second: rows go out every few seconds at most.
+    const uint64_t nowMs = NetKit::GetTimeMS();
+    if (m_LocalAddressesTime == 0 || nowMs - m_LocalAddressesTime >= 1000)
+    {
+        m_LocalAddressCount = GetLocalAddresses(m_LocalAddresses);
+        m_LocalAddressesTime = nowMs == 0 ? 1 : nowMs;
+    }
+    const LocalAddressList& addresses = m_LocalAddresses;
+    const int count = m_LocalAddressCount;
     const size_t addressBytes = (size_t)count * kLocalAddressSize;
     if (count == 0)
         ErrorString("Could not retrieve internal IP address. Host registration failed.");

@@ -10,6 +10,7 @@
 
 #include "NetKit/NetKitPeer.h"
 #include "NetKit/NetKitTable.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Objects/GlobalGameManager.h"
 
 struct HostData
@@ -102,6 +103,11 @@ private:
     bool m_DedicatedServer = false;
     time_t m_LastQueryTime = 0;
     std::vector<std::string> m_LoggedDrops;
+    // The local address list of the last look-up and when it was made (kit milliseconds, 0 never):
+    // a look-up costs far more than the rest of a row check, and the list changes rarely.
+    LocalAddressList m_LocalAddresses = {};
+    int m_LocalAddressCount = 0;
+    uint64_t m_LocalAddressesTime = 0;
 };
 
 MasterServerInterface* GetMasterServerInterfacePtr();

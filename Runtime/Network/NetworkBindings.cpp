@@ -256,7 +256,8 @@ void Network_set_useNat(bool use) { NetBindingManager().SetUseNat(use); }
 
 MonoString* Network_get_natFacilitatorIP()
 {
-    return NetText(NetBindingManager().GetFacilitatorAddress().ToString(true));
+    const NetKit::SystemAddress address = NetBindingManager().GetFacilitatorAddress(true);
+    return NetText(address.ToString(false) + ":" + std::to_string(address.port));
 }
 
 void Network_set_natFacilitatorIP(MonoString* text)
@@ -266,7 +267,7 @@ void Network_set_natFacilitatorIP(MonoString* text)
     NetBindingManager().SetFacilitatorAddress(address);
 }
 
-int32_t Network_get_natFacilitatorPort() { return NetBindingManager().GetFacilitatorAddress().port; }
+int32_t Network_get_natFacilitatorPort() { return NetBindingManager().GetFacilitatorAddress(true).port; }
 
 void Network_set_natFacilitatorPort(int32_t port)
 {

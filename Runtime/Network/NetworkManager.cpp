@@ -23,14 +23,17 @@ namespace
 constexpr uint16_t kFacilitatorPort = 50005;
 constexpr uint16_t kConnectionTesterPort = 10737;
 constexpr uint16_t kProxyPort = 10746;
-// The default proxy host, used while the proxy address is 0.
-const char* const kDefaultProxyHost = "proxy.kavra-engine.invalid";
-
 NetworkManager::StatePassHook s_StatePassHook = &SendNetworkViewStates;
-std::string s_DefaultTesterHost;
-const char* const kTesterResolveError = "Cannot resolve connection tester address, you must be connected to the "
-                                        "internet before performing this or set the address to something accessible "
-                                        "to you.";
+// The default hosts, used while a setting's address is 0; empty (the default): none, nothing is
+// contacted.
+std::string s_DefaultHosts[NetworkManager::kDefaultHostKinds];
+const char* const kResolveErrors[NetworkManager::kDefaultHostKinds] = {
+    "Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server "
+    "with NAT punchthrough enabled",
+    "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.",
+    "Cannot resolve connection tester address, you must be connected to the internet before performing this or set "
+    "the address to something accessible to you.",
+};
 
 NetKit::SystemAddress AddressWithPort(uint16_t port)
 {
@@ -162,8 +165,7 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
 {
     Disconnect(200, false);
     m_MaxConnections = connections;
-    // No NAT punch-through plugin exists in this build: the flag is only kept.
-    m_UseNat = useNat;
+    SetUseNat(useNat);
     if (connections < 0 || listenPort < 0 || listenPort > 0xFFFF ||
         !m_Peer->Startup((uint16_t)(connections + 2), 1, (uint16_t)listenPort))
     {
@@ -178,12 +180,18 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
     m_ViewIDAllocator.AddFreeBatch(m_ViewIDAllocator.AssignBatch(0));
     m_PeerRole = kServer;
     InfoLevel("Running as server. Player ID is 0.");
+    if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
+    {
+        ResolveDefaultHost(m_FacilitatorAddress, kFacilitatorHost);
+        if (!ConnectToFacilitator())
+            ErrorString("Failed to connect to NAT facilitator\n");
+    }
     if (!m_UseProxy)
     {
         BroadcastNetworkMessageWithInt(kOnServerInitialized, 0);
         return 0;
     }
-    ResolveAddress(m_ProxyAddress, kDefaultProxyHost, "Unable to resolve the proxy server's host");
+    ResolveDefaultHost(m_ProxyAddress, kProxyHost);
     const std::string proxyIP = m_ProxyAddress.ToString(false);
     if (!m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(), (int)m_ProxyPassword.size(),
                          kConnectAttempts, kConnectInterval))
@@ -195,10 +203,48 @@ int32_t NetworkManager::InitializeServer(int32_t connections, int32_t listenPort
 
 int32_t NetworkManager::ConnectToGuid(uint64_t guid, const std::string& password, int32_t localPort)
 {
-    ErrorString(FormatString("Cannot connect to the server with GUID %llu: this player has no NAT punch-through. "
-                             "Connect to the server's address instead.",
-                             (unsigned long long)guid));
-    return -2;
+    SetUseNat(true);
+    Disconnect(200, true);
+    const int32_t started = StartClientPeer(localPort);
+    if (started != 0)
+        return started;
+    ResolveDefaultHost(m_FacilitatorAddress, kFacilitatorHost);
+    if (!ConnectToFacilitator())
+    {
+        ErrorStringFormat("Failed to connect to NAT facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+        return -2;
+    }
+    InfoLevel("Sent connect request to facilitator at %s\n", m_FacilitatorAddress.ToString().c_str());
+    if (!password.empty())
+        m_ServerPassword = password;
+    m_NATTargetGUID = guid;
+    return 0;
+}
+
+bool NetworkManager::ConnectToFacilitator()
+{
+    if (m_FacilitatorAddress.IsUnassigned() || m_FacilitatorAddress.binaryAddress == 0)
+        return false;
+    const std::string ip = m_FacilitatorAddress.ToString(false);
+    return m_Peer->Connect(ip.c_str(), m_FacilitatorAddress.port, nullptr, 0, kConnectAttempts, kConnectInterval);
+}
+
+void NetworkManager::SetUseNat(bool use)
+{
+    if (use == m_UseNat)
+        return;
+    m_UseNat = use;
+    if (use)
+        m_Peer->AttachPlugin(&m_NatPunchthrough);
+    else
+        m_Peer->DetachPlugin(&m_NatPunchthrough);
+}
+
+NetKit::SystemAddress NetworkManager::GetFacilitatorAddress(bool resolveDefault)
+{
+    if (resolveDefault)
+        ResolveDefaultHost(m_FacilitatorAddress, kFacilitatorHost);
+    return m_FacilitatorAddress;
 }
 
 int32_t NetworkManager::StartClientPeer(int32_t localPort)
@@ -223,7 +269,7 @@ int32_t NetworkManager::ConnectToSingleAddress(const std::string& ip, int32_t re
 
 int32_t NetworkManager::ClientConnect(const std::string& ip, int32_t remotePort, const std::string& password)
 {
-    m_UseNat = false;
+    SetUseNat(false);
     if (!m_UseProxy)
     {
         if (remotePort < 0 || remotePort > 0xFFFF ||
@@ -237,7 +283,7 @@ int32_t NetworkManager::ClientConnect(const std::string& ip, int32_t remotePort,
     }
     else
     {
-        ResolveAddress(m_ProxyAddress, kDefaultProxyHost, "Unable to resolve the proxy server's host");
+        ResolveDefaultHost(m_ProxyAddress, kProxyHost);
         const std::string proxyIP = m_ProxyAddress.ToString(false);
         if (!m_Peer->Connect(proxyIP.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                              (int)m_ProxyPassword.size(), kConnectAttempts, kConnectInterval))
@@ -335,9 +381,20 @@ void NetworkManager::ChangeFacilitator(const NetKit::SystemAddress& address)
         ErrorString("Internal problem connecting to new facilitator address");
 }
 
-void NetworkManager::SetDefaultConnectionTesterHost(const std::string& host)
+void NetworkManager::SetDefaultHost(DefaultHostKind kind, const std::string& host)
 {
-    s_DefaultTesterHost = host;
+    s_DefaultHosts[kind] = host;
+}
+
+const std::string& NetworkManager::GetDefaultHost(DefaultHostKind kind)
+{
+    return s_DefaultHosts[kind];
+}
+
+void NetworkManager::ResolveDefaultHost(NetKit::SystemAddress& address, DefaultHostKind kind)
+{
+    const std::string& host = s_DefaultHosts[kind];
+    ResolveAddress(address, host.empty() ? nullptr : host.c_str(), kResolveErrors[kind]);
 }
 
 void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
@@ -355,8 +412,7 @@ int32_t NetworkManager::TestConnection(bool natTest, bool force)
         return m_ConnectionTestResult;
     if (m_ConnectionTester == nullptr)
     {
-        ResolveAddress(m_ConnectionTesterAddress, s_DefaultTesterHost.empty() ? nullptr : s_DefaultTesterHost.c_str(),
-                       kTesterResolveError);
+        ResolveDefaultHost(m_ConnectionTesterAddress, kTesterHost);
         m_ConnectionTester = new ConnectionTester(m_ConnectionTesterAddress);
     }
     m_ConnectionTestResult = m_ConnectionTester->Start(natTest);
@@ -371,7 +427,7 @@ void NetworkManager::OnQuit()
     delete m_ConnectionTester;
     m_ConnectionTester = nullptr;
     SetMinimumAllocatableViewIDs(100);
-    m_UseNat = false;
+    SetUseNat(false);
     m_FacilitatorAddress = AddressWithPort(kFacilitatorPort);
     m_ConnectionTesterAddress = AddressWithPort(kConnectionTesterPort);
     m_ConnectionTestResult = -1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NetKit/NetKitBitStream.h"
+#include "NetKit/NetKitNatPunchthrough.h"
 #include "NetKit/NetKitPeer.h"
 #include "Runtime/Foundation/GUID.h"
 #include "Runtime/Foundation/Thread.h"
@@ -154,12 +155,15 @@ public:
     // The master server's redirect: the facilitator moves, the old addresses' notices are ignored.
     void ChangeFacilitator(const NetKit::SystemAddress& address);
     void SetOldMasterServerAddress(const NetKit::SystemAddress& address) { m_OldMasterServerAddress = address; }
-    NetKit::SystemAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // With resolveDefault, an address of 0 is first resolved from the default facilitator host.
+    NetKit::SystemAddress GetFacilitatorAddress(bool resolveDefault = false);
     void SetFacilitatorAddress(const NetKit::SystemAddress& address) { m_FacilitatorAddress = address; }
-    // Only the flag: this player has no NAT punch-through to attach.
-    void SetUseNat(bool use) { m_UseNat = use; }
-    // A connection through NAT punch-through to the server of that GUID: refused (-2), as this
-    // player has no punch-through.
+    // Attaches (on) or detaches (off) the NAT punch-through plugin.
+    void SetUseNat(bool use);
+    bool IsNatPunchthroughAttached() const { return m_Peer->IsPluginAttached(&m_NatPunchthrough); }
+    uint64_t GetNATTargetGUID() const { return m_NATTargetGUID; }
+    // A connection through the facilitator to the server of that GUID: 0 once the facilitator
+    // connect is under way, -2 on failure.
     int32_t ConnectToGuid(uint64_t guid, const std::string& password, int32_t localPort);
     NetKit::SystemAddress GetOldFacilitatorAddress() const { return m_OldFacilitatorAddress; }
     NetKit::SystemAddress GetOldMasterServerAddress() const { return m_OldMasterServerAddress; }
@@ -168,8 +172,18 @@ public:
     void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
     NetKit::SystemAddress GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
     ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
-    // The tester's default host, used while its address is 0; empty: none.
-    static void SetDefaultConnectionTesterHost(const std::string& host);
+    // The default hosts of the outside servers, used while a setting's address is 0; empty: none.
+    enum DefaultHostKind
+    {
+        kFacilitatorHost,
+        kProxyHost,
+        kTesterHost,
+        kDefaultHostKinds
+    };
+    static void SetDefaultHost(DefaultHostKind kind, const std::string& host);
+    static const std::string& GetDefaultHost(DefaultHostKind kind);
+    // Looks the kind's default host up when the address is 0, logging the kind's failure text.
+    static void ResolveDefaultHost(NetKit::SystemAddress& address, DefaultHostKind kind);
     void SetUseProxy(bool use) { m_UseProxy = use; }
     bool GetUseProxy() const { return m_UseProxy; }
     void SetProxyAddress(const NetKit::SystemAddress& address) { m_ProxyAddress = address; }
@@ -267,6 +281,8 @@ public:
 
 private:
     int32_t StartClientPeer(int32_t localPort);
+    // Connects the peer to m_FacilitatorAddress (no password); false when refused at once.
+    bool ConnectToFacilitator();
     int32_t ClientConnect(const std::string& ip, int32_t remotePort, const std::string& password);
     void DispatchType(uint8_t type);
     void RegisterClient(const NetKit::SystemAddress& relayedAddress);
@@ -306,6 +322,8 @@ private:
     ViewIDBatchAllocator m_ViewIDAllocator;
     uint32_t m_SendingEnabledGroups = 0;
     bool m_UseNat = false;
+    NetKit::NatPunchthroughClient m_NatPunchthrough;
+    uint64_t m_NATTargetGUID = 0;
     NetKit::SystemAddress m_FacilitatorAddress;
     bool m_ConnectingAfterPing = false;
     time_t m_PingConnectStarted = 0;

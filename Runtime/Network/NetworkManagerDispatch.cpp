@@ -51,6 +51,15 @@ void NetworkManager::DispatchType(uint8_t type)
             InfoLevel("Connected to facilitator at %s\n", senderText.c_str());
             return;
         }
+        if (sender == m_FacilitatorAddress && m_UseNat)
+        {
+            InfoLevel("Connected to facilitator at %s\n", senderText.c_str());
+            InfoLevel("Doing NAT punch through to %s using %s\n", NetKit::GuidToString(m_NATTargetGUID).c_str(),
+                      senderText.c_str());
+            if (!m_NatPunchthrough.OpenNAT(m_NATTargetGUID, sender))
+                ErrorString("Failed to ask the NAT facilitator for a punch through.");
+            return;
+        }
         if (IsServer() && !m_ConnectedProxy.IsUnassigned() && sender == m_ConnectedProxy)
         {
             if (!m_UseProxy)

@@ -17,9 +17,11 @@
 
 #include "NetKit/NetKitBitStream.h"
 #include "NetKit/NetKitHandshake.h"
+#include "NetKit/NetKitNatPunchthrough.h"
 #include "NetKit/NetKitPeer.h"
 #include "NetKit/NetKitTable.h"
 #include "NetKit/NetKitTypes.h"
+#include "Support/FakeFacilitator.h"
 
 using namespace NetKit;
 
@@ -722,3 +724,142 @@ TEST(NetKitSecurity, ASealedFrameOpensOnlyUnchangedAndWithItsKey)
     EXPECT_FALSE(server.Derive(lowOrder, secret));
 }
 } // namespace
+
+TEST(NetKitNatPunchthrough, ConnectMessagesParseOnlyWhenWhole)
+{
+    NatConnectMessage message;
+    message.initiator = true;
+    message.guid = 0x0102030405060708ull;
+    message.address.SetFromString("127.0.0.1");
+    message.address.port = 4242;
+    uint8_t bytes[kNatConnectMessageSize];
+    WriteNatConnectMessage(message, bytes);
+    EXPECT_EQ(ID_NAT_CONNECT_TO_PEER, bytes[0]);
+    EXPECT_EQ(1, bytes[1]);
+    EXPECT_EQ(8, bytes[9]);
+    NatConnectMessage read;
+    ASSERT_TRUE(ReadNatConnectMessage(bytes, sizeof(bytes), read));
+    EXPECT_TRUE(read.initiator);
+    EXPECT_EQ(message.guid, read.guid);
+    EXPECT_EQ(message.address, read.address);
+    for (size_t length = 0; length < sizeof(bytes); ++length)
+        EXPECT_FALSE(ReadNatConnectMessage(bytes, length, read)) << length;
+    struct Case
+    {
+        size_t offset;
+        uint8_t value;
+    };
+    // A wrong ID, an initiator byte other than 0 or 1, port 0 (the last two bytes).
+    const Case bad[] = {{0, ID_NAT_PUNCHTHROUGH_REQUEST}, {1, 2}, {14, 0}};
+    for (const Case& c : bad)
+    {
+        uint8_t copy[kNatConnectMessageSize];
+        std::memcpy(copy, bytes, sizeof(copy));
+        copy[c.offset] = c.value;
+        if (c.offset == 14)
+            copy[15] = 0;
+        EXPECT_FALSE(ReadNatConnectMessage(copy, sizeof(copy), read)) << c.offset;
+    }
+    uint64_t guid = 0;
+    const uint8_t request[9] = {ID_NAT_PUNCHTHROUGH_REQUEST, 0, 0, 0, 0, 0, 0, 1, 2};
+    ASSERT_TRUE(ReadNatPunchthroughRequest(request, sizeof(request), guid));
+    EXPECT_EQ(0x102u, guid);
+    EXPECT_FALSE(ReadNatPunchthroughRequest(request, 8, guid));
+}
+
+// The facilitator pairs the client with the peer of the asked GUID: both learn the other's
+// address, the client as initiator; the client then reaches that peer directly.
+TEST_F(NetKitPeers, TheFacilitatorOpensAPathToTheAskedGuid)
+{
+    FakeFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    port = facilitator.Address().port;
+    extraPump = [&facilitator] { facilitator.Pump(); };
+    NatPunchthroughClient clientNat, otherNat;
+    Connect(other);
+    other.SetMaximumIncomingConnections(1);
+    other.AttachPlugin(&otherNat);
+    ASSERT_FALSE(WaitFor(other, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    Connect(client);
+    client.AttachPlugin(&clientNat);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress facilitatorAddress = lastSender;
+    const uint64_t otherGuid = other.GetGuidFromSystemAddress(SystemAddress());
+
+    ASSERT_TRUE(clientNat.OpenNAT(otherGuid, facilitatorAddress));
+    const std::vector<uint8_t> initiated = WaitFor(client, ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+    ASSERT_EQ((std::vector<uint8_t>{ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1}), initiated);
+    const SystemAddress otherAddress = lastSender;
+    EXPECT_EQ(other.GetInternalID().port, otherAddress.port);
+    const std::vector<uint8_t> accepted = WaitFor(other, ID_NAT_PUNCHTHROUGH_SUCCEEDED);
+    ASSERT_EQ((std::vector<uint8_t>{ID_NAT_PUNCHTHROUGH_SUCCEEDED, 0}), accepted);
+    EXPECT_EQ(client.GetInternalID().port, lastSender.port);
+    EXPECT_EQ((std::vector<uint64_t>{otherGuid}), facilitator.requestedGuids);
+
+    const std::string ip = otherAddress.ToString(false);
+    ASSERT_TRUE(client.Connect(ip.c_str(), otherAddress.port, nullptr, 0));
+    EXPECT_FALSE(WaitFor(other, ID_NEW_INCOMING_CONNECTION).empty());
+    EXPECT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    extraPump = nullptr;
+}
+
+// The facilitator's refusals reach the application with the asked GUID; hostile connect messages
+// (unasked, malformed, or a 74 a facilitator never sends) are dropped and logged once each.
+TEST_F(NetKitPeers, RefusalsPassAndHostileNatMessagesAreDropped)
+{
+    FakeFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    port = facilitator.Address().port;
+    extraPump = [&facilitator] { facilitator.Pump(); };
+    std::vector<std::string> log;
+    client.SetLogFunction([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                          &log);
+    NatPunchthroughClient clientNat;
+    Connect(client);
+    client.AttachPlugin(&clientNat);
+    ASSERT_FALSE(WaitFor(client, ID_CONNECTION_REQUEST_ACCEPTED).empty());
+    const SystemAddress facilitatorAddress = lastSender;
+
+    // Nobody of GUID 77 is connected.
+    ASSERT_TRUE(clientNat.OpenNAT(77, facilitatorAddress));
+    std::vector<uint8_t> refusal = WaitFor(client, ID_NAT_TARGET_NOT_CONNECTED);
+    ASSERT_EQ(9u, refusal.size());
+    EXPECT_EQ(77u, ReadBigEndian64(refusal.data() + 1));
+    facilitator.answer = FakeFacilitator::kFail;
+    ASSERT_TRUE(clientNat.OpenNAT(77, facilitatorAddress));
+    refusal = WaitFor(client, ID_NAT_PUNCHTHROUGH_FAILED);
+    ASSERT_EQ(10u, refusal.size());
+    EXPECT_EQ(0x80, refusal[9]);
+
+    NatConnectMessage unasked;
+    unasked.initiator = true;
+    unasked.guid = 78;
+    unasked.address = facilitatorAddress;
+    uint8_t unaskedBytes[kNatConnectMessageSize];
+    WriteNatConnectMessage(unasked, unaskedBytes);
+    const std::vector<std::vector<uint8_t>> hostile = {
+        std::vector<uint8_t>(unaskedBytes, unaskedBytes + sizeof(unaskedBytes)),
+        {ID_NAT_CONNECT_TO_PEER, 1, 2},
+        {ID_NAT_PUNCHTHROUGH_SUCCEEDED, 1},
+    };
+    facilitator.answer = FakeFacilitator::kHostile;
+    for (const std::vector<uint8_t>& bytes : hostile)
+    {
+        facilitator.hostile = bytes;
+        const size_t asked = facilitator.requestedGuids.size();
+        ASSERT_TRUE(clientNat.OpenNAT(77, facilitatorAddress));
+        // The facilitator answers before the next answer is chosen.
+        for (const uint64_t end = GetTimeMS() + 10000; facilitator.requestedGuids.size() == asked && GetTimeMS() < end;)
+            WaitFor(client, 255, 1);
+    }
+    // Sent by the facilitator after the hostile ones, on the same ordered channel.
+    facilitator.answer = FakeFacilitator::kLoseTarget;
+    ASSERT_TRUE(clientNat.OpenNAT(77, facilitatorAddress));
+    ASSERT_EQ(9u, WaitFor(client, ID_NAT_CONNECTION_TO_TARGET_LOST).size());
+    EXPECT_TRUE(seen.empty());
+    ASSERT_EQ(3u, log.size());
+    EXPECT_NE(std::string::npos, log[0].find("NAT connect message nobody asked for"));
+    EXPECT_NE(std::string::npos, log[1].find("malformed NAT connect message"));
+    EXPECT_NE(std::string::npos, log[2].find("NAT message a facilitator does not send"));
+    extraPump = nullptr;
+}

@@ -15,23 +15,6 @@ namespace
 {
 using NetKit::SystemAddress;
 
-std::vector<uint8_t> AddressBytes(const SystemAddress& address)
-{
-    NetKit::BitStream stream;
-    address.Write(stream);
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
-std::vector<uint8_t> InitReply(int32_t server, int32_t client, int32_t batchSize, std::vector<uint32_t> batches)
-{
-    std::vector<uint8_t> bytes = Concatenate({{kInitReply}, BigEndian32(1), BigEndian32((uint32_t)server),
-                                              BigEndian32((uint32_t)client), BigEndian32((uint32_t)batchSize),
-                                              BigEndian32((uint32_t)batches.size())});
-    for (uint32_t batch : batches)
-        bytes = Concatenate({bytes, BigEndian32(batch)});
-    return bytes;
-}
-
 TEST_F(NetworkManagerTest, AServerRegistersAClientAndRepliesWithItsBatches)
 {
     ASSERT_EQ(0, manager->InitializeServer(4, 0, false));

@@ -30,6 +30,23 @@ std::vector<uint8_t> Concatenate(std::initializer_list<std::vector<uint8_t>> par
     return result;
 }
 
+std::vector<uint8_t> AddressBytes(const NetKit::SystemAddress& address)
+{
+    NetKit::BitStream stream;
+    address.Write(stream);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+std::vector<uint8_t> InitReply(int32_t server, int32_t client, int32_t batchSize, std::vector<uint32_t> batches)
+{
+    std::vector<uint8_t> bytes = Concatenate({{kInitReply}, BigEndian32(1), BigEndian32((uint32_t)server),
+                                              BigEndian32((uint32_t)client), BigEndian32((uint32_t)batchSize),
+                                              BigEndian32((uint32_t)batches.size())});
+    for (uint32_t batch : batches)
+        bytes = Concatenate({bytes, BigEndian32(batch)});
+    return bytes;
+}
+
 NetKit::SystemAddress NetworkManagerTest::Loopback(uint16_t port)
 {
     NetKit::SystemAddress address;
@@ -55,6 +72,7 @@ void NetworkManagerTest::SetUp()
 
 void NetworkManagerTest::TearDown()
 {
+    extraPump = nullptr;
     raw.Shutdown(0);
     if (manager != nullptr)
     {
@@ -70,6 +88,8 @@ void NetworkManagerTest::Pump(uint32_t milliseconds)
     const uint64_t end = NetKit::GetTimeMS() + milliseconds;
     do
     {
+        if (extraPump)
+            extraPump();
         manager->NetworkUpdate();
         while (raw.IsActive())
         {

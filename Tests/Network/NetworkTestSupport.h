@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,8 @@ protected:
     NetKit::SystemAddress rawSender;
     std::deque<std::pair<std::vector<uint8_t>, NetKit::SystemAddress>> rawInbox;
     std::string events;
+    // Run by every pump, for the test's fake servers.
+    std::function<void()> extraPump;
 
 private:
     Object* m_Saved = nullptr;
@@ -57,3 +60,7 @@ private:
 // Big-endian bytes of a 32-bit number, for expected messages.
 std::vector<uint8_t> BigEndian32(uint32_t value);
 std::vector<uint8_t> Concatenate(std::initializer_list<std::vector<uint8_t>> parts);
+// The six bytes of an address as the messages carry it.
+std::vector<uint8_t> AddressBytes(const NetKit::SystemAddress& address);
+// A server's InitReply: the player indices, the batch size and the batches.
+std::vector<uint8_t> InitReply(int32_t server, int32_t client, int32_t batchSize, std::vector<uint32_t> batches);
