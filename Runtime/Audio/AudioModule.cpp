@@ -141,6 +141,7 @@ void RegisterModule_Audio()
     }
     s_CallsAdded = true;
     InstallScriptAudioServices();
-    // Lives for the whole process.
-    SetAudioInterface(new AudioModule());
+    // One object for the whole process, however often the module is registered.
+    static AudioModule* s_Module = new AudioModule();
+    SetAudioInterface(s_Module);
 }

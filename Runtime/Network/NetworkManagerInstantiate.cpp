@@ -410,8 +410,10 @@ void NetworkManager::HandleNetworkInstantiate(NetKit::BitStream& stream, const N
     RelayRPC(kNetworkInstantiate, kRPCAll | kRPCBuffered, NetworkViewID(), group, stream, sender, timestamp);
 }
 
-void NetworkManager::DestroyByViewID(const NetworkViewID& viewID)
+void NetworkManager::DestroyByViewID(const NetworkViewID& requestedID)
 {
+    // A copy: the caller's ID may live in the view destroyed below.
+    const NetworkViewID viewID = requestedID;
     InfoLevel("Destroying object with view ID '%s'", viewID.ToString().c_str());
     NetworkView* view = FindView(viewID);
     if (view == nullptr)

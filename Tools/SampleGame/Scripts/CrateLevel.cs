@@ -75,6 +75,9 @@ namespace KavraSample
                 return;
             }
             Debug.Log("Loading level 3 after the crate landed in level 2");
+            // The particle level counts frames of 1/30 s from its first one; set here, that frame's
+            // length is already fixed, not whatever the frame of the load took on a slow machine.
+            Time.captureFramerate = 30;
             Application.LoadLevel(3);
         }
 
