@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/MemoryManager.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/MainThreadReleaseQueue.h"
 #include "Runtime/Mono/ManagedWrapper.h"
 #include "Runtime/Mono/ScriptBindingSelf.h"
 #include "Runtime/Mono/ScriptRecordBinding.h"
@@ -235,10 +236,17 @@ void NavMeshPath_ctor(MonoObject* self)
     path->corners = nullptr;
 }
 
+void DeleteNavMeshPath(void* record)
+{
+    delete static_cast<NavMeshPathRecord*>(record);
+}
+
+// The finalizer calls this once, as the object goes, on the runtime's finalizer thread: the record
+// is freed on the main thread, like every record a finalizer releases. The field keeps its value.
 void NavMeshPath_DestroyNavMeshPath(MonoObject* self)
 {
-    // The field keeps its value: the finalizer calls this once, as the object goes.
-    delete PathRecord(self);
+    if (NavMeshPathRecord* record = PathRecord(self))
+        ReleaseOnMainThread(&DeleteNavMeshPath, record);
 }
 
 MonoArray* NavMeshPath_CalculateCornersInternal(MonoObject* self)

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
@@ -215,6 +216,23 @@ TEST_F(NavigationScripts, WithoutASceneMeshEveryQueryMisses)
     LogCapture log(LogCapture::kQuietConsole);
     EXPECT_EQ("False Infinity Infinity False Infinity False Infinity False 2 0 2 5 0 0 0", Probe("NoMesh"));
     EXPECT_EQ(0, log.Count(LogType::Error) + log.Count(LogType::Exception));
+}
+
+TEST_F(NavigationScripts, TheLayerTableByNameAndCost)
+{
+    NavMeshLayers* layers = NewObject<NavMeshLayers>();
+    layers->Reset();
+    Object* saved = GetManagerPtrFromContext(ManagerContext::kNavMeshLayers);
+    SetManagerPtrInContext(ManagerContext::kNavMeshLayers, layers);
+    {
+        LogCapture log(LogCapture::kQuietConsole);
+        EXPECT_EQ("1 -1 2.5 0", Probe("Layers"));
+        EXPECT_EQ(2.5f, layers->GetLayerCost(3));
+        ASSERT_EQ(2, log.Count(LogType::Error));
+        EXPECT_EQ("Index out of bounds", log.Entries()[0].text);
+    }
+    SetManagerPtrInContext(ManagerContext::kNavMeshLayers, saved);
+    DeleteObjectInternal(layers);
 }
 
 TEST_F(NavigationScripts, LinkAndObstaclePropertiesRoundTrip)

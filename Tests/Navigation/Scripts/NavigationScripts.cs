@@ -200,6 +200,15 @@ namespace KavraTests
             return r + " " + (int)copy.status + " " + copy.corners.Length;
         }
 
+        public static string Layers()
+        {
+            string r = NavMesh.GetNavMeshLayerFromName("Not Walkable") + " " + NavMesh.GetNavMeshLayerFromName("Lava");
+            NavMesh.SetLayerCost(3, 2.5f);
+            r += " " + NavMesh.GetLayerCost(3);
+            NavMesh.SetLayerCost(32, 1);
+            return r + " " + NavMesh.GetLayerCost(40);
+        }
+
         public static string LinkProperties(OffMeshLink link, Transform start)
         {
             link.costOverride = 2.5f;
