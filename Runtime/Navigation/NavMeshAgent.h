@@ -133,7 +133,10 @@ public:
     int GetPathStatus() const;
     Vector3f GetPathEndPosition() const;
     bool IsOnOffMeshLink() const;
+    bool GetCurrentOffMeshLinkData(OffMeshLinkData& data) const;
+    bool GetNextOffMeshLinkData(OffMeshLinkData& data) const;
     void CompleteOffMeshLink();
+    void ActivateCurrentOffMeshLink(bool activated);
     void SetLayerCost(unsigned layer, float cost);
     float GetLayerCost(unsigned layer) const;
     bool Raycast(const Vector3f& target, NavMeshHitRecord& hit) const;

@@ -10,6 +10,9 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
+#include "Runtime/Navigation/TiledNavMesh.h"
+#include "Runtime/Objects/CastInstanceIDToObject.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace
@@ -260,6 +263,84 @@ Vector3f NavMeshAgent::GetPathEndPosition() const
 bool NavMeshAgent::IsOnOffMeshLink() const
 {
     return InCrowd() && GetMember()->state == CrowdMember::kTraversingLink;
+}
+
+bool NavMeshAgent::GetCurrentOffMeshLinkData(OffMeshLinkData& data) const
+{
+    data = OffMeshLinkData{};
+    if (!IsOnOffMeshLink())
+        return false;
+    NavMeshCrowd* crowd = GetCrowd();
+    const TiledNavMesh* mesh = crowd->GetNavMeshQuery()->GetMesh();
+    const CrowdLinkTraversal& traversal = *crowd->GetAgentLinkTraversal(m_CrowdHandle);
+    uint32_t userId = 0;
+    int linkType = 0, active = 0;
+    if (mesh == nullptr || !mesh->GetOffMeshLinkInfo(traversal.link, &userId, &linkType, &active))
+        return false;
+    data.valid = 1;
+    data.activated = active;
+    data.instanceID = (int32_t)userId;
+    data.linkType = linkType;
+    data.start = traversal.linkStart;
+    data.end = traversal.linkEnd;
+    return true;
+}
+
+bool NavMeshAgent::GetNextOffMeshLinkData(OffMeshLinkData& data) const
+{
+    data = OffMeshLinkData{};
+    if (!InCrowd())
+        return false;
+    const AgentCorridor& corridor = GetMember()->corridor;
+    const TiledNavMesh* mesh = GetCrowd()->GetNavMeshQuery()->GetMesh();
+    if (!corridor.IsValid() || mesh == nullptr)
+        return false;
+    const PolygonRef* path = corridor.GetPath();
+    for (int i = 1; i < corridor.GetPathCount(); ++i)
+    {
+        uint32_t userId = 0;
+        int linkType = 0, active = 0;
+        if (!mesh->GetOffMeshLinkInfo(path[i], &userId, &linkType, &active))
+            continue;
+        if (NavMeshFailed(mesh->GetOffMeshLinkEndPoints(path[i - 1], path[i], data.start.GetPtr(), data.end.GetPtr())))
+        {
+            data = OffMeshLinkData{};
+            return false;
+        }
+        data.valid = 1;
+        data.activated = active;
+        data.instanceID = (int32_t)userId;
+        data.linkType = linkType;
+        return true;
+    }
+    return false;
+}
+
+void NavMeshAgent::ActivateCurrentOffMeshLink(bool activated)
+{
+    if (!IsOnOffMeshLink())
+        return;
+    NavMeshCrowd* crowd = GetCrowd();
+    const PolygonRef link = crowd->GetAgentLinkTraversal(m_CrowdHandle)->link;
+    int32_t instanceID = 0;
+    if (activated)
+    {
+        // The object an earlier deactivation remembered: the link itself may be gone from the mesh.
+        instanceID = m_CurrentLinkObject;
+        m_CurrentLinkObject = 0;
+    }
+    else
+    {
+        uint32_t userId = 0;
+        if (const TiledNavMesh* mesh = crowd->GetNavMeshQuery()->GetMesh())
+            mesh->GetOffMeshLinkUserId(link, &userId);
+        instanceID = (int32_t)userId;
+        m_CurrentLinkObject = instanceID;
+    }
+    if (OffMeshLink* component = CastInstanceIDToObject<OffMeshLink>(instanceID))
+        component->SetActivated(activated);
+    else if (NavMeshSettings* settings = GetNavMeshSettings())
+        settings->SetOffMeshLinkActive(link, activated);
 }
 
 void NavMeshAgent::CompleteOffMeshLink()

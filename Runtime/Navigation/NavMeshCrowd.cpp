@@ -436,8 +436,16 @@ void NavMeshCrowd::SetAgentPath(int handle, const Vector3f& start, const Vector3
     {
         const NavMeshTileSlot* tile;
         const NavMeshPolygon* polygon;
-        if (mesh == nullptr || (mesh->ResolvePolygon(polygons[i], &tile, &polygon) & kNavMeshFailure) != 0 ||
-            (polygon->flags & filter.walkableMask) == 0)
+        // Run-time links are no tile polygons: their own area flags decide.
+        const RuntimeOffMeshLink* runtimeLink = mesh != nullptr ? mesh->GetRuntimeOffMeshLink(polygons[i]) : nullptr;
+        if (runtimeLink != nullptr)
+        {
+            if ((runtimeLink->areaFlags & filter.walkableMask) != 0)
+                continue;
+        }
+        else if (mesh != nullptr && (mesh->ResolvePolygon(polygons[i], &tile, &polygon) & kNavMeshFailure) == 0 &&
+                 (polygon->flags & filter.walkableMask) != 0)
+            continue;
         {
             ResetToIdle(handle, current, here);
             return;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavigationBindings.h"
 #include "Runtime/Navigation/NavMeshLayers.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshObstacle.h"
@@ -29,4 +30,9 @@ void RegisterNavigationClasses()
 void RegisterModule_Navigation()
 {
     AddModuleClassRegistration(&RegisterNavigationClasses);
+    // The script calls are added once, however often the module is registered.
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+        AddModuleICallRegistration(&RegisterNavigationBindings);
+    s_CallsAdded = true;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Navigation/NavMeshCrowd.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -115,6 +116,14 @@ protected:
         m_Now += step;
         m_Frames->FrameAt(m_Now);
         GetNavMeshManager()->Update();
+    }
+
+    // A path planned on the asset from where the agent stands to the island, given to the agent.
+    bool WalkAcrossTheLink(NavMeshAgent& agent)
+    {
+        NavMeshPathRecord path;
+        const int count = m_Asset->CalculatePath(&path, TransformOf(agent).GetPosition(), Vector3f(30, 0, 5), NavMeshLayerFilter());
+        return count == 3 && path.status == NavMeshPathRecord::kComplete && agent.SetPath(&path);
     }
 
     std::vector<uint8_t> m_Set = AgentFloorTileSet();
@@ -556,12 +565,106 @@ TEST_F(AgentWorld, OperationsOutsideTheCrowdReportAndGiveNeutralResults)
     EXPECT_FALSE(agent->PathPending());
     EXPECT_FALSE(agent->IsPathStale());
     EXPECT_FALSE(agent->IsOnOffMeshLink());
+    OffMeshLinkData data{1, 1, 1, 1, Vector3f(1, 1, 1), Vector3f(1, 1, 1)};
+    EXPECT_FALSE(agent->GetNextOffMeshLinkData(data));
+    EXPECT_EQ(0, data.valid);
+    EXPECT_EQ(Vector3f::zero, data.end);
+    EXPECT_FALSE(agent->GetCurrentOffMeshLinkData(data));
+    agent->ActivateCurrentOffMeshLink(false);
+    EXPECT_EQ(0, agent->GetCurrentLinkObject());
     agent->CopyPath(&path);
     EXPECT_EQ(0, path.polygonCount);
     EXPECT_EQ(2, path.status);
     agent->SetVelocity(Vector3f(1, 0, 0));
     agent->SetNextPosition(Vector3f(1, 0, 0));
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(AgentWorld, TheLinkDataOfAnAgentCrossingToTheIslandAndItsActivation)
+{
+    // A link component from the floor's east edge to the island.
+    GameObject* linkObject = NewGameObject("Link");
+    m_Objects.push_back(linkObject);
+    GameObject* from = NewGameObject("From");
+    GameObject* to = NewGameObject("To");
+    m_Objects.push_back(from);
+    m_Objects.push_back(to);
+    GetTransform(*from)->SetPosition(Vector3f(19, 0, 5));
+    GetTransform(*to)->SetPosition(Vector3f(26, 0, 5));
+    OffMeshLink* link = NewObject<OffMeshLink>();
+    link->Reset();
+    link->SetStartTransform(GetTransform(*from));
+    link->SetEndTransform(GetTransform(*to));
+    linkObject->AttachComponent(*link);
+    link->PostLoad(kPostLoadDefault);
+    link->UpdatePositions();
+    ASSERT_NE(0u, link->GetRuntimeLink());
+
+    NavMeshAgent* agent = AddAgent(Vector3f(15, 0, 5));
+    OffMeshLinkData data;
+    // Without a path there is no next link, and the record is all zeros.
+    data.valid = 9;
+    data.start = Vector3f(1, 2, 3);
+    EXPECT_FALSE(agent->GetNextOffMeshLinkData(data));
+    EXPECT_EQ(0, data.valid);
+    EXPECT_EQ(Vector3f::zero, data.start);
+    EXPECT_FALSE(agent->GetCurrentOffMeshLinkData(data));
+
+    ASSERT_TRUE(WalkAcrossTheLink(*agent));
+    ASSERT_TRUE(agent->GetNextOffMeshLinkData(data));
+    EXPECT_EQ(1, data.valid);
+    EXPECT_EQ(1, data.activated);
+    EXPECT_EQ(link->GetInstanceID(), data.instanceID);
+    EXPECT_EQ(0, data.linkType);
+    ExpectNear(Vector3f(19, 0, 5), data.start, 1e-3f);
+    ExpectNear(Vector3f(26, 0, 5), data.end, 1e-3f);
+    EXPECT_FALSE(agent->GetCurrentOffMeshLinkData(data));
+
+    for (int i = 0; i < 300 && !agent->IsOnOffMeshLink(); ++i)
+        Frame();
+    ASSERT_TRUE(agent->IsOnOffMeshLink());
+    ASSERT_TRUE(agent->GetCurrentOffMeshLinkData(data));
+    EXPECT_EQ(1, data.valid);
+    EXPECT_EQ(1, data.activated);
+    EXPECT_EQ(link->GetInstanceID(), data.instanceID);
+    ExpectNear(Vector3f(19, 0, 5), data.start, 1e-3f);
+    ExpectNear(Vector3f(26, 0, 5), data.end, 1e-3f);
+
+    // Off while on it: the agent remembers the component, and on again restores that same one.
+    agent->ActivateCurrentOffMeshLink(false);
+    EXPECT_FALSE(link->GetActivated());
+    EXPECT_EQ(link->GetInstanceID(), agent->GetCurrentLinkObject());
+    ASSERT_TRUE(agent->IsOnOffMeshLink());
+    agent->ActivateCurrentOffMeshLink(true);
+    EXPECT_TRUE(link->GetActivated());
+    EXPECT_EQ(0, agent->GetCurrentLinkObject());
+    for (int i = 0; i < 300 && agent->IsOnOffMeshLink(); ++i)
+        Frame();
+    EXPECT_FALSE(agent->IsOnOffMeshLink());
+}
+
+TEST_F(AgentWorld, ALinkWithoutAComponentIsSwitchedThroughTheSettings)
+{
+    NavMeshAgent* agent = AddAgent(Vector3f(15, 0, 5));
+    const Vector3f start(19, 0, 5), end(26, 0, 5);
+    TiledNavMesh* mesh = m_Asset->GetTiledNavMesh();
+    const PolygonRef link = mesh->AddRuntimeOffMeshLink(start.GetPtr(), end.GetPtr(), 77, true, 0);
+    ASSERT_NE(0u, link);
+    GetNavMeshManager()->Update();
+    ASSERT_TRUE(WalkAcrossTheLink(*agent));
+    OffMeshLinkData data;
+    ASSERT_TRUE(agent->GetNextOffMeshLinkData(data));
+    EXPECT_EQ(77, data.instanceID);
+    for (int i = 0; i < 300 && !agent->IsOnOffMeshLink(); ++i)
+        Frame();
+    ASSERT_TRUE(agent->GetCurrentOffMeshLinkData(data));
+    EXPECT_EQ(77, data.instanceID);
+    // No object carries ID 77: the settings are asked, and the stored ID still comes back.
+    agent->ActivateCurrentOffMeshLink(false);
+    EXPECT_EQ(77, agent->GetCurrentLinkObject());
+    agent->ActivateCurrentOffMeshLink(true);
+    EXPECT_EQ(0, agent->GetCurrentLinkObject());
+    mesh->RemoveRuntimeOffMeshLink(link);
 }
 
 TEST_F(AgentWorld, AHandleTheCrowdNoLongerHoldsCountsAsOutsideIt)
