@@ -161,6 +161,12 @@ struct SoundState : FMOD::Sound
 // FMOD_ERR_NOTREADY while a user file has too few bytes to tell its format.
 FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* memory, uint64_t memorySize,
                               const char* name, const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, SoundState*& out);
+// A user stream whose frames come from the creation info's read callback.
+FMOD_RESULT CreateCallbackStreamSound(FMOD::System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,
+                                      FMOD_MODE mode, SoundState*& out);
+// Asks read for frames of the format and converts them to floats at out (scratch: the bytes).
+void ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
+                     float* out, uint64_t frames, std::vector<unsigned char>& scratch);
 // A sound from a named file: the creation info's file offset and length (0: to the end) give the
 // range, read through the kit's own file callbacks (range lives through the creation).
 struct NamedFileRange
@@ -221,6 +227,9 @@ struct GroupState : FMOD::ChannelGroup
     float volume = 1.0f;
     bool mute = false;
     bool paused = false;
+    // The last kTapFrames frames the group sent on (after its units and volume), once asked for.
+    std::vector<float> tap;
+    size_t tapWrite = 0;
 };
 
 struct Voice

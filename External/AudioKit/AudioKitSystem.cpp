@@ -721,6 +721,15 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         view.frequency = info->defaultfrequency;
         view.format = info->format;
         userFrames = info->length / ((uint64_t)info->numchannels * (BitsOf(info->format) / 8));
+        if (info->pcmreadcallback != nullptr && (mode & FMOD_CREATESTREAM) != 0)
+        {
+            SoundState* created = nullptr;
+            const FMOD_RESULT result = CreateCallbackStreamSound(*m_Impl, *info, userFrames, mode, created);
+            if (result != FMOD_OK)
+                return result;
+            ListStream(created, sound);
+            return FMOD_OK;
+        }
     }
     else if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0)
     {
@@ -857,6 +866,19 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     const int sampleBytes = BitsOf(view.format) / 8;
     for (size_t i = 0; i < count; ++i)
         created->data[i] = view.data != nullptr ? DecodeSample(view.data + i * sampleBytes, view.format) : 0.0f;
+    if ((mode & FMOD_OPENUSER) != 0)
+    {
+        created->userData = info->userdata;
+        if (info->pcmreadcallback != nullptr)
+        {
+            created->type = FMOD_SOUND_TYPE_USER;
+            // A user sample reads all its frames now, in blocks of at most 16384.
+            std::vector<unsigned char> scratch;
+            for (uint64_t at = 0; at < frames; at += 16384)
+                ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels,
+                                created->data + at * view.channels, std::min<uint64_t>(16384, frames - at), scratch);
+        }
+    }
     m_Impl->sounds.push_back(created);
     *sound = created;
     return FMOD_OK;
@@ -869,6 +891,12 @@ FMOD_RESULT System::MakeStream(const unsigned char* memory, uint64_t size, const
     const FMOD_RESULT result = CreateStreamSound(*m_Impl, memory, size, name, info, mode, created);
     if (result != FMOD_OK)
         return result;
+    ListStream(created, sound);
+    return FMOD_OK;
+}
+
+void System::ListStream(AudioKitDetail::SoundState* created, Sound** sound)
+{
     m_Impl->sounds.push_back(created);
     {
         std::lock_guard<std::mutex> lock(m_Impl->streamsMutex);
@@ -876,7 +904,6 @@ FMOD_RESULT System::MakeStream(const unsigned char* memory, uint64_t size, const
     }
     m_Impl->streamsWake.notify_all();
     *sound = created;
-    return FMOD_OK;
 }
 
 FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp)

@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -116,6 +117,8 @@ FMOD_MODE AudioClip::CalculateSoundMode() const
     FMOD_MODE mode = m_3D ? 0x4008052u : 0x400804Au;
     if (m_ExternalSource)
         mode |= FMOD_CREATESTREAM;
+    else if (m_UserClip)
+        mode |= m_UserStream ? FMOD_OPENUSER | FMOD_CREATESTREAM : FMOD_OPENUSER;
     else if (!m_ResourcePath.empty())
         mode |= FMOD_CREATESTREAM;
     else if (m_Stream == kCompressedInMemory)
@@ -151,6 +154,12 @@ void AudioClip::FillCreationInfo(FMOD_CREATESOUNDEXINFO& info) const
     info.format = (FMOD_SOUND_FORMAT)m_Format;
     info.suggestedsoundtype = (FMOD_SOUND_TYPE)m_Type;
     info.userdata = const_cast<AudioClip*>(this);
+    if (m_UserClip)
+    {
+        info.length = (unsigned)((uint64_t)(uint32_t)std::max(m_Channels, 0) * (uint32_t)std::max(m_UserLengthSamples, 0) * 4u);
+        info.pcmreadcallback = &ScriptPCMReadCallback;
+        info.pcmsetposcallback = &ScriptPCMSetPositionCallback;
+    }
     if (!m_ResourcePath.empty())
     {
         info.length = m_ResourceSize;
@@ -176,6 +185,11 @@ FMOD::Sound* AudioClip::CreateSound()
     const FMOD_MODE mode = CalculateSoundMode();
     FMOD_CREATESOUNDEXINFO info;
     FillCreationInfo(info);
+    if (m_UserClip)
+    {
+        m_Sound = manager->CreateSound(GetName(), info, mode);
+        return m_Sound;
+    }
     if (m_ResourcePath.empty())
     {
         if (m_AudioData.empty())
