@@ -164,9 +164,10 @@ FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* m
 // A user stream whose frames come from the creation info's read callback.
 FMOD_RESULT CreateCallbackStreamSound(FMOD::System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,
                                       FMOD_MODE mode, SoundState*& out);
-// Asks read for frames of the format and converts them to floats at out (scratch: the bytes).
-void ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
-                     float* out, uint64_t frames, std::vector<unsigned char>& scratch);
+// Asks read for frames of the format and converts them to floats at out (scratch: the bytes); a
+// refused block reads as silence. The callback's result.
+FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch);
 // A sound from a named file: the creation info's file offset and length (0: to the end) give the
 // range, read through the kit's own file callbacks (range lives through the creation).
 struct NamedFileRange

@@ -472,7 +472,9 @@ public:
         const uint64_t n = std::min<uint64_t>(frames, m_Frames - std::min(m_Done, m_Frames));
         if (n == 0)
             return FMOD_ERR_FILE_EOF;
-        ReadUserSamples(*sound, m_Read, m_Format, m_Channels, out, n, m_Bytes);
+        // A source whose samples have not come yet starves the voice: silent, its position held.
+        if (ReadUserSamples(*sound, m_Read, m_Format, m_Channels, out, n, m_Bytes) == FMOD_ERR_NOTREADY)
+            return FMOD_ERR_NOTREADY;
         m_Done += n;
         got = (uint32_t)n;
         return FMOD_OK;
@@ -499,17 +501,19 @@ private:
 };
 } // namespace
 
-void ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
-                     float* out, uint64_t frames, std::vector<unsigned char>& scratch)
+FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch)
 {
     const int sampleBytes = BitsOf(format) / 8;
     const size_t count = (size_t)(frames * (uint64_t)channels);
     // Unwritten bytes read as silence, and so does a block the callback refuses.
     scratch.assign(count * (size_t)sampleBytes, 0);
-    if (read(&sound, scratch.data(), (unsigned)scratch.size()) != FMOD_OK)
+    const FMOD_RESULT result = read(&sound, scratch.data(), (unsigned)scratch.size());
+    if (result != FMOD_OK)
         std::fill(scratch.begin(), scratch.end(), 0);
     for (size_t i = 0; i < count; ++i)
         out[i] = DecodeSample(scratch.data() + i * sampleBytes, format);
+    return result;
 }
 
 FMOD_RESULT CreateCallbackStreamSound(System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,

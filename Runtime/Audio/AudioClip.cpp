@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/OggMoviePlayer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
@@ -52,7 +53,28 @@ AudioClip::~AudioClip()
         m_Download->Release();
         m_Download = nullptr;
     }
+    if (m_Movie != nullptr && m_Movie->GetAudioClip() == this)
+        m_Movie->SetAudioClip(nullptr);
     FreeAudioData();
+}
+
+void AudioClip::AttachMovieSource(OggMoviePlayer* movie)
+{
+    m_Movie = movie;
+    if (movie == nullptr)
+        return;
+    m_ExternalSource = true;
+    if (m_Download != nullptr)
+    {
+        m_Download->Release();
+        m_Download = nullptr;
+    }
+    m_Channels = movie->GetSoundChannelCount();
+    m_Frequency = movie->GetSoundSampleRate();
+    m_Format = FMOD_SOUND_FORMAT_PCM16;
+    m_Type = FMOD_SOUND_TYPE_RAW;
+    m_BitsPerSample = 16;
+    m_LoadState = kUnloaded;
 }
 
 void AudioClip::FreeAudioData()
@@ -172,6 +194,14 @@ FMOD::Sound* AudioClip::CreateSound()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_ExternalSource)
     {
+        if (m_Download == nullptr && m_Movie != nullptr && manager != nullptr)
+        {
+            m_Frequency = m_Movie->GetSoundSampleRate();
+            m_Channels = m_Movie->GetSoundChannelCount();
+            if (m_Frequency <= 0 || m_Channels <= 0)
+                return m_Sound;
+            return manager->CreatePCMStream(*this, m_3D);
+        }
         if (m_Download == nullptr || manager == nullptr)
             return m_Sound;
         // A download stream plays while it arrives (the kit opens it once enough bytes came); any
@@ -328,7 +358,7 @@ FMOD::Channel* AudioClip::PlayStreamInstance()
 
 bool AudioClip::IsReadyToPlay()
 {
-    if (!m_ExternalSource || m_LoadState == kLoaded)
+    if ((m_Download == nullptr && m_Movie == nullptr) || m_LoadState == kLoaded)
         return true;
     Reload();
     if (m_Sound == nullptr)
@@ -398,6 +428,8 @@ bool AudioClip::InitFromWWW(WWW* download, bool stream, int32_t type)
 
 float AudioClip::GetLengthSeconds() const
 {
+    if (m_Movie != nullptr)
+        return m_Movie->GetDuration();
     unsigned ms = 0;
     if (m_Sound == nullptr || m_Sound->getLength(&ms, FMOD_TIMEUNIT_MS) != FMOD_OK)
         return 0.0f;
@@ -406,6 +438,11 @@ float AudioClip::GetLengthSeconds() const
 
 uint32_t AudioClip::GetSampleCount() const
 {
+    if (m_Movie != nullptr)
+    {
+        const double samples = (double)m_Channels * ((double)m_Movie->GetDuration() * m_Frequency);
+        return m_Movie->GetDuration() < 0.0f ? 0u : samples >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)samples;
+    }
     unsigned frames = 0;
     if (m_Sound == nullptr || m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM) != FMOD_OK)
         return 0;

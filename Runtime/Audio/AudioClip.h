@@ -16,6 +16,7 @@
 class ConvertingReader;
 class DirectReader;
 class DirectReaderSwapped;
+class OggMoviePlayer;
 class WWW;
 
 class AudioClip : public NamedObject
@@ -53,6 +54,10 @@ public:
     bool InitFromWWW(WWW* download, bool stream, int32_t type);
     void Set3D(bool is3D) { m_3D = is3D; }
     WWW* GetDownload() const { return m_Download; }
+    // Makes the movie's sound track the clip's source (null: none): 16-bit PCM at the movie's rate
+    // and channels, fed through the PCM queue; the sound is made by the next IsReadyToPlay.
+    void AttachMovieSource(OggMoviePlayer* movie);
+    OggMoviePlayer* GetMovieSource() const { return m_Movie; }
     // A clip whose samples a script supplies through its reader (and set-position) callbacks:
     // 32-bit float samples, opened as a stream when stream is set (the reader then runs on the
     // kit's stream thread as the clip plays), else read whole now.
@@ -154,6 +159,7 @@ private:
     bool m_ExternalSource = false;
     bool m_DownloadStream = false;
     WWW* m_Download = nullptr;
+    OggMoviePlayer* m_Movie = nullptr;
     FMOD::Sound* m_Sound = nullptr;
     int32_t m_LoadState = kUnloaded;
     std::vector<std::pair<FMOD::Sound*, FMOD::Channel*>> m_Instances;
