@@ -156,6 +156,21 @@ struct SoundState : FMOD::Sound
     bool locked = false;
 };
 
+// A new sound of the system with its shape; data and stream are the caller's to give.
+inline SoundState* NewSoundState(FMOD::System::Impl* system, uint64_t frames, int channels, float frequency,
+                                 FMOD_SOUND_FORMAT format, FMOD_SOUND_TYPE type, FMOD_MODE mode)
+{
+    SoundState* created = new SoundState();
+    created->system = system;
+    created->frames = frames;
+    created->channels = channels;
+    created->frequency = frequency;
+    created->format = format;
+    created->bits = BitsOf(format);
+    created->type = type;
+    created->mode = mode;
+    return created;
+}
 // A stream sound (FMOD_CREATESTREAM) of Ogg Vorbis or WAV data from memory or user files;
 // FMOD_ERR_UNSUPPORTED for data the streams do not decode (the caller decodes it whole), and
 // FMOD_ERR_NOTREADY while a user file has too few bytes to tell its format.

@@ -438,15 +438,7 @@ FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory,
     }
     stream->capacity = kStreamRingFrames;
     stream->ring.assign((size_t)stream->capacity * channels, 0.0f);
-    SoundState* created = new SoundState();
-    created->system = &system;
-    created->frames = frames;
-    created->channels = channels;
-    created->frequency = (float)frequency;
-    created->format = format;
-    created->bits = BitsOf(format);
-    created->type = type;
-    created->mode = mode;
+    SoundState* created = NewSoundState(&system, frames, channels, (float)frequency, format, type, mode);
     created->stream = stream;
     created->data = nullptr;
     // The first frames are there before the first play.
@@ -525,15 +517,8 @@ FMOD_RESULT CreateCallbackStreamSound(System::Impl& system, const FMOD_CREATESOU
     stream->seekable = true;
     stream->capacity = kStreamRingFrames;
     stream->ring.assign((size_t)stream->capacity * info.numchannels, 0.0f);
-    SoundState* created = new SoundState();
-    created->system = &system;
-    created->frames = frames;
-    created->channels = info.numchannels;
-    created->frequency = (float)info.defaultfrequency;
-    created->format = info.format;
-    created->bits = BitsOf(info.format);
-    created->type = FMOD_SOUND_TYPE_USER;
-    created->mode = mode;
+    SoundState* created = NewSoundState(&system, frames, info.numchannels, (float)info.defaultfrequency, info.format,
+                                        FMOD_SOUND_TYPE_USER, mode);
     created->userData = info.userdata;
     created->stream = stream;
     decoder->sound = created;

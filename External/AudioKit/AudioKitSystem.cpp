@@ -763,15 +763,8 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             const FMOD_RESULT decoded = DecodeVorbis(bytes, size, samples, frames, channels, frequency);
             if (decoded != FMOD_OK)
                 return decoded;
-            SoundState* created = new SoundState();
-            created->system = m_Impl;
-            created->frames = frames;
-            created->channels = channels;
-            created->frequency = (float)frequency;
-            created->format = FMOD_SOUND_FORMAT_PCM16;
-            created->bits = 16;
-            created->type = FMOD_SOUND_TYPE_OGGVORBIS;
-            created->mode = mode;
+            SoundState* created = NewSoundState(m_Impl, frames, channels, (float)frequency, FMOD_SOUND_FORMAT_PCM16,
+                                                FMOD_SOUND_TYPE_OGGVORBIS, mode);
             created->data = samples;
             m_Impl->sounds.push_back(created);
             *sound = created;
@@ -788,16 +781,11 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
                                                 : DecodeMpeg(bytes, size, pcm, frequency);
             if (decoded != FMOD_OK)
                 return decoded;
-            SoundState* created = new SoundState();
-            created->system = m_Impl;
-            created->frames = pcm.frames;
-            created->channels = pcm.channels;
-            created->frequency = (float)frequency;
-            created->format = FMOD_SOUND_FORMAT_PCM16;
-            created->bits = 16;
-            created->type = tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
-                                    : FMOD_SOUND_TYPE_MPEG;
-            created->mode = mode;
+            const FMOD_SOUND_TYPE decodedType =
+                tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
+                        : FMOD_SOUND_TYPE_MPEG;
+            SoundState* created = NewSoundState(m_Impl, pcm.frames, pcm.channels, (float)frequency,
+                                                FMOD_SOUND_FORMAT_PCM16, decodedType, mode);
             created->data = pcm.data;
             m_Impl->sounds.push_back(created);
             *sound = created;
@@ -847,15 +835,7 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     const uint64_t frames = view.data != nullptr ? view.bytes / frameBytes : userFrames;
     if (frames * view.channels > (uint64_t)0x7FFFFFF0 / sizeof(float))
         return FMOD_ERR_MEMORY;
-    SoundState* created = new SoundState();
-    created->system = m_Impl;
-    created->frames = frames;
-    created->channels = view.channels;
-    created->frequency = (float)view.frequency;
-    created->format = view.format;
-    created->bits = BitsOf(view.format);
-    created->type = type;
-    created->mode = mode;
+    SoundState* created = NewSoundState(m_Impl, frames, view.channels, (float)view.frequency, view.format, type, mode);
     const size_t count = (size_t)(frames * view.channels);
     created->data = static_cast<float*>(KitAlloc(std::max<size_t>(count, 1) * sizeof(float), "sound data"));
     if (created->data == nullptr)

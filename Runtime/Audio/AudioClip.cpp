@@ -178,7 +178,10 @@ void AudioClip::FillCreationInfo(FMOD_CREATESOUNDEXINFO& info) const
     info.userdata = const_cast<AudioClip*>(this);
     if (m_UserClip)
     {
-        info.length = (unsigned)((uint64_t)(uint32_t)std::max(m_Channels, 0) * (uint32_t)std::max(m_UserLengthSamples, 0) * 4u);
+        // A length past what the kit's 32-bit byte count holds is cut to the whole frames it holds.
+        const uint64_t frameBytes = (uint64_t)std::max(m_Channels, 1) * 4u;
+        const uint64_t bytes = (uint64_t)std::max(m_UserLengthSamples, 0) * frameBytes;
+        info.length = (unsigned)(bytes <= 0xFFFFFFFFu ? bytes : 0xFFFFFFFFu / frameBytes * frameBytes);
         info.pcmreadcallback = &ScriptPCMReadCallback;
         info.pcmsetposcallback = &ScriptPCMSetPositionCallback;
     }

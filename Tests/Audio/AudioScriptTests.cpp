@@ -187,6 +187,17 @@ TEST_F(AudioScripts, AThrowingReaderIsLoggedAndLeavesSilenceAndCreateRefusesBadS
               Text(Call("CreateErrors")));
 }
 
+TEST_F(AudioScripts, ClipsLongerThanTheKitHoldsAreCutOrNotMade)
+{
+    EXPECT_EQ(std::to_string(0xFFFFFFFFu / 64u) + " 0", Text(Call("Huge")));
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassID_AudioClip, &clips, false);
+    for (Object* clip : clips)
+        if (std::string(static_cast<AudioClip*>(clip)->GetName()).rfind("huge", 0) == 0)
+            m_Clips.push_back(static_cast<AudioClip*>(clip));
+    EXPECT_EQ(2u, m_Clips.size());
+}
+
 TEST_F(AudioScripts, SourceListenerAndSettingsCallsReachTheirObjects)
 {
     AudioClip* clip = Clip(MakeClip(false));

@@ -61,6 +61,15 @@ namespace KavraTests
                                     delegate(float[] data) { throw new System.InvalidOperationException("reader fails"); });
         }
 
+        // More samples than the kit's 32-bit byte count holds: a stream is cut to what it holds, a
+        // sample the kit cannot hold is not made.
+        public static string Huge()
+        {
+            AudioClip stream = AudioClip.Create("huge stream", int.MaxValue, 16, 48000, false, true);
+            AudioClip sample = AudioClip.Create("huge sample", int.MaxValue, 16, 48000, false, false);
+            return stream.samples + " " + sample.samples;
+        }
+
         public static AudioClip Silent()
         {
             return AudioClip.Create("silent", 100, 1, 48000, false, false);
