@@ -83,16 +83,7 @@ protected:
     }
     std::vector<float> Render(unsigned frames, int outChannel)
     {
-        FMOD::System* kit = m_Manager->Get()->GetKitSystem();
-        kit->clearOutputBuffer();
-        kit->mixFrames(frames);
-        const float* out = nullptr;
-        unsigned count = 0;
-        kit->getOutputBuffer(&out, &count);
-        std::vector<float> channel(count);
-        for (unsigned i = 0; i < count; ++i)
-            channel[i] = out[i * 2 + outChannel];
-        return channel;
+        return RenderOutputChannel(m_Manager->Get()->GetKitSystem(), frames, outChannel);
     }
 
     ScopedAudioDevices m_Devices;

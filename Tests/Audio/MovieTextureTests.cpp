@@ -477,23 +477,15 @@ TEST_F(MovieTextureTest, TheMovieSoundPlaysThroughItsClipOnASourceAsTheQueuedSam
         ASSERT_TRUE(clip->QueuePCMData(reinterpret_cast<const uint8_t*>(samples.data()), queued));
 
         // The kit reads the queue on its stream machinery: the output is the queued samples.
-        FMOD::System* kit = manager->GetKitSystem();
-        kit->clearOutputBuffer();
-        kit->mixFrames((unsigned)samples.size());
-        const float* out = nullptr;
-        unsigned count = 0;
-        kit->getOutputBuffer(&out, &count);
-        ASSERT_EQ(samples.size(), count);
+        const std::vector<float> left = RenderOutputChannel(manager->GetKitSystem(), (unsigned)samples.size(), 0);
+        ASSERT_EQ(samples.size(), left.size());
         // The voice keeps the newest frame back until the one after it has come (it reads ahead).
         for (size_t i = 0; i + 1 < samples.size(); ++i)
-            ASSERT_EQ((float)samples[i] / 32768.0f, out[i * 2]) << i;
+            ASSERT_EQ((float)samples[i] / 32768.0f, left[i]) << i;
         EXPECT_EQ(0u, clip->GetQueuedPCMBytes());
         // With the queue empty the voice starves in silence and keeps its place.
-        kit->clearOutputBuffer();
-        kit->mixFrames(512);
-        kit->getOutputBuffer(&out, &count);
-        for (unsigned i = 0; i < count; ++i)
-            ASSERT_EQ(0.0f, out[i * 2]) << i;
+        for (float v : RenderOutputChannel(manager->GetKitSystem(), 512, 0))
+            ASSERT_EQ(0.0f, v);
         DestroyObjectHighLevel(speaker, true);
     }
     // The player let go of the clip as it went.
