@@ -151,6 +151,7 @@ enum FMOD_SOUND_TYPE : int
     FMOD_SOUND_TYPE_OGGVORBIS = 14,
     FMOD_SOUND_TYPE_RAW = 16,
     FMOD_SOUND_TYPE_S3M = 17,
+    FMOD_SOUND_TYPE_USER = 19,
     FMOD_SOUND_TYPE_WAV = 20,
     FMOD_SOUND_TYPE_XM = 21,
     FMOD_SOUND_TYPE_XMA = 22,
@@ -438,6 +439,12 @@ typedef FMOD_RESULT (*FMOD_FILE_CLOSECALLBACK)(void* handle, void* userData);
 typedef FMOD_RESULT (*FMOD_FILE_READCALLBACK)(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead,
                                               void* userData);
 typedef FMOD_RESULT (*FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int position, void* userData);
+typedef FMOD::Sound FMOD_SOUND;
+// User sounds (FMOD_OPENUSER) whose samples the program supplies: asked for length bytes in the
+// sound's format, and told where the next read starts when a voice seeks or loops.
+typedef FMOD_RESULT (*FMOD_SOUND_PCMREADCALLBACK)(FMOD_SOUND* sound, void* data, unsigned int length);
+typedef FMOD_RESULT (*FMOD_SOUND_PCMSETPOSCALLBACK)(FMOD_SOUND* sound, int subsound, unsigned int position,
+                                                    FMOD_TIMEUNIT unit);
 
 struct FMOD_CREATESOUNDEXINFO
 {
@@ -456,6 +463,11 @@ struct FMOD_CREATESOUNDEXINFO
     FMOD_FILE_CLOSECALLBACK userclose;
     FMOD_FILE_READCALLBACK userread;
     FMOD_FILE_SEEKCALLBACK userseek;
+    // A user sound with a read callback takes its samples from it: a sample reads them all when
+    // it is made, a stream (FMOD_CREATESTREAM) on the stream thread as it plays. The sound's user
+    // data is the info's from the start, so the callbacks find it during the creation.
+    FMOD_SOUND_PCMREADCALLBACK pcmreadcallback;
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmsetposcallback;
 };
 
 // The machine's output devices as the kit sees them: the stand-in for the operating system's
@@ -623,6 +635,8 @@ private:
     FMOD_RESULT InitLocked(int maxChannels);
     FMOD_RESULT MakeStream(const unsigned char* memory, uint64_t size, const char* name,
                            const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, Sound** sound);
+    // Enters a stream sound made for this system into its sounds and the stream thread's list.
+    void ListStream(AudioKitDetail::SoundState* created, Sound** sound);
     FMOD_RESULT StartVoice(FMOD_CHANNELINDEX index, AudioKitDetail::SoundState* sound, AudioKitDetail::DSPState* unit,
                            bool paused, Channel** channel);
     System() = default;
@@ -634,6 +648,9 @@ class ChannelGroup
 {
 public:
     FMOD_RESULT release();
+    // As a channel's, over what the group sends on to its parent (after its units and volume).
+    FMOD_RESULT getWaveData(float* array, int numValues, int channelOffset);
+    FMOD_RESULT getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window);
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
     // Leaves the parent: the group is mixed nowhere until a group adds it again.

@@ -156,11 +156,33 @@ struct SoundState : FMOD::Sound
     bool locked = false;
 };
 
+// A new sound of the system with its shape; data and stream are the caller's to give.
+inline SoundState* NewSoundState(FMOD::System::Impl* system, uint64_t frames, int channels, float frequency,
+                                 FMOD_SOUND_FORMAT format, FMOD_SOUND_TYPE type, FMOD_MODE mode)
+{
+    SoundState* created = new SoundState();
+    created->system = system;
+    created->frames = frames;
+    created->channels = channels;
+    created->frequency = frequency;
+    created->format = format;
+    created->bits = BitsOf(format);
+    created->type = type;
+    created->mode = mode;
+    return created;
+}
 // A stream sound (FMOD_CREATESTREAM) of Ogg Vorbis or WAV data from memory or user files;
 // FMOD_ERR_UNSUPPORTED for data the streams do not decode (the caller decodes it whole), and
 // FMOD_ERR_NOTREADY while a user file has too few bytes to tell its format.
 FMOD_RESULT CreateStreamSound(FMOD::System::Impl& system, const unsigned char* memory, uint64_t memorySize,
                               const char* name, const FMOD_CREATESOUNDEXINFO* info, FMOD_MODE mode, SoundState*& out);
+// A user stream whose frames come from the creation info's read callback.
+FMOD_RESULT CreateCallbackStreamSound(FMOD::System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,
+                                      FMOD_MODE mode, SoundState*& out);
+// Asks read for frames of the format and converts them to floats at out (scratch: the bytes); a
+// refused block reads as silence. The callback's result.
+FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch);
 // A sound from a named file: the creation info's file offset and length (0: to the end) give the
 // range, read through the kit's own file callbacks (range lives through the creation).
 struct NamedFileRange
@@ -221,6 +243,9 @@ struct GroupState : FMOD::ChannelGroup
     float volume = 1.0f;
     bool mute = false;
     bool paused = false;
+    // The last kTapFrames frames the group sent on (after its units and volume), once asked for.
+    std::vector<float> tap;
+    size_t tapWrite = 0;
 };
 
 struct Voice

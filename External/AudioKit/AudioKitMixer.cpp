@@ -409,6 +409,14 @@ void System::Impl::MixGroup(GroupState& group, float* dest, unsigned frames, siz
     const float gain = group.mute ? 0.0f : group.volume;
     for (size_t i = 0; i < count; ++i)
         dest[i] += mixed[i] * gain;
+    if (!group.tap.empty())
+        for (unsigned f = 0; f < frames; ++f)
+        {
+            float* at = group.tap.data() + group.tapWrite * (size_t)outputChannels;
+            for (int c = 0; c < outputChannels; ++c)
+                at[c] = mixed[(size_t)f * outputChannels + c] * gain;
+            group.tapWrite = (group.tapWrite + 1) % kTapFrames;
+        }
 }
 
 void System::Impl::Mix(float* out, unsigned frames)
@@ -1467,21 +1475,27 @@ FMOD_RESULT FMOD::Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* pr
 
 namespace
 {
-// The newest count frames of one output channel from a voice's tap, oldest first; starts the tap.
-FMOD_RESULT ReadTap(Voice& v, System::Impl& system, float* array, int count, int channelOffset)
+// The newest count frames of one output channel from a voice's or group's tap, oldest first;
+// starts the tap.
+FMOD_RESULT ReadTap(std::vector<float>& tap, size_t& tapWrite, System::Impl& system, float* array, int count,
+                    int channelOffset)
 {
     if (array == nullptr || count <= 0 || (size_t)count > kTapFrames || channelOffset < 0 ||
         channelOffset >= system.outputChannels)
         return FMOD_ERR_INVALID_PARAM;
-    if (v.tap.empty())
+    if (tap.empty())
     {
-        v.tap.assign(kTapFrames * (size_t)system.outputChannels, 0.0f);
-        v.tapWrite = 0;
+        tap.assign(kTapFrames * (size_t)system.outputChannels, 0.0f);
+        tapWrite = 0;
     }
-    size_t frame = (v.tapWrite + kTapFrames - (size_t)count) % kTapFrames;
+    size_t frame = (tapWrite + kTapFrames - (size_t)count) % kTapFrames;
     for (int i = 0; i < count; ++i, frame = (frame + 1) % kTapFrames)
-        array[i] = v.tap[frame * (size_t)system.outputChannels + (size_t)channelOffset];
+        array[i] = tap[frame * (size_t)system.outputChannels + (size_t)channelOffset];
     return FMOD_OK;
+}
+FMOD_RESULT ReadTap(Voice& v, System::Impl& system, float* array, int count, int channelOffset)
+{
+    return ReadTap(v.tap, v.tapWrite, system, array, count, channelOffset);
 }
 
 float Window(FMOD_DSP_FFT_WINDOW window, size_t n, size_t size)
@@ -1540,23 +1554,50 @@ FMOD_RESULT FMOD::Channel::getWaveData(float* array, int numValues, int channelO
     return WithVoice(this, [=](Voice& v, System::Impl& system) { return ReadTap(v, system, array, numValues, channelOffset); });
 }
 
+namespace
+{
+// |X[k]| / numValues of the windowed newest 2 x numValues frames that read gives.
+template<class ReadFrames>
+FMOD_RESULT Spectrum(float* array, int numValues, FMOD_DSP_FFT_WINDOW window, ReadFrames read)
+{
+    if (array == nullptr || numValues < 64 || numValues > 8192 || (numValues & (numValues - 1)) != 0 ||
+        (int)window < 0 || window >= FMOD_DSP_FFT_WINDOW_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t size = (size_t)numValues * 2;
+    std::vector<float> frames(size);
+    const FMOD_RESULT result = read(frames.data(), (int)size);
+    if (result != FMOD_OK)
+        return result;
+    std::vector<double> re(size), im(size, 0.0);
+    for (size_t i = 0; i < size; ++i)
+        re[i] = frames[i] * Window(window, i, size);
+    AudioKitFFT(re, im);
+    for (int k = 0; k < numValues; ++k)
+        array[k] = (float)(std::sqrt(re[(size_t)k] * re[(size_t)k] + im[(size_t)k] * im[(size_t)k]) / numValues);
+    return FMOD_OK;
+}
+} // namespace
+
 FMOD_RESULT FMOD::Channel::getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window)
 {
     return WithVoice(this, [=](Voice& v, System::Impl& system) {
-        if (array == nullptr || numValues < 64 || numValues > 8192 || (numValues & (numValues - 1)) != 0 ||
-            (int)window < 0 || window >= FMOD_DSP_FFT_WINDOW_MAX)
-            return FMOD_ERR_INVALID_PARAM;
-        const size_t size = (size_t)numValues * 2;
-        std::vector<float> frames(size);
-        const FMOD_RESULT result = ReadTap(v, system, frames.data(), (int)size, channelOffset);
-        if (result != FMOD_OK)
-            return result;
-        std::vector<double> re(size), im(size, 0.0);
-        for (size_t i = 0; i < size; ++i)
-            re[i] = frames[i] * Window(window, i, size);
-        AudioKitFFT(re, im);
-        for (int k = 0; k < numValues; ++k)
-            array[k] = (float)(std::sqrt(re[(size_t)k] * re[(size_t)k] + im[(size_t)k] * im[(size_t)k]) / numValues);
-        return FMOD_OK;
+        return Spectrum(array, numValues, window,
+                        [&](float* frames, int count) { return ReadTap(v, system, frames, count, channelOffset); });
+    });
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getWaveData(float* array, int numValues, int channelOffset)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    return ReadTap(self->tap, self->tapWrite, *self->system, array, numValues, channelOffset);
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getSpectrum(float* array, int numValues, int channelOffset, FMOD_DSP_FFT_WINDOW window)
+{
+    GroupState* self = AsGroup(this);
+    MixLock lock(self->system->mutex);
+    return Spectrum(array, numValues, window, [&](float* frames, int count) {
+        return ReadTap(self->tap, self->tapWrite, *self->system, frames, count, channelOffset);
     });
 }

@@ -438,18 +438,90 @@ FMOD_RESULT CreateStreamSound(System::Impl& system, const unsigned char* memory,
     }
     stream->capacity = kStreamRingFrames;
     stream->ring.assign((size_t)stream->capacity * channels, 0.0f);
-    SoundState* created = new SoundState();
-    created->system = &system;
-    created->frames = frames;
-    created->channels = channels;
-    created->frequency = (float)frequency;
-    created->format = format;
-    created->bits = BitsOf(format);
-    created->type = type;
-    created->mode = mode;
+    SoundState* created = NewSoundState(&system, frames, channels, (float)frequency, format, type, mode);
     created->stream = stream;
     created->data = nullptr;
     // The first frames are there before the first play.
+    FillStream(*stream, false);
+    out = created;
+    return FMOD_OK;
+}
+
+namespace
+{
+// A user stream's samples, asked of its read callback block by block in the sound's format.
+class CallbackDecoder : public StreamDecoder
+{
+public:
+    CallbackDecoder(const FMOD_CREATESOUNDEXINFO& info, uint64_t frames)
+        : m_Read(info.pcmreadcallback), m_SetPosition(info.pcmsetposcallback), m_Format(info.format),
+          m_Channels(info.numchannels), m_Frames(frames)
+    {
+    }
+    FMOD_RESULT Decode(float* out, uint32_t frames, uint32_t& got) override
+    {
+        got = 0;
+        const uint64_t n = std::min<uint64_t>(frames, m_Frames - std::min(m_Done, m_Frames));
+        if (n == 0)
+            return FMOD_ERR_FILE_EOF;
+        // A source whose samples have not come yet starves the voice: silent, its position held.
+        if (ReadUserSamples(*sound, m_Read, m_Format, m_Channels, out, n, m_Bytes) == FMOD_ERR_NOTREADY)
+            return FMOD_ERR_NOTREADY;
+        m_Done += n;
+        got = (uint32_t)n;
+        return FMOD_OK;
+    }
+    bool Seek(uint64_t frame) override
+    {
+        if (frame > m_Frames)
+            return false;
+        if (m_SetPosition != nullptr)
+            m_SetPosition(sound, 0, (unsigned)frame, FMOD_TIMEUNIT_PCM);
+        m_Done = frame;
+        return true;
+    }
+    FMOD::Sound* sound = nullptr;
+
+private:
+    FMOD_SOUND_PCMREADCALLBACK m_Read;
+    FMOD_SOUND_PCMSETPOSCALLBACK m_SetPosition;
+    FMOD_SOUND_FORMAT m_Format;
+    int m_Channels;
+    uint64_t m_Frames;
+    uint64_t m_Done = 0;
+    std::vector<unsigned char> m_Bytes;
+};
+} // namespace
+
+FMOD_RESULT ReadUserSamples(FMOD::Sound& sound, FMOD_SOUND_PCMREADCALLBACK read, FMOD_SOUND_FORMAT format, int channels,
+                            float* out, uint64_t frames, std::vector<unsigned char>& scratch)
+{
+    const int sampleBytes = BitsOf(format) / 8;
+    const size_t count = (size_t)(frames * (uint64_t)channels);
+    // Unwritten bytes read as silence, and so does a block the callback refuses.
+    scratch.assign(count * (size_t)sampleBytes, 0);
+    const FMOD_RESULT result = read(&sound, scratch.data(), (unsigned)scratch.size());
+    if (result != FMOD_OK)
+        std::fill(scratch.begin(), scratch.end(), 0);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = DecodeSample(scratch.data() + i * sampleBytes, format);
+    return result;
+}
+
+FMOD_RESULT CreateCallbackStreamSound(System::Impl& system, const FMOD_CREATESOUNDEXINFO& info, uint64_t frames,
+                                      FMOD_MODE mode, SoundState*& out)
+{
+    StreamState* stream = new StreamState();
+    CallbackDecoder* decoder = new CallbackDecoder(info, frames);
+    stream->decoder = decoder;
+    stream->seekable = true;
+    stream->capacity = kStreamRingFrames;
+    stream->ring.assign((size_t)stream->capacity * info.numchannels, 0.0f);
+    SoundState* created = NewSoundState(&system, frames, info.numchannels, (float)info.defaultfrequency, info.format,
+                                        FMOD_SOUND_TYPE_USER, mode);
+    created->userData = info.userdata;
+    created->stream = stream;
+    decoder->sound = created;
     FillStream(*stream, false);
     out = created;
     return FMOD_OK;

@@ -721,6 +721,15 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
         view.frequency = info->defaultfrequency;
         view.format = info->format;
         userFrames = info->length / ((uint64_t)info->numchannels * (BitsOf(info->format) / 8));
+        if (info->pcmreadcallback != nullptr && (mode & FMOD_CREATESTREAM) != 0)
+        {
+            SoundState* created = nullptr;
+            const FMOD_RESULT result = CreateCallbackStreamSound(*m_Impl, *info, userFrames, mode, created);
+            if (result != FMOD_OK)
+                return result;
+            ListStream(created, sound);
+            return FMOD_OK;
+        }
     }
     else if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) != 0)
     {
@@ -754,15 +763,8 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
             const FMOD_RESULT decoded = DecodeVorbis(bytes, size, samples, frames, channels, frequency);
             if (decoded != FMOD_OK)
                 return decoded;
-            SoundState* created = new SoundState();
-            created->system = m_Impl;
-            created->frames = frames;
-            created->channels = channels;
-            created->frequency = (float)frequency;
-            created->format = FMOD_SOUND_FORMAT_PCM16;
-            created->bits = 16;
-            created->type = FMOD_SOUND_TYPE_OGGVORBIS;
-            created->mode = mode;
+            SoundState* created = NewSoundState(m_Impl, frames, channels, (float)frequency, FMOD_SOUND_FORMAT_PCM16,
+                                                FMOD_SOUND_TYPE_OGGVORBIS, mode);
             created->data = samples;
             m_Impl->sounds.push_back(created);
             *sound = created;
@@ -779,16 +781,11 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
                                                 : DecodeMpeg(bytes, size, pcm, frequency);
             if (decoded != FMOD_OK)
                 return decoded;
-            SoundState* created = new SoundState();
-            created->system = m_Impl;
-            created->frames = pcm.frames;
-            created->channels = pcm.channels;
-            created->frequency = (float)frequency;
-            created->format = FMOD_SOUND_FORMAT_PCM16;
-            created->bits = 16;
-            created->type = tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
-                                    : FMOD_SOUND_TYPE_MPEG;
-            created->mode = mode;
+            const FMOD_SOUND_TYPE decodedType =
+                tracker ? (IsTrackerType(info->suggestedsoundtype) ? info->suggestedsoundtype : FMOD_SOUND_TYPE_MOD)
+                        : FMOD_SOUND_TYPE_MPEG;
+            SoundState* created = NewSoundState(m_Impl, pcm.frames, pcm.channels, (float)frequency,
+                                                FMOD_SOUND_FORMAT_PCM16, decodedType, mode);
             created->data = pcm.data;
             m_Impl->sounds.push_back(created);
             *sound = created;
@@ -838,15 +835,7 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     const uint64_t frames = view.data != nullptr ? view.bytes / frameBytes : userFrames;
     if (frames * view.channels > (uint64_t)0x7FFFFFF0 / sizeof(float))
         return FMOD_ERR_MEMORY;
-    SoundState* created = new SoundState();
-    created->system = m_Impl;
-    created->frames = frames;
-    created->channels = view.channels;
-    created->frequency = (float)view.frequency;
-    created->format = view.format;
-    created->bits = BitsOf(view.format);
-    created->type = type;
-    created->mode = mode;
+    SoundState* created = NewSoundState(m_Impl, frames, view.channels, (float)view.frequency, view.format, type, mode);
     const size_t count = (size_t)(frames * view.channels);
     created->data = static_cast<float*>(KitAlloc(std::max<size_t>(count, 1) * sizeof(float), "sound data"));
     if (created->data == nullptr)
@@ -857,6 +846,19 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
     const int sampleBytes = BitsOf(view.format) / 8;
     for (size_t i = 0; i < count; ++i)
         created->data[i] = view.data != nullptr ? DecodeSample(view.data + i * sampleBytes, view.format) : 0.0f;
+    if ((mode & FMOD_OPENUSER) != 0)
+    {
+        created->userData = info->userdata;
+        if (info->pcmreadcallback != nullptr)
+        {
+            created->type = FMOD_SOUND_TYPE_USER;
+            // A user sample reads all its frames now, in blocks of at most 16384.
+            std::vector<unsigned char> scratch;
+            for (uint64_t at = 0; at < frames; at += 16384)
+                ReadUserSamples(*created, info->pcmreadcallback, view.format, view.channels,
+                                created->data + at * view.channels, std::min<uint64_t>(16384, frames - at), scratch);
+        }
+    }
     m_Impl->sounds.push_back(created);
     *sound = created;
     return FMOD_OK;
@@ -869,6 +871,12 @@ FMOD_RESULT System::MakeStream(const unsigned char* memory, uint64_t size, const
     const FMOD_RESULT result = CreateStreamSound(*m_Impl, memory, size, name, info, mode, created);
     if (result != FMOD_OK)
         return result;
+    ListStream(created, sound);
+    return FMOD_OK;
+}
+
+void System::ListStream(AudioKitDetail::SoundState* created, Sound** sound)
+{
     m_Impl->sounds.push_back(created);
     {
         std::lock_guard<std::mutex> lock(m_Impl->streamsMutex);
@@ -876,7 +884,6 @@ FMOD_RESULT System::MakeStream(const unsigned char* memory, uint64_t size, const
     }
     m_Impl->streamsWake.notify_all();
     *sound = created;
-    return FMOD_OK;
 }
 
 FMOD_RESULT System::createDSP(const FMOD_DSP_DESCRIPTION* description, DSP** dsp)

@@ -2,9 +2,11 @@
 #include "Runtime/Foundation/PathNameUtility.h"
 #include "Runtime/Player/WWW.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/OggMoviePlayer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/LogAssert.h"
 #include "Runtime/Foundation/StringFormat.h"
@@ -51,7 +53,28 @@ AudioClip::~AudioClip()
         m_Download->Release();
         m_Download = nullptr;
     }
+    if (m_Movie != nullptr && m_Movie->GetAudioClip() == this)
+        m_Movie->SetAudioClip(nullptr);
     FreeAudioData();
+}
+
+void AudioClip::AttachMovieSource(OggMoviePlayer* movie)
+{
+    m_Movie = movie;
+    if (movie == nullptr)
+        return;
+    m_ExternalSource = true;
+    if (m_Download != nullptr)
+    {
+        m_Download->Release();
+        m_Download = nullptr;
+    }
+    m_Channels = movie->GetSoundChannelCount();
+    m_Frequency = movie->GetSoundSampleRate();
+    m_Format = FMOD_SOUND_FORMAT_PCM16;
+    m_Type = FMOD_SOUND_TYPE_RAW;
+    m_BitsPerSample = 16;
+    m_LoadState = kUnloaded;
 }
 
 void AudioClip::FreeAudioData()
@@ -116,6 +139,8 @@ FMOD_MODE AudioClip::CalculateSoundMode() const
     FMOD_MODE mode = m_3D ? 0x4008052u : 0x400804Au;
     if (m_ExternalSource)
         mode |= FMOD_CREATESTREAM;
+    else if (m_UserClip)
+        mode |= m_UserStream ? FMOD_OPENUSER | FMOD_CREATESTREAM : FMOD_OPENUSER;
     else if (!m_ResourcePath.empty())
         mode |= FMOD_CREATESTREAM;
     else if (m_Stream == kCompressedInMemory)
@@ -151,6 +176,15 @@ void AudioClip::FillCreationInfo(FMOD_CREATESOUNDEXINFO& info) const
     info.format = (FMOD_SOUND_FORMAT)m_Format;
     info.suggestedsoundtype = (FMOD_SOUND_TYPE)m_Type;
     info.userdata = const_cast<AudioClip*>(this);
+    if (m_UserClip)
+    {
+        // A length past what the kit's 32-bit byte count holds is cut to the whole frames it holds.
+        const uint64_t frameBytes = (uint64_t)std::max(m_Channels, 1) * 4u;
+        const uint64_t bytes = (uint64_t)std::max(m_UserLengthSamples, 0) * frameBytes;
+        info.length = (unsigned)(bytes <= 0xFFFFFFFFu ? bytes : 0xFFFFFFFFu / frameBytes * frameBytes);
+        info.pcmreadcallback = &ScriptPCMReadCallback;
+        info.pcmsetposcallback = &ScriptPCMSetPositionCallback;
+    }
     if (!m_ResourcePath.empty())
     {
         info.length = m_ResourceSize;
@@ -163,6 +197,14 @@ FMOD::Sound* AudioClip::CreateSound()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_ExternalSource)
     {
+        if (m_Download == nullptr && m_Movie != nullptr && manager != nullptr)
+        {
+            m_Frequency = m_Movie->GetSoundSampleRate();
+            m_Channels = m_Movie->GetSoundChannelCount();
+            if (m_Frequency <= 0 || m_Channels <= 0)
+                return m_Sound;
+            return manager->CreatePCMStream(*this, m_3D);
+        }
         if (m_Download == nullptr || manager == nullptr)
             return m_Sound;
         // A download stream plays while it arrives (the kit opens it once enough bytes came); any
@@ -176,6 +218,11 @@ FMOD::Sound* AudioClip::CreateSound()
     const FMOD_MODE mode = CalculateSoundMode();
     FMOD_CREATESOUNDEXINFO info;
     FillCreationInfo(info);
+    if (m_UserClip)
+    {
+        m_Sound = manager->CreateSound(GetName(), info, mode);
+        return m_Sound;
+    }
     if (m_ResourcePath.empty())
     {
         if (m_AudioData.empty())
@@ -314,7 +361,7 @@ FMOD::Channel* AudioClip::PlayStreamInstance()
 
 bool AudioClip::IsReadyToPlay()
 {
-    if (!m_ExternalSource || m_LoadState == kLoaded)
+    if ((m_Download == nullptr && m_Movie == nullptr) || m_LoadState == kLoaded)
         return true;
     Reload();
     if (m_Sound == nullptr)
@@ -384,6 +431,8 @@ bool AudioClip::InitFromWWW(WWW* download, bool stream, int32_t type)
 
 float AudioClip::GetLengthSeconds() const
 {
+    if (m_Movie != nullptr)
+        return m_Movie->GetDuration();
     unsigned ms = 0;
     if (m_Sound == nullptr || m_Sound->getLength(&ms, FMOD_TIMEUNIT_MS) != FMOD_OK)
         return 0.0f;
@@ -392,6 +441,11 @@ float AudioClip::GetLengthSeconds() const
 
 uint32_t AudioClip::GetSampleCount() const
 {
+    if (m_Movie != nullptr)
+    {
+        const double samples = (double)m_Channels * ((double)m_Movie->GetDuration() * m_Frequency);
+        return m_Movie->GetDuration() < 0.0f ? 0u : samples >= 4294967295.0 ? 0xFFFFFFFFu : (uint32_t)samples;
+    }
     unsigned frames = 0;
     if (m_Sound == nullptr || m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM) != FMOD_OK)
         return 0;

@@ -16,6 +16,7 @@
 class ConvertingReader;
 class DirectReader;
 class DirectReaderSwapped;
+class OggMoviePlayer;
 class WWW;
 
 class AudioClip : public NamedObject
@@ -53,6 +54,20 @@ public:
     bool InitFromWWW(WWW* download, bool stream, int32_t type);
     void Set3D(bool is3D) { m_3D = is3D; }
     WWW* GetDownload() const { return m_Download; }
+    // Makes the movie's sound track the clip's source (null: none): 16-bit PCM at the movie's rate
+    // and channels, fed through the PCM queue; the sound is made by the next IsReadyToPlay.
+    void AttachMovieSource(OggMoviePlayer* movie);
+    OggMoviePlayer* GetMovieSource() const { return m_Movie; }
+    // A clip whose samples a script supplies through its reader (and set-position) callbacks:
+    // 32-bit float samples, opened as a stream when stream is set (the reader then runs on the
+    // kit's stream thread as the clip plays), else read whole now.
+    bool InitUserClip(const std::string& name, int32_t lengthSamples, int16_t channels, int32_t frequency, bool is3D,
+                      bool stream);
+    bool IsUserClip() const { return m_UserClip; }
+    // The kit's callbacks of user clips (the clip is the sound's user data); they return 0 always.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD::Sound* sound, void* data, unsigned int length);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD::Sound* sound, int subsound, unsigned int position,
+                                                    FMOD_TIMEUNIT unit);
 
     FMOD::Sound* CreateSound();
     bool Reload();
@@ -113,6 +128,9 @@ public:
                                 dynamic_array<uint8_t>& out);
 
 private:
+    // The managed domain and the clip's managed reader and set-position methods, for calls from
+    // the kit's threads.
+    void CacheScriptCallbacks();
     void ReadFormatFromSound();
     // Reload, and a logged error when no sound results.
     void ReloadAfterLoad();
@@ -141,9 +159,16 @@ private:
     bool m_ExternalSource = false;
     bool m_DownloadStream = false;
     WWW* m_Download = nullptr;
+    OggMoviePlayer* m_Movie = nullptr;
     FMOD::Sound* m_Sound = nullptr;
     int32_t m_LoadState = kUnloaded;
     std::vector<std::pair<FMOD::Sound*, FMOD::Channel*>> m_Instances;
+    bool m_UserClip = false;
+    int32_t m_UserLengthSamples = 0;
+    bool m_UserStream = true;
+    void* m_ScriptDomain = nullptr;
+    struct ScriptMethod* m_ReaderMethod = nullptr;
+    struct ScriptMethod* m_SetPositionMethod = nullptr;
     std::mutex m_QueueMutex;
     dynamic_array<uint8_t> m_PCMQueue = dynamic_array<uint8_t>(kMemAudioData);
 };

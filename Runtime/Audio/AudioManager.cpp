@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/OggMoviePlayer.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 
 #include <algorithm>
@@ -231,6 +232,25 @@ FMOD::Sound* AudioManager::CreateStreamedSound(WWW& download, bool is3D, int32_t
     mode |= type == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
     mode |= stream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE;
     return CreateSound(reinterpret_cast<const char*>(&download), info, mode);
+}
+
+FMOD::Sound* AudioManager::CreatePCMStream(AudioClip& clip, bool is3D)
+{
+    if (m_System == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = (int)sizeof(info);
+    info.decodebuffersize = 4096;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.defaultfrequency = clip.GetFrequency();
+    info.numchannels = clip.GetChannelCount();
+    info.pcmreadcallback = &AudioClip::MoviePCMReadCallback;
+    info.userdata = &clip;
+    const OggMoviePlayer* movie = clip.GetMovieSource();
+    const double duration = movie != nullptr ? (double)movie->GetDuration() : -1.0;
+    const double bytes = 2.0 * duration * clip.GetFrequency() * clip.GetChannelCount() * (clip.GetBitsPerSample() / 8);
+    info.length = duration < 0.0 || bytes >= 4294967295.0 ? 0xFFFFFFFFu : (unsigned)bytes;
+    return CreateSound(nullptr, info, is3D ? 0x60004D2u : 0x60004CAu);
 }
 
 bool AudioManager::InitAudioSystem()

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Vector3f.h"
 #include "Runtime/Objects/GlobalGameManager.h"
 
+class AudioClip;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
@@ -87,6 +88,9 @@ public:
     // the name and the user data); null on failure, the kit's error kept.
     FMOD::Sound* CreateStreamedSound(WWW& download, bool is3D, int32_t type, int32_t format, int32_t frequency,
                                      int32_t channels, bool stream);
+    // A stream the kit fills from the clip's PCM queue (a movie's sound track), 16-bit at the
+    // clip's rate and channels; its length follows the movie's duration (unknown: as long as it goes).
+    FMOD::Sound* CreatePCMStream(AudioClip& clip, bool is3D);
     FMOD::System* GetKitSystem() const { return m_System; }
 
     // Microphones, addressed by display name (the kit's driver name, with " 1", " 2" ... for

@@ -126,6 +126,7 @@ void RegisterAudioClasses()
 }
 } // namespace
 
+void RegisterAudioBindings();
 void RegisterAudioEffectBindings();
 void RegisterMovieTextureBindings();
 
@@ -136,6 +137,7 @@ void RegisterModule_Audio()
     static bool s_CallsAdded = false;
     if (!s_CallsAdded)
     {
+        AddModuleICallRegistration(&RegisterAudioBindings);
         AddModuleICallRegistration(&RegisterAudioEffectBindings);
         AddModuleICallRegistration(&RegisterMovieTextureBindings);
     }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/OggMoviePlayer.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/ScriptAudioFilterUnit.h"
 #include "Runtime/Math/Rotations.h"
@@ -446,6 +447,9 @@ void AudioSource::Play(double start)
     ApplyChannelSettings();
     m_HasPassVelocity = false;
     UpdateChannel3D(m_Channel);
+    // A movie's sound track: the movie pauses and resumes the channel with its picture.
+    if (clip != nullptr && clip->GetMovieSource() != nullptr)
+        clip->GetMovieSource()->SetAudioChannel(m_Channel);
     if (Transform* transform = GetGameObject().QueryComponent<Transform>())
         m_LastPosition = transform->GetPosition();
     m_Channel->setPosition(m_TimeSamples, FMOD_TIMEUNIT_PCM);

@@ -86,6 +86,8 @@ public:
     void SetMaxDistance(float distance);
     float GetMaxDistance() const { return m_MaxDistance; }
     void SetRolloffMode(int32_t mode);
+    // Scripts store the mode alone: the rolloff published to the kit follows on the next change.
+    void SetRolloffModeField(int32_t mode) { m_RolloffMode = mode; }
     int32_t GetRolloffMode() const { return m_RolloffMode; }
     void SetRolloffCustomCurve(const AnimationCurve& curve);
     const AnimationCurve& GetRolloffCustomCurve() const { return m_RolloffCustomCurve; }

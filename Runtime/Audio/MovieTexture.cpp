@@ -30,6 +30,8 @@ AudioClip* MovieTexture::GetAudioClip() const
 void MovieTexture::PostLoad(int32_t mode)
 {
     Super::PostLoad(mode);
+    if (AudioClip* clip = GetAudioClip())
+        clip->AttachMovieSource(&m_Player);
     m_Player.SetAudioClip(GetAudioClip());
     OpenMovie();
 }

@@ -41,6 +41,8 @@ OggMoviePlayer::OggMoviePlayer()
 OggMoviePlayer::~OggMoviePlayer()
 {
     Cleanup();
+    if (m_Clip != nullptr && m_Clip->GetMovieSource() == this)
+        m_Clip->AttachMovieSource(nullptr);
     KAVRA_FREE(kMemAudioData, m_PCMBuffer);
     ogg_sync_clear(&m_Sync);
     if (m_Download != nullptr)
@@ -235,6 +237,12 @@ bool OggMoviePlayer::LoadMoveData(const uint8_t* data, int size)
     m_EndReached = false;
     m_LastClock = 0.0;
     m_SoundTimeStamp = 0.0;
+    // The clip makes its sound now that the sound's rate and channels are known.
+    if (m_Clip != nullptr && m_Channel == nullptr)
+    {
+        m_Clip->AttachMovieSource(this);
+        return m_Clip->IsReadyToPlay();
+    }
     return true;
 }
 

@@ -23,6 +23,9 @@ struct FilterArray
     uint32_t count;
     uint32_t handle;
     MonoArray* array;
+    // Each thread fills its own arrays (the mixer's filters, the stream thread's clip readers and
+    // the main thread's sample reads may run at once).
+    ThreadID thread;
 };
 
 // Made and destroyed on the main thread only.
@@ -31,12 +34,13 @@ std::vector<ScriptAudioFilterUnit*> s_Units;
 std::mutex s_ArraysMutex;
 std::vector<FilterArray> s_FilterArrays;
 
-// The pinned array of exactly count floats, made on first use of that size.
+// The pinned array of exactly count floats for the calling thread, made on first use of that size.
 MonoArray* GetFilterArray(uint32_t count)
 {
     std::lock_guard<std::mutex> lock(s_ArraysMutex);
+    const ThreadID thread = Thread::GetCurrentThreadID();
     for (const FilterArray& entry : s_FilterArrays)
-        if (entry.count == count)
+        if (entry.count == count && pthread_equal(entry.thread, thread) != 0)
             return entry.array;
     MonoDomain* domain = mono_domain_get();
     if (domain == nullptr)
@@ -44,7 +48,7 @@ MonoArray* GetFilterArray(uint32_t count)
     MonoArray* array = mono_array_new(domain, mono_get_single_class(), count);
     if (array == nullptr)
         return nullptr;
-    s_FilterArrays.push_back({count, mono_gchandle_new(reinterpret_cast<MonoObject*>(array), 1), array});
+    s_FilterArrays.push_back({count, mono_gchandle_new(reinterpret_cast<MonoObject*>(array), 1), array, thread});
     return array;
 }
 
@@ -57,6 +61,11 @@ public:
     }
 };
 } // namespace
+
+MonoArray* GetScriptPCMReaderArray(uint32_t count)
+{
+    return GetFilterArray(count);
+}
 
 void ReleaseScriptAudioBuffers()
 {

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
 #include "AudioKit/AudioKit.h"
 #include "Runtime/Mono/ScriptComponentServices.h"
@@ -51,5 +52,8 @@ void RecreateAllScriptFilterDSPs();
 // The filter arrays handed to scripts, one pinned System.Single[] per block size; freed with the
 // audio system.
 void ReleaseScriptAudioBuffers();
+// The pinned System.Single[] of count floats through which the calling thread hands samples to a
+// script clip's reader.
+MonoArray* GetScriptPCMReaderArray(uint32_t count);
 // Installs the script runtime's audio services (MonoBehaviour makes its filters through them).
 void InstallScriptAudioServices();

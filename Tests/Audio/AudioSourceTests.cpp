@@ -168,16 +168,7 @@ protected:
     }
     std::vector<float> Render(unsigned frames, int outChannel = 0)
     {
-        FMOD::System* kit = m_Manager->GetKitSystem();
-        kit->clearOutputBuffer();
-        kit->mixFrames(frames);
-        const float* out = nullptr;
-        unsigned count = 0;
-        kit->getOutputBuffer(&out, &count);
-        std::vector<float> channel(count);
-        for (unsigned i = 0; i < count; ++i)
-            channel[i] = out[i * 2 + outChannel];
-        return channel;
+        return RenderOutputChannel(m_Manager->GetKitSystem(), frames, outChannel);
     }
     // A time manager in the manager table for this test.
     TimeManager* UseTimeManager()

@@ -17,9 +17,12 @@
 #include "Objects/GameObjectTestSupport.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/MovieTexture.h"
 #include "Runtime/Gfx/GfxTextureTypes.h"
 #include "Runtime/Gfx/TextureFormat.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtilityDestroy.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Support/FuzzCorpus.h"
@@ -425,6 +428,69 @@ TEST_F(MovieTextureTest, SoundIsQueuedAsLibvorbisPCMThroughTheRoundingRule)
     }
     channel->stop();
     sound->release();
+}
+
+TEST_F(MovieTextureTest, TheMovieSoundPlaysThroughItsClipOnASourceAsTheQueuedSamples)
+{
+    ScopedAudioDevices devices;
+    ScopedAudioManager manager;
+    MovieRecipe recipe;
+    recipe.video = false;
+    recipe.soundChannels = 1;
+    recipe.soundRate = 48000;
+    recipe.frames = 20;
+    recipe.comment = "DURATION=2";
+    const std::vector<uint8_t> bytes = EncodeMovie(recipe);
+    AudioClip* clip = static_cast<AudioClip*>(
+        Object::AllocateAndAssignInstanceID(AudioClip::Factory(kMemBaseObject, kCreateObjectDefault)));
+    clip->Reset();
+    {
+        OggMoviePlayer player;
+        player.SetAudioClip(clip);
+        // Opening the movie gives the clip its sound: a stream of the movie's rate and channels.
+        ASSERT_TRUE(player.LoadMoveData(bytes.data(), (int)bytes.size()));
+        EXPECT_EQ(&player, clip->GetMovieSource());
+        ASSERT_NE(nullptr, clip->GetSound());
+        EXPECT_TRUE(clip->PlaysAsStream());
+        EXPECT_EQ(1, clip->GetChannelCount());
+        EXPECT_EQ(48000, clip->GetFrequency());
+        EXPECT_EQ(16, clip->GetBitsPerSample());
+        EXPECT_FLOAT_EQ(2.0f, clip->GetLengthSeconds());
+        EXPECT_EQ(96000u, clip->GetSampleCount());
+
+        GameObject* speaker = CreateGameObject("Speaker", "Transform", (const char*)nullptr);
+        AudioSource* source = AddComponent<AudioSource>(*speaker);
+        ASSERT_NE(nullptr, source);
+        source->SetAudioClip(clip);
+        source->Play();
+        // The source handed its channel to the movie.
+        ASSERT_NE(nullptr, source->GetMainChannel());
+        EXPECT_EQ(source->GetMainChannel(), player.GetAudioChannel());
+        manager->Update();
+        player.Play();
+        for (int i = 0; i < 8; ++i)
+            player.DecodeStep();
+        const size_t queued = clip->GetQueuedPCMBytes();
+        ASSERT_GE(queued, 16384u);
+        std::vector<int16_t> samples(queued / 2);
+        ASSERT_TRUE(clip->ReadPCMQueue(reinterpret_cast<uint8_t*>(samples.data()), queued));
+        ASSERT_TRUE(clip->QueuePCMData(reinterpret_cast<const uint8_t*>(samples.data()), queued));
+
+        // The kit reads the queue on its stream machinery: the output is the queued samples.
+        const std::vector<float> left = RenderOutputChannel(manager->GetKitSystem(), (unsigned)samples.size(), 0);
+        ASSERT_EQ(samples.size(), left.size());
+        // The voice keeps the newest frame back until the one after it has come (it reads ahead).
+        for (size_t i = 0; i + 1 < samples.size(); ++i)
+            ASSERT_EQ((float)samples[i] / 32768.0f, left[i]) << i;
+        EXPECT_EQ(0u, clip->GetQueuedPCMBytes());
+        // With the queue empty the voice starves in silence and keeps its place.
+        for (float v : RenderOutputChannel(manager->GetKitSystem(), 512, 0))
+            ASSERT_EQ(0.0f, v);
+        DestroyObjectHighLevel(speaker, true);
+    }
+    // The player let go of the clip as it went.
+    EXPECT_EQ(nullptr, clip->GetMovieSource());
+    DeleteObjectInternal(clip);
 }
 
 TEST_F(MovieTextureTest, AStoredMovieComesBackThroughTheAssetFileManagerAndOpens)
