@@ -153,7 +153,7 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int32_t x, int32_t y, const V
     indices.reserve(indexCount);
 
     Heightmap* heightmap = m_Owner != nullptr ? &m_Owner->GetHeightmap() : nullptr;
-    const float cellStep = 1.0f / (float)(P * S);
+    const float cellStep = 1.0f / ((float)P * (float)S);
     float largestHalfWidth = 0.0f, largestHeight = 0.0f;
     for (size_t k = 0; k < patch.layerIndices.size(); ++k)
     {
